@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+namespace zavo {
+
+QString productName();
+
+} // namespace zavo
