@@ -205,8 +205,8 @@ QByteArray toBytes(const Json& value, std::size_t maximumBytes, std::string_view
     if (!value.is_string())
         fail(reason);
     const auto& text = value.get_ref<const std::string&>();
-    // Base64 holds three bytes in four characters; refuse before allocating the decoded bytes.
-    if (text.size() / 4 * 3 > maximumBytes + 2)
+    // Padded Base64 holds three bytes in four characters; refuse before allocating the decoded bytes.
+    if (text.size() % 4 != 0 || text.size() / 4 * 3 > maximumBytes + 2)
         fail(reason);
     auto decoded = QByteArray::fromBase64Encoding(
         QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
