@@ -1,0 +1,56 @@
+#pragma once
+
+#include "InkColor.h"
+#include "Json.h"
+#include "ToolKinds.h"
+
+#include <QString>
+#include <optional>
+
+namespace zavo {
+
+// How a mark is drawn. Fields are in the order of their JSON keys.
+struct InkStyle {
+    InkColor color;
+    double width = 0;
+    double fontSize = 0;
+    bool outline = false;
+    QString fontName;
+    bool bold = false;
+    bool italic = false;
+    bool filled = false;
+    MosaicMode mosaicMode = MosaicMode::pixelate;
+    // The size of one logical point in the style's units: 1 in points, the pixel scale in a
+    // pixel-scaled scene. Decorations are multiples of it.
+    double decorationScale = 1;
+    // `width`, `fontSize` and `mosaicBlockSize` are in pixels.
+    bool usesPixelMetrics = false;
+    // Not the first case: a new style draws outline arrows.
+    ArrowKind arrowKind = ArrowKind::outline;
+    NumberKind numberKind = NumberKind::filled;
+    InkColor outlineColor = InkColor::black();
+    // In units of `decorationScale`.
+    double outlineWidth = 3;
+    double mosaicBlockSize = 12;
+    // Opacity of the effect of mosaic and cover marks.
+    double opacity = 1;
+    // The locked width-to-height ratio of shapes, 0.01 to 100.
+    std::optional<double> shapeAspectRatio;
+    bool shapeAspectLocked = false;
+    bool textBackgroundEnabled = false;
+    InkColor textBackgroundColor = InkColor::white();
+    double textBackgroundOpacity = 1;
+    double textBackgroundPadding = 4;
+
+    InkStyle(InkColor color, double width, double fontSize, bool outline, QString fontName);
+
+    bool operator==(const InkStyle&) const = default;
+
+    // Every key in declaration order; "shapeAspectRatio" only when there is a ratio.
+    Json toJson() const;
+    // Absent optional keys take the defaults above. Checks only the shape ratio, the text background and
+    // the effect opacity; the rest is accepted as read and left to the callers' own validation.
+    static InkStyle fromJson(const Json& value);
+};
+
+} // namespace zavo
