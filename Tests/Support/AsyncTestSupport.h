@@ -1,0 +1,65 @@
+#pragma once
+
+#include "OperationCancellation.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QObject>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace zavo::test {
+
+// One application object per test process, made on first use, so queued results reach the main
+// thread and fonts and painting work. Never destroyed: worker threads may outlive the last test.
+inline void ensureApplication() {
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "zavo-tests";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+// Spins the main thread's event loop until `done` holds or the time runs out.
+inline bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Collects one asynchronous outcome delivered to the main thread through `context()`.
+template <class T> class Awaited {
+public:
+    Awaited() { ensureApplication(); }
+    QObject* context() { return &context_; }
+    Completion<T> completion() {
+        return [this](AsyncResult<T> result) {
+            result_ = std::move(result);
+        };
+    }
+    bool arrived() const { return result_.has_value(); }
+    // Waits for the outcome; fails the test when none arrives.
+    const AsyncResult<T>& wait() {
+        if (!spinUntil([this] { return arrived(); }))
+            ADD_FAILURE() << "no result arrived";
+        if (!result_)
+            result_ = AsyncResult<T>::failure(std::make_exception_ptr(std::runtime_error("no result")));
+        return *result_;
+    }
+
+private:
+    QObject context_;
+    std::optional<AsyncResult<T>> result_;
+};
+
+} // namespace zavo::test
