@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Geometry.h"
+
+#include <QByteArray>
+#include <QColorSpace>
+#include <QImage>
+#include <QUrl>
+#include <cstdint>
+#include <optional>
+
+class QImageReader;
+
+namespace zavo {
+
+// Stateless drawing and image handling. Every member is static and reentrant, so any thread may call
+// any of them at the same time.
+class SceneRenderer {
+public:
+    SceneRenderer() = delete;
+
+    // ---- Safety limits and image codec (SceneRendererCodec.cpp)
+    //
+    // Every image that enters or leaves the program passes these checks, always before the costly step:
+    // the encoded size before a decoder looks at the data, the layout before pixels are decoded, and the
+    // output size before a bitmap is allocated.
+
+    static constexpr std::int64_t maximumDimension = 32'768;
+    static constexpr std::int64_t maximumPixels = 100'000'000;
+    // The largest decoded bitmap, and also the largest encoded data or file read for decoding.
+    static constexpr std::int64_t maximumDecodedBytes = 536'870'912;
+
+    // Bitmaps made here: 8 bits per component, 4 components, premultiplied alpha.
+    static constexpr QImage::Format bitmapFormat = QImage::Format_ARGB32_Premultiplied;
+
+    // The one colour space of the renderer and codec (sRGB), made once on first use.
+    static const QColorSpace& space();
+
+    // Throws CoreError::tooLarge unless a bitmap of `size` points at `scale` stays within the limits.
+    static void validateOutput(Size size, double scale);
+
+    // What the single image of some encoded data needs once decoded. `bytes` covers the image in either
+    // orientation, since decoding turns it upright.
+    struct Layout {
+        std::int64_t width = 0;
+        std::int64_t height = 0;
+        std::int64_t bytes = 0;
+    };
+
+    // Decodes data that must hold exactly one image, upright, at full size.
+    static QImage decodeImage(const QByteArray& data, std::int64_t decodedByteLimit);
+    // Reads a regular file that must not change while it is read, then decodes it. A file that cannot be
+    // opened throws std::system_error in the generic (POSIX) category with the failing errno.
+    static QImage loadImage(const QUrl& url, std::int64_t decodedByteLimit);
+    // Reads only the image's header; nothing is decoded.
+    static std::int64_t estimatedDecodedBytes(const QByteArray& data);
+    // PNG without a quality, JPEG with one (clamped to 0...1).
+    static QByteArray encode(const QImage& image, std::optional<double> jpegQuality = std::nullopt);
+    // `rect` is in pixels; it is widened to whole pixels and clipped to the image. The result shares the
+    // image's pixels.
+    static QImage crop(const QImage& image, const Rect& rect);
+    static QImage rotateClockwise(const QImage& image);
+
+    static Layout decodedLayout(QImageReader& source);
+    static QImage decode(QImageReader& source, std::int64_t decodedByteLimit);
+    static void validateImageStorage(const QImage& image, std::int64_t decodedByteLimit);
+};
+
+} // namespace zavo
