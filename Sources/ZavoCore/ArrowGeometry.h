@@ -4,6 +4,18 @@
 
 #include <vector>
 
+namespace zavo {
+
+// An ordered pair of points: one straight piece of a stroke.
+struct Segment {
+    Point start;
+    Point end;
+
+    bool operator==(const Segment&) const = default;
+};
+
+} // namespace zavo
+
 // Pure geometry of lines and arrows, shared by marks, the renderer and hit testing.
 namespace zavo::arrow {
 

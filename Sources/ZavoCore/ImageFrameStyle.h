@@ -30,6 +30,9 @@ struct ImageFrameStyle {
     // A frame without "placement" keeps the inset look of the older form unless it carries one of the
     // newer keys. The result must be valid.
     static ImageFrameStyle fromJson(const Json& value);
+
+    // Whole pixels an outside frame adds on each side (ring included); 0 for an inset or invalid frame.
+    int pixelExpansion() const;
 };
 
 } // namespace zavo

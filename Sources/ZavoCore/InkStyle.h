@@ -4,6 +4,7 @@
 #include "Json.h"
 #include "ToolKinds.h"
 
+#include <QFont>
 #include <QString>
 #include <optional>
 
@@ -51,6 +52,20 @@ struct InkStyle {
     // Absent optional keys take the defaults above. Checks only the shape ratio, the text background and
     // the effect opacity; the rest is accepted as read and left to the callers' own validation.
     static InkStyle fromJson(const Json& value);
+
+    // Geometry (InkStyleGeometry.cpp).
+
+    // `decorationScale` with pixel metrics, 1 otherwise.
+    double minimumFontSize() const;
+    // `fontSize`, but not below the minimum.
+    double effectiveFontSize() const;
+    // The larger of 12 decoration units and four stroke widths.
+    double arrowheadLength() const;
+    // True without pixel metrics; with them, the sizes in points are finite, positive and at most 100000.
+    bool hasValidPixelMetrics() const;
+    // The font of the text at the effective size. Stored names go through the font alias table; a name
+    // that is neither known nor installed gives the system face, semibold.
+    QFont font() const;
 };
 
 } // namespace zavo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArrowGeometry.h"
 #include "Geometry.h"
 #include "InkStyle.h"
 #include "Json.h"
@@ -10,6 +11,7 @@
 #include <QUuid>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace zavo {
 
@@ -51,6 +53,24 @@ struct Mark {
     // Reads within the limits of one mark. A text mark whose style has no "outlineWidth" comes from the
     // older form, whose text outline was 3 % of the font size; it keeps that look.
     static Mark fromJson(const Json& value);
+
+    // Geometry shared by the canvas, the renderer and the history (MarkGeometry.cpp).
+
+    // The stroke width used for drawing and hit testing.
+    double effectiveStrokeWidth() const;
+    // The straight pieces of lines, strokes and arrows, arrowhead wings included.
+    std::vector<Segment> strokeSegments() const;
+    // The area the mark covers; the zero rectangle for a mark without points.
+    Rect bounds() const;
+    // The number badge behind the tail of a numbered arrow.
+    std::optional<Rect> numberedArrowBadgeBounds() const;
+    // `bounds` with a margin for pointer hits.
+    Rect hitBounds() const;
+    // A negative tolerance counts as 0. Invisible marks are never hit.
+    bool hitTest(Point point, double tolerance) const;
+    void translate(double dx, double dy);
+    // Maps the points from one rectangle onto another; text sizes follow the vertical factor.
+    void scale(const Rect& from, const Rect& to);
 
 private:
     Mark(QUuid id, Tool tool, QString text, InkStyle style);

@@ -27,6 +27,13 @@ public:
         return std::visit([](const auto& object) { return object.visible; }, value_);
     }
 
+    // A mark's bounds; a sticker's frame as stored.
+    Rect bounds() const {
+        if (const Mark* m = mark())
+            return m->bounds();
+        return sticker()->frame;
+    }
+
     bool operator==(const SceneObject&) const = default;
 
 private:
