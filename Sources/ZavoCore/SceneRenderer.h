@@ -50,7 +50,7 @@ public:
     // Decodes data that must hold exactly one image, upright, at full size.
     static QImage decodeImage(const QByteArray& data, std::int64_t decodedByteLimit);
     // Reads a regular file that must not change while it is read, then decodes it. A file that cannot be
-    // opened throws std::system_error in the generic (POSIX) category with the failing errno.
+    // opened throws the POSIX PlatformError of the failing call.
     static QImage loadImage(const QUrl& url, std::int64_t decodedByteLimit);
     // Reads only the image's header; nothing is decoded.
     static std::int64_t estimatedDecodedBytes(const QByteArray& data);

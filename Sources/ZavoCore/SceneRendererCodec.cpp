@@ -1,4 +1,5 @@
 #include "CoreError.h"
+#include "PlatformError.h"
 #include "SceneRenderer.h"
 #include "StableFile.h"
 
@@ -9,11 +10,9 @@
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <mutex>
-#include <system_error>
 #include <unistd.h>
 
 namespace zavo {
@@ -181,10 +180,8 @@ QImage SceneRenderer::loadImage(const QUrl& url, std::int64_t decodedByteLimit) 
 
     const QByteArray path = QFile::encodeName(url.toLocalFile());
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno != 0 ? errno : EIO;
-        throw std::system_error(error, std::generic_category(), "open");
-    }
+    if (fd < 0)
+        throw PlatformError::fromErrno();
     const FileDescriptor file(fd);
 
     const QByteArray bytes = readStableFile(fd, limit);

@@ -1,5 +1,6 @@
 #include "CoreError.h"
 #include "ImageSamples.h"
+#include "PlatformError.h"
 #include "SceneRenderer.h"
 #include "StableFile.h"
 
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 using namespace zavo;
@@ -181,8 +181,8 @@ TEST(SceneRendererCodec, LoadsOnlyStableRegularFiles) {
     try {
         SceneRenderer::loadImage(QUrl::fromLocalFile(dir.filePath("missing.png")), 1'000'000);
         FAIL() << "a missing file was loaded";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code(), std::error_code(ENOENT, std::generic_category()));
+    } catch (const PlatformError& error) {
+        EXPECT_TRUE(error.isPosix(ENOENT)) << error.domain() << " " << error.code();
     }
 }
 
