@@ -13,84 +13,76 @@
 #include <optional>
 #include <string>
 
-namespace zavo {
-
 // Reading, writing and checking project packages: a folder ending in ".zavo" that holds a manifest,
-// the scene and optionally the base image and the two histories. All operations are static.
-class ProjectStore {
-public:
-    ProjectStore() = delete;
+// the scene and optionally the base image and the two histories. ProjectStore holds no state.
+namespace zavo::ProjectStore {
 
-    // Member name to bytes; only package member names appear in it.
-    using Resources = ProjectPackageDirectory::Members;
+// Member name to bytes; only package member names appear in it.
+using Resources = ProjectPackageDirectory::Members;
 
-    static constexpr std::int64_t formatVersion = 7;
-    static constexpr std::int64_t maximumPackageBytes = 536'870'912;
-    static constexpr std::int64_t maximumSceneBytes = 134'217'728;
-    static constexpr std::int64_t maximumManifestBytes = 65'536;
-    static constexpr std::int64_t maximumMemberBytes = 536'870'912;
-    // The members other than the manifest leave room for it within the package limit.
-    static constexpr std::int64_t maximumContentBytes = maximumPackageBytes - maximumManifestBytes;
+inline constexpr std::int64_t formatVersion = 7;
+inline constexpr std::int64_t maximumPackageBytes = 536'870'912;
+inline constexpr std::int64_t maximumSceneBytes = 134'217'728;
+inline constexpr std::int64_t maximumManifestBytes = 65'536;
+inline constexpr std::int64_t maximumMemberBytes = 536'870'912;
+// The members other than the manifest leave room for it within the package limit.
+inline constexpr std::int64_t maximumContentBytes = maximumPackageBytes - maximumManifestBytes;
 
-    static constexpr const char* manifestName = "manifest.json";
-    static constexpr const char* sceneName = "scene.json";
-    static constexpr const char* baseName = "base.png";
-    static constexpr const char* historyName = "history.json";
-    static constexpr const char* desktopHistoryName = "desktop-history.json";
+inline constexpr const char* manifestName = "manifest.json";
+inline constexpr const char* sceneName = "scene.json";
+inline constexpr const char* baseName = "base.png";
+inline constexpr const char* historyName = "history.json";
+inline constexpr const char* desktopHistoryName = "desktop-history.json";
 
-    // The five member names with their largest size.
-    static const std::map<std::string, std::int64_t>& resourceLimits();
+// The five member names with their largest size.
+const std::map<std::string, std::int64_t>& resourceLimits();
 
-    // The manifest of a package. Optional checksums are present exactly when their member is.
-    struct Manifest {
-        std::int64_t formatVersion = ProjectStore::formatVersion;
-        QUuid revision;
-        double width = 0;
-        double height = 0;
-        std::string sceneSHA256;
-        std::optional<std::string> baseSHA256;
-        std::optional<std::string> historySHA256;
-        std::optional<std::string> desktopHistorySHA256;
+// The manifest of a package. Optional checksums are present exactly when their member is.
+struct Manifest {
+    std::int64_t formatVersion = ProjectStore::formatVersion;
+    QUuid revision;
+    double width = 0;
+    double height = 0;
+    std::string sceneSHA256;
+    std::optional<std::string> baseSHA256;
+    std::optional<std::string> historySHA256;
+    std::optional<std::string> desktopHistorySHA256;
 
-        // Compact, keys in sorted order, absent checksums left out.
-        QByteArray encoded() const;
-        // Reads the version alone first, so a newer format is refused before its other keys are read.
-        static std::int64_t decodeVersion(const QByteArray& bytes);
-        static Manifest decode(const QByteArray& bytes);
-    };
-
-    // 64 lower-case hexadecimal digits of the SHA-256 of `bytes`.
-    static std::string digest(const QByteArray& bytes);
-    // Identifies a package's exact member bytes; names that are not members are ignored.
-    static std::string fingerprint(const Resources& resources);
-    static std::string fingerprint(const std::filesystem::path& package);
-
-    // One lock for every load and save in the process.
-    static std::recursive_mutex& lock();
-
-    // Reads the members of a package folder through one pinned descriptor, with every limit checked
-    // against the member's status before a byte is read.
-    static Resources readResources(const std::filesystem::path& package);
-
-    // ---- destination state
-
-    static ProjectDestinationState destinationState(const std::filesystem::path& package);
-    // Whether a package folder is there; anything else under the name is refused.
-    static bool ordinaryDestinationExists(const std::filesystem::path& package);
-    // The latest modification of the package folder and its members.
-    static Date modificationDate(const std::filesystem::path& package);
-
-    // ---- names beside the package
-
-    // The package path without trailing separators, so its last component names the package itself.
-    static std::filesystem::path packagePath(const std::filesystem::path& package);
-
-    static std::filesystem::path backupURL(const std::filesystem::path& package);
-    static std::filesystem::path migrationBackupURL(const std::filesystem::path& package,
-                                                    std::int64_t version);
-    // "<base> Conflict yyyyMMdd-HHmmss-xxxxxx.zavo" for the local time `now`.
-    static std::string conflictCopyName(const std::filesystem::path& package, const QDateTime& now,
-                                        const QUuid& suffix);
+    // Compact, keys in sorted order, absent checksums left out.
+    QByteArray encoded() const;
+    // Reads the version alone first, so a newer format is refused before its other keys are read.
+    static std::int64_t decodeVersion(const QByteArray& bytes);
+    static Manifest decode(const QByteArray& bytes);
 };
 
-} // namespace zavo
+// 64 lower-case hexadecimal digits of the SHA-256 of `bytes`.
+std::string digest(const QByteArray& bytes);
+// Identifies a package's exact member bytes; names that are not members are ignored.
+std::string fingerprint(const Resources& resources);
+std::string fingerprint(const std::filesystem::path& package);
+
+// One lock for every load and save in the process.
+std::recursive_mutex& lock();
+
+// Reads the members of a package folder through one pinned descriptor, with every limit checked
+// against the member's status before a byte is read.
+Resources readResources(const std::filesystem::path& package);
+
+// ---- destination state
+
+ProjectDestinationState destinationState(const std::filesystem::path& package);
+// Whether a package folder is there; anything else under the name is refused.
+bool ordinaryDestinationExists(const std::filesystem::path& package);
+// The latest modification of the package folder and its members.
+Date modificationDate(const std::filesystem::path& package);
+
+// ---- names beside the package
+
+// The package path without trailing separators, so its last component names the package itself.
+std::filesystem::path packagePath(const std::filesystem::path& package);
+
+std::filesystem::path backupURL(const std::filesystem::path& package);
+std::filesystem::path migrationBackupURL(const std::filesystem::path& package, std::int64_t version);
+// "<base> Conflict yyyyMMdd-HHmmss-xxxxxx.zavo" for the local time `now`.
+std::string conflictCopyName(const std::filesystem::path& package, const QDateTime& now, const QUuid& suffix);
+} // namespace zavo::ProjectStore
