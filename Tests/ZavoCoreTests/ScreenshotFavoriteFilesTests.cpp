@@ -1,3 +1,4 @@
+#include "CoreError.h"
 #include "OperationCancellation.h"
 #include "ScreenshotFavoriteFiles.h"
 #include "TestSupport.h"
