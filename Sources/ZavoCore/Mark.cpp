@@ -28,8 +28,10 @@ qsizetype Mark::textByteCount() const {
                    QChar::isLowSurrogate(text.at(i + 1).unicode())) {
             count += 4;
             ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            // Written as a one-byte substitute, like every UTF-8 conversion of the text.
+            count += 1;
         } else {
-            // A lone surrogate is written as the three-byte replacement character.
             count += 3;
         }
     }

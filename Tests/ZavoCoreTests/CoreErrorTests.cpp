@@ -19,6 +19,14 @@ TEST(CoreError, ComposedMessages) {
          "The original project changed externally. Your work was saved as X Conflict 1.zavo."},
         {CoreError::tooLarge(), "This image exceeds the safety limit (32,768 pixels per side, 100 million "
                                 "pixels, or 512 MB decoded)."},
+        {CoreError::conflict("/tmp/a/"),
+         "The original project changed externally. Your work was saved as a."},
+        {CoreError::invalidImage(), "This image could not be decoded."},
+        {CoreError::encoding(), "The image could not be encoded. No output was committed."},
+        {CoreError::destinationChanged(),
+         "The project destination folder changed. Choose the destination again."},
+        {CoreError::protectedBackup(),
+         "An existing project backup could not be safely replaced. Move it aside and try again."},
         {CoreError::unsupportedProjectVolume(),
          "This volume cannot safely replace a project package. Choose another destination."},
     };
