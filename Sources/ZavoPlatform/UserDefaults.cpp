@@ -1,6 +1,7 @@
 #include "UserDefaults.h"
 
 #include "Json.h"
+#include "NotificationCenter.h"
 #include "PlatformInfo.h"
 
 #include <QDir>
@@ -214,6 +215,7 @@ bool UserDefaults::replaceStored(const QString& key, const std::optional<Default
         stored_ = std::move(next);
     }
     emit changed(key);
+    NotificationCenter::defaultCenter().post(didChangeNotification, this, {{QStringLiteral("key"), key}});
     return true;
 }
 

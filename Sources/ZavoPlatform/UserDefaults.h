@@ -10,12 +10,15 @@
 namespace zavo {
 
 // The program's preferences: typed values under string keys, kept as one JSON file that is replaced
-// atomically on every change, with registered fallbacks and a change notice per key. Safe to use from
-// any thread; notices are emitted on the thread that made the change.
+// atomically on every change, with registered fallbacks and change notices. Safe to use from any thread.
+// A change emits `changed` on the thread that made it and posts `didChangeNotification` (sender: these
+// defaults, user info: "key") to the default notification center, which delivers on the main thread.
 class UserDefaults : public QObject, public DefaultsStore {
     Q_OBJECT
 
 public:
+    static constexpr const char* didChangeNotification = "zavo.userDefaultsDidChange";
+
     // Reads `filePath` now. A file that cannot be read is reported and kept: the first change moves it
     // aside under a ".damaged" name instead of overwriting it.
     explicit UserDefaults(QString filePath, QObject* parent = nullptr);

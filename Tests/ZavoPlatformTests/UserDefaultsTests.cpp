@@ -1,3 +1,4 @@
+#include "NotificationCenter.h"
 #include "UserDefaults.h"
 
 #include <QDir>
@@ -102,14 +103,19 @@ TEST(UserDefaults, RegisteredValuesStandInUntilOneIsStored) {
     EXPECT_EQ(defaults.integerForKey("delay"), 3);
     EXPECT_FALSE(QFile::exists(path));
 
-    QStringList notices;
+    QStringList notices, posted;
     QObject::connect(&defaults, &UserDefaults::changed, [&](const QString& key) { notices << key; });
+    const QUuid observer = NotificationCenter::defaultCenter().addObserver(
+        UserDefaults::didChangeNotification, &defaults, nullptr,
+        [&](const Notification& notice) { posted << notice.userInfo.value("key").toString(); });
     ASSERT_TRUE(defaults.set("delay", 5));
     ASSERT_TRUE(defaults.set("delay", 5)); // no change, no notice
     EXPECT_EQ(defaults.integerForKey("delay"), 5);
     ASSERT_TRUE(defaults.removeObject("delay"));
     EXPECT_EQ(defaults.integerForKey("delay"), 3);
     EXPECT_EQ(notices, QStringList({"delay", "delay"}));
+    EXPECT_EQ(posted, notices);
+    NotificationCenter::defaultCenter().removeObserver(observer);
 
     // Registered values are never written.
     EXPECT_FALSE(UserDefaults(path).object("format"));
