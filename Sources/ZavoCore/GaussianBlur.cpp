@@ -27,66 +27,70 @@ std::array<int, 3> boxRadii(double sigma) {
     return radii;
 }
 
-// One horizontal box pass of radius r over every row; `line` is scratch of one row.
-void boxRows(std::uint32_t* pixels, int width, int height, qsizetype stride, int r,
-             std::vector<std::uint32_t>& line) {
-    const std::uint64_t scale = (std::uint64_t(1) << 32) / std::uint64_t(2 * r + 1);
-    line.resize(width);
+// Fixed-point reciprocal of a box width: (sum * scale) >> 32 divides by the width, rounding to nearest.
+std::uint64_t reciprocal(int r) {
+    return (std::uint64_t(1) << 32) / std::uint64_t(2 * r + 1);
+}
+
+std::uint8_t divided(std::uint32_t sum, std::uint64_t scale) {
+    return std::uint8_t((sum * scale + (std::uint64_t(1) << 31)) >> 32);
+}
+
+// One horizontal box pass of radius r over every row of 4-byte pixels. The row is first copied into
+// `line` with r + 1 repeats of its edge pixels on either side, so the sliding window needs no clamping.
+void boxRows(std::uint8_t* bits, int width, int height, qsizetype stride, int r,
+             std::vector<std::uint8_t>& line) {
+    const std::uint64_t scale = reciprocal(r);
+    const int pad = r + 1;
+    line.resize(std::size_t(width + 2 * pad) * 4);
     for (int y = 0; y < height; ++y) {
-        std::uint32_t* row = pixels + y * stride;
-        std::copy(row, row + width, line.begin());
-        auto at = [&](int x) {
-            return line[std::clamp(x, 0, width - 1)];
-        };
-        std::uint32_t sum[4] = {};
-        for (int x = -r; x <= r; ++x) {
-            const std::uint32_t p = at(x);
-            for (int c = 0; c < 4; ++c)
-                sum[c] += (p >> (8 * c)) & 0xff;
+        std::uint8_t* row = bits + y * stride;
+        for (int i = 0; i < pad; ++i) {
+            std::copy(row, row + 4, line.begin() + i * 4);
+            std::copy(row + (width - 1) * 4, row + width * 4, line.begin() + (pad + width + i) * 4);
         }
+        std::copy(row, row + width * 4, line.begin() + pad * 4);
+        // line index of pixel x is x + pad.
+        std::uint32_t sum[4] = {};
+        for (int x = -r; x <= r; ++x)
+            for (int c = 0; c < 4; ++c)
+                sum[c] += line[(x + pad) * 4 + c];
+        const std::uint8_t* in = line.data() + (r + 1 + pad) * 4;
+        const std::uint8_t* gone = line.data() + (pad - r) * 4;
         for (int x = 0; x < width; ++x) {
-            std::uint32_t out = 0;
-            for (int c = 0; c < 4; ++c)
-                out |= std::uint32_t((sum[c] * scale + (std::uint64_t(1) << 31)) >> 32) << (8 * c);
-            row[x] = out;
-            const std::uint32_t in = at(x + r + 1);
-            const std::uint32_t gone = at(x - r);
-            for (int c = 0; c < 4; ++c)
-                sum[c] += ((in >> (8 * c)) & 0xff) - ((gone >> (8 * c)) & 0xff);
+            for (int c = 0; c < 4; ++c) {
+                row[x * 4 + c] = divided(sum[c], scale);
+                sum[c] += std::uint32_t(in[x * 4 + c]) - gone[x * 4 + c];
+            }
         }
     }
 }
 
-// One vertical box pass of radius r: a window of column sums slides down the rows, which keeps the
-// memory access row by row.
-void boxColumns(std::uint32_t* pixels, int width, int height, qsizetype stride, int r,
-                std::vector<std::uint32_t>& copy) {
-    const std::uint64_t scale = (std::uint64_t(1) << 32) / std::uint64_t(2 * r + 1);
-    copy.resize(std::size_t(width) * height);
+// One vertical box pass of radius r: a row of column sums slides down the image, so memory is read
+// row by row.
+void boxColumns(std::uint8_t* bits, int width, int height, qsizetype stride, int r,
+                std::vector<std::uint8_t>& copy) {
+    const std::uint64_t scale = reciprocal(r);
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    copy.resize(rowBytes * height);
     for (int y = 0; y < height; ++y)
-        std::copy(pixels + y * stride, pixels + y * stride + width, copy.begin() + std::size_t(y) * width);
+        std::copy(bits + y * stride, bits + y * stride + rowBytes, copy.begin() + y * rowBytes);
     auto row = [&](int y) {
-        return copy.data() + std::size_t(std::clamp(y, 0, height - 1)) * width;
+        return copy.data() + std::size_t(std::clamp(y, 0, height - 1)) * rowBytes;
     };
-    std::vector<std::uint32_t> sum(std::size_t(width) * 4, 0);
+    std::vector<std::uint32_t> sum(rowBytes, 0);
     for (int y = -r; y <= r; ++y) {
-        const std::uint32_t* src = row(y);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 4; ++c)
-                sum[x * 4 + c] += (src[x] >> (8 * c)) & 0xff;
+        const std::uint8_t* src = row(y);
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            sum[i] += src[i];
     }
     for (int y = 0; y < height; ++y) {
-        std::uint32_t* out = pixels + y * stride;
-        const std::uint32_t* in = row(y + r + 1);
-        const std::uint32_t* gone = row(y - r);
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t value = 0;
-            for (int c = 0; c < 4; ++c) {
-                std::uint32_t& s = sum[x * 4 + c];
-                value |= std::uint32_t((s * scale + (std::uint64_t(1) << 31)) >> 32) << (8 * c);
-                s += ((in[x] >> (8 * c)) & 0xff) - ((gone[x] >> (8 * c)) & 0xff);
-            }
-            out[x] = value;
+        std::uint8_t* out = bits + y * stride;
+        const std::uint8_t* in = row(y + r + 1);
+        const std::uint8_t* gone = row(y - r);
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            out[i] = divided(sum[i], scale);
+            sum[i] += std::uint32_t(in[i]) - gone[i];
         }
     }
 }
@@ -102,14 +106,14 @@ void gaussianBlur(QImage& image, double radius) {
         return;
     const int width = image.width();
     const int height = image.height();
-    auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
-    const qsizetype stride = image.bytesPerLine() / 4;
-    std::vector<std::uint32_t> scratch;
+    std::uint8_t* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    std::vector<std::uint8_t> scratch;
     for (int r : boxRadii(radius)) {
         if (r <= 0)
             continue;
-        boxRows(pixels, width, height, stride, r, scratch);
-        boxColumns(pixels, width, height, stride, r, scratch);
+        boxRows(bits, width, height, stride, r, scratch);
+        boxColumns(bits, width, height, stride, r, scratch);
     }
 }
 

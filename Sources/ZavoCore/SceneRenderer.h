@@ -10,8 +10,14 @@
 #include <optional>
 
 class QImageReader;
+class QPainter;
 
 namespace zavo {
+
+struct ImageFrameStyle;
+struct InkColor;
+struct Mark;
+class Scene;
 
 // Stateless drawing and image handling. Every member is static and reentrant, so any thread may call
 // any of them at the same time.
@@ -64,6 +70,33 @@ public:
     static Layout decodedLayout(QImageReader& source);
     static QImage decode(QImageReader& source, std::int64_t decodedByteLimit);
     static void validateImageStorage(const QImage& image, std::int64_t decodedByteLimit);
+
+    // ---- Drawing (SceneRendererCompositing.cpp, SceneRendererMarks.cpp)
+    //
+    // Drawing is in scene coordinates: origin at the top left of the base image, y downward. The live
+    // canvas draws into a painter of its own; every output composites into a new bitmap.
+
+    // Draws the base image and the scene into a new bitmap of ceil(size x scale) pixels, then adds the
+    // scene's image frame when `applyFrame` is set. The bitmap has no alpha when the background is
+    // opaque. Sizes beyond the limits throw CoreError::tooLarge before any bitmap is made; a sticker that
+    // cannot be decoded throws the decoder's error.
+    static QImage composite(const std::optional<QImage>& base, const Scene& scene, Size size, double scale,
+                            const std::optional<InkColor>& background, bool forCapture, bool applyFrame);
+    // As `composite` without the frame, into a bitmap of `pixelSize` when one is given (the scale then
+    // differs per axis).
+    static QImage compositeContent(const std::optional<QImage>& base, const Scene& scene, Size size,
+                                   double scale, const std::optional<InkColor>& background, bool forCapture,
+                                   std::optional<QSize> pixelSize = std::nullopt);
+    // Draws the visible objects in layer order. With `forCapture`, stickers left out of captures are
+    // skipped. A sticker that cannot be decoded throws unless `allowMissingStickers` is set.
+    static void drawScene(const Scene& scene, QPainter& context, bool forCapture, bool allowMissingStickers);
+    // The live canvas' form: missing stickers are left out, nothing fails.
+    static void draw(const Scene& scene, QPainter& context, bool forCapture) noexcept;
+    // Marks without points, of the select tool or with coordinates that are not finite draw nothing.
+    static void drawMark(const Mark& mark, QPainter& context);
+    // Adds an outside frame around the image, or draws an inset frame inside it.
+    static QImage addFrame(const QImage& image, const ImageFrameStyle& style, double contentScale);
+    static QImage addLegacyInsetFrame(const QImage& image, const ImageFrameStyle& style, double contentScale);
 };
 
 } // namespace zavo
