@@ -1,0 +1,68 @@
+#include "ImageOutputEncoder.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+using namespace zavo;
+
+namespace {
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* application =
+        QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)application;
+}
+
+// A 3840 x 2160 screen-like capture: gradients with many flat panels, as windows and text make.
+const QImage& fourKCapture() {
+    static const QImage image = [] {
+        QImage capture(3840, 2160, QImage::Format_RGB32);
+        for (int y = 0; y < capture.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(capture.scanLine(y));
+            for (int x = 0; x < capture.width(); ++x)
+                row[x] = qRgb(x / 15, y / 9, (x ^ y) & 0xFF);
+        }
+        QPainter painter(&capture);
+        for (int i = 0; i < 400; ++i)
+            painter.fillRect((i * 397) % 3700, (i * 211) % 2050, 40 + i % 300, 12 + i % 90,
+                             QColor::fromHsv((i * 37) % 360, 60 + i % 160, 120 + i % 130));
+        return capture;
+    }();
+    return image;
+}
+
+void EncodeFormat4K(benchmark::State& state) {
+    ensureApplication();
+    const auto format = static_cast<ImageOutputFormat>(state.range(0));
+    state.SetLabel(std::string(toString(format)));
+    if (!ImageOutputEncoder::isAvailable(format)) {
+        state.SkipWithError("format not available");
+        return;
+    }
+    const QImage& image = fourKCapture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImageOutputEncoder::encode(image, format, 0.9));
+}
+BENCHMARK(EncodeFormat4K)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
+void BareQImageWriterPng4K(benchmark::State& state) {
+    const QImage& image = fourKCapture();
+    for (auto _ : state) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.write(image);
+        benchmark::DoNotOptimize(data);
+    }
+}
+BENCHMARK(BareQImageWriterPng4K)->Unit(benchmark::kMillisecond);
+
+} // namespace
