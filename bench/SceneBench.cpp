@@ -1,3 +1,4 @@
+#include "ProjectValidation.h"
 #include "Scene.h"
 
 #include <benchmark/benchmark.h>
@@ -89,6 +90,13 @@ static void BM_CopyAndCompareLargestScene(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyAndCompareLargestScene);
+
+static void BM_ValidateLargestScene(benchmark::State& state) {
+    const Scene scene = largestScene();
+    for (auto _ : state)
+        ProjectStore::validateScene(scene, Size{1920, 1080}, false);
+}
+BENCHMARK(BM_ValidateLargestScene)->Unit(benchmark::kMillisecond);
 
 static void BM_WriteLargestScene(benchmark::State& state) {
     const Scene scene = largestScene();

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the scene readers. Every refusal must be a ZavoError; a scene that reads must
 // validate or be refused cleanly, and must write and read back to an equal scene.
+#include "ProjectValidation.h"
 #include "Scene.h"
 
 #include <QByteArray>
@@ -27,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             const Scene scene = Scene::fromJsonBytes(bytes, userInfo);
             roundTrip(scene);
+            try {
+                ProjectStore::validateScene(scene, Size{1, 1}, false);
+            } catch (const ZavoError&) {
+            }
         } catch (const ZavoError&) {
         }
     }

@@ -47,8 +47,6 @@ struct Mark {
 
     // The length of `text` in UTF-8, the measure of the text budgets.
     qsizetype textByteCount() const;
-    // An arrow that carries a badge and counts for the arrow numbering of its scene.
-    bool isNumberedArrow() const { return tool == Tool::arrow && style.arrowKind == ArrowKind::numbered; }
 
     // "textContainerWidth" is written only when there is one.
     Json toJson() const;

@@ -5,11 +5,16 @@
 
 namespace zavo {
 
+bool countsForArrowNumbering(const Mark& mark) {
+    return mark.tool == Tool::arrow && mark.style.arrowKind == ArrowKind::numbered;
+}
+
 std::int64_t Scene::derivedCounter(const QList<Mark>& marks, Counter counter) {
     bool found = false;
     std::int64_t largest = 0;
     for (const Mark& mark : marks) {
-        const bool counts = counter == Counter::arrow ? mark.isNumberedArrow() : mark.tool == Tool::number;
+        const bool counts =
+            counter == Counter::arrow ? countsForArrowNumbering(mark) : mark.tool == Tool::number;
         if (!counts)
             continue;
         largest = found ? std::max(largest, mark.number) : mark.number;

@@ -19,6 +19,9 @@
 
 namespace zavo {
 
+// A numbered arrow: it carries a badge and counts for the arrow numbering of its scene.
+bool countsForArrowNumbering(const Mark& mark);
+
 // Settings a reader hands to every scene it decodes, nested ones included (a history archive passes
 // its own on to the scenes inside it).
 using DecoderUserInfo = QVariantMap;
