@@ -116,6 +116,19 @@ public:
 
     bool operator==(const Scene& other) const;
 
+    // ---- geometry (SceneGeometry.cpp)
+
+    // The topmost visible object under the point, stickers by their frame grown by the tolerance.
+    std::optional<SceneObject> hitTest(Point point, double tolerance) const;
+    // Moves every object, hidden and locked ones too, and the capture region.
+    void translate(double dx, double dy);
+    // A quarter turn clockwise in an image of `imageSize` before the turn (only its height matters).
+    // Sticker images are turned and re-encoded; when one fails, its error is thrown and nothing changes.
+    void rotateClockwise(Size imageSize);
+    // The scene in pixels of a base image drawn at `factor`: coordinates and pixel sizes scaled,
+    // decorations in `decorationScale` units. The copy is validated; the receiver never changes.
+    Scene pixelScaled(double factor) const;
+
 private:
     enum class Counter { arrow, number };
     // One more than the largest number of the numbered arrows (or number marks), within 1 ... 1,000,001.
