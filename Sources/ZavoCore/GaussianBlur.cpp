@@ -27,20 +27,20 @@ std::array<int, 3> boxRadii(double sigma) {
     return radii;
 }
 
-// Fixed-point reciprocal of a box width: (sum * scale) >> 32 divides by the width, rounding to nearest.
-std::uint64_t reciprocal(int r) {
-    return (std::uint64_t(1) << 32) / std::uint64_t(2 * r + 1);
+// The reciprocal of a box width; multiplying a window sum by it averages the window.
+float reciprocal(int r) {
+    return 1.0f / float(2 * r + 1);
 }
 
-std::uint8_t divided(std::uint32_t sum, std::uint64_t scale) {
-    return std::uint8_t((sum * scale + (std::uint64_t(1) << 31)) >> 32);
+std::uint8_t divided(std::uint32_t sum, float scale) {
+    return std::uint8_t(float(sum) * scale + 0.5f);
 }
 
 // One horizontal box pass of radius r over every row of 4-byte pixels. The row is first copied into
 // `line` with r + 1 repeats of its edge pixels on either side, so the sliding window needs no clamping.
 void boxRows(std::uint8_t* bits, int width, int height, qsizetype stride, int r,
              std::vector<std::uint8_t>& line) {
-    const std::uint64_t scale = reciprocal(r);
+    const float scale = reciprocal(r);
     const int pad = r + 1;
     line.resize(std::size_t(width + 2 * pad) * 4);
     for (int y = 0; y < height; ++y) {
@@ -70,7 +70,7 @@ void boxRows(std::uint8_t* bits, int width, int height, qsizetype stride, int r,
 // row by row.
 void boxColumns(std::uint8_t* bits, int width, int height, qsizetype stride, int r,
                 std::vector<std::uint8_t>& copy) {
-    const std::uint64_t scale = reciprocal(r);
+    const float scale = reciprocal(r);
     const std::size_t rowBytes = std::size_t(width) * 4;
     copy.resize(rowBytes * height);
     for (int y = 0; y < height; ++y)
