@@ -1,4 +1,5 @@
 #include "NotificationCenter.h"
+#include "StylePreferencesStore.h"
 #include "UserDefaults.h"
 
 #include <QDir>
@@ -165,4 +166,18 @@ TEST(UserDefaults, StandardFileFollowsTheConfigurationHome) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
     EXPECT_EQ(UserDefaults::standardFilePath(), dir.path() + "/zavo.orvik.app/defaults.json");
     qputenv("XDG_CONFIG_HOME", previous);
+}
+
+TEST(UserDefaults, CarriesTheStyleStoreAcrossARestart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    const StylePreferencesStore::Styles styles{
+        {"Marker", InkStyle(InkColor(1, 1, 0, 0.5), 12, 18, false, "Helvetica")}};
+    {
+        UserDefaults defaults(path);
+        StylePreferencesStore(defaults, StylePreferencesStore::Kind::stylePresets).save(styles);
+    }
+    UserDefaults reopened(path);
+    EXPECT_TRUE(reopened.dataForKey("stylePresets.v2"));
+    EXPECT_EQ(StylePreferencesStore(reopened, StylePreferencesStore::Kind::stylePresets).load(), styles);
 }
