@@ -162,6 +162,12 @@ TEST(SceneRenderer, BadPointsDrawNothing) {
         const QImage image = drawn(mark);
         EXPECT_EQ(image, transparentCanvas(40, 40)) << toString(mark.tool);
     }
+    // Absurd sizes from a damaged document still draw without failing.
+    InkStyle huge = ink(InkColor::black());
+    huge.fontSize = 5e8;
+    huge.outline = true;
+    EXPECT_NO_THROW(drawn(Mark(Tool::text, {{0, 0}}, QStringLiteral("big"), huge, 1)));
+    EXPECT_NO_THROW(drawn(Mark(Tool::number, {{0, 0}}, QString(), huge, 1000000)));
     // Far-off but finite points still draw the part that crosses the bitmap.
     InkStyle mosaic = ink(InkColor::black());
     mosaic.usesPixelMetrics = true;
