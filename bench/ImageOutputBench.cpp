@@ -1,4 +1,5 @@
 #include "ImageOutputEncoder.h"
+#include "Scene.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -37,6 +38,42 @@ const QImage& fourKCapture() {
     }();
     return image;
 }
+
+// Scene with 200 mixed marks (no mosaic) over the 4K capture, in logical points = pixels.
+const Scene& twoHundredMarks() {
+    static const Scene scene = [] {
+        const Tool tools[] = {Tool::pen,     Tool::line, Tool::arrow,  Tool::rectangle,
+                              Tool::ellipse, Tool::text, Tool::number, Tool::highlight};
+        QList<Mark> marks;
+        for (int i = 0; i < 200; ++i) {
+            const Tool tool = tools[i % 8];
+            const double x = (i * 173) % 3600 + 20;
+            const double y = (i * 97) % 2000 + 20;
+            QList<Point> points{{x, y}, {x + 120, y + 60}};
+            if (tool == Tool::pen || tool == Tool::highlight)
+                for (int k = 2; k < 40; ++k)
+                    points.append({x + k * 4, y + (k % 7) * 5});
+            const InkStyle style(InkColor(0.9, 0.2, 0.1, 1), 4, 24, false, "Helvetica");
+            marks.append(Mark(tool, points, tool == Tool::text ? QString("Note %1").arg(i) : QString(), style,
+                              tool == Tool::number ? i + 1 : 0));
+        }
+        return Scene(marks, {});
+    }();
+    return scene;
+}
+
+void ExportPng4KWith200Marks(benchmark::State& state) {
+    ensureApplication();
+    ImageOutputOptions options;
+    options.format = ImageOutputFormat::png;
+    options.quality = 0.9;
+    options.transparent = true;
+    const ImageOutputEncoder encoder(options);
+    const std::optional<QImage> base = fourKCapture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(encoder.encode(base, twoHundredMarks(), Size{3840, 2160}, false));
+}
+BENCHMARK(ExportPng4KWith200Marks)->Unit(benchmark::kMillisecond);
 
 void EncodeFormat4K(benchmark::State& state) {
     ensureApplication();

@@ -11,6 +11,8 @@
 
 namespace zavo {
 
+class Scene;
+
 // Turns a document (an optional base image and its scene) into the bytes of one image file, as its
 // output options say. Stateless apart from the list of encodable formats, which is measured once per
 // process by trial encodes; every member may run on any thread.
@@ -31,6 +33,13 @@ public:
     Size contentSize(Size native) const;
     // Pixel size of the written image: the content plus an outside frame.
     Size finalSize(Size native, const std::optional<ImageFrameStyle>& frame) const;
+
+    // An image of `finalSize`, ready to encode. `size` is the scene's logical size; the base image is
+    // stretched over it.
+    QImage render(const std::optional<QImage>& base, const Scene& scene, Size size, bool forCapture) const;
+    // Renders and encodes with the options' own format and quality.
+    QByteArray encode(const std::optional<QImage>& base, const Scene& scene, Size size,
+                      bool forCapture) const;
 
     // Encodes a ready image. The quality (0.01 to 1) is checked for every format, also those that
     // ignore it.

@@ -2,6 +2,7 @@
 #include "CoreError.h"
 #include "ImageOutputEncoder.h"
 #include "ImageOutputError.h"
+#include "Scene.h"
 #include "TestSupport.h"
 
 #include <QRegularExpression>
@@ -183,4 +184,82 @@ TEST(ImageOutputEncoder, OpaqueKeepsOpaqueSrgbImagesAsTheyAre) {
     const QImage flat = ImageOutputEncoder::opaque(translucent);
     EXPECT_FALSE(flat.hasAlphaChannel());
     EXPECT_EQ(flat.pixelColor(2, 2), QColor(Qt::white));
+}
+
+namespace {
+
+QImage solid(int width, int height, QImage::Format format, QColor color) {
+    QImage image(width, height, format);
+    image.fill(color);
+    return image;
+}
+
+ImageOutputOptions withFormat(ImageOutputFormat format, bool transparent,
+                              ImageOutputScale scale = ImageOutputScale::native) {
+    ImageOutputOptions o = options(scale);
+    o.format = format;
+    o.transparent = transparent;
+    return o;
+}
+
+} // namespace
+
+TEST(ImageOutputEncoder, RenderKeepsAlphaOnlyWhereAskedAndSupported) {
+    test::ensureApplication();
+    using F = ImageOutputFormat;
+    const QImage opaqueBase = solid(40, 30, QImage::Format_RGB32, Qt::darkGreen);
+    const QImage clearBase = solid(40, 30, QImage::Format_ARGB32_Premultiplied, Qt::transparent);
+    struct Case {
+        F format;
+        bool transparent;
+        bool baseHasAlpha;
+        bool alpha;
+    } cases[] = {
+        {F::png, false, false, false}, {F::png, true, false, true}, {F::png, true, true, true},
+        {F::png, false, true, false},  {F::tiff, true, true, true}, {F::jpeg, true, true, false},
+        {F::heic, true, false, false}, {F::bmp, true, true, false}, {F::pdf, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(toString(c.format)) + (c.transparent ? " transparent" : " opaque") +
+                     (c.baseHasAlpha ? " clear base" : " opaque base"));
+        const QImage rendered =
+            ImageOutputEncoder(withFormat(c.format, c.transparent))
+                .render(c.baseHasAlpha ? clearBase : opaqueBase, Scene(), {40, 30}, false);
+        EXPECT_EQ(rendered.size(), QSize(40, 30));
+        EXPECT_EQ(rendered.hasAlphaChannel(), c.alpha);
+        if (!c.alpha && c.baseHasAlpha) {
+            EXPECT_EQ(rendered.pixelColor(5, 5), QColor(Qt::white));
+        }
+    }
+}
+
+TEST(ImageOutputEncoder, RenderSizes) {
+    test::ensureApplication();
+    const QImage base = solid(200, 100, QImage::Format_RGB32, Qt::red);
+    // Base stretched over the logical size; output at the content size.
+    EXPECT_EQ(ImageOutputEncoder(withFormat(ImageOutputFormat::png, true, ImageOutputScale::half))
+                  .render(base, Scene(), {100, 50}, false)
+                  .size(),
+              QSize(100, 50));
+    // Without a base the logical size is rounded up.
+    EXPECT_EQ(ImageOutputEncoder(withFormat(ImageOutputFormat::png, true))
+                  .render(std::nullopt, Scene(), {10.2, 5.5}, false)
+                  .size(),
+              QSize(11, 6));
+
+    Scene framed;
+    framed.imageFrame =
+        ImageFrameStyle(InkColor(0, 0, 0, 1), 6, 1, InkColor::white(), 0, ImageFramePlacement::outside);
+    const int expansion = framed.imageFrame->pixelExpansion();
+    const ImageOutputEncoder encoder(withFormat(ImageOutputFormat::png, false));
+    EXPECT_EQ(encoder.render(base, framed, {200, 100}, false).size(),
+              QSize(200 + 2 * expansion, 100 + 2 * expansion));
+    const QImage decoded = QImage::fromData(encoder.encode(base, framed, {200, 100}, false));
+    EXPECT_EQ(decoded.size(), QSize(200 + 2 * expansion, 100 + 2 * expansion));
+
+    framed.imageFrame->width = 0;
+    EXPECT_EQ(test::messageOf<CoreError>([&] {
+                  encoder.render(base, framed, {200, 100}, false);
+              }),
+              "The project is damaged or unsupported: invalid image frame");
 }
