@@ -263,3 +263,16 @@ TEST(ImageOutputEncoder, RenderSizes) {
               }),
               "The project is damaged or unsupported: invalid image frame");
 }
+
+TEST(ImageOutputEncoder, RenderDrawsTheSceneInLogicalCoordinates) {
+    test::ensureApplication();
+    // A 200 x 100 pixel base under a 100 x 50 point scene: one point is two pixels.
+    const QImage base = solid(200, 100, QImage::Format_RGB32, Qt::white);
+    const InkStyle blue(InkColor(0, 0, 1, 1), 2, 12, false, "Helvetica");
+    const Scene scene({Mark(Tool::cover, {{10, 10}, {30, 40}}, {}, blue, 0)}, {});
+    const QImage rendered =
+        ImageOutputEncoder(withFormat(ImageOutputFormat::png, false)).render(base, scene, {100, 50}, false);
+    EXPECT_EQ(rendered.pixelColor(40, 50), QColor(Qt::blue));
+    EXPECT_EQ(rendered.pixelColor(10, 10), QColor(Qt::white));
+    EXPECT_EQ(rendered.pixelColor(70, 50), QColor(Qt::white));
+}
