@@ -1,9 +1,14 @@
 #pragma once
 
+#include "ActionHistoryJournal.h"
 #include "CoreError.h"
 #include "HistoryAction.h"
 #include "HistoryVersion.h"
+#include "Mark.h"
+#include "Sticker.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QUuid>
 #include <string>
 
@@ -31,4 +36,75 @@ inline QUuid uuid(int n) {
     return QUuid::fromString(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
 }
 
+inline InkStyle plainStyle() {
+    return InkStyle(InkColor(0, 0, 0, 1), 2, 16, false, QStringLiteral("Helvetica"));
+}
+
+inline Mark numberMark(std::int64_t number, const QUuid& id) {
+    Mark mark(Tool::number, {Point{10, 10}}, QString(), plainStyle(), number);
+    mark.id = id;
+    return mark;
+}
+
+inline QByteArray pngOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+inline QByteArray smallPng(QRgb colour = 0xff336699) {
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.fill(colour);
+    return pngOf(image);
+}
+
+inline HistoryMutation creation(const Mark& mark) {
+    HistoryMutation mutation;
+    mutation.kind = HistoryMutation::Kind::createMark;
+    mutation.objectID = mark.id;
+    mutation.payload = json::dumpBytes(mark.toJson());
+    return mutation;
+}
+
+inline HistoryMutation creation(const Sticker& sticker) {
+    HistoryMutation mutation;
+    mutation.kind = HistoryMutation::Kind::createSticker;
+    mutation.objectID = sticker.id;
+    mutation.payload = json::dumpBytes(sticker.toJson());
+    return mutation;
+}
+
+inline HistoryMutation globalsPatch(QList<std::string> path, std::optional<QByteArray> value) {
+    HistoryMutation mutation;
+    mutation.kind = HistoryMutation::Kind::globals;
+    mutation.properties.append(HistoryPropertyPatch{std::move(path), std::move(value)});
+    return mutation;
+}
+
+inline HistoryAction action(int id, QList<HistoryMutation> mutations = {}) {
+    HistoryAction result;
+    result.id = uuid(id);
+    result.name = "Action " + std::to_string(id);
+    result.date = Date{100.0 + id};
+    result.mutations = std::move(mutations);
+    return result;
+}
+
+inline HistoryVersion version(int id, QList<QUuid> actionIDs = {}, std::set<QUuid> disabled = {}) {
+    return HistoryVersion{uuid(id), "V" + std::to_string(id), std::move(actionIDs), std::move(disabled)};
+}
+
 } // namespace zavo::test
+
+namespace zavo {
+
+// Reaches the journal's read-only lists, to build journals no operation would produce.
+struct ActionHistoryJournalTestAccess {
+    static QList<HistoryAction>& actions(ActionHistoryJournal& journal) { return journal.actions_; }
+    static QList<HistoryVersion>& versions(ActionHistoryJournal& journal) { return journal.versions_; }
+    static QUuid& currentVersionID(ActionHistoryJournal& journal) { return journal.currentVersionID_; }
+};
+
+} // namespace zavo
