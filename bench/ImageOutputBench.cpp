@@ -62,18 +62,32 @@ const Scene& twoHundredMarks() {
     return scene;
 }
 
+// Argument: 1 keeps transparency (an RGBA file), 0 flattens (an RGB file like the bare encode).
 void ExportPng4KWith200Marks(benchmark::State& state) {
     ensureApplication();
     ImageOutputOptions options;
     options.format = ImageOutputFormat::png;
     options.quality = 0.9;
-    options.transparent = true;
+    options.transparent = state.range(0) != 0;
     const ImageOutputEncoder encoder(options);
     const std::optional<QImage> base = fourKCapture();
     for (auto _ : state)
         benchmark::DoNotOptimize(encoder.encode(base, twoHundredMarks(), Size{3840, 2160}, false));
 }
-BENCHMARK(ExportPng4KWith200Marks)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportPng4KWith200Marks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void Render4KWith200Marks(benchmark::State& state) {
+    ensureApplication();
+    ImageOutputOptions options;
+    options.format = ImageOutputFormat::png;
+    options.quality = 0.9;
+    options.transparent = state.range(0) != 0;
+    const ImageOutputEncoder encoder(options);
+    const std::optional<QImage> base = fourKCapture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(encoder.render(base, twoHundredMarks(), Size{3840, 2160}, false));
+}
+BENCHMARK(Render4KWith200Marks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void EncodeFormat4K(benchmark::State& state) {
     ensureApplication();
@@ -89,8 +103,15 @@ void EncodeFormat4K(benchmark::State& state) {
 }
 BENCHMARK(EncodeFormat4K)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
+// The baseline of the export: Qt's own PNG encode of exactly the pixels the export writes.
 void BareQImageWriterPng4K(benchmark::State& state) {
-    const QImage& image = fourKCapture();
+    ensureApplication();
+    ImageOutputOptions options;
+    options.format = ImageOutputFormat::png;
+    options.quality = 0.9;
+    options.transparent = state.range(0) != 0;
+    const QImage image =
+        ImageOutputEncoder(options).render(fourKCapture(), twoHundredMarks(), Size{3840, 2160}, false);
     for (auto _ : state) {
         QByteArray data;
         QBuffer buffer(&data);
@@ -100,6 +121,6 @@ void BareQImageWriterPng4K(benchmark::State& state) {
         benchmark::DoNotOptimize(data);
     }
 }
-BENCHMARK(BareQImageWriterPng4K)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareQImageWriterPng4K)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

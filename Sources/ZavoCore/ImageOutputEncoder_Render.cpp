@@ -20,18 +20,23 @@ QImage ImageOutputEncoder::render(const std::optional<QImage>& base, const Scene
     SceneRenderer::validateOutput(native, 1);
 
     const QSize pixels(static_cast<int>(std::ceil(native.width)), static_cast<int>(std::ceil(native.height)));
-    QImage canvas(pixels, flatten ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull())
+    const QImage::Format format = flatten ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    // A base that already has the canvas' pixel size is the canvas' first layer as it is: copying it
+    // gives the same pixels as filling and drawing it, at a fraction of the cost for large captures.
+    const bool baseIsCanvas = base && base->size() == pixels;
+    QImage canvas = baseIsCanvas ? base->convertToFormat(format) : QImage(pixels, format);
+    if (canvas.isNull() || !canvas.bits())
         throw CoreError::tooLarge();
     canvas.setColorSpace(SceneRenderer::space());
-    canvas.fill(flatten ? Qt::white : Qt::transparent);
+    if (!baseIsCanvas)
+        canvas.fill(flatten ? Qt::white : Qt::transparent);
     {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.scale(pixels.width() / size.width, pixels.height() / size.height);
         const QRectF logical(0, 0, size.width, size.height);
-        if (base)
+        if (base && !baseIsCanvas)
             painter.drawImage(logical, *base);
         SceneRenderer::drawScene(scene, painter, forCapture, false);
     }
