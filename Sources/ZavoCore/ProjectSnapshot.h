@@ -11,7 +11,7 @@
 
 namespace zavo {
 
-class ActionHistoryArchive;
+struct ActionHistoryArchive;
 class DesktopHistoryArchive;
 
 // What a project package holds: the writer's input and the reader's output. The histories can be

@@ -4,6 +4,7 @@
 #include "ProjectDestinationState.h"
 #include "ProjectPackageDirectory.h"
 #include "ProjectSnapshot.h"
+#include "ProjectValidation.h"
 
 #include <QByteArray>
 #include <QImage>

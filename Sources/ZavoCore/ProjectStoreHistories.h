@@ -10,16 +10,19 @@
 // reading, checking and replay stay behind one seam.
 namespace zavo::ProjectStore::detail {
 
-// Compact JSON with the keys of every object in sorted order.
-QByteArray encodeSorted(const Json& value);
+// Compact JSON with the keys of every object in sorted order. The text of `value`'s strings is released
+// as it is written, so a document of large Base64 strings is never held twice.
+QByteArray encodeSorted(Json&& value);
+
+// Parses like json::parse, but moves each string out of the parser instead of copying it.
+Json parseMoving(const QByteArray& text, std::string_view reason);
 
 // Checks the archive and that its replay gives `scene` at `canvas`, then encodes it.
 QByteArray encodeHistory(const ActionHistoryArchive& history, const Scene& scene, Size canvas);
 // Decodes and checks the archive and that its replay gives `scene`. When the scene member carried no
 // next number, `scene` takes the replayed one.
-std::shared_ptr<const ActionHistoryArchive> decodeHistory(const QByteArray& bytes,
-                                                          const DecoderUserInfo& userInfo, Scene& scene,
-                                                          bool sceneHadNextNumber, Size canvas);
+std::shared_ptr<const ActionHistoryArchive> decodeHistory(QByteArray bytes, const DecoderUserInfo& userInfo,
+                                                          Scene& scene, bool sceneHadNextNumber, Size canvas);
 
 // The chosen display of a desktop history, which must match the canvas.
 DisplayPixels validatedDesktopDisplay(const DesktopHistoryArchive& history, Size canvas);

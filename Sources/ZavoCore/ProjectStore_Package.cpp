@@ -15,40 +15,6 @@ namespace {
 
 constexpr std::int64_t baseDecodedByteLimit = 536'870'912;
 
-void appendSorted(QByteArray& out, const Json& value) {
-    if (value.is_object()) {
-        std::vector<std::pair<const std::string*, const Json*>> members;
-        members.reserve(value.size());
-        for (auto it = value.begin(); it != value.end(); ++it)
-            members.emplace_back(&it.key(), &it.value());
-        std::sort(members.begin(), members.end(),
-                  [](const auto& a, const auto& b) { return *a.first < *b.first; });
-        out += '{';
-        for (std::size_t index = 0; index < members.size(); ++index) {
-            if (index > 0)
-                out += ',';
-            out += QByteArray::fromStdString(
-                Json(*members[index].first).dump(-1, ' ', false, Json::error_handler_t::strict));
-            out += ':';
-            appendSorted(out, *members[index].second);
-        }
-        out += '}';
-    } else if (value.is_array()) {
-        out += '[';
-        bool first = true;
-        for (const Json& element : value) {
-            if (!first)
-                out += ',';
-            first = false;
-            appendSorted(out, element);
-        }
-        out += ']';
-    } else {
-        const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::strict);
-        out.append(text.data(), static_cast<qsizetype>(text.size()));
-    }
-}
-
 std::int64_t sizeOf(const QByteArray& bytes) {
     return static_cast<std::int64_t>(bytes.size());
 }
@@ -58,16 +24,6 @@ DecoderUserInfo decoderOptions(std::int64_t version) {
 }
 
 } // namespace
-
-namespace detail {
-
-QByteArray encodeSorted(const Json& value) {
-    QByteArray out;
-    appendSorted(out, value);
-    return out;
-}
-
-} // namespace detail
 
 void validateBaseDimensions(const QImage& image, Size canvas, const std::optional<DisplayPixels>& display) {
     const double width = image.width();
@@ -130,11 +86,15 @@ Resources package(const ProjectSnapshot& snapshot) {
     return resources;
 }
 
-ProjectSnapshot decodeResources(const Resources& resources) {
+namespace {
+
+// Decodes a member map it owns, letting each large member go once it has been decoded.
+ProjectSnapshot decodeOwned(Resources resources) {
     const auto member = [&](const char* name) -> const QByteArray* {
         const auto found = resources.find(name);
         return found == resources.end() ? nullptr : &found->second;
     };
+    const std::string print = fingerprint(resources);
     const QByteArray* manifestBytes = member(manifestName);
     const QByteArray* sceneBytes = member(sceneName);
     if (!manifestBytes || !sceneBytes)
@@ -158,7 +118,7 @@ ProjectSnapshot decodeResources(const Resources& resources) {
     ProjectSnapshot snapshot;
     bool sceneHadNextNumber = false;
     {
-        const Json sceneJson = json::parse(*sceneBytes, "invalid scene");
+        const Json sceneJson = detail::parseMoving(*sceneBytes, "invalid scene");
         snapshot.scene = Scene::fromJson(sceneJson, options);
         sceneHadNextNumber = sceneJson.is_object() && sceneJson.contains("nextNumber");
     }
@@ -190,13 +150,19 @@ ProjectSnapshot decodeResources(const Resources& resources) {
     }
     snapshot.size = canvas;
     snapshot.revision = manifest.revision;
-    snapshot.sourceFingerprint = fingerprint(resources);
+    snapshot.sourceFingerprint = print;
     return snapshot;
+}
+
+} // namespace
+
+ProjectSnapshot decodeResources(const Resources& resources) {
+    return decodeOwned(resources);
 }
 
 ProjectSnapshot load(const std::filesystem::path& package) {
     const std::lock_guard guard(lock());
-    return decodeResources(readResources(package));
+    return decodeOwned(readResources(package));
 }
 
 } // namespace zavo::ProjectStore
