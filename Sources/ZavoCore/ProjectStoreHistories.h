@@ -14,8 +14,9 @@ namespace zavo::ProjectStore::detail {
 // as it is written, so a document of large Base64 strings is never held twice.
 QByteArray encodeSorted(Json&& value);
 
-// Parses like json::parse, but moves each string out of the parser instead of copying it.
-Json parseMoving(const QByteArray& text, std::string_view reason);
+// Parses a member's JSON text like json::parse, but allocates each string once at its exact size, so a
+// member of large Base64 strings is held once, not three times, while it is parsed.
+Json parseMember(const QByteArray& text, std::string_view reason);
 
 // Checks the archive and that its replay gives `scene` at `canvas`, then encodes it.
 QByteArray encodeHistory(const ActionHistoryArchive& history, const Scene& scene, Size canvas);

@@ -117,70 +117,7 @@ void append(QByteArray& out, Json& value) {
     }
 }
 
-// Builds the document as the parser reads it, moving every string out of the parser's buffer instead of
-// copying it, so a member of large Base64 strings is held once, not twice, while it is parsed.
-class MovingBuilder {
-public:
-    explicit MovingBuilder(Json& root) : root_(root) {}
-
-    bool null() { return add(nullptr) != nullptr; }
-    bool boolean(bool value) { return add(value) != nullptr; }
-    bool number_integer(Json::number_integer_t value) { return add(value) != nullptr; }
-    bool number_unsigned(Json::number_unsigned_t value) { return add(value) != nullptr; }
-    bool number_float(Json::number_float_t value, const Json::string_t&) { return add(value) != nullptr; }
-    bool string(Json::string_t& value) { return add(std::move(value)) != nullptr; }
-    bool binary(Json::binary_t& value) { return add(Json::binary(std::move(value))) != nullptr; }
-    bool start_object(std::size_t) { return open(Json::value_t::object); }
-    bool start_array(std::size_t) { return open(Json::value_t::array); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-    bool key(Json::string_t& name) {
-        element_ = &(*stack_.back())[std::move(name)];
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-private:
-    template <class Value> Json* add(Value&& value) {
-        if (stack_.empty()) {
-            root_ = Json(std::forward<Value>(value));
-            return &root_;
-        }
-        Json& container = *stack_.back();
-        if (container.is_array()) {
-            container.emplace_back(std::forward<Value>(value));
-            return &container.back();
-        }
-        *element_ = Json(std::forward<Value>(value));
-        return element_;
-    }
-    bool open(Json::value_t type) {
-        if (stack_.size() >= static_cast<std::size_t>(json::maximumNestingDepth))
-            return false;
-        stack_.push_back(add(type));
-        return true;
-    }
-    bool close() {
-        stack_.pop_back();
-        return true;
-    }
-
-    Json& root_;
-    std::vector<Json*> stack_;
-    Json* element_ = nullptr;
-};
-
 } // namespace
-
-Json parseMoving(const QByteArray& text, std::string_view reason) {
-    Json root;
-    MovingBuilder builder(root);
-    const char* begin = text.constData();
-    if (!Json::sax_parse(begin, begin + text.size(), &builder, nlohmann::detail::input_format_t::json, true,
-                         false))
-        json::fail(reason);
-    return root;
-}
 
 QByteArray encodeSorted(Json&& value) {
     QByteArray out;

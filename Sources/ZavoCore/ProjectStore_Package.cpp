@@ -118,7 +118,7 @@ ProjectSnapshot decodeOwned(Resources resources) {
     ProjectSnapshot snapshot;
     bool sceneHadNextNumber = false;
     {
-        const Json sceneJson = detail::parseMoving(*sceneBytes, "invalid scene");
+        const Json sceneJson = detail::parseMember(*sceneBytes, "malformed scene");
         snapshot.scene = Scene::fromJson(sceneJson, options);
         sceneHadNextNumber = sceneJson.is_object() && sceneJson.contains("nextNumber");
     }
