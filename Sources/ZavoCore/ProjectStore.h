@@ -3,8 +3,11 @@
 #include "Date.h"
 #include "ProjectDestinationState.h"
 #include "ProjectPackageDirectory.h"
+#include "ProjectSnapshot.h"
+#include "ProjectValidation.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QUuid>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +18,10 @@
 
 // Reading, writing and checking project packages: a folder ending in ".zavo" that holds a manifest,
 // the scene and optionally the base image and the two histories. ProjectStore holds no state.
+namespace zavo {
+class OperationCancellation;
+}
+
 namespace zavo::ProjectStore {
 
 // Member name to bytes; only package member names appear in it.
@@ -67,6 +74,32 @@ std::recursive_mutex& lock();
 // Reads the members of a package folder through one pinned descriptor, with every limit checked
 // against the member's status before a byte is read.
 Resources readResources(const std::filesystem::path& package);
+
+// ---- writing and reading a whole package
+
+// The members of the package that holds `snapshot`, after every check the reader would make.
+Resources package(const ProjectSnapshot& snapshot);
+// Verifies every member and decodes the snapshot; `sourceFingerprint` is the members' fingerprint.
+ProjectSnapshot decodeResources(const Resources& resources);
+ProjectSnapshot load(const std::filesystem::path& package);
+
+// The base image must be the canvas size in pixels, or the chosen display's size at its pixel scale.
+struct DisplayPixels {
+    double width = 0;
+    double height = 0;
+    double pixelScale = 1;
+};
+void validateBaseDimensions(const QImage& image, Size canvas, const std::optional<DisplayPixels>& display);
+
+// Writes `snapshot` as the package at `target` and returns its fingerprint. When the package there is
+// no longer what the caller expected (its fingerprint, else its modification date, else its state
+// when the save began), the new content goes to a conflict copy beside it and CoreError::conflict
+// names that copy. A replaced package stays beside the new one as its backup.
+std::string save(const ProjectSnapshot& snapshot, const std::filesystem::path& target,
+                 std::optional<Date> expectedModificationDate = std::nullopt,
+                 std::optional<std::string> expectedFingerprint = std::nullopt,
+                 std::optional<ProjectDestinationState> expectedState = std::nullopt,
+                 OperationCancellation* cancellation = nullptr);
 
 // ---- destination state
 
