@@ -1,5 +1,7 @@
-// Feeds arbitrary bytes to the scene readers. Every refusal must be a ZavoError; a scene that reads must
-// validate or be refused cleanly, and must write and read back to an equal scene.
+// Feeds arbitrary bytes to the scene readers. Every refusal must be a ZavoError. A scene that reads and
+// passes the validator must write and read back to an equal scene; one the validator refuses may hold a
+// value no writer can store (an outline width worked out from a zero decoration scale), so for it only
+// a written form that reads back must equal it.
 #include "ProjectValidation.h"
 #include "Scene.h"
 
@@ -17,6 +19,21 @@ void roundTrip(const Scene& scene) {
         std::abort();
 }
 
+void check(const Scene& scene) {
+    bool valid = true;
+    try {
+        ProjectStore::validateScene(scene, Size{1, 1}, false);
+    } catch (const ZavoError&) {
+        valid = false;
+    }
+    try {
+        roundTrip(scene);
+    } catch (const ZavoError&) {
+        if (valid)
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,17 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     strict.insert(Scene::requiresLayerOrder, true);
     for (const DecoderUserInfo& userInfo : {DecoderUserInfo{}, strict}) {
         try {
-            const Scene scene = Scene::fromJsonBytes(bytes, userInfo);
-            roundTrip(scene);
-            try {
-                ProjectStore::validateScene(scene, Size{1, 1}, false);
-            } catch (const ZavoError&) {
-            }
+            check(Scene::fromJsonBytes(bytes, userInfo));
         } catch (const ZavoError&) {
         }
     }
     try {
-        roundTrip(Scene::decodeLegacyMarks(bytes));
+        check(Scene::decodeLegacyMarks(bytes));
     } catch (const ZavoError&) {
     }
     return 0;

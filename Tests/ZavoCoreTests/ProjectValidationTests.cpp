@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace zavo;
 
@@ -228,6 +229,26 @@ TEST(SceneValidation, ChecksInOrderAndAcrossMarks) {
     twoFaults.updateMarks([](QList<Mark>& marks) { marks[1].number = 0, marks[0].style.opacity = 2; });
     twoFaults.moveObjects({twoFaults.marks()[1].id}, false);
     EXPECT_EQ(failureOf(twoFaults), damaged + "invalid extended style");
+}
+
+TEST(SceneValidation, RefusesAnOutlineWidthNoWriterCanStore) {
+    // An older text mark works its outline width out from its font size and decoration scale; a zero or
+    // denormal scale makes it infinite. The scene reads, but only the validator stands between it and a
+    // document that can never be saved.
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0, "invalid annotation"},
+        {std::numeric_limits<double>::denorm_min(), "invalid extended style"},
+    };
+    for (const auto& [scale, reason] : cases) {
+        SCOPED_TRACE(scale);
+        Json mark = markOf(Tool::text).toJson();
+        mark["style"].erase("outlineWidth");
+        mark["style"]["decorationScale"] = scale;
+        const Scene scene =
+            Scene::fromJson(Json{{"marks", Json::array({mark})}, {"stickers", Json::array()}});
+        ASSERT_TRUE(std::isinf(scene.marks()[0].style.outlineWidth));
+        EXPECT_EQ(failureOf(scene), damaged + reason);
+    }
 }
 
 TEST(StickerResources, BudgetsDistinctImagesBeforeDecoding) {
