@@ -287,6 +287,18 @@ QImage blurred(const QImage& crop, double blockSize) {
     return small;
 }
 
+// The result scaled by `a` in every channel, alpha included: the share it adds when mixed in.
+QImage faded(QImage image, double a) {
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const int bytes = image.width() * 4;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int i = 0; i < bytes; ++i)
+            line[i] = uchar(line[i] * a + 0.5);
+    }
+    return image;
+}
+
 void drawMosaic(QPainter& p, const Mark& mark) {
     const InkStyle& style = mark.style;
     const double a = style.opacity;
@@ -340,6 +352,11 @@ void drawMosaic(QPainter& p, const Mark& mark) {
         p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         p.setOpacity(a);
         p.fillRect(target, Qt::black);
+        // The share of the result is applied to its pixels beforehand: the painter's opacity scales
+        // the alpha of an image added this way by the opacity twice, which would leave the area
+        // translucent.
+        result = faded(result, a);
+        p.setOpacity(1);
         p.setCompositionMode(QPainter::CompositionMode_Plus);
     }
     p.drawImage(target, result);

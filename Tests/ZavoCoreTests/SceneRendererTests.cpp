@@ -88,13 +88,17 @@ TEST(SceneRenderer, MosaicOpacityMixesTheBlocksIntoThePixelsBeneath) {
     for (const auto& [opacity, expectedWhite, expectedBlack] :
          {std::tuple{0.0, 255, 0}, std::tuple{0.5, 191, 64}, std::tuple{1.0, 128, 128}}) {
         style.opacity = opacity;
-        QImage image = base();
-        QPainter p(&image);
-        SceneRenderer::drawMark(markOf(Tool::mosaic, {{0, 0}, {16, 16}}, style), p);
-        p.end();
-        EXPECT_NEAR(qRed(image.pixel(5, 5)), expectedWhite, 3) << opacity;
-        EXPECT_NEAR(qRed(image.pixel(6, 5)), expectedBlack, 3) << opacity;
-        EXPECT_EQ(qRed(image.pixel(6, 5)), qGreen(image.pixel(6, 5))) << "no cover colour leaks in";
+        // Bitmaps with alpha must stay opaque where the pixels beneath were.
+        for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            QImage image = base().convertToFormat(format);
+            QPainter p(&image);
+            SceneRenderer::drawMark(markOf(Tool::mosaic, {{0, 0}, {16, 16}}, style), p);
+            p.end();
+            EXPECT_NEAR(qRed(image.pixel(5, 5)), expectedWhite, 3) << opacity;
+            EXPECT_NEAR(qRed(image.pixel(6, 5)), expectedBlack, 3) << opacity;
+            EXPECT_EQ(qRed(image.pixel(6, 5)), qGreen(image.pixel(6, 5))) << "no cover colour leaks in";
+            EXPECT_EQ(qAlpha(image.pixel(6, 5)), 255) << opacity;
+        }
     }
 }
 
