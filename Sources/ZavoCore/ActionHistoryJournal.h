@@ -12,6 +12,8 @@
 #include <QUuid>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -98,6 +100,59 @@ public:
     // names, restorations, replaced actions, dependencies, every mutation, every version's replayed scene,
     // sticker images and the editing budget. Throws the first failure; changes nothing.
     void validate() const;
+
+    // ---- geometry of recorded history (ActionHistoryJournalGeometry.cpp)
+
+    // The same history in another coordinate unit: the initial scene, recorded sizes, crops, created
+    // objects, point lists, frames and the geometric property values are multiplied by `factor`. Fails
+    // with CoreError::tooLarge for a factor that is not finite and positive or a result past the editing
+    // budget; a payload or patch value due for rewriting that does not decode fails with its error.
+    ActionHistoryJournal pixelScaled(double factor) const;
+
+    // What an image edit does to scene coordinates of an input image of `inputSize`. A crop needs a finite
+    // rectangle with a positive area ("invalid history crop"), a turn the input size ("missing history
+    // image size").
+    static Transform matrix(const HistoryImageEdit& edit, std::optional<Size> inputSize);
+    // Maps every object, the capture region and, for a quarter turn, the capture aspect ratio. Stickers
+    // turned by the matrix get their image turned too, which may fail.
+    static Scene transform(const Scene& scene, const Transform& matrix);
+    static Mark transform(const Mark& mark, const Transform& matrix);
+    static Sticker transform(const Sticker& sticker, const Transform& matrix);
+
+    // ---- property patches (ActionHistoryJournalPatches.cpp)
+
+    // The JSON form of a value as a generic tree whose objects keep their keys sorted.
+    using PropertyDictionary = nlohmann::json;
+
+    // Fails with "expected an object property record" when the form is not an object.
+    template <class Value> static PropertyDictionary dictionary(const Value& value) {
+        return dictionaryOf(value.toJson());
+    }
+    static PropertyDictionary dictionaryOf(const Json& form);
+    // The changed properties, depth first with keys ascending; changed arrays and scalars are whole
+    // patches, a key gone from `newer` a patch without value.
+    static QList<HistoryPropertyPatch> patches(const PropertyDictionary& older,
+                                               const PropertyDictionary& newer,
+                                               const QList<std::string>& prefix = {});
+    // `value` with the patches applied in order, decoded anew; the later of two patches of one path wins.
+    // A patch value that does not parse or a result that does not decode fails; `value` is untouched.
+    template <class Value>
+    static Value applying(const QList<HistoryPropertyPatch>& patches, const Value& value) {
+        return Value::fromJson(applyingTo(patches, value.toJson()));
+    }
+    static Json applyingTo(const QList<HistoryPropertyPatch>& patches, const Json& form);
+    // Stores `value` at `path` (removes it without a value), creating the objects on the way.
+    static void set(std::span<const std::string> path, std::optional<PropertyDictionary> value,
+                    PropertyDictionary& dictionary);
+
+    // The mutation that records a change of a mark: its property patches without "points", which travel
+    // as the old and new point lists when they differ. Made even when nothing but the points changed.
+    static HistoryMutation patchMutation(const Mark& older, const Mark& newer);
+    // The same for a sticker, whose frame travels outside the patches.
+    static HistoryMutation patchMutation(const Sticker& older, const Sticker& newer);
+    // The patches between two global settings. A changed frame width or placement records both, so that
+    // pixel scaling knows whether the width is in pixels.
+    static QList<HistoryPropertyPatch> globalsPatches(const Globals& older, const Globals& newer);
 
     Json toJson() const;
     // Reads a stored journal without validating it. Legacy journals whose initial scene predates the
