@@ -4,10 +4,124 @@
 #include "Sticker.h"
 #include "StickerImageCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace zavo {
+
+namespace {
+
+constexpr std::string_view invalidValue = "invalid history property value";
+
+Size scaled(Size size, double f) {
+    return {size.width * f, size.height * f};
+}
+
+Rect scaled(const Rect& rect, double f) {
+    return {rect.origin * f, scaled(rect.size, f)};
+}
+
+QByteArray text(const Json& value) {
+    return json::dumpBytes(value);
+}
+
+bool isLegacyInset(const std::optional<QByteArray>& value) {
+    if (!value)
+        return false;
+    try {
+        return json::toEnum<ImageFramePlacement>(json::parse(*value, invalidValue), invalidValue) ==
+               ImageFramePlacement::legacyInset;
+    } catch (const CoreError&) {
+        return false;
+    }
+}
+
+// The patch values that hold lengths in the journal's unit, rewritten for the factor. The frame's width
+// is a length only for an inset frame: an outside frame is measured in points whatever the unit.
+void scalePatches(QList<HistoryPropertyPatch>& patches, double f) {
+    using Path = QList<std::string>;
+    static const Path numberPaths[] = {{"style", "width"},
+                                       {"style", "fontSize"},
+                                       {"style", "decorationScale"},
+                                       {"style", "mosaicBlockSize"},
+                                       {"textContainerWidth"}};
+    static const Path frameWidth{"imageFrame", "width"};
+    static const Path framePlacement{"imageFrame", "placement"};
+    const auto placement =
+        std::find_if(patches.cbegin(), patches.cend(),
+                     [](const HistoryPropertyPatch& patch) { return patch.path == framePlacement; });
+    const bool insetFrame = placement != patches.cend() && isLegacyInset(placement->value);
+
+    for (HistoryPropertyPatch& patch : patches) {
+        if (!patch.value)
+            continue;
+        const bool number =
+            std::find(std::begin(numberPaths), std::end(numberPaths), patch.path) != std::end(numberPaths) ||
+            (insetFrame && patch.path == frameWidth);
+        if (number) {
+            const double value = json::toDouble(json::parse(*patch.value, invalidValue), invalidValue);
+            patch.value = text(json::number(value * f));
+        } else if (patch.path == Path{"captureRegion"}) {
+            const Rect region = json::toRect(json::parse(*patch.value, invalidValue), invalidValue);
+            patch.value = text(json::rect(scaled(region, f)));
+        } else if (patch.path == Path{"imageFrame"}) {
+            ImageFrameStyle frame = ImageFrameStyle::fromJson(json::parse(*patch.value, invalidValue));
+            if (frame.placement == ImageFramePlacement::legacyInset) {
+                frame.width *= f;
+                patch.value = text(frame.toJson());
+            }
+        }
+    }
+}
+
+void scaleMutation(HistoryMutation& mutation, double f) {
+    constexpr std::string_view invalidPayload = "invalid history payload";
+    if (mutation.payload && mutation.kind == HistoryMutation::Kind::createMark) {
+        const Mark mark = Mark::fromJson(json::parse(*mutation.payload, invalidPayload));
+        // Scaled as a mark of a scene is, and validated on the way.
+        const Scene alone = Scene({mark}, {}).pixelScaled(f);
+        mutation.payload = text(alone.marks().front().toJson());
+    } else if (mutation.payload && mutation.kind == HistoryMutation::Kind::createSticker) {
+        Sticker sticker = Sticker::fromJson(json::parse(*mutation.payload, invalidPayload));
+        sticker.frame = scaled(sticker.frame, f);
+        mutation.payload = text(sticker.toJson());
+    }
+    for (auto* points : {&mutation.oldPoints, &mutation.newPoints}) {
+        if (*points) {
+            for (Point& point : **points)
+                point = point * f;
+        }
+    }
+    for (auto* frame : {&mutation.oldFrame, &mutation.newFrame}) {
+        if (*frame)
+            **frame = scaled(**frame, f);
+    }
+    scalePatches(mutation.properties, f);
+}
+
+} // namespace
+
+ActionHistoryJournal ActionHistoryJournal::pixelScaled(double factor) const {
+    if (!std::isfinite(factor) || !(factor > 0))
+        throw CoreError::tooLarge();
+    ActionHistoryJournal result = *this;
+    result.setInitialScene(initialScene_.pixelScaled(factor));
+    if (initialSize_)
+        result.initialSize_ = scaled(*initialSize_, factor);
+    for (HistoryAction& action : result.actions_) {
+        if (action.inputSize)
+            action.inputSize = scaled(*action.inputSize, factor);
+        if (action.imageEdit && action.imageEdit->isCrop())
+            action.imageEdit->rect = scaled(action.imageEdit->rect, factor);
+        else if (action.imageEdit && action.imageEdit->isReplace())
+            action.imageEdit->size = scaled(action.imageEdit->size, factor);
+        for (HistoryMutation& mutation : action.mutations)
+            scaleMutation(mutation, factor);
+    }
+    result.requireEditingBudget();
+    return result;
+}
 
 Transform ActionHistoryJournal::matrix(const HistoryImageEdit& edit, std::optional<Size> inputSize) {
     switch (edit.kind) {
