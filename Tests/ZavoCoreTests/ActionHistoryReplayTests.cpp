@@ -334,9 +334,12 @@ TEST(HistoryReplay, DamagedActionsEndTheReplay) {
     Mark stray = penAt(40, {1, 1});
     auto mismatch = creation(stray);
     mismatch.objectID = uuid(41);
-    arrowNumbering::Entries tooMany;
+    // The count is refused before any entry is read, so one entry repeated makes the oversized map.
+    QByteArray tooMany = "[";
+    const QByteArray entry = "\"" + uuid(1).toString(QUuid::WithoutBraces).toUpper().toLatin1() + "\",1,";
     for (int i = 0; i <= arrowNumbering::maximumEntries; ++i)
-        tooMany.append({uuid(i), 1});
+        tooMany += entry;
+    tooMany.back() = ']';
     const struct {
         const char* name;
         HistoryAction action;
@@ -353,8 +356,7 @@ TEST(HistoryReplay, DamagedActionsEndTheReplay) {
          plain(1, {mutation(Kind::renumberArrows, std::nullopt,
                             arrowNumbering::encode({{uuid(1), 1'000'001}}))}),
          "invalid arrow numbering"},
-        {"too many numbers",
-         plain(1, {mutation(Kind::renumberArrows, std::nullopt, arrowNumbering::encode(tooMany))}),
+        {"too many numbers", plain(1, {mutation(Kind::renumberArrows, std::nullopt, tooMany)}),
          "invalid arrow numbering"},
         {"unknown dependency of a plain action", plain(1, {}, {77}), "invalid history coordinate space"},
         {"empty crop", imageAction(1, HistoryImageEdit::crop(Rect(0, 0, 0, 5)), Size{9, 9}),
