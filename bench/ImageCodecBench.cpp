@@ -29,6 +29,8 @@ const QString& fourKPng() {
 
 void LoadImage4K(benchmark::State& state) {
     const QUrl url = QUrl::fromLocalFile(fourKPng());
+    // The first decode also loads the codec plugins; leave that out of the figure.
+    SceneRenderer::loadImage(url, SceneRenderer::maximumDecodedBytes);
     for (auto _ : state)
         benchmark::DoNotOptimize(SceneRenderer::loadImage(url, SceneRenderer::maximumDecodedBytes));
 }
@@ -36,6 +38,7 @@ BENCHMARK(LoadImage4K)->Unit(benchmark::kMillisecond);
 
 void BareQImageLoad4K(benchmark::State& state) {
     const QString path = fourKPng();
+    QImage(path).isNull();
     for (auto _ : state) {
         QImage image;
         image.load(path);
