@@ -1,8 +1,8 @@
 #include "DefaultsValue.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace zavo {
 
@@ -14,12 +14,17 @@ template <class T, class V> std::optional<T> exact(const V& value) {
     return std::nullopt;
 }
 
-// Leading numeric text, as preference readers have always taken it: "12abc" is 12, "abc" is 0.
+// Leading numeric text, as preference readers have always taken it: "12abc" is 12, "abc" is 0. Read
+// without the user's locale (the application sets it), so that "1.5" is 1.5 under a decimal comma too.
 double leadingNumber(const QString& text) {
     const QByteArray bytes = text.trimmed().toUtf8();
-    char* end = nullptr;
-    const double value = std::strtod(bytes.constData(), &end);
-    return end == bytes.constData() || !std::isfinite(value) ? 0 : value;
+    const char* begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    if (end - begin >= 2 && begin[0] == '+' && begin[1] != '-')
+        ++begin;
+    double value = 0;
+    const std::from_chars_result read = std::from_chars(begin, end, value);
+    return read.ec != std::errc() || !std::isfinite(value) ? 0 : value;
 }
 
 std::int64_t truncated(double value) {
