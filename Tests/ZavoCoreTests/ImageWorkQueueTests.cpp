@@ -94,8 +94,9 @@ TEST(ImageWorkQueue, RunsTwoAtATimeInSubmissionOrder) {
     EXPECT_EQ(results[2].wait().get(), "C");
     ASSERT_TRUE(spinUntil([&] { return queue.jobCount() == 0; }));
     EXPECT_EQ(log.names().size(), 3u);
+    // A finished job lets go of its token's observer on its own thread, a moment after it leaves the queue.
     for (const auto& token : tokens)
-        EXPECT_EQ(token->observerCount(), 0);
+        EXPECT_TRUE(spinUntil([&] { return token->observerCount() == 0; }));
 }
 
 TEST(ImageWorkQueue, CancellationDecidesTheOutcome) {
