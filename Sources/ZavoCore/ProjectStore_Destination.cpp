@@ -1,6 +1,7 @@
 #include "CoreError.h"
 #include "PlatformError.h"
 #include "ProjectStore.h"
+#include "ScopedDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,21 +11,6 @@
 namespace zavo {
 
 namespace {
-
-class ScopedDescriptor {
-public:
-    explicit ScopedDescriptor(int fd) : fd_(fd) {}
-    ~ScopedDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ScopedDescriptor(const ScopedDescriptor&) = delete;
-    ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 ProjectDestinationState::Item itemOf(const struct stat& status) {
     return {

@@ -1,5 +1,6 @@
 #include "CoreError.h"
 #include "ProjectStore.h"
+#include "ScopedDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,21 +10,6 @@
 namespace zavo {
 
 namespace {
-
-class ScopedDescriptor {
-public:
-    explicit ScopedDescriptor(int fd) : fd_(fd) {}
-    ~ScopedDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ScopedDescriptor(const ScopedDescriptor&) = delete;
-    ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads one member of the open package folder; nullopt when it does not exist.
 std::optional<QByteArray> readMember(int folder, const std::string& name, std::int64_t limit,

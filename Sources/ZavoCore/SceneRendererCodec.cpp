@@ -1,6 +1,7 @@
 #include "CoreError.h"
 #include "PlatformError.h"
 #include "SceneRenderer.h"
+#include "ScopedDescriptor.h"
 #include "StableFile.h"
 
 #include <QBuffer>
@@ -66,18 +67,6 @@ QImage inRendererSpace(const QImage& image) {
         return image;
     return image.convertedToColorSpace(SceneRenderer::space());
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { ::close(fd_); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 } // namespace
 
@@ -182,7 +171,7 @@ QImage SceneRenderer::loadImage(const QUrl& url, std::int64_t decodedByteLimit) 
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw PlatformError::fromErrno();
-    const FileDescriptor file(fd);
+    const ScopedDescriptor file(fd);
 
     const QByteArray bytes = readStableFile(fd, limit);
     return decodeImage(bytes, limit);
