@@ -3,7 +3,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -12,9 +11,8 @@ using namespace zavo;
 
 namespace {
 
-// The data file in the source tree, found from this test's own source path.
-const QString dataFilePath = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                             QStringLiteral("/../../Sources/ZavoCore/Resources/translations.tsv");
+// The data file in the source tree, the one compiled into the program.
+const QString dataFilePath = QStringLiteral(ZAVO_SOURCE_DIR "/Sources/ZavoCore/Resources/translations.tsv");
 
 QList<TranslationEntry> tableOnDisk() {
     QFile file(dataFilePath);
