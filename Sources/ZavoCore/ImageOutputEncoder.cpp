@@ -306,8 +306,11 @@ QByteArray ImageOutputEncoder::singlePagePdf(const QImage& image) {
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(image.width(), image.height()), QPageSize::Point),
-                                         QPageLayout::Portrait, QMarginsF()));
+        // Exact: a size within a few points of a paper size would otherwise become that paper size,
+        // and the picture would be stretched onto it.
+        const QPageSize page(QSizeF(image.width(), image.height()), QPageSize::Point, QString(),
+                             QPageSize::ExactMatch);
+        writer.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF()));
         QPainter painter;
         if (!painter.begin(&writer))
             throw CoreError::encoding();

@@ -174,6 +174,19 @@ TEST(ImageOutputEncoder, EveryFormatDecodesBackAtItsSize) {
     }
 }
 
+TEST(ImageOutputEncoder, PdfPageIsThePixelSizeAlsoNearAPaperSize) {
+    test::ensureApplication();
+    // Letter is 612 x 792 points and A4 595 x 842: sizes a few pixels off must not snap to them.
+    for (const QSize size : {QSize(612, 790), QSize(596, 841), QSize(595, 842), QSize(843, 595)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const auto [pages, box] = pdfPages(ImageOutputEncoder::encode(image, ImageOutputFormat::pdf, 1));
+        EXPECT_EQ(pages, 1);
+        EXPECT_EQ(box, QSizeF(size));
+    }
+}
+
 TEST(ImageOutputEncoder, OpaqueKeepsOpaqueSrgbImagesAsTheyAre) {
     QImage opaque(5, 5, QImage::Format_RGB32);
     opaque.fill(Qt::green);
