@@ -217,3 +217,56 @@ TEST(ActionHistoryArchive, NavigationReplaysEachVersionLineOnce) {
         EXPECT_EQ(replayed, c.replayed) << c.what;
     }
 }
+
+TEST(ActionHistoryArchive, NavigationReplaysEarlierStatesCheckingEveryStep) {
+    // The first action leaves a scene that no validator accepts, the second puts it right again.
+    const HistoryAction breaks = action(1, {globalsPatch({"captureRegion"}, QByteArray("[[0,0],[0,0]]"))});
+    const HistoryAction mends = action(2, {globalsPatch({"captureRegion"}, std::nullopt)});
+    HistoryMutation orderWithoutPayload;
+    orderWithoutPayload.kind = HistoryMutation::Kind::order;
+    const HistoryAction unreplayable = action(3, {orderWithoutPayload});
+
+    const HistoryVersion whole = version(50, {uuid(1), uuid(2)});
+    const HistoryVersion breakingOff = version(50, {uuid(1), uuid(2)}, {uuid(1)});
+    const HistoryVersion coveredPrefix = version(50, {uuid(1)}, {uuid(1)});
+    const HistoryVersion failingReplay = version(50, {uuid(3)});
+    const HistoryVersion brokenAside = version(51, {uuid(1)});
+    const auto earlier = [](QList<HistoryVersion> versions) {
+        return HistoryNavigationRevision{std::move(versions), uuid(50), uuid(2)};
+    };
+
+    struct Case {
+        const char* what;
+        HistoryVersion current;
+        std::optional<HistoryNavigationRevision> earlierState;
+        bool navigated;
+        std::string expected;
+    } cases[] = {
+        {"final scene alone is checked without navigation", whole, std::nullopt, false, "ok"},
+        {"intermediate scene", whole, std::nullopt, true, "invalid capture region"},
+        {"breaking step disabled", breakingOff, std::nullopt, true, "ok"},
+        {"earlier state covered by the current one", breakingOff, earlier({coveredPrefix}), true, "ok"},
+        {"earlier state with the breaking step enabled", breakingOff, earlier({whole}), true,
+         "invalid capture region"},
+        {"earlier state whose other version breaks", breakingOff, earlier({breakingOff, brokenAside}), true,
+         "invalid capture region"},
+        {"earlier state whose replay fails", breakingOff, earlier({failingReplay}), true,
+         "missing history order"},
+    };
+    for (const auto& c : cases) {
+        ActionHistoryJournal journal{Scene()};
+        Access::actions(journal) = {breaks, mends, unreplayable};
+        Access::versions(journal) = {c.current};
+        Access::currentVersionID(journal) = c.current.id;
+        std::optional<HistoryNavigationArchive> navigation;
+        if (c.navigated) {
+            QList<HistoryNavigationRevision> revisions;
+            if (c.earlierState)
+                revisions.append(*c.earlierState);
+            revisions.append(revisionOf(journal, 1));
+            navigation = HistoryNavigationArchive{revisions, revisions.size() - 1, std::nullopt};
+        }
+        EXPECT_EQ(failureOf([&] { ActionHistoryArchive(journal, {}, navigation).validate(); }), c.expected)
+            << c.what;
+    }
+}

@@ -226,3 +226,43 @@ TEST(ActionHistoryJournalValidation, EditingBudgetIsInclusive) {
     EXPECT_EQ(failureOf([&] { journalOf(ActionHistoryJournal::maximumEditingBytes + 1).validate(); }),
               "tooLarge");
 }
+
+TEST(ActionHistoryJournalValidation, EveryVersionIsReplayedAndItsSceneChecked) {
+    // Actions the journal keeps in every case; only the versions that list them differ.
+    const HistoryAction breaks = action(1, {globalsPatch({"captureRegion"}, QByteArray("[[0,0],[0,0]]"))});
+    const HistoryAction mends = action(2, {globalsPatch({"captureRegion"}, std::nullopt)});
+    HistoryMutation orderWithoutPayload;
+    orderWithoutPayload.kind = HistoryMutation::Kind::order;
+    const HistoryAction unreplayable = action(3, {orderWithoutPayload});
+    // Fine on its own; the image it puts in place is wider than any output may be.
+    HistoryAction widens = action(4);
+    widens.imageEdit = HistoryImageEdit::replace(uuid(70), Size{40'000, 1});
+    widens.inputSize = Size{2, 2};
+
+    struct Case {
+        const char* what;
+        QList<HistoryVersion> versions;
+        std::string expected;
+    } cases[] = {
+        {"listed by no version", {version(50)}, "ok"},
+        {"broken, then mended", {version(50, {uuid(1), uuid(2)})}, "ok"},
+        {"broken at the end", {version(50, {uuid(1)})}, "invalid capture region"},
+        {"mending action disabled", {version(50, {uuid(1), uuid(2)}, {uuid(2)})}, "invalid capture region"},
+        {"broken in a version that is not current",
+         {version(50), version(51, {uuid(1)})},
+         "invalid capture region"},
+        {"replay fails", {version(50, {uuid(3)})}, "missing history order"},
+        {"replayed image size", {version(50, {uuid(4)})}, "tooLarge"},
+    };
+    for (const auto& c : cases) {
+        auto journal = journalKeeping({breaks, mends, unreplayable, widens});
+        Access::versions(journal) = c.versions;
+        Access::currentVersionID(journal) = uuid(50);
+        EXPECT_EQ(failureOf([&] { journal.validate(); }), c.expected) << c.what;
+    }
+
+    // The initial scene is checked without its images; the scenes that versions show bring them in.
+    const Sticker undecodable(QByteArray("not an image"), Rect(0, 0, 4, 4), 1, false, true, true);
+    ActionHistoryJournal shown(Scene({}, {undecodable}));
+    EXPECT_EQ(failureOf([&] { shown.validate(); }), CoreError::invalidImage().message());
+}
