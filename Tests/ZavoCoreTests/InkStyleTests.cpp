@@ -1,39 +1,20 @@
 #include "ImageFrameStyle.h"
 #include "InkStyle.h"
+#include "JsonTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 using namespace zavo;
+using zavo::test::keysOf;
+using zavo::test::readFailure;
+using zavo::test::with;
 
 namespace {
 
 const Json minimalStyle = Json::parse(R"({"color":{"r":0,"g":0,"b":0,"a":1},"width":4,"fontSize":16,
                                           "outline":false,"fontName":"Helvetica"})");
-
-// The reason of the CoreError a read throws, or "" when the value reads.
-template <class T> std::string readFailure(const Json& value) {
-    try {
-        T::fromJson(value);
-    } catch (const CoreError& error) {
-        EXPECT_EQ(error.kind(), CoreError::Kind::invalidProject);
-        return error.text();
-    }
-    return {};
-}
-
-std::vector<std::string> keysOf(const Json& object) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : object.items())
-        keys.push_back(key);
-    return keys;
-}
-
-Json with(Json base, const Json& patch) {
-    base.merge_patch(patch);
-    return base;
-}
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "JsonTestSupport.h"
 #include "Mark.h"
 #include "SceneObject.h"
 #include "Sticker.h"
@@ -8,6 +9,9 @@
 #include <vector>
 
 using namespace zavo;
+using zavo::test::keysOf;
+using zavo::test::readFailure;
+using zavo::test::with;
 
 namespace {
 
@@ -20,28 +24,6 @@ const Json minimalMark = Json::parse(R"({
 const Json minimalSticker = Json::parse(R"({
     "id":"7A3C9E10-5B2D-4F6A-8C1E-0D9B8A7F6E5D","png":"iVBORw0KGgo=","frame":[[10,20],[30,40]],"opacity":7,
     "locked":false,"includedInCapture":true})");
-
-template <class T> std::string readFailure(const Json& value) {
-    try {
-        T::fromJson(value);
-    } catch (const CoreError& error) {
-        EXPECT_EQ(error.kind(), CoreError::Kind::invalidProject);
-        return error.text();
-    }
-    return {};
-}
-
-std::vector<std::string> keysOf(const Json& object) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : object.items())
-        keys.push_back(key);
-    return keys;
-}
-
-Json with(Json base, const Json& patch) {
-    base.merge_patch(patch);
-    return base;
-}
 
 std::string repeated(const std::string& piece, std::size_t count) {
     std::string text;

@@ -27,9 +27,9 @@ struct HistoryMemberTest : ::testing::Test {
         snapshot.size = {40, 30};
         snapshot.revision = QUuid::createUuid();
         snapshot.base = png;
-        snapshot.history =
-            std::make_shared<const ActionHistoryArchive>(ActionHistoryJournal(initial, Size{40, 30}, imageID),
-                                                         QList<HistoryImageResource>{{imageID, png}});
+        ActionHistoryArchive archive(ActionHistoryJournal(initial, Size{40, 30}, imageID),
+                                     QList<HistoryImageResource>{{imageID, png}});
+        snapshot.history = std::make_shared<const ActionHistoryArchive>(std::move(archive));
         return snapshot;
     }
 

@@ -1,4 +1,5 @@
 #include "CoreError.h"
+#include "RendererTestSupport.h"
 #include "Scene.h"
 #include "SceneRenderer.h"
 #include "TestSupport.h"
@@ -10,19 +11,9 @@
 namespace zavo {
 namespace {
 
-InkStyle ink(InkColor color, double width = 3) {
-    return InkStyle(color, width, 20, false, QString());
-}
-
-Mark markOf(Tool tool, QList<Point> points, InkStyle style) {
-    return Mark(tool, std::move(points), QString(), std::move(style), 1);
-}
-
-QImage transparentCanvas(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
+using test::ink;
+using test::markOf;
+using test::transparentCanvas;
 
 TEST(SceneCompositing, CompositeAlphaAndLimits) {
     const Scene scene({markOf(Tool::line, {{0, 0}, {10, 10}}, ink(InkColor::black()))}, {});

@@ -1,6 +1,7 @@
 #include "CoreError.h"
 #include "ImageFrameStyle.h"
 #include "Mark.h"
+#include "RendererTestSupport.h"
 #include "SceneRenderer.h"
 #include "TestSupport.h"
 
@@ -13,19 +14,9 @@
 namespace zavo {
 namespace {
 
-InkStyle ink(InkColor color, double width = 3) {
-    return InkStyle(color, width, 20, false, QString());
-}
-
-Mark markOf(Tool tool, QList<Point> points, InkStyle style) {
-    return Mark(tool, std::move(points), QString(), std::move(style), 1);
-}
-
-QImage transparentCanvas(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
+using test::ink;
+using test::markOf;
+using test::transparentCanvas;
 
 QImage drawn(const Mark& mark, int w = 40, int h = 40) {
     QImage image = transparentCanvas(w, h);
