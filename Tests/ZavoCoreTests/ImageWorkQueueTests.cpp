@@ -147,7 +147,8 @@ TEST(ImageWorkQueue, CancellationDecidesTheOutcome) {
             EXPECT_EQ(test::messageOf<std::runtime_error>([&] { outcome.get(); }), c.expect);
         }
         ASSERT_TRUE(spinUntil([&] { return queue.jobCount() == 0; }));
-        EXPECT_EQ(token->observerCount(), 0);
+        // Released on the job's thread just after it leaves the queue.
+        EXPECT_TRUE(spinUntil([&] { return token->observerCount() == 0; }));
     }
 }
 
