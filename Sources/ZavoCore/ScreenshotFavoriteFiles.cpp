@@ -151,6 +151,8 @@ void setFavorite(bool favorite, const QString& imagePath, Date modified, std::in
         object["filename"] = fileName(imagePath).toStdString();
         QSaveFile file(marker);
         const QByteArray bytes = json::dumpBytes(object);
+        // The examination above left ENOENT behind when there was no marker; only the write may report.
+        errno = 0;
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             throw PlatformError::posix(errno != 0 ? errno : EIO);
     } else if (wasFavorite) {
@@ -176,10 +178,17 @@ void removeOrphans(const QString& folderPath, OperationCancellation& cancellatio
     if (!folder)
         throw PlatformError::fromErrno();
     QStringList names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder))
+    int listingError = 0;
+    while (true) {
+        // Only readdir may speak through errno here: a stale number would turn the end into a failure.
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (!entry) {
+            listingError = errno;
+            break;
+        }
         names.append(QFile::decodeName(entry->d_name));
-    const int listingError = errno;
+    }
     ::closedir(folder);
     if (listingError != 0)
         throw PlatformError::posix(listingError);
