@@ -158,6 +158,16 @@ TEST(HistoryReplay, QuarterTurnSwapsTheSizeAndLaterPointsFollowTheImage) {
     EXPECT_EQ(unknown.imageActions.front().inputSize, size);
 }
 
+TEST(HistoryReplay, MutationsOfAnImageActionApplyOnTheEditedImage) {
+    // The mark was added together with the crop, on the cropped image; the patch of a missing mark counts
+    // for nothing, since an image action's effect is its edit.
+    auto crop = imageAction(1, HistoryImageEdit::crop(Rect(5, 5, 100, 100)), Size{200, 200});
+    crop.mutations = {creation(penAt(11, {10, 10})), mutation(Kind::patchMark, 50)};
+    const auto replayed = journalOf({crop}, {}, {}, Size{200, 200}).replay();
+    EXPECT_EQ(pointOf(replayed.scene, 11), (Point{10, 10}));
+    EXPECT_EQ(outcome(replayed.records[0]), (Outcome{true, true, std::nullopt}));
+}
+
 TEST(HistoryReplay, ImageActionsThatCannotApplyAreReportedAndChangeNothing) {
     const Size size{200, 100};
     const Scene initial({penAt(90, {50, 50})}, {});
@@ -306,6 +316,33 @@ TEST(HistoryReplay, PatchesFollowTheConversion) {
     move.oldPoints = QList<Point>{{0, 0}};
     const auto replaced = journalOf({plain(2, {move})}, {}, Scene({box}, {})).replay();
     EXPECT_EQ(replaced.scene.marks().front().points, (QList<Point>{{105, 100}, {125, 110}}));
+}
+
+TEST(HistoryReplay, FramesAndCaptureSettingsFollowTheConversion) {
+    // Recorded on the image turned clockwise (H = 200): the sticker grew 20 wide, a capture region and
+    // ratio were set. With the turn switched off the growth is 20 in height and the region turns back.
+    const Size size{300, 200};
+    Sticker sticker(smallPng(), Rect(10, 10, 20, 40), 1, false, true, true);
+    sticker.id = uuid(40);
+    HistoryMutation resize = mutation(Kind::patchSticker, 40);
+    resize.oldFrame = Rect(150, 10, 40, 20);
+    resize.newFrame = Rect(150, 10, 60, 20);
+    HistoryMutation capture = globalsPatch({"captureRegion"}, QByteArray("[[0,0],[100,50]]"));
+    capture.properties.append(HistoryPropertyPatch{{"captureAspectRatio"}, QByteArray("2")});
+    const QList<HistoryAction> actions{imageAction(1, HistoryImageEdit::rotateClockwise(), size),
+                                       plain(2, {resize, capture}, {1})};
+    const Scene initial({}, {sticker});
+
+    const auto on = journalOf(actions, {}, initial, size).replay();
+    EXPECT_EQ(on.scene.stickers().front().frame, Rect(150, 10, 60, 20));
+    EXPECT_EQ(on.scene.captureRegion, Rect(0, 0, 100, 50));
+    EXPECT_EQ(on.scene.captureAspectRatio, 2);
+
+    const auto off = journalOf(actions, {1}, initial, size).replay();
+    EXPECT_EQ(off.scene.stickers().front().frame, Rect(10, -10, 20, 60));
+    EXPECT_EQ(off.scene.captureRegion, Rect(0, 100, 50, 100));
+    EXPECT_EQ(off.scene.captureAspectRatio, 0.5);
+    EXPECT_EQ(outcome(off.records[1]), (Outcome{true, true, std::nullopt}));
 }
 
 TEST(HistoryReplay, ArrowNumbering) {
