@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace zavo::ProjectStore {
@@ -130,9 +131,12 @@ ProjectSnapshot decodeOwned(Resources resources) {
     if (version >= 6) {
         if (history ? manifest.historySHA256 != digest(*history) : manifest.historySHA256.has_value())
             throw CoreError::invalidProject("history checksum does not match");
-        if (history)
+        if (history) {
+            // Taken out of the map: a copy left there would hold the whole text while the archive is built.
+            QByteArray text = std::exchange(resources.find(historyName)->second, QByteArray());
             snapshot.history =
-                detail::decodeHistory(*history, options, snapshot.scene, sceneHadNextNumber, canvas);
+                detail::decodeHistory(std::move(text), options, snapshot.scene, sceneHadNextNumber, canvas);
+        }
         if (desktopHistory ? manifest.desktopHistorySHA256 != digest(*desktopHistory)
                            : manifest.desktopHistorySHA256.has_value())
             throw CoreError::invalidProject("desktop history checksum does not match");

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace zavo::ProjectStore::detail {
 
@@ -76,6 +78,9 @@ private:
             ++at_;
             return true;
         }
+        // The members are gathered first and the object sized once: an object that grows copies every
+        // value it already holds (its keys are const, so its entries cannot be moved), a large string too.
+        std::vector<std::pair<std::string, Json>> members;
         while (true) {
             skipSpace();
             std::string key;
@@ -85,19 +90,24 @@ private:
             if (at_ == end_ || *at_ != ':')
                 return false;
             ++at_;
-            // A repeated key keeps its first place and its last value.
-            if (!parseValue(out[std::move(key)], depth))
+            members.emplace_back(std::move(key), Json());
+            if (!parseValue(members.back().second, depth))
                 return false;
             skipSpace();
             if (at_ == end_)
                 return false;
             if (*at_ == '}') {
                 ++at_;
-                return true;
+                break;
             }
             if (*at_++ != ',')
                 return false;
         }
+        out.get_ref<Json::object_t&>().reserve(members.size());
+        // A repeated key keeps its first place and its last value.
+        for (auto& [key, value] : members)
+            out[std::move(key)] = std::move(value);
+        return true;
     }
 
     bool parseArray(Json& out, int depth) {

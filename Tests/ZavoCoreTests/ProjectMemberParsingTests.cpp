@@ -19,6 +19,7 @@ TEST(ProjectMemberParsing, AgreesWithTheGeneralReader) {
         R"( [ -0 , 0.5 , -12 , 18446744073709551615 , 18446744073709551616 , -9223372036854775809 , 1e-7 , 2E+3 ] )",
         R"(["\"\\\/\b\f\n\r\t","\u00e9\u4e2d","\ud83d\ude00","déjà 中文 😀"])",
         R"({"a":1,"a":2})",
+        R"({"a":1,"b":{"c":[2]},"a":{"d":3},"e":4})",
         R"("plain")",
         deep,
         // Refused:
