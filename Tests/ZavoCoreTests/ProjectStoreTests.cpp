@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace zavo {
 namespace {
@@ -270,6 +271,19 @@ TEST_F(StoreTest, OutsideChangesGoToAConflictCopy) {
     EXPECT_EQ(ProjectStore::load(fresh).scene.marks().size(), 1);
 }
 
+// Without a fingerprint, a caller may give the modification date it saw; a millisecond is tolerated.
+TEST_F(StoreTest, AnExpectedModificationDateMustStillHold) {
+    ProjectStore::save(snapshotWith(1), target);
+    const double seen = ProjectStore::modificationDate(target).sinceReferenceDate;
+    const auto saveSeeing = [&](double date) {
+        return messageOf([&] { ProjectStore::save(snapshotWith(2), target, Date{date}); });
+    };
+    EXPECT_TRUE(saveSeeing(seen - 0.002).starts_with("The original project changed externally."));
+    EXPECT_EQ(ProjectStore::load(target).scene.marks().size(), 1);
+    EXPECT_EQ(saveSeeing(seen + 0.0009), "");
+    EXPECT_EQ(ProjectStore::load(target).scene.marks().size(), 2);
+}
+
 TEST_F(StoreTest, OlderFormatsKeepAMigrationBackup) {
     // A version-5 package as an earlier release wrote it.
     Resources legacy = ProjectStore::package(snapshotWith(1));
@@ -345,6 +359,96 @@ TEST_F(StoreTest, TheFolderMovingAwayStopsTheSave) {
     EXPECT_TRUE(namesIn(root).empty());
     EXPECT_TRUE(namesIn(moved).empty());
     fs::remove_all(moved);
+}
+
+// Someone else changes the folder between the last check and a rename: the save notices, puts back what
+// it exchanged, and neither their package nor the previous ones are lost.
+TEST_F(StoreTest, ChangesAtTheLastMomentAreUndone) {
+    using Step = ProjectPackageDirectory::Step;
+    const Resources outsider = ProjectStore::package(snapshotWith(5));
+    const fs::path backup = ProjectStore::backupURL(target);
+    const auto replace = [&](const fs::path& path) {
+        fs::rename(path, root / "Moved.zavo");
+        writeFolder(path, outsider);
+    };
+    struct Case {
+        const char* name;
+        bool existing; // the target holds a package and a backup beforehand
+        Step step;
+        std::string renamedTo;
+        std::function<void()> intervene;
+        CoreError::Kind error;
+        // What each name holds afterwards: "outsider" or the name it held before the save.
+        std::map<std::string, std::string> after;
+    };
+    const Case cases[] = {
+        {"package created before the first move",
+         false,
+         Step::renameExclusive,
+         "Project.zavo",
+         [&] { writeFolder(target, outsider); },
+         CoreError::Kind::conflict,
+         {{"Project.zavo", "outsider"}}},
+        {"package replaced before the exchange",
+         true,
+         Step::renameSwap,
+         "Project.zavo",
+         [&] { replace(target); },
+         CoreError::Kind::destinationChanged,
+         {{"Project.zavo", "outsider"},
+          {"Moved.zavo", "Project.zavo"},
+          {"Project.backup.zavo", "Project.backup.zavo"}}},
+        {"backup replaced before the rotation",
+         true,
+         Step::renameSwap,
+         "Project.backup.zavo",
+         [&] { replace(backup); },
+         CoreError::Kind::destinationChanged,
+         {{"Project.zavo", "Project.zavo"},
+          {"Project.backup.zavo", "outsider"},
+          {"Moved.zavo", "Project.backup.zavo"}}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(root))
+            fs::remove_all(entry.path());
+        std::optional<std::string> print;
+        if (c.existing)
+            print = ProjectStore::save(snapshotWith(1), target, std::nullopt,
+                                       ProjectStore::save(snapshotWith(3), target));
+        std::map<std::string, Resources> before{{"outsider", outsider}};
+        for (const auto& name : namesIn(root))
+            before[name] = readFolder(root / name);
+
+        bool done = false;
+        ProjectPackageDirectory::setFaultHook([&](Step step, const std::string& name) {
+            if (!done && step == c.step && name == c.renamedTo) {
+                done = true;
+                c.intervene();
+            }
+            return 0;
+        });
+        try {
+            ProjectStore::save(snapshotWith(2), target, std::nullopt, print);
+            ADD_FAILURE() << c.name;
+        } catch (const CoreError& error) {
+            EXPECT_EQ(error.kind(), c.error) << c.name;
+        }
+        ProjectPackageDirectory::setFaultHook({});
+
+        std::set<std::string> others = namesIn(root);
+        for (const auto& [name, source] : c.after) {
+            EXPECT_EQ(readFolder(root / name), before.at(source)) << c.name << ": " << name;
+            others.erase(name);
+        }
+        // Only a conflict leaves something more: the copy of our work.
+        if (c.error == CoreError::Kind::conflict) {
+            ASSERT_EQ(others.size(), 1u) << c.name;
+            EXPECT_TRUE(others.begin()->starts_with("Project Conflict ")) << *others.begin();
+            EXPECT_EQ(ProjectStore::load(root / *others.begin()).scene.marks().size(), 2);
+        } else {
+            EXPECT_TRUE(others.empty()) << c.name << ": " << *others.begin();
+        }
+    }
 }
 
 TEST_F(StoreTest, CancellationCountsOnlyBeforeTheCommit) {
