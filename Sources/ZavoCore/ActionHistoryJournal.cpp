@@ -1,5 +1,6 @@
 #include "ActionHistoryJournal.h"
 
+#include "ActionHistoryError.h"
 #include "HistoryCoding.h"
 #include "Mark.h"
 
@@ -102,6 +103,24 @@ const HistoryVersion& ActionHistoryJournal::currentVersion() const {
     if (it == versions_.end())
         throw CoreError::invalidProject("invalid history");
     return *it;
+}
+
+HistoryVersion& ActionHistoryJournal::mutableCurrentVersion() {
+    const auto it = std::find_if(versions_.begin(), versions_.end(),
+                                 [&](const HistoryVersion& v) { return v.id == currentVersionID_; });
+    if (it == versions_.end())
+        throw CoreError::invalidProject("invalid history");
+    return *it;
+}
+
+void ActionHistoryJournal::forkCurrentVersion() {
+    if (versions_.size() >= maximumVersions)
+        throw ActionHistoryError::versionLimit();
+    HistoryVersion fork = currentVersion();
+    fork.id = QUuid::createUuid();
+    fork.name = nameForNewVersion(versions_.size());
+    currentVersionID_ = fork.id;
+    versions_.append(std::move(fork));
 }
 
 QList<HistoryAction> ActionHistoryJournal::currentActions() const {

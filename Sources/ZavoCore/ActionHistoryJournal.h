@@ -7,11 +7,14 @@
 #include "HistoryVersion.h"
 #include "Json.h"
 #include "Scene.h"
+#include "ToolKinds.h"
 
 #include <QList>
+#include <QSet>
 #include <QUuid>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -101,6 +104,38 @@ public:
     // sticker images and the editing budget. Throws the first failure; changes nothing.
     void validate() const;
 
+    // ---- recording (ActionHistoryJournalRecording.cpp)
+
+    // Records the change from the scene at `at` (the end of the current version when absent) to `scene`
+    // as one action and returns its id; absent, changing nothing, when there is no difference and no image
+    // edit. `from` is the scene the caller already shows at that place; without it the journal replays it.
+    // With an image edit, `scene` is in the coordinates of the edited image. An insertion before existing
+    // actions goes into a new version, which becomes current. Fails, changing nothing, with
+    // ActionHistoryError::limit, ActionHistoryError::versionLimit (only for such an insertion),
+    // CoreError::tooLarge past the editing budget, or the error of the replay or the image edit.
+    std::optional<QUuid> append(const Scene& scene, std::string name, Date date,
+                                std::optional<HistoryImageEdit> imageEdit = std::nullopt,
+                                std::optional<Size> inputSize = std::nullopt,
+                                std::optional<std::int64_t> at = std::nullopt,
+                                const std::optional<Scene>& from = std::nullopt);
+    // The mutations that turn `older` into `newer`: removals, then marks and stickers in the new lists'
+    // order, then at most one `globals` and one `order` mutation. Only objects that differ are encoded.
+    static QList<HistoryMutation> difference(const Scene& older, const Scene& newer);
+
+    // ---- numbers and numbered arrows (ActionHistoryJournalNumbers.cpp)
+
+    // The numbers that a new or renumbered object of `tool` must avoid because something the journal can
+    // still bring back shows them: every action that some version lists counts, disabled or not. Only the
+    // arrow and number tools have such numbers. The objects in `excluding` do not count, so an object can
+    // keep its own number. Payloads and values that do not decode are passed by.
+    std::set<std::int64_t> reservedNumbers(Tool tool, const std::set<QUuid>& excluding = {}) const;
+    std::set<std::int64_t> reservedArrowNumbers(const std::set<QUuid>& excluding = {}) const;
+    // Records a "Renumber" action at the end of the current version that numbers its numbered arrows from
+    // 1 in layer order, then order of creation. Locked arrows keep the number they show and no other arrow
+    // takes it. Records nothing when the version has no numbered arrow. Fails, changing nothing, with
+    // ActionHistoryError::limit, CoreError::tooLarge, or the error of an object that does not decode.
+    void renumberArrowsFromOne();
+
     // ---- geometry of recorded history (ActionHistoryJournalGeometry.cpp)
 
     // The same history in another coordinate unit: the initial scene, recorded sizes, crops, created
@@ -166,6 +201,17 @@ private:
     friend struct ActionHistoryJournalTestAccess;
 
     ActionHistoryJournal() = default;
+
+    HistoryVersion& mutableCurrentVersion();
+    // Appends a copy of the current version under a new id and the next "Version N" name and makes it
+    // current; ActionHistoryError::versionLimit when the journal holds the most versions it may.
+    void forkCurrentVersion();
+    // Every arrow that is or may become a numbered arrow in the initial scene plus `actions`; an arrow once
+    // turned numbered stays in, whatever later actions make of it.
+    QSet<QUuid> potentiallyNumberedArrowIDs(const QList<HistoryAction>& actions) const;
+    // The actions that some version lists, in recording order.
+    QList<HistoryAction> referencedActions() const;
+    void renumberArrowsFromOneUnchecked();
 
     Scene initialScene_;
     std::int64_t initialEstimatedBytes_ = 0;
