@@ -136,6 +136,46 @@ public:
     // ActionHistoryError::limit, CoreError::tooLarge, or the error of an object that does not decode.
     void renumberArrowsFromOne();
 
+    // ---- keeping, restoring and clearing versions (ActionHistoryJournalVersions.cpp)
+
+    // Adds a copy of the current version named "Version N" (only its first `at` actions when given) and
+    // makes it current. ActionHistoryError::versionLimit when 20 versions exist.
+    void keepVersion(std::optional<std::int64_t> at = std::nullopt);
+    // Records a "Restore initial" action at `at` in the current version (the end when absent) and returns
+    // its id; before existing actions it goes into a new current version. ActionHistoryError::limit, then
+    // ActionHistoryError::versionLimit for such a fork.
+    QUuid restoreInitial(std::optional<std::int64_t> at = std::nullopt);
+    // Starts the history again from the initial image with no objects and fresh counters; with
+    // `preservingCurrentGlobals` the current frame, output options and capture settings stay.
+    void clearAllToInitial(bool preservingCurrentGlobals);
+
+    // ---- versions and editing past actions (ActionHistoryJournalEditing.cpp)
+
+    // CoreError "unknown history version" for an id no version has.
+    void selectVersion(const QUuid& versionID);
+    // Switches the given actions of the current version on or off (other ids are ignored), then requires
+    // the version to replay, pass the scene validator and, unless repeats are allowed, show no arrow number
+    // twice (ActionHistoryError::numberConflict).
+    void setEnabled(const std::set<QUuid>& actionIDs, bool enabled);
+    // The scene right after the action with the action switched on; CoreError "unknown history action"
+    // when the current version does not list it.
+    Scene sceneForEditingAction(const QUuid& actionID) const;
+    // A copy in which only that action of the current version is switched on.
+    ActionHistoryJournal enablingActionForPreview(const QUuid& actionID) const;
+    // Replaces the action, in a new current version, by the difference from the scene before it to
+    // `scene`; the old version keeps the action. Image actions are refused with
+    // ActionHistoryError::invalidOperation. An unchanged scene changes nothing.
+    void editAction(const QUuid& actionID, const Scene& scene);
+    // Replaces a past crop by one with another rectangle, in a new current version. Anything but a crop
+    // for a crop, or a rectangle outside its source image, is ActionHistoryError::invalidOperation.
+    void editImageAction(const QUuid& actionID, const HistoryImageEdit& edit);
+    // Adds the actions and versions of another state of this history that this one lacks; a version
+    // whose id is known with other content comes in as a new "Version N". The current version stays.
+    void preserveFuture(const ActionHistoryJournal& other);
+    // A copy holding, besides its own, every action of the given journals of the same origin; an id
+    // recorded twice must have one content. Versions are not touched.
+    ActionHistoryJournal includingActions(const QList<ActionHistoryJournal>& journals) const;
+
     // ---- geometry of recorded history (ActionHistoryJournalGeometry.cpp)
 
     // The same history in another coordinate unit: the initial scene, recorded sizes, crops, created
@@ -212,6 +252,13 @@ private:
     // The actions that some version lists, in recording order.
     QList<HistoryAction> referencedActions() const;
     void renumberArrowsFromOneUnchecked();
+    // The index of the action in the current version's list.
+    std::optional<qsizetype> positionOf(const QUuid& actionID) const;
+    // Forks the current version and puts `replacement` in the place of `edited`, keeping its disabled state.
+    void replaceInFork(const HistoryAction& edited, HistoryAction replacement, qsizetype position);
+    void setEnabledUnchecked(const std::set<QUuid>& actionIDs, bool enabled);
+    void editActionUnchecked(const QUuid& actionID, const Scene& scene);
+    void preserveFutureUnchecked(const ActionHistoryJournal& other);
 
     Scene initialScene_;
     std::int64_t initialEstimatedBytes_ = 0;
