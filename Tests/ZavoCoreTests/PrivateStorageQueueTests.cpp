@@ -198,6 +198,25 @@ TEST_F(PrivateStorageQueueTest, AnythingButAFolderNamedDraftsIsRefused) {
     }
 }
 
+TEST_F(PrivateStorageQueueTest, AFileOrLinkInThePackagePlaceIsLeftAlone) {
+    const fs::path elsewhere = fs::path(temporary.path().toStdString()) / "elsewhere";
+    fs::create_directories(elsewhere / "inside");
+    const std::function<void()> makers[] = {
+        [&] { writeBytes(drafts() / "doc.zavo", 4); },
+        [&] { fs::create_directory_symlink(elsewhere, drafts() / "doc.zavo"); },
+    };
+    for (const auto& make : makers) {
+        fs::create_directories(drafts());
+        make();
+        EXPECT_EQ(test::messageOf<CoreError>([&] { writeDraft(*queue.ticket(Kind::drafts, "doc")); }),
+                  damaged + "expected an ordinary project package");
+        EXPECT_EQ(namesIn(drafts()), std::set<std::string>{"doc.zavo"});
+        EXPECT_FALSE(fs::is_directory(fs::symlink_status(drafts() / "doc.zavo")));
+        EXPECT_EQ(namesIn(elsewhere), std::set<std::string>{"inside"});
+        fs::remove(drafts() / "doc.zavo");
+    }
+}
+
 TEST_F(PrivateStorageQueueTest, ClearDropsQueuedWritesAndNeverFollowsALink) {
     const fs::path outside = fs::path(temporary.path().toStdString()) / "outside";
     fs::create_directories(outside);
