@@ -292,4 +292,16 @@ TEST(CanvasHistoryRestore, SetInitialImageStartsASingleStateHistoryFromTheSceneS
     }
 }
 
+TEST(CanvasHistoryRestore, TheInitialImageShownCountsOnceAgainstTheBudget) {
+    // Exactly the budget, held as the initial resource and shown as the base: counted twice it is 1 GiB.
+    // The small logical size keeps the scene within the project's pixel limits.
+    const QImage full(8192, 16384, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(full.sizeInBytes(), CanvasHistory::memoryBudget);
+    Harness h;
+    h->setInitialImage(full, Size{100, 200});
+    EXPECT_NO_THROW(h->checkBudget(Scene{}, full));
+    EXPECT_NO_THROW(h->refresh());
+    EXPECT_EQ(h->state().base->cacheKey(), full.cacheKey());
+}
+
 } // namespace
