@@ -67,6 +67,19 @@ void CanvasHistory::adoptJournal(const ActionHistoryJournal& journal) {
     undoCursor_ = 0;
 }
 
+void CanvasHistory::adoptPersistence(const CanvasHistoryPersistence& value) {
+    const ActionHistoryJournal all = value.merged();
+    Remembered remembered = remember();
+    try {
+        resources_ = value.images;
+        adoptJournal(all);
+        restoreNavigation(value.navigation);
+    } catch (...) {
+        putBack(std::move(remembered));
+        throw;
+    }
+}
+
 bool CanvasHistory::restore(const ActionHistoryArchive& archive) {
     // Every image is held decoded at the same time, so the whole set must fit the budget. The estimates
     // come from the image headers, before anything is decoded: a crafted archive of many large images is

@@ -1,4 +1,6 @@
 #include "CanvasHistory.h"
+#include "CoreError.h"
+#include "ProjectValidation.h"
 
 namespace zavo {
 
@@ -25,6 +27,55 @@ void CanvasHistory::setInitialImage(const QImage& image, std::optional<Size> log
     setJournal(ActionHistoryJournal(scene, size, imageID));
     cached_ = CanvasState{std::move(scene), image, size, QUuid::createUuid(), "Edit", clock_(), std::nullopt};
     resetUndoStack();
+}
+
+bool CanvasHistory::restoreInitial() {
+    const auto& imageID = journal_.initialImageID();
+    if (imageID && !resources_.contains(*imageID)) {
+        notice(CoreError::invalidProject("missing original history image"));
+        return false;
+    }
+    return mutate(false, std::nullopt,
+                  [](ActionHistoryJournal& journal) { journal.restoreInitial(std::nullopt); });
+}
+
+bool CanvasHistory::clearAllToInitial(bool preservingCurrentGlobals) {
+    if (editingAction_)
+        return false;
+    if (const auto& imageID = journal_.initialImageID(); imageID && !resources_.contains(*imageID)) {
+        notice(CoreError::invalidProject("missing original history image"));
+        return false;
+    }
+    ActionHistoryJournal cleared = journal_;
+    std::optional<QImage> base;
+    try {
+        cleared.clearAllToInitial(preservingCurrentGlobals);
+        if (cleared.initialImageID()) {
+            const auto it = resources_.find(*cleared.initialImageID());
+            if (it != resources_.end())
+                base = it->second;
+        }
+        ProjectStore::validateScene(cleared.initialScene(), cleared.initialSize().value_or(Size{1, 1}),
+                                    false);
+    } catch (const std::exception& error) {
+        notice(error);
+        return false;
+    }
+
+    setJournal(std::move(cleared));
+    resources_.clear();
+    if (journal_.initialImageID() && base)
+        resources_.emplace(*journal_.initialImageID(), *base);
+    cached_ = CanvasState{journal_.initialScene(),
+                          base,
+                          journal_.initialSize(),
+                          QUuid::createUuid(),
+                          "Edit",
+                          clock_(),
+                          std::nullopt};
+    resetUndoStack();
+    recordCache_ = QList<HistoryRecord>{};
+    return true;
 }
 
 } // namespace zavo
