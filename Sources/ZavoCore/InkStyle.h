@@ -63,6 +63,9 @@ struct InkStyle {
     double arrowheadLength() const;
     // True without pixel metrics; with them, the sizes in points are finite, positive and at most 100000.
     bool hasValidPixelMetrics() const;
+    // Every value finite and within what a saved project accepts of a style, so that remembering,
+    // storing or applying the style can never make a document or the style store unreadable.
+    bool isSafeStoredStyle() const;
     // The font of the text at the effective size. Stored names go through the font alias table; a name
     // that is neither known nor installed gives the system face, semibold.
     QFont font() const;
