@@ -163,8 +163,11 @@ Numbers reserved(const Sources& sources, Tool tool, const QSet<QUuid>& excluding
     Numbers numbers = journalNumbers(sources.journal, tool, excluding);
     if (sources.newestUndoState)
         numbers.unite(journalNumbers(*sources.newestUndoState, tool, excluding));
-    if (sources.external && *sources.external)
-        numbers.unite((*sources.external)(tool, excluding));
+    if (sources.external && *sources.external) {
+        const std::set<QUuid> left(excluding.begin(), excluding.end());
+        for (const std::int64_t number : (*sources.external)(tool, left))
+            numbers.insert(number);
+    }
     addNumbers(numbers, sources.scene, tool, excluding);
     return numbers;
 }

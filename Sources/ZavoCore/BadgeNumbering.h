@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 
 // Badge numbers of number marks and numbered arrows. Per kind no number may repeat across everything
 // the user can reach in one document: the scene shown, every action of the journal in any version, the
@@ -20,7 +21,8 @@ namespace zavo::badgeNumbering {
 
 using Numbers = QSet<std::int64_t>;
 // Numbers a host holds outside the canvas history, for a tool and with some objects left out.
-using ExternalReservations = std::function<Numbers(Tool tool, const QSet<QUuid>& excluding)>;
+using ExternalReservations =
+    std::function<std::set<std::int64_t>(Tool tool, const std::set<QUuid>& excluding)>;
 
 // Numbers run from 1 to this; the counters may name the value after it, which means "none left".
 inline constexpr std::int64_t largestNumber = Mark::maximumNumber;

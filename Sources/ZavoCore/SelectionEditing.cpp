@@ -45,17 +45,17 @@ QSet<QUuid> editable(const Scene& scene, const QSet<QUuid>& selected) {
     QSet<QUuid> result;
     if (selected.isEmpty())
         return result;
+    // As when walking the objects in layer order: of objects sharing an id, the last sticker, else the
+    // last mark, stands for it.
     QHash<QUuid, bool> lockedByID;
     for (const Mark& mark : scene.marks()) {
-        if (selected.contains(mark.id) && !lockedByID.contains(mark.id))
+        if (selected.contains(mark.id))
             lockedByID.insert(mark.id, mark.locked);
     }
     for (const Sticker& sticker : scene.stickers()) {
-        if (selected.contains(sticker.id) && !lockedByID.contains(sticker.id))
+        if (selected.contains(sticker.id))
             lockedByID.insert(sticker.id, sticker.locked);
     }
-    // The layer order lists each object once; a mark's id wins over a sticker's, as when walking the
-    // objects in layer order.
     for (const QUuid& id : scene.layerOrder()) {
         const auto found = lockedByID.constFind(id);
         if (found != lockedByID.constEnd() && !*found)

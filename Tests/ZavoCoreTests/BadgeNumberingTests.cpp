@@ -56,8 +56,9 @@ TEST(BadgeNumbering, NextAvailableNumberSkipsTakenNumbersAndStopsWhenNoneIsLeft)
     for (std::int64_t n = 1; n <= 1'000'000; ++n)
         all.insert(n);
     EXPECT_EQ(badgeNumbering::firstFree(all, 1), 1'000'001);
-    const badgeNumbering::ExternalReservations everything = [&](Tool, const QSet<QUuid>&) {
-        return all;
+    const std::set<std::int64_t> allNumbers(all.begin(), all.end());
+    const badgeNumbering::ExternalReservations everything = [&](Tool, const std::set<QUuid>&) {
+        return allNumbers;
     };
     const badgeNumbering::Sources full{journal, nullptr, &everything, empty};
     EXPECT_EQ(badgeNumbering::nextAvailable(full, Tool::number, 1, {}), 1'000'001);
@@ -83,14 +84,19 @@ TEST(BadgeNumbering, ReservationsGatherEveryReachableSource) {
     const Scene current({test::numberMark(20, uuid(6)), arrow(3, uuid(7))}, {});
     const ActionHistoryJournal newest =
         journalWith(Scene(), {test::action(20, {test::creation(test::numberMark(30, uuid(8)))})});
-    const badgeNumbering::ExternalReservations external = [](Tool tool, const QSet<QUuid>&) {
-        return tool == Tool::number ? Numbers{50} : Numbers{51};
+    std::set<QUuid> lastExcluded;
+    const badgeNumbering::ExternalReservations external = [&](Tool tool, const std::set<QUuid>& excluding) {
+        lastExcluded = excluding;
+        return tool == Tool::number ? std::set<std::int64_t>{50} : std::set<std::int64_t>{51};
     };
 
     const badgeNumbering::Sources sources{journal, &newest, &external, current};
     EXPECT_EQ(badgeNumbering::reserved(sources, Tool::number, {}), (Numbers{1, 8, 9, 20, 30, 50}));
     EXPECT_EQ(badgeNumbering::reserved(sources, Tool::arrow, {}), (Numbers{1, 3, 51}));
     EXPECT_TRUE(badgeNumbering::reserved(sources, Tool::pen, {}).isEmpty());
+
+    badgeNumbering::reserved(sources, Tool::number, {uuid(6)});
+    EXPECT_EQ(lastExcluded, std::set<QUuid>{uuid(6)});
 
     const badgeNumbering::Sources withoutRedo{journal, nullptr, nullptr, current};
     EXPECT_EQ(badgeNumbering::reserved(withoutRedo, Tool::number, {uuid(1), uuid(6)}), (Numbers{8}));
