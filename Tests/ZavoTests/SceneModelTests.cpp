@@ -1,3 +1,4 @@
+#include "MemoryDefaults.h"
 #include "NotificationCenter.h"
 #include "SceneModel.h"
 #include "ToolStyles.h"
@@ -9,22 +10,7 @@
 namespace zavo {
 namespace {
 
-class MemoryDefaults : public DefaultsStore {
-public:
-    std::optional<DefaultsValue> object(const QString& key) const override {
-        const auto found = values.find(key);
-        return found == values.end() ? std::nullopt : std::optional<DefaultsValue>(found->second);
-    }
-    bool set(const QString& key, const DefaultsValue& value) override {
-        if (refusesWrites)
-            return false;
-        values.insert_or_assign(key, value);
-        return true;
-    }
-
-    std::map<QString, DefaultsValue> values;
-    bool refusesWrites = false;
-};
+using test::MemoryDefaults;
 
 // A history of whole scenes. Each undo state carries a journal over its own scene, so the numbering
 // sees what every state holds.
