@@ -155,8 +155,14 @@ Rect Transform::apply(const Rect& r) const {
     const Rect s = r.standardized();
     const Point corners[4] = {apply(Point{s.minX(), s.minY()}), apply(Point{s.maxX(), s.minY()}),
                               apply(Point{s.minX(), s.maxY()}), apply(Point{s.maxX(), s.maxY()})};
-    double x1 = corners[0].x, x2 = corners[0].x, y1 = corners[0].y, y2 = corners[0].y;
-    for (const Point& p : corners) {
+    return Rect::enclosing(corners);
+}
+
+Rect Rect::enclosing(std::span<const Point> points) {
+    if (points.empty())
+        return zero();
+    double x1 = points[0].x, x2 = points[0].x, y1 = points[0].y, y2 = points[0].y;
+    for (const Point& p : points) {
         x1 = std::min(x1, p.x);
         x2 = std::max(x2, p.x);
         y1 = std::min(y1, p.y);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 // Geometry values of the document model. They follow the rules the document relies on, which differ
 // from QRectF: rectangles with negative sizes are standardised, containment of a point is half-open,
@@ -41,6 +42,8 @@ struct Rect {
     // The rectangle that stands for "no rectangle": the result of intersecting disjoint rectangles.
     static Rect null();
     static constexpr Rect zero() { return {}; }
+    // The smallest rectangle holding every point; zero when there are none.
+    static Rect enclosing(std::span<const Point> points);
 
     bool operator==(const Rect&) const = default;
 

@@ -9,19 +9,6 @@
 namespace zavo {
 namespace {
 
-Rect enclosing(const std::vector<Point>& points) {
-    if (points.empty())
-        return Rect::zero();
-    double minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
-    for (const Point& p : points) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
-}
-
 Rect grown(const Rect& r, double by) {
     return r.insetBy(-by, -by);
 }
@@ -121,11 +108,11 @@ Rect Mark::bounds() const {
             ends.push_back(segment.start);
             ends.push_back(segment.end);
         }
-        result = enclosing(ends);
+        result = Rect::enclosing(ends);
         break;
     }
     default:
-        result = enclosing(std::vector<Point>(points.begin(), points.end()));
+        result = Rect::enclosing({points.constData(), std::size_t(points.size())});
         break;
     }
     if (const auto badge = numberedArrowBadgeBounds())
