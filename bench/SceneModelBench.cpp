@@ -1,8 +1,8 @@
+#include "MemoryDefaults.h"
 #include "NotificationCenter.h"
 #include "SceneModel.h"
 
 #include <benchmark/benchmark.h>
-#include <map>
 #include <vector>
 
 using namespace zavo;
@@ -10,18 +10,7 @@ using namespace zavo;
 namespace {
 
 // Keeps the user's real preferences out of the figures.
-class MemoryDefaults : public DefaultsStore {
-public:
-    std::optional<DefaultsValue> object(const QString& key) const override {
-        const auto found = values.find(key);
-        return found == values.end() ? std::nullopt : std::optional<DefaultsValue>(found->second);
-    }
-    bool set(const QString& key, const DefaultsValue& value) override {
-        values.insert_or_assign(key, value);
-        return true;
-    }
-    std::map<QString, DefaultsValue> values;
-};
+using test::MemoryDefaults;
 
 // The model's own share of a commit: a history that keeps the newest scene and nothing else.
 class LatestSceneHistory : public SceneHistory {

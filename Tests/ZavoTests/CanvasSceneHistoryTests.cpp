@@ -14,15 +14,18 @@ Mark numberMark(std::int64_t number) {
                 InkStyle(InkColor(0, 0, 0, 1), 2, 16, false, QString()), number);
 }
 
-// The editing model over a real canvas history: each commit is one recorded action, undo and redo walk
-// the history, and a number that can still be redone stays taken.
-TEST(CanvasSceneHistory, ModelCommitsUndoesAndNumbersThroughTheCanvasHistory) {
+// A model that owns a canvas history over an empty scene, with its own defaults and notices.
+struct CanvasSceneHistoryTest : ::testing::Test {
     test::MemoryDefaults defaults;
     NotificationCenter center;
-    auto owned = std::make_unique<CanvasSceneHistory>(std::make_unique<CanvasHistory>(Scene()), center);
+    CanvasSceneHistory* owned = new CanvasSceneHistory(std::make_unique<CanvasHistory>(Scene()), center);
     CanvasSceneHistory& history = *owned;
-    SceneModel model(std::move(owned), defaults, center);
+    SceneModel model{std::unique_ptr<SceneHistory>(owned), defaults, center};
+};
 
+// The editing model over a real canvas history: each commit is one recorded action, undo and redo walk
+// the history, and a number that can still be redone stays taken.
+TEST_F(CanvasSceneHistoryTest, ModelCommitsUndoesAndNumbersThroughTheCanvasHistory) {
     ASSERT_TRUE(model.commit(Scene({numberMark(1)}, {})));
     EXPECT_EQ(history.canvas().journal().actions().size(), 1);
     EXPECT_EQ(model.scene().marks().size(), 1);
@@ -39,13 +42,7 @@ TEST(CanvasSceneHistory, ModelCommitsUndoesAndNumbersThroughTheCanvasHistory) {
     EXPECT_FALSE(history.canRedo());
 }
 
-TEST(CanvasSceneHistory, HostReservationsAndNoticesReachTheModel) {
-    test::MemoryDefaults defaults;
-    NotificationCenter center;
-    auto owned = std::make_unique<CanvasSceneHistory>(std::make_unique<CanvasHistory>(Scene()), center);
-    CanvasSceneHistory& history = *owned;
-    SceneModel model(std::move(owned), defaults, center);
-
+TEST_F(CanvasSceneHistoryTest, HostReservationsAndNoticesReachTheModel) {
     history.canvas().externalNumberReservations = [](Tool tool, const std::set<QUuid>&) {
         return tool == Tool::number ? std::set<std::int64_t>{1, 2} : std::set<std::int64_t>{};
     };
