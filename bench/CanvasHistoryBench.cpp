@@ -1,7 +1,7 @@
-#include "ActionHistoryArchive.h"
-#include "CanvasHistory.h"
-#include "Mark.h"
-#include "SceneRenderer.h"
+#include "Document/Mark.h"
+#include "History/ActionHistoryArchive.h"
+#include "History/CanvasHistory.h"
+#include "Rendering/SceneRenderer.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

@@ -1,5 +1,5 @@
-#include "ActionHistoryJournal.h"
-#include "Mark.h"
+#include "Document/Mark.h"
+#include "History/ActionHistoryJournal.h"
 
 #include <benchmark/benchmark.h>
 

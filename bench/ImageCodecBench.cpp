@@ -1,4 +1,4 @@
-#include "SceneRenderer.h"
+#include "Rendering/SceneRenderer.h"
 
 #include <QImage>
 #include <QRandomGenerator>

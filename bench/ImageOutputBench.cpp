@@ -1,5 +1,5 @@
-#include "ImageOutputEncoder.h"
-#include "Scene.h"
+#include "Document/Scene.h"
+#include "Output/ImageOutputEncoder.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

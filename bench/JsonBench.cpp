@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "Foundation/Json.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "Localizer.h"
-#include "TranslationTable.h"
+#include "Localization/Localizer.h"
+#include "Localization/TranslationTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "PrivateStorageFiles.h"
-#include "PrivateStorageQueue.h"
+#include "Storage/PrivateStorageFiles.h"
+#include "Storage/PrivateStorageQueue.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

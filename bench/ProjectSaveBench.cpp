@@ -1,6 +1,6 @@
-#include "ActionHistoryArchive.h"
-#include "ProjectStore.h"
-#include "SceneRenderer.h"
+#include "History/ActionHistoryArchive.h"
+#include "Rendering/SceneRenderer.h"
+#include "Storage/ProjectStore.h"
 
 #include <QImage>
 #include <QRandomGenerator>

@@ -1,5 +1,5 @@
-#include "ProjectValidation.h"
-#include "Scene.h"
+#include "Document/ProjectValidation.h"
+#include "Document/Scene.h"
 
 #include <benchmark/benchmark.h>
 

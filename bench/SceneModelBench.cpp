@@ -1,6 +1,6 @@
+#include "Editing/SceneModel.h"
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
-#include "SceneModel.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

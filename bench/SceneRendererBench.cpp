@@ -1,5 +1,5 @@
-#include "Scene.h"
-#include "SceneRenderer.h"
+#include "Document/Scene.h"
+#include "Rendering/SceneRenderer.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,5 +1,5 @@
-#include "SceneRenderer.h"
-#include "StickerImageCache.h"
+#include "Rendering/SceneRenderer.h"
+#include "Rendering/StickerImageCache.h"
 
 #include <QBuffer>
 #include <QImage>

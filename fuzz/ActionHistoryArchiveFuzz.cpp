@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the history archive reader. Every refusal must be a ZavoError; an archive that
 // reads must write and read back to an equal archive, and must validate or be refused cleanly.
-#include "ActionHistoryArchive.h"
+#include "History/ActionHistoryArchive.h"
 
 #include <QByteArray>
 #include <cstdint>

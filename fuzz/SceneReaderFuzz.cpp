@@ -2,8 +2,8 @@
 // passes the validator must write and read back to an equal scene; one the validator refuses may hold a
 // value no writer can store (an outline width worked out from a zero decoration scale), so for it only
 // a written form that reads back must equal it.
-#include "ProjectValidation.h"
-#include "Scene.h"
+#include "Document/ProjectValidation.h"
+#include "Document/Scene.h"
 
 #include <QByteArray>
 #include <cstdint>

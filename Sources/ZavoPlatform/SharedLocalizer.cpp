@@ -1,6 +1,6 @@
 #include "SharedLocalizer.h"
 
-#include "DefaultsStore.h"
+#include "Foundation/DefaultsStore.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 

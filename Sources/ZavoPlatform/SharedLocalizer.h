@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Localizer.h"
+#include "Localization/Localizer.h"
 
 namespace zavo {
 

@@ -1,6 +1,6 @@
 #include "UserDefaults.h"
 
-#include "Json.h"
+#include "Foundation/Json.h"
 #include "NotificationCenter.h"
 #include "PlatformInfo.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DefaultsStore.h"
+#include "Foundation/DefaultsStore.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OperationCancellation.h"
+#include "Foundation/OperationCancellation.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CoreError.h"
-#include "Json.h"
+#include "Foundation/CoreError.h"
+#include "Foundation/Json.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,9 +1,0 @@
-#include "AppInfo.h"
-
-namespace zavo {
-
-QString productName() {
-    return QStringLiteral("Zavo");
-}
-
-} // namespace zavo

@@ -1,0 +1,255 @@
+#include "Editing/BadgeNumbering.h"
+
+#include "History/HistoryArrowNumbering.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace zavo::badgeNumbering {
+namespace {
+
+constexpr std::string_view unreadable = "unreadable badge";
+
+// What decides whether a recorded mark carries a badge of a kind.
+struct BadgeFacts {
+    std::optional<Tool> tool;
+    std::optional<ArrowKind> arrowKind;
+    std::optional<std::int64_t> number;
+
+    bool isBadge(Tool kind) const {
+        if (!tool || !number)
+            return false;
+        if (kind == Tool::number)
+            return *tool == Tool::number;
+        return *tool == Tool::arrow && arrowKind == ArrowKind::numbered;
+    }
+};
+
+// Reads only the fields that matter from a recorded mark, without decoding its points.
+std::optional<BadgeFacts> factsOfCreation(const QByteArray& payload) {
+    try {
+        const Json value = json::parse(payload, unreadable);
+        const Json& mark = json::object(value, unreadable);
+        BadgeFacts facts;
+        facts.tool = json::toEnum<Tool>(json::required(mark, "tool", unreadable), unreadable);
+        facts.number = json::toInt(json::required(mark, "number", unreadable), unreadable);
+        if (const Json* style = json::optional(mark, "style"); style && style->is_object()) {
+            if (const Json* kind = json::optional(*style, "arrowKind"))
+                facts.arrowKind = json::toEnum<ArrowKind>(*kind, unreadable);
+        }
+        return facts;
+    } catch (const CoreError&) {
+        return std::nullopt;
+    }
+}
+
+template <class Value, class Read>
+std::optional<Value> patchedValue(const HistoryMutation& mutation, const QList<std::string>& path,
+                                  Read read) {
+    std::optional<Value> result;
+    for (const HistoryPropertyPatch& patch : mutation.properties) {
+        if (patch.path != path || !patch.value)
+            continue;
+        try {
+            result = read(json::parse(*patch.value, unreadable));
+        } catch (const CoreError&) {
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+bool carriesBadge(Tool tool) {
+    return tool == Tool::number || tool == Tool::arrow;
+}
+
+bool isBadge(const Mark& mark, Tool tool) {
+    if (tool == Tool::number)
+        return mark.tool == Tool::number;
+    return tool == Tool::arrow && countsForArrowNumbering(mark);
+}
+
+void addNumbers(Numbers& numbers, const Scene& scene, Tool tool, const QSet<QUuid>& excluding) {
+    if (!carriesBadge(tool))
+        return;
+    for (const Mark& mark : scene.marks()) {
+        if (isBadge(mark, tool) && !excluding.contains(mark.id))
+            numbers.insert(mark.number);
+    }
+}
+
+Numbers journalNumbers(const ActionHistoryJournal& journal, Tool tool, const QSet<QUuid>& excluding) {
+    Numbers numbers;
+    if (!carriesBadge(tool))
+        return numbers;
+    addNumbers(numbers, journal.initialScene(), tool, excluding);
+
+    QSet<QUuid> listed;
+    for (const HistoryVersion& version : journal.versions()) {
+        for (const QUuid& id : version.actionIDs)
+            listed.insert(id);
+    }
+
+    // A patch names only what it changes; the kind of the mark it changes comes from where the mark
+    // was made (the initial scene or a recorded creation).
+    QHash<QUuid, BadgeFacts> made;
+    for (const Mark& mark : journal.initialScene().marks())
+        made.insert(mark.id, {mark.tool, mark.style.arrowKind, mark.number});
+    for (const HistoryAction& action : journal.actions()) {
+        if (!listed.contains(action.id))
+            continue;
+        for (const HistoryMutation& mutation : action.mutations) {
+            if (mutation.kind != HistoryMutation::Kind::createMark || !mutation.payload || !mutation.objectID)
+                continue;
+            if (const auto facts = factsOfCreation(*mutation.payload)) {
+                made.insert(*mutation.objectID, *facts);
+                if (facts->isBadge(tool) && !excluding.contains(*mutation.objectID))
+                    numbers.insert(*facts->number);
+            }
+        }
+    }
+
+    const auto readTool = [](const Json& v) {
+        return json::toEnum<Tool>(v, unreadable);
+    };
+    const auto readKind = [](const Json& v) {
+        return json::toEnum<ArrowKind>(v, unreadable);
+    };
+    const auto readNumber = [](const Json& v) {
+        return json::toInt(v, unreadable);
+    };
+    for (const HistoryAction& action : journal.actions()) {
+        if (!listed.contains(action.id))
+            continue;
+        for (const HistoryMutation& mutation : action.mutations) {
+            if (mutation.kind == HistoryMutation::Kind::renumberArrows) {
+                if (tool != Tool::arrow || !mutation.payload)
+                    continue;
+                try {
+                    for (const auto& [id, number] : arrowNumbering::decode(*mutation.payload)) {
+                        if (!excluding.contains(id))
+                            numbers.insert(number);
+                    }
+                } catch (const CoreError&) {
+                }
+                continue;
+            }
+            if (mutation.kind != HistoryMutation::Kind::patchMark || mutation.properties.isEmpty() ||
+                !mutation.objectID || excluding.contains(*mutation.objectID))
+                continue;
+            BadgeFacts facts = made.value(*mutation.objectID);
+            const auto number = patchedValue<std::int64_t>(mutation, {"number"}, readNumber);
+            const auto patchedTool = patchedValue<Tool>(mutation, {"tool"}, readTool);
+            const auto kind = patchedValue<ArrowKind>(mutation, {"style", "arrowKind"}, readKind);
+            if (!number && !patchedTool && !kind)
+                continue;
+            if (number)
+                facts.number = number;
+            if (patchedTool)
+                facts.tool = patchedTool;
+            if (kind)
+                facts.arrowKind = kind;
+            if (facts.isBadge(tool))
+                numbers.insert(*facts.number);
+        }
+    }
+    return numbers;
+}
+
+Numbers reserved(const Sources& sources, Tool tool, const QSet<QUuid>& excluding) {
+    if (!carriesBadge(tool))
+        return {};
+    Numbers numbers = journalNumbers(sources.journal, tool, excluding);
+    if (sources.newestUndoState)
+        numbers.unite(journalNumbers(*sources.newestUndoState, tool, excluding));
+    if (sources.external && *sources.external) {
+        const std::set<QUuid> left(excluding.begin(), excluding.end());
+        for (const std::int64_t number : (*sources.external)(tool, left))
+            numbers.insert(number);
+    }
+    addNumbers(numbers, sources.scene, tool, excluding);
+    return numbers;
+}
+
+std::int64_t firstFree(const Numbers& taken, std::int64_t start) {
+    std::int64_t candidate = std::clamp<std::int64_t>(start, 1, exhausted);
+    while (candidate < exhausted && taken.contains(candidate))
+        ++candidate;
+    return candidate;
+}
+
+std::int64_t nextAvailable(const Sources& sources, Tool tool, std::int64_t start,
+                           const QSet<QUuid>& excluding) {
+    const std::int64_t candidate = std::clamp<std::int64_t>(start, 1, exhausted);
+    if (tool == Tool::arrow && sources.scene.allowsRepeatedArrowNumbers)
+        return candidate;
+    const Numbers taken = reserved(sources, tool, excluding);
+    if (start >= exhausted)
+        return exhausted;
+    return firstFree(taken, candidate);
+}
+
+QSet<QUuid> renumberableNumberMarks(const Scene& scene) {
+    QSet<QUuid> ids;
+    for (const Mark& mark : scene.marks()) {
+        if (mark.tool == Tool::number && !mark.locked)
+            ids.insert(mark.id);
+    }
+    return ids;
+}
+
+std::optional<Scene> renumbered(const Scene& scene, Numbers taken) {
+    const QSet<QUuid> renumbering = renumberableNumberMarks(scene);
+    if (renumbering.isEmpty())
+        return std::nullopt;
+    QList<Mark> marks = scene.marks();
+    std::int64_t candidate = 1;
+    for (Mark& mark : marks) {
+        if (!renumbering.contains(mark.id))
+            continue;
+        while (candidate < exhausted && taken.contains(candidate))
+            ++candidate;
+        if (candidate >= exhausted)
+            return std::nullopt;
+        mark.number = candidate;
+        taken.insert(candidate);
+        ++candidate;
+    }
+    Scene result = scene;
+    result.setMarks(std::move(marks));
+    result.nextNumber = candidate < exhausted ? firstFree(taken, candidate) : exhausted;
+    return result;
+}
+
+void assignToConvertedArrows(QList<Mark>& marks, Scene& target, const Scene& current,
+                             const std::function<Numbers()>& takenArrowNumbers) {
+    QHash<QUuid, qsizetype> currentIndex;
+    currentIndex.reserve(current.marks().size());
+    for (qsizetype i = 0; i < current.marks().size(); ++i)
+        currentIndex.insert(current.marks()[i].id, i);
+    QList<qsizetype> converted;
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        if (!countsForArrowNumbering(marks[i]))
+            continue;
+        const auto found = currentIndex.constFind(marks[i].id);
+        if (found == currentIndex.constEnd() ||
+            current.marks()[*found].style.arrowKind != ArrowKind::numbered)
+            converted.append(i);
+    }
+    if (converted.isEmpty())
+        return;
+    Numbers taken = target.allowsRepeatedArrowNumbers ? Numbers() : takenArrowNumbers();
+    std::int64_t counter = target.nextArrowNumber;
+    for (const qsizetype index : converted) {
+        const std::int64_t limit = std::max(counter, exhausted);
+        while (counter < limit && taken.contains(counter))
+            ++counter;
+        marks[index].number = counter;
+        taken.insert(counter);
+        ++counter;
+    }
+    target.nextArrowNumber = counter;
+}
+
+} // namespace zavo::badgeNumbering

@@ -1,0 +1,292 @@
+#include "Editing/SelectionEditing.h"
+
+#include "Document/ShapeAspectGeometry.h"
+#include "Editing/ToolStyles.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zavo::selectionEditing {
+namespace {
+
+// Edits the marks (or stickers) that `wanted` picks, detaching the shared list only when one qualifies.
+template <class Object, class Wanted, class Edit>
+QList<Object> edited(const QList<Object>& objects, Wanted&& wanted, Edit&& edit) {
+    QList<Object> result = objects;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        if (wanted(objects[i]))
+            edit(result[i]);
+    }
+    return result;
+}
+
+template <class Object> bool anyOf(const QList<Object>& objects, const QSet<QUuid>& ids) {
+    return std::any_of(objects.begin(), objects.end(), [&](const Object& o) { return ids.contains(o.id); });
+}
+
+// The number a pasted badge ends with, and the counter after it.
+std::int64_t placeBadge(std::int64_t number, bool keepRepeats, badgeNumbering::Numbers& taken,
+                        std::int64_t& counter) {
+    if (!keepRepeats && taken.contains(number)) {
+        number = counter;
+        if (number < badgeNumbering::exhausted) {
+            while (number < badgeNumbering::exhausted && taken.contains(number))
+                ++number;
+        }
+    }
+    taken.insert(number);
+    counter = std::max(counter, number + 1);
+    return number;
+}
+
+} // namespace
+
+QSet<QUuid> editable(const Scene& scene, const QSet<QUuid>& selected) {
+    QSet<QUuid> result;
+    if (selected.isEmpty())
+        return result;
+    // As when walking the objects in layer order: of objects sharing an id, the last sticker, else the
+    // last mark, stands for it.
+    QHash<QUuid, bool> lockedByID;
+    for (const Mark& mark : scene.marks()) {
+        if (selected.contains(mark.id))
+            lockedByID.insert(mark.id, mark.locked);
+    }
+    for (const Sticker& sticker : scene.stickers()) {
+        if (selected.contains(sticker.id))
+            lockedByID.insert(sticker.id, sticker.locked);
+    }
+    for (const QUuid& id : scene.layerOrder()) {
+        const auto found = lockedByID.constFind(id);
+        if (found != lockedByID.constEnd() && !*found)
+            result.insert(id);
+    }
+    return result;
+}
+
+Scene deleting(const Scene& scene, const QSet<QUuid>& ids) {
+    Scene result = scene;
+    if (anyOf(scene.marks(), ids))
+        result.updateMarks([&](QList<Mark>& marks) {
+            marks.removeIf([&](const Mark& mark) { return ids.contains(mark.id); });
+        });
+    if (anyOf(scene.stickers(), ids))
+        result.updateStickers([&](QList<Sticker>& stickers) {
+            stickers.removeIf([&](const Sticker& sticker) { return ids.contains(sticker.id); });
+        });
+    return result;
+}
+
+Scene moving(const Scene& scene, const QSet<QUuid>& selected, double dx, double dy) {
+    Scene result = scene;
+    const auto movable = [&](const auto& object) {
+        return !object.locked && selected.contains(object.id);
+    };
+    if (std::any_of(scene.marks().begin(), scene.marks().end(), movable))
+        result.setMarks(edited(scene.marks(), movable, [&](Mark& mark) { mark.translate(dx, dy); }));
+    if (std::any_of(scene.stickers().begin(), scene.stickers().end(), movable))
+        result.setStickers(edited(scene.stickers(), movable, [&](Sticker& sticker) {
+            sticker.frame.origin.x += dx;
+            sticker.frame.origin.y += dy;
+        }));
+    return result;
+}
+
+Scene reordered(const Scene& scene, const QSet<QUuid>& ids, bool front, bool oneStep) {
+    Scene result = scene;
+    if (!oneStep) {
+        result.moveObjects(ids, front);
+        result.normalizeOrder();
+        return result;
+    }
+    QList<QUuid> order = scene.layerOrder();
+    const qsizetype count = order.size();
+    if (count >= 2) {
+        if (front) {
+            for (qsizetype i = count - 2; i >= 0; --i) {
+                if (ids.contains(order[i]) && !ids.contains(order[i + 1]))
+                    std::swap(order[i], order[i + 1]);
+            }
+        } else {
+            for (qsizetype i = 1; i < count; ++i) {
+                if (ids.contains(order[i]) && !ids.contains(order[i - 1]))
+                    std::swap(order[i], order[i - 1]);
+            }
+        }
+    }
+    result.setOrderedIDs(std::move(order));
+    return result;
+}
+
+Scene settingLocked(const Scene& scene, const QSet<QUuid>& ids, bool locked) {
+    Scene result = scene;
+    const auto named = [&](const auto& object) {
+        return ids.contains(object.id);
+    };
+    result.setMarks(edited(scene.marks(), named, [&](Mark& mark) { mark.locked = locked; }));
+    result.setStickers(edited(scene.stickers(), named, [&](Sticker& sticker) { sticker.locked = locked; }));
+    return result;
+}
+
+Scene settingVisible(const Scene& scene, const QSet<QUuid>& ids, bool visible) {
+    Scene result = scene;
+    const auto named = [&](const auto& object) {
+        return ids.contains(object.id);
+    };
+    result.setMarks(edited(scene.marks(), named, [&](Mark& mark) { mark.visible = visible; }));
+    result.setStickers(edited(scene.stickers(), named, [&](Sticker& sticker) { sticker.visible = visible; }));
+    return result;
+}
+
+Scene cleared(const Scene& scene) {
+    Scene result = scene;
+    result.setMarks({});
+    result.setStickers({});
+    return result;
+}
+
+Scene extracted(const Scene& scene, const QSet<QUuid>& ids) {
+    QList<Mark> marks;
+    for (const Mark& mark : scene.marks()) {
+        if (ids.contains(mark.id))
+            marks.append(mark);
+    }
+    QList<Sticker> stickers;
+    for (const Sticker& sticker : scene.stickers()) {
+        if (ids.contains(sticker.id))
+            stickers.append(sticker);
+    }
+    Scene result(std::move(marks), std::move(stickers));
+    QList<QUuid> order;
+    for (const QUuid& id : scene.layerOrder()) {
+        if (ids.contains(id))
+            order.append(id);
+    }
+    result.setOrderedIDs(std::move(order));
+    return result;
+}
+
+Scene selectionScene(const Scene& scene, const QSet<QUuid>& selected) {
+    Scene result = extracted(scene, selected);
+    result.allowsRepeatedArrowNumbers = scene.allowsRepeatedArrowNumbers;
+    return result;
+}
+
+Insertion inserting(const Scene& scene, const Scene& pasted, double offset,
+                    const std::function<badgeNumbering::Numbers()>& takenArrowNumbers,
+                    const std::function<badgeNumbering::Numbers()>& takenNumbers) {
+    Scene result = scene;
+    QHash<QUuid, QUuid> newID;
+    const bool repeats = scene.allowsRepeatedArrowNumbers;
+    const auto hasBadge = [&](Tool tool) {
+        return std::any_of(pasted.marks().begin(), pasted.marks().end(),
+                           [&](const Mark& mark) { return badgeNumbering::isBadge(mark, tool); });
+    };
+    badgeNumbering::Numbers arrowsTaken;
+    if (!repeats && hasBadge(Tool::arrow))
+        arrowsTaken = takenArrowNumbers();
+    badgeNumbering::Numbers numbersTaken;
+    if (hasBadge(Tool::number))
+        numbersTaken = takenNumbers();
+    std::int64_t arrowCounter = scene.nextArrowNumber;
+    std::int64_t numberCounter = scene.nextNumber;
+
+    QList<Mark> marks = scene.marks();
+    marks.reserve(marks.size() + pasted.marks().size());
+    for (Mark copy : pasted.marks()) {
+        const QUuid id = QUuid::createUuid();
+        newID.insert(copy.id, id);
+        copy.id = id;
+        copy.translate(offset, offset);
+        if (countsForArrowNumbering(copy))
+            copy.number = placeBadge(copy.number, repeats, arrowsTaken, arrowCounter);
+        else if (copy.tool == Tool::number)
+            copy.number = placeBadge(copy.number, false, numbersTaken, numberCounter);
+        marks.append(std::move(copy));
+    }
+    QList<Sticker> stickers = scene.stickers();
+    for (Sticker copy : pasted.stickers()) {
+        const QUuid id = QUuid::createUuid();
+        newID.insert(copy.id, id);
+        copy.id = id;
+        copy.frame.origin.x += offset;
+        copy.frame.origin.y += offset;
+        stickers.append(std::move(copy));
+    }
+
+    QList<QUuid> order = scene.layerOrder();
+    for (const QUuid& id : pasted.layerOrder()) {
+        if (const auto found = newID.constFind(id); found != newID.constEnd())
+            order.append(*found);
+    }
+    result.setMarks(std::move(marks));
+    result.setStickers(std::move(stickers));
+    result.setOrderedIDs(std::move(order));
+    result.nextArrowNumber = arrowCounter;
+    result.nextNumber = numberCounter;
+
+    QSet<QUuid> inserted;
+    for (const QUuid& id : std::as_const(newID))
+        inserted.insert(id);
+    return {std::move(result), std::move(inserted)};
+}
+
+StickerChange StickerChange::opacityPercent(const QString& text) {
+    StickerChange change;
+    bool ok = false;
+    const double percent = text.trimmed().toDouble(&ok);
+    if (ok)
+        change.opacity_ = percent / 100;
+    return change;
+}
+
+StickerChange StickerChange::captureExclusion(bool excluded) {
+    StickerChange change;
+    change.includedInCapture_ = !excluded;
+    return change;
+}
+
+StickerChange StickerChange::opacity(double fraction) {
+    StickerChange change;
+    change.opacity_ = fraction;
+    return change;
+}
+
+void StickerChange::apply(Sticker& sticker) const {
+    if (opacity_)
+        sticker.opacity = *opacity_;
+    if (includedInCapture_)
+        sticker.includedInCapture = *includedInCapture_;
+}
+
+Scene updatingStickers(const Scene& scene, const QSet<QUuid>& ids, const StickerChange& change) {
+    Scene result = scene;
+    if (anyOf(scene.stickers(), ids))
+        result.setStickers(edited(
+            scene.stickers(), [&](const Sticker& s) { return ids.contains(s.id); },
+            [&](Sticker& sticker) { change.apply(sticker); }));
+    return result;
+}
+
+QList<Mark> restyled(QList<Mark> marks, const QSet<QUuid>& ids, const InkStyle& style,
+                     const std::optional<Rect>& shapeBounds, QSet<QString>& toolKeys) {
+    const bool reshapes = shapeBounds && style.shapeAspectRatio && style.shapeAspectLocked;
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        if (!ids.contains(marks.at(i).id))
+            continue;
+        Mark& mark = marks[i];
+        mark.style = style;
+        toolKeys.insert(toolStyles::key(mark.tool));
+        if (!reshapes || (mark.tool != Tool::rectangle && mark.tool != Tool::ellipse))
+            continue;
+        const Rect bounds = mark.bounds();
+        const Rect target =
+            ShapeAspectGeometry::dragging(bounds.origin, {bounds.maxX(), bounds.maxY()},
+                                          style.shapeAspectRatio, shapeBounds->united(bounds));
+        if (target.size.width > 0 && target.size.height > 0)
+            mark.scale(bounds, target);
+    }
+    return marks;
+}
+
+} // namespace zavo::selectionEditing

@@ -1,0 +1,164 @@
+#include "Document/Mark.h"
+#include "Document/Sticker.h"
+#include "History/ActionHistoryError.h"
+#include "History/ActionHistoryJournal.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+namespace zavo {
+
+namespace {
+
+using Kind = HistoryMutation::Kind;
+
+template <class Object> HistoryMutation creation(Kind kind, const Object& object) {
+    HistoryMutation mutation;
+    mutation.kind = kind;
+    mutation.objectID = object.id;
+    mutation.payload = json::dumpBytes(object.toJson());
+    return mutation;
+}
+
+// Appends a creation or a patch for every object of `newer` that `older` lacks or holds differently.
+// Canvas edits keep unchanged objects where they were, so objects are first matched by position; the index
+// by id is built only when an object has moved or is new. The very same shared list is not looked at.
+template <class Object>
+void appendObjectChanges(const QList<Object>& older, const QList<Object>& newer, Kind createKind,
+                         QList<HistoryMutation>& result) {
+    if (older == newer)
+        return;
+    std::optional<QHash<QUuid, qsizetype>> index;
+    for (qsizetype i = 0; i < newer.size(); ++i) {
+        const Object& object = newer[i];
+        const Object* previous = nullptr;
+        if (i < older.size() && older[i].id == object.id) {
+            previous = &older[i];
+        } else {
+            if (!index) {
+                index.emplace();
+                index->reserve(older.size());
+                for (qsizetype j = 0; j < older.size(); ++j)
+                    index->insert(older[j].id, j);
+            }
+            if (const auto it = index->constFind(object.id); it != index->constEnd())
+                previous = &older[*it];
+        }
+        if (!previous)
+            result.append(creation(createKind, object));
+        else if (!(*previous == object))
+            result.append(ActionHistoryJournal::patchMutation(*previous, object));
+    }
+}
+
+QList<QUuid> removedIDs(const QList<QUuid>& older, const QList<QUuid>& newer) {
+    // Ids are listed once, so an id of the old order after the common beginning that is still there can
+    // only be in the rest of the new order.
+    qsizetype common = 0;
+    const qsizetype shorter = std::min(older.size(), newer.size());
+    while (common < shorter && older[common] == newer[common])
+        ++common;
+    QList<QUuid> removed;
+    if (common == older.size())
+        return removed;
+    QSet<QUuid> kept;
+    kept.reserve(newer.size() - common);
+    for (qsizetype i = common; i < newer.size(); ++i)
+        kept.insert(newer[i]);
+    for (qsizetype i = common; i < older.size(); ++i) {
+        if (!kept.contains(older[i]))
+            removed.append(older[i]);
+    }
+    return removed;
+}
+
+} // namespace
+
+QList<HistoryMutation> ActionHistoryJournal::difference(const Scene& older, const Scene& newer) {
+    QList<HistoryMutation> result;
+    const bool reordered = older.layerOrder() != newer.layerOrder();
+    if (reordered) {
+        for (const QUuid& id : removedIDs(older.layerOrder(), newer.layerOrder())) {
+            HistoryMutation removal;
+            removal.kind = Kind::removeObject;
+            removal.objectID = id;
+            result.append(std::move(removal));
+        }
+    }
+    appendObjectChanges(older.marks(), newer.marks(), Kind::createMark, result);
+    appendObjectChanges(older.stickers(), newer.stickers(), Kind::createSticker, result);
+
+    const Globals olderGlobals = Globals::of(older);
+    const Globals newerGlobals = Globals::of(newer);
+    if (olderGlobals != newerGlobals) {
+        HistoryMutation globals;
+        globals.kind = Kind::globals;
+        globals.properties = globalsPatches(olderGlobals, newerGlobals);
+        if (!globals.properties.isEmpty())
+            result.append(std::move(globals));
+    }
+
+    if (reordered) {
+        Json order = Json::array();
+        for (const QUuid& id : newer.layerOrder())
+            order.push_back(json::uuid(id));
+        HistoryMutation reorder;
+        reorder.kind = Kind::order;
+        reorder.payload = json::dumpBytes(order);
+        result.append(std::move(reorder));
+    }
+    return result;
+}
+
+std::optional<QUuid> ActionHistoryJournal::append(const Scene& scene, std::string name, Date date,
+                                                  std::optional<HistoryImageEdit> imageEdit,
+                                                  std::optional<Size> inputSize,
+                                                  std::optional<std::int64_t> at,
+                                                  const std::optional<Scene>& from) {
+    Scene base = from ? *from : replay(at, false).scene;
+    if (imageEdit)
+        base = transform(base, matrix(*imageEdit, inputSize));
+    QList<HistoryMutation> mutations = difference(base, scene);
+    if (mutations.isEmpty() && !imageEdit)
+        return std::nullopt;
+    if (actions_.size() >= maximumActions)
+        throw ActionHistoryError::limit();
+
+    return update([&](ActionHistoryJournal& journal) {
+        const QList<HistoryAction> current = journal.currentActions();
+        const qsizetype count = current.size();
+        const qsizetype index = at ? static_cast<qsizetype>(std::clamp<std::int64_t>(*at, 0, count)) : count;
+
+        // The image edits in effect where the action goes: enabled ones since the last enabled
+        // restoration, which itself counts when it brings back an image.
+        const auto& disabled = journal.currentVersion().disabled;
+        QList<QUuid> dependencies;
+        for (qsizetype i = 0; i < index; ++i) {
+            const HistoryAction& earlier = current[i];
+            if (disabled.contains(earlier.id))
+                continue;
+            if (earlier.restoresInitial)
+                dependencies.clear();
+            if (earlier.imageEdit)
+                dependencies.append(earlier.id);
+        }
+
+        HistoryAction action;
+        action.id = QUuid::createUuid();
+        action.name = std::move(name);
+        action.date = date;
+        action.mutations = std::move(mutations);
+        action.imageEdit = imageEdit;
+        action.inputSize = inputSize;
+        action.imageDependencies = std::move(dependencies);
+
+        if (index < count)
+            journal.forkCurrentVersion();
+        journal.mutableCurrentVersion().actionIDs.insert(index, action.id);
+        journal.actions_.append(action);
+        return action.id;
+    });
+}
+
+} // namespace zavo

@@ -1,0 +1,125 @@
+#include "Document/Scene.h"
+#include "Foundation/CoreError.h"
+#include "Rendering/SceneRenderer.h"
+#include "Rendering/StickerImageCache.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace zavo {
+namespace {
+
+QRectF toQt(const Rect& r) {
+    const Rect s = r.standardized();
+    return {s.origin.x, s.origin.y, s.size.width, s.size.height};
+}
+
+// Frames of damaged documents that no bitmap could show are skipped rather than fed to the rasteriser.
+bool isDrawableFrame(const Rect& frame) {
+    constexpr double limit = 1e9;
+    for (double v : {frame.origin.x, frame.origin.y, frame.size.width, frame.size.height})
+        if (!std::isfinite(v) || std::abs(v) > limit)
+            return false;
+    return true;
+}
+
+bool drawsSticker(const Sticker& sticker, bool forCapture) {
+    return sticker.visible && (!forCapture || sticker.includedInCapture);
+}
+
+QImage newBitmap(int width, int height, bool opaque) {
+    QImage bitmap(width, height, opaque ? QImage::Format_RGB32 : SceneRenderer::bitmapFormat);
+    if (bitmap.isNull())
+        throw CoreError::tooLarge();
+    bitmap.setColorSpace(SceneRenderer::space());
+    bitmap.fill(Qt::transparent);
+    return bitmap;
+}
+
+QImage render(const std::optional<QImage>& base, const Scene& scene, Size size, double scale,
+              const std::optional<InkColor>& background, bool forCapture, std::optional<QSize> pixelSize) {
+    SceneRenderer::validateOutput(size, scale);
+    double width = std::ceil(size.width * scale);
+    double height = std::ceil(size.height * scale);
+    if (pixelSize) {
+        width = pixelSize->width();
+        height = pixelSize->height();
+    }
+    SceneRenderer::validateOutput(Size{width, height}, 1);
+    QImage bitmap = newBitmap(int(width), int(height), background && background->a == 1);
+    QPainter painter(&bitmap);
+    painter.scale(width / size.width, height / size.height);
+    const QRectF whole(0, 0, size.width, size.height);
+    if (background)
+        painter.fillRect(whole, background->toQColor());
+    if (base && !base->isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(whole, *base);
+    }
+    SceneRenderer::drawScene(scene, painter, forCapture, false);
+    painter.end();
+    return bitmap;
+}
+
+} // namespace
+
+QImage SceneRenderer::composite(const std::optional<QImage>& base, const Scene& scene, Size size,
+                                double scale, const std::optional<InkColor>& background, bool forCapture,
+                                bool applyFrame) {
+    QImage image = render(base, scene, size, scale, background, forCapture, std::nullopt);
+    if (applyFrame && scene.imageFrame)
+        return addFrame(image, *scene.imageFrame, scale);
+    return image;
+}
+
+QImage SceneRenderer::compositeContent(const std::optional<QImage>& base, const Scene& scene, Size size,
+                                       double scale, const std::optional<InkColor>& background,
+                                       bool forCapture, std::optional<QSize> pixelSize) {
+    return render(base, scene, size, scale, background, forCapture, pixelSize);
+}
+
+void SceneRenderer::drawScene(const Scene& scene, QPainter& context, bool forCapture,
+                              bool allowMissingStickers) {
+    context.save();
+    context.setRenderHint(QPainter::Antialiasing, true);
+    QList<Sticker> drawn;
+    for (const Sticker& sticker : scene.stickers())
+        if (drawsSticker(sticker, forCapture))
+            drawn.append(sticker);
+    StickerImageCache::DecodingSession session(StickerImageCache::shared(), drawn);
+    for (const SceneObject& object : scene.orderedObjects()) {
+        if (const Sticker* sticker = object.sticker()) {
+            if (!drawsSticker(*sticker, forCapture))
+                continue;
+            QImage image;
+            try {
+                image = session.image(*sticker);
+            } catch (...) {
+                if (allowMissingStickers)
+                    continue;
+                context.restore();
+                throw;
+            }
+            if (!isDrawableFrame(sticker->frame))
+                continue;
+            context.save();
+            context.setOpacity(sticker->opacity > 0 ? std::min(sticker->opacity, 1.0) : 0.0);
+            context.setRenderHint(QPainter::SmoothPixmapTransform);
+            context.drawImage(toQt(sticker->frame), image);
+            context.restore();
+        } else if (const Mark* mark = object.mark(); mark && mark->visible) {
+            drawMark(*mark, context);
+        }
+    }
+    context.restore();
+}
+
+void SceneRenderer::draw(const Scene& scene, QPainter& context, bool forCapture) noexcept {
+    try {
+        drawScene(scene, context, forCapture, true);
+    } catch (...) {
+    }
+}
+
+} // namespace zavo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Foundation/Json.h"
+#include "Storage/ProjectStore.h"
+
+#include <QByteArray>
+#include <memory>
+
+// The two history members of a package, kept apart from the package code so that each archive's own
+// reading, checking and replay stay behind one seam.
+namespace zavo::ProjectStore::detail {
+
+// Compact JSON with the keys of every object in sorted order. The text of `value`'s strings is released
+// as it is written, so a document of large Base64 strings is never held twice.
+QByteArray encodeSorted(Json&& value);
+
+// Parses a member's JSON text like json::parse, but allocates each string once at its exact size, so a
+// member of large Base64 strings is held once, not three times, while it is parsed.
+Json parseMember(const QByteArray& text, std::string_view reason);
+
+// Checks the archive and that its replay gives `scene` at `canvas`, then encodes it.
+QByteArray encodeHistory(const ActionHistoryArchive& history, const Scene& scene, Size canvas);
+// Decodes and checks the archive and that its replay gives `scene`. When the scene member carried no
+// next number, `scene` takes the replayed one.
+std::shared_ptr<const ActionHistoryArchive> decodeHistory(QByteArray bytes, const DecoderUserInfo& userInfo,
+                                                          Scene& scene, bool sceneHadNextNumber, Size canvas);
+
+// The chosen display of a desktop history, which must match the canvas.
+DisplayPixels validatedDesktopDisplay(const DesktopHistoryArchive& history, Size canvas);
+QByteArray encodeDesktopHistory(const DesktopHistoryArchive& history);
+std::shared_ptr<const DesktopHistoryArchive> decodeDesktopHistory(const QByteArray& bytes,
+                                                                  const DecoderUserInfo& userInfo);
+
+} // namespace zavo::ProjectStore::detail

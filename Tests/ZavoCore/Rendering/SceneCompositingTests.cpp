@@ -1,0 +1,63 @@
+#include "Document/Scene.h"
+#include "Foundation/CoreError.h"
+#include "RendererTestSupport.h"
+#include "Rendering/SceneRenderer.h"
+#include "TestSupport.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace zavo {
+namespace {
+
+using test::ink;
+using test::markOf;
+using test::transparentCanvas;
+
+TEST(SceneCompositing, CompositeAlphaAndLimits) {
+    const Scene scene({markOf(Tool::line, {{0, 0}, {10, 10}}, ink(InkColor::black()))}, {});
+    EXPECT_FALSE(SceneRenderer::composite(std::nullopt, scene, {10, 10}, 2, InkColor::white(), false, false)
+                     .hasAlphaChannel());
+    EXPECT_TRUE(
+        SceneRenderer::composite(std::nullopt, scene, {10, 10}, 2, InkColor{1, 1, 1, 0.5}, false, false)
+            .hasAlphaChannel());
+    const QImage clear =
+        SceneRenderer::composite(std::nullopt, scene, {10.2, 10}, 2, std::nullopt, false, false);
+    EXPECT_TRUE(clear.hasAlphaChannel());
+    EXPECT_EQ(clear.size(), QSize(21, 20));
+
+    // Beyond the limits nothing is allocated: these would need terabytes.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& [size, scale] : {std::pair{Size{32769, 1}, 1.0}, std::pair{Size{1e6, 1e6}, 1.0},
+                                      std::pair{Size{100, 100}, nan}, std::pair{Size{100, 0}, 1.0}}) {
+        EXPECT_EQ(test::messageOf<CoreError>([&] {
+                      SceneRenderer::composite(std::nullopt, scene, size, scale, std::nullopt, false, false);
+                  }),
+                  CoreError::tooLarge().what());
+    }
+    EXPECT_EQ(
+        SceneRenderer::compositeContent(std::nullopt, scene, {10, 10}, 1, std::nullopt, false, QSize(30, 5))
+            .size(),
+        QSize(30, 5));
+}
+
+TEST(SceneCompositing, BrokenStickerStopsOutputsButNotTheCanvas) {
+    Sticker broken(QByteArray("not an image"), Rect(0, 0, 10, 10), 1, false, true, true);
+    const Scene scene({markOf(Tool::line, {{0, 5}, {20, 5}}, ink(InkColor{1, 0, 0, 1}, 4))}, {broken});
+    EXPECT_THROW(SceneRenderer::composite(std::nullopt, scene, {20, 10}, 1, std::nullopt, false, false),
+                 CoreError);
+    QImage canvas = transparentCanvas(20, 10);
+    QPainter p(&canvas);
+    SceneRenderer::draw(scene, p, false);
+    p.end();
+    EXPECT_EQ(canvas.pixelColor(10, 5), QColor(255, 0, 0));
+    // Left out of captures, the broken sticker is never looked at.
+    Scene notCaptured = scene;
+    notCaptured.updateStickers([](QList<Sticker>& list) { list[0].includedInCapture = false; });
+    EXPECT_NO_THROW(
+        SceneRenderer::composite(std::nullopt, notCaptured, {20, 10}, 1, std::nullopt, true, false));
+}
+
+} // namespace
+} // namespace zavo
