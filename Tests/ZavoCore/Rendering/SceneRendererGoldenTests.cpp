@@ -1,5 +1,6 @@
 #include "Document/Scene.h"
 #include "Rendering/SceneRenderer.h"
+#include "GoldenImage.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -11,14 +12,9 @@
 #include <numbers>
 
 // Each tool drawn into a small scene and compared with a reference picture under Tests/Fixtures/render.
-// References are made by running with ZAVO_UPDATE_RENDER_FIXTURES=1 and checked by eye before they are
-// committed. Antialiased edges may differ slightly between builds, so a pixel counts as different only
-// past a per-channel tolerance, and a few such pixels are allowed.
+// References are made by scripts/update-goldens and checked by eye before they are committed.
 namespace zavo {
 namespace {
-
-constexpr int channelTolerance = 40;
-constexpr double allowedDifferentShare = 0.002;
 
 InkStyle ink(InkColor color, double width = 4, double fontSize = 20) {
     return InkStyle(color, width, fontSize, false, QString());
@@ -244,49 +240,13 @@ const Golden goldens[] = {
      }},
 };
 
-// The number of pixels of which some channel differs by more than the tolerance.
-qsizetype differingPixels(const QImage& actual, const QImage& expected) {
-    const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
-    const QImage b = expected.convertToFormat(QImage::Format_ARGB32);
-    qsizetype count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const int d =
-                std::max({std::abs(qRed(ra[x]) - qRed(rb[x])), std::abs(qGreen(ra[x]) - qGreen(rb[x])),
-                          std::abs(qBlue(ra[x]) - qBlue(rb[x])), std::abs(qAlpha(ra[x]) - qAlpha(rb[x]))});
-            if (d > channelTolerance)
-                ++count;
-        }
-    }
-    return count;
-}
-
 class SceneRendererGolden : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(SceneRendererGolden, MatchesReference) {
     const Golden& golden = GetParam();
     const QImage actual = golden.render();
     ASSERT_FALSE(actual.isNull());
-    const QString file = test::fixturePath(QStringLiteral("render/%1.png").arg(QLatin1String(golden.name)));
-    if (qEnvironmentVariableIntValue("ZAVO_UPDATE_RENDER_FIXTURES") == 1) {
-        ASSERT_TRUE(actual.save(file, "PNG"));
-        GTEST_SKIP() << "wrote " << file.toStdString();
-    }
-    const QImage expected(file);
-    ASSERT_FALSE(expected.isNull()) << "missing reference " << file.toStdString();
-    ASSERT_EQ(actual.size(), expected.size());
-    const qsizetype different = differingPixels(actual, expected);
-    const qsizetype allowed = qsizetype(allowedDifferentShare * actual.width() * actual.height());
-    if (different > allowed) {
-        const QString saved =
-            QDir::temp().filePath(QStringLiteral("zavo-render-%1.png").arg(QLatin1String(golden.name)));
-        actual.save(saved, "PNG");
-        ADD_FAILURE() << golden.name << ": " << different << " of " << actual.width() * actual.height()
-                      << " pixels differ by more than " << channelTolerance << " (allowed " << allowed
-                      << "); actual image written to " << saved.toStdString();
-    }
+    test::expectMatchesGolden(actual, QStringLiteral("render/%1").arg(QLatin1String(golden.name)));
 }
 
 // A scene converted to pixels draws as the scene in points drawn at that scale: decorations follow
@@ -295,7 +255,7 @@ TEST(SceneRendererPixelScale, PixelScaledSceneDrawsLikeTheScaledScene) {
     const QImage scaled = onWhite(strokes(), {200, 130}, 2);
     const QImage converted = onWhite(strokes().pixelScaled(2), {400, 260});
     ASSERT_EQ(scaled.size(), converted.size());
-    EXPECT_LE(differingPixels(scaled, converted), 20);
+    EXPECT_LE(test::differingPixels(scaled, converted, 40), 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneRendererGolden, ::testing::ValuesIn(goldens), [](const auto& info) {
