@@ -72,6 +72,9 @@ public:
     double stylePixelScale() const { return stylePixelScale_; }
 
     void selectTool(Tool tool);
+    // Makes `style` the current drawing style without remembering it for the tool; the canvas shows the
+    // style of the mark the user picks this way.
+    void setStyle(const InkStyle& style) { style_ = style; }
 
     // True when the model now shows `scene`, false when it was refused. `selecting`, when given, becomes
     // the selection as far as its objects exist.

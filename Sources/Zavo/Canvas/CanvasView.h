@@ -1,0 +1,334 @@
+#pragma once
+
+#include "Canvas/CropControlsView.h"
+#include "Canvas/SelectionChromeGeometry.h"
+#include "Capture/CaptureResizeHandle.h"
+#include "Document/Mark.h"
+#include "Document/Scene.h"
+#include "Document/SceneObject.h"
+#include "Document/ToolKinds.h"
+#include "Foundation/Geometry.h"
+#include "Output/ImageOutputOptions.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <QVariantMap>
+#include <QWidget>
+#include <array>
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QAbstractScrollArea;
+
+namespace zavo {
+
+class CanvasHistory;
+class Localizer;
+class NotificationCenter;
+class SceneModel;
+
+// The one annotation surface: a base image with its scene at a zoom, turning pointer input into edits of
+// a SceneModel. Hosts configure it after creation through callbacks and flags and never subclass it.
+// The scene is drawn through the core renderer so the screen shows the pixels an export writes.
+//
+// The class is split by concern: state, zoom and undo routing (CanvasView.cpp), drawing and the selection
+// chrome (CanvasView_Drawing.cpp), hit testing and cursors (CanvasView_HitTesting.cpp), press, drag and
+// release (CanvasView_Gestures.cpp) and the crop or region selection (CanvasView_Selection.cpp).
+//
+// Main thread only.
+class CanvasView : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString canvasUndoAvailabilityDidChange =
+        QStringLiteral("zavo.canvasUndoAvailabilityDidChange");
+    static inline const QString canvasEditingControlsDidChange =
+        QStringLiteral("zavo.canvasEditingControlsDidChange");
+    static inline const QString defaultSelectionHint =
+        QStringLiteral("Drag to select • Return to confirm • Escape to cancel");
+    static inline const QString mosaicNeedsImageMessage =
+        QStringLiteral("Mosaic requires an image. Capture or open an image first.");
+    static inline const QString laterStepsReplacedMessage =
+        QStringLiteral("New edits replaced the later history steps.");
+    static constexpr double minimumZoom = 0.03;
+    static constexpr double maximumZoom = 8;
+    static constexpr int maximumRegionSteps = 100;
+
+    CanvasView(SceneModel& model, Size logicalSize, std::optional<QImage> base,
+               NotificationCenter& notifications, QWidget* parent = nullptr);
+    ~CanvasView() override;
+
+    SceneModel& model() { return model_; }
+    const std::optional<QImage>& base() const { return base_; }
+    Size logicalSize() const { return logicalSize_; }
+    // The desktop session's form, when a display changes its frame.
+    void setLogicalSize(Size size);
+    // Stores a new image and size, and hands the model the new style pixel scale. Zoom and frame stay.
+    void updateImage(std::optional<QImage> image, Size size);
+
+    double zoom() const { return zoom_; }
+    // Values that are not finite and positive are refused; others are kept within minimumZoom ...
+    // maximumZoom. The frame becomes logicalSize x zoom.
+    void setZoom(double zoom);
+
+    // Image pixels per logical point along each axis; (1, 1) without an image.
+    Size capturePixelScale() const;
+    // The revision of the state the history shows; gestures and caches are valid only while it holds.
+    QUuid currentRevision() const;
+
+    // ---- host flags
+    bool outsideFrameHosted = false;
+    bool acceptsDesktopFirstMouse = false;
+    bool requiresExplicitObjectSelection = false;
+    bool cropControlsHostedExternally = false;
+    bool showSelection = true;
+    QString selectionHint = defaultSelectionHint;
+    QString localized(const QString& key) const;
+    // Translates the texts the canvas draws; without one the English texts show.
+    const Localizer* localizer = nullptr;
+    // The user's output options at creation, for scenes that carry none.
+    ImageOutputOptions initialOutputOptions;
+
+    // ---- host callbacks
+    std::function<void()> onInteraction;
+    std::function<void(const QList<QUrl>&)> onImport;
+    std::function<void(const QByteArray&)> onImportImageData;
+    std::function<void(const std::exception&)> onError;
+    std::function<void()> onTextChanged;
+    std::function<void()> onPasteImage;
+    std::function<void()> onCopyImage;
+    std::function<void(const Rect&)> onSelection;
+    std::function<void()> onCancelSelection;
+    std::function<void()> onToolChanged;
+    std::function<void()> onRegionChanged;
+    std::function<void(bool)> onRegionDrag;
+    std::function<void()> onDesktopOperate;
+    std::function<void()> onDesktopEndSession;
+    std::function<void()> onCropControlsChanged;
+
+    // ---- undo routing (text editor, region capture, crop selection, model)
+    void undo();
+    void redo();
+    bool canUndoEditing() const;
+    bool canRedoEditing() const;
+    void refreshUndoAvailability();
+    // The scene as it would be with the edited text committed now; commits nothing.
+    Scene recoveryScene() const;
+
+    // The text mark being edited; the text session sets and clears it.
+    const std::optional<Mark>& textMark() const { return textMark_; }
+    // Ends the text edit; false when it cannot end now. Without an open editor there is nothing to end.
+    bool finishText();
+    // Opens the editor on `mark`, which enters the scene only when its text is committed.
+    void beginText(const Mark& mark);
+
+    // ---- drawing and selection chrome (CanvasView_Drawing.cpp)
+    // The scene the user sees, without the text mark being edited.
+    Scene chromeScene() const;
+    QList<SelectionChromeGeometry> selectionGeometry(const Scene& scene) const;
+    void refreshSelectionChrome();
+    // The area of the selection chrome in view coordinates, beyond the image where handles reach.
+    std::optional<Rect> editingControlsRect() const;
+    QList<Rect> paintedBounds(const Scene& scene) const;
+    Rect annotationInkBounds(const Mark& mark) const;
+    Point clamped(Point point) const;
+    static std::array<Point, 4> corners(const Rect& rect);
+    static bool boxResizable(const Mark& mark);
+    static Point resizeHandle(const Mark& mark);
+    static std::optional<Point> curveControl(const Mark& mark);
+    // Renders the canvas as it is shown (for pictures of the chrome and for benchmarks).
+    QImage renderedImage(double devicePixelRatio = 1);
+
+    // ---- hit testing and cursors (CanvasView_HitTesting.cpp)
+    std::optional<SceneObject> object(Point point) const;
+    std::optional<SelectionControl> selectedExteriorControl(Point point) const;
+    bool selectedControlHit(Point point) const;
+    bool recentDrawingHit(Point point) const;
+    std::optional<int> shapeCorner(Point point, const Mark& mark) const;
+    double endpointHitRadius(const Mark& mark, std::optional<Point> point) const;
+    double bendHitRadius(const Mark& mark, Point control) const;
+    std::optional<int> selectionControlIndex(Point point, const Rect& rect) const;
+    bool selectedDirectControlFallback(Point point) const;
+    bool lockedRegionCanMove(Point point) const;
+    std::optional<Qt::CursorShape> annotationControlCursor(Point point) const;
+    Qt::CursorShape captureCursor(Point point) const;
+    // The cursor outside region capture: the canvas's cursor areas, the most specific one winning.
+    Qt::CursorShape cursorAt(Point point) const;
+
+    // ---- gestures (CanvasView_Gestures.cpp)
+    void cancelGesture();
+    bool gestureIsCurrent() const;
+    bool recentDrawingIsCurrent() const;
+    bool mouseTracking() const { return mouseTracking_; }
+    bool isSpaceDown = false;
+    const std::optional<Mark>& draft() const { return draft_; }
+    const std::optional<Scene>& dragScene() const { return dragScene_; }
+    const std::optional<Rect>& marquee() const { return marquee_; }
+
+    // ---- selection rectangle (CanvasView_Selection.cpp)
+    bool regionCaptureMode() const { return regionCaptureMode_; }
+    void setRegionCaptureMode(bool on);
+    bool selectionMode() const { return selectionMode_; }
+    // Every assignment, also of the current value, restarts crop selection outside region capture.
+    void setSelectionMode(bool on);
+    const std::optional<Rect>& selectionRect() const { return selectionRect_; }
+    void setSelectionRect(const std::optional<Rect>& rect);
+    std::optional<double> cropAspectRatio() const { return cropAspectRatio_; }
+    std::optional<double> selectionAspectRatio() const;
+    bool regionHistoryActive = false;
+    const QList<std::optional<Rect>>& regionHistory() const { return regionHistory_; }
+    const QList<std::optional<double>>& regionAspectHistory() const { return regionAspectHistory_; }
+    int regionCursor() const { return regionCursor_; }
+    struct RegionStep {
+        QString name;
+        QDateTime date;
+    };
+    QList<RegionStep> regionHistorySteps() const;
+    void syncCaptureSelection();
+    bool recordRegion();
+    void jumpRegionHistory(int index);
+    void updateRegionControls();
+    CropControlsView* regionControls() const { return regionControls_; }
+    bool setSelectionAspect(std::optional<double> ratio);
+    bool setSelectionPixelSize(std::int64_t width, std::int64_t height, bool widthDrives);
+    void selectWholeImageForCrop();
+    void confirmCropSelection();
+    void endRegionCapture();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // Targets of an adjustment: an object id with a point, corner or edge.
+    struct Target {
+        QUuid id;
+        int index = 0;
+    };
+    struct RecentDrawing {
+        QUuid id;
+        Tool tool;
+        QUuid revision;
+    };
+    struct CaptureResize {
+        CaptureResizeHandle handle;
+        Rect original;
+    };
+    struct MoveIndices {
+        QList<qsizetype> marks;
+        QList<qsizetype> stickers;
+    };
+    struct SelectionCache {
+        SelectionCacheKey key;
+        QList<SelectionChromeGeometry> geometry;
+        QList<Rect> protectedRects;
+    };
+
+    CanvasHistory* canvasHistory() const;
+    void post(const QString& name, const QVariantMap& userInfo = {});
+    void reportError(const std::exception& error);
+    void setDraft(std::optional<Mark> draft);
+    void setDragScene(std::optional<Scene> scene);
+    void dropSelectionCache() { selectionCache_.reset(); }
+
+    // Drawing (CanvasView_Drawing.cpp).
+    void paintCanvas(QPainter& painter, const QRect& exposed);
+    Scene paintedScene() const;
+    void drawBase(QPainter& painter, const QRect& exposed);
+    void drawScene(QPainter& painter, const Scene& scene);
+    void drawFramePreview(QPainter& painter, const Scene& scene);
+    void drawSelectionDisplay(QPainter& painter);
+    void drawAnnotationSelection(QPainter& painter);
+    std::optional<Rect> selectionViewport() const;
+    Rect chromeArea() const;
+    // The view area to repaint when the painted draft changes from `before` to the current one.
+    void invalidateDraft(const std::optional<Mark>& before);
+
+    // Gestures (CanvasView_Gestures.cpp).
+    Point logicalPoint(QPointF viewPoint) const;
+    void press(Point p, QPointF windowPoint, Qt::KeyboardModifiers modifiers, int clickCount);
+    void drag(Point p, QPointF windowPoint, Qt::KeyboardModifiers modifiers);
+    void release(Point p);
+    void selectPress(Point g, Qt::KeyboardModifiers modifiers, int clickCount);
+    void drawingPress(Point g);
+    void dragSelectionRect(Point point);
+    void dragMarquee(Point point);
+    void dragDraft(Point point, Qt::KeyboardModifiers modifiers);
+    void dragObjects(Point point, QPointF windowPoint);
+    void commitRelease();
+    QAbstractScrollArea* enclosingScrollArea() const;
+    void updateCursor(Point p);
+
+    SceneModel& model_;
+    NotificationCenter& notifications_;
+    std::optional<QImage> base_;
+    Size logicalSize_;
+    double zoom_ = 1;
+
+    // The base image scaled for the current zoom and device ratio, made on first paint after a change.
+    QPixmap baseCache_;
+    double baseCacheZoom_ = 0;
+    qint64 baseCacheKey_ = 0;
+
+    // Text editing state (the session itself lives with the text editor).
+    std::optional<Mark> textMark_;
+
+    // Gesture state.
+    std::optional<Point> start_, last_;
+    std::optional<Mark> draft_;
+    std::optional<Scene> dragScene_;
+    std::optional<QUuid> gestureRevision_;
+    std::optional<Tool> gestureTool_;
+    std::optional<QPointF> gestureWindowStart_, gestureWindowLast_;
+    std::optional<Rect> marquee_;
+    QSet<QUuid> marqueeInitialSelection_;
+    std::optional<Point> annotationResizeOrigin_;
+    bool adjustsArrowBend_ = false;
+    std::optional<Target> resizeTarget_, shapeResizeTarget_, textWidthTarget_;
+    std::optional<RecentDrawing> recentDrawing_;
+    std::optional<QPoint> panOrigin_;
+    std::optional<QPointF> panWindowStart_;
+    bool mouseTracking_ = false;
+    bool rememberedRegionMove_ = false;
+    std::optional<MoveIndices> moveIndices_;
+
+    // Selection rectangle state.
+    bool regionCaptureMode_ = false;
+    bool selectionMode_ = false;
+    std::optional<Rect> selectionRect_;
+    std::optional<double> cropAspectRatio_;
+    QList<std::optional<Rect>> regionHistory_;
+    QList<std::optional<double>> regionAspectHistory_;
+    QList<QDateTime> regionDates_;
+    int regionCursor_ = 0;
+    QPointer<CropControlsView> regionControls_;
+    bool selectionDragging_ = false;
+    std::optional<Point> selectionAnchor_;
+    Point selectionResizeOffset_;
+    std::optional<CaptureResize> captureResize_;
+
+    // Selection chrome.
+    mutable std::optional<SelectionCache> selectionCache_;
+    std::optional<Rect> chromeFrame_;
+    bool chromeVisible_ = false;
+    bool refreshingSelectionChrome_ = false;
+
+    // The mosaic preview of the last painted scene.
+    std::optional<Scene> mosaicPreviewScene_;
+    QImage mosaicPreview_;
+    bool mosaicPreviewFailed_ = false;
+};
+
+} // namespace zavo

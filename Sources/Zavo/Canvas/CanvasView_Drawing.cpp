@@ -1,0 +1,644 @@
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureSelectionGeometry.h"
+#include "Editing/SceneModel.h"
+#include "Localization/Localizer.h"
+#include "NotificationCenter.h"
+#include "Output/ImageOutputEncoder.h"
+#include "Rendering/SceneRenderer.h"
+#include "Rendering/TextLayout.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace zavo {
+namespace {
+
+const QColor systemBlue(0, 122, 255);
+const QColor systemYellow(255, 204, 0);
+const QColor dimming(0, 0, 0, qRound(0.35 * 255));
+// Above this many device pixels the scaled base is not kept; the exposed part is drawn from the image.
+constexpr double largestBaseCachePixels = 64.0 * 1024 * 1024;
+
+QRectF toQt(const Rect& r) {
+    return QRectF(r.minX(), r.minY(), r.width(), r.height());
+}
+
+Rect grown(const Rect& r, double by) {
+    return r.insetBy(-by, -by);
+}
+
+// The text box of a text mark before rotation.
+Size textBox(const Mark& mark) {
+    return TextLayout::size(mark.text, mark.style, mark.textContainerWidth);
+}
+
+QFont viewFont(double pixelSize, QFont::Weight weight) {
+    QFont font;
+    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+QString CanvasView::localized(const QString& key) const {
+    return localizer ? localizer->string(key) : key;
+}
+
+// ---- the scene on screen
+
+Scene CanvasView::chromeScene() const {
+    Scene scene = gestureIsCurrent() && dragScene_ ? *dragScene_ : model_.scene();
+    if (textMark_) {
+        const QUuid id = textMark_->id;
+        scene.updateMarks(
+            [&](QList<Mark>& marks) { marks.removeIf([&](const Mark& m) { return m.id == id; }); });
+    }
+    return scene;
+}
+
+Scene CanvasView::paintedScene() const {
+    Scene scene = chromeScene();
+    if (gestureIsCurrent() && draft_)
+        scene.updateMarks([&](QList<Mark>& marks) { marks.append(*draft_); });
+    return scene;
+}
+
+// ---- painting
+
+void CanvasView::paintEvent(QPaintEvent* event) {
+    refreshSelectionChrome();
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    paintCanvas(painter, event->rect());
+}
+
+QImage CanvasView::renderedImage(double devicePixelRatio) {
+    refreshSelectionChrome();
+    if (width() <= 0 || height() <= 0)
+        return QImage();
+    QImage image(
+        QSize(int(std::ceil(width() * devicePixelRatio)), int(std::ceil(height() * devicePixelRatio))),
+        QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintCanvas(painter, rect());
+    return image;
+}
+
+void CanvasView::paintCanvas(QPainter& painter, const QRect& exposed) {
+    drawBase(painter, exposed);
+    painter.save();
+    painter.scale(zoom_, zoom_);
+    const Scene scene = chromeScene();
+    drawScene(painter, scene);
+    drawFramePreview(painter, scene);
+    painter.restore();
+    drawSelectionDisplay(painter);
+    painter.save();
+    painter.scale(zoom_, zoom_);
+    drawAnnotationSelection(painter);
+    painter.restore();
+}
+
+void CanvasView::drawBase(QPainter& painter, const QRect& exposed) {
+    if (!base_)
+        return;
+    const double ratio = painter.device()->devicePixelRatioF();
+    const QSizeF device(logicalSize_.width * zoom_ * ratio, logicalSize_.height * zoom_ * ratio);
+    const QRectF whole(0, 0, logicalSize_.width * zoom_, logicalSize_.height * zoom_);
+    if (device.width() * device.height() > largestBaseCachePixels) {
+        // Too large to keep scaled: draw only the exposed part from the image itself.
+        const QRectF target = whole.intersected(QRectF(exposed));
+        const double sx = base_->width() / whole.width(), sy = base_->height() / whole.height();
+        const QRectF source(target.x() * sx, target.y() * sy, target.width() * sx, target.height() * sy);
+        painter.drawImage(target, *base_, source);
+        return;
+    }
+    const double key = zoom_ * ratio;
+    if (baseCache_.isNull() || baseCacheZoom_ != key || baseCacheKey_ != base_->cacheKey()) {
+        const QSize size(int(std::ceil(device.width())), int(std::ceil(device.height())));
+        const QImage scaled = size == base_->size()
+                                  ? *base_
+                                  : base_->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        baseCache_ = QPixmap::fromImage(scaled);
+        baseCache_.setDevicePixelRatio(ratio);
+        baseCacheZoom_ = key;
+        baseCacheKey_ = base_->cacheKey();
+    }
+    const QRectF target = whole.intersected(QRectF(exposed));
+    const QRectF source(target.x() * ratio, target.y() * ratio, target.width() * ratio,
+                        target.height() * ratio);
+    painter.drawPixmap(target, baseCache_, source);
+}
+
+void CanvasView::drawScene(QPainter& painter, const Scene& shown) {
+    // The draft lies on top of everything; it is drawn after the scene rather than appended to a copy of
+    // it, so a drag frame does not copy the mark list.
+    const Mark* draft = gestureIsCurrent() && draft_ ? &*draft_ : nullptr;
+    const auto isMosaic = [](const Mark& m) {
+        return m.visible && m.tool == Tool::mosaic;
+    };
+    const bool hasMosaic = base_ && ((draft && isMosaic(*draft)) ||
+                                     std::any_of(shown.marks().begin(), shown.marks().end(), isMosaic));
+    if (!hasMosaic) {
+        SceneRenderer::draw(shown, painter, false);
+        if (draft) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            SceneRenderer::drawMark(*draft, painter);
+            painter.restore();
+        }
+        return;
+    }
+    const Scene scene = draft ? paintedScene() : shown;
+    if (!mosaicPreviewScene_ || !(*mosaicPreviewScene_ == scene)) {
+        const double scale = std::min(1600 / std::max(logicalSize_.width, logicalSize_.height), 1.0);
+        try {
+            mosaicPreview_ =
+                SceneRenderer::composite(base_, scene, logicalSize_, scale, std::nullopt, false, false);
+            mosaicPreviewFailed_ = mosaicPreview_.isNull();
+        } catch (const std::exception&) {
+            mosaicPreview_ = QImage();
+            mosaicPreviewFailed_ = true;
+        }
+        mosaicPreviewScene_ = scene;
+    }
+    const QRectF whole(0, 0, logicalSize_.width, logicalSize_.height);
+    if (!mosaicPreviewFailed_) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(whole, mosaicPreview_);
+        painter.restore();
+        return;
+    }
+    // Never show the covered content unpixelated.
+    SceneRenderer::draw(scene, painter, false);
+    for (const Mark& mark : scene.marks())
+        if (mark.visible && mark.tool == Tool::mosaic)
+            painter.fillRect(toQt(mark.bounds()), Qt::black);
+}
+
+void CanvasView::drawFramePreview(QPainter& painter, const Scene& scene) {
+    if (!scene.imageFrame)
+        return;
+    const ImageFrameStyle& frame = *scene.imageFrame;
+    if (frame.placement == ImageFramePlacement::outside && outsideFrameHosted)
+        return;
+    Rect f(0, 0, logicalSize_.width, logicalSize_.height);
+    if (regionCaptureMode_ && selectionRect_ && selectionRect_->size.width > 0 &&
+        selectionRect_->size.height > 0)
+        f = *selectionRect_;
+    painter.save();
+    painter.setOpacity(frame.opacity);
+    QPen pen(frame.color.toQColor());
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setBrush(Qt::NoBrush);
+    if (frame.placement == ImageFramePlacement::legacyInset) {
+        pen.setWidthF(frame.width);
+        painter.setPen(pen);
+        painter.drawRect(toQt(f.insetBy(frame.width / 2, frame.width / 2)));
+        painter.restore();
+        return;
+    }
+    const Size scale = capturePixelScale();
+    const Size native{std::round(f.width() * scale.width), std::round(f.height() * scale.height)};
+    Size content = native;
+    try {
+        const ImageOutputOptions options = model_.history().currentScene().outputOptions
+                                               ? *model_.history().currentScene().outputOptions
+                                               : initialOutputOptions;
+        content = ImageOutputEncoder(options).contentSize(native);
+    } catch (const std::exception&) {
+        content = native;
+    }
+    const double xs = f.width() / std::max(content.width, 1.0);
+    const double ys = f.height() / std::max(content.height, 1.0);
+    painter.scale(xs, ys);
+    const Rect q(f.minX() / xs, f.minY() / ys, content.width, content.height);
+    const double fw = std::ceil(frame.width), cw = std::ceil(frame.contrastWidth);
+    if (cw > 0) {
+        QPen contrast(frame.contrastColor.toQColor());
+        contrast.setWidthF(cw);
+        contrast.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(contrast);
+        painter.drawRect(toQt(grown(q, cw / 2 + fw)));
+    }
+    pen.setWidthF(fw);
+    painter.setPen(pen);
+    painter.drawRect(toQt(grown(q, fw / 2)));
+    painter.restore();
+}
+
+void CanvasView::drawSelectionDisplay(QPainter& painter) {
+    if (!selectionMode_ && !regionCaptureMode_)
+        return;
+    painter.save();
+    painter.scale(zoom_, zoom_);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF whole(0, 0, logicalSize_.width, logicalSize_.height);
+    if (!selectionRect_) {
+        painter.fillRect(whole, dimming);
+        painter.restore();
+        painter.save();
+        painter.setPen(Qt::white);
+        painter.setFont(viewFont(18, QFont::Medium));
+        const QFontMetricsF metrics(painter.font());
+        painter.drawText(QPointF(30 * zoom_, 30 * zoom_ + metrics.ascent()), localized(selectionHint));
+        painter.restore();
+        return;
+    }
+    const Rect s = *selectionRect_;
+    QPainterPath outside;
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addRect(whole);
+    outside.addRect(toQt(s));
+    painter.fillPath(outside, dimming);
+
+    if (regionCaptureMode_) {
+        QPen white(Qt::white, CaptureSelectionGeometry::borderWidth / zoom_, Qt::SolidLine, Qt::FlatCap,
+                   Qt::MiterJoin);
+        painter.setPen(white);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(toQt(s));
+        QPen dashed = white;
+        dashed.setColor(Qt::black);
+        // Qt's dash lengths are in pen widths: 4 view points each.
+        const double unit = 4 / zoom_ / dashed.widthF();
+        dashed.setDashPattern({unit, unit});
+        painter.setPen(dashed);
+        painter.drawRect(toQt(s));
+        painter.setPen(QPen(Qt::white, 1.5 / zoom_));
+        painter.setBrush(QColor(128, 128, 128));
+        for (CaptureResizeHandle handle : captureResizeHandle::allCases) {
+            const Point c = CaptureSelectionGeometry::center(handle, s, zoom_);
+            painter.drawEllipse(QPointF(c.x, c.y), 2.75 / zoom_, 2.75 / zoom_);
+        }
+        painter.restore();
+        return;
+    }
+    painter.setPen(QPen(systemBlue, 2 / zoom_));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(toQt(s));
+    painter.setBrush(Qt::white);
+    const double side = 8 / zoom_;
+    for (Point c : corners(s))
+        painter.drawRect(QRectF(c.x - side / 2, c.y - side / 2, side, side));
+    painter.restore();
+
+    // The size label, in view coordinates so its text keeps its size at every zoom.
+    const Size scale = capturePixelScale();
+    const QString label = QStringLiteral("%1 × %2 px  ·  %3")
+                              .arg(qint64(std::round(s.width() * scale.width)))
+                              .arg(qint64(std::round(s.height() * scale.height)))
+                              .arg(localized(selectionHint));
+    const Point at{std::max(std::min(s.minX(), logicalSize_.width - 600), 8.0),
+                   std::max(s.minY() - 30 / zoom_, 8.0)};
+    painter.save();
+    painter.setFont(viewFont(13, QFont::DemiBold));
+    const QFontMetricsF metrics(painter.font());
+    const QPointF origin(at.x * zoom_, at.y * zoom_);
+    const QRectF box(origin, QSizeF(metrics.horizontalAdvance(label), metrics.height()));
+    painter.fillRect(box, QColor(0, 0, 0, qRound(0.8 * 255)));
+    painter.setPen(Qt::white);
+    painter.drawText(QPointF(origin.x(), origin.y() + metrics.ascent()), label);
+    painter.restore();
+}
+
+// ---- ink bounds and geometry helpers
+
+Rect CanvasView::annotationInkBounds(const Mark& mark) const {
+    const double px = 1 / zoom_;
+    switch (mark.tool) {
+    case Tool::mosaic:
+    case Tool::cover:
+        return grown(mark.bounds(), px);
+    case Tool::text: {
+        if (mark.points.isEmpty())
+            return Rect::zero();
+        const Size box = textBox(mark);
+        double a = 0;
+        if (mark.style.outline)
+            a = std::max(a, mark.style.outlineWidth * mark.style.decorationScale / 2);
+        if (mark.style.textBackgroundEnabled)
+            a = std::max(a, mark.style.textBackgroundPadding * mark.style.decorationScale);
+        const double extraX = a + std::max(mark.style.fontSize * 0.15, 1.0);
+        const Rect local = Rect(0, 0, box.width, box.height).insetBy(-extraX, -a);
+        const Rect rotated = Transform::rotation(mark.textRotation).apply(local);
+        return grown(rotated.offsetBy(mark.points.first().x, mark.points.first().y), px);
+    }
+    default:
+        return grown(mark.bounds(), px + mark.effectiveStrokeWidth() / 2);
+    }
+}
+
+QList<Rect> CanvasView::paintedBounds(const Scene& scene) const {
+    QList<Rect> rects;
+    rects.reserve(scene.marks().size() + scene.stickers().size());
+    for (const Mark& mark : scene.marks())
+        if (mark.visible)
+            rects.append(annotationInkBounds(mark));
+    for (const Sticker& sticker : scene.stickers())
+        if (sticker.visible)
+            rects.append(grown(sticker.frame, 1 / zoom_));
+    return rects;
+}
+
+std::array<Point, 4> CanvasView::corners(const Rect& r) {
+    return {Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()}, Point{r.maxX(), r.maxY()},
+            Point{r.minX(), r.maxY()}};
+}
+
+bool CanvasView::boxResizable(const Mark& mark) {
+    switch (mark.tool) {
+    case Tool::rectangle:
+    case Tool::ellipse:
+    case Tool::mosaic:
+    case Tool::cover:
+    case Tool::pen:
+    case Tool::highlight: {
+        const Rect b = mark.bounds();
+        return b.size.width > 0 && b.size.height > 0;
+    }
+    default:
+        return false;
+    }
+}
+
+Point CanvasView::resizeHandle(const Mark& mark) {
+    if (mark.tool == Tool::line || mark.tool == Tool::arrow)
+        return mark.points.isEmpty() ? Point{} : mark.points.last();
+    const Rect b = mark.bounds();
+    return {b.maxX(), b.maxY()};
+}
+
+std::optional<Point> CanvasView::curveControl(const Mark& mark) {
+    if (mark.tool != Tool::arrow || mark.points.isEmpty())
+        return std::nullopt;
+    const ArrowKind kind = mark.style.arrowKind;
+    if (kind != ArrowKind::curve && kind != ArrowKind::elbow)
+        return std::nullopt;
+    if (mark.points.size() > 2)
+        return mark.points[1];
+    const Point f = mark.points.first(), l = mark.points.last();
+    if (kind == ArrowKind::elbow)
+        return Point{l.x, f.y};
+    return Point{(f.x + l.x) / 2 - (l.y - f.y) / 4, (f.y + l.y) / 2 + (l.x - f.x) / 4};
+}
+
+Point CanvasView::clamped(Point p) const {
+    Rect area(0, 0, logicalSize_.width, logicalSize_.height);
+    if (regionCaptureMode_ && !selectionMode_ && selectionRect_)
+        area = *selectionRect_;
+    if (!p.isFinite())
+        return {area.minX(), area.minY()};
+    return {std::clamp(p.x, area.minX(), std::max(area.minX(), area.maxX())),
+            std::clamp(p.y, area.minY(), std::max(area.minY(), area.maxY()))};
+}
+
+// ---- selection geometry
+
+std::optional<Rect> CanvasView::selectionViewport() const {
+    if (outsideFrameHosted)
+        return std::nullopt;
+    const QWidget* top = window();
+    if (top == this || !top)
+        return Rect(0, 0, logicalSize_.width, logicalSize_.height);
+    const QRect area = QRect(mapFrom(top, top->rect().topLeft()), top->rect().size());
+    return Rect(area.x() / zoom_, area.y() / zoom_, area.width() / zoom_, area.height() / zoom_);
+}
+
+QList<SelectionChromeGeometry> CanvasView::selectionGeometry(const Scene& scene) const {
+    const QSet<QUuid>& selected = model_.selected();
+    if (!showSelection || selectionMode_ || selected.isEmpty() ||
+        (requiresExplicitObjectSelection && model_.tool() != Tool::select)) {
+        selectionCache_.reset();
+        return {};
+    }
+    const std::optional<Rect> viewport = selectionViewport();
+    SelectionCacheKey key{currentRevision(), selected, zoom_,
+                          textMark_ ? std::optional<QUuid>(textMark_->id) : std::nullopt, viewport};
+    if (selectionCache_ && selectionCache_->key == key)
+        return selectionCache_->geometry;
+
+    const QList<Rect> protectedRects = paintedBounds(scene);
+    const bool single = selected.size() == 1;
+    const double z = zoom_;
+    QList<SelectionChromeGeometry> geometry;
+    for (const Mark& mark : scene.marks()) {
+        if (!mark.visible || !selected.contains(mark.id))
+            continue;
+        const Rect ink = annotationInkBounds(mark);
+        QList<SelectionControlRequest> requests;
+        if (single && !mark.locked) {
+            if (boxResizable(mark)) {
+                const auto anchors = corners(mark.bounds());
+                const auto preferred = corners(grown(ink, 10 / z));
+                for (int i = 0; i < 4; ++i)
+                    requests.push_back(SelectionControlRequest{
+                        SelectionControlRole::corner(i), anchors[i], preferred[i], {8, 8}});
+            } else if (mark.tool != Tool::line && mark.tool != Tool::arrow && mark.tool != Tool::select) {
+                requests.push_back(SelectionControlRequest{SelectionControlRole::scale(), resizeHandle(mark),
+                                                           Point{ink.maxX() + 10 / z, ink.maxY() + 10 / z},
+                                                           Size{8, 8}});
+            }
+            const auto outward = [&](SelectionControlRole role, Point anchor, Point direction, Size size) {
+                requests.append(
+                    {role, anchor, selectionChromePlacement::outward(anchor, direction, ink, size, z), size});
+            };
+            if (mark.tool == Tool::text && !mark.points.isEmpty()) {
+                const Point p0 = mark.points.first();
+                const Size box = textBox(mark);
+                const double s = std::sin(mark.textRotation), c = std::cos(mark.textRotation);
+                const Size size = std::abs(c) < std::abs(s) ? Size{14, 8} : Size{8, 14};
+                outward(SelectionControlRole::width(true),
+                        {p0.x - s * box.height / 2, p0.y + c * box.height / 2}, {-c, -s}, size);
+                outward(
+                    SelectionControlRole::width(false),
+                    {p0.x + c * box.width - s * box.height / 2, p0.y + s * box.width + c * box.height / 2},
+                    {c, s}, size);
+            }
+            const auto unit = [](Point from, Point to, Point fallback) {
+                const Point d = to - from;
+                const double length = std::hypot(d.x, d.y);
+                return length > 0 ? d * (1 / length) : fallback;
+            };
+            if ((mark.tool == Tool::line || mark.tool == Tool::arrow) && !mark.points.isEmpty()) {
+                const Point first = mark.points.first(), last = mark.points.last();
+                outward(SelectionControlRole::endpoint(0), first, unit(last, first, {-1, 0}), {14, 14});
+                if (mark.tool == Tool::line)
+                    outward(SelectionControlRole::endpoint(int(mark.points.size()) - 1), last,
+                            unit(first, last, {1, 0}), {8, 8});
+            }
+            if (const auto bend = curveControl(mark)) {
+                const Point f = mark.points.first(), l = mark.points.last();
+                const Point mid{(f.x + l.x) / 2, (f.y + l.y) / 2};
+                outward(SelectionControlRole::bend(), *bend, unit(mid, *bend, {0, -1}), {12, 12});
+            }
+        }
+        geometry.append(
+            {mark.id, ink, grown(ink, 5 / z),
+             selectionChromePlacement::place(mark.id, ink, requests, protectedRects, viewport, z)});
+    }
+    for (const Sticker& sticker : scene.stickers()) {
+        if (!sticker.visible || !selected.contains(sticker.id))
+            continue;
+        const Rect ink = grown(sticker.frame, 1 / z);
+        QList<SelectionControlRequest> requests;
+        if (single && !sticker.locked)
+            requests.push_back(SelectionControlRequest{
+                SelectionControlRole::scale(), Point{sticker.frame.maxX(), sticker.frame.maxY()},
+                Point{ink.maxX() + 11 / z, ink.maxY() + 11 / z}, Size{10, 10}});
+        geometry.append(
+            {sticker.id, ink, grown(ink, 5 / z),
+             selectionChromePlacement::place(sticker.id, ink, requests, protectedRects, viewport, z)});
+    }
+    selectionCache_ = SelectionCache{key, geometry, protectedRects};
+    return geometry;
+}
+
+Rect CanvasView::chromeArea() const {
+    Rect area = Rect::null();
+    for (const SelectionChromeGeometry& g : selectionGeometry(chromeScene())) {
+        area = area.united(grown(g.guide, 2 / zoom_));
+        for (const SelectionControl& control : g.controls)
+            area = area.united(control.hitRect);
+    }
+    if (marquee_)
+        area = area.united(grown(*marquee_, 2 / zoom_));
+    return area;
+}
+
+void CanvasView::refreshSelectionChrome() {
+    if (refreshingSelectionChrome_)
+        return;
+    refreshingSelectionChrome_ = true;
+    const Rect area = chromeArea();
+    if (area.isNull() || area.isEmpty()) {
+        const bool wasVisible = chromeVisible_;
+        chromeVisible_ = false;
+        if (wasVisible)
+            post(canvasEditingControlsDidChange);
+    } else {
+        const Rect frame(area.minX() * zoom_, area.minY() * zoom_, area.width() * zoom_,
+                         area.height() * zoom_);
+        const bool same = chromeVisible_ && chromeFrame_ && *chromeFrame_ == frame;
+        chromeFrame_ = frame;
+        chromeVisible_ = true;
+        if (!same)
+            post(canvasEditingControlsDidChange);
+    }
+    refreshingSelectionChrome_ = false;
+}
+
+std::optional<Rect> CanvasView::editingControlsRect() const {
+    if (!chromeVisible_ || !chromeFrame_)
+        return std::nullopt;
+    return chromeFrame_;
+}
+
+void CanvasView::drawAnnotationSelection(QPainter& painter) {
+    const Scene scene = chromeScene();
+    const QList<SelectionChromeGeometry> geometry = selectionGeometry(scene);
+    if (geometry.isEmpty() && !marquee_)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The chrome never paints over ink: cut every painted rectangle that meets the clip out of it.
+    const QList<Rect> protectedRects =
+        selectionCache_ ? selectionCache_->protectedRects : paintedBounds(scene);
+    const QRectF clipBox =
+        painter.hasClipping()
+            ? painter.clipBoundingRect()
+            : QRectF(0, 0, logicalSize_.width, logicalSize_.height).united(toQt(chromeArea()));
+    QPainterPath clip;
+    clip.setFillRule(Qt::OddEvenFill);
+    clip.addRect(clipBox);
+    bool cut = false;
+    for (const Rect& r : protectedRects) {
+        const QRectF q = toQt(r);
+        if (q.intersects(clipBox)) {
+            clip.addRect(q);
+            cut = true;
+        }
+    }
+    if (cut)
+        painter.setClipPath(clip, Qt::IntersectClip);
+
+    const double line = 1.5 / zoom_;
+    QPen guide(systemBlue, line);
+    guide.setDashPattern({5 / zoom_ / line, 3 / zoom_ / line});
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(guide);
+    for (const SelectionChromeGeometry& g : geometry)
+        painter.drawRect(toQt(g.guide));
+
+    for (const SelectionChromeGeometry& g : geometry) {
+        for (const SelectionControl& control : g.controls) {
+            const QRectF r = toQt(control.visualRect);
+            painter.setPen(QPen(systemBlue, line));
+            painter.setBrush(Qt::white);
+            switch (control.role.kind) {
+            case SelectionControlRole::Kind::endpoint:
+                if (control.role.index == 0)
+                    painter.drawEllipse(r);
+                else
+                    painter.drawRect(r);
+                break;
+            case SelectionControlRole::Kind::bend:
+                painter.setBrush(systemYellow);
+                painter.drawEllipse(r);
+                break;
+            case SelectionControlRole::Kind::width: {
+                painter.setPen(QPen(Qt::black, 1 / zoom_));
+                painter.drawRect(r);
+                painter.setPen(QPen(systemBlue, line));
+                const double grip = 4 / zoom_;
+                const QPointF c(control.center.x, control.center.y);
+                if (r.width() > r.height())
+                    painter.drawLine(c - QPointF(grip, 0), c + QPointF(grip, 0));
+                else
+                    painter.drawLine(c - QPointF(0, grip), c + QPointF(0, grip));
+                break;
+            }
+            default:
+                painter.drawRect(r);
+                break;
+            }
+        }
+    }
+    if (marquee_) {
+        QColor fill = systemBlue;
+        fill.setAlphaF(0.12);
+        painter.setBrush(fill);
+        painter.setPen(guide);
+        painter.drawRect(toQt(*marquee_));
+    }
+    painter.restore();
+}
+
+void CanvasView::invalidateDraft(const std::optional<Mark>& before) {
+    Rect area = Rect::null();
+    // Generous margin for arrowheads, badges and antialiasing beyond the stroke bounds.
+    const auto add = [&](const Mark& m) {
+        const Rect ink = annotationInkBounds(m);
+        const double margin = 4 + m.effectiveStrokeWidth() * 3 + m.style.fontSize;
+        area = area.united(grown(ink, margin));
+    };
+    if (before)
+        add(*before);
+    if (draft_)
+        add(*draft_);
+    if (area.isNull() || !area.isFinite()) {
+        update();
+        return;
+    }
+    update(QRectF(area.minX() * zoom_, area.minY() * zoom_, area.width() * zoom_, area.height() * zoom_)
+               .toAlignedRect());
+}
+
+} // namespace zavo

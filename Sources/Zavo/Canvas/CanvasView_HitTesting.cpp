@@ -1,0 +1,329 @@
+#include "Canvas/CanvasCursors.h"
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureSelectionGeometry.h"
+#include "Document/ArrowGeometry.h"
+#include "Editing/SceneModel.h"
+
+#include <cmath>
+#include <limits>
+
+namespace zavo {
+namespace {
+
+const Mark* findMark(const Scene& scene, const QUuid& id) {
+    for (const Mark& mark : scene.marks())
+        if (mark.id == id)
+            return &mark;
+    return nullptr;
+}
+
+const Sticker* findSticker(const Scene& scene, const QUuid& id) {
+    for (const Sticker& sticker : scene.stickers())
+        if (sticker.id == id)
+            return &sticker;
+    return nullptr;
+}
+
+// The nearest of the four corners (ties to the lower index) and its distance.
+std::pair<int, double> nearestCorner(Point p, const Rect& r) {
+    const auto cs = CanvasView::corners(r);
+    int best = 0;
+    double bestDistance = distance(p, cs[0]);
+    for (int i = 1; i < 4; ++i) {
+        const double d = distance(p, cs[i]);
+        if (d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return {best, bestDistance};
+}
+
+bool lineLike(const Mark& mark) {
+    return mark.tool == Tool::line || mark.tool == Tool::arrow;
+}
+
+// Inclusive containment, for the tests that count the edges in.
+bool containsInclusive(const Rect& r, Point p) {
+    return p.x >= r.minX() && p.x <= r.maxX() && p.y >= r.minY() && p.y <= r.maxY();
+}
+
+} // namespace
+
+std::optional<SceneObject> CanvasView::object(Point point) const {
+    if (!point.isFinite())
+        return std::nullopt;
+    const Scene& scene = model_.scene();
+    if (auto hit = scene.hitTest(point, 0))
+        return hit;
+    return scene.hitTest(point, 8 / zoom_);
+}
+
+std::optional<SelectionControl> CanvasView::selectedExteriorControl(Point point) const {
+    if (!point.isFinite())
+        return std::nullopt;
+    for (const SelectionChromeGeometry& g : selectionGeometry(chromeScene()))
+        for (const SelectionControl& control : g.controls)
+            if (control.hitRect.contains(point))
+                return control;
+    return std::nullopt;
+}
+
+std::optional<int> CanvasView::shapeCorner(Point point, const Mark& mark) const {
+    if (const auto control = selectedExteriorControl(point))
+        if (control->id == mark.id && control->role.kind == SelectionControlRole::Kind::corner)
+            return control->role.index;
+    const Rect b = mark.bounds();
+    const auto [corner, d] = nearestCorner(point, b);
+    const double r = std::min(std::max(std::min(b.width(), b.height()) / 3, 1.0), 12 / zoom_);
+    if (d <= r)
+        return corner;
+    return std::nullopt;
+}
+
+double CanvasView::endpointHitRadius(const Mark& mark, std::optional<Point> point) const {
+    if (lineLike(mark) && !mark.points.isEmpty()) {
+        double r =
+            std::min(std::max(distance(mark.points.last(), mark.points.first()) / 3, 0.001), 12 / zoom_);
+        if (point)
+            if (const auto c = curveControl(mark)) {
+                const double t = distance(*c, *point);
+                if (t > 0 && std::max(t / 3, 0.001) < r)
+                    r = std::max(t / 3, 0.001);
+            }
+        return r;
+    }
+    if (mark.tool == Tool::number) {
+        const Rect b = mark.bounds();
+        return std::min(std::max(std::min(b.width(), b.height()) / 3, 1.0), 12 / zoom_);
+    }
+    return 12 / zoom_;
+}
+
+double CanvasView::bendHitRadius(const Mark& mark, Point control) const {
+    double r = 12 / zoom_;
+    if (!mark.points.isEmpty()) {
+        for (Point end : {mark.points.first(), mark.points.last()}) {
+            const double d = distance(end, control);
+            if (d > 0 && d / 3 < r)
+                r = d / 3;
+        }
+    }
+    if (mark.tool == Tool::arrow && mark.style.arrowKind == ArrowKind::curve) {
+        const std::vector<Segment> segments = mark.strokeSegments();
+        double h = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < segments.size() && i < 32; ++i)
+            h = std::min(h, arrow::distanceToSegment(control, segments[i].start, segments[i].end));
+        if (h > 0.001 && h / 2 < r)
+            r = h / 2;
+    }
+    return std::max(r, 0.001);
+}
+
+bool CanvasView::selectedControlHit(Point point) const {
+    if (!point.isFinite() || model_.selected().size() != 1)
+        return false;
+    const Mark* mark = findMark(model_.scene(), *model_.selected().begin());
+    if (!mark || !mark->visible || mark->locked)
+        return false;
+    if (selectedExteriorControl(point))
+        return true;
+    if (boxResizable(*mark) && shapeCorner(point, *mark))
+        return true;
+    if (mark->tool == Tool::number) {
+        const Rect b = mark->bounds();
+        return distance(point, {b.maxX(), b.maxY()}) < endpointHitRadius(*mark, std::nullopt);
+    }
+    if (lineLike(*mark) && !mark->points.isEmpty()) {
+        const Point p0 = mark->points.first(), pn = mark->points.last();
+        if (distance(point, p0) < endpointHitRadius(*mark, p0) ||
+            distance(point, pn) < endpointHitRadius(*mark, pn))
+            return true;
+        if (const auto c = curveControl(*mark))
+            return distance(point, *c) < bendHitRadius(*mark, *c);
+    }
+    return false;
+}
+
+bool CanvasView::recentDrawingHit(Point point) const {
+    if (!point.isFinite() || !recentDrawingIsCurrent())
+        return false;
+    const Mark* mark = findMark(model_.scene(), recentDrawing_->id);
+    if (!mark || !mark->visible || mark->locked)
+        return false;
+    if (boxResizable(*mark))
+        return mark->bounds().contains(point) || shapeCorner(point, *mark).has_value();
+    if (lineLike(*mark) || mark->tool == Tool::number) {
+        if (selectedControlHit(point))
+            return true;
+        const auto hit = object(point);
+        return hit && hit->id() == mark->id;
+    }
+    return false;
+}
+
+std::optional<int> CanvasView::selectionControlIndex(Point point, const Rect& rect) const {
+    if (!point.isFinite())
+        return std::nullopt;
+    if (regionCaptureMode_) {
+        if (const auto handle = CaptureSelectionGeometry::resizeHandle(point, rect, zoom_))
+            return captureResizeHandle::rawValue(*handle);
+        return std::nullopt;
+    }
+    const auto [corner, d] = nearestCorner(point, rect);
+    if (d <= 10 / zoom_)
+        return corner;
+    return std::nullopt;
+}
+
+bool CanvasView::selectedDirectControlFallback(Point point) const {
+    if (!point.isFinite() || !selectionRect_)
+        return false;
+    if (model_.tool() != Tool::select && !recentDrawingIsCurrent())
+        return false;
+    if (!containsInclusive(*selectionRect_, point) || model_.selected().size() != 1)
+        return false;
+    const QList<SelectionChromeGeometry> geometry = selectionGeometry(chromeScene());
+    if (geometry.isEmpty() || !geometry.first().controls.isEmpty())
+        return false;
+    const Scene& scene = model_.scene();
+    const QUuid id = geometry.first().id;
+    if (const Sticker* sticker = findSticker(scene, id)) {
+        if (!sticker->visible || sticker->locked)
+            return false;
+        return distance(point, {sticker->frame.maxX(), sticker->frame.maxY()}) <= 12 / zoom_;
+    }
+    const Mark* mark = findMark(scene, id);
+    if (!mark || !mark->visible || mark->locked)
+        return false;
+    if (mark->tool == Tool::text)
+        return distance(point, resizeHandle(*mark)) <= endpointHitRadius(*mark, std::nullopt);
+    return selectedControlHit(point);
+}
+
+bool CanvasView::lockedRegionCanMove(Point point) const {
+    if (!point.isFinite() || !selectionRect_)
+        return false;
+    const Rect region = *selectionRect_;
+    if (selectionControlIndex(point, region) || selectedDirectControlFallback(point))
+        return false;
+    if (CaptureSelectionGeometry::isOnBorder(point, region, zoom_))
+        return true;
+    if (selectedControlHit(point) || recentDrawingHit(point) || model_.tool() != Tool::select ||
+        object(point))
+        return false;
+    if (model_.selected().size() == 1) {
+        const Mark* mark = findMark(model_.scene(), *model_.selected().begin());
+        if (mark && mark->visible && !mark->locked && boxResizable(*mark) && mark->bounds().contains(point))
+            return false;
+    }
+    return region.contains(point) && !selectedExteriorControl(point);
+}
+
+std::optional<Qt::CursorShape> CanvasView::annotationControlCursor(Point point) const {
+    const auto control = selectedExteriorControl(point);
+    if (!control)
+        return std::nullopt;
+    if (control->role.kind == SelectionControlRole::Kind::width) {
+        if (const Mark* mark = findMark(chromeScene(), control->id))
+            return std::abs(std::sin(mark->textRotation)) > std::abs(std::cos(mark->textRotation))
+                       ? Qt::SizeVerCursor
+                       : Qt::SizeHorCursor;
+    }
+    return Qt::CrossCursor;
+}
+
+Qt::CursorShape CanvasView::captureCursor(Point point) const {
+    const Qt::CursorShape tool = canvasCursors::toolCursor(model_.tool());
+    if (captureResize_)
+        return canvasCursors::resizeCursor(captureResize_->handle);
+    if (selectionDragging_)
+        return Qt::ClosedHandCursor;
+    if (selectionMode_)
+        return Qt::CrossCursor;
+    const bool adjusting = model_.tool() == Tool::select || recentDrawingIsCurrent();
+    if (adjusting)
+        if (const auto cursor = annotationControlCursor(point))
+            return *cursor;
+    if (!selectionRect_)
+        return tool;
+    if (const auto handle = CaptureSelectionGeometry::resizeHandle(point, *selectionRect_, zoom_))
+        return canvasCursors::resizeCursor(*handle);
+    if (selectedDirectControlFallback(point))
+        return Qt::CrossCursor;
+    if (lockedRegionCanMove(point))
+        return Qt::OpenHandCursor;
+    if (!adjusting)
+        return tool;
+    if (selectedControlHit(point))
+        return Qt::CrossCursor;
+    if (model_.tool() == Tool::select) {
+        const auto hit = object(point);
+        if (hit && model_.selected().contains(hit->id()))
+            return Qt::OpenHandCursor;
+    }
+    if (recentDrawingHit(point))
+        return Qt::OpenHandCursor;
+    return tool;
+}
+
+Qt::CursorShape CanvasView::cursorAt(Point p) const {
+    // The cursor areas in the order they are laid down; a later area lies on top of an earlier one.
+    Qt::CursorShape cursor = selectionMode_ ? Qt::CrossCursor : canvasCursors::toolCursor(model_.tool());
+    if (!p.isFinite())
+        return cursor;
+    const Rect bounds(0, 0, logicalSize_.width, logicalSize_.height);
+    const auto within = [&](const Rect& r) {
+        return r.intersection(bounds).contains(p);
+    };
+    if (regionCaptureMode_ && !selectionMode_ && selectionRect_) {
+        const Rect r = *selectionRect_;
+        const double band = 6 / zoom_, wide = 12 / zoom_;
+        if (model_.tool() == Tool::select && within(r))
+            cursor = Qt::OpenHandCursor;
+        for (const Rect& edge : {Rect(r.minX(), r.minY() - band, r.width(), wide),
+                                 Rect(r.minX(), r.maxY() - band, r.width(), wide),
+                                 Rect(r.minX() - band, r.minY(), wide, r.height()),
+                                 Rect(r.maxX() - band, r.minY(), wide, r.height())})
+            if (within(edge))
+                cursor = Qt::OpenHandCursor;
+        const double half = 5 / zoom_;
+        for (CaptureResizeHandle handle : captureResizeHandle::allCases) {
+            const Point c = CaptureSelectionGeometry::center(handle, r, zoom_);
+            if (within(Rect(c.x - half, c.y - half, 2 * half, 2 * half)))
+                cursor = canvasCursors::resizeCursor(handle);
+        }
+    }
+    const Scene& scene = model_.scene();
+    if ((model_.tool() == Tool::select || recentDrawingIsCurrent()) && model_.selected().size() == 1) {
+        const Mark* mark = findMark(scene, *model_.selected().begin());
+        if (mark && mark->visible && !mark->locked) {
+            if (boxResizable(*mark) || mark->tool == Tool::number) {
+                if (within(mark->bounds()))
+                    cursor = Qt::OpenHandCursor;
+            } else if (lineLike(*mark)) {
+                const double grow = 6 / zoom_;
+                for (const Segment& s : mark->strokeSegments()) {
+                    const Point ends[] = {s.start, s.end};
+                    if (within(Rect::enclosing(ends).insetBy(-grow, -grow)))
+                        cursor = Qt::OpenHandCursor;
+                }
+                if (const auto badge = mark->numberedArrowBadgeBounds())
+                    if (within(*badge))
+                        cursor = Qt::OpenHandCursor;
+            }
+        }
+    }
+    for (const SelectionChromeGeometry& g : selectionGeometry(chromeScene()))
+        for (const SelectionControl& control : g.controls)
+            if (control.hitRect.contains(p))
+                cursor = control.role.kind == SelectionControlRole::Kind::width ? Qt::SizeHorCursor
+                                                                                : Qt::CrossCursor;
+    for (const Sticker& sticker : scene.stickers())
+        if (sticker.visible && !sticker.locked && model_.selected().contains(sticker.id) &&
+            within(sticker.frame))
+            cursor = Qt::OpenHandCursor;
+    return cursor;
+}
+
+} // namespace zavo

@@ -1,0 +1,231 @@
+#include "Canvas/CanvasView.h"
+#include "Canvas/CropControlsView.h"
+#include "Capture/CaptureAspectGeometry.h"
+#include "Editing/SceneModel.h"
+
+namespace zavo {
+namespace {
+
+bool atLeastOnePixel(const Rect& r, Size scale) {
+    return r.width() >= 1 / scale.width && r.height() >= 1 / scale.height;
+}
+
+} // namespace
+
+void CanvasView::setRegionCaptureMode(bool on) {
+    regionCaptureMode_ = on;
+    update();
+}
+
+void CanvasView::setSelectionMode(bool on) {
+    selectionMode_ = on;
+    cancelGesture();
+    if (!regionCaptureMode_) {
+        cropAspectRatio_.reset();
+        setSelectionRect(std::nullopt);
+        regionHistory_ = {std::nullopt};
+        regionAspectHistory_ = {std::nullopt};
+        regionDates_ = {QDateTime::currentDateTime()};
+        regionCursor_ = 0;
+    }
+    updateRegionControls();
+    dropSelectionCache();
+    update();
+}
+
+void CanvasView::setSelectionRect(const std::optional<Rect>& rect) {
+    // A rectangle with a coordinate that is not a number is no selection at all.
+    const std::optional<Rect> value = rect && !rect->isFinite() ? std::nullopt : rect;
+    if (value == selectionRect_)
+        return;
+    selectionRect_ = value;
+    if (regionControls_)
+        regionControls_->refresh();
+    update();
+    if (onRegionChanged)
+        onRegionChanged();
+}
+
+std::optional<double> CanvasView::selectionAspectRatio() const {
+    return regionCaptureMode_ ? model_.scene().captureAspectRatio : cropAspectRatio_;
+}
+
+QList<CanvasView::RegionStep> CanvasView::regionHistorySteps() const {
+    QList<RegionStep> steps;
+    for (const QDateTime& date : regionDates_)
+        steps.push_back(RegionStep{QStringLiteral("Selection"), date});
+    return steps;
+}
+
+void CanvasView::syncCaptureSelection() {
+    if (!regionCaptureMode_)
+        return;
+    const std::optional<Rect> region = model_.scene().captureRegion;
+    setSelectionRect(region);
+    if (!region)
+        setSelectionMode(true);
+    update();
+}
+
+bool CanvasView::recordRegion() {
+    bool result = true;
+    if (regionCaptureMode_) {
+        std::optional<Rect> region;
+        if (selectionRect_ && atLeastOnePixel(*selectionRect_, capturePixelScale()))
+            region = selectionRect_;
+        Scene scene = model_.scene();
+        scene.captureRegion = region;
+        if (scene == model_.scene() || !model_.commit(scene)) {
+            syncCaptureSelection();
+            result = false;
+        } else {
+            regionHistoryActive = true;
+        }
+    } else if (regionHistory_[regionCursor_] != selectionRect_ ||
+               regionAspectHistory_[regionCursor_] != cropAspectRatio_) {
+        if (regionCursor_ + 1 < regionHistory_.size()) {
+            const qsizetype keep = regionCursor_ + 1;
+            regionHistory_.resize(keep);
+            regionAspectHistory_.resize(keep);
+            regionDates_.resize(keep);
+            post(SceneModel::sceneBudgetNotice, {{SceneModel::noticeMessageKey, laterStepsReplacedMessage}});
+        }
+        regionHistory_.append(selectionRect_);
+        regionAspectHistory_.append(cropAspectRatio_);
+        regionDates_.append(QDateTime::currentDateTime());
+        if (regionHistory_.size() > maximumRegionSteps) {
+            regionHistory_.removeFirst();
+            regionAspectHistory_.removeFirst();
+            regionDates_.removeFirst();
+        }
+        regionCursor_ = int(regionHistory_.size()) - 1;
+    }
+    if (regionControls_)
+        regionControls_->refresh();
+    post(canvasUndoAvailabilityDidChange);
+    return result;
+}
+
+void CanvasView::jumpRegionHistory(int index) {
+    if (!selectionMode_ || regionCaptureMode_ || index < 0 || index >= regionHistory_.size())
+        return;
+    cancelGesture();
+    regionCursor_ = index;
+    cropAspectRatio_ = regionAspectHistory_[index];
+    setSelectionRect(regionHistory_[index]);
+    if (regionControls_)
+        regionControls_->refresh();
+    post(canvasUndoAvailabilityDidChange);
+    update();
+}
+
+void CanvasView::updateRegionControls() {
+    if (regionControls_) {
+        regionControls_->hide();
+        regionControls_->setParent(nullptr);
+        regionControls_->deleteLater();
+        regionControls_ = nullptr;
+    }
+    if (selectionMode_ && !regionCaptureMode_) {
+        regionControls_ = new CropControlsView(*this);
+        if (!cropControlsHostedExternally) {
+            regionControls_->setParent(this);
+            const QRect visible =
+                visibleRegion().boundingRect().isEmpty() ? rect() : visibleRegion().boundingRect();
+            regionControls_->setGeometry(visible.x() + 8, visible.y() + 8,
+                                         std::max(std::min(visible.width() - 16, 820), 280), 48);
+            regionControls_->show();
+        }
+    }
+    if (onCropControlsChanged)
+        onCropControlsChanged();
+}
+
+bool CanvasView::setSelectionAspect(std::optional<double> ratio) {
+    if (!CaptureAspectGeometry::validRatio(ratio))
+        return false;
+    if (!finishText())
+        return false;
+    cancelGesture();
+    const Rect image(0, 0, logicalSize_.width, logicalSize_.height);
+    std::optional<Rect> fitted;
+    if (selectionRect_) {
+        try {
+            fitted = CaptureAspectGeometry::centered(*selectionRect_, ratio, image, capturePixelScale());
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    if (regionCaptureMode_) {
+        Scene scene = model_.scene();
+        scene.captureAspectRatio = ratio;
+        if (fitted)
+            scene.captureRegion = fitted;
+        if (scene == model_.scene() || !model_.commit(scene)) {
+            syncCaptureSelection();
+            return false;
+        }
+        if (fitted)
+            setSelectionRect(fitted);
+        update();
+        return true;
+    }
+    if (!selectionMode_)
+        return false;
+    cropAspectRatio_ = ratio;
+    setSelectionRect(fitted);
+    const bool recorded = recordRegion();
+    update();
+    return recorded;
+}
+
+bool CanvasView::setSelectionPixelSize(std::int64_t width, std::int64_t height, bool widthDrives) {
+    if (!finishText())
+        return false;
+    cancelGesture();
+    const Rect image(0, 0, logicalSize_.width, logicalSize_.height);
+    const Rect reference = selectionRect_ ? *selectionRect_ : image;
+    Rect placed;
+    try {
+        placed = CaptureAspectGeometry::exactSize(width, height, selectionAspectRatio(), widthDrives, image,
+                                                  reference.center(), capturePixelScale());
+    } catch (const std::exception& error) {
+        reportError(error);
+        return false;
+    }
+    setSelectionRect(placed);
+    return recordRegion();
+}
+
+void CanvasView::selectWholeImageForCrop() {
+    if (!selectionMode_ || regionCaptureMode_ || !finishText())
+        return;
+    cancelGesture();
+    cropAspectRatio_.reset();
+    setSelectionRect(Rect(0, 0, logicalSize_.width, logicalSize_.height));
+    recordRegion();
+    update();
+}
+
+void CanvasView::confirmCropSelection() {
+    if (!selectionMode_ || regionCaptureMode_)
+        return;
+    if (regionControls_ && !regionControls_->preparePendingFields())
+        return;
+    if (!selectionRect_ || !atLeastOnePixel(*selectionRect_, capturePixelScale()))
+        return;
+    if (onSelection)
+        onSelection(*selectionRect_);
+}
+
+void CanvasView::endRegionCapture() {
+    onRegionChanged = nullptr;
+    onRegionDrag = nullptr;
+    onSelection = nullptr;
+    onCancelSelection = nullptr;
+    regionCaptureMode_ = false;
+    unsetCursor();
+    setSelectionMode(false);
+}
+
+} // namespace zavo

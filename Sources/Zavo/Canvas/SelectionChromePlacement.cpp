@@ -1,0 +1,129 @@
+#include "Canvas/SelectionChromeGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace zavo::selectionChromePlacement {
+namespace {
+
+Rect centredRect(Point center, double width, double height) {
+    return Rect(center.x - width / 2, center.y - height / 2, width, height);
+}
+
+// Closest first; equal distances keep the listed order.
+void sortByDistance(std::vector<Point>& candidates, Point anchor) {
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](Point a, Point b) { return distance(a, anchor) < distance(b, anchor); });
+}
+
+} // namespace
+
+Point outward(Point anchor, Point direction, const Rect& ink, Size size, double zoom) {
+    // Distance along the ray to where it leaves the ink rectangle; an axis without motion does not count.
+    double t = std::numeric_limits<double>::infinity();
+    if (direction.x > 0)
+        t = std::min(t, (ink.maxX() - anchor.x) / direction.x);
+    else if (direction.x < 0)
+        t = std::min(t, (ink.minX() - anchor.x) / direction.x);
+    if (direction.y > 0)
+        t = std::min(t, (ink.maxY() - anchor.y) / direction.y);
+    else if (direction.y < 0)
+        t = std::min(t, (ink.minY() - anchor.y) / direction.y);
+    if (!std::isfinite(t) || t < 0)
+        t = 0;
+    const double reach =
+        5 / zoom + t + (size.width * std::abs(direction.x) + size.height * std::abs(direction.y)) / 2 / zoom;
+    return anchor + direction * reach;
+}
+
+QList<SelectionControl> place(const QUuid& id, const Rect& ink,
+                              const QList<SelectionControlRequest>& requests,
+                              const QList<Rect>& protectedRects, const std::optional<Rect>& viewport,
+                              double zoom) {
+    QList<SelectionControl> placed;
+    const double margin = 2 / zoom;
+    for (const SelectionControlRequest& request : requests) {
+        const double w = request.size.width / zoom;
+        const double h = request.size.height / zoom;
+        const auto hitRectAt = [&](Point c) {
+            return centredRect(c, w, h).insetBy(-margin, -margin);
+        };
+        const auto acceptable = [&](Point c) {
+            const Rect hit = hitRectAt(c);
+            if (!hit.isFinite())
+                return false;
+            if (viewport && !viewport->contains(hit))
+                return false;
+            for (const Rect& ink : protectedRects)
+                if (hit.intersects(ink))
+                    return false;
+            for (const SelectionControl& other : placed)
+                if (hit.intersects(other.hitRect.insetBy(-margin, -margin)))
+                    return false;
+            return true;
+        };
+
+        const Point inkCenter = ink.center();
+        Point u = request.preferred - inkCenter;
+        const double length = std::max(std::hypot(u.x, u.y), 0.001);
+        u = u * (1 / length);
+
+        std::optional<Point> chosen;
+        for (int i = 0; i < 16 && !chosen; ++i) {
+            const Point c = request.preferred + u * (i * 12 / zoom);
+            if (acceptable(c))
+                chosen = c;
+        }
+        const Point a = request.anchor;
+        if (!chosen) {
+            const double d = 14 / zoom;
+            std::vector<Point> around{{ink.minX() - d, ink.minY() - d},
+                                      {ink.maxX() + d, ink.minY() - d},
+                                      {ink.maxX() + d, ink.maxY() + d},
+                                      {ink.minX() - d, ink.maxY() + d},
+                                      {ink.minX() - d, a.y},
+                                      {ink.maxX() + d, a.y},
+                                      {a.x, ink.minY() - d},
+                                      {a.x, ink.maxY() + d}};
+            sortByDistance(around, a);
+            for (Point c : around)
+                if (acceptable(c)) {
+                    chosen = c;
+                    break;
+                }
+        }
+        if (!chosen && viewport) {
+            const Rect inner = viewport->insetBy(w / 2 + margin, h / 2 + margin);
+            if (!inner.isEmpty()) {
+                const auto clampIn = [&](Point p) {
+                    return Point{std::clamp(p.x, inner.minX(), inner.maxX()),
+                                 std::clamp(p.y, inner.minY(), inner.maxY())};
+                };
+                std::vector<Point> spread;
+                const double off = 12 / zoom, step = 16 / zoom;
+                for (int j = -8; j <= 8; ++j) {
+                    spread.push_back(clampIn({ink.minX() - off, a.y + j * step}));
+                    spread.push_back(clampIn({ink.maxX() + off, a.y + j * step}));
+                    spread.push_back(clampIn({a.x + j * step, ink.minY() - off}));
+                    spread.push_back(clampIn({a.x + j * step, ink.maxY() + off}));
+                }
+                sortByDistance(spread, a);
+                for (Point c : spread)
+                    if (acceptable(c)) {
+                        chosen = c;
+                        break;
+                    }
+            }
+        }
+        if (!chosen)
+            continue;
+        const Rect visual = centredRect(*chosen, w, h);
+        placed.append(
+            SelectionControl{id, request.role, *chosen, a, visual, visual.insetBy(-margin, -margin)});
+    }
+    return placed;
+}
+
+} // namespace zavo::selectionChromePlacement

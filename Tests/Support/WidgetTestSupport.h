@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace zavo::test {
+
+// One widget application per test process, made before any widget. Never destroyed.
+inline void ensureWidgetApplication() {
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "zavo-widget-tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// Synthetic pointer input delivered straight to a widget, in its own coordinates. The widget is taken to
+// be its own window, so window and widget positions agree.
+class PointerScript {
+public:
+    explicit PointerScript(QWidget& widget) : widget_(widget) {}
+
+    void press(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, modifiers);
+    }
+    void doubleClick(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton, modifiers);
+    }
+    void move(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, modifiers);
+    }
+    void hover(QPointF at) { send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier); }
+    void release(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, modifiers);
+    }
+    // Press, the moves in order, release at the last point.
+    void drag(std::initializer_list<QPointF> points, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QPointF* p = points.begin();
+        press(*p, modifiers);
+        QPointF last = *p;
+        for (++p; p != points.end(); ++p) {
+            move(*p, modifiers);
+            last = *p;
+        }
+        release(last, modifiers);
+    }
+
+private:
+    void send(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+              Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(type, at, at, widget_.mapToGlobal(at), button, buttons, modifiers);
+        QCoreApplication::sendEvent(&widget_, &event);
+    }
+
+    QWidget& widget_;
+};
+
+} // namespace zavo::test

@@ -1,0 +1,232 @@
+#include "Canvas/LineMeasurementGeometry.h"
+#include "CanvasTestSupport.h"
+#include "GoldenImage.h"
+
+namespace zavo::test {
+namespace {
+
+InkStyle stroke(double width = 4) {
+    return InkStyle(InkColor(0.9, 0.1, 0.1, 1), width, 18, false, QString());
+}
+
+Mark mark(Tool tool, QList<Point> points, double width = 4) {
+    return Mark(tool, std::move(points), QString(), stroke(width), 1);
+}
+
+struct CanvasChrome : CanvasFixture {
+    // Commits the marks and selects the given ones with the select tool.
+    void show(QList<Mark> marks, QSet<QUuid> selected) {
+        model.selectTool(Tool::select);
+        ASSERT_TRUE(model.commit(Scene(std::move(marks), {}), selected));
+        model.setSelected(selected);
+    }
+    QList<SelectionChromeGeometry> geometry() { return canvas->selectionGeometry(canvas->chromeScene()); }
+};
+
+TEST_F(CanvasChrome, HandlesAreGrabbedExactlyWhereTheyAreDrawnAndNeverCoverInk) {
+    const Mark box = mark(Tool::rectangle, {{40, 40}, {120, 100}});
+    const Mark other = mark(Tool::pen, {{130, 20}, {190, 30}});
+    show({box, other}, {box.id});
+    for (double zoom : {1.0, 2.0, 0.5}) {
+        canvas->setZoom(zoom);
+        const auto g = geometry();
+        ASSERT_EQ(g.size(), 1);
+        ASSERT_EQ(g[0].controls.size(), 4);
+        const QList<Rect> ink = canvas->paintedBounds(canvas->chromeScene());
+        for (const SelectionControl& control : g[0].controls) {
+            SCOPED_TRACE(control.role.index);
+            EXPECT_EQ(control.role.kind, SelectionControlRole::Kind::corner);
+            EXPECT_EQ(control.target, CanvasView::corners(box.bounds())[control.role.index]);
+            const auto grabbed = canvas->selectedExteriorControl(control.center);
+            ASSERT_TRUE(grabbed);
+            EXPECT_EQ(*grabbed, control);
+            EXPECT_EQ(canvas->cursorAt(control.center), Qt::CrossCursor);
+            for (const Rect& r : ink)
+                EXPECT_FALSE(control.hitRect.intersects(r));
+            EXPECT_NEAR(control.visualRect.width() * zoom, 8, 1e-9); // same size on screen at every zoom
+        }
+    }
+}
+
+TEST_F(CanvasChrome, WhichObjectsGetOutlinesAndHandles) {
+    Mark line = mark(Tool::line, {{20, 20}, {90, 60}});
+    Mark arrow = mark(Tool::arrow, {{20, 120}, {90, 90}});
+    Mark curve = mark(Tool::arrow, {{110, 120}, {180, 90}});
+    curve.style.arrowKind = ArrowKind::curve;
+    Mark locked = mark(Tool::rectangle, {{120, 20}, {180, 60}});
+    locked.locked = true;
+    Mark hidden = mark(Tool::ellipse, {{150, 20}, {190, 50}});
+    hidden.visible = false;
+    // A text mark without points cannot be stored; its ink is still asked for while it is edited.
+    const Mark emptyText(Tool::text, {}, QStringLiteral("hello"), stroke(), 1);
+    show({line, arrow, curve, locked, hidden}, {});
+
+    using Kind = SelectionControlRole::Kind;
+    const auto rolesOf = [&](const QSet<QUuid>& selected) {
+        model.setSelected(selected);
+        QList<QList<SelectionControlRole>> roles;
+        for (const auto& g : geometry()) {
+            roles.push_back(QList<SelectionControlRole>());
+            for (const auto& c : g.controls)
+                roles.last().append(c.role);
+        }
+        return roles;
+    };
+    using Roles = QList<QList<SelectionControlRole>>;
+    EXPECT_EQ(rolesOf({line.id}),
+              (Roles{{SelectionControlRole::endpoint(0), SelectionControlRole::endpoint(1)}}));
+    EXPECT_EQ(rolesOf({arrow.id}), (Roles{{SelectionControlRole::endpoint(0)}}));
+    EXPECT_EQ(rolesOf({curve.id}),
+              (Roles{{SelectionControlRole::endpoint(0), SelectionControlRole::bend()}}));
+    EXPECT_EQ(rolesOf({locked.id}), (Roles{{}}));             // outline only
+    EXPECT_EQ(rolesOf({hidden.id}), (Roles{}));               // nothing at all
+    EXPECT_EQ(rolesOf({line.id, arrow.id}), (Roles{{}, {}})); // two outlines, no handles
+    EXPECT_EQ(canvas->annotationInkBounds(emptyText), Rect::zero());
+    EXPECT_EQ(rolesOf({line.id})[0][0].kind, Kind::endpoint);
+
+    // The desktop overlays show the chrome only with the select tool.
+    canvas->requiresExplicitObjectSelection = true;
+    model.setSelected({line.id});
+    model.selectTool(Tool::pen);
+    model.setSelected({line.id});
+    EXPECT_TRUE(geometry().isEmpty());
+    model.selectTool(Tool::select);
+    model.setSelected({line.id});
+    EXPECT_EQ(geometry().size(), 1);
+}
+
+TEST_F(CanvasChrome, BlockedHandlesMoveOutwardAndGoMissingWhenNothingFits) {
+    const QUuid id = QUuid::createUuid();
+    const Rect ink(50, 50, 20, 20);
+    const SelectionControlRequest request{SelectionControlRole::scale(), {70, 70}, {80, 80}, {8, 8}};
+    // Free: the preferred place.
+    auto placed = selectionChromePlacement::place(id, ink, {request}, {ink}, std::nullopt, 1);
+    ASSERT_EQ(placed.size(), 1);
+    EXPECT_EQ(placed[0].center, (Point{80, 80}));
+    // Ink around the preferred place: pushed along the ray from the ink's centre in 12-point steps.
+    placed =
+        selectionChromePlacement::place(id, ink, {request}, {ink, Rect(72, 72, 16, 16)}, std::nullopt, 1);
+    ASSERT_EQ(placed.size(), 1);
+    const double step = 12 / std::sqrt(2.0);
+    EXPECT_NEAR(placed[0].center.x, 80 + 2 * step, 1e-9);
+    EXPECT_NEAR(placed[0].center.y, 80 + 2 * step, 1e-9);
+    // Everything covered and no viewport to spread into: no handle.
+    placed = selectionChromePlacement::place(id, ink, {request}, {Rect(-1000, -1000, 3000, 3000)},
+                                             std::nullopt, 1);
+    EXPECT_TRUE(placed.isEmpty());
+    // A viewport keeps the handle inside it.
+    placed = selectionChromePlacement::place(id, ink, {request}, {ink}, Rect(0, 0, 76, 76), 1);
+    ASSERT_EQ(placed.size(), 1);
+    EXPECT_TRUE(Rect(0, 0, 76, 76).contains(placed[0].hitRect));
+}
+
+TEST_F(CanvasChrome, GeometryIsCachedUntilItsKeyChanges) {
+    const Mark box = mark(Tool::rectangle, {{40, 40}, {120, 100}});
+    show({box}, {box.id});
+    const auto first = geometry();
+    EXPECT_EQ(geometry(), first);
+    canvas->setZoom(2);
+    EXPECT_NE(geometry(), first);
+    canvas->setZoom(1);
+    EXPECT_EQ(geometry(), first);
+    // A move during a drag shows the moved outline at once.
+    pointer->press({40, 70});
+    pointer->move({50, 70});
+    EXPECT_NEAR(geometry()[0].inkBounds.minX(), first[0].inkBounds.minX() + 10, 1e-9);
+    pointer->release({50, 70});
+    EXPECT_EQ(actions(), 2);
+}
+
+TEST_F(CanvasChrome, HitRadiiFollowTheObjectsSize) {
+    const Mark shortLine = mark(Tool::line, {{10, 10}, {16, 10}});
+    const Mark tinyNumber = mark(Tool::number, {{50, 50}});
+    show({shortLine}, {});
+    EXPECT_DOUBLE_EQ(canvas->endpointHitRadius(shortLine, std::nullopt), 2);
+    canvas->setZoom(4);
+    EXPECT_DOUBLE_EQ(canvas->endpointHitRadius(shortLine, std::nullopt), 2);
+    canvas->setZoom(1);
+    const Rect nb = tinyNumber.bounds();
+    EXPECT_DOUBLE_EQ(canvas->endpointHitRadius(tinyNumber, std::nullopt),
+                     std::min(std::max(std::min(nb.width(), nb.height()) / 3, 1.0), 12.0));
+
+    // The object under a point: exact first, then within 8 view points.
+    EXPECT_EQ(canvas->object({13, 10})->id(), shortLine.id);
+    EXPECT_EQ(canvas->object({13, 19})->id(), shortLine.id);
+    EXPECT_FALSE(canvas->object({13, 40}));
+    canvas->setZoom(4);
+    EXPECT_FALSE(canvas->object({13, 19}));
+
+    // Shape corners and crop corners: ties go to the lower index; 10 view points still hit.
+    canvas->setZoom(1);
+    const Mark square = mark(Tool::rectangle, {{0, 0}, {2, 2}});
+    EXPECT_EQ(canvas->shapeCorner({1, 1}, square), std::nullopt); // radius 1, centre is 1.41 away
+    EXPECT_EQ(canvas->shapeCorner({1, 0}, square), 0);
+    EXPECT_EQ(canvas->selectionControlIndex({30, 20}, Rect(20, 20, 20, 20)), 0);
+    EXPECT_EQ(canvas->selectionControlIndex({30.01, 20}, Rect(20, 20, 20, 20)), 1);
+    EXPECT_EQ(canvas->selectionControlIndex({30.02, 20}, Rect(20, 20, 20, 20)), 1);
+    EXPECT_EQ(canvas->selectionControlIndex({20, 31}, Rect(20, 20, 20, 40)), std::nullopt);
+}
+
+TEST_F(CanvasChrome, RegionCaptureCursors) {
+    canvas->setRegionCaptureMode(true);
+    canvas->setSelectionRect(Rect(20, 20, 100, 80));
+    model.selectTool(Tool::select);
+    const struct {
+        Point at;
+        Qt::CursorShape expected;
+    } cases[] = {
+        {{16.1, 60}, Qt::SizeHorCursor}, {{70, 16.1}, Qt::SizeVerCursor}, {{17, 17}, Qt::SizeFDiagCursor},
+        {{70, 22}, Qt::OpenHandCursor},  {{70, 60}, Qt::OpenHandCursor},  {{170, 140}, Qt::ArrowCursor},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(canvas->captureCursor(c.at), c.expected) << c.at.x << "," << c.at.y;
+    model.selectTool(Tool::pen);
+    EXPECT_EQ(canvas->captureCursor({70, 60}), Qt::CrossCursor);    // the tool draws inside
+    EXPECT_EQ(canvas->captureCursor({70, 22}), Qt::OpenHandCursor); // the border moves with any tool
+}
+
+TEST(LineMeasurementGeometry, SnapsToFortyFiveDegreeStepsInsideTheBounds) {
+    const Rect bounds(0, 0, 100, 100);
+    const struct {
+        Point end;
+        Size scale;
+        Point expected;
+    } cases[] = {
+        {{60, 24}, {1, 1}, {60, 20}},   {{50, 48}, {1, 1}, {49, 49}}, {{20, 90}, {1, 1}, {20, 90}},
+        {{200, 20}, {1, 1}, {100, 20}}, {{20, 20}, {1, 1}, {20, 20}}, {{-50, -48}, {1, 1}, {0, 0}},
+        {{60, 24}, {0, 1}, {60, 24}},
+    };
+    for (const auto& c : cases) {
+        const Point p = LineMeasurementGeometry::snappedEndpoint({20, 20}, c.end, c.scale, bounds);
+        EXPECT_NEAR(p.x, c.expected.x, 1e-9) << c.end.x << "," << c.end.y;
+        EXPECT_NEAR(p.y, c.expected.y, 1e-9) << c.end.x << "," << c.end.y;
+    }
+}
+
+// Pictures of the chrome at zoom 1 and 2: outlines, handles clear of the ink, the crop display with its
+// label, and the region display with its handle circles.
+TEST_F(CanvasChrome, GoldenPictures) {
+    const Mark box = mark(Tool::rectangle, {{40, 40}, {110, 90}});
+    const Mark line = mark(Tool::line, {{130, 30}, {180, 120}}, 3);
+    show({box, line}, {box.id});
+    for (double zoom : {1.0, 2.0}) {
+        canvas->setZoom(zoom);
+        model.setSelected({box.id});
+        expectMatchesGolden(canvas->renderedImage(), QStringLiteral("canvas/chrome-box-zoom%1").arg(zoom));
+        model.setSelected({line.id});
+        expectMatchesGolden(canvas->renderedImage(), QStringLiteral("canvas/chrome-line-zoom%1").arg(zoom));
+    }
+    model.setSelected({});
+    canvas->setZoom(1);
+    canvas->setSelectionMode(true);
+    canvas->setSelectionRect(Rect(30, 50, 120, 70));
+    expectMatchesGolden(canvas->renderedImage(), QStringLiteral("canvas/crop-zoom1"));
+    canvas->setSelectionMode(false);
+    canvas->setRegionCaptureMode(true);
+    canvas->setSelectionRect(Rect(30, 50, 120, 70));
+    canvas->setZoom(2);
+    expectMatchesGolden(canvas->renderedImage(), QStringLiteral("canvas/region-zoom2"));
+}
+
+} // namespace
+} // namespace zavo::test
