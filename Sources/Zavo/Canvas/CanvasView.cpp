@@ -46,7 +46,11 @@ CanvasView::CanvasView(SceneModel& model, Size logicalSize, std::optional<QImage
     resize(int(std::ceil(logicalSize_.width)), int(std::ceil(logicalSize_.height)));
 }
 
-CanvasView::~CanvasView() = default;
+CanvasView::~CanvasView() {
+    // Crop controls that a host was to place itself and never adopted are still ours.
+    if (regionControls_ && !regionControls_->parent())
+        delete regionControls_;
+}
 
 void CanvasView::setLogicalSize(Size size) {
     logicalSize_ = usable(size);

@@ -2,6 +2,7 @@
 #include "Capture/CaptureSelectionGeometry.h"
 
 #include <QStringList>
+#include <limits>
 
 namespace zavo::test {
 namespace {
@@ -131,6 +132,18 @@ TEST_F(CropSelection, AspectAndTypedSizes) {
     EXPECT_FALSE(canvas->setSelectionPixelSize(201, 1, true));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(canvas->selectionRect()->size, (Size{40, 40}));
+}
+
+TEST_F(CropSelection, ARectangleThatIsNotANumberIsNoSelection) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    canvas->setSelectionRect(Rect(10, 10, 20, 20));
+    canvas->setSelectionRect(Rect(nan, 10, 20, 20));
+    EXPECT_FALSE(canvas->selectionRect());
+    canvas->setSelectionRect(Rect(0, 0, std::numeric_limits<double>::infinity(), 20));
+    EXPECT_FALSE(canvas->selectionRect());
+    EXPECT_TRUE(canvas->recordRegion());
+    EXPECT_EQ(canvas->regionHistory().last(), std::nullopt);
+    EXPECT_NO_FATAL_FAILURE(canvas->renderedImage());
 }
 
 TEST_F(CropSelection, ConfirmNeedsAtLeastOnePixel) {
