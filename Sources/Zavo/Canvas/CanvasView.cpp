@@ -47,6 +47,7 @@ CanvasView::CanvasView(SceneModel& model, Size logicalSize, std::optional<QImage
 }
 
 CanvasView::~CanvasView() {
+    delete regionHistoryWindow_;
     // Crop controls that a host was to place itself and never adopted are still ours.
     if (regionControls_ && !regionControls_->parent())
         delete regionControls_;

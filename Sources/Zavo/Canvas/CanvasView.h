@@ -194,6 +194,11 @@ public:
     void syncCaptureSelection();
     bool recordRegion();
     void jumpRegionHistory(int index);
+    // Crop selection: a window listing the steps; choosing one jumps to it.
+    void showRegionHistory();
+    QWidget* regionHistoryWindow() const { return regionHistoryWindow_; }
+    // The title of step `index` in the history window.
+    QString regionStepTitle(int index) const;
     void updateRegionControls();
     CropControlsView* regionControls() const { return regionControls_; }
     bool setSelectionAspect(std::optional<double> ratio);
@@ -314,6 +319,8 @@ private:
     QList<QDateTime> regionDates_;
     int regionCursor_ = 0;
     QPointer<CropControlsView> regionControls_;
+    QPointer<QWidget> regionHistoryWindow_;
+    void closeRegionHistory();
     bool selectionDragging_ = false;
     std::optional<Point> selectionAnchor_;
     Point selectionResizeOffset_;

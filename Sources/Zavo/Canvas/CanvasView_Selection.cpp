@@ -3,6 +3,11 @@
 #include "Capture/CaptureAspectGeometry.h"
 #include "Editing/SceneModel.h"
 
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
 namespace zavo {
 namespace {
 
@@ -120,6 +125,7 @@ void CanvasView::jumpRegionHistory(int index) {
 }
 
 void CanvasView::updateRegionControls() {
+    closeRegionHistory();
     if (regionControls_) {
         regionControls_->hide();
         regionControls_->setParent(nullptr);
@@ -226,6 +232,72 @@ void CanvasView::endRegionCapture() {
     regionCaptureMode_ = false;
     unsetCursor();
     setSelectionMode(false);
+}
+
+} // namespace zavo
+
+namespace zavo {
+
+QString CanvasView::regionStepTitle(int index) const {
+    const QString marker = index == regionCursor_ ? QStringLiteral("\u25CF ") : QString();
+    const QString time = QLocale().toString(regionDates_.value(index).time(), QLocale::ShortFormat);
+    return marker + QString::number(index) + QStringLiteral(" · ") + localized(QStringLiteral("Selection")) +
+           QStringLiteral(" · ") + time;
+}
+
+void CanvasView::closeRegionHistory() {
+    if (regionHistoryWindow_) {
+        regionHistoryWindow_->close();
+        regionHistoryWindow_->deleteLater();
+        regionHistoryWindow_ = nullptr;
+    }
+}
+
+void CanvasView::showRegionHistory() {
+    if (!selectionMode_ || regionCaptureMode_)
+        return;
+    cancelGesture();
+    closeRegionHistory();
+
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setWindowTitle(localized(QStringLiteral("Editing history")));
+    window->resize(420, 340);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(12);
+    auto* scroll = new QScrollArea(window);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget(scroll);
+    auto* steps = new QVBoxLayout(list);
+    steps->setSpacing(5);
+    steps->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    QPointer<CanvasView> self(this);
+    const auto choose = [self](int index) {
+        if (!self)
+            return;
+        self->jumpRegionHistory(index);
+        self->closeRegionHistory();
+        self->window()->activateWindow();
+        self->setFocus(Qt::OtherFocusReason);
+    };
+    for (int i = 0; i < regionHistory_.size(); ++i) {
+        auto* button = new QPushButton(regionStepTitle(i), list);
+        button->setAccessibleName(button->text());
+        QObject::connect(button, &QPushButton::clicked, list, [choose, i] { choose(i); });
+        steps->addWidget(button, 0, Qt::AlignLeading);
+    }
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+    auto* latest = new QPushButton(localized(QStringLiteral("Return to latest")), window);
+    latest->setObjectName(QStringLiteral("region-history-latest"));
+    const int last = int(regionHistory_.size()) - 1;
+    QObject::connect(latest, &QPushButton::clicked, window, [choose, last] { choose(last); });
+    layout->addWidget(latest, 0, Qt::AlignRight | Qt::AlignBottom);
+    regionHistoryWindow_ = window;
+    window->show();
+    window->activateWindow();
 }
 
 } // namespace zavo

@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 #include "Capture/CaptureSelectionGeometry.h"
 
+#include <QPushButton>
 #include <QStringList>
 #include <limits>
 
@@ -132,6 +133,38 @@ TEST_F(CropSelection, AspectAndTypedSizes) {
     EXPECT_FALSE(canvas->setSelectionPixelSize(201, 1, true));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(canvas->selectionRect()->size, (Size{40, 40}));
+}
+
+TEST_F(CropSelection, TheHistoryWindowListsTheStepsAndJumpsToTheOneChosen) {
+    for (int i = 1; i <= 3; ++i) {
+        canvas->setSelectionRect(Rect(0, 0, 10 * i, 10));
+        canvas->recordRegion();
+    }
+    canvas->showRegionHistory();
+    QWidget* window = canvas->regionHistoryWindow();
+    ASSERT_NE(window, nullptr);
+    QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+    QStringList titles;
+    for (QPushButton* button : buttons)
+        titles << button->text();
+    ASSERT_EQ(titles.size(), 5); // four steps and "Return to latest"
+    EXPECT_TRUE(titles[0].startsWith(QStringLiteral("0 · Selection · ")));
+    EXPECT_TRUE(titles[3].startsWith(QStringLiteral("\u25CF 3 · Selection · ")));
+    EXPECT_FALSE(titles[2].startsWith(QStringLiteral("\u25CF")));
+
+    buttons[1]->click();
+    EXPECT_EQ(canvas->regionCursor(), 1);
+    EXPECT_EQ(canvas->selectionRect(), Rect(0, 0, 10, 10));
+    EXPECT_EQ(canvas->regionHistoryWindow(), nullptr);
+    EXPECT_EQ(canvas->regionHistory().size(), 4); // later steps stay until a new one is recorded
+
+    canvas->showRegionHistory();
+    canvas->regionHistoryWindow()->findChild<QPushButton*>(QStringLiteral("region-history-latest"))->click();
+    EXPECT_EQ(canvas->regionCursor(), 3);
+    // Leaving crop selection closes the window.
+    canvas->showRegionHistory();
+    canvas->setSelectionMode(false);
+    EXPECT_EQ(canvas->regionHistoryWindow(), nullptr);
 }
 
 TEST_F(CropSelection, ARectangleThatIsNotANumberIsNoSelection) {
