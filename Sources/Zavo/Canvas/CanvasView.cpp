@@ -65,7 +65,7 @@ void CanvasView::updateImage(std::optional<QImage> image, Size size) {
         base_.reset();
     logicalSize_ = usable(size);
     model_.configureStylePixelScale(stylePixelScale(base_, logicalSize_));
-    baseCache_ = QPixmap();
+    baseCache_ = QImage();
     setAttribute(Qt::WA_OpaquePaintEvent, base_.has_value());
     dropSelectionCache();
     update();

@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QImage>
 #include <QList>
-#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -283,7 +282,7 @@ private:
     double zoom_ = 1;
 
     // The base image scaled for the current zoom and device ratio, made on first paint after a change.
-    QPixmap baseCache_;
+    QImage baseCache_;
     double baseCacheZoom_ = 0;
     qint64 baseCacheKey_ = 0;
 

@@ -121,18 +121,19 @@ void CanvasView::drawBase(QPainter& painter, const QRect& exposed) {
     const double key = zoom_ * ratio;
     if (baseCache_.isNull() || baseCacheZoom_ != key || baseCacheKey_ != base_->cacheKey()) {
         const QSize size(int(std::ceil(device.width())), int(std::ceil(device.height())));
-        const QImage scaled = size == base_->size()
-                                  ? *base_
-                                  : base_->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        baseCache_ = QPixmap::fromImage(scaled);
+        baseCache_ =
+            (size == base_->size() ? *base_
+                                   : base_->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         baseCache_.setDevicePixelRatio(ratio);
         baseCacheZoom_ = key;
         baseCacheKey_ = base_->cacheKey();
     }
-    const QRectF target = whole.intersected(QRectF(exposed));
-    const QRectF source(target.x() * ratio, target.y() * ratio, target.width() * ratio,
-                        target.height() * ratio);
-    painter.drawPixmap(target, baseCache_, source);
+    // Whole device pixels in and out, so the copy takes the painter's plain blit.
+    const QRect target = QRectF(0, 0, whole.width(), whole.height()).toAlignedRect().intersected(exposed);
+    const QRect source(int(target.x() * ratio), int(target.y() * ratio),
+                       int(std::ceil(target.width() * ratio)), int(std::ceil(target.height() * ratio)));
+    painter.drawImage(target, baseCache_, source);
 }
 
 void CanvasView::drawScene(QPainter& painter, const Scene& shown) {
