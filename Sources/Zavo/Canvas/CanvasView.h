@@ -23,6 +23,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractScrollArea;
@@ -241,11 +242,17 @@ private:
     };
 
     CanvasHistory* canvasHistory() const;
+    // Where the objects of the shown scene may be hit; rebuilt when the revision or the zoom changes.
+    struct HitIndex;
+    const HitIndex* hitIndex() const;
     void post(const QString& name, const QVariantMap& userInfo = {});
     void reportError(const std::exception& error);
     void setDraft(std::optional<Mark> draft);
     void setDragScene(std::optional<Scene> scene);
-    void dropSelectionCache() { selectionCache_.reset(); }
+    void dropSelectionCache() {
+        selectionCache_.reset();
+        paintedCache_.reset();
+    }
 
     // Drawing (CanvasView_Drawing.cpp).
     void paintCanvas(QPainter& painter, const QRect& exposed);
@@ -327,6 +334,15 @@ private:
 
     // Selection chrome.
     mutable std::optional<SelectionCache> selectionCache_;
+    mutable std::shared_ptr<const HitIndex> hitIndex_;
+    // The painted areas of the shown scene, which every handle placement stays clear of.
+    struct PaintedCache {
+        QUuid revision;
+        double zoom = 0;
+        std::optional<QUuid> editedText;
+        QList<Rect> rects;
+    };
+    mutable std::optional<PaintedCache> paintedCache_;
     std::optional<Rect> chromeFrame_;
     bool chromeVisible_ = false;
     bool refreshingSelectionChrome_ = false;

@@ -426,7 +426,11 @@ QList<SelectionChromeGeometry> CanvasView::selectionGeometry(const Scene& scene)
     if (selectionCache_ && selectionCache_->key == key)
         return selectionCache_->geometry;
 
-    const QList<Rect> protectedRects = paintedBounds(scene);
+    const std::optional<QUuid> editedText = key.editedText;
+    if (!paintedCache_ || key.revision.isNull() || paintedCache_->revision != key.revision ||
+        paintedCache_->zoom != zoom_ || paintedCache_->editedText != editedText)
+        paintedCache_ = PaintedCache{key.revision, zoom_, editedText, paintedBounds(scene)};
+    const QList<Rect> protectedRects = paintedCache_->rects;
     const bool single = selected.size() == 1;
     const double z = zoom_;
     QList<SelectionChromeGeometry> geometry;

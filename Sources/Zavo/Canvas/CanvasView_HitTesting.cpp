@@ -4,7 +4,11 @@
 #include "Document/ArrowGeometry.h"
 #include "Editing/SceneModel.h"
 
+#include <QHash>
+#include <QPair>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace zavo {
@@ -50,9 +54,96 @@ bool containsInclusive(const Rect& r, Point p) {
 
 } // namespace
 
+// The objects back to front with the area in which each can be hit at the widest tolerance the canvas
+// uses, sorted into square cells. A hit test then tries only the objects of the pointer's cell, with the
+// scene's own test, so it finds exactly what a walk over every object finds.
+struct CanvasView::HitIndex {
+    QUuid revision;
+    double zoom = 0;
+    double margin = 0;
+    double cell = 0;
+    QList<SceneObject> objects;
+    QHash<QPair<qint64, qint64>, QList<int>> cells;
+    // Objects too large or too far out for cells; always tried.
+    QList<int> everywhere;
+
+    qint64 cellOf(double v) const { return qint64(std::floor(v / cell)); }
+    // Coordinates whose cell number fits comfortably in an integer.
+    static bool cellable(Point p) { return std::abs(p.x) < 1e12 && std::abs(p.y) < 1e12; }
+
+    std::optional<SceneObject> hit(Point p, double tolerance) const {
+        QList<int> candidates = everywhere;
+        if (const auto found = cells.constFind({cellOf(p.x), cellOf(p.y)}); found != cells.constEnd())
+            candidates += *found;
+        std::sort(candidates.begin(), candidates.end(), std::greater<int>());
+        for (int i : candidates) {
+            const SceneObject& object = objects[i];
+            if (const Sticker* sticker = object.sticker()) {
+                if (sticker->visible && sticker->opacity > 0 &&
+                    sticker->frame.insetBy(-tolerance, -tolerance).contains(p))
+                    return object;
+            } else if (object.mark()->hitTest(p, tolerance)) {
+                return object;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+const CanvasView::HitIndex* CanvasView::hitIndex() const {
+    const QUuid revision = currentRevision();
+    // Without a history revision there is no way to tell the scene changed: no index.
+    if (revision.isNull())
+        return nullptr;
+    if (hitIndex_ && hitIndex_->revision == revision && hitIndex_->zoom == zoom_)
+        return hitIndex_.get();
+    auto index = std::make_shared<HitIndex>();
+    index->revision = revision;
+    index->zoom = zoom_;
+    index->margin = 8 / zoom_;
+    index->cell = std::max(64.0, 4 * index->margin);
+    index->objects = model_.scene().orderedObjects();
+    constexpr qint64 largestCellSpan = 4096;
+    for (int i = 0; i < index->objects.size(); ++i) {
+        const SceneObject& object = index->objects[i];
+        Rect area;
+        if (const Sticker* sticker = object.sticker()) {
+            if (!sticker->visible || !(sticker->opacity > 0))
+                continue;
+            area = sticker->frame;
+        } else {
+            if (!object.mark()->visible)
+                continue;
+            area = object.mark()->hitBounds();
+        }
+        area = area.insetBy(-index->margin, -index->margin);
+        if (!area.isFinite() || area.isNull() || !HitIndex::cellable(area.origin) ||
+            !HitIndex::cellable({area.maxX(), area.maxY()})) {
+            index->everywhere.append(i);
+            continue;
+        }
+        const qint64 x0 = index->cellOf(area.minX()), x1 = index->cellOf(area.maxX());
+        const qint64 y0 = index->cellOf(area.minY()), y1 = index->cellOf(area.maxY());
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > largestCellSpan) {
+            index->everywhere.append(i);
+            continue;
+        }
+        for (qint64 x = x0; x <= x1; ++x)
+            for (qint64 y = y0; y <= y1; ++y)
+                index->cells[{x, y}].append(i);
+    }
+    hitIndex_ = std::move(index);
+    return hitIndex_.get();
+}
+
 std::optional<SceneObject> CanvasView::object(Point point) const {
     if (!point.isFinite())
         return std::nullopt;
+    if (const HitIndex* index = HitIndex::cellable(point) ? hitIndex() : nullptr) {
+        if (auto hit = index->hit(point, 0))
+            return hit;
+        return index->hit(point, 8 / zoom_);
+    }
     const Scene& scene = model_.scene();
     if (auto hit = scene.hitTest(point, 0))
         return hit;

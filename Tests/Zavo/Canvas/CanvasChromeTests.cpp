@@ -1,6 +1,9 @@
 #include "Canvas/LineMeasurementGeometry.h"
 #include "CanvasTestSupport.h"
 #include "GoldenImage.h"
+#include "Rendering/SceneRenderer.h"
+
+#include <random>
 
 namespace zavo::test {
 namespace {
@@ -165,6 +168,44 @@ TEST_F(CanvasChrome, HitRadiiFollowTheObjectsSize) {
     EXPECT_EQ(canvas->selectionControlIndex({30.01, 20}, Rect(20, 20, 20, 20)), 1);
     EXPECT_EQ(canvas->selectionControlIndex({30.02, 20}, Rect(20, 20, 20, 20)), 1);
     EXPECT_EQ(canvas->selectionControlIndex({20, 31}, Rect(20, 20, 20, 40)), std::nullopt);
+}
+
+// The canvas finds objects through an index of where each may be hit; it must find exactly what a walk
+// over every object finds, at every zoom, for overlapping, hidden, locked and far-out objects.
+TEST_F(CanvasChrome, IndexedHitTestsFindWhatTheSceneFinds) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coordinate(-20, 220);
+    const Tool tools[] = {Tool::rectangle, Tool::line, Tool::pen, Tool::ellipse, Tool::arrow, Tool::number};
+    QList<Mark> marks;
+    for (int i = 0; i < 120; ++i) {
+        const Point a{coordinate(random), coordinate(random)};
+        Mark m =
+            mark(tools[i % 6], {a, {a.x + coordinate(random) / 8, a.y + coordinate(random) / 8}}, 1 + i % 7);
+        m.visible = i % 9 != 0;
+        m.locked = i % 5 == 0;
+        marks.append(m);
+    }
+    marks.append(mark(Tool::line, {{-5000, -5000}, {5000, 5000}}));
+    QImage pixel(4, 4, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(Qt::blue);
+    const QByteArray png = SceneRenderer::encode(pixel);
+    Scene scene(marks, {Sticker(png, Rect(50, 50, 40, 40), 1, false, true, true),
+                        Sticker(png, Rect(100, 20, 40, 40), 0, false, true, true)});
+    ASSERT_TRUE(model.commit(scene));
+    for (double zoom : {1.0, 3.0, 0.25}) {
+        canvas->setZoom(zoom);
+        for (int i = 0; i < 3000; ++i) {
+            const Point p{coordinate(random), coordinate(random)};
+            auto expected = model.scene().hitTest(p, 0);
+            if (!expected)
+                expected = model.scene().hitTest(p, 8 / zoom);
+            const auto actual = canvas->object(p);
+            ASSERT_EQ(actual.has_value(), expected.has_value()) << p.x << "," << p.y << " zoom " << zoom;
+            if (actual) {
+                ASSERT_EQ(actual->id(), expected->id()) << p.x << "," << p.y << " zoom " << zoom;
+            }
+        }
+    }
 }
 
 TEST_F(CanvasChrome, RegionCaptureCursors) {
