@@ -50,51 +50,29 @@ QList<SelectionControl> place(const QUuid& id, const Rect& ink,
         const auto hitRectAt = [&](Point c) {
             return centredRect(c, w, h).insetBy(-margin, -margin);
         };
-        const auto acceptable = [&](Point c) {
-            const Rect hit = hitRectAt(c);
-            if (!hit.isFinite())
-                return false;
-            if (viewport && !viewport->contains(hit))
-                return false;
-            for (const Rect& ink : protectedRects)
-                if (hit.intersects(ink))
-                    return false;
-            for (const SelectionControl& other : placed)
-                if (hit.intersects(other.hitRect.insetBy(-margin, -margin)))
-                    return false;
-            return true;
-        };
-
         const Point inkCenter = ink.center();
         Point u = request.preferred - inkCenter;
         const double length = std::max(std::hypot(u.x, u.y), 0.001);
         u = u * (1 / length);
-
-        std::optional<Point> chosen;
-        for (int i = 0; i < 16 && !chosen; ++i) {
-            const Point c = request.preferred + u * (i * 12 / zoom);
-            if (acceptable(c))
-                chosen = c;
-        }
         const Point a = request.anchor;
-        if (!chosen) {
-            const double d = 14 / zoom;
-            std::vector<Point> around{{ink.minX() - d, ink.minY() - d},
-                                      {ink.maxX() + d, ink.minY() - d},
-                                      {ink.maxX() + d, ink.maxY() + d},
-                                      {ink.minX() - d, ink.maxY() + d},
-                                      {ink.minX() - d, a.y},
-                                      {ink.maxX() + d, a.y},
-                                      {a.x, ink.minY() - d},
-                                      {a.x, ink.maxY() + d}};
-            sortByDistance(around, a);
-            for (Point c : around)
-                if (acceptable(c)) {
-                    chosen = c;
-                    break;
-                }
-        }
-        if (!chosen && viewport) {
+
+        // Every candidate in the order they are tried: along the preferred direction, around the ink,
+        // then spread along the ink's sides inside the viewport.
+        std::vector<Point> candidates;
+        for (int i = 0; i < 16; ++i)
+            candidates.push_back(request.preferred + u * (i * 12 / zoom));
+        const double d = 14 / zoom;
+        std::vector<Point> around{{ink.minX() - d, ink.minY() - d},
+                                  {ink.maxX() + d, ink.minY() - d},
+                                  {ink.maxX() + d, ink.maxY() + d},
+                                  {ink.minX() - d, ink.maxY() + d},
+                                  {ink.minX() - d, a.y},
+                                  {ink.maxX() + d, a.y},
+                                  {a.x, ink.minY() - d},
+                                  {a.x, ink.maxY() + d}};
+        sortByDistance(around, a);
+        candidates.insert(candidates.end(), around.begin(), around.end());
+        if (viewport) {
             const Rect inner = viewport->insetBy(w / 2 + margin, h / 2 + margin);
             if (!inner.isEmpty()) {
                 const auto clampIn = [&](Point p) {
@@ -110,13 +88,40 @@ QList<SelectionControl> place(const QUuid& id, const Rect& ink,
                     spread.push_back(clampIn({a.x + j * step, ink.maxY() + off}));
                 }
                 sortByDistance(spread, a);
-                for (Point c : spread)
-                    if (acceptable(c)) {
-                        chosen = c;
-                        break;
-                    }
+                candidates.insert(candidates.end(), spread.begin(), spread.end());
             }
         }
+
+        // Only ink near some candidate can block one: test the rest once, not at every candidate.
+        Rect reach = Rect::null();
+        for (Point c : candidates)
+            if (const Rect hit = hitRectAt(c); hit.isFinite())
+                reach = reach.united(hit);
+        std::vector<const Rect*> nearby;
+        for (const Rect& r : protectedRects)
+            if (r.intersects(reach))
+                nearby.push_back(&r);
+
+        const auto acceptable = [&](Point c) {
+            const Rect hit = hitRectAt(c);
+            if (!hit.isFinite())
+                return false;
+            if (viewport && !viewport->contains(hit))
+                return false;
+            for (const Rect* r : nearby)
+                if (hit.intersects(*r))
+                    return false;
+            for (const SelectionControl& other : placed)
+                if (hit.intersects(other.hitRect.insetBy(-margin, -margin)))
+                    return false;
+            return true;
+        };
+        std::optional<Point> chosen;
+        for (Point c : candidates)
+            if (acceptable(c)) {
+                chosen = c;
+                break;
+            }
         if (!chosen)
             continue;
         const Rect visual = centredRect(*chosen, w, h);
