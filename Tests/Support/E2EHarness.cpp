@@ -81,6 +81,11 @@ QProcessEnvironment E2EHarness::environment() const {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
     // The test runner itself may run offscreen; the programs it starts must reach the X server.
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A sanitized build's exit-time leak report would turn a clean quit into a failure status; leaks
+    // are the unit tests' business, the exit status here is the program's own.
+    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     return env;
 }
 

@@ -170,6 +170,11 @@ std::unique_ptr<QWidget> make(const QString& message, TransientToastContent::Kin
     panel->setScreen(screen);
     panel->setGeometry(placement.panel);
     panel->setAccessibleName(message);
+    // Without a compositing manager (plain X servers) a translucent corner shows black: the rounded
+    // outline is also the window's shape.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, placement.panel.width(), placement.panel.height()), 12, 12);
+    panel->setMask(QRegion(outline.toFillPolygon().toPolygon()));
 
     auto* label = new QLabel(placement.lines.join(QLatin1Char('\n')), panel.get());
     label->setObjectName(QStringLiteral("transient-toast-message"));
