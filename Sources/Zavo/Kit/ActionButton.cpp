@@ -5,6 +5,7 @@
 #include "Kit/ToolArtwork.h"
 #include "NotificationCenter.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -265,6 +266,9 @@ void ActionButton::explainUnavailable() {
     const QString text = KitServices::current().tr(unavailableReason_);
     if (FastCommandTooltip* presenter = tooltip())
         presenter->explain(text, this);
+    // Screen readers hear the reason too.
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
     emit unavailableExplained(text);
 }
 
@@ -421,6 +425,14 @@ void ActionButton::paintEvent(QPaintEvent* event) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(*colors.outline, colors.outlineWidth));
         painter.drawRoundedRect(shape, 8, 8);
+    }
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(
+            ProductPalette::accent(KitServices::current().stringForKey(keyText(KitKeys::interfaceAccentHex)),
+                                   ProductPalette::dark(this)),
+            2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
     const QFont font = commandFont();
     painter.setFont(font);

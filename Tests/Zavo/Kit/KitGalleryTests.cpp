@@ -134,33 +134,6 @@ TEST_P(KitGalleryTest, EveryControlMatchesItsReference) {
                                                 c.dark ? QStringLiteral("dark") : QStringLiteral("light")));
 }
 
-TEST_P(KitGalleryTest, TheProgressPanelMatchesItsReference) {
-    const GalleryCase& c = GetParam();
-    if (c.dark)
-        GTEST_SKIP() << "the panel follows the program's appearance, drawn light here";
-    localizer().setChoice(c.language);
-    struct NoModal : ModalPresentationState {
-        bool isModalRunning() const override { return false; }
-        void deferUntilFinished(std::function<void()> action) override { action(); }
-    } modal;
-    OperationRegistry registry(clock, modal, [] { return std::optional<QRect>(QRect(0, 0, 800, 600)); });
-    auto operation =
-        registry.beginOperation(QStringLiteral("Exporting image…"),
-                                QStringLiteral("Screenshot 2026-12-14 at 02.28.45 with a long name.png"));
-    registry.showOperations();
-    ASSERT_NE(operation->panel(), nullptr);
-    operation->panel()->setAttribute(Qt::WA_DontShowOnScreen);
-    // A busy bar moves with time; a fixed value keeps the picture comparable.
-    auto* bar = operation->panel()->findChild<QProgressBar*>();
-    ASSERT_NE(bar, nullptr);
-    bar->setRange(0, 100);
-    bar->setValue(40);
-    const QImage picture = render(operation->panel());
-    operation->finish();
-    test::expectMatchesGolden(picture,
-                              QStringLiteral("kit/progress-%1").arg(QString::fromLatin1(c.languageName)));
-}
-
 INSTANTIATE_TEST_SUITE_P(Languages, KitGalleryTest,
                          ::testing::Values(GalleryCase{LocaleChoice::english, "en", false},
                                            GalleryCase{LocaleChoice::english, "en", true},
@@ -172,6 +145,36 @@ INSTANTIATE_TEST_SUITE_P(Languages, KitGalleryTest,
                              return std::string(info.param.languageName) +
                                     (info.param.dark ? "Dark" : "Light");
                          });
+
+class ProgressPanelPictureTest : public KitTest {};
+
+// The panel follows the program's appearance; it is compared in the three languages.
+TEST_F(ProgressPanelPictureTest, ThePanelMatchesItsReferenceInEveryLanguage) {
+    struct NoModal : ModalPresentationState {
+        bool isModalRunning() const override { return false; }
+        void deferUntilFinished(std::function<void()> action) override { action(); }
+    } modal;
+    for (const auto& [language, name] :
+         {std::pair{LocaleChoice::english, "en"}, std::pair{LocaleChoice::chinese, "zh"},
+          std::pair{LocaleChoice::thai, "th"}}) {
+        localizer().setChoice(language);
+        OperationRegistry registry(clock, modal, [] { return std::optional<QRect>(QRect(0, 0, 800, 600)); });
+        auto operation =
+            registry.beginOperation(QStringLiteral("Exporting image…"),
+                                    QStringLiteral("Screenshot 2026-12-14 at 02.28.45 with a long name.png"));
+        registry.showOperations();
+        ASSERT_NE(operation->panel(), nullptr);
+        operation->panel()->setAttribute(Qt::WA_DontShowOnScreen);
+        // A busy bar moves with time; a fixed value keeps the picture comparable.
+        auto* bar = operation->panel()->findChild<QProgressBar*>();
+        ASSERT_NE(bar, nullptr);
+        bar->setRange(0, 100);
+        bar->setValue(40);
+        const QImage picture = render(operation->panel());
+        operation->finish();
+        test::expectMatchesGolden(picture, QStringLiteral("kit/progress-%1").arg(QString::fromLatin1(name)));
+    }
+}
 
 } // namespace
 } // namespace zavo
