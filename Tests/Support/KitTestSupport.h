@@ -7,6 +7,7 @@
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
 #include "SharedLocalizer.h"
+#include "WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -14,19 +15,6 @@
 #include <memory>
 
 namespace zavo::test {
-
-// Widgets need a QApplication, made before any test of the process runs (a QGuiApplication made
-// first by another helper would make every widget abort).
-inline void ensureWidgetApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zavo-tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 // The interface kit over in-memory defaults, a private notification center, an English localizer and a
 // fast tooltip on a manual clock. Controls made in a test must be destroyed before the fixture is.

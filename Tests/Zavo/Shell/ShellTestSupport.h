@@ -5,6 +5,7 @@
 #include "Localization/Localizer.h"
 #include "Shell/AppController.h"
 #include "UserDefaults.h"
+#include "WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -15,17 +16,6 @@
 #include <vector>
 
 namespace zavo::test {
-
-inline void ensureWidgetApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zavo-tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 // Toasts that are recorded instead of shown, with a clock the test advances by hand.
 struct ToastRecorder {
