@@ -1,8 +1,11 @@
-#include "KitTestSupport.h"
+#include "WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
-// Widget tests need a QApplication before the first test runs, whatever the test order.
+// Widget tests need a QApplication before the first test runs, whatever the test order: a lesser
+// application made first would make every widget abort.
 class WidgetApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { zavo::test::ensureWidgetApplication(); }
