@@ -48,8 +48,12 @@ void checkRoundTrip(UserDefaults& defaults, const std::filesystem::path& file, c
         if (!value || again.object(key) != value)
             fuzz::harnessFailure("a stored value did not read back the same");
         // The rewritten file must state the value the user's file stated, not a wrapped or rounded one.
+        // Members may come back in another order, so the two are compared as unordered documents.
         const Json after = json::parse(fuzz::readFile(file), "unreadable defaults");
-        if (after.at("values").at(key.toStdString()) != before.at("values").at(key.toStdString()))
+        const auto unordered = [&key](const Json& document) {
+            return nlohmann::json::parse(document.at("values").at(key.toStdString()).dump());
+        };
+        if (unordered(after) != unordered(before))
             fuzz::harnessFailure("a stored value was written back differently");
     }
 }
