@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 using namespace zavo;
@@ -22,6 +23,24 @@ std::vector<QString> storedKeys(const Json& document) {
     for (auto member = values.begin(); member != values.end(); ++member)
         keys.push_back(QString::fromStdString(member.key()));
     return keys;
+}
+
+// A tagged value as a document that compares by meaning: members in any order (the writer sorts them),
+// and data by its bytes, since Base64 has more than one spelling of the same bytes.
+nlohmann::json comparable(const Json& tagged) {
+    nlohmann::json result = nlohmann::json::parse(tagged.dump());
+    const std::function<void(nlohmann::json&)> normalize = [&normalize](nlohmann::json& value) {
+        if (value.is_object() && value.size() == 1 && value.contains("data") && value["data"].is_string()) {
+            const QByteArray text = QByteArray::fromStdString(value["data"].get<std::string>());
+            value["data"] = QByteArray::fromBase64(text).toBase64().toStdString();
+            return;
+        }
+        if (value.is_structured())
+            for (auto& member : value)
+                normalize(member);
+    };
+    normalize(result);
+    return result;
 }
 
 void checkDamagedFileKept(UserDefaults& defaults, const std::filesystem::path& file,
@@ -48,12 +67,9 @@ void checkRoundTrip(UserDefaults& defaults, const std::filesystem::path& file, c
         if (!value || again.object(key) != value)
             fuzz::harnessFailure("a stored value did not read back the same");
         // The rewritten file must state the value the user's file stated, not a wrapped or rounded one.
-        // Members may come back in another order, so the two are compared as unordered documents.
         const Json after = json::parse(fuzz::readFile(file), "unreadable defaults");
-        const auto unordered = [&key](const Json& document) {
-            return nlohmann::json::parse(document.at("values").at(key.toStdString()).dump());
-        };
-        if (unordered(after) != unordered(before))
+        if (comparable(after.at("values").at(key.toStdString())) !=
+            comparable(before.at("values").at(key.toStdString())))
             fuzz::harnessFailure("a stored value was written back differently");
     }
 }
