@@ -89,7 +89,7 @@ inline void writeFile(const std::filesystem::path& path, const QByteArray& bytes
         harnessFailure("cannot write a file");
 }
 
-// Nullopt-free on purpose: a file the harness expects to be there is a harness fact, not reader input.
+// Reads a file the harness itself expects to be there; its absence is a failure of the harness.
 inline QByteArray readFile(const std::filesystem::path& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
