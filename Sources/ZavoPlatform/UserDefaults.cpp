@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,8 +85,13 @@ DefaultsValue decode(const Json& tagged) {
     const Json& value = only.value();
     if (tag == "bool" && value.is_boolean())
         return value.get<bool>();
-    if (tag == "integer" && value.is_number_integer())
+    if (tag == "integer" && value.is_number_integer()) {
+        // A whole number past the signed 64-bit range would come back as another number entirely.
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            throw std::invalid_argument("integer");
         return value.get<std::int64_t>();
+    }
     if (tag == "real")
         return decodeNumber(value);
     if (tag == "string" && value.is_string())

@@ -1,5 +1,6 @@
 #include "Editing/StylePreferencesStore.h"
 #include "NotificationCenter.h"
+#include "TestSupport.h"
 #include "UserDefaults.h"
 
 #include <QDir>
@@ -127,7 +128,10 @@ TEST(UserDefaults, NeverOverwritesAFileItCannotRead) {
     const QString path = dir.filePath("defaults.json");
     const QByteArray damaged[] = {"{\"version\":1,\"values\":{\"a\":{\"bool\":", "[]",
                                   "{\"version\":2,\"values\":{}}",
-                                  "{\"version\":1,\"values\":{\"a\":{\"data\":\"not base64!\"}}}"};
+                                  "{\"version\":1,\"values\":{\"a\":{\"data\":\"not base64!\"}}}",
+                                  // Read as a 64-bit integer, these would wrap to -1 and to the lowest value.
+                                  test::readFixture("UserDefaults/integer-past-64-bits.json"),
+                                  "{\"version\":1,\"values\":{\"a\":{\"integer\":9223372036854775808}}}"};
     for (const QByteArray& bytes : damaged) {
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
