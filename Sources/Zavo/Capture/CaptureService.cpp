@@ -65,7 +65,7 @@ void CaptureService::capture(const CaptureDisplayTarget& target, bool includeCur
         });
     auto backend = backend_;
     screenshotRequests_.perform<QImage>(
-        *clock_, caller, deadline,
+        *clock_, caller, defaultDeadline,
         [backend, state, includeCursor](std::function<void(AsyncResult<QImage>)> grabbed) {
             backend->grabDisplay(state, includeCursor, std::move(grabbed));
         },
@@ -106,11 +106,23 @@ void CaptureService::captureWindow(const CaptureWindow& window, bool includeCurs
     auto backend = backend_;
     const std::uint32_t id = found->id;
     screenshotRequests_.perform<QImage>(
-        *clock_, caller, deadline,
+        *clock_, caller, defaultDeadline,
         [backend, id, includeCursor](std::function<void(AsyncResult<QImage>)> grabbed) {
             backend->grabWindow(id, includeCursor, std::move(grabbed));
         },
         [reply](AsyncResult<QImage> result) { reply->finish(std::move(result)); });
+}
+
+void CaptureService::prepareTargets() {
+    if (!backend_->hasPermission() || targetPreparation_ != TargetPreparation::idle)
+        return;
+    targetPreparation_ = TargetPreparation::loading;
+    try {
+        backend_->windows();
+        targetPreparation_ = TargetPreparation::ready;
+    } catch (...) {
+        targetPreparation_ = TargetPreparation::idle;
+    }
 }
 
 std::vector<CaptureWindow> CaptureService::windows() const {

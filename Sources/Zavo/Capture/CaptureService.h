@@ -24,7 +24,9 @@ struct VisibleWindowTarget {
 class CaptureService : public QObject {
     Q_OBJECT
 public:
-    static constexpr double deadline = 12.0;
+    // Seconds a single-image request may take before it is given up.
+    static constexpr double defaultDeadline = 12.0;
+    enum class TargetPreparation { idle, loading, ready };
 
     explicit CaptureService(std::shared_ptr<platform::ScreenCaptureBackend> backend =
                                 platform::ScreenCaptureBackend::makeDefault(),
@@ -33,6 +35,11 @@ public:
     platform::ScreenCaptureBackend& backend() const { return *backend_; }
     bool hasPermission() const { return backend_->hasPermission(); }
     bool inFlight() const { return inFlight_; }
+    double deadline() const { return defaultDeadline; }
+    TargetPreparation targetPreparation() const { return targetPreparation_; }
+    // Warms the window list up once, when screen reading is allowed; a failure lets a later call try
+    // again. No capture waits for it.
+    void prepareTargets();
     bool isCurrent(const CaptureDisplayTarget& target) const {
         return target.isCurrent(backend_->displays());
     }
@@ -57,6 +64,7 @@ private:
     CaptureClock* clock_;
     CaptureRequestGate screenshotRequests_;
     bool inFlight_ = false;
+    TargetPreparation targetPreparation_ = TargetPreparation::idle;
     std::int32_t ownPID_;
 };
 

@@ -192,6 +192,17 @@ TEST(CaptureService, WindowCaptureChecksTheWindowAfterTheGrab) {
     EXPECT_FALSE(f.service.inFlight());
 }
 
+TEST(CaptureService, WarmUpOnlyWithPermission) {
+    Fixture f;
+    EXPECT_EQ(f.service.deadline(), 12.0);
+    f.backend->permission = false;
+    f.service.prepareTargets();
+    EXPECT_EQ(f.service.targetPreparation(), CaptureService::TargetPreparation::idle);
+    f.backend->permission = true;
+    f.service.prepareTargets();
+    EXPECT_EQ(f.service.targetPreparation(), CaptureService::TargetPreparation::ready);
+}
+
 TEST(CaptureService, VisibleWindowBinding) {
     Fixture f;
     const CaptureDisplayState right{12, Rect(800, 0, 800, 600), 1, Size{800, 600}, Rect(800, 0, 800, 600)};
