@@ -11,8 +11,10 @@
 #define ZAVO_TEST_WIDGETS 1
 #endif
 #include <QObject>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 
 namespace zavo::test {
@@ -34,6 +36,25 @@ inline void ensureApplication() {
     new QGuiApplication(argc, argv);
 #endif
 }
+
+// A door that worker jobs wait at until the test opens it.
+class Gate {
+public:
+    void open() {
+        std::lock_guard guard(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void pass() {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return open_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
 
 // Spins the main thread's event loop until `done` holds or the time runs out.
 inline bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000) {
