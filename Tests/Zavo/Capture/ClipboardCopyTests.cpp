@@ -1,6 +1,6 @@
 #include "AsyncTestSupport.h"
 #include "Capture/ClipboardCopy.h"
-#include "SystemPasteboard.h"
+#include "Capture/SystemCopyPasteboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -150,7 +150,7 @@ TEST(ClipboardCopy, HistoryOutcomeToastOnlyWhileTheCopyIsCurrent) {
 
 TEST(SystemPasteboard, ABadImageNeverEmptiesTheClipboard) {
     test::ensureApplication();
-    platform::SystemPasteboard pasteboard;
+    SystemCopyPasteboard pasteboard;
     QGuiApplication::clipboard()->setText(QStringLiteral("keep me"));
     const auto before = pasteboard.changeCount();
     EXPECT_FALSE(pasteboard.writePng(QByteArray()));
