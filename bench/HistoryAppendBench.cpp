@@ -60,6 +60,20 @@ void BM_AppendOneMarkEditReplaying(benchmark::State& state) {
     state.SetComplexityN(markCount);
 }
 
+// A new mark on top of the shown scene: its creation and the new layer order are recorded.
+void BM_AppendNewMark(benchmark::State& state) {
+    const int markCount = static_cast<int>(state.range(0));
+    const Fixture f = fixture(markCount);
+    Scene edited = f.shown;
+    edited.updateMarks([&](QList<Mark>& list) { list.append(markAt(10, 10)); });
+    for (auto _ : state) {
+        ActionHistoryJournal journal = f.journal;
+        benchmark::DoNotOptimize(
+            journal.append(edited, "Add", Date{2}, std::nullopt, std::nullopt, std::nullopt, f.shown));
+    }
+    state.SetComplexityN(markCount);
+}
+
 // A settings change keeps the very same mark list, which is not compared at all.
 void BM_AppendSettingsEdit(benchmark::State& state) {
     const int markCount = static_cast<int>(state.range(0));
@@ -83,6 +97,12 @@ BENCHMARK(BM_AppendOneMarkEdit)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_AppendOneMarkEditReplaying)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_AppendNewMark)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)

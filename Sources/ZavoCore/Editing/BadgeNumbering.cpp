@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <algorithm>
+#include <bit>
+#include <vector>
 
 namespace zavo::badgeNumbering {
 namespace {
@@ -70,20 +72,25 @@ bool isBadge(const Mark& mark, Tool tool) {
     return tool == Tool::arrow && countsForArrowNumbering(mark);
 }
 
-void addNumbers(Numbers& numbers, const Scene& scene, Tool tool, const QSet<QUuid>& excluding) {
+namespace {
+
+// The gathering below hands every number to `add`, so that one query can collect into a set and
+// another straight into a table of bits.
+template <class Add>
+void collectScene(const Scene& scene, Tool tool, const QSet<QUuid>& excluding, Add&& add) {
     if (!carriesBadge(tool))
         return;
     for (const Mark& mark : scene.marks()) {
         if (isBadge(mark, tool) && !excluding.contains(mark.id))
-            numbers.insert(mark.number);
+            add(mark.number);
     }
 }
 
-Numbers journalNumbers(const ActionHistoryJournal& journal, Tool tool, const QSet<QUuid>& excluding) {
-    Numbers numbers;
+template <class Add>
+void collectJournal(const ActionHistoryJournal& journal, Tool tool, const QSet<QUuid>& excluding, Add&& add) {
     if (!carriesBadge(tool))
-        return numbers;
-    addNumbers(numbers, journal.initialScene(), tool, excluding);
+        return;
+    collectScene(journal.initialScene(), tool, excluding, add);
 
     QSet<QUuid> listed;
     for (const HistoryVersion& version : journal.versions()) {
@@ -92,10 +99,22 @@ Numbers journalNumbers(const ActionHistoryJournal& journal, Tool tool, const QSe
     }
 
     // A patch names only what it changes; the kind of the mark it changes comes from where the mark
-    // was made (the initial scene or a recorded creation).
+    // was made (the initial scene or a recorded creation). Only the marks some patch names are looked up
+    // in the initial scene, which may hold many thousands that no action touches.
+    QSet<QUuid> patched;
+    for (const HistoryAction& action : journal.actions()) {
+        if (!listed.contains(action.id))
+            continue;
+        for (const HistoryMutation& mutation : action.mutations)
+            if (mutation.kind == HistoryMutation::Kind::patchMark && mutation.objectID)
+                patched.insert(*mutation.objectID);
+    }
     QHash<QUuid, BadgeFacts> made;
-    for (const Mark& mark : journal.initialScene().marks())
-        made.insert(mark.id, {mark.tool, mark.style.arrowKind, mark.number});
+    if (!patched.isEmpty()) {
+        for (const Mark& mark : journal.initialScene().marks())
+            if (patched.contains(mark.id))
+                made.insert(mark.id, {mark.tool, mark.style.arrowKind, mark.number});
+    }
     for (const HistoryAction& action : journal.actions()) {
         if (!listed.contains(action.id))
             continue;
@@ -105,7 +124,7 @@ Numbers journalNumbers(const ActionHistoryJournal& journal, Tool tool, const QSe
             if (const auto facts = factsOfCreation(*mutation.payload)) {
                 made.insert(*mutation.objectID, *facts);
                 if (facts->isBadge(tool) && !excluding.contains(*mutation.objectID))
-                    numbers.insert(*facts->number);
+                    add(*facts->number);
             }
         }
     }
@@ -129,7 +148,7 @@ Numbers journalNumbers(const ActionHistoryJournal& journal, Tool tool, const QSe
                 try {
                     for (const auto& [id, number] : arrowNumbering::decode(*mutation.payload)) {
                         if (!excluding.contains(id))
-                            numbers.insert(number);
+                            add(number);
                     }
                 } catch (const CoreError&) {
                 }
@@ -151,24 +170,71 @@ Numbers journalNumbers(const ActionHistoryJournal& journal, Tool tool, const QSe
             if (kind)
                 facts.arrowKind = kind;
             if (facts.isBadge(tool))
-                numbers.insert(*facts.number);
+                add(*facts.number);
         }
     }
+}
+
+template <class Add>
+void collectReserved(const Sources& sources, Tool tool, const QSet<QUuid>& excluding, Add&& add) {
+    if (!carriesBadge(tool))
+        return;
+    collectJournal(sources.journal, tool, excluding, add);
+    if (sources.newestUndoState)
+        collectJournal(*sources.newestUndoState, tool, excluding, add);
+    if (sources.external && *sources.external) {
+        const std::set<QUuid> left(excluding.begin(), excluding.end());
+        for (const std::int64_t number : (*sources.external)(tool, left))
+            add(number);
+    }
+    collectScene(sources.scene, tool, excluding, add);
+}
+
+// The numbers 1 ... exhausted - 1 as bits: a query for the first free one over many thousands of
+// reserved numbers needs no hashing.
+class NumberBits {
+public:
+    NumberBits() : words_(static_cast<std::size_t>(exhausted / 64 + 1), 0) {}
+    void insert(std::int64_t number) {
+        if (number >= 1 && number < exhausted)
+            words_[static_cast<std::size_t>(number / 64)] |= std::uint64_t(1) << (number % 64);
+    }
+    // As firstFree: the first number at or after `candidate` (within 1 ... exhausted) not held.
+    std::int64_t firstFree(std::int64_t candidate) const {
+        while (candidate < exhausted) {
+            const std::uint64_t free = ~words_[static_cast<std::size_t>(candidate / 64)] >> (candidate % 64);
+            if (free != 0)
+                return std::min<std::int64_t>(candidate + std::countr_zero(free), exhausted);
+            candidate = (candidate / 64 + 1) * 64;
+        }
+        return exhausted;
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+};
+
+} // namespace
+
+void addNumbers(Numbers& numbers, const Scene& scene, Tool tool, const QSet<QUuid>& excluding) {
+    collectScene(scene, tool, excluding, [&](std::int64_t number) { numbers.insert(number); });
+}
+
+Numbers journalNumbers(const ActionHistoryJournal& journal, Tool tool, const QSet<QUuid>& excluding) {
+    Numbers numbers;
+    if (!carriesBadge(tool))
+        return numbers;
+    numbers.reserve(journal.initialScene().marks().size());
+    collectJournal(journal, tool, excluding, [&](std::int64_t number) { numbers.insert(number); });
     return numbers;
 }
 
 Numbers reserved(const Sources& sources, Tool tool, const QSet<QUuid>& excluding) {
+    Numbers numbers;
     if (!carriesBadge(tool))
-        return {};
-    Numbers numbers = journalNumbers(sources.journal, tool, excluding);
-    if (sources.newestUndoState)
-        numbers.unite(journalNumbers(*sources.newestUndoState, tool, excluding));
-    if (sources.external && *sources.external) {
-        const std::set<QUuid> left(excluding.begin(), excluding.end());
-        for (const std::int64_t number : (*sources.external)(tool, left))
-            numbers.insert(number);
-    }
-    addNumbers(numbers, sources.scene, tool, excluding);
+        return numbers;
+    numbers.reserve(sources.journal.initialScene().marks().size() + sources.scene.marks().size());
+    collectReserved(sources, tool, excluding, [&](std::int64_t number) { numbers.insert(number); });
     return numbers;
 }
 
@@ -184,10 +250,11 @@ std::int64_t nextAvailable(const Sources& sources, Tool tool, std::int64_t start
     const std::int64_t candidate = std::clamp<std::int64_t>(start, 1, exhausted);
     if (tool == Tool::arrow && sources.scene.allowsRepeatedArrowNumbers)
         return candidate;
-    const Numbers taken = reserved(sources, tool, excluding);
+    NumberBits taken;
+    collectReserved(sources, tool, excluding, [&](std::int64_t number) { taken.insert(number); });
     if (start >= exhausted)
         return exhausted;
-    return firstFree(taken, candidate);
+    return taken.firstFree(candidate);
 }
 
 QSet<QUuid> renumberableNumberMarks(const Scene& scene) {

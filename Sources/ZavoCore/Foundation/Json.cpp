@@ -1,5 +1,7 @@
 #include "Foundation/Json.h"
 
+#include "Foundation/Base64.h"
+
 #include <cmath>
 
 namespace zavo::json {
@@ -11,7 +13,26 @@ Json number(double value) {
 }
 
 std::string uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper().toStdString();
+    // Written digit by digit: every recorded change names its objects, and a round trip through
+    // upper-cased UTF-16 text cost more than the rest of recording a new mark.
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text(36, '-');
+    std::size_t at = 0;
+    const auto put = [&](std::uint64_t value, int count) {
+        for (int shift = (count - 1) * 4; shift >= 0; shift -= 4)
+            text[at++] = digits[(value >> shift) & 0x0f];
+    };
+    put(id.data1, 8);
+    ++at;
+    put(id.data2, 4);
+    ++at;
+    put(id.data3, 4);
+    ++at;
+    put((std::uint64_t(id.data4[0]) << 8) | id.data4[1], 4);
+    ++at;
+    for (int index = 2; index < 8; ++index)
+        put(id.data4[index], 2);
+    return text;
 }
 
 Json uuid(const QUuid& id) {
@@ -35,7 +56,9 @@ Json rect(const Rect& value) {
 }
 
 Json bytes(const QByteArray& data) {
-    return data.toBase64().toStdString();
+    std::string text;
+    base64::append(text, data.constData(), static_cast<std::size_t>(data.size()));
+    return text;
 }
 
 Json enumPayload(std::string_view caseName, Json payload) {
@@ -208,12 +231,10 @@ QByteArray toBytes(const Json& value, std::size_t maximumBytes, std::string_view
     // Padded Base64 holds three bytes in four characters; refuse before allocating the decoded bytes.
     if (text.size() % 4 != 0 || text.size() / 4 * 3 > maximumBytes + 2)
         fail(reason);
-    auto decoded = QByteArray::fromBase64Encoding(
-        QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
-        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || static_cast<std::size_t>(decoded.decoded.size()) > maximumBytes)
+    QByteArray decoded;
+    if (!base64::decode(text, decoded) || static_cast<std::size_t>(decoded.size()) > maximumBytes)
         fail(reason);
-    return decoded.decoded;
+    return decoded;
 }
 
 const Json::array_t& array(const Json& value, std::size_t maximumCount, std::string_view tooManyReason,

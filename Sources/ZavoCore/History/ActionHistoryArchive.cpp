@@ -26,7 +26,8 @@ Json ActionHistoryArchive::toJson() const {
     return result;
 }
 
-ActionHistoryArchive ActionHistoryArchive::fromJson(const Json& object, const DecoderUserInfo& userInfo) {
+ActionHistoryArchive ActionHistoryArchive::fromJson(const Json& object, const DecoderUserInfo& userInfo,
+                                                    base64::DecodedTexts* decodedTexts) {
     json::object(object, malformed);
     ActionHistoryJournal journal =
         ActionHistoryJournal::fromJson(json::required(object, "journal", malformed), userInfo);
@@ -39,8 +40,8 @@ ActionHistoryArchive ActionHistoryArchive::fromJson(const Json& object, const De
     std::int64_t pngBytes = 0;
     for (const Json& element : elements) {
         // The remaining budget bounds each image, so an oversized one is refused before it is decoded.
-        images.append(
-            HistoryImageResource::fromJson(element, static_cast<std::size_t>(maximumPngBytes - pngBytes)));
+        images.append(HistoryImageResource::fromJson(
+            element, static_cast<std::size_t>(maximumPngBytes - pngBytes), decodedTexts));
         pngBytes += images.back().png.size();
     }
 

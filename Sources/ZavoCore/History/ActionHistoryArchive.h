@@ -32,7 +32,9 @@ struct ActionHistoryArchive {
 
     Json toJson() const;
     // Reads the archive under its count and PNG byte limits; a damaged archive is refused whole.
-    static ActionHistoryArchive fromJson(const Json& value, const DecoderUserInfo& userInfo = {});
+    // `decodedTexts` holds the images' Base64 texts when the document's reader decoded them as it went.
+    static ActionHistoryArchive fromJson(const Json& value, const DecoderUserInfo& userInfo = {},
+                                         base64::DecodedTexts* decodedTexts = nullptr);
     static ActionHistoryArchive fromJsonBytes(const QByteArray& data, const DecoderUserInfo& userInfo = {});
 
     // Validates the journal and the navigation, the JSON size of the journal, and that the images are

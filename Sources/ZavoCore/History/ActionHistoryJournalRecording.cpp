@@ -100,12 +100,22 @@ QList<HistoryMutation> ActionHistoryJournal::difference(const Scene& older, cons
     }
 
     if (reordered) {
-        Json order = Json::array();
-        for (const QUuid& id : newer.layerOrder())
-            order.push_back(json::uuid(id));
+        // The compact text of the array of id texts, written directly: an id needs no escaping, and a
+        // general writer escaping thousands of them took most of the time of adding one mark.
+        QByteArray order;
+        order.reserve(2 + newer.layerOrder().size() * 39);
+        order += '[';
+        for (const QUuid& id : newer.layerOrder()) {
+            if (order.size() > 1)
+                order += ',';
+            order += '"';
+            order += json::uuidText(id);
+            order += '"';
+        }
+        order += ']';
         HistoryMutation reorder;
         reorder.kind = Kind::order;
-        reorder.payload = json::dumpBytes(order);
+        reorder.payload = std::move(order);
         result.append(std::move(reorder));
     }
     return result;

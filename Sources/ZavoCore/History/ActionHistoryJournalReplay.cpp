@@ -45,9 +45,10 @@ template <class Object> Object decodeCreation(const QByteArray& payload, const Q
     return object;
 }
 
-// Applies the mutations of one action to a scene. Creations and removals that follow each other are
-// gathered and stored in one step, so an action that adds or deletes thousands of objects brings the layer
-// order up to date once instead of once per object; every other kind first stores the gathered run.
+// Applies mutations to a scene. Creations and removals that follow each other are gathered and stored in
+// one step, so an action that adds or deletes thousands of objects brings the layer order up to date once
+// instead of once per object; every other kind first stores the gathered run. One editor serves a whole
+// replay, so its indices of the objects are built once, not once per action.
 class SceneEditor {
 public:
     explicit SceneEditor(Scene& scene) : scene_(scene) {}
@@ -55,6 +56,11 @@ public:
     bool apply(const HistoryMutation& mutation, const Transform& conversion);
     // Stores the gathered run; the scene is complete only after this.
     void finish() { flush(); }
+    // Called after the scene was changed by other means than this editor.
+    void sceneReplaced() {
+        flush();
+        forgetIndices();
+    }
 
 private:
     enum class Run { none, marks, stickers, removals };
@@ -378,6 +384,7 @@ HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
     // Maps coordinates of the image at the last restoration (or of the initial image) to the current one.
     Transform cumulative;
     QSet<QUuid> applied;
+    SceneEditor editor(scene);
 
     // Maps coordinates of the image before an action's first dependency to the image it was recorded on.
     const auto dependencyTransform = [&](const HistoryAction& action, const char* unknownReason) {
@@ -408,6 +415,7 @@ HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
 
         if (action.restoresInitial) {
             scene = initialScene_;
+            editor.sceneReplaced();
             result.imageActions.clear();
             cumulative = Transform::identity();
             size = initialSize_;
@@ -446,6 +454,7 @@ HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
             }
             const Transform editMatrix = matrix(edit, inputSize);
             scene = transform(scene, editMatrix);
+            editor.sceneReplaced();
 
             HistoryAction applied_ = action;
             applied_.imageEdit = edit;
@@ -476,7 +485,6 @@ HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
                 replaced = it == byID.constEnd() ? std::nullopt : (*it)->replacesActionID;
             }
 
-            SceneEditor editor(scene);
             for (const HistoryMutation& mutation : action.mutations)
                 editor.apply(mutation, Transform::identity());
             editor.finish();
@@ -494,7 +502,6 @@ HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
         int globalsEffects = 0;
         int effects = 0;
         int withoutEffect = 0;
-        SceneEditor editor(scene);
         for (const HistoryMutation& mutation : action.mutations) {
             if (mutation.kind == Kind::globals && !scene.imageFrame) {
                 // Settings of a frame that is not there (its creation was switched off) have nothing to

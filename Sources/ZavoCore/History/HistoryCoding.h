@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/Base64.h"
 #include "Foundation/Json.h"
 
 #include <QList>
@@ -26,6 +27,9 @@ QList<T> historyList(const Json& value, std::size_t maximum, std::string_view re
 
 // Base64 bytes whose decoded length may not pass `maximumBytes`; a longer value is CoreError::tooLarge and
 // is refused from its text length alone, before anything is decoded. Malformed text fails with `reason`.
-QByteArray boundedBytes(const Json& value, std::size_t maximumBytes, std::string_view reason);
+// With `decoded`, a value that refers to a text decoded while the document was read is taken from there
+// and judged as the text itself would have been.
+QByteArray boundedBytes(const Json& value, std::size_t maximumBytes, std::string_view reason,
+                        base64::DecodedTexts* decoded = nullptr);
 
 } // namespace zavo::history

@@ -15,12 +15,13 @@ Json HistoryImageResource::toJson() const {
     return result;
 }
 
-HistoryImageResource HistoryImageResource::fromJson(const Json& object, std::size_t maximumPngBytes) {
+HistoryImageResource HistoryImageResource::fromJson(const Json& object, std::size_t maximumPngBytes,
+                                                    base64::DecodedTexts* decodedTexts) {
     json::object(object, malformed);
     HistoryImageResource resource;
     resource.id = json::toUuid(json::required(object, "id", malformed), malformed);
-    resource.png =
-        history::boundedBytes(json::required(object, "png", malformed), maximumPngBytes, malformed);
+    resource.png = history::boundedBytes(json::required(object, "png", malformed), maximumPngBytes, malformed,
+                                         decodedTexts);
     return resource;
 }
 

@@ -42,6 +42,10 @@ public:
     // The one colour space of the renderer and codec (sRGB), made once on first use.
     static const QColorSpace& space();
 
+    // A cleared bitmap in the renderer's format and colour space (opaque ones skip the alpha channel);
+    // CoreError::tooLarge when it cannot be allocated.
+    static QImage newBitmap(int width, int height, bool opaque);
+
     // Throws CoreError::tooLarge unless a bitmap of `size` points at `scale` stays within the limits.
     static void validateOutput(Size size, double scale);
 

@@ -28,15 +28,6 @@ bool drawsSticker(const Sticker& sticker, bool forCapture) {
     return sticker.visible && (!forCapture || sticker.includedInCapture);
 }
 
-QImage newBitmap(int width, int height, bool opaque) {
-    QImage bitmap(width, height, opaque ? QImage::Format_RGB32 : SceneRenderer::bitmapFormat);
-    if (bitmap.isNull())
-        throw CoreError::tooLarge();
-    bitmap.setColorSpace(SceneRenderer::space());
-    bitmap.fill(Qt::transparent);
-    return bitmap;
-}
-
 QImage render(const std::optional<QImage>& base, const Scene& scene, Size size, double scale,
               const std::optional<InkColor>& background, bool forCapture, std::optional<QSize> pixelSize) {
     SceneRenderer::validateOutput(size, scale);
@@ -47,7 +38,7 @@ QImage render(const std::optional<QImage>& base, const Scene& scene, Size size, 
         height = pixelSize->height();
     }
     SceneRenderer::validateOutput(Size{width, height}, 1);
-    QImage bitmap = newBitmap(int(width), int(height), background && background->a == 1);
+    QImage bitmap = SceneRenderer::newBitmap(int(width), int(height), background && background->a == 1);
     QPainter painter(&bitmap);
     painter.scale(width / size.width, height / size.height);
     const QRectF whole(0, 0, size.width, size.height);
@@ -63,6 +54,15 @@ QImage render(const std::optional<QImage>& base, const Scene& scene, Size size, 
 }
 
 } // namespace
+
+QImage SceneRenderer::newBitmap(int width, int height, bool opaque) {
+    QImage bitmap(width, height, opaque ? QImage::Format_RGB32 : bitmapFormat);
+    if (bitmap.isNull())
+        throw CoreError::tooLarge();
+    bitmap.setColorSpace(space());
+    bitmap.fill(Qt::transparent);
+    return bitmap;
+}
 
 QImage SceneRenderer::composite(const std::optional<QImage>& base, const Scene& scene, Size size,
                                 double scale, const std::optional<InkColor>& background, bool forCapture,

@@ -16,15 +16,6 @@ void checkStorage(const QImage& image) {
         throw CoreError::tooLarge();
 }
 
-QImage newBitmap(int width, int height, bool opaque) {
-    QImage bitmap(width, height, opaque ? QImage::Format_RGB32 : SceneRenderer::bitmapFormat);
-    if (bitmap.isNull())
-        throw CoreError::tooLarge();
-    bitmap.setColorSpace(SceneRenderer::space());
-    bitmap.fill(Qt::transparent);
-    return bitmap;
-}
-
 QColor withOpacity(const InkColor& color, double opacity) {
     InkColor c = color;
     c.a *= opacity;
@@ -55,7 +46,7 @@ QImage SceneRenderer::addFrame(const QImage& image, const ImageFrameStyle& style
     validateOutput(Size{double(w) + 2.0 * e, double(h) + 2.0 * e}, 1);
     const bool opaque = !image.hasAlphaChannel() && style.opacity == 1 && style.color.a == 1 &&
                         (c < 1 || style.contrastColor.a == 1);
-    QImage framed = newBitmap(w + 2 * e, h + 2 * e, opaque);
+    QImage framed = SceneRenderer::newBitmap(w + 2 * e, h + 2 * e, opaque);
     QPainter p(&framed);
     p.setRenderHint(QPainter::Antialiasing, false);
     const QRectF outer(0, 0, framed.width(), framed.height());
@@ -74,7 +65,7 @@ QImage SceneRenderer::addLegacyInsetFrame(const QImage& image, const ImageFrameS
     if (!std::isfinite(contentScale) || contentScale <= 0)
         throw CoreError::tooLarge();
     checkStorage(image);
-    QImage framed = newBitmap(image.width(), image.height(), !image.hasAlphaChannel());
+    QImage framed = SceneRenderer::newBitmap(image.width(), image.height(), !image.hasAlphaChannel());
     QPainter p(&framed);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPoint(0, 0), image);

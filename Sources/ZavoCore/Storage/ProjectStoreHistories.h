@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/Base64.h"
 #include "Foundation/Json.h"
 #include "Storage/ProjectStore.h"
 
@@ -13,10 +14,16 @@ namespace zavo::ProjectStore::detail {
 // Compact JSON with the keys of every object in sorted order. The text of `value`'s strings is released
 // as it is written, so a document of large Base64 strings is never held twice.
 QByteArray encodeSorted(Json&& value);
+// The same writing appended to `out`, and an upper bound of the characters it adds, to size `out` once.
+void appendSorted(QByteArray& out, Json&& value);
+qsizetype sortedSizeBound(const Json& value);
 
 // Parses a member's JSON text like json::parse, but allocates each string once at its exact size, so a
 // member of large Base64 strings is held once, not three times, while it is parsed.
-Json parseMember(const QByteArray& text, std::string_view reason);
+// With `imageTexts`, the Base64 text of each image of a history archive (the "png" member of each element
+// of the root's "images") is decoded straight from `text` into `imageTexts`, and the document holds a
+// reference to it that ActionHistoryArchive::fromJson resolves with the same list.
+Json parseMember(const QByteArray& text, std::string_view reason, base64::DecodedTexts* imageTexts = nullptr);
 
 // Checks the archive and that its replay gives `scene` at `canvas`, then encodes it.
 QByteArray encodeHistory(const ActionHistoryArchive& history, const Scene& scene, Size canvas);

@@ -119,6 +119,14 @@ void append(QByteArray& out, Json& value) {
 
 } // namespace
 
+qsizetype sortedSizeBound(const Json& value) {
+    return encodedSize(value);
+}
+
+void appendSorted(QByteArray& out, Json&& value) {
+    append(out, value);
+}
+
 QByteArray encodeSorted(Json&& value) {
     QByteArray out;
     out.reserve(encodedSize(value));

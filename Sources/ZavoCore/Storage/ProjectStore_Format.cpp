@@ -1,8 +1,9 @@
 #include "Foundation/CoreError.h"
 #include "Foundation/Json.h"
+#include "Foundation/Sha256.h"
 #include "Storage/ProjectStore.h"
+#include "Storage/ProjectStoreDigests.h"
 
-#include <QCryptographicHash>
 #include <QLocale>
 
 namespace zavo {
@@ -10,10 +11,6 @@ namespace zavo {
 namespace {
 
 constexpr const char* manifestReason = "invalid manifest";
-
-std::string hex(const QByteArray& digest) {
-    return digest.toHex().toStdString();
-}
 
 std::optional<std::string> optionalText(const Json& object, const char* key) {
     if (const Json* value = json::optional(object, key))
@@ -82,20 +79,31 @@ ProjectStore::Manifest ProjectStore::Manifest::decode(const QByteArray& bytes) {
 }
 
 std::string ProjectStore::digest(const QByteArray& bytes) {
-    return hex(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    return Sha256::hex(bytes);
+}
+
+ProjectStore::detail::Digests ProjectStore::detail::digests(const Resources& resources) {
+    Digests result;
+    for (const auto& [name, bytes] : resources)
+        if (resourceLimits().contains(name))
+            result.emplace(name, digest(bytes));
+    return result;
+}
+
+std::string ProjectStore::detail::fingerprint(const Digests& digests) {
+    // Names in ascending byte order, each followed by its member's checksum or "absent".
+    Sha256 hash;
+    for (const auto& [name, limit] : resourceLimits()) {
+        (void)limit;
+        hash.add(name);
+        const auto member = digests.find(name);
+        hash.add(member == digests.end() ? std::string_view("absent") : std::string_view(member->second));
+    }
+    return hash.hexResult();
 }
 
 std::string ProjectStore::fingerprint(const Resources& resources) {
-    // Names in ascending byte order, each followed by its member's checksum or "absent".
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const auto& [name, limit] : resourceLimits()) {
-        (void)limit;
-        hash.addData(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
-        const auto member = resources.find(name);
-        const std::string part = member == resources.end() ? std::string("absent") : digest(member->second);
-        hash.addData(QByteArrayView(part.data(), static_cast<qsizetype>(part.size())));
-    }
-    return hex(hash.result());
+    return detail::fingerprint(detail::digests(resources));
 }
 
 std::recursive_mutex& ProjectStore::lock() {

@@ -3,6 +3,7 @@
 #include "Foundation/OperationCancellation.h"
 #include "Rendering/SceneRenderer.h"
 #include "Storage/ProjectStore.h"
+#include "Storage/ProjectStoreDigests.h"
 #include "Storage/ProjectStoreHistories.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ void validateBaseDimensions(const QImage& image, Size canvas, const std::optiona
     throw CoreError::invalidProject("base dimensions do not match canvas");
 }
 
-Resources package(const ProjectSnapshot& snapshot) {
+detail::Package detail::packageWithDigests(const ProjectSnapshot& snapshot) {
     validateScene(snapshot.scene, snapshot.size, true);
     std::optional<DisplayPixels> display;
     if (snapshot.desktopHistory)
@@ -49,7 +50,9 @@ Resources package(const ProjectSnapshot& snapshot) {
                                snapshot.size, display);
     }
 
-    Resources resources;
+    Package result;
+    Resources& resources = result.resources;
+    Digests& sums = result.digests;
     QByteArray scene = detail::encodeSorted(snapshot.scene.toJson());
     QByteArray history;
     if (snapshot.history)
@@ -69,33 +72,42 @@ Resources package(const ProjectSnapshot& snapshot) {
     manifest.revision = snapshot.revision;
     manifest.width = snapshot.size.width;
     manifest.height = snapshot.size.height;
-    manifest.sceneSHA256 = digest(scene);
+    manifest.sceneSHA256 = sums[sceneName] = digest(scene);
     if (snapshot.base) {
-        manifest.baseSHA256 = digest(*snapshot.base);
+        manifest.baseSHA256 = sums[baseName] = digest(*snapshot.base);
         resources.emplace(baseName, *snapshot.base);
     }
     if (snapshot.history) {
-        manifest.historySHA256 = digest(history);
+        manifest.historySHA256 = sums[historyName] = digest(history);
         resources.emplace(historyName, std::move(history));
     }
     if (snapshot.desktopHistory) {
-        manifest.desktopHistorySHA256 = digest(desktopHistory);
+        manifest.desktopHistorySHA256 = sums[desktopHistoryName] = digest(desktopHistory);
         resources.emplace(desktopHistoryName, std::move(desktopHistory));
     }
-    resources.emplace(manifestName, manifest.encoded());
+    QByteArray manifestBytes = manifest.encoded();
+    sums[manifestName] = digest(manifestBytes);
+    resources.emplace(manifestName, std::move(manifestBytes));
     resources.emplace(sceneName, std::move(scene));
-    return resources;
+    return result;
+}
+
+Resources package(const ProjectSnapshot& snapshot) {
+    return detail::packageWithDigests(snapshot).resources;
 }
 
 namespace {
 
 // Decodes a member map it owns, letting each large member go once it has been decoded.
-ProjectSnapshot decodeOwned(Resources resources) {
+ProjectSnapshot decodeOwned(Resources resources, const detail::Digests& sums) {
     const auto member = [&](const char* name) -> const QByteArray* {
         const auto found = resources.find(name);
         return found == resources.end() ? nullptr : &found->second;
     };
-    const std::string print = fingerprint(resources);
+    const auto sumOf = [&](const char* name) -> const std::string& {
+        return sums.at(name);
+    };
+    const std::string print = detail::fingerprint(sums);
     const QByteArray* manifestBytes = member(manifestName);
     const QByteArray* sceneBytes = member(sceneName);
     if (!manifestBytes || !sceneBytes)
@@ -109,10 +121,10 @@ ProjectSnapshot decodeOwned(Resources resources) {
     const Manifest manifest = Manifest::decode(*manifestBytes);
     const Size canvas{manifest.width, manifest.height};
 
-    if (digest(*sceneBytes) != manifest.sceneSHA256)
+    if (sumOf(sceneName) != manifest.sceneSHA256)
         throw CoreError::invalidProject("scene checksum does not match");
     const QByteArray* base = member(baseName);
-    if (base ? manifest.baseSHA256 != digest(*base) : manifest.baseSHA256.has_value())
+    if (base ? manifest.baseSHA256 != sumOf(baseName) : manifest.baseSHA256.has_value())
         throw CoreError::invalidProject("base image checksum does not match");
 
     const DecoderUserInfo options = decoderOptions(version);
@@ -129,7 +141,7 @@ ProjectSnapshot decodeOwned(Resources resources) {
     const QByteArray* history = member(historyName);
     const QByteArray* desktopHistory = member(desktopHistoryName);
     if (version >= 6) {
-        if (history ? manifest.historySHA256 != digest(*history) : manifest.historySHA256.has_value())
+        if (history ? manifest.historySHA256 != sumOf(historyName) : manifest.historySHA256.has_value())
             throw CoreError::invalidProject("history checksum does not match");
         if (history) {
             // Taken out of the map: a copy left there would hold the whole text while the archive is built.
@@ -137,7 +149,7 @@ ProjectSnapshot decodeOwned(Resources resources) {
             snapshot.history =
                 detail::decodeHistory(std::move(text), options, snapshot.scene, sceneHadNextNumber, canvas);
         }
-        if (desktopHistory ? manifest.desktopHistorySHA256 != digest(*desktopHistory)
+        if (desktopHistory ? manifest.desktopHistorySHA256 != sumOf(desktopHistoryName)
                            : manifest.desktopHistorySHA256.has_value())
             throw CoreError::invalidProject("desktop history checksum does not match");
         if (desktopHistory) {
@@ -160,13 +172,19 @@ ProjectSnapshot decodeOwned(Resources resources) {
 
 } // namespace
 
+ProjectSnapshot detail::decodeResources(const Resources& resources, const Digests& digests) {
+    return decodeOwned(resources, digests);
+}
+
 ProjectSnapshot decodeResources(const Resources& resources) {
-    return decodeOwned(resources);
+    return decodeOwned(resources, detail::digests(resources));
 }
 
 ProjectSnapshot load(const std::filesystem::path& package) {
     const std::lock_guard guard(lock());
-    return decodeOwned(readResources(package));
+    Resources resources = readResources(package);
+    const detail::Digests sums = detail::digests(resources);
+    return decodeOwned(std::move(resources), sums);
 }
 
 } // namespace zavo::ProjectStore

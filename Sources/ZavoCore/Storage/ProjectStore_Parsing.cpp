@@ -16,16 +16,29 @@ namespace {
 // once.
 class MemberParser {
 public:
-    MemberParser(const char* begin, const char* end) : at_(begin), end_(end) {}
+    MemberParser(const char* begin, const char* end, base64::DecodedTexts* imageTexts)
+        : at_(begin), end_(end), imageTexts_(imageTexts) {}
 
     bool parseDocument(Json& root) {
-        if (!parseValue(root, 0))
+        if (!parseValue(root, 0, Place::root))
             return false;
         skipSpace();
         return at_ == end_;
     }
 
 private:
+    // Where a value stands, as far as the history's image texts are concerned: the "png" member of an
+    // element of the root's "images" array.
+    enum class Place { other, root, images, image, imageText };
+
+    static Place placeOfMember(Place object, const std::string& key) {
+        if (object == Place::root && key == "images")
+            return Place::images;
+        if (object == Place::image && key == "png")
+            return Place::imageText;
+        return Place::other;
+    }
+
     void skipSpace() {
         while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t'))
             ++at_;
@@ -38,16 +51,18 @@ private:
         return true;
     }
 
-    bool parseValue(Json& out, int depth) {
+    bool parseValue(Json& out, int depth, Place place) {
         skipSpace();
         if (at_ == end_)
             return false;
         switch (*at_) {
         case '{':
-            return parseObject(out, depth + 1);
+            return parseObject(out, depth + 1, place);
         case '[':
-            return parseArray(out, depth + 1);
+            return parseArray(out, depth + 1, place);
         case '"': {
+            if (place == Place::imageText && imageTexts_)
+                return parseImageText(out);
             std::string text;
             if (!parseString(text))
                 return false;
@@ -68,7 +83,36 @@ private:
         }
     }
 
-    bool parseObject(Json& out, int depth) {
+    // Decodes an image's Base64 text straight from the member's bytes: the document holds a reference to
+    // the decoded bytes in its place, so the text is never copied. Text with escapes is unescaped first,
+    // as any string is.
+    bool parseImageText(Json& out) {
+        const char* quote = at_;
+        ++at_;
+        const char* run = at_;
+        while (at_ < end_) {
+            const auto byte = static_cast<unsigned char>(*at_);
+            if (byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80)
+                break;
+            ++at_;
+        }
+        base64::DecodedText decoded;
+        if (at_ < end_ && *at_ == '"') {
+            decoded = base64::decodeText(std::string_view(run, static_cast<std::size_t>(at_ - run)));
+            ++at_;
+        } else {
+            at_ = quote;
+            std::string text;
+            if (!parseString(text))
+                return false;
+            decoded = base64::decodeText(text);
+        }
+        out = Json::binary(Json::binary_t::container_type(), static_cast<std::uint64_t>(imageTexts_->size()));
+        imageTexts_->push_back(std::move(decoded));
+        return true;
+    }
+
+    bool parseObject(Json& out, int depth, Place place) {
         if (depth > json::maximumNestingDepth)
             return false;
         ++at_;
@@ -90,8 +134,9 @@ private:
             if (at_ == end_ || *at_ != ':')
                 return false;
             ++at_;
+            const Place memberPlace = placeOfMember(place, key);
             members.emplace_back(std::move(key), Json());
-            if (!parseValue(members.back().second, depth))
+            if (!parseValue(members.back().second, depth, memberPlace))
                 return false;
             skipSpace();
             if (at_ == end_)
@@ -110,7 +155,8 @@ private:
         return true;
     }
 
-    bool parseArray(Json& out, int depth) {
+    bool parseArray(Json& out, int depth, Place place) {
+        const Place elementPlace = place == Place::images ? Place::image : Place::other;
         if (depth > json::maximumNestingDepth)
             return false;
         ++at_;
@@ -122,7 +168,7 @@ private:
         }
         while (true) {
             out.emplace_back();
-            if (!parseValue(out.back(), depth))
+            if (!parseValue(out.back(), depth, elementPlace))
                 return false;
             skipSpace();
             if (at_ == end_)
@@ -342,13 +388,14 @@ private:
 
     const char* at_;
     const char* end_;
+    base64::DecodedTexts* imageTexts_;
 };
 
 } // namespace
 
-Json parseMember(const QByteArray& text, std::string_view reason) {
+Json parseMember(const QByteArray& text, std::string_view reason, base64::DecodedTexts* imageTexts) {
     Json root;
-    MemberParser parser(text.constData(), text.constData() + text.size());
+    MemberParser parser(text.constData(), text.constData() + text.size(), imageTexts);
     if (!parser.parseDocument(root))
         json::fail(reason);
     return root;

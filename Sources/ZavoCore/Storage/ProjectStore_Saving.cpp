@@ -2,6 +2,7 @@
 #include "Foundation/OperationCancellation.h"
 #include "Foundation/PlatformError.h"
 #include "Storage/ProjectStore.h"
+#include "Storage/ProjectStoreDigests.h"
 
 #include <QDateTime>
 #include <cerrno>
@@ -121,8 +122,11 @@ void saveInFolder(const ProjectDestinationState& expected, const std::filesystem
     const std::string targetName = nameOf(target);
 
     std::optional<Resources> existing;
-    if (current.directory && current == expected)
+    detail::Digests existingDigests;
+    if (current.directory && current == expected) {
         existing = readResources(target);
+        existingDigests = detail::digests(*existing);
+    }
     const ProjectDestinationState second = destinationState(target);
     if (second.parent != expected.parent)
         throw CoreError::destinationChanged();
@@ -130,7 +134,7 @@ void saveInFolder(const ProjectDestinationState& expected, const std::filesystem
 
     bool replace = false;
     if (expectedFingerprint)
-        replace = existing && !changed && fingerprint(*existing) == *expectedFingerprint;
+        replace = existing && !changed && detail::fingerprint(existingDigests) == *expectedFingerprint;
     else if (expectedModificationDate)
         replace = current.directory && !changed &&
                   std::abs(expectedModificationDate->sinceReferenceDate -
@@ -145,7 +149,7 @@ void saveInFolder(const ProjectDestinationState& expected, const std::filesystem
     std::optional<Identity> backupIdentity;
     std::optional<std::string> migrationName;
     if (current.directory) {
-        decodeResources(*existing);
+        detail::decodeResources(*existing, existingDigests);
         const bool backupExists = ordinaryDestinationExists(backup);
         const auto itemIdentity = directory.identityOfItem(nameOf(backup));
         if (backupExists != itemIdentity.has_value())
@@ -157,7 +161,7 @@ void saveInFolder(const ProjectDestinationState& expected, const std::filesystem
         if (version <= 6) {
             const std::filesystem::path migration = migrationBackupURL(target, version);
             if (ordinaryDestinationExists(migration)) {
-                if (fingerprint(readResources(migration)) != fingerprint(*existing))
+                if (fingerprint(readResources(migration)) != detail::fingerprint(existingDigests))
                     throw CoreError::protectedBackup();
             } else {
                 held.migration = directory.stage(*existing, gate.checker());
@@ -251,9 +255,10 @@ std::string save(const ProjectSnapshot& snapshot, const std::filesystem::path& u
     gate.check();
     const std::filesystem::path target = packagePath(url);
     const ProjectDestinationState expected = expectedState ? *expectedState : destinationState(target);
-    const Resources resources = package(snapshot);
+    detail::Package packaged = detail::packageWithDigests(snapshot);
+    const Resources& resources = packaged.resources;
     gate.check();
-    const std::string result = fingerprint(resources);
+    const std::string result = detail::fingerprint(packaged.digests);
     // There is no file coordinator here: the process-wide lock is the only coordination.
     saveInFolder(expected, target, resources, expectedModificationDate, expectedFingerprint, gate);
     return result;

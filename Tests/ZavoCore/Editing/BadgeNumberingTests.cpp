@@ -70,6 +70,39 @@ TEST(BadgeNumbering, NextAvailableNumberSkipsTakenNumbersAndStopsWhenNoneIsLeft)
     EXPECT_EQ(badgeNumbering::nextAvailable(repeating, Tool::arrow, -3, {}), 1);
 }
 
+TEST(BadgeNumbering, NextAvailableAgreesWithTheFirstNumberFreeOfTheReservations) {
+    // Runs of taken numbers that end on, before and after the edges of 64, out-of-range reservations
+    // and starts around them: the quick search must find what walking the reserved set finds.
+    std::set<std::int64_t> taken{-4, 0, 1'000'001, 1'000'002, 5'000'000};
+    for (std::int64_t n = 1; n <= 63; ++n)
+        taken.insert(n);
+    for (std::int64_t n = 65; n <= 191; ++n)
+        taken.insert(n);
+    for (std::int64_t n = 999'936; n <= 1'000'000; ++n)
+        taken.insert(n);
+    const badgeNumbering::ExternalReservations external = [&](Tool, const std::set<QUuid>&) {
+        return taken;
+    };
+    const Scene scene({test::numberMark(64, uuid(1)), test::numberMark(192, uuid(2))}, {});
+    const ActionHistoryJournal journal(Scene({test::numberMark(193, uuid(3))}, {}));
+    const badgeNumbering::Sources sources{journal, nullptr, &external, scene};
+    for (const std::int64_t start :
+         {-7ll, 0ll, 1ll, 2ll, 63ll, 64ll, 65ll, 127ll, 128ll, 190ll, 192ll, 194ll, 999'935ll, 999'936ll,
+          999'999ll, 1'000'000ll, 1'000'001ll, 1'000'002ll}) {
+        for (const QSet<QUuid>& excluding : {QSet<QUuid>{}, QSet<QUuid>{uuid(1), uuid(3)}}) {
+            SCOPED_TRACE(start);
+            const Numbers reserved = badgeNumbering::reserved(sources, Tool::number, excluding);
+            const std::int64_t expected = start >= badgeNumbering::exhausted
+                                              ? badgeNumbering::exhausted
+                                              : badgeNumbering::firstFree(reserved, start);
+            EXPECT_EQ(badgeNumbering::nextAvailable(sources, Tool::number, start, excluding), expected);
+        }
+    }
+    EXPECT_EQ(badgeNumbering::nextAvailable(sources, Tool::number, 1, {}), 194);
+    EXPECT_EQ(badgeNumbering::nextAvailable(sources, Tool::number, 1, {uuid(1)}), 64);
+    EXPECT_EQ(badgeNumbering::nextAvailable(sources, Tool::number, 999'936, {}), 1'000'001);
+}
+
 TEST(BadgeNumbering, ReservationsGatherEveryReachableSource) {
     const Scene initial({test::numberMark(1, uuid(1)), arrow(1, uuid(2))}, {});
     const Mark otherVersion = test::numberMark(8, uuid(3));

@@ -114,6 +114,32 @@ TEST(ActionHistoryRecording, DifferenceRecordsWhatChangedAndReplaysIntoTheNewSce
     }
 }
 
+TEST(ActionHistoryRecording, TheLayerOrderIsStoredAsTheCompactArrayOfIdTexts) {
+    // The stored form of an order: exactly what writing the array of upper-case id texts gives.
+    const Scene older = sampleScene();
+    const std::vector<std::function<void(Scene&)>> changes{
+        [](Scene& s) {
+            s.setOrderedIDs({uuid(3), uuid(10), uuid(1), uuid(2)});
+        },
+        [](Scene& s) { s.setMarks({}); },
+        [](Scene& s) {
+            s.setMarks({});
+            s.setStickers({});
+        },
+    };
+    for (const auto& change : changes) {
+        Scene newer = older;
+        change(newer);
+        const auto mutations = ActionHistoryJournal::difference(older, newer);
+        ASSERT_FALSE(mutations.isEmpty());
+        ASSERT_EQ(mutations.back().kind, Kind::order);
+        Json expected = Json::array();
+        for (const QUuid& id : newer.layerOrder())
+            expected.push_back(json::uuid(id));
+        EXPECT_EQ(mutations.back().payload, json::dumpBytes(expected));
+    }
+}
+
 TEST(ActionHistoryRecording, MovesCarryPointsAndTextEditsOnlyTheirPatch) {
     const Scene scene = sampleScene();
     Scene moved = scene;

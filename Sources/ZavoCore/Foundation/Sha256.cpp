@@ -1,0 +1,57 @@
+#include "Foundation/Sha256.h"
+
+#include "Foundation/ZavoError.h"
+
+#include <openssl/evp.h>
+
+namespace zavo {
+
+namespace {
+
+[[noreturn]] void failDigest() {
+    // Only an exhausted or broken library fails here; there is no input that causes it.
+    throw ZavoError("The SHA-256 digest could not be computed.");
+}
+
+} // namespace
+
+struct Sha256::Context {
+    EVP_MD_CTX* handle = nullptr;
+    ~Context() { EVP_MD_CTX_free(handle); }
+};
+
+Sha256::Sha256() : context_(std::make_unique<Context>()) {
+    context_->handle = EVP_MD_CTX_new();
+    if (!context_->handle || EVP_DigestInit_ex(context_->handle, EVP_sha256(), nullptr) != 1)
+        failDigest();
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::add(const char* data, std::size_t size) {
+    if (size > 0 && EVP_DigestUpdate(context_->handle, data, size) != 1)
+        failDigest();
+}
+
+std::string Sha256::hexResult() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_->handle, digest, &length) != 1)
+        failDigest();
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(length * 2);
+    for (unsigned int index = 0; index < length; ++index) {
+        text += digits[digest[index] >> 4];
+        text += digits[digest[index] & 0x0f];
+    }
+    return text;
+}
+
+std::string Sha256::hex(const char* data, std::size_t size) {
+    Sha256 hash;
+    hash.add(data, size);
+    return hash.hexResult();
+}
+
+} // namespace zavo

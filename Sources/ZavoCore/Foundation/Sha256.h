@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// SHA-256 through the system's cryptography library, which uses the processor's SHA instructions where
+// it has them: several times the speed of a portable implementation on large members.
+namespace zavo {
+
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void add(const char* data, std::size_t size);
+    void add(std::string_view text) { add(text.data(), text.size()); }
+    // 64 lower-case hexadecimal digits; the object cannot be used afterwards.
+    std::string hexResult();
+
+    static std::string hex(const char* data, std::size_t size);
+    static std::string hex(const QByteArray& bytes) {
+        return hex(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
+
+} // namespace zavo

@@ -1,0 +1,311 @@
+#include "SymbolIcons.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <functional>
+#include <map>
+
+namespace zavo {
+
+namespace {
+
+using Drawing = std::function<void(QPainter&)>;
+
+struct SymbolEntry {
+    const char* themeName;
+    Drawing draw;
+};
+
+QPen strokePen(qreal width = 1.6) {
+    return QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void polyline(QPainter& p, std::initializer_list<QPointF> points) {
+    QPainterPath path;
+    bool first = true;
+    for (const QPointF& point : points) {
+        if (first)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+        first = false;
+    }
+    p.drawPath(path);
+}
+
+// One table: symbol name, theme icon, stand-in drawing on a 20 x 20 grid with y growing downward.
+const std::map<QString, SymbolEntry>& table() {
+    static const std::map<QString, SymbolEntry> entries{
+        {"hand.draw.fill",
+         {"input-mouse",
+          [](QPainter& p) {
+              p.setPen(strokePen());
+              polyline(p, {{7, 16},
+                           {5, 10},
+                           {7, 9},
+                           {8, 12},
+                           {8, 4},
+                           {10, 4},
+                           {10, 10},
+                           {10, 3},
+                           {12, 3},
+                           {12, 10},
+                           {12, 4},
+                           {14, 4},
+                           {14, 11},
+                           {14, 7},
+                           {16, 7},
+                           {16, 13},
+                           {13, 17},
+                           {7, 16}});
+          }}},
+        {"pencil.tip",
+         {"document-edit",
+          [](QPainter& p) {
+              p.setPen(strokePen());
+              polyline(p, {{4, 16}, {5, 12}, {13, 4}, {16, 7}, {8, 15}, {4, 16}});
+              polyline(p, {{11, 6}, {14, 9}});
+          }}},
+        {"line.diagonal",
+         {"draw-line",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.8));
+              p.drawLine(QPointF(4, 16), QPointF(16, 4));
+          }}},
+        {"arrow.up.right",
+         {"go-up",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.8));
+              p.drawLine(QPointF(5, 15), QPointF(15, 5));
+              polyline(p, {{8, 5}, {15, 5}, {15, 12}});
+          }}},
+        {"rectangle",
+         {"draw-rectangle",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.5));
+              p.drawRoundedRect(QRectF(3, 5, 14, 10), 1.5, 1.5);
+          }}},
+        {"circle",
+         {"draw-circle",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.5));
+              p.drawEllipse(QRectF(3.5, 3.5, 13, 13));
+          }}},
+        {"number.circle",
+         {"format-list-ordered",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawEllipse(QRectF(3, 3, 14, 14));
+              polyline(p, {{8.5, 7}, {10.5, 5.8}, {10.5, 14}});
+          }}},
+        {"highlighter",
+         {"format-text-highlight",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{6, 13}, {13, 4}, {16, 7}, {9, 16}, {6, 13}});
+              polyline(p, {{6, 13}, {4, 17}, {9, 16}});
+          }}},
+        {"ellipsis.circle",
+         {"view-more",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawEllipse(QRectF(2.5, 2.5, 15, 15));
+              p.setPen(Qt::NoPen);
+              p.setBrush(Qt::black);
+              for (qreal x : {6.5, 10.0, 13.5})
+                  p.drawEllipse(QPointF(x, 10), 1.1, 1.1);
+          }}},
+        {"xmark",
+         {"window-close",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.8));
+              p.drawLine(QPointF(5, 5), QPointF(15, 15));
+              p.drawLine(QPointF(15, 5), QPointF(5, 15));
+          }}},
+        {"plus",
+         {"list-add",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.8));
+              p.drawLine(QPointF(10, 4), QPointF(10, 16));
+              p.drawLine(QPointF(4, 10), QPointF(16, 10));
+          }}},
+        {"minus",
+         {"list-remove",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.8));
+              p.drawLine(QPointF(4, 10), QPointF(16, 10));
+          }}},
+        {"trash",
+         {"edit-delete",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawLine(QPointF(3.5, 5.5), QPointF(16.5, 5.5));
+              polyline(p, {{8, 5.5}, {8, 3.5}, {12, 3.5}, {12, 5.5}});
+              polyline(p, {{5, 5.5}, {6, 16.5}, {14, 16.5}, {15, 5.5}});
+          }}},
+        {"doc.on.doc",
+         {"edit-copy",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(7, 6, 9, 11), 1.5, 1.5);
+              polyline(p, {{4, 13}, {4, 3}, {12, 3}});
+          }}},
+        {"square.and.arrow.down",
+         {"document-save",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{7, 8}, {4, 8}, {4, 17}, {16, 17}, {16, 8}, {13, 8}});
+              p.drawLine(QPointF(10, 2.5), QPointF(10, 12.5));
+              polyline(p, {{7, 9.5}, {10, 12.5}, {13, 9.5}});
+          }}},
+        {"square.and.arrow.up",
+         {"document-send",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{7, 8}, {4, 8}, {4, 17}, {16, 17}, {16, 8}, {13, 8}});
+              p.drawLine(QPointF(10, 2.5), QPointF(10, 12.5));
+              polyline(p, {{7, 5.5}, {10, 2.5}, {13, 5.5}});
+          }}},
+        {"viewfinder",
+         {"camera-photo",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.5));
+              polyline(p, {{3, 7}, {3, 3}, {7, 3}});
+              polyline(p, {{13, 3}, {17, 3}, {17, 7}});
+              polyline(p, {{17, 13}, {17, 17}, {13, 17}});
+              polyline(p, {{7, 17}, {3, 17}, {3, 13}});
+          }}},
+        {"photo",
+         {"image-x-generic",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(2.5, 4.5, 15, 11), 1.5, 1.5);
+              polyline(p, {{4, 14}, {8, 9.5}, {11, 12.5}, {13, 10.5}, {16, 13.5}});
+              p.drawEllipse(QPointF(13, 7.5), 1.2, 1.2);
+          }}},
+        {"star.fill",
+         {"starred",
+          [](QPainter& p) {
+              QPainterPath star;
+              star.moveTo(10, 2.5);
+              star.lineTo(12.2, 7.3);
+              star.lineTo(17.3, 7.7);
+              star.lineTo(13.4, 11.1);
+              star.lineTo(14.6, 16.2);
+              star.lineTo(10, 13.5);
+              star.lineTo(5.4, 16.2);
+              star.lineTo(6.6, 11.1);
+              star.lineTo(2.7, 7.7);
+              star.lineTo(7.8, 7.3);
+              star.closeSubpath();
+              p.setPen(Qt::NoPen);
+              p.setBrush(Qt::black);
+              p.drawPath(star);
+          }}},
+        {"gearshape",
+         {"preferences-system",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawEllipse(QPointF(10, 10), 2.5, 2.5);
+              p.drawEllipse(QPointF(10, 10), 6, 6);
+              for (int i = 0; i < 8; ++i) {
+                  p.save();
+                  p.translate(10, 10);
+                  p.rotate(45.0 * i);
+                  p.drawLine(QPointF(0, -6), QPointF(0, -8));
+                  p.restore();
+              }
+          }}},
+        {"magnifyingglass",
+         {"edit-find",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.6));
+              p.drawEllipse(QPointF(8.5, 8.5), 5, 5);
+              p.drawLine(QPointF(12.2, 12.2), QPointF(16.5, 16.5));
+          }}},
+        {"folder",
+         {"folder",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(
+                  p, {{2.5, 15.5}, {2.5, 4.5}, {8, 4.5}, {9.5, 6.5}, {17.5, 6.5}, {17.5, 15.5}, {2.5, 15.5}});
+          }}},
+        {"arrow.uturn.backward",
+         {"edit-undo",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.6));
+              QPainterPath path;
+              path.moveTo(5, 8);
+              path.lineTo(12, 8);
+              path.cubicTo(18, 8, 18, 16, 12, 16);
+              path.lineTo(8, 16);
+              p.drawPath(path);
+              polyline(p, {{8, 5}, {5, 8}, {8, 11}});
+          }}},
+        {"arrow.uturn.forward",
+         {"edit-redo",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.6));
+              QPainterPath path;
+              path.moveTo(15, 8);
+              path.lineTo(8, 8);
+              path.cubicTo(2, 8, 2, 16, 8, 16);
+              path.lineTo(12, 16);
+              p.drawPath(path);
+              polyline(p, {{12, 5}, {15, 8}, {12, 11}});
+          }}},
+        {"clock",
+         {"appointment-soon",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawEllipse(QPointF(10, 10), 7, 7);
+              polyline(p, {{10, 5.5}, {10, 10}, {13, 12}});
+          }}},
+    };
+    return entries;
+}
+
+QImage blankImage() {
+    const int pixels = static_cast<int>(SymbolIcons::side * SymbolIcons::pixelRatio);
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(SymbolIcons::pixelRatio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+QString SymbolIcons::themeName(const QString& symbolName) {
+    const auto found = table().find(symbolName);
+    return found == table().end() ? QString() : QString::fromLatin1(found->second.themeName);
+}
+
+QImage SymbolIcons::drawnImage(const QString& symbolName) {
+    const auto found = table().find(symbolName);
+    if (found == table().end())
+        return {};
+    QImage image = blankImage();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    found->second.draw(painter);
+    return image;
+}
+
+QImage SymbolIcons::image(const QString& symbolName) {
+    const QString theme = themeName(symbolName);
+    if (theme.isEmpty())
+        return {};
+    if (QIcon::hasThemeIcon(theme)) {
+        const QIcon icon = QIcon::fromTheme(theme);
+        QImage image = blankImage();
+        QPainter painter(&image);
+        icon.paint(&painter, QRect(0, 0, side, side));
+        painter.end();
+        if (!image.isNull())
+            return image;
+    }
+    return drawnImage(symbolName);
+}
+
+} // namespace zavo
