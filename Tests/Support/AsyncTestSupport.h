@@ -6,6 +6,10 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#if __has_include(<QApplication>)
+#include <QApplication>
+#define ZAVO_TEST_WIDGETS 1
+#endif
 #include <QObject>
 #include <condition_variable>
 #include <functional>
@@ -16,7 +20,8 @@
 namespace zavo::test {
 
 // One application object per test process, made on first use, so queued results reach the main
-// thread and fonts and painting work. Never destroyed: worker threads may outlive the last test.
+// thread and fonts and painting work; suites linked with the widgets get a widget application.
+// Never destroyed: worker threads may outlive the last test.
 inline void ensureApplication() {
     if (QCoreApplication::instance())
         return;
@@ -25,7 +30,11 @@ inline void ensureApplication() {
     static int argc = 1;
     static char name[] = "zavo-tests";
     static char* argv[] = {name, nullptr};
+#ifdef ZAVO_TEST_WIDGETS
+    new QApplication(argc, argv);
+#else
     new QGuiApplication(argc, argv);
+#endif
 }
 
 // A door that worker jobs wait at until the test opens it.

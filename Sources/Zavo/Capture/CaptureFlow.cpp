@@ -1,0 +1,313 @@
+#include "Capture/CaptureFlow.h"
+
+#include "Output/ImageWorkQueue.h"
+#include "Region/RegionCaptureOverlay.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace zavo {
+
+namespace {
+
+class TimerTicker : public CaptureTicker {
+public:
+    void after(int milliseconds, QObject* context, std::function<void()> step) override {
+        QTimer::singleShot(milliseconds, context, std::move(step));
+    }
+};
+
+} // namespace
+
+CaptureFlow::CaptureFlow(CaptureService& service, ClipboardCopier& copier, ToastSink& toasts,
+                         const DefaultsStore& defaults, CaptureFlowHost& host, CaptureTicker* ticker,
+                         QObject* parent)
+    : QObject(parent), service_(service), copier_(copier), toasts_(toasts), defaults_(defaults), host_(host) {
+    if (!ticker) {
+        ownTicker_ = std::make_unique<TimerTicker>();
+        ticker = ownTicker_.get();
+    }
+    ticker_ = ticker;
+}
+
+CaptureFlow::~CaptureFlow() {
+    cancelCapture();
+}
+
+void CaptureFlow::capture(CaptureKind kind, std::optional<std::uint32_t> screenID,
+                          std::optional<CaptureConfiguration> given) {
+    if (host_.isModalUp())
+        return;
+    const CaptureConfiguration configuration = given ? *given : CaptureConfiguration::defaults(defaults_);
+    if (host_.longScreenshotActive()) {
+        toasts_.toast(QStringLiteral("Finish or cancel the long screenshot first"));
+        return;
+    }
+    if (captureID_) {
+        toasts_.toast(QStringLiteral("A screenshot is already in progress. Please wait."));
+        return;
+    }
+    if (!host_.finishWorkflowInputs()) {
+        toasts_.toast(QStringLiteral("Finish composing text first"));
+        return;
+    }
+    if (!service_.hasPermission()) {
+        if (service_.hasPermission())
+            toasts_.toast(QStringLiteral("Screen recording permission is available"));
+        else
+            host_.showAuthorizationGuide();
+        return;
+    }
+    host_.hideWorkspace();
+    if (kind == CaptureKind::window) {
+        host_.pickWindow(configuration);
+        return;
+    }
+
+    const auto displays = service_.backend().displays();
+    const CaptureDisplayState* chosen = nullptr;
+    if (screenID) {
+        for (const auto& display : displays)
+            if (display.screenID == *screenID)
+                chosen = &display;
+    } else {
+        chosen = displayContaining(displays, service_.backend().pointerLocation());
+    }
+    if (!chosen && !displays.empty())
+        chosen = &displays.front();
+    if (!chosen)
+        return;
+    const auto target = CaptureDisplayTarget::from(*chosen);
+    host_.hideWorkspace();
+
+    const QUuid id = QUuid::createUuid();
+    captureID_ = id;
+    captureTask_ = OperationCancellation::make();
+    runTask(kind, configuration, target, id);
+}
+
+void CaptureFlow::runTask(CaptureKind kind, CaptureConfiguration configuration, CaptureDisplayTarget target,
+                          QUuid id) {
+    const auto task = captureTask_;
+    countdown(id, configuration.delay, [this, kind, configuration, target, id, task] {
+        if (captureID_ != id || task->isCancelled())
+            return captureFailed(std::make_exception_ptr(CancellationError()), id);
+        if (!service_.isCurrent(target))
+            return captureFailed(std::make_exception_ptr(CaptureError::targetChanged()), id);
+        if (!host_.finishWorkflowInputs())
+            return captureFailed(std::make_exception_ptr(CancellationError()), id);
+        Scene scene;
+        for (const auto& display : service_.backend().displays())
+            if (display.screenID == target.screenID)
+                scene = host_.captureScene(display, configuration.includeAnnotations);
+        service_.capture(target, configuration.includeCursor, task,
+                         [this, kind, scene, target, id](AsyncResult<CapturedFrame> result) {
+                             if (captureID_ != id)
+                                 return; // a newer capture owns the state
+                             if (!result.hasValue())
+                                 return captureFailed(result.error(), id);
+                             const CapturedFrame& frame = result.get();
+                             if (kind == CaptureKind::region)
+                                 selectRegion(frame, scene, target, id);
+                             else
+                                 finishCapture(frame, scene,
+                                               Rect(0, 0, frame.logicalSize.width, frame.logicalSize.height),
+                                               id);
+                         });
+    });
+}
+
+void CaptureFlow::countdown(QUuid id, std::int64_t delay, std::function<void()> then) {
+    if (delay < 1)
+        return then();
+    const std::int64_t n = std::min(delay, CaptureConfiguration::maximumDelay);
+
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel->setObjectName(QStringLiteral("capture-countdown"));
+    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->resize(290, 70);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(8);
+    auto* label = new QLabel(panel);
+    label->setObjectName(QStringLiteral("capture-countdown-label"));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), panel);
+    cancel->setObjectName(QStringLiteral("capture-countdown-cancel"));
+    layout->addWidget(label, 1);
+    layout->addWidget(cancel);
+    connect(cancel, &QPushButton::clicked, this, [this, id] {
+        if (captureID_ == id)
+            cancelCapture();
+    });
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect visible = screen->availableGeometry();
+        panel->move(visible.center().x() - 145, visible.bottom() - 100 - 70);
+    }
+    countdownPanel_ = panel;
+    countdownLabel_ = label;
+    panel->show();
+    countdownStep(id, n, std::move(then));
+}
+
+void CaptureFlow::countdownStep(QUuid id, std::int64_t n, std::function<void()> then) {
+    const auto closePanel = [this] {
+        if (countdownPanel_)
+            countdownPanel_->close();
+        countdownPanel_ = nullptr;
+    };
+    if (captureID_ != id || !captureTask_ || captureTask_->isCancelled()) {
+        closePanel();
+        return;
+    }
+    if (countdownLabel_)
+        countdownLabel_->setText(QStringLiteral("Capturing in %1…").arg(n));
+    const auto task = captureTask_;
+    ticker_->after(1000, this, [this, id, n, task, closePanel, then = std::move(then)] {
+        if (captureID_ != id || task->isCancelled()) {
+            closePanel();
+            return;
+        }
+        if (n == 1) {
+            closePanel();
+            then();
+            return;
+        }
+        countdownStep(id, n - 1, then);
+    });
+}
+
+void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
+                               const CaptureDisplayTarget& target, QUuid id) {
+    if (captureID_ != id)
+        return;
+    if (!service_.isCurrent(target))
+        return captureFailed(std::make_exception_ptr(CaptureError::targetChanged()), id);
+    auto* overlay = new RegionCaptureOverlay(frame, scene, target, id);
+    overlay->setAttribute(Qt::WA_DeleteOnClose, false);
+    overlay->onCancel = [this, id] {
+        if (captureID_ == id)
+            cancelCapture();
+    };
+    overlay->onConfirm = [this](const Rect& region) {
+        prepareRegion(region, [this](const CaptureResult& result) {
+            cancelCapture();
+            host_.presentCompletedCapture(result);
+        });
+    };
+    overlay->onCopy = [this](const Rect& region) {
+        copyRegion(region);
+    };
+    if (selectionPanel_)
+        selectionPanel_->deleteLater();
+    selectionPanel_ = overlay;
+    overlay->present();
+    host_.overlayShown(*overlay);
+}
+
+void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver) {
+    RegionCaptureOverlay* overlay = selectionPanel_;
+    if (!overlay || overlay->isInvalidated() || !captureID_ || overlay->captureID() != *captureID_ ||
+        !service_.isCurrent(overlay->target()))
+        return;
+    const QUuid revision = overlay->regionRevision();
+    const CapturedFrame frame = overlay->capturedFrame();
+    const Scene scene = overlay->scene();
+    auto token = OperationCancellation::make();
+    QPointer<RegionCaptureOverlay> guard(overlay);
+    ImageWorkQueue::shared().perform<CaptureResult>(
+        token, [frame, scene, region] { return CaptureResult::prepare(frame, scene, region, std::nullopt); },
+        overlay,
+        [this, guard, revision, deliver = std::move(deliver)](AsyncResult<CaptureResult> result) {
+            const bool live = guard && !guard->isInvalidated() && captureID_ &&
+                              guard->captureID() == *captureID_ && service_.isCurrent(guard->target()) &&
+                              guard->regionRevision() == revision;
+            if (!live)
+                return; // stale: dropped without a word
+            if (!result.hasValue()) {
+                if (!result.isCancelled())
+                    toasts_.error(result.error());
+                return;
+            }
+            deliver(result.get());
+        });
+}
+
+void CaptureFlow::copyRegion(const Rect& region) {
+    const ClipboardCopyOwnership ownership = copier_.beginOwnership();
+    ownedClipboard_ = ownership.id;
+    prepareRegion(region, [this, ownership](const CaptureResult& result) {
+        const ImageOutputOptions options = result.scene.outputOptions.value_or(ImageOutputOptions());
+        const std::optional<QUuid> id = captureID_;
+        copier_.copyComposite(result.base, result.scene, result.size, options, ownership,
+                              {nullptr, nullptr, [this, id] {
+                                   if (id && captureID_ == id)
+                                       cancelCapture();
+                               }});
+    });
+}
+
+void CaptureFlow::finishCapture(const CapturedFrame& frame, const Scene& scene, const Rect& rect, QUuid id) {
+    if (captureID_ != id)
+        return;
+    const auto task = captureTask_;
+    ImageWorkQueue::shared().perform<CaptureResult>(
+        task, [frame, scene, rect] { return CaptureResult::prepare(frame, scene, rect, std::nullopt); }, this,
+        [this, id](AsyncResult<CaptureResult> result) {
+            if (captureID_ != id)
+                return;
+            if (!result.hasValue())
+                return captureFailed(result.error(), id);
+            captureID_.reset();
+            captureTask_.reset();
+            host_.presentCompletedCapture(result.get());
+        });
+}
+
+void CaptureFlow::captureFailed(const std::exception_ptr& error, QUuid id) {
+    if (captureID_ != id)
+        return;
+    cancelCapture();
+    if (isCancellation(error))
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CaptureError& captureError) {
+        if (captureError.kind() == CaptureError::Kind::permission) {
+            host_.showAuthorizationGuide();
+            return;
+        }
+    } catch (...) {
+    }
+    toasts_.error(error);
+}
+
+void CaptureFlow::cancelCapture() {
+    captureID_.reset();
+    if (captureTask_) {
+        captureTask_->cancel();
+        captureTask_.reset();
+    }
+    if (countdownPanel_) {
+        countdownPanel_->close();
+        countdownPanel_ = nullptr;
+    }
+    if (RegionCaptureOverlay* overlay = selectionPanel_) {
+        selectionPanel_ = nullptr;
+        if (ownedClipboard_ && *ownedClipboard_ == copier_.clipboardID())
+            copier_.renewClipboardID();
+        ownedClipboard_.reset();
+        overlay->invalidateSession();
+        overlay->deleteLater();
+    }
+}
+
+void CaptureFlow::screensChanged() {
+    if (selectionPanel_ && !service_.isCurrent(selectionPanel_->target()))
+        cancelCapture();
+}
+
+} // namespace zavo

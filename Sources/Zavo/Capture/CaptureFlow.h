@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Capture/CaptureResult.h"
+#include "Capture/CaptureService.h"
+#include "Capture/ClipboardCopy.h"
+#include "Foundation/DefaultsStore.h"
+
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zavo {
+
+class RegionCaptureOverlay;
+
+// What the capture flow needs of the application object. Every member has a harmless default, so a
+// test or an early shell overrides only what it has.
+class CaptureFlowHost {
+public:
+    virtual ~CaptureFlowHost() = default;
+    virtual bool isModalUp() const { return false; }
+    virtual bool longScreenshotActive() const { return false; }
+    // False while an input-method composition is still open somewhere.
+    virtual bool finishWorkflowInputs() { return true; }
+    virtual void showAuthorizationGuide() {}
+    virtual void hideWorkspace() {}
+    virtual void pickWindow(const CaptureConfiguration&) {}
+    // The initial scene of a capture of `display` (the desktop annotations shown on it, if any).
+    virtual Scene captureScene(const CaptureDisplayState&, bool /*includeAnnotations*/) { return Scene(); }
+    // A full-screen result or a confirmed region, ready for the result panel.
+    virtual void presentCompletedCapture(const CaptureResult&) {}
+    virtual void overlayShown(RegionCaptureOverlay&) {}
+};
+
+// One-second steps of the countdown; tests step it by hand.
+class CaptureTicker {
+public:
+    virtual ~CaptureTicker() = default;
+    virtual void after(int milliseconds, QObject* context, std::function<void()> step) = 0;
+};
+
+// Turns a capture request into a frozen display image and hands it on: a region goes to the region
+// overlay, a full screen to the host's result presentation. One capture at a time, identified by
+// `captureID`; every step that resumes after a wait compares its identifier with the current one, and
+// `cancelCapture()` is the single end of every capture.
+class CaptureFlow : public QObject {
+    Q_OBJECT
+public:
+    CaptureFlow(CaptureService& service, ClipboardCopier& copier, ToastSink& toasts,
+                const DefaultsStore& defaults, CaptureFlowHost& host, CaptureTicker* ticker = nullptr,
+                QObject* parent = nullptr);
+    ~CaptureFlow() override;
+
+    // `screenID`: the display to capture; none means the one under the pointer.
+    void capture(CaptureKind kind, std::optional<std::uint32_t> screenID = std::nullopt,
+                 std::optional<CaptureConfiguration> configuration = std::nullopt);
+    void cancelCapture();
+
+    const std::optional<QUuid>& captureID() const { return captureID_; }
+    RegionCaptureOverlay* selectionPanel() const { return selectionPanel_; }
+    QWidget* countdownPanel() const { return countdownPanel_; }
+
+    // The screens changed: an overlay whose display is no longer current ends.
+    void screensChanged();
+
+private:
+    void countdown(QUuid id, std::int64_t delay, std::function<void()> then);
+    void countdownStep(QUuid id, std::int64_t n, std::function<void()> then);
+    void runTask(CaptureKind kind, CaptureConfiguration configuration, CaptureDisplayTarget target, QUuid id);
+    void selectRegion(const CapturedFrame& frame, const Scene& scene, const CaptureDisplayTarget& target,
+                      QUuid id);
+    void finishCapture(const CapturedFrame& frame, const Scene& scene, const Rect& rect, QUuid id);
+    void captureFailed(const std::exception_ptr& error, QUuid id);
+    void prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver);
+    void copyRegion(const Rect& region);
+
+    CaptureService& service_;
+    ClipboardCopier& copier_;
+    ToastSink& toasts_;
+    const DefaultsStore& defaults_;
+    CaptureFlowHost& host_;
+    std::unique_ptr<CaptureTicker> ownTicker_;
+    CaptureTicker* ticker_;
+
+    std::optional<QUuid> captureID_;
+    std::shared_ptr<OperationCancellation> captureTask_;
+    QPointer<RegionCaptureOverlay> selectionPanel_;
+    QPointer<QWidget> countdownPanel_;
+    QPointer<QLabel> countdownLabel_;
+    std::optional<QUuid> ownedClipboard_;
+};
+
+} // namespace zavo

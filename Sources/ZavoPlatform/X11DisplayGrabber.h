@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+#include <memory>
+
+struct xcb_connection_t;
+
+namespace zavo::platform {
+
+// Reads rectangles of the root window, or a window's own contents, over one X connection. Uses one
+// shared-memory segment, kept between grabs and grown when needed, so a warm grab costs one server
+// round trip and one copy into the image. Without the shared-memory extension (a remote server) it
+// reads through the ordinary protocol. Failures (an X error, a vanished window) throw CaptureError.
+class X11DisplayGrabber {
+public:
+    X11DisplayGrabber(xcb_connection_t* connection, std::uint32_t root);
+    ~X11DisplayGrabber();
+    X11DisplayGrabber(const X11DisplayGrabber&) = delete;
+    X11DisplayGrabber& operator=(const X11DisplayGrabber&) = delete;
+
+    bool usesSharedMemory() const;
+    // `rect` in root pixels.
+    QImage grabRoot(const QRect& rect, bool includeCursor);
+    // The window's contents through the composite extension (its frame and what covers it left out);
+    // CaptureError targetChanged when the window no longer exists.
+    QImage grabWindow(std::uint32_t window, bool includeCursor);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace zavo::platform

@@ -1,0 +1,237 @@
+#include "X11ScreenCaptureBackend.h"
+
+#include "Capture/CaptureError.h"
+#include "X11DisplayGrabber.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace zavo::platform {
+
+namespace {
+
+template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <class T> Reply<T> reply(T* value) {
+    return Reply<T>(value, &std::free);
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    auto answer = reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return answer ? answer->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// The property's raw bytes, and its format; empty when absent.
+QByteArray property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type,
+                    int* format = nullptr) {
+    auto answer =
+        reply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1u << 20), nullptr));
+    if (!answer || answer->type == XCB_ATOM_NONE)
+        return {};
+    if (format)
+        *format = answer->format;
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(answer.get())),
+                      xcb_get_property_value_length(answer.get()));
+}
+
+std::vector<xcb_atom_t> atoms(const QByteArray& bytes) {
+    std::vector<xcb_atom_t> list(bytes.size() / sizeof(xcb_atom_t));
+    std::memcpy(list.data(), bytes.constData(), list.size() * sizeof(xcb_atom_t));
+    return list;
+}
+
+QScreen* screenNumbered(std::uint32_t number) {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (displayNumber(screen->name()) == number)
+            return screen;
+    return nullptr;
+}
+
+} // namespace
+
+X11ScreenCaptureBackend::X11ScreenCaptureBackend(xcb_connection_t* connection, int settleMilliseconds)
+    : settleMilliseconds_(settleMilliseconds) {
+    if (!connection) {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        connection = x11 ? x11->connection() : nullptr;
+    }
+    if (!connection)
+        return;
+    connection_ = connection;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    root_ = screen->root;
+    // Only 32-bit pixels (depth 24 or 32) are read directly; anything else goes through Qt.
+    if (screen->root_depth == 24 || screen->root_depth == 32)
+        grabber_ = std::make_unique<X11DisplayGrabber>(connection_, root_);
+}
+
+X11ScreenCaptureBackend::~X11ScreenCaptureBackend() = default;
+
+std::vector<CaptureDisplayState> X11ScreenCaptureBackend::displays() const {
+    return qtDisplays();
+}
+
+Point X11ScreenCaptureBackend::pointerLocation() const {
+    const QPoint position = QCursor::pos();
+    return {static_cast<double>(position.x()), static_cast<double>(position.y())};
+}
+
+QImage X11ScreenCaptureBackend::grabDisplayNow(const CaptureDisplayState& display, bool includeCursor) {
+    if (!grabber_) {
+        QScreen* screen = screenNumbered(display.screenID);
+        if (!screen)
+            throw CaptureError::targetChanged();
+        QImage image = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        if (image.isNull())
+            throw CaptureError::invalidImage();
+        image.setDevicePixelRatio(1);
+        return image;
+    }
+    const QRect rect(static_cast<int>(std::lround(display.displayBounds.minX() * display.scale)),
+                     static_cast<int>(std::lround(display.displayBounds.minY() * display.scale)),
+                     static_cast<int>(display.pixelSize.width), static_cast<int>(display.pixelSize.height));
+    return grabber_->grabRoot(rect, includeCursor);
+}
+
+void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bool includeCursor,
+                                          ImageDone done) {
+    // Our own windows over this display are hidden for the grab: the root window shows everything.
+    const QRect area(static_cast<int>(display.frame.minX()), static_cast<int>(display.frame.minY()),
+                     static_cast<int>(display.frame.width()), static_cast<int>(display.frame.height()));
+    std::vector<QPointer<QWindow>> hidden;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->type() != Qt::Desktop && window->geometry().intersects(area)) {
+            window->setVisible(false);
+            hidden.emplace_back(window);
+        }
+    }
+    auto grab = [this, display, includeCursor, hidden, done = std::move(done)] {
+        std::optional<AsyncResult<QImage>> result;
+        try {
+            result = AsyncResult<QImage>::success(grabDisplayNow(display, includeCursor));
+        } catch (...) {
+            result = AsyncResult<QImage>::failure(std::current_exception());
+        }
+        for (const auto& window : hidden)
+            if (window)
+                window->setVisible(true);
+        done(std::move(*result));
+    };
+    if (hidden.empty()) {
+        grab();
+        return;
+    }
+    if (connection_) {
+        // A round trip makes sure the server has unmapped them before the others start repainting.
+        xcb_flush(connection_);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    QTimer::singleShot(settleMilliseconds_, qApp, std::move(grab));
+}
+
+void X11ScreenCaptureBackend::grabWindow(std::uint32_t windowID, bool includeCursor, ImageDone done) {
+    if (!grabber_) {
+        done(AsyncResult<QImage>::failure(std::make_exception_ptr(CaptureError::invalidImage())));
+        return;
+    }
+    try {
+        done(AsyncResult<QImage>::success(grabber_->grabWindow(windowID, includeCursor)));
+    } catch (...) {
+        done(AsyncResult<QImage>::failure(std::current_exception()));
+    }
+}
+
+std::vector<std::uint32_t> X11ScreenCaptureBackend::clientList(bool& managed) {
+    int format = 0;
+    const QByteArray stacking = property(connection_, root_, atom(connection_, "_NET_CLIENT_LIST_STACKING"),
+                                         XCB_ATOM_WINDOW, &format);
+    if (!stacking.isEmpty() && format == 32) {
+        managed = true;
+        std::vector<std::uint32_t> ids(stacking.size() / 4);
+        std::memcpy(ids.data(), stacking.constData(), ids.size() * 4);
+        return ids;
+    }
+    // No window manager: the top-level windows are the root's children, bottom to top.
+    managed = false;
+    auto tree = reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree)
+        return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return std::vector<std::uint32_t>(children, children + xcb_query_tree_children_length(tree.get()));
+}
+
+std::vector<CaptureWindowCandidate> X11ScreenCaptureBackend::windowsOf(const std::vector<std::uint32_t>& ids,
+                                                                       bool managed) {
+    xcb_connection_t* c = connection_;
+    const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
+    const xcb_atom_t nameAtom = atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const xcb_atom_t typeAtom = atom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t stateAtom = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t hiddenState = atom(c, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t normalTypes[] = {atom(c, "_NET_WM_WINDOW_TYPE_NORMAL"),
+                                      atom(c, "_NET_WM_WINDOW_TYPE_DIALOG")};
+    const double scale = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+
+    std::vector<CaptureWindowCandidate> candidates;
+    for (const std::uint32_t id : ids) {
+        auto attributes =
+            reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+        auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+        auto origin =
+            reply(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root_, 0, 0), nullptr));
+        if (!attributes || !geometry || !origin)
+            continue; // closed while we listed
+        CaptureWindowCandidate candidate;
+        candidate.id = id;
+        candidate.frame = Rect(origin->dst_x / scale, origin->dst_y / scale, geometry->width / scale,
+                               geometry->height / scale);
+        candidate.onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (!managed && attributes->override_redirect)
+            candidate.normalLayer = false;
+
+        const QByteArray pid = property(c, id, pidAtom, XCB_ATOM_CARDINAL);
+        if (pid.size() >= 4) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, pid.constData(), 4);
+            candidate.ownerPID = static_cast<std::int32_t>(value);
+        }
+        const QList<QByteArray> classes = property(c, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+        if (classes.size() >= 2 && !classes[1].isEmpty())
+            candidate.applicationName = QString::fromLocal8Bit(classes[1]);
+        else if (!classes.isEmpty())
+            candidate.applicationName = QString::fromLocal8Bit(classes[0]);
+        QByteArray title = property(c, id, nameAtom, utf8);
+        candidate.windowTitle = title.isEmpty()
+                                    ? QString::fromLatin1(property(c, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING))
+                                    : QString::fromUtf8(title);
+
+        const auto types = atoms(property(c, id, typeAtom, XCB_ATOM_ATOM));
+        if (!types.empty() &&
+            std::find(std::begin(normalTypes), std::end(normalTypes), types.front()) == std::end(normalTypes))
+            candidate.normalLayer = false;
+        const auto states = atoms(property(c, id, stateAtom, XCB_ATOM_ATOM));
+        if (std::find(states.begin(), states.end(), hiddenState) != states.end())
+            candidate.onScreen = false;
+        candidates.push_back(std::move(candidate));
+    }
+    return candidates;
+}
+
+std::vector<CaptureWindowCandidate> X11ScreenCaptureBackend::windows() {
+    if (!connection_)
+        return {};
+    bool managed = false;
+    const auto ids = clientList(managed);
+    return windowsOf(ids, managed);
+}
+
+} // namespace zavo::platform

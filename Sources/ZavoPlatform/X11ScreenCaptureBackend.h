@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ScreenCaptureBackend.h"
+
+#include <QPointer>
+#include <QWindow>
+
+struct xcb_connection_t;
+
+namespace zavo::platform {
+
+class X11DisplayGrabber;
+
+// Displays from QScreen; the window list from the window manager's stacking list
+// (_NET_CLIENT_LIST_STACKING), or from the root window's children when no window manager runs;
+// pixels through X11DisplayGrabber. A root grab cannot leave windows out, so the program's own
+// windows on the display are hidden for the grab and shown again afterwards. Without an X
+// connection (another Qt platform) pixels come from QScreen::grabWindow.
+class X11ScreenCaptureBackend : public ScreenCaptureBackend {
+public:
+    // `connection`: Qt's own when none is given. `settleMilliseconds`: how long other programs get to
+    // repaint what our hidden windows covered.
+    explicit X11ScreenCaptureBackend(xcb_connection_t* connection = nullptr, int settleMilliseconds = 60);
+    ~X11ScreenCaptureBackend() override;
+
+    std::vector<CaptureDisplayState> displays() const override;
+    Point pointerLocation() const override;
+    std::vector<CaptureWindowCandidate> windows() override;
+    void grabDisplay(const CaptureDisplayState& display, bool includeCursor, ImageDone done) override;
+    void grabWindow(std::uint32_t windowID, bool includeCursor, ImageDone done) override;
+
+    bool hasX11() const { return connection_ != nullptr; }
+    // The warm grab alone, without hiding anything; for the benchmarks.
+    QImage grabDisplayNow(const CaptureDisplayState& display, bool includeCursor);
+
+private:
+    std::vector<CaptureWindowCandidate> windowsOf(const std::vector<std::uint32_t>& ids, bool managed);
+    std::vector<std::uint32_t> clientList(bool& managed);
+
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+    std::unique_ptr<X11DisplayGrabber> grabber_;
+    int settleMilliseconds_;
+};
+
+// Displays as Qt reports them; shared by every back-end.
+std::vector<CaptureDisplayState> qtDisplays();
+
+} // namespace zavo::platform

@@ -1,0 +1,327 @@
+#include "AsyncTestSupport.h"
+#include "Capture/CaptureFlow.h"
+#include "FakeScreenCaptureBackend.h"
+#include "MemoryDefaults.h"
+#include "Region/RegionCaptureOverlay.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+class ManualClock : public CaptureClock {
+public:
+    void schedule(double, std::function<void()> fire) override { timers.push_back(std::move(fire)); }
+    void fireAll() {
+        auto pending = std::move(timers);
+        timers.clear();
+        for (auto& fire : pending)
+            fire();
+    }
+    std::vector<std::function<void()>> timers;
+};
+
+class ManualTicker : public CaptureTicker {
+public:
+    void after(int, QObject*, std::function<void()> step) override { steps.push_back(std::move(step)); }
+    bool tick() {
+        if (steps.empty())
+            return false;
+        auto step = std::move(steps.front());
+        steps.erase(steps.begin());
+        step();
+        return true;
+    }
+    std::vector<std::function<void()>> steps;
+};
+
+class MemoryPasteboard : public CopyPasteboard {
+public:
+    std::int64_t changeCount() const override { return count; }
+    bool writePng(const QByteArray& png) override {
+        contents = png;
+        ++count;
+        return true;
+    }
+    QByteArray contents;
+    std::int64_t count = 0;
+};
+
+class Host : public CaptureFlowHost, public ToastSink {
+public:
+    bool isModalUp() const override { return modal; }
+    bool longScreenshotActive() const override { return longScreenshot; }
+    bool finishWorkflowInputs() override { return !composing; }
+    void presentCompletedCapture(const CaptureResult& result) override { results.push_back(result); }
+    void toast(const QString& message) override { toasts.push_back(message.toStdString()); }
+    void error(const std::exception_ptr& error) override {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+        }
+    }
+    bool modal = false;
+    bool longScreenshot = false;
+    bool composing = false;
+    std::vector<CaptureResult> results;
+    std::vector<std::string> toasts;
+    std::vector<std::string> errors;
+};
+
+// Events sent straight to the overlay, as the window system would deliver them.
+void key(QWidget* widget, int code, Qt::KeyboardModifiers modifiers = {}) {
+    QKeyEvent press(QEvent::KeyPress, code, modifiers);
+    QCoreApplication::sendEvent(widget, &press);
+}
+void mouse(QWidget* widget, QEvent::Type type, QPoint at) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton, held, {});
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+const CaptureDisplayState left{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)};
+const CaptureDisplayState right{2, Rect(400, 0, 320, 240), 2, Size{640, 480}, Rect(400, 0, 320, 240)};
+
+struct Fixture {
+    Fixture() {
+        test::ensureApplication();
+        backend->screens = {left, right};
+        backend->displayImages.insert(1, image(400, 300, Qt::red));
+        backend->displayImages.insert(2, image(640, 480, Qt::blue));
+    }
+    static QImage image(int w, int h, Qt::GlobalColor colour) {
+        QImage result(w, h, QImage::Format_RGB32);
+        result.fill(colour);
+        return result;
+    }
+    RegionCaptureOverlay* overlay() {
+        test::spinUntil([this] { return flow.selectionPanel() != nullptr; }, 2000);
+        return flow.selectionPanel();
+    }
+
+    std::shared_ptr<platform::FakeScreenCaptureBackend> backend =
+        std::make_shared<platform::FakeScreenCaptureBackend>();
+    ManualClock clock;
+    ManualTicker ticker;
+    MemoryPasteboard pasteboard;
+    Host host;
+    test::MemoryDefaults defaults;
+    CaptureService service{backend, &clock};
+    ClipboardCopier copier{pasteboard, host};
+    CaptureFlow flow{service, copier, host, defaults, host, &ticker};
+};
+
+TEST(CaptureFlow, RegionOverlayOnTheDisplayUnderThePointerAndEscapeEndsIt) {
+    Fixture f;
+    f.backend->pointer = {400, 120}; // on the shared border: the right display starts there
+    f.flow.capture(CaptureKind::region);
+    RegionCaptureOverlay* overlay = f.overlay();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->capturedFrame().screenID, 2u);
+    EXPECT_EQ(overlay->capturedFrame().image.size(), QSize(640, 480));
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(overlay->holdsKeyboard());
+    EXPECT_EQ(QWidget::keyboardGrabber(), overlay);
+
+    // The overlay's capture is still in flight: a second request is refused.
+    f.flow.capture(CaptureKind::region);
+    EXPECT_EQ(f.host.toasts, std::vector<std::string>{"A screenshot is already in progress. Please wait."});
+    EXPECT_EQ(f.backend->displayGrabs, 1);
+
+    key(overlay, Qt::Key_Escape);
+    EXPECT_FALSE(f.flow.captureID());
+    EXPECT_FALSE(f.flow.selectionPanel());
+    EXPECT_TRUE(overlay->isInvalidated());
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    EXPECT_TRUE(f.host.errors.empty());
+}
+
+TEST(CaptureFlow, ReturnConfirmsTheDraggedRegionAtTheDisplayScale) {
+    Fixture f;
+    f.backend->pointer = {500, 10};
+    f.flow.capture(CaptureKind::region);
+    RegionCaptureOverlay* overlay = f.overlay();
+    ASSERT_TRUE(overlay);
+    mouse(overlay, QEvent::MouseButtonPress, QPoint(10, 20));
+    mouse(overlay, QEvent::MouseMove, QPoint(60, 50));
+    mouse(overlay, QEvent::MouseButtonRelease, QPoint(60, 50));
+    EXPECT_FALSE(overlay->selectionMode());
+    ASSERT_TRUE(overlay->validRegion());
+    EXPECT_EQ(*overlay->validRegion(), Rect(10, 20, 50, 30));
+
+    key(overlay, Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return !f.host.results.empty(); }));
+    EXPECT_EQ(f.host.results[0].image.size(), QSize(100, 60));
+    EXPECT_EQ(f.host.results[0].image.pixel(5, 5), QColor(Qt::blue).rgb());
+    EXPECT_FALSE(f.flow.captureID());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+}
+
+TEST(CaptureFlow, CopyPutsThePngOnThePasteboardAndEndsTheCapture) {
+    Fixture f;
+    f.flow.capture(CaptureKind::region, 1u);
+    RegionCaptureOverlay* overlay = f.overlay();
+    ASSERT_TRUE(overlay);
+    overlay->setSelectionRect(Rect(100, 100, 40, 20));
+    key(overlay, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(test::spinUntil([&] { return !f.pasteboard.contents.isEmpty(); }));
+    QImage copied;
+    ASSERT_TRUE(copied.loadFromData(f.pasteboard.contents, "PNG"));
+    EXPECT_EQ(copied.size(), QSize(40, 20));
+    EXPECT_TRUE(test::spinUntil([&] { return !f.flow.captureID(); }));
+}
+
+TEST(CaptureFlow, CountdownCancelAndDelays) {
+    struct Case {
+        std::int64_t delay;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {{0, {}}, {-4, {}}, {3, {"Capturing in 3…", "Capturing in 2…", "Capturing in 1…"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay);
+        Fixture f;
+        f.flow.capture(CaptureKind::fullScreen, 1u, CaptureConfiguration{c.delay, false, true});
+        std::vector<std::string> labels;
+        while (auto* panel = f.flow.countdownPanel()) {
+            labels.push_back(
+                panel->findChild<QLabel*>(QStringLiteral("capture-countdown-label"))->text().toStdString());
+            EXPECT_EQ(f.backend->displayGrabs, 0);
+            ASSERT_TRUE(f.ticker.tick());
+        }
+        EXPECT_EQ(labels, c.labels);
+        ASSERT_TRUE(test::spinUntil([&] { return !f.host.results.empty(); }));
+        EXPECT_EQ(f.host.results[0].size, (Size{400, 300}));
+        EXPECT_FALSE(f.flow.captureID());
+    }
+
+    // A delay of 15 counts down from 10.
+    Fixture f;
+    f.flow.capture(CaptureKind::fullScreen, 1u, CaptureConfiguration{15, false, true});
+    ASSERT_TRUE(f.flow.countdownPanel());
+    EXPECT_EQ(f.flow.countdownPanel()->findChild<QLabel*>()->text(), QStringLiteral("Capturing in 10…"));
+
+    // Cancel closes the panel, captures nothing, and a newer request is accepted at once.
+    f.flow.countdownPanel()->findChild<QPushButton*>(QStringLiteral("capture-countdown-cancel"))->click();
+    EXPECT_FALSE(f.flow.captureID());
+    EXPECT_FALSE(f.flow.countdownPanel());
+    while (f.ticker.tick()) {
+    }
+    EXPECT_EQ(f.backend->displayGrabs, 0);
+    EXPECT_TRUE(f.host.errors.empty());
+    f.flow.capture(CaptureKind::region, 1u, CaptureConfiguration{0, false, true});
+    EXPECT_TRUE(f.overlay());
+}
+
+TEST(CaptureFlow, FailuresEndTheCaptureWithTheirMessageAndLeaveNothingBehind) {
+    struct Case {
+        const char* name;
+        std::int64_t delay;
+        std::function<void(Fixture&)> during;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"display unplugged in the countdown", 2, [](Fixture& f) { f.backend->screens = {right}; },
+         "The capture target changed or is no longer available. Select it again."},
+        {"deadline exceeded", 0, [](Fixture& f) { f.clock.fireAll(); },
+         "Screen capture timed out. Please try again."},
+        {"X error", 0,
+         [](Fixture& f) {
+             f.backend->answer(
+                 AsyncResult<QImage>::failure(std::make_exception_ptr(CaptureError::invalidImage())));
+         },
+         "The screenshot could not be captured."},
+        {"display changed during the grab", 0,
+         [](Fixture& f) {
+             f.backend->screens[0].scale = 2;
+             f.backend->answer(AsyncResult<QImage>::success(Fixture::image(400, 300, Qt::red)));
+         },
+         "The capture target changed or is no longer available. Select it again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.backend->holdGrabs = c.delay == 0;
+        f.flow.capture(CaptureKind::region, 1u, CaptureConfiguration{c.delay, false, true});
+        if (c.delay > 0) {
+            f.ticker.tick();
+            c.during(f);
+            f.ticker.tick();
+        } else {
+            ASSERT_EQ(f.backend->pending.size(), 1u);
+            c.during(f);
+        }
+        ASSERT_TRUE(test::spinUntil([&] { return !f.host.errors.empty(); }));
+        EXPECT_EQ(f.host.errors, std::vector<std::string>{c.expected});
+        EXPECT_FALSE(f.flow.captureID());
+        EXPECT_FALSE(f.flow.selectionPanel());
+        EXPECT_FALSE(f.flow.countdownPanel());
+        EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+        test::spinUntil([] { return false; }, 20);
+        EXPECT_FALSE(f.flow.selectionPanel());
+    }
+}
+
+TEST(CaptureFlow, RefusalsChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> set;
+        std::vector<std::string> toasts;
+    };
+    const Case cases[] = {
+        {"modal", [](Fixture& f) { f.host.modal = true; }, {}},
+        {"long screenshot",
+         [](Fixture& f) { f.host.longScreenshot = true; },
+         {"Finish or cancel the long screenshot first"}},
+        {"composing", [](Fixture& f) { f.host.composing = true; }, {"Finish composing text first"}},
+        {"no display", [](Fixture& f) { f.backend->screens.clear(); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        c.set(f);
+        f.flow.capture(CaptureKind::region);
+        EXPECT_EQ(f.host.toasts, c.toasts);
+        EXPECT_FALSE(f.flow.captureID());
+        EXPECT_EQ(f.backend->displayGrabs, 0);
+    }
+}
+
+TEST(CaptureFlow, ScreenChangeEndsAnOverlayOnAVanishedDisplay) {
+    Fixture f;
+    f.flow.capture(CaptureKind::region, 2u);
+    ASSERT_TRUE(f.overlay());
+    f.flow.screensChanged();
+    EXPECT_TRUE(f.flow.selectionPanel());
+    f.backend->screens = {left};
+    f.flow.screensChanged();
+    EXPECT_FALSE(f.flow.selectionPanel());
+    EXPECT_FALSE(f.flow.captureID());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+}
+
+TEST(RegionCaptureOverlay, ValidRegion) {
+    struct Case {
+        std::optional<Rect> selection;
+        std::optional<Rect> expected;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {std::nullopt, std::nullopt},
+        {Rect(10, 10, 0.4, 50), std::nullopt}, // narrower than a pixel at scale 2
+        {Rect(10, 10, 0.5, 50), Rect(10, 10, 0.5, 50)},
+        {Rect(nan, 10, 5, 5), std::nullopt},
+        {Rect(500, 10, 5, 5), std::nullopt},              // wholly outside
+        {Rect(390, 290, 20, 20), Rect(390, 290, 10, 10)}, // clipped
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RegionCaptureOverlay::validRegion(c.selection, Size{400, 300}, Size{2, 2}), c.expected);
+}
+
+} // namespace
+} // namespace zavo

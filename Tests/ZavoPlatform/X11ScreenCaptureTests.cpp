@@ -1,0 +1,137 @@
+#include "Capture/CaptureError.h"
+#include "X11DisplayGrabber.h"
+#include "X11ScreenCaptureBackend.h"
+
+#include <QStandardPaths>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace zavo::platform {
+namespace {
+
+// A private X server for one test, found on a free display through -displayfd, and a plain client
+// connection to it. Only the server this fixture started is stopped.
+class X11Capture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        server_ = fork();
+        ASSERT_GE(server_, 0);
+        if (server_ == 0) {
+            // The read end may itself be descriptor 3; dup2 then replaces it.
+            if (pipeFds[0] != 3)
+                close(pipeFds[0]);
+            dup2(pipeFds[1], 3);
+            const QByteArray path = xvfb.toLocal8Bit();
+            execl(path.constData(), "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten",
+                  "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        std::string number;
+        char byte = 0;
+        while (read(pipeFds[0], &byte, 1) == 1 && byte != '\n')
+            number.push_back(byte);
+        close(pipeFds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        connection_ = xcb_connect((":" + number).c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(connection_));
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    }
+
+    void TearDown() override {
+        if (connection_)
+            xcb_disconnect(connection_);
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+    }
+
+    // A mapped window whose background the server itself paints, so no client has to repaint it.
+    xcb_window_t paintedWindow(QRect rect, std::uint32_t colour, const char* name = nullptr, int pid = 0) {
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const std::uint32_t values[] = {colour};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, rect.x(), rect.y(),
+                          rect.width(), rect.height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                          XCB_CW_BACK_PIXEL, values);
+        if (name) {
+            const QByteArray classes = QByteArray(name).toLower() + '\0' + QByteArray(name) + '\0';
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                                XCB_ATOM_STRING, 8, classes.size(), classes.constData());
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                                8, std::strlen(name), name);
+        }
+        if (pid) {
+            auto* cookie = xcb_intern_atom_reply(connection_,
+                                                 xcb_intern_atom(connection_, 0, 11, "_NET_WM_PID"), nullptr);
+            const std::uint32_t value = static_cast<std::uint32_t>(pid);
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, cookie->atom, XCB_ATOM_CARDINAL,
+                                32, 1, &value);
+            std::free(cookie);
+        }
+        xcb_map_window(connection_, window);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        return window;
+    }
+
+    pid_t server_ = 0;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+};
+
+TEST_F(X11Capture, RootGrabShowsAnotherProgramsWindow) {
+    paintedWindow(QRect(100, 50, 200, 120), 0xff0000);
+    X11DisplayGrabber grabber(connection_, screen_->root);
+    EXPECT_TRUE(grabber.usesSharedMemory());
+    const QImage image = grabber.grabRoot(QRect(0, 0, 640, 480), false);
+    ASSERT_EQ(image.size(), QSize(640, 480));
+    EXPECT_EQ(image.pixel(150, 100) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(image.pixel(299, 169) & 0xffffff, 0xff0000u);
+    EXPECT_NE(image.pixel(300, 100) & 0xffffff, 0xff0000u);
+    EXPECT_NE(image.pixel(50, 20) & 0xffffff, 0xff0000u);
+
+    // A second, smaller grab reuses the segment; one larger than the screen is an X error.
+    const QImage part = grabber.grabRoot(QRect(100, 50, 10, 10), false);
+    EXPECT_EQ(part.pixel(0, 0) & 0xffffff, 0xff0000u);
+    EXPECT_THROW(grabber.grabRoot(QRect(600, 0, 100, 100), false), CaptureError);
+}
+
+TEST_F(X11Capture, WindowGrabReadsCoveredContentsAndFailsForAClosedWindow) {
+    const xcb_window_t green = paintedWindow(QRect(10, 10, 100, 80), 0x00ff00);
+    paintedWindow(QRect(60, 10, 100, 80), 0x0000ff); // covers the right half of the green one
+    X11DisplayGrabber grabber(connection_, screen_->root);
+    const QImage image = grabber.grabWindow(green, false);
+    ASSERT_EQ(image.size(), QSize(100, 80));
+    EXPECT_EQ(image.pixel(90, 40) & 0xffffff, 0x00ff00u);
+
+    xcb_destroy_window(connection_, green);
+    xcb_flush(connection_);
+    try {
+        grabber.grabWindow(green, false);
+        ADD_FAILURE() << "grabbed a closed window";
+    } catch (const CaptureError& error) {
+        EXPECT_EQ(error.kind(), CaptureError::Kind::targetChanged);
+    }
+}
+
+TEST_F(X11Capture, WindowListWithoutAWindowManagerWalksTheTree) {
+    paintedWindow(QRect(10, 10, 100, 80), 0xff0000, "Editor", 4242);
+    paintedWindow(QRect(200, 10, 100, 80), 0x00ff00, "Browser", 4343);
+    X11ScreenCaptureBackend backend(connection_);
+    const auto windows = captureWindowList(backend.windows(), 4343);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].title, "Editor — Editor");
+    EXPECT_EQ(windows[0].ownerPID, 4242);
+    EXPECT_EQ(windows[0].frame, Rect(10, 10, 100, 80));
+}
+
+} // namespace
+} // namespace zavo::platform

@@ -1,0 +1,146 @@
+// Display grabs and the road from a capture request to the region overlay, on a private Xvfb of
+// 3840 x 2160 that this benchmark starts and stops itself.
+#include "Capture/CaptureFlow.h"
+#include "MemoryDefaults.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "X11DisplayGrabber.h"
+#include "X11ScreenCaptureBackend.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <benchmark/benchmark.h>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+using namespace zavo;
+
+pid_t server = 0;
+
+void stopServer() {
+    if (server > 0) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        server = 0;
+    }
+}
+
+// Starts Xvfb on a free display and points DISPLAY at it.
+bool startServer() {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    server = fork();
+    if (server == 0) {
+        if (fds[0] != 3)
+            close(fds[0]);
+        dup2(fds[1], 3);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "3840x2160x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char byte = 0;
+    while (read(fds[0], &byte, 1) == 1 && byte != '\n')
+        number.push_back(byte);
+    close(fds[0]);
+    if (number.empty())
+        return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::atexit(stopServer);
+    return true;
+}
+
+QApplication& application() {
+    static QApplication* app = [] {
+        if (!startServer())
+            std::abort();
+        static int argc = 1;
+        static char name[] = "zavo-bench";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+xcb_connection_t* connection() {
+    application();
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+void XShmGrabIntoImage(benchmark::State& state) {
+    auto* c = connection();
+    platform::X11DisplayGrabber grabber(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
+    const QRect rect(0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    grabber.grabRoot(rect, false); // warm: the segment exists
+    for (auto _ : state)
+        benchmark::DoNotOptimize(grabber.grabRoot(rect, false));
+    state.SetLabel(grabber.usesSharedMemory() ? "shm" : "no shm");
+}
+BENCHMARK(XShmGrabIntoImage)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+void QScreenGrabWindow(benchmark::State& state) {
+    application();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(screen->grabWindow(0, 0, 0, w, h).toImage());
+}
+BENCHMARK(QScreenGrabWindow)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+class Host : public CaptureFlowHost, public ToastSink, public CopyPasteboard {
+public:
+    void overlayShown(RegionCaptureOverlay&) override { shown = true; }
+    void toast(const QString&) override {}
+    void error(const std::exception_ptr&) override { failed = true; }
+    std::int64_t changeCount() const override { return 0; }
+    bool writePng(const QByteArray&) override { return true; }
+    bool shown = false;
+    bool failed = false;
+};
+
+// From the request to the overlay shown (mapped and holding the keyboard) with the frozen display.
+void CaptureRequestToOverlayShown(benchmark::State& state) {
+    application();
+    auto backend = std::make_shared<platform::X11ScreenCaptureBackend>();
+    CaptureService service(backend);
+    Host host;
+    test::MemoryDefaults defaults;
+    ClipboardCopier copier(host, host);
+    CaptureFlow flow(service, copier, host, defaults, host);
+    const std::uint32_t screen = backend->displays().front().screenID;
+    for (auto _ : state) {
+        host.shown = false;
+        QElapsedTimer timer;
+        timer.start();
+        flow.capture(CaptureKind::region, screen, CaptureConfiguration{0, false, false});
+        while (!host.shown && !host.failed)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        flow.cancelCapture();
+        // Let the server finish painting and unmapping the last overlay, so each round starts from
+        // a quiet display as a real request does.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
+        state.ResumeTiming();
+    }
+    if (host.failed)
+        state.SkipWithError("the capture failed");
+}
+BENCHMARK(CaptureRequestToOverlayShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
