@@ -95,8 +95,10 @@ public:
 
         const auto variants = lockVariants();
         std::vector<xcb_void_cookie_t> cookies;
+        // Without owner events every key event of the grab comes to the root window, also when one of
+        // the program's windows has the focus; the release then always reaches the repeat filter.
         for (const auto variant : variants)
-            cookies.push_back(xcb_grab_key_checked(connection_, 1, root_, mask | variant, keycode,
+            cookies.push_back(xcb_grab_key_checked(connection_, 0, root_, mask | variant, keycode,
                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         std::int32_t status = 0;
         std::vector<std::uint16_t> taken;

@@ -7,8 +7,10 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QObject>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 
 namespace zavo::test {
@@ -25,6 +27,25 @@ inline void ensureApplication() {
     static char* argv[] = {name, nullptr};
     new QGuiApplication(argc, argv);
 }
+
+// A door that worker jobs wait at until the test opens it.
+class Gate {
+public:
+    void open() {
+        std::lock_guard guard(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void pass() {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return open_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
 
 // Spins the main thread's event loop until `done` holds or the time runs out.
 inline bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000) {

@@ -60,6 +60,22 @@ inline QByteArray smallPng(QRgb colour = 0xff336699) {
     return pngOf(image);
 }
 
+// A short pen stroke from `at` with a fixed id.
+inline Mark pen(int id, Point at) {
+    Mark mark(Tool::pen, {at, at + Point{5, 5}}, QString(), plainStyle(), 1);
+    mark.id = uuid(id);
+    return mark;
+}
+
+// A patch of `properties` of one fixed object.
+inline HistoryMutation patchOf(HistoryMutation::Kind kind, QList<HistoryPropertyPatch> properties) {
+    HistoryMutation mutation;
+    mutation.kind = kind;
+    mutation.objectID = uuid(99);
+    mutation.properties = std::move(properties);
+    return mutation;
+}
+
 inline HistoryMutation creation(const Mark& mark) {
     HistoryMutation mutation;
     mutation.kind = HistoryMutation::Kind::createMark;

@@ -24,50 +24,40 @@ bool exclusiveRenameUnsupported(int error) {
 
 } // namespace
 
-FileExportDirectory::FileExportDirectory(const QString& path) {
-    descriptor_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor_ < 0)
+FileExportDirectory::FileExportDirectory(const QString& path)
+    : descriptor_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (!descriptor_.valid())
         throw PlatformError::fromErrno();
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) {
-        const int error = errno;
-        ::close(descriptor_);
-        throw PlatformError::posix(error);
-    }
+    if (::fstat(descriptor_.get(), &status) != 0)
+        throw PlatformError::fromErrno();
     device_ = static_cast<std::uint64_t>(status.st_dev);
     inode_ = static_cast<std::uint64_t>(status.st_ino);
 }
 
-FileExportDirectory::~FileExportDirectory() {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-}
+FileExportDirectory::~FileExportDirectory() = default;
 
 void FileExportDirectory::stage(const QByteArray& data, const QString& name) const {
-    const int fd =
-        ::openat(descriptor_, fileName(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
+    ScopedDescriptor file(
+        ::openat(descriptor_.get(), fileName(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!file.valid())
         throw PlatformError::fromErrno();
-    auto fail = [fd](int error) {
-        ::close(fd);
-        throw PlatformError::posix(error);
-    };
     const char* next = data.constData();
     qsizetype left = data.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd, next, static_cast<size_t>(left));
+        const ssize_t written = ::write(file.get(), next, static_cast<size_t>(left));
         if (written > 0) {
             next += written;
             left -= written;
         } else if (written == 0) {
-            fail(EIO);
+            throw PlatformError::posix(EIO);
         } else if (errno != EINTR) {
-            fail(errno);
+            throw PlatformError::fromErrno();
         }
     }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    if (::close(fd) != 0)
+    if (::fsync(file.get()) != 0)
+        throw PlatformError::fromErrno();
+    if (!file.close())
         throw PlatformError::fromErrno();
 }
 
@@ -76,23 +66,23 @@ void FileExportDirectory::replace(const QString& staged, const QString& destinat
     const std::string from = fileName(staged);
     const std::string to = fileName(destination);
     if (!mustNotReplace) {
-        if (::renameat(descriptor_, from.c_str(), descriptor_, to.c_str()) != 0)
+        if (::renameat(descriptor_.get(), from.c_str(), descriptor_.get(), to.c_str()) != 0)
             throw PlatformError::fromErrno();
         return;
     }
-    if (::renameat2(descriptor_, from.c_str(), descriptor_, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(descriptor_.get(), from.c_str(), descriptor_.get(), to.c_str(), RENAME_NOREPLACE) == 0)
         return;
     if (!exclusiveRenameUnsupported(errno))
         throw PlatformError::fromErrno();
     // Without an exclusive rename, a hard link is the exclusive step: it fails with EEXIST when the
     // name is taken. The staged name left behind is removed by the caller.
-    if (::linkat(descriptor_, from.c_str(), descriptor_, to.c_str(), 0) != 0)
+    if (::linkat(descriptor_.get(), from.c_str(), descriptor_.get(), to.c_str(), 0) != 0)
         throw PlatformError::fromErrno();
-    ::unlinkat(descriptor_, from.c_str(), 0);
+    ::unlinkat(descriptor_.get(), from.c_str(), 0);
 }
 
 void FileExportDirectory::remove(const QString& name) const noexcept {
-    ::unlinkat(descriptor_, fileName(name).c_str(), 0);
+    ::unlinkat(descriptor_.get(), fileName(name).c_str(), 0);
 }
 
 } // namespace zavo

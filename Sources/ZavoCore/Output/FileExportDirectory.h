@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/ScopedDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -16,7 +18,7 @@ public:
     FileExportDirectory(const FileExportDirectory&) = delete;
     FileExportDirectory& operator=(const FileExportDirectory&) = delete;
 
-    int descriptor() const noexcept { return descriptor_; }
+    int descriptor() const noexcept { return descriptor_.get(); }
     std::uint64_t device() const noexcept { return device_; }
     std::uint64_t inode() const noexcept { return inode_; }
 
@@ -33,7 +35,7 @@ public:
     void remove(const QString& name) const noexcept;
 
 private:
-    int descriptor_ = -1;
+    ScopedDescriptor descriptor_;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
 };

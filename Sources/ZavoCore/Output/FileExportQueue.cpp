@@ -1,5 +1,6 @@
 #include "Output/FileExportQueue.h"
 
+#include "Foundation/ScopedDescriptor.h"
 #include "Output/FileExportDirectory.h"
 
 #include <QDir>
@@ -41,21 +42,21 @@ std::optional<FileExportQueue::ParentIdentity> statFolder(const QString& folder)
 // Whether names in `folder` are told apart by case: FAT and exFAT volumes and case-folding folders
 // are not. Unknown when the folder cannot be examined.
 std::optional<bool> namesAreCaseSensitive(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const ScopedDescriptor fd(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
         return std::nullopt;
     std::optional<bool> result;
     struct statfs volume {};
-    if (::fstatfs(fd, &volume) == 0) {
+    if (::fstatfs(fd.get(), &volume) == 0) {
         constexpr long exfatMagic = 0x2011BAB0;
         if (volume.f_type == MSDOS_SUPER_MAGIC || volume.f_type == exfatMagic) {
             result = false;
         } else {
             int flags = 0;
-            result = !(::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL));
+            result = !(::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL));
         }
     }
-    ::close(fd);
     return result;
 }
 

@@ -29,30 +29,6 @@ ProjectPackageDirectory::Identity identityOf(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-// Closes a descriptor on every path out of a scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const noexcept { return fd_; }
-    void reset() noexcept {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    // Closes and reports whether the close succeeded (a failing close can lose written data).
-    bool close() noexcept {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 [[noreturn]] void throwPosix(int errorNumber) {
     throw PlatformError::posix(errorNumber);
 }
@@ -104,33 +80,19 @@ const std::set<std::string>& ProjectPackageDirectory::resourceNames() {
 ProjectPackageDirectory::ProjectPackageDirectory(std::filesystem::path parent, std::uint64_t device,
                                                  std::uint64_t inode)
     : parent_(std::move(parent)) {
-    const int fd = ::open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    descriptor_.reset(::open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor_.valid())
         throwPosix(errno);
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throwPosix(error);
-    }
-    if (identityOf(status) != Identity{device, inode}) {
-        ::close(fd);
+    if (::fstat(descriptor_.get(), &status) != 0)
+        throwPosix(errno);
+    if (identityOf(status) != Identity{device, inode})
         throw CoreError::destinationChanged();
-    }
-    descriptor_ = fd;
     identity_ = identityOf(status);
-    try {
-        checkPath();
-    } catch (...) {
-        ::close(descriptor_);
-        throw;
-    }
+    checkPath();
 }
 
-ProjectPackageDirectory::~ProjectPackageDirectory() {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-}
+ProjectPackageDirectory::~ProjectPackageDirectory() = default;
 
 void ProjectPackageDirectory::checkPath() const {
     struct stat status {};
@@ -147,7 +109,7 @@ std::optional<ProjectPackageDirectory::Identity>
 ProjectPackageDirectory::identityOfItem(const std::string& name) const {
     checkName(name);
     struct stat status {};
-    if (::fstatat(descriptor_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(descriptor_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
         throwPosix(errno);
@@ -190,7 +152,8 @@ bool ProjectPackageDirectory::onlyKnownEntries(int folderDescriptor) {
 
 void ProjectPackageDirectory::requireKnownEntries(const std::string& name) const {
     checkName(name);
-    Descriptor fd(::openat(descriptor_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    ScopedDescriptor fd(
+        ::openat(descriptor_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0)
         throwPosix(errno);
     if (!onlyKnownEntries(fd.get()))
@@ -212,14 +175,14 @@ ProjectPackageDirectory::Stage ProjectPackageDirectory::stage(const Members& mem
     Stage stage{stagePrefix + json::uuidText(QUuid::createUuid()), {}};
     if (const int fault = injectedFault(Step::makeStage, stage.name))
         throwPosix(fault);
-    if (::mkdirat(descriptor_, stage.name.c_str(), 0777) != 0)
+    if (::mkdirat(descriptor_.get(), stage.name.c_str(), 0777) != 0)
         throwPosix(errno);
-    Descriptor folder(
-        ::openat(descriptor_, stage.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    ScopedDescriptor folder(
+        ::openat(descriptor_.get(), stage.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (folder.get() < 0 || ::fstat(folder.get(), &status) != 0) {
         const int error = errno;
-        ::unlinkat(descriptor_, stage.name.c_str(), AT_REMOVEDIR);
+        ::unlinkat(descriptor_.get(), stage.name.c_str(), AT_REMOVEDIR);
         throwPosix(error);
     }
     stage.identity = identityOf(status);
@@ -230,7 +193,7 @@ ProjectPackageDirectory::Stage ProjectPackageDirectory::stage(const Members& mem
                 checkCancelled();
             if (const int fault = injectedFault(Step::writeMember, name))
                 throwPosix(fault);
-            Descriptor member(
+            ScopedDescriptor member(
                 ::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (member.get() < 0)
                 throwPosix(errno);
@@ -255,8 +218,8 @@ bool ProjectPackageDirectory::discard(const Stage& stage) noexcept {
         const auto current = identityOfItem(stage.name);
         if (!current || *current != stage.identity)
             return false;
-        Descriptor folder(
-            ::openat(descriptor_, stage.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        ScopedDescriptor folder(
+            ::openat(descriptor_.get(), stage.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.get() < 0)
             return false;
         struct stat status {};
@@ -276,7 +239,7 @@ bool ProjectPackageDirectory::discard(const Stage& stage) noexcept {
         const auto again = identityOfItem(stage.name);
         if (!again || *again != stage.identity)
             return false;
-        return ::unlinkat(descriptor_, stage.name.c_str(), AT_REMOVEDIR) == 0;
+        return ::unlinkat(descriptor_.get(), stage.name.c_str(), AT_REMOVEDIR) == 0;
     } catch (...) {
         return false;
     }
@@ -295,14 +258,14 @@ void ProjectPackageDirectory::moveExclusive(const Stage& stage, const std::strin
     // What is renamed must be the folder that was staged, not something put under its name since.
     if (identityOfItem(stage.name) != stage.identity)
         throw CoreError::destinationChanged();
-    if (renameAt(descriptor_, stage.name, target, RENAME_NOREPLACE) != 0)
+    if (renameAt(descriptor_.get(), stage.name, target, RENAME_NOREPLACE) != 0)
         throwRenameError(errno);
     if (identityOfItem(target) != stage.identity)
         throw CoreError::destinationChanged();
 }
 
 void ProjectPackageDirectory::renameExchange(const std::string& from, const std::string& to) {
-    if (renameAt(descriptor_, from, to, RENAME_EXCHANGE) != 0)
+    if (renameAt(descriptor_.get(), from, to, RENAME_EXCHANGE) != 0)
         throwRenameError(errno);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/ScopedDescriptor.h"
+
 #include <QByteArray>
 #include <cstdint>
 #include <filesystem>
@@ -53,7 +55,7 @@ public:
     ProjectPackageDirectory& operator=(const ProjectPackageDirectory&) = delete;
 
     const std::filesystem::path& parentPath() const noexcept { return parent_; }
-    int descriptor() const noexcept { return descriptor_; }
+    int descriptor() const noexcept { return descriptor_.get(); }
     const Identity& identity() const noexcept { return identity_; }
 
     // The folder's path must still lead to the pinned folder.
@@ -85,7 +87,7 @@ private:
     void renameExchange(const std::string& from, const std::string& to);
 
     std::filesystem::path parent_;
-    int descriptor_ = -1;
+    ScopedDescriptor descriptor_;
     Identity identity_;
 };
 

@@ -4,6 +4,7 @@
 #include "Foundation/Json.h"
 #include "Foundation/OperationCancellation.h"
 #include "Foundation/PlatformError.h"
+#include "Foundation/ScopedDescriptor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,8 +58,8 @@ Date dateOf(const struct stat& info) {
 QByteArray readMarker(const QString& path) {
     // The marker was examined a moment ago; read it without following a link that appeared since, and
     // never past the size limit.
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    const ScopedDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
         if (errno == ELOOP)
             json::fail(unexpectedType);
         throw PlatformError::fromErrno();
@@ -66,23 +67,18 @@ QByteArray readMarker(const QString& path) {
     QByteArray data;
     char buffer[1024];
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            const int error = errno;
-            ::close(fd);
-            throw PlatformError::posix(error);
+            throw PlatformError::fromErrno();
         }
         if (count == 0)
             break;
         data.append(buffer, count);
-        if (data.size() > maximumMarkerBytes) {
-            ::close(fd);
+        if (data.size() > maximumMarkerBytes)
             json::fail(invalidMetadata);
-        }
     }
-    ::close(fd);
     return data;
 }
 

@@ -142,14 +142,6 @@ ActionHistoryJournal journalOf(QList<HistoryAction> actions, Scene scene = {},
     return journal;
 }
 
-HistoryMutation patched(HistoryMutation::Kind kind, QList<HistoryPropertyPatch> patches) {
-    HistoryMutation mutation;
-    mutation.kind = kind;
-    mutation.objectID = uuid(9);
-    mutation.properties = std::move(patches);
-    return mutation;
-}
-
 // The value of the first patch with `path` after scaling the mutation by `factor`.
 std::optional<QByteArray> scaledValue(const HistoryMutation& mutation, const QList<std::string>& path,
                                       double factor) {
@@ -189,10 +181,10 @@ TEST(HistoryPixelScaling, RefusesFactorsThatAreNotFiniteAndPositive) {
 TEST(HistoryPixelScaling, ScalesRecordedGeometry) {
     Mark pen(Tool::pen, {Point{1, 2}, Point{3, 4}}, QString(), plainStyle(), 1);
     const Sticker sticker(smallPng(), Rect(1, 2, 3, 4), 1, false, true, true);
-    HistoryMutation move = patched(HistoryMutation::Kind::patchMark, {});
+    HistoryMutation move = patchOf(HistoryMutation::Kind::patchMark, {});
     move.oldPoints = QList<Point>{{1, 1}};
     move.newPoints = QList<Point>{{2, 3}};
-    HistoryMutation resize = patched(HistoryMutation::Kind::patchSticker, {});
+    HistoryMutation resize = patchOf(HistoryMutation::Kind::patchSticker, {});
     resize.oldFrame = Rect(1, 1, 2, 2);
     resize.newFrame = Rect(2, 2, 4, 4);
     auto crop = action(2);
@@ -246,35 +238,35 @@ TEST(HistoryPixelScaling, RewritesLengthPatchesOnly) {
         double factor;
         double expected;
     } cases[] = {
-        {"stroke width", patched(Kind::patchMark, {p({"style", "width"}, "4")}), {"style", "width"}, 2, 8},
+        {"stroke width", patchOf(Kind::patchMark, {p({"style", "width"}, "4")}), {"style", "width"}, 2, 8},
         {"outline width",
-         patched(Kind::patchMark, {p({"style", "outlineWidth"}, "4")}),
+         patchOf(Kind::patchMark, {p({"style", "outlineWidth"}, "4")}),
          {"style", "outlineWidth"},
          2,
          4},
         {"font size",
-         patched(Kind::patchMark, {p({"style", "fontSize"}, "12")}),
+         patchOf(Kind::patchMark, {p({"style", "fontSize"}, "12")}),
          {"style", "fontSize"},
          0.5,
          6},
         {"text width",
-         patched(Kind::patchMark, {p({"textContainerWidth"}, "100")}),
+         patchOf(Kind::patchMark, {p({"textContainerWidth"}, "100")}),
          {"textContainerWidth"},
          3,
          300},
-        {"rotation", patched(Kind::patchMark, {p({"textRotation"}, "1")}), {"textRotation"}, 3, 1},
+        {"rotation", patchOf(Kind::patchMark, {p({"textRotation"}, "1")}), {"textRotation"}, 3, 1},
         {"inset frame width",
-         patched(Kind::globals, {p({"imageFrame", "width"}, "10"), p({"imageFrame", "placement"}, inset)}),
+         patchOf(Kind::globals, {p({"imageFrame", "width"}, "10"), p({"imageFrame", "placement"}, inset)}),
          {"imageFrame", "width"},
          2,
          20},
         {"outside frame width",
-         patched(Kind::globals, {p({"imageFrame", "width"}, "10"), p({"imageFrame", "placement"}, outside)}),
+         patchOf(Kind::globals, {p({"imageFrame", "width"}, "10"), p({"imageFrame", "placement"}, outside)}),
          {"imageFrame", "width"},
          2,
          10},
         {"frame width alone",
-         patched(Kind::globals, {p({"imageFrame", "width"}, "10")}),
+         patchOf(Kind::globals, {p({"imageFrame", "width"}, "10")}),
          {"imageFrame", "width"},
          2,
          10},
@@ -283,7 +275,7 @@ TEST(HistoryPixelScaling, RewritesLengthPatchesOnly) {
         EXPECT_DOUBLE_EQ(number(scaledValue(c.mutation, c.path, c.factor)), c.expected) << c.name;
 
     const auto frameWidth = [&](ImageFramePlacement placement) {
-        const auto value = scaledValue(patched(Kind::globals, {p({"imageFrame"}, frameText(10, placement))}),
+        const auto value = scaledValue(patchOf(Kind::globals, {p({"imageFrame"}, frameText(10, placement))}),
                                        {"imageFrame"}, 3);
         return ImageFrameStyle::fromJson(json::parse(*value, "x")).width;
     };
@@ -291,11 +283,11 @@ TEST(HistoryPixelScaling, RewritesLengthPatchesOnly) {
     EXPECT_EQ(frameWidth(ImageFramePlacement::outside), 10);
 
     const auto region =
-        scaledValue(patched(Kind::globals, {p({"captureRegion"}, "[[1,2],[3,4]]")}), {"captureRegion"}, 2);
+        scaledValue(patchOf(Kind::globals, {p({"captureRegion"}, "[[1,2],[3,4]]")}), {"captureRegion"}, 2);
     EXPECT_EQ(json::toRect(json::parse(*region, "x"), "x"), Rect(2, 4, 6, 8));
 
     EXPECT_NE(failureOf([&] {
-                  journalOf({action(1, {patched(Kind::patchMark, {p({"style", "width"}, "\"wide\"")})})})
+                  journalOf({action(1, {patchOf(Kind::patchMark, {p({"style", "width"}, "\"wide\"")})})})
                       .pixelScaled(2);
               }),
               "ok");

@@ -25,14 +25,6 @@ HistoryAction restoration(int id, std::optional<HistoryImageEdit> edit = std::nu
     return result;
 }
 
-HistoryMutation patchOf(HistoryMutation::Kind kind, QList<HistoryPropertyPatch> properties) {
-    HistoryMutation mutation;
-    mutation.kind = kind;
-    mutation.objectID = uuid(99);
-    mutation.properties = std::move(properties);
-    return mutation;
-}
-
 } // namespace
 
 TEST(ActionHistoryJournalValidation, RefusesMalformedJournals) {

@@ -12,12 +12,6 @@ using ErrorKind = ActionHistoryError::Kind;
 
 namespace {
 
-Mark pen(int id, Point at) {
-    Mark mark(Tool::pen, {at, at + Point{5, 5}}, QString(), plainStyle(), 1);
-    mark.id = uuid(id);
-    return mark;
-}
-
 Mark numberedArrow(int id, std::int64_t number) {
     InkStyle style = plainStyle();
     style.arrowKind = ArrowKind::numbered;

@@ -12,12 +12,6 @@ using Kind = HistoryMutation::Kind;
 
 namespace {
 
-Mark pen(int id, Point at) {
-    Mark mark(Tool::pen, {at, at + Point{5, 5}}, QString(), plainStyle(), 1);
-    mark.id = uuid(id);
-    return mark;
-}
-
 Sticker sticker(int id, Rect frame) {
     Sticker result(smallPng(), frame, 1, false, true, true);
     result.id = uuid(id);

@@ -13,6 +13,7 @@
 
 using namespace zavo;
 using zavo::test::Awaited;
+using zavo::test::Gate;
 
 namespace {
 
@@ -65,24 +66,6 @@ protected:
     QString folder;
     FileExportQueue queue;
     std::list<Awaited<bool>> results;
-};
-
-class Gate {
-public:
-    void open() {
-        std::lock_guard guard(lock_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    void pass() {
-        std::unique_lock guard(lock_);
-        changed_.wait(guard, [this] { return open_; });
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool open_ = false;
 };
 
 } // namespace

@@ -13,28 +13,10 @@
 
 using namespace zavo;
 using zavo::test::Awaited;
+using zavo::test::Gate;
 using zavo::test::spinUntil;
 
 namespace {
-
-// A door that jobs wait at until the test opens it.
-class Gate {
-public:
-    void open() {
-        std::lock_guard guard(lock_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    void pass() {
-        std::unique_lock guard(lock_);
-        changed_.wait(guard, [this] { return open_; });
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
 
 class StartLog {
 public:

@@ -1,6 +1,6 @@
 #include "Document/Scene.h"
-#include "Rendering/SceneRenderer.h"
 #include "GoldenImage.h"
+#include "Rendering/SceneRenderer.h"
 #include "TestSupport.h"
 
 #include <QBuffer>

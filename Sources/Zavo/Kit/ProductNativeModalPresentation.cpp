@@ -1,0 +1,162 @@
+#include "Kit/ProductNativeModalPresentation.h"
+
+#include "WindowLevel.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <deque>
+#include <vector>
+
+namespace zavo {
+
+using platform::WindowLevel;
+
+namespace {
+
+struct Lowered {
+    QPointer<QWidget> window;
+    int level = 0;
+};
+
+struct State {
+    int depth = 0;
+    std::vector<Lowered> lowered;
+    std::deque<std::function<void()>> deferred;
+};
+
+State& state() {
+    static State shared;
+    return shared;
+}
+
+bool isLowered(const QWidget* window) {
+    for (const Lowered& entry : state().lowered)
+        if (entry.window == window)
+            return true;
+    return false;
+}
+
+QWidget* contentOf(QWidget* window) {
+    if (auto* main = qobject_cast<QMainWindow*>(window))
+        return main->centralWidget();
+    return window;
+}
+
+void centre(QWidget* panel, QWidget* source) {
+    if (!source || !source->screen())
+        return;
+    const QRect visible = source->screen()->availableGeometry();
+    const QSize size = panel->frameGeometry().size();
+    panel->move(visible.x() + std::max(0, (visible.width() - size.width()) / 2),
+                visible.y() + std::max(0, (visible.height() - size.height()) / 2));
+}
+
+} // namespace
+
+int ProductNativeModalPresentation::depth() {
+    return state().depth;
+}
+
+ProductNativeModalPresentation::Scope::Scope(QWidget* window) {
+    QWidget* runningModal = QApplication::activeModalWidget();
+    ++state().depth;
+    for (QWidget* candidate : QApplication::topLevelWidgets()) {
+        if (!candidate->isVisible() || candidate == window || candidate == runningModal)
+            continue;
+        const int level = WindowLevel::of(candidate);
+        if (WindowLevel::staysOnTop(level))
+            keepBelowModal(candidate, level);
+    }
+}
+
+ProductNativeModalPresentation::Scope::~Scope() {
+    if (--state().depth > 0)
+        return;
+    std::vector<Lowered> lowered;
+    lowered.swap(state().lowered);
+    std::deque<std::function<void()>> deferred;
+    deferred.swap(state().deferred);
+    for (const Lowered& entry : lowered)
+        if (entry.window && entry.window->isVisible())
+            WindowLevel::set(entry.window, entry.level);
+    if (deferred.empty())
+        return;
+    // Released on a later turn, each meeting whatever dialog runs by then as a new action would.
+    QTimer::singleShot(0, qApp, [deferred = std::move(deferred)]() mutable {
+        for (auto& action : deferred)
+            deferUntilFinished(std::move(action));
+    });
+}
+
+void ProductNativeModalPresentation::keepBelowModal(QWidget* window, std::optional<int> restoreTo) {
+    if (state().depth <= 0 || !window)
+        return;
+    if (!isLowered(window))
+        state().lowered.push_back({window, restoreTo.value_or(WindowLevel::of(window))});
+    WindowLevel::set(window, WindowLevel::normal);
+}
+
+void ProductNativeModalPresentation::deferUntilFinished(std::function<void()> action) {
+    if (state().depth >= 1) {
+        state().deferred.push_back(std::move(action));
+        return;
+    }
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(retryMilliseconds, qApp,
+                           [action = std::move(action)]() mutable { deferUntilFinished(std::move(action)); });
+        return;
+    }
+    action();
+}
+
+int ProductNativeModalPresentation::runProductSavePanel(QFileDialog* panel, QWidget* sourceWindow) {
+    QWidget* candidate = sourceWindow ? sourceWindow : QApplication::activeWindow();
+    // An auxiliary window shown above a task window hands the dialog to its task window.
+    if (!sourceWindow && candidate && candidate->parentWidget() && candidate->isWindow())
+        candidate = candidate->parentWidget()->window();
+    QWidget* source = candidate && candidate->isVisible() && !candidate->isMinimized() && candidate != panel
+                          ? candidate
+                          : nullptr;
+    QPointer<QWidget> watched = source;
+    QPointer<QWidget> content = source ? contentOf(source) : nullptr;
+    QWidget* formerParent = panel->parentWidget();
+    const int formerLevel = WindowLevel::of(panel);
+    const Qt::WindowFlags formerFlags = panel->windowFlags();
+
+    return withModal(panel, [&] {
+        if (source)
+            panel->setParent(source, formerFlags | Qt::Dialog);
+        WindowLevel::set(panel, WindowLevel::modalPanel);
+        centre(panel, source);
+        panel->activateWindow();
+        QTimer::singleShot(0, panel, [panel, source] {
+            if (panel->isVisible())
+                centre(panel, source);
+        });
+        QTimer watch;
+        QMetaObject::Connection closed;
+        if (source) {
+            closed = QObject::connect(source, &QObject::destroyed, panel, &QDialog::reject);
+            QObject::connect(&watch, &QTimer::timeout, panel, [panel, watched, content] {
+                if (!watched || !watched->isVisible() || contentOf(watched) != content)
+                    panel->reject();
+            });
+            watch.start(retryMilliseconds);
+        }
+        const int response = panel->exec();
+        watch.stop();
+        QObject::disconnect(closed);
+        if (source && panel->parentWidget() == source)
+            panel->setParent(nullptr, formerFlags);
+        if (formerParent)
+            panel->setParent(formerParent, formerFlags);
+        WindowLevel::set(panel, formerLevel);
+        return response;
+    });
+}
+
+} // namespace zavo

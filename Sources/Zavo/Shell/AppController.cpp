@@ -1,0 +1,44 @@
+#include "Shell/AppController.h"
+
+#include "Capture/CaptureService.h"
+#include "Capture/LoginItemMonitor.h"
+#include "NotificationCenter.h"
+#include "Output/FileExportQueue.h"
+#include "SharedLocalizer.h"
+#include "Shell/WorkspaceWindow.h"
+#include "UserDefaults.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace zavo {
+
+AppController::AppController() : AppController(AppServices{}) {}
+
+AppController::AppController(AppServices services)
+    : services_(std::move(services)),
+      defaults_(services_.defaults ? services_.defaults : &UserDefaults::standard()),
+      center_(services_.center ? services_.center : &NotificationCenter::defaultCenter()),
+      localizer_(services_.localizer ? services_.localizer : &sharedLocalizer()),
+      // Construction order matters: the hot-key manager registers the stored shortcuts first, so that
+      // their failures are known when the launch sequence reports them.
+      hotkeys_(std::make_unique<HotKeyManager>(*defaults_)),
+      captureService_(std::make_unique<CaptureService>()), homePresentationEpoch_(QUuid::createUuid()),
+      clipboardID_(QUuid::createUuid()), openingID_(QUuid::createUuid()),
+      outputQueue_(std::make_unique<FileExportQueue>()), draftGeneration_(QUuid::createUuid()),
+      loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>()),
+      menuPrivacySession_(defaults_->boolForKey(QStringLiteral("privacySession"))) {
+    // The root is only named here; the launch sequence checks it and its users create what they need.
+    dataLocation_ = services_.dataLocation.value_or(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
+    toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
+}
+
+AppController::~AppController() {
+    for (const QUuid& token : notificationTokens_)
+        center_->removeObserver(token);
+    delete home_.data();
+}
+
+} // namespace zavo

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "Foundation/DefaultsValue.h"
+#include "Kit/TransientToast.h"
+#include "Settings/HotKeyManager.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUuid>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zavo {
+
+class CaptureService;
+class FileExportQueue;
+class Localizer;
+class LoginItemAuthorizationMonitor;
+class NotificationCenter;
+class UserDefaults;
+class WorkspaceWindow;
+
+// What the application object is built over. Every member may be left empty: the program's own shared
+// objects are used then. Tests hand in their own defaults, data folder, dialogs and toast scheduling.
+struct AppServices {
+    UserDefaults* defaults = nullptr;
+    NotificationCenter* center = nullptr;
+    Localizer* localizer = nullptr;
+    // The user's data folder ($XDG_DATA_HOME); the private data root is made under it.
+    std::optional<QString> dataLocation;
+    // The command line, without the program's own name.
+    QStringList arguments;
+    // A warning alert with a message and an informative text; runs modally.
+    std::function<void(const QString& message, const QString& informative)> alert;
+    ToastPresenter::Services toast;
+    // Whether windows are put on screen (tests of the launch order run without).
+    bool showsWindows = true;
+};
+
+// The one object through which every window, menu and service reaches shared state. Created by the
+// entry, it lives for the whole run. Each section below is implemented in AppController_<Section>.cpp.
+class AppController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* dataRootName = "zavo.orvik.app";
+    static constexpr const char* sceneBudgetNotice = "zavo.scene-budget-notice";
+    static constexpr const char* smokeArgument = "--ui-smoke";
+    static constexpr const char* failedShortcutsMessage =
+        "Some global shortcuts could not be registered. Open Settings to choose different keys.";
+
+    AppController();
+    explicit AppController(AppServices services);
+    ~AppController() override;
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    // ---- Application object (AppController.cpp)
+    HotKeyManager& hotkeys() const { return *hotkeys_; }
+    CaptureService& captureService() const { return *captureService_; }
+    FileExportQueue& outputQueue() const { return *outputQueue_; }
+    LoginItemAuthorizationMonitor& loginItemMonitor() const { return *loginItemMonitor_; }
+    UserDefaults& defaults() const { return *defaults_; }
+    const Localizer& localizer() const { return *localizer_; }
+    // The private data root: drafts, screenshot history and the clipboard store live under it.
+    const QString& supportURL() const { return supportURL_; }
+    bool menuPrivacySession() const { return menuPrivacySession_; }
+    QUuid homePresentationEpoch() const { return homePresentationEpoch_; }
+    QUuid clipboardID() const { return clipboardID_; }
+    QUuid openingID() const { return openingID_; }
+    QUuid draftGeneration() const { return draftGeneration_; }
+    // Launching counts as finished once the launch sequence has run its first steps.
+    bool hasFinishedLaunching() const { return launched_; }
+
+    // ---- Launch sequence (AppController_Launch.cpp)
+    static const DefaultsValue::Dictionary& registeredDefaults();
+    // Runs the launch sequence once. False when the program cannot run: the reason was shown in an
+    // alert and the caller ends the program with a failure status.
+    bool applicationDidFinishLaunching();
+    void handleGlobalAction(GlobalAction action);
+    void openPractice();
+    bool practiceOpened() const { return practiceOpened_; }
+    // Builds the main menu and records the privacy-session value it was built with.
+    void setupMenu();
+    int menuBuilds() const { return menuBuilds_; }
+    void refreshLanguage();
+
+    // ---- Opening files (AppController_Files.cpp)
+    // Files handed over by the system or by another copy of the program: held until launching has
+    // finished, opened at once afterwards.
+    void openFiles(const QStringList& paths);
+    const QStringList& pendingLaunchURLs() const { return pendingLaunchURLs_; }
+    void loadURLs(const QStringList& paths, bool recovered, bool allowInitialHomeActivation);
+    const QStringList& openedFiles() const { return openedFiles_; }
+
+    // ---- Workspace (AppController_Workspace.cpp)
+    void showHome();
+    WorkspaceWindow* home() const;
+
+    // ---- Toasts (AppController_Toast.cpp)
+    // Shows the short text and kind that the toast table gives for `message`; `kind` overrides the kind.
+    void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt);
+    QWidget* toastPanel() const { return toasts_->panel(); }
+
+    // ---- Error reporting (AppController_Errors.cpp)
+    // Reports a failed command: nothing for a cancellation, otherwise an alert.
+    void error(const std::exception_ptr& failure);
+    QString localizedError(const std::exception_ptr& failure) const;
+
+signals:
+    void launchFinished();
+
+private:
+    void observe(const char* name, std::function<void(const QVariantMap&)> work);
+    void showSceneBudgetNotice(const QVariantMap& userInfo);
+    void userDefaultsChanged();
+
+    AppServices services_;
+    UserDefaults* defaults_;
+    NotificationCenter* center_;
+    Localizer* localizer_;
+
+    // Declared in construction order: the hot-key manager first, the data root last.
+    std::unique_ptr<HotKeyManager> hotkeys_;
+    std::unique_ptr<CaptureService> captureService_;
+    bool launched_ = false;
+    QStringList pendingLaunchURLs_;
+    QPointer<WorkspaceWindow> home_;
+    QUuid homePresentationEpoch_;
+    QUuid clipboardID_;
+    QUuid openingID_;
+    std::unique_ptr<FileExportQueue> outputQueue_;
+    QUuid draftGeneration_;
+    std::unique_ptr<LoginItemAuthorizationMonitor> loginItemMonitor_;
+    QList<QUuid> notificationTokens_;
+    bool menuPrivacySession_ = false;
+    QString supportURL_;
+    QString dataLocation_;
+
+    std::unique_ptr<ToastPresenter> toasts_;
+    QStringList openedFiles_;
+    bool practiceOpened_ = false;
+    int menuBuilds_ = 0;
+};
+
+} // namespace zavo

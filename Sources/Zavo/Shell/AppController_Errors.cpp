@@ -1,0 +1,99 @@
+#include "Foundation/CoreError.h"
+#include "Foundation/EnumNames.h"
+#include "Foundation/OperationCancellation.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "Localization/Localizer.h"
+#include "Output/ImageOutputError.h"
+#include "Shell/AppController.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace zavo {
+
+namespace {
+
+QString imageOutputMessage(const ImageOutputError& failure, const Localizer& localizer) {
+    switch (failure.kind()) {
+    case ImageOutputError::Kind::unsupportedFormat:
+        return localizer.string(QStringLiteral(
+                   "This Mac cannot encode the selected image format. Choose another format.")) +
+               QStringLiteral(" (") + QString::fromLatin1(toString(failure.format())).toUpper() +
+               QLatin1Char(')');
+    case ImageOutputError::Kind::invalidQuality:
+        return localizer.string(QStringLiteral("Image quality must be between 1 and 100 percent."));
+    case ImageOutputError::Kind::invalidDimensions:
+        return localizer.string(
+            QStringLiteral("Enter valid output pixel dimensions within the image safety limits."));
+    }
+    return QString::fromStdString(failure.message());
+}
+
+QString coreMessage(const CoreError& failure, const Localizer& localizer) {
+    using Kind = CoreError::Kind;
+    switch (failure.kind()) {
+    case Kind::unsupportedFrames:
+        return localizer.string(QStringLiteral(
+                   "Multiple frames or pages are not supported. Export a single image first.")) +
+               QStringLiteral(" (") + QString::number(failure.number()) + QLatin1Char(')');
+    case Kind::invalidProject:
+        return localizer.string(QStringLiteral("The project is damaged or unsupported."));
+    case Kind::futureVersion:
+        return localizer.string(QStringLiteral("This project needs a newer version of Zavo."));
+    case Kind::conflict:
+        return localizer.string(QStringLiteral(
+                   "The original project changed externally. Your work was saved in a conflict copy:")) +
+               QLatin1Char('\n') + QFileInfo(QString::fromStdString(failure.text())).fileName();
+    case Kind::invalidImage:
+        return localizer.string(QStringLiteral("This image could not be decoded."));
+    case Kind::tooLarge:
+        return localizer.string(
+            QStringLiteral("This image exceeds the safety limit (100 million pixels or 512 MB decoded)."));
+    case Kind::encoding:
+        return localizer.string(QStringLiteral("The image could not be encoded. No output was committed."));
+    case Kind::destinationChanged:
+        return localizer.string(
+            QStringLiteral("The project destination folder changed. Choose the destination again."));
+    case Kind::protectedBackup:
+        return localizer.string(QStringLiteral(
+            "An existing project backup could not be safely replaced. Move it aside and try again."));
+    case Kind::unsupportedProjectVolume:
+        return localizer.string(QStringLiteral(
+            "This volume cannot safely replace a project package. Choose another destination."));
+    }
+    return QString::fromStdString(failure.message());
+}
+
+} // namespace
+
+QString AppController::localizedError(const std::exception_ptr& failure) const {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ImageOutputError& output) {
+        return imageOutputMessage(output, *localizer_);
+    } catch (const CoreError& core) {
+        return coreMessage(core, *localizer_);
+    } catch (const std::exception& other) {
+        return localizer_->string(QString::fromUtf8(other.what()));
+    } catch (...) {
+        return localizer_->string(QStringLiteral("Unable to complete"));
+    }
+}
+
+void AppController::error(const std::exception_ptr& failure) {
+    if (!failure || isCancellation(failure))
+        return;
+    const QString message = localizer_->string(QStringLiteral("Unable to complete"));
+    const QString informative = localizedError(failure);
+    if (services_.alert) {
+        services_.alert(message, informative);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Zavo"), message);
+    box.setInformativeText(informative);
+    QPushButton* ok = box.addButton(localizer_->string(QStringLiteral("OK")), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    ProductNativeModalPresentation::withModal(&box, [&] { return box.exec(); });
+}
+
+} // namespace zavo

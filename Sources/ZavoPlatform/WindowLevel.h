@@ -1,0 +1,25 @@
+#pragma once
+
+class QWidget;
+
+namespace zavo::platform {
+
+// Window levels of the program's own windows. X11 has only "normal" and "stay on top", so every level
+// from modalPanel up keeps a window above normal windows, and the number is remembered on the window so
+// that a lowered window can be given its level back.
+struct WindowLevel {
+    static constexpr int normal = 0;
+    static constexpr int modalPanel = 8;
+    static constexpr int capturePanel = 25;
+    static constexpr int aboveCapturePanel = 26;
+    static constexpr int popUpMenu = 101;
+
+    // The level last set on the window; normal for a window that never had one.
+    static int of(const QWidget* window);
+    // Sets the level. A visible window stays visible (changing its stacking flags would hide it) and
+    // is raised when it goes above normal.
+    static void set(QWidget* window, int level);
+    static bool staysOnTop(int level) { return level >= modalPanel; }
+};
+
+} // namespace zavo::platform

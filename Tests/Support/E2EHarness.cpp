@@ -1,0 +1,303 @@
+#include "E2EHarness.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zavo::test {
+
+namespace {
+
+constexpr int pollIntervalMs = 50;
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+void enterOwnGroup() {
+    ::setpgid(0, 0);
+}
+
+bool groupAlive(qint64 group) {
+    return group > 0 && (::kill(-static_cast<pid_t>(group), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+E2EHarness::E2EHarness() : E2EHarness(Options{}) {}
+
+E2EHarness::E2EHarness(Options options) : root_(std::make_unique<QTemporaryDir>()) {
+    if (!root_->isValid()) {
+        problem_ = QStringLiteral("cannot create a temporary folder");
+        return;
+    }
+    for (const QString& folder : {home(), configHome(), dataHome(), cacheHome(), runtimeDir()})
+        QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(runtimeDir()).constData(), 0700);
+    if (!startServer(options))
+        return;
+    if (options.windowManager)
+        startWindowManager(options);
+}
+
+E2EHarness::~E2EHarness() {
+    // Programs first, the server last, so none of them sees its display vanish mid-test.
+    for (auto it = processes_.rbegin(); it != processes_.rend(); ++it)
+        stop(it->get(), 1000);
+    if (server_)
+        stop(server_.get(), 1000);
+}
+
+QString E2EHarness::home() const {
+    return root_->filePath(QStringLiteral("home"));
+}
+QString E2EHarness::configHome() const {
+    return root_->filePath(QStringLiteral("home/.config"));
+}
+QString E2EHarness::dataHome() const {
+    return root_->filePath(QStringLiteral("home/.local/share"));
+}
+QString E2EHarness::cacheHome() const {
+    return root_->filePath(QStringLiteral("home/.cache"));
+}
+QString E2EHarness::runtimeDir() const {
+    return root_->filePath(QStringLiteral("runtime"));
+}
+
+QProcessEnvironment E2EHarness::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_DIRS",
+                             "XDG_DATA_DIRS", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("HOME"), home());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+    // The test runner itself may run offscreen; the programs it starts must reach the X server.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A sanitized build's exit-time leak report would turn a clean quit into a failure status; leaks
+    // are the unit tests' business, the exit status here is the program's own.
+    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    return env;
+}
+
+bool E2EHarness::startServer(const Options& options) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        problem_ = QStringLiteral("cannot create a pipe for Xvfb");
+        return false;
+    }
+    const int writeEnd = fds[1];
+    server_ = std::make_unique<QProcess>();
+    server_->setProcessChannelMode(QProcess::MergedChannels);
+    // Xvfb writes the display number it chose to descriptor 3 once it accepts connections.
+    server_->setChildProcessModifier([writeEnd] {
+        ::setpgid(0, 0);
+        ::dup2(writeEnd, 3);
+    });
+    server_->start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(options.width).arg(options.height)});
+    ::close(writeEnd);
+    const bool started = server_->waitForStarted(options.startTimeoutMs);
+    if (started)
+        groups_.push_back(server_->processId());
+    QByteArray number;
+    QDeadlineTimer deadline(options.startTimeoutMs);
+    while (started && !number.contains('\n') && !deadline.hasExpired()) {
+        pollfd pfd{fds[0], POLLIN, 0};
+        if (::poll(&pfd, 1, pollIntervalMs) <= 0)
+            continue;
+        char buffer[32];
+        const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        number.append(buffer, count);
+    }
+    ::close(fds[0]);
+    if (!number.contains('\n')) {
+        problem_ = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(server_->readAll());
+        return false;
+    }
+    display_ = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    return true;
+}
+
+bool E2EHarness::startWindowManager(const Options& options) {
+    // openbox runs its startup command once it manages the screen: the file it touches says so.
+    const QString marker = root_->filePath(QStringLiteral("wm-ready"));
+    start(QStringLiteral("openbox"), {QStringLiteral("--startup"), QStringLiteral("touch ") + marker});
+    QDeadlineTimer deadline(options.startTimeoutMs);
+    while (!QFile::exists(marker)) {
+        if (deadline.hasExpired()) {
+            problem_ = QStringLiteral("openbox did not start");
+            return false;
+        }
+        QThread::msleep(pollIntervalMs);
+    }
+    return true;
+}
+
+QProcess* E2EHarness::start(const QString& program, const QStringList& arguments,
+                            const QProcessEnvironment& extra) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = environment();
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(home());
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setChildProcessModifier(enterOwnGroup);
+    process->start(program, arguments);
+    if (process->waitForStarted(5000))
+        groups_.push_back(process->processId());
+    processes_.push_back(std::move(process));
+    return processes_.back().get();
+}
+
+QString E2EHarness::output(QProcess* process) const {
+    // Output read so far is kept as a property so repeated calls see all of it.
+    QByteArray all = process->property("zavo.output").toByteArray() + process->readAll();
+    process->setProperty("zavo.output", all);
+    return QString::fromLocal8Bit(all);
+}
+
+bool E2EHarness::waitForExit(QProcess* process, int timeoutMs) {
+    if (process->state() == QProcess::NotRunning)
+        return true;
+    return process->waitForFinished(timeoutMs);
+}
+
+void E2EHarness::stop(QProcess* process, int graceMs) {
+    if (!process)
+        return;
+    const qint64 group = process->processId();
+    if (process->state() != QProcess::NotRunning && group > 0) {
+        ::kill(-static_cast<pid_t>(group), SIGTERM);
+        if (!process->waitForFinished(graceMs)) {
+            ::kill(-static_cast<pid_t>(group), SIGKILL);
+            process->waitForFinished(graceMs);
+        }
+    }
+    // Children that outlived their leader still carry its group id.
+    for (qint64 known : groups_)
+        if (known == group && groupAlive(group))
+            ::kill(-static_cast<pid_t>(group), SIGKILL);
+}
+
+bool E2EHarness::anyStartedProcessAlive() const {
+    const qint64 server = server_ ? server_->processId() : 0;
+    for (qint64 group : groups_)
+        if (group != server && groupAlive(group))
+            return true;
+    return false;
+}
+
+int E2EHarness::runTool(const QString& program, const QStringList& arguments, QString* output, int timeoutMs,
+                        QByteArray* binaryOutput) const {
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.start(program, arguments);
+    if (!tool.waitForStarted(timeoutMs))
+        return -1;
+    if (!tool.waitForFinished(timeoutMs)) {
+        tool.kill();
+        tool.waitForFinished(1000);
+        return -1;
+    }
+    const QByteArray bytes = tool.readAllStandardOutput();
+    if (output)
+        *output = QString::fromLocal8Bit(bytes);
+    if (binaryOutput)
+        *binaryOutput = bytes;
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+int E2EHarness::xdotool(const QStringList& arguments, QString* output, int timeoutMs) const {
+    return runTool(QStringLiteral("xdotool"), arguments, output, timeoutMs);
+}
+
+QStringList E2EHarness::findWindows(const QString& titlePattern) const {
+    QString found;
+    xdotool(
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern},
+        &found);
+    return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList E2EHarness::findWindowsByClass(const QString& classPattern) const {
+    QString found;
+    xdotool(
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), classPattern},
+        &found);
+    return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+std::optional<QString> E2EHarness::pollWindow(const QStringList& searchArguments, int timeoutMs) const {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        QString found;
+        xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + searchArguments,
+                &found);
+        const QStringList ids = found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!ids.isEmpty())
+            return ids.first();
+        if (deadline.hasExpired())
+            return std::nullopt;
+        QThread::msleep(pollIntervalMs);
+    }
+}
+
+std::optional<QString> E2EHarness::waitForWindow(const QString& titlePattern, int timeoutMs) const {
+    return pollWindow({QStringLiteral("--name"), titlePattern}, timeoutMs);
+}
+
+std::optional<QString> E2EHarness::waitForWindowByClass(const QString& classPattern, int timeoutMs) const {
+    return pollWindow({QStringLiteral("--class"), classPattern}, timeoutMs);
+}
+
+bool E2EHarness::waitForNoWindow(const QString& titlePattern, int timeoutMs) const {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!findWindows(titlePattern).isEmpty()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(pollIntervalMs);
+    }
+    return true;
+}
+
+QString E2EHarness::windowName(const QString& windowId) const {
+    QString name;
+    xdotool({QStringLiteral("getwindowname"), windowId}, &name);
+    return name.trimmed();
+}
+
+std::optional<QString> E2EHarness::clipboardText(int timeoutMs) const {
+    QString text;
+    const int code = runTool(
+        QStringLiteral("xclip"),
+        {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}, &text, timeoutMs);
+    if (code != 0 || text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QImage E2EHarness::grabScreen() const {
+    QByteArray png;
+    if (runTool(QStringLiteral("import"),
+                {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}, nullptr, 10000,
+                &png) != 0)
+        return {};
+    return QImage::fromData(png, "PNG");
+}
+
+} // namespace zavo::test

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zavo::test {
+
+// A private X session for tests that drive real programs: its own Xvfb on a free display, a window
+// manager only when asked for, and a throwaway HOME with its own XDG folders, so a test never touches
+// the user's screen, preferences or data. Every process it starts runs in a process group of its own
+// and is killed with that group when the harness goes away; nothing else is ever signalled.
+class E2EHarness {
+public:
+    struct Options {
+        bool windowManager = false;
+        int width = 1280;
+        int height = 800;
+        // How long Xvfb (and the window manager) may take to come up.
+        int startTimeoutMs = 10000;
+    };
+
+    E2EHarness();
+    explicit E2EHarness(Options options);
+    ~E2EHarness();
+    E2EHarness(const E2EHarness&) = delete;
+    E2EHarness& operator=(const E2EHarness&) = delete;
+
+    // Empty when the session is up; otherwise why it is not (tests skip or fail on it).
+    const QString& problem() const { return problem_; }
+    bool ready() const { return problem_.isEmpty(); }
+
+    // ":N" of the private server.
+    QString display() const { return display_; }
+    QString home() const;
+    QString configHome() const;
+    QString dataHome() const;
+    QString cacheHome() const;
+    QString runtimeDir() const;
+    // The environment every started program gets: DISPLAY, HOME, the XDG folders and the xcb platform.
+    QProcessEnvironment environment() const;
+
+    // Starts `program` in the session. The harness owns the process; the pointer stays valid for the
+    // harness's life. Its output is kept and can be read with `output`.
+    QProcess* start(const QString& program, const QStringList& arguments = {},
+                    const QProcessEnvironment& extra = {});
+    QString output(QProcess* process) const;
+    // Waits for a started process to end by itself; true when it did within the time.
+    bool waitForExit(QProcess* process, int timeoutMs);
+    // Ends one started process and its group: SIGTERM, then SIGKILL after `graceMs`.
+    void stop(QProcess* process, int graceMs = 2000);
+    // Whether any process of the groups the harness started still exists (children included).
+    bool anyStartedProcessAlive() const;
+
+    // Ids of the visible windows whose title (or class) matches the regular expression.
+    QStringList findWindows(const QString& titlePattern) const;
+    QStringList findWindowsByClass(const QString& classPattern) const;
+    // Polls until a matching visible window exists; its id, or nothing when the time ran out.
+    std::optional<QString> waitForWindow(const QString& titlePattern, int timeoutMs) const;
+    std::optional<QString> waitForWindowByClass(const QString& classPattern, int timeoutMs) const;
+    // Polls until no visible window matches; true when that happened in time.
+    bool waitForNoWindow(const QString& titlePattern, int timeoutMs) const;
+    QString windowName(const QString& windowId) const;
+
+    // Runs xdotool in the session; its exit code (-1 when it did not finish) and its standard output.
+    int xdotool(const QStringList& arguments, QString* output = nullptr, int timeoutMs = 5000) const;
+    // The CLIPBOARD selection as text; nothing when it is empty or has no owner.
+    std::optional<QString> clipboardText(int timeoutMs = 3000) const;
+    // The whole screen as an image (null image when the grab failed).
+    QImage grabScreen() const;
+
+private:
+    bool startServer(const Options& options);
+    bool startWindowManager(const Options& options);
+    int runTool(const QString& program, const QStringList& arguments, QString* output, int timeoutMs,
+                QByteArray* binaryOutput = nullptr) const;
+    std::optional<QString> pollWindow(const QStringList& searchArguments, int timeoutMs) const;
+
+    QString problem_;
+    QString display_;
+    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<QProcess> server_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+    std::vector<qint64> groups_;
+};
+
+} // namespace zavo::test

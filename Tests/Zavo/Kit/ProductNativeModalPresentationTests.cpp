@@ -1,0 +1,126 @@
+#include "../Shell/ShellTestSupport.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "WindowLevel.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+using platform::WindowLevel;
+using Modal = ProductNativeModalPresentation;
+
+std::unique_ptr<QWidget> floating(int level) {
+    auto window = std::make_unique<QWidget>();
+    window->resize(50, 50);
+    WindowLevel::set(window.get(), level);
+    window->show();
+    return window;
+}
+
+TEST(ProductNativeModalPresentation, LowersFloatingWindowsAndRestoresThemAfterTheOutermostModal) {
+    test::ensureWidgetApplication();
+    auto overlay = floating(WindowLevel::capturePanel);
+    auto toolbar = floating(WindowLevel::popUpMenu);
+    auto hidden = floating(WindowLevel::modalPanel);
+    auto plain = floating(WindowLevel::normal);
+
+    const int result = Modal::withModal(nullptr, [&] {
+        EXPECT_EQ(Modal::depth(), 1);
+        EXPECT_EQ(WindowLevel::of(overlay.get()), WindowLevel::normal);
+        EXPECT_EQ(WindowLevel::of(toolbar.get()), WindowLevel::normal);
+        EXPECT_FALSE(overlay->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        auto late = floating(WindowLevel::capturePanel);
+        Modal::withModal(nullptr, [&] {
+            EXPECT_EQ(Modal::depth(), 2);
+            // Lowered by the inner modal; the outer one's remembered levels stay as they were.
+            EXPECT_EQ(WindowLevel::of(late.get()), WindowLevel::normal);
+            return 0;
+        });
+        EXPECT_EQ(Modal::depth(), 1);
+        EXPECT_EQ(WindowLevel::of(overlay.get()), WindowLevel::normal);
+        EXPECT_EQ(WindowLevel::of(late.get()), WindowLevel::normal);
+        hidden->hide();
+        late.reset(); // a lowered window that goes away is simply forgotten
+        return 7;
+    });
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(Modal::depth(), 0);
+    EXPECT_EQ(WindowLevel::of(overlay.get()), WindowLevel::capturePanel);
+    EXPECT_TRUE(overlay->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(WindowLevel::of(toolbar.get()), WindowLevel::popUpMenu);
+    EXPECT_EQ(WindowLevel::of(hidden.get()), WindowLevel::normal);
+    EXPECT_EQ(WindowLevel::of(plain.get()), WindowLevel::normal);
+}
+
+TEST(ProductNativeModalPresentation, ExcludesTheModalsOwnWindowAndEndsOnAThrowingBody) {
+    test::ensureWidgetApplication();
+    auto panel = floating(WindowLevel::modalPanel);
+    EXPECT_THROW(Modal::withModal(panel.get(),
+                                  [&]() -> int {
+                                      EXPECT_EQ(WindowLevel::of(panel.get()), WindowLevel::modalPanel);
+                                      throw std::runtime_error("dialog failed");
+                                  }),
+                 std::runtime_error);
+    EXPECT_EQ(Modal::depth(), 0);
+}
+
+TEST(ProductNativeModalPresentation, KeepBelowModalDoesNothingWithoutAModalAndKeepsTheFirstLevel) {
+    test::ensureWidgetApplication();
+    auto countdown = floating(WindowLevel::capturePanel);
+    Modal::keepBelowModal(countdown.get(), WindowLevel::popUpMenu);
+    EXPECT_EQ(WindowLevel::of(countdown.get()), WindowLevel::capturePanel);
+
+    auto shownDuringModal = std::make_unique<QWidget>();
+    Modal::withModal(nullptr, [&] {
+        shownDuringModal->show();
+        Modal::keepBelowModal(shownDuringModal.get(), WindowLevel::popUpMenu);
+        Modal::keepBelowModal(shownDuringModal.get(), WindowLevel::capturePanel);
+        EXPECT_EQ(WindowLevel::of(shownDuringModal.get()), WindowLevel::normal);
+        return 0;
+    });
+    EXPECT_EQ(WindowLevel::of(shownDuringModal.get()), WindowLevel::popUpMenu);
+}
+
+TEST(ProductNativeModalPresentation, DeferredActionsRunAfterTheModalInOrderOnALaterTurn) {
+    test::ensureWidgetApplication();
+    std::vector<QString> ran;
+    Modal::deferUntilFinished([&] { ran.push_back("now"); });
+    EXPECT_EQ(ran, std::vector<QString>{"now"});
+    ran.clear();
+
+    Modal::withModal(nullptr, [&] {
+        Modal::deferUntilFinished([&] { ran.push_back("A"); });
+        Modal::withModal(nullptr, [&] {
+            Modal::deferUntilFinished([&] { ran.push_back("B"); });
+            return 0;
+        });
+        EXPECT_TRUE(ran.empty()); // the inner modal's end releases nothing
+        return 0;
+    });
+    EXPECT_TRUE(ran.empty()); // not inside the modal's end either
+    ASSERT_TRUE(test::spinUntil([&] { return ran.size() == 2; }, 2000));
+    EXPECT_EQ(ran, (std::vector<QString>{"A", "B"}));
+}
+
+TEST(ProductNativeModalPresentation, ForeignModalDialogHoldsDeferredWorkUntilItCloses) {
+    test::ensureWidgetApplication();
+    bool ran = false;
+    QDialog foreign;
+    QTimer::singleShot(0, &foreign, [&] {
+        Modal::deferUntilFinished([&] { ran = true; });
+        QTimer::singleShot(3 * Modal::retryMilliseconds, &foreign, [&] {
+            EXPECT_FALSE(ran);
+            foreign.accept();
+        });
+    });
+    foreign.exec();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(test::spinUntil([&] { return ran; }, 2000));
+}
+
+} // namespace
+} // namespace zavo

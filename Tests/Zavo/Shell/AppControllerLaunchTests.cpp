@@ -1,0 +1,190 @@
+#include "NotificationCenter.h"
+#include "Shell/WorkspaceWindow.h"
+#include "ShellTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+using test::ShellFixture;
+using Kind = TransientToastContent::Kind;
+
+QString writeFile(const QTemporaryDir& folder, const QString& name) {
+    QFile file(folder.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("data");
+    return file.fileName();
+}
+
+TEST(AppControllerLaunch, RegistersFactoryValuesWithoutReplacingStoredOnes) {
+    ShellFixture fixture;
+    ASSERT_TRUE(fixture.defaults->set("historyDays", 7));
+    ASSERT_TRUE(fixture.app().applicationDidFinishLaunching());
+    const struct {
+        const char* key;
+        DefaultsValue expected;
+    } cases[] = {
+        {"includeAnnotations", true}, {"includeCursor", false}, {"enableDrafts", true}, {"captureDelay", 0},
+        {"historyEnabled", false},    {"historyLimitMB", 200},  {"historyDays", 7},     {"lastMode", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(fixture.defaults->object(c.key), c.expected);
+    }
+    // Registration supplies fallbacks only: the file holds what the user stored and nothing else.
+    UserDefaults reread(fixture.defaults->filePath());
+    EXPECT_FALSE(reread.object("captureDelay").has_value());
+    EXPECT_EQ(reread.object("historyDays"), DefaultsValue(7));
+}
+
+TEST(AppControllerLaunch, FilesHandedOverBeforeLaunchOpenOnceAfterIt) {
+    ShellFixture fixture;
+    const QString first = writeFile(fixture.folder, "one.png");
+    const QString second = writeFile(fixture.folder, "two.png");
+    AppController& app = fixture.app();
+    app.openFiles({first});
+    app.openFiles({second});
+    EXPECT_TRUE(app.openedFiles().isEmpty());
+    EXPECT_EQ(app.pendingLaunchURLs(), QStringList({first, second}));
+
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_TRUE(app.pendingLaunchURLs().isEmpty());
+    EXPECT_EQ(app.openedFiles(), QStringList({first, second}));
+
+    // A second run of the sequence opens nothing again; later files open at once.
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    const QString third = writeFile(fixture.folder, "three.png");
+    app.openFiles({third});
+    EXPECT_EQ(app.openedFiles(), QStringList({first, second, third}));
+    EXPECT_TRUE(app.pendingLaunchURLs().isEmpty());
+}
+
+TEST(AppControllerLaunch, UnreadableFilesAreNamedInOneToastAndTheRestOpen) {
+    ShellFixture fixture;
+    const QString good = writeFile(fixture.folder, "good.png");
+    QDir(fixture.folder.path()).mkdir("folder.png");
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    app.openFiles({fixture.folder.filePath("missing.png"), good, fixture.folder.filePath("folder.png")});
+    EXPECT_EQ(app.openedFiles(), QStringList{good});
+    ASSERT_EQ(fixture.toasts.shown.size(), 1u);
+    EXPECT_EQ(fixture.toasts.shown[0].text, "These files could not be opened: missing.png, folder.png");
+    EXPECT_EQ(fixture.toasts.shown[0].kind, Kind::information);
+}
+
+TEST(AppControllerLaunch, FailedShortcutsGiveExactlyOneWarningToast) {
+    for (const int failures : {0, 1, 3}) {
+        SCOPED_TRACE(failures);
+        ShellFixture fixture;
+        AppController& app = fixture.app();
+        for (int i = 0; i < failures; ++i)
+            app.hotkeys().startupFailures.insert_or_assign(static_cast<GlobalAction>(i),
+                                                           HotKeyError::registration(10));
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        if (failures == 0) {
+            EXPECT_TRUE(fixture.toasts.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(fixture.toasts.shown.size(), 1u);
+        EXPECT_EQ(fixture.toasts.shown[0].text, "Some shortcuts are unavailable. Change them in Settings.");
+        EXPECT_EQ(fixture.toasts.shown[0].kind, Kind::warning);
+    }
+}
+
+TEST(AppControllerLaunch, SmokeArgumentAnywhereOpensThePracticeCanvas) {
+    const struct {
+        QStringList arguments;
+        bool opens;
+    } cases[] = {
+        {{}, false},
+        {{"--ui-smoke"}, true},
+        {{"a.png", "--ui-smoke", "b.png"}, true},
+        {{"--ui-smoke=1"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        ShellFixture fixture(c.arguments);
+        ASSERT_TRUE(fixture.app().applicationDidFinishLaunching());
+        EXPECT_EQ(fixture.app().practiceOpened(), c.opens);
+    }
+}
+
+TEST(AppControllerLaunch, UnusableDataRootStopsLaunchWithAnAlertAndWritesNothing) {
+    for (const QString& base : {QString(), QStringLiteral("relative/share")}) {
+        SCOPED_TRACE(base.toStdString());
+        ShellFixture fixture;
+        fixture.services.dataLocation = base;
+        const QString file = writeFile(fixture.folder, "early.png");
+        AppController& app = fixture.app();
+        app.openFiles({file});
+        EXPECT_FALSE(app.applicationDidFinishLaunching());
+        ASSERT_EQ(fixture.alerts.size(), 1u);
+        EXPECT_EQ(fixture.alerts[0].first, "Zavo cannot start");
+        EXPECT_FALSE(fixture.alerts[0].second.isEmpty());
+        EXPECT_FALSE(app.hasFinishedLaunching());
+        EXPECT_FALSE(fixture.defaults->object("captureDelay").has_value());
+        EXPECT_TRUE(app.openedFiles().isEmpty());
+        EXPECT_EQ(app.home(), nullptr);
+    }
+}
+
+TEST(AppControllerLaunch, SupportURLIsTheProgramFolderUnderTheDataFolder) {
+    ShellFixture fixture;
+    EXPECT_EQ(fixture.app().supportURL(), fixture.folder.filePath("share") + "/zavo.orvik.app");
+    ASSERT_TRUE(fixture.app().applicationDidFinishLaunching());
+    EXPECT_EQ(fixture.app().supportURL(), fixture.folder.filePath("share") + "/zavo.orvik.app");
+    EXPECT_FALSE(QDir(fixture.app().supportURL()).exists());
+}
+
+TEST(AppControllerLaunch, OnlyAPrivacySessionChangeRebuildsTheMenu) {
+    ShellFixture fixture;
+    ASSERT_TRUE(fixture.defaults->set("privacySession", true));
+    AppController& app = fixture.app();
+    EXPECT_TRUE(app.menuPrivacySession());
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    const int builds = app.menuBuilds();
+
+    ASSERT_TRUE(fixture.defaults->set("captureDelay", 3));
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_EQ(app.menuBuilds(), builds);
+
+    ASSERT_TRUE(fixture.defaults->set("privacySession", false));
+    EXPECT_TRUE(test::spinUntil([&] { return app.menuBuilds() == builds + 1; }, 2000));
+    EXPECT_FALSE(app.menuPrivacySession());
+}
+
+TEST(AppControllerLaunch, SceneBudgetNoticeShowsItsMessageAfterDelivery) {
+    ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    auto& center = NotificationCenter::defaultCenter();
+    const QString notice = AppController::sceneBudgetNotice;
+    center.post(notice, nullptr, {{"isError", true}});
+    center.post(notice, nullptr, {{"message", 5}});
+    center.post(notice, nullptr, {{"message", "Image copied"}, {"isError", true}});
+    center.post(notice, nullptr, {{"message", "Image copied"}, {"isError", "yes"}});
+    // Observers do their work on a later turn, never inside the post.
+    EXPECT_TRUE(fixture.toasts.shown.empty());
+    ASSERT_TRUE(test::spinUntil([&] { return fixture.toasts.shown.size() == 2; }, 2000));
+    EXPECT_EQ(fixture.toasts.shown[0].kind, Kind::warning);
+    EXPECT_EQ(fixture.toasts.shown[1].kind, Kind::success);
+    EXPECT_EQ(fixture.toasts.shown[1].text, "Image copied. Paste it where you need it.");
+}
+
+TEST(AppControllerLaunch, ShowsTheWorkspaceAndLeavesTheConstructionInvisible) {
+    ShellFixture fixture;
+    fixture.services.showsWindows = true;
+    AppController& app = fixture.app();
+    EXPECT_EQ(app.home(), nullptr);
+    EXPECT_FALSE(app.hasFinishedLaunching());
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    ASSERT_NE(app.home(), nullptr);
+    EXPECT_TRUE(app.home()->isVisible());
+    EXPECT_EQ(app.home()->objectName(), "product-workspace-shell");
+}
+
+} // namespace
+} // namespace zavo

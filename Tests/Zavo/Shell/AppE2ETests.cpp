@@ -1,0 +1,82 @@
+#include "E2EHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace zavo::test {
+namespace {
+
+const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
+
+QString writeImage(const E2EHarness& session, const QString& name) {
+    const QString path = session.home() + "/" + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not decoded yet");
+    return path;
+}
+
+TEST(ZavoProgram, SecondCopyHandsItsFileToTheFirstAndTheProgramQuitsCleanly) {
+    E2EHarness session;
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* first = session.start(program);
+    const auto window = session.waitForWindow("^Zavo$", 15000);
+    ASSERT_TRUE(window.has_value()) << session.output(first).toStdString();
+
+    const QString image = writeImage(session, "handed over.png");
+    QProcess* second = session.start(program, {image});
+    ASSERT_TRUE(session.waitForExit(second, 10000));
+    EXPECT_EQ(second->exitCode(), 0) << session.output(second).toStdString();
+    EXPECT_EQ(session.findWindows("^Zavo$").size(), 1);
+
+    QString log;
+    for (int i = 0; i < 100 && !log.contains("opening " + image); ++i) {
+        first->waitForReadyRead(50);
+        log = session.output(first);
+    }
+    EXPECT_TRUE(log.contains("opening " + image)) << log.toStdString();
+
+    // No window manager runs: focus the window directly and type as the user would.
+    ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
+    session.xdotool({"key", "ctrl+q"});
+    ASSERT_TRUE(session.waitForExit(first, 10000)) << session.output(first).toStdString();
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_FALSE(session.anyStartedProcessAlive());
+}
+
+TEST(ZavoProgram, TerminationRequestQuitsAndTheNextStartListensAgain) {
+    E2EHarness session;
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* first = session.start(program);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 15000).has_value()) << session.output(first).toStdString();
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(session.waitForExit(first, 10000));
+    EXPECT_EQ(first->exitCode(), 0);
+
+    // The socket left behind does not make the next copy think one is running.
+    QProcess* next = session.start(program);
+    EXPECT_TRUE(session.waitForWindow("^Zavo$", 15000).has_value()) << session.output(next).toStdString();
+    session.stop(next);
+}
+
+TEST(ZavoProgram, RelativeDataFolderFailsVisiblyWithoutWritingAnything) {
+    E2EHarness session;
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcessEnvironment relative;
+    relative.insert("XDG_DATA_HOME", "relative/share");
+    QProcess* zavo = session.start(program, {}, relative);
+    const auto dialog = session.waitForWindow("^Zavo$", 15000);
+    ASSERT_TRUE(dialog.has_value()) << session.output(zavo).toStdString();
+    session.xdotool({"windowfocus", "--sync", *dialog});
+    session.xdotool({"key", "Return"});
+    ASSERT_TRUE(session.waitForExit(zavo, 10000));
+    EXPECT_NE(zavo->exitCode(), 0);
+    EXPECT_TRUE(session.output(zavo).contains("not an absolute path"));
+    EXPECT_FALSE(QDir(session.home() + "/relative").exists());
+}
+
+} // namespace
+} // namespace zavo::test

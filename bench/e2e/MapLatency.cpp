@@ -1,0 +1,75 @@
+// Measures how long a program takes from its start to its first window on screen.
+//
+//   zavo-map-latency PROGRAM [ARGUMENTS...]
+//
+// Watches the root window of $DISPLAY for the first top-level window being mapped, starts PROGRAM in a
+// process group of its own, prints the milliseconds between the start and that map, then ends the group
+// and waits for it. Exit status 1 when no window appeared within 30 seconds.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PROGRAM [ARGUMENTS...]\n", argv[0]);
+        return 2;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "cannot reach the X server\n");
+        return 2;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_request_check(
+        connection, xcb_change_window_attributes_checked(connection, screen->root, XCB_CW_EVENT_MASK, &mask));
+
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        execvp(argv[1], argv + 1);
+        _exit(127);
+    }
+    setpgid(child, child);
+
+    double milliseconds = -1;
+    const int fd = xcb_get_file_descriptor(connection);
+    while (milliseconds < 0) {
+        const auto waited = std::chrono::steady_clock::now() - started;
+        if (waited > std::chrono::seconds(30))
+            break;
+        pollfd pfd{fd, POLLIN, 0};
+        poll(&pfd, 1, 100);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY && milliseconds < 0) {
+                const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                if (!map->override_redirect)
+                    milliseconds =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                            .count();
+            }
+            std::free(event);
+        }
+    }
+    kill(-child, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 50 && waitpid(child, &status, WNOHANG) == 0; ++i)
+        usleep(100000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(-child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    xcb_disconnect(connection);
+    if (milliseconds < 0) {
+        std::fprintf(stderr, "no window appeared\n");
+        return 1;
+    }
+    std::printf("%.1f\n", milliseconds);
+    return 0;
+}
