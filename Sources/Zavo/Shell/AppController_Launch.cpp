@@ -60,8 +60,12 @@ bool AppController::applicationDidFinishLaunching() {
     setupMenu();
     showHome();
     loginItemMonitor_->start([] {});
-    if (!hotkeys_->startupFailures.empty())
+    if (!hotkeys_->startupFailures.empty()) {
+        for (const auto& [action, error] : hotkeys_->startupFailures)
+            qCWarning(launchLog) << "global shortcut of" << toString(action).data()
+                                 << "failed:" << error.what();
         toast(QString::fromLatin1(failedShortcutsMessage));
+    }
     observe(sceneBudgetNotice, [this](const QVariantMap& info) { showSceneBudgetNotice(info); });
     observe(UserDefaults::didChangeNotification, [this](const QVariantMap&) { userDefaultsChanged(); });
     if (!pendingLaunchURLs_.isEmpty()) {
@@ -109,7 +113,19 @@ void AppController::setupMenu() {
 }
 
 void AppController::handleGlobalAction(GlobalAction action) {
-    qCInfo(launchLog) << "global action" << static_cast<int>(action) << "has no handler yet";
+    switch (action) {
+    case GlobalAction::region:
+    case GlobalAction::fullScreen:
+        // The capture overlay takes these once it exists.
+        qCInfo(launchLog) << "global action" << toString(action).data() << "requests a capture";
+        break;
+    case GlobalAction::toggleMode:
+    case GlobalAction::hide:
+    case GlobalAction::endSession:
+        qCInfo(launchLog) << "global action" << toString(action).data()
+                          << "is unavailable: there is no desktop annotation session";
+        break;
+    }
 }
 
 void AppController::openPractice() {

@@ -81,7 +81,8 @@ TEST(AppControllerLaunch, FailedShortcutsGiveExactlyOneWarningToast) {
         ShellFixture fixture;
         AppController& app = fixture.app();
         for (int i = 0; i < failures; ++i)
-            app.hotkeys().startupFailures[static_cast<GlobalAction>(i)] = "taken";
+            app.hotkeys().startupFailures.insert_or_assign(static_cast<GlobalAction>(i),
+                                                           HotKeyError::registration(10));
         ASSERT_TRUE(app.applicationDidFinishLaunching());
         if (failures == 0) {
             EXPECT_TRUE(fixture.toasts.shown.empty());

@@ -1,0 +1,51 @@
+#include "KeyRepeatFilter.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace zavo;
+
+TEST(KeyRepeatFilter, CountsOnePressPerPhysicalPress) {
+    struct Event {
+        bool press;
+        std::uint8_t keycode;
+        std::uint32_t time;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        int presses;
+    };
+    const Case cases[] = {
+        {"two separate presses", {{true, 27, 10}, {false, 27, 90}, {true, 27, 400}, {false, 27, 480}}, 2},
+        {"detectable repeat: presses without releases",
+         {{true, 27, 10}, {true, 27, 670}, {true, 27, 710}, {false, 27, 720}},
+         1},
+        {"plain repeat: release and press at the same time",
+         {{true, 27, 10},
+          {false, 27, 670},
+          {true, 27, 670},
+          {false, 27, 710},
+          {true, 27, 710},
+          {false, 27, 800}},
+         1},
+        {"another shortcut while one is held",
+         {{true, 27, 10}, {true, 40, 20}, {false, 40, 30}, {false, 27, 40}},
+         2},
+        {"press again right after a release at another time",
+         {{true, 27, 10}, {false, 27, 20}, {true, 27, 21}},
+         2},
+        {"same time but another key", {{true, 27, 10}, {false, 27, 20}, {true, 40, 20}}, 2},
+    };
+    for (const auto& c : cases) {
+        KeyRepeatFilter filter;
+        int presses = 0;
+        for (const auto& event : c.events) {
+            if (!event.press)
+                filter.released(event.keycode, event.time);
+            else if (filter.pressed(event.keycode, event.time))
+                ++presses;
+        }
+        EXPECT_EQ(presses, c.presses) << c.name;
+    }
+}
