@@ -44,7 +44,9 @@ QByteArray property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, x
 
 std::vector<xcb_atom_t> atoms(const QByteArray& bytes) {
     std::vector<xcb_atom_t> list(bytes.size() / sizeof(xcb_atom_t));
-    std::memcpy(list.data(), bytes.constData(), list.size() * sizeof(xcb_atom_t));
+    // An empty property has no storage to copy from, and memcpy must never see a null pointer.
+    if (!list.empty())
+        std::memcpy(list.data(), bytes.constData(), list.size() * sizeof(xcb_atom_t));
     return list;
 }
 

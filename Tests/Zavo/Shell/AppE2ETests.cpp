@@ -54,7 +54,7 @@ TEST(ZavoProgram, TerminationRequestQuitsAndTheNextStartListensAgain) {
     ASSERT_TRUE(session.waitForWindow("^Zavo$", 15000).has_value()) << session.output(first).toStdString();
     ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
     ASSERT_TRUE(session.waitForExit(first, 10000));
-    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_EQ(first->exitCode(), 0) << session.output(first).toStdString();
 
     // The socket left behind does not make the next copy think one is running.
     QProcess* next = session.start(program);
