@@ -140,8 +140,9 @@ void ProductAdaptiveColumns::resizeEvent(QResizeEvent* event) {
 
 void ProductAdaptiveColumns::updateSizing(bool single) {
     single_ = single;
-    // Stacked, every pane takes the full width; side by side, they share it equally, tops aligned.
-    setFillsCrossAxis(single);
+    // Stacked, every pane takes the full width; side by side, they share it equally and take the full
+    // height.
+    setFillsCrossAxis(true);
     setAlignsTop(!single);
     setDistributesEqually(!single);
     setOrientation(single ? Qt::Vertical : Qt::Horizontal);
