@@ -15,6 +15,22 @@ bool atLeastOnePixel(const Rect& r, Size scale) {
     return r.width() >= 1 / scale.width && r.height() >= 1 / scale.height;
 }
 
+// The locale's time with hours, minutes and seconds and without a time zone: the long time format with
+// its zone fields left out.
+QString timeWithSeconds(const QLocale& locale, QTime time) {
+    const QString full = locale.timeFormat(QLocale::LongFormat);
+    QString format;
+    bool quoted = false;
+    for (const QChar c : full) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        format.append(c);
+    }
+    return locale.toString(time, format.trimmed());
+}
+
 } // namespace
 
 void CanvasView::setRegionCaptureMode(bool on) {
@@ -240,7 +256,7 @@ namespace zavo {
 
 QString CanvasView::regionStepTitle(int index) const {
     const QString marker = index == regionCursor_ ? QStringLiteral("\u25CF ") : QString();
-    const QString time = QLocale().toString(regionDates_.value(index).time(), QLocale::ShortFormat);
+    const QString time = timeWithSeconds(QLocale(), regionDates_.value(index).time());
     return marker + QString::number(index) + QStringLiteral(" · ") + localized(QStringLiteral("Selection")) +
            QStringLiteral(" · ") + time;
 }

@@ -144,8 +144,10 @@ void CaptureFlow::countdown(QUuid id, std::int64_t delay, std::function<void()> 
             cancelCapture();
     });
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Centred, with its lower edge 100 points above the bottom of the visible area. QRect's
+        // center() and bottom() fall one pixel short of the true middle and edge.
         const QRect visible = screen->availableGeometry();
-        panel->move(visible.center().x() - 145, visible.bottom() - 100 - 70);
+        panel->move(visible.x() + visible.width() / 2 - 145, visible.y() + visible.height() - 100 - 70);
     }
     countdownPanel_ = panel;
     countdownLabel_ = label;

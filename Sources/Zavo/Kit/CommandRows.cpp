@@ -195,7 +195,7 @@ CommandGroupDivider::CommandGroupDivider(QWidget* parent) : QWidget(parent) {
 void CommandGroupDivider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QColor color = ProductPalette::colors(this).secondaryLabel;
-    color.setAlphaF(color.alphaF() * 0.45f);
+    color.setAlphaF(0.45f);
     QPen pen(color, 1);
     pen.setDashPattern({3, 3});
     painter.setPen(pen);

@@ -3,6 +3,7 @@
 #include "WindowLevel.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QScreen>
@@ -45,6 +46,23 @@ QWidget* contentOf(QWidget* window) {
         return main->centralWidget();
     return window;
 }
+
+// Cancels the dialog the moment the program closes or hides its source window, without waiting for the
+// next look of the watch timer.
+class SourceCloseWatch : public QObject {
+public:
+    explicit SourceCloseWatch(QDialog* panel) : panel_(panel) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !event->spontaneous() && panel_)
+            panel_->reject();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QDialog> panel_;
+};
 
 void centre(QWidget* panel, QWidget* source) {
     if (!source || !source->screen())
@@ -139,7 +157,9 @@ int ProductNativeModalPresentation::runProductSavePanel(QFileDialog* panel, QWid
         });
         QTimer watch;
         QMetaObject::Connection closed;
+        SourceCloseWatch closeWatch(panel);
         if (source) {
+            source->installEventFilter(&closeWatch);
             closed = QObject::connect(source, &QObject::destroyed, panel, &QDialog::reject);
             QObject::connect(&watch, &QTimer::timeout, panel, [panel, watched, content] {
                 if (!watched || !watched->isVisible() || contentOf(watched) != content)
@@ -150,6 +170,8 @@ int ProductNativeModalPresentation::runProductSavePanel(QFileDialog* panel, QWid
         const int response = panel->exec();
         watch.stop();
         QObject::disconnect(closed);
+        if (watched)
+            watched->removeEventFilter(&closeWatch);
         if (source && panel->parentWidget() == source)
             panel->setParent(nullptr, formerFlags);
         if (formerParent)

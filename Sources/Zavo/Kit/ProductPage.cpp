@@ -140,9 +140,14 @@ void ProductAdaptiveColumns::resizeEvent(QResizeEvent* event) {
 
 void ProductAdaptiveColumns::updateSizing(bool single) {
     single_ = single;
-    // Stacked, every pane takes the full width; side by side, they share it equally, tops aligned.
+    // Stacked, every pane takes the full width; side by side, they share it equally and take the full
+    // height, and a pane that cannot grow keeps to the top.
     setFillsCrossAxis(single);
     setAlignsTop(!single);
+    for (const auto& pane : arrangedViews()) {
+        if (pane)
+            setFillsAcross(pane, !single && (pane->sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag));
+    }
     setDistributesEqually(!single);
     setOrientation(single ? Qt::Vertical : Qt::Horizontal);
 }

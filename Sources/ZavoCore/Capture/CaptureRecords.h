@@ -30,7 +30,7 @@ struct CaptureConfiguration {
 };
 
 // A display as the window system describes it right now. `frame` is in the program's global points
-// (top-left origin, y downward); `displayBounds` is in the root window's pixels, the space window
+// (top-left origin, y downward); `displayBounds` is in the same global points, the space window
 // frames are reported in.
 struct CaptureDisplayState {
     std::uint32_t screenID = 0;

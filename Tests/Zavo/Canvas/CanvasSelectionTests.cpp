@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 #include "Capture/CaptureSelectionGeometry.h"
 
+#include <QLocale>
 #include <QPushButton>
 #include <QStringList>
 #include <limits>
@@ -165,6 +166,18 @@ TEST_F(CropSelection, TheHistoryWindowListsTheStepsAndJumpsToTheOneChosen) {
     canvas->showRegionHistory();
     canvas->setSelectionMode(false);
     EXPECT_EQ(canvas->regionHistoryWindow(), nullptr);
+}
+
+TEST_F(CropSelection, StepTimesShowSecondsAndNoTimeZone) {
+    const QLocale previous;
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(english);
+    canvas->showRegionHistory();
+    const QString title = canvas->regionHistoryWindow()->findChildren<QPushButton*>().first()->text();
+    QLocale::setDefault(previous);
+    const QTime time = canvas->regionHistorySteps().first().date.time();
+    EXPECT_EQ(title, QStringLiteral("\u25CF 0 · Selection · ") +
+                         english.toString(time, QStringLiteral("h:mm:ss AP")));
 }
 
 TEST_F(CropSelection, ARectangleThatIsNotANumberIsNoSelection) {

@@ -4,10 +4,12 @@
 #include "MemoryDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace zavo {
@@ -205,6 +207,10 @@ TEST(CaptureFlow, CountdownCancelAndDelays) {
     f.flow.capture(CaptureKind::fullScreen, 1u, CaptureConfiguration{15, false, true});
     ASSERT_TRUE(f.flow.countdownPanel());
     EXPECT_EQ(f.flow.countdownPanel()->findChild<QLabel*>()->text(), QStringLiteral("Capturing in 10…"));
+    // Centred horizontally, its lower edge 100 points above the bottom of the visible area.
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(f.flow.countdownPanel()->pos(),
+              QPoint(visible.x() + visible.width() / 2 - 145, visible.y() + visible.height() - 170));
 
     // Cancel closes the panel, captures nothing, and a newer request is accepted at once.
     f.flow.countdownPanel()->findChild<QPushButton*>(QStringLiteral("capture-countdown-cancel"))->click();

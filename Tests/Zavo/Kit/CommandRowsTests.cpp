@@ -1,5 +1,6 @@
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
+#include "Kit/ProductPalette.h"
 #include "KitTestSupport.h"
 
 #include <QLabel>
@@ -145,6 +146,22 @@ TEST_F(CommandRowsTest, DividersStandEightPointsFromTheirShownNeighbours) {
     EXPECT_EQ(row->customSpacingAfter(last), 0);
     EXPECT_EQ(commandContentWidth(row.get()), 10 + 8 + 1 + 8 + 10 + 8 + 1);
     EXPECT_EQ(divider->sizeHint(), QSize(1, 28));
+}
+
+TEST_F(CommandRowsTest, ADividerIsADashedLineInTheSecondaryLabelColourAtFortyFivePercent) {
+    CommandGroupDivider divider;
+    divider.resize(1, 28);
+    QImage image(1, 28, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    divider.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor ink = ProductPalette::colors(&divider).secondaryLabel;
+    for (int y : {1, 7, 25}) {
+        const QColor pixel = image.pixelColor(0, y);
+        EXPECT_EQ(pixel.rgb(), ink.rgb()) << y;
+        EXPECT_NEAR(pixel.alphaF(), 0.45, 0.01) << y;
+    }
+    for (int y : {4, 10})
+        EXPECT_EQ(image.pixelColor(0, y).alpha(), 0) << y;
 }
 
 TEST_F(CommandRowsTest, AFixedActionRowGivesExactlyTwoPrimaryButtonsOneWidth) {

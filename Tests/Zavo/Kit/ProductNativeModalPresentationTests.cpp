@@ -3,6 +3,7 @@
 #include "WindowLevel.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -120,6 +121,33 @@ TEST(ProductNativeModalPresentation, ForeignModalDialogHoldsDeferredWorkUntilItC
     foreign.exec();
     // Once the dialog is gone the next retry may already have run the work, even before exec returns.
     EXPECT_TRUE(test::spinUntil([&] { return ran; }, 2000));
+}
+
+TEST(ProductNativeModalPresentation, SavePanelEndsAtOnceWhenItsSourceClosesAndGetsItsPlaceBack) {
+    test::ensureWidgetApplication();
+    QWidget formerParent;
+    QWidget source;
+    source.resize(300, 200);
+    source.show();
+    auto* panel = new QFileDialog(&formerParent);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    WindowLevel::set(panel, WindowLevel::capturePanel);
+
+    bool attached = false;
+    bool endedAtOnce = false;
+    QTimer::singleShot(0, panel, [&] {
+        attached = panel->parentWidget() == &source && WindowLevel::of(panel) == WindowLevel::modalPanel &&
+                   Modal::depth() == 1;
+        source.close();
+        endedAtOnce = !panel->isVisible();
+    });
+    const int response = Modal::runProductSavePanel(panel, &source);
+    EXPECT_TRUE(attached);
+    EXPECT_TRUE(endedAtOnce);
+    EXPECT_EQ(response, QDialog::Rejected);
+    EXPECT_EQ(Modal::depth(), 0);
+    EXPECT_EQ(panel->parentWidget(), &formerParent);
+    EXPECT_EQ(WindowLevel::of(panel), WindowLevel::capturePanel);
 }
 
 } // namespace

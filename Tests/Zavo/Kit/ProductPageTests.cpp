@@ -79,6 +79,18 @@ TEST_F(ProductPageTest, ColumnsStackBelowTheBreakpointAndShareTheWidthAtIt) {
     EXPECT_EQ(left->width() + right->width() + 14, 700);
 }
 
+TEST_F(ProductPageTest, PanesSideBySideTakeTheFullHeight) {
+    auto* left = new QWidget;
+    left->setMinimumSize(10, 40);
+    auto* right = new QWidget;
+    right->setMinimumSize(10, 80);
+    ProductAdaptiveColumns columns({left, right}, 14, 700);
+    layOut(&columns, 700, 300);
+    ASSERT_FALSE(columns.isSingleColumn());
+    EXPECT_EQ(left->geometry(), QRect(0, 0, 343, 300));
+    EXPECT_EQ(right->geometry(), QRect(357, 0, 343, 300));
+}
+
 TEST_F(ProductPageTest, AGridOfThreeCardsUsesTwoRowsFromSevenHundredPoints) {
     QList<QWidget*> cards{box(10, 30), box(10, 30), box(10, 30)};
     ProductAdaptiveGrid grid(cards);
