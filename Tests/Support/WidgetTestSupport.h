@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AsyncTestSupport.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -12,14 +14,7 @@ namespace zavo::test {
 // first by another helper would make every widget abort). Never destroyed: worker threads may outlive
 // the last test.
 inline void ensureWidgetApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zavo-tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    ensureApplication();
 }
 
 // Synthetic pointer input delivered straight to a widget, in its own coordinates. The widget is taken to

@@ -1,5 +1,6 @@
 #include "AsyncTestSupport.h"
 #include "Capture/CaptureService.h"
+#include "CaptureTestSupport.h"
 #include "FakeScreenCaptureBackend.h"
 
 #include <gtest/gtest.h>
@@ -7,21 +8,7 @@
 namespace zavo {
 namespace {
 
-class ManualClock : public CaptureClock {
-public:
-    void schedule(double seconds, std::function<void()> fire) override {
-        delays.push_back(seconds);
-        timers.push_back(std::move(fire));
-    }
-    void fireAll() {
-        auto pending = std::move(timers);
-        timers.clear();
-        for (auto& fire : pending)
-            fire();
-    }
-    std::vector<double> delays;
-    std::vector<std::function<void()>> timers;
-};
+using test::ManualClock;
 
 const CaptureDisplayState mainDisplay{11, Rect(0, 0, 800, 600), 2, Size{1600, 1200}, Rect(0, 0, 800, 600)};
 

@@ -1,4 +1,5 @@
 #include "Capture/CaptureDeadline.h"
+#include "CaptureTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -7,22 +8,7 @@
 namespace zavo {
 namespace {
 
-// Timers that fire only when the test says so.
-class ManualClock : public CaptureClock {
-public:
-    void schedule(double seconds, std::function<void()> fire) override {
-        delays.push_back(seconds);
-        timers.push_back(std::move(fire));
-    }
-    void fireAll() {
-        auto pending = std::move(timers);
-        timers.clear();
-        for (auto& fire : pending)
-            fire();
-    }
-    std::vector<double> delays;
-    std::vector<std::function<void()>> timers;
-};
+using test::ManualClock;
 
 using Done = std::function<void(AsyncResult<int>)>;
 
