@@ -26,7 +26,8 @@ AppController::AppController(AppServices services)
       captureService_(std::make_unique<CaptureService>()), homePresentationEpoch_(QUuid::createUuid()),
       clipboardID_(QUuid::createUuid()), openingID_(QUuid::createUuid()),
       outputQueue_(std::make_unique<FileExportQueue>()), draftGeneration_(QUuid::createUuid()),
-      loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>()),
+      loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>(
+          services_.loginItemStatus, services_.registerLoginItem, center_)),
       menuPrivacySession_(defaults_->boolForKey(QStringLiteral("privacySession"))) {
     // The root is only named here; the launch sequence checks it and its users create what they need.
     dataLocation_ = services_.dataLocation.value_or(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AutostartLoginItem.h"
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
@@ -38,6 +39,11 @@ struct AppServices {
     ToastPresenter::Services toast;
     // Whether windows are put on screen (tests of the launch order run without).
     bool showsWindows = true;
+    // The login item; empty reads and registers the program's own autostart entry.
+    std::function<platform::LoginItemStatus()> loginItemStatus;
+    std::function<void()> registerLoginItem;
+    // Whether this copy is an installed program rather than a build tree's; empty asks the platform.
+    std::optional<bool> installedProgram;
 };
 
 // The one object through which every window, menu and service reaches shared state. Created by the
@@ -86,6 +92,14 @@ public:
     void setupMenu();
     int menuBuilds() const { return menuBuilds_; }
     void refreshLanguage();
+
+    // ---- Permissions and login item (AppController_Authorization.cpp)
+    void checkLoginItemAuthorization(bool registerDefault);
+    // Whether a notice may open the permissions guide by itself now: only while the user is idle on the
+    // home window.
+    bool canPresentAuthorizationNotice() const;
+    void showAuthorizationGuide();
+    int authorizationGuideRequests() const { return authorizationGuideRequests_; }
 
     // ---- Opening files (AppController_Files.cpp)
     // Files handed over by the system or by another copy of the program: held until launching has
@@ -143,6 +157,7 @@ private:
     QStringList openedFiles_;
     bool practiceOpened_ = false;
     int menuBuilds_ = 0;
+    int authorizationGuideRequests_ = 0;
 };
 
 } // namespace zavo
