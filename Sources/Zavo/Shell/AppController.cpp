@@ -2,9 +2,11 @@
 
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
+#include "Kit/KitClock.h"
 #include "NotificationCenter.h"
 #include "Output/FileExportQueue.h"
 #include "SharedLocalizer.h"
+#include "Shell/AppPrivateStores.h"
 #include "Shell/WorkspaceWindow.h"
 #include "UserDefaults.h"
 
@@ -34,11 +36,15 @@ AppController::AppController(AppServices services)
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
     toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
+    clock_ = services_.clock ? services_.clock : &KitClock::system();
 }
 
 AppController::~AppController() {
     for (const QUuid& token : notificationTokens_)
         center_->removeObserver(token);
+    if (draftTask_)
+        draftTask_->cancel();
+    AppPrivateStores::release(*defaults_);
     delete home_.data();
 }
 
