@@ -18,6 +18,7 @@
 namespace zavo {
 
 class CaptureService;
+class CaptureLibraryController;
 class FileExportQueue;
 class KitClock;
 class OperationCancellation;
@@ -129,6 +130,13 @@ public:
     bool quitting() const { return quitting_; }
     void setQuitting(bool quitting) { quitting_ = quitting; }
 
+    // ---- Capture library windows (AppController_Library.cpp)
+    // The screenshot history and the recoverable drafts, each one window made on first use.
+    void showHistory();
+    void recoverDrafts();
+    CaptureLibraryController* screenshotLibrary() const;
+    CaptureLibraryController* draftLibrary() const;
+
     // ---- Opening files (AppController_Files.cpp)
     // Files handed over by the system or by another copy of the program: held until launching has
     // finished, opened at once afterwards.
@@ -168,6 +176,7 @@ private:
     void deleteNextLibraryDraft(std::shared_ptr<QStringList> keys, qsizetype index,
                                 std::shared_ptr<QStringList> failures,
                                 std::function<void(std::exception_ptr)> completion);
+    void refreshLibraryLanguage();
     void observe(const char* name, std::function<void(const QVariantMap&)> work);
     void showSceneBudgetNotice(const QVariantMap& userInfo);
     void userDefaultsChanged();
@@ -203,6 +212,8 @@ private:
     std::shared_ptr<ScheduledTask> draftTask_;
     std::function<std::vector<DraftDocument>()> draftDocuments_;
     bool quitting_ = false;
+    QPointer<CaptureLibraryController> screenshotLibrary_;
+    QPointer<CaptureLibraryController> draftLibrary_;
 };
 
 } // namespace zavo
