@@ -325,8 +325,9 @@ QWidget* ActionHistoryPanel::buildRecordRow(const HistoryRecord& record, qsizety
     QPalette palette = description->palette();
     palette.setColor(QPalette::WindowText, colour);
     description->setPalette(palette);
+    description->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     layout->addWidget(description, 1);
-    layout->addStretch();
+    layout->addWidget(new QWidget);
 
     if (binding_.jump) {
         ActionButton* preview = commandIconButton(QStringLiteral("Preview step"), QStringLiteral("eye"),
@@ -520,7 +521,6 @@ void ActionHistoryPanel::rebuild() {
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(9);
-    rows->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     if (binding_.jump) {
         ActionButton* original = commandTextButton(QStringLiteral("Original"), QStringLiteral("eye"),
                                                    [this] { guarded([&] { binding_.jump(0); }); });
@@ -534,6 +534,7 @@ void ActionHistoryPanel::rebuild() {
     for (qsizetype n = qsizetype(page_) * pageSize + 1; n <= std::min(count, qsizetype(page_ + 1) * pageSize);
          ++n)
         rows->addWidget(buildRecordRow(records[n - 1], n, currentIndex, valid, editing));
+    rows->addStretch(1);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
     column->addSpacing(4);
