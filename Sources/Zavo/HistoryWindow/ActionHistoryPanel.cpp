@@ -132,6 +132,8 @@ bool ActionHistoryPanel::composing() const {
 
 bool ActionHistoryPanel::eventFilter(QObject* watched, QEvent* event) {
     // Only widgets of this window matter: their compositions defer refreshes and refuse commands.
+    if (event->type() != QEvent::InputMethod && event->type() != QEvent::FocusOut)
+        return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || isClosed_ || widget->window() != window_)
         return false;

@@ -3,6 +3,7 @@
 #include "HistoryWindowTestSupport.h"
 #include "Rendering/SceneRenderer.h"
 
+#include <QInputMethodEvent>
 #include <QScopeGuard>
 #include <cmath>
 #include <ctime>
@@ -194,6 +195,51 @@ TEST_F(HistoryWindowTest, ARecordedCaptureRegionIsEditedThroughItsDialog) {
         // Back to the first region for the next case.
         click(QStringLiteral("Undo"));
     }
+}
+
+TEST_F(HistoryWindowTest, EditingAFrameChangeOpensTheFrameWindowAndKeepsTheEditOpen) {
+    Scene scene = model.scene();
+    scene.imageFrame =
+        ImageFrameStyle(InkColor(0, 0, 0, 1), 6, 1, InkColor::white(), 0, ImageFramePlacement::outside);
+    ASSERT_TRUE(model.commit(scene));
+    int frameWindows = 0;
+    int outputWindows = 0;
+    host.showImageFrame = [&] {
+        ++frameWindows;
+    };
+    host.showOutputSettings = [&] {
+        ++outputWindows;
+    };
+    open();
+    click(QStringLiteral("history-edit-") + idText(0));
+    EXPECT_EQ(frameWindows, 1);
+    EXPECT_EQ(outputWindows, 0);
+    EXPECT_TRUE(core().isEditingHistoryAction());
+    EXPECT_TRUE(panel->ownsEdit());
+}
+
+TEST_F(HistoryWindowTest, AnInputMethodCompositionHoldsRefreshesAndRefusesCommands) {
+    addMarks({10});
+    open();
+    auto* field = widget<QComboBox>(QStringLiteral("history-version"));
+    QInputMethodEvent composing(QStringLiteral("zh"), {});
+    QCoreApplication::sendEvent(field, &composing);
+
+    const std::string journal = journalText();
+    toggle(QStringLiteral("history-enabled-") + idText(0));
+    EXPECT_EQ(journalText(), journal) << "refused while composing";
+
+    const int before = panel->rebuildCount();
+    addMarks({60});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->rebuildCount(), before) << "the refresh waits for the composition";
+
+    QInputMethodEvent committed(QString(), {});
+    committed.setCommitString(QStringLiteral("字"));
+    QCoreApplication::sendEvent(field, &committed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->rebuildCount(), before + 1);
+    EXPECT_TRUE(text(QStringLiteral("history-description-2")).startsWith(QStringLiteral("2 · ")));
 }
 
 // The window as a person sees it, in English and in Chinese.
