@@ -24,6 +24,9 @@ qsizetype sortedSizeBound(const Json& value);
 // of the root's "images") is decoded straight from `text` into `imageTexts`, and the document holds a
 // reference to it that ActionHistoryArchive::fromJson resolves with the same list.
 Json parseMember(const QByteArray& text, std::string_view reason, base64::DecodedTexts* imageTexts = nullptr);
+// The same for a text given up to it: the largest image is decoded over the text itself, so the two are
+// never held side by side.
+Json parseMember(QByteArray&& text, std::string_view reason, base64::DecodedTexts* imageTexts = nullptr);
 
 // A member's text handed over piece by piece, and its length.
 struct StreamedText {

@@ -119,8 +119,7 @@ std::shared_ptr<const ActionHistoryArchive> decodeHistory(QByteArray bytes, cons
                                                           Size canvas) {
     // Each form is let go as soon as the next one is made: the text, then the parsed document.
     base64::DecodedTexts images;
-    Json document = parseMember(bytes, "malformed history archive", &images);
-    bytes = QByteArray();
+    Json document = parseMember(std::move(bytes), "malformed history archive", &images);
     auto history = std::make_shared<const ActionHistoryArchive>(
         ActionHistoryArchive::fromJson(document, userInfo, &images));
     document = Json();
