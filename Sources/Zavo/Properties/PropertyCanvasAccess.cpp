@@ -33,6 +33,38 @@ bool updateEditingStyle(CanvasView& canvas, const InkStyle& style) {
     return true;
 }
 
+bool beginPropertyStylePreview(CanvasView& canvas) {
+    return !hasMarkedFieldText(&canvas) && !hasTextEditor(&canvas);
+}
+
+void previewPropertyStyle(CanvasView& canvas, const InkStyle&) {
+    // The canvas draws no interim style of its own yet; the controls show the value meanwhile.
+    canvas.update();
+}
+
+bool finishPropertyStylePreview(CanvasView& canvas, const InkStyle& style) {
+    return updateEditingStyle(canvas, style);
+}
+
+bool setShapeAspectRatio(CanvasView& canvas, std::optional<double> ratio) {
+    if (ratio && !(*ratio >= 0.01 && *ratio <= 100))
+        return false;
+    SceneModel& model = canvas.model();
+    InkStyle style = propertyInkStyle(model, &canvas);
+    if (ratio)
+        style.shapeAspectRatio = ratio;
+    style.shapeAspectLocked = ratio.has_value();
+    if (hasMarkedFieldText(&canvas) || hasTextEditor(&canvas))
+        return false;
+    // Selected shapes take the ratio within their own bounds.
+    std::optional<Rect> bounds;
+    for (const Mark& mark : model.scene().marks())
+        if (model.selected().contains(mark.id))
+            bounds = mark.bounds();
+    model.updateStyle(style, ratio ? bounds : std::nullopt);
+    return true;
+}
+
 void focusCanvas(CanvasView* canvas) {
     if (canvas && canvas->window() && canvas->isVisible())
         canvas->setFocus(Qt::OtherFocusReason);

@@ -2,6 +2,8 @@
 
 #include "Document/InkStyle.h"
 
+#include <optional>
+
 namespace zavo {
 
 class CanvasView;
@@ -24,6 +26,13 @@ bool hasMarkedFieldText(const CanvasView* canvas);
 // change). False when the canvas cannot take it now: a composition is open, or a text is being edited
 // and the canvas has no text-editor step for it.
 bool updateEditingStyle(CanvasView& canvas, const InkStyle& style);
+// A slider's live preview: begin (false when the canvas cannot take a style now), any number of
+// previews that record nothing, and one finish that records the final style as one history action.
+bool beginPropertyStylePreview(CanvasView& canvas);
+void previewPropertyStyle(CanvasView& canvas, const InkStyle& style);
+bool finishPropertyStylePreview(CanvasView& canvas, const InkStyle& style);
+// Locks new and selected rectangles and ellipses to `ratio` (width over height), or frees them.
+bool setShapeAspectRatio(CanvasView& canvas, std::optional<double> ratio);
 // Hands the keyboard back to the canvas (its text editor first) when it is in a window.
 void focusCanvas(CanvasView* canvas);
 
