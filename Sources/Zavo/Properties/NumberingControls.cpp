@@ -1,16 +1,21 @@
 #include "Properties/NumberingControls.h"
 
 #include "Canvas/CanvasView.h"
+#include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
 #include "Kit/CommandRows.h"
 #include "Kit/ContentSizedControls.h"
 #include "Kit/KitServices.h"
+#include "Kit/ProductPage.h"
 #include "NotificationCenter.h"
 #include "Properties/ImmediateParameterField.h"
+#include "Properties/PropertyCanvasAccess.h"
 #include "Properties/PropertyValueText.h"
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace zavo {
 namespace numbering {
@@ -92,6 +97,77 @@ QWidget* numberSequenceControl(SceneModel& model, CanvasView* canvas, Tool tool,
     label->setFont(font);
     auto* control = new ProductNumberControl(field, 1, numbering::maximumNumber, 1);
     return propertyControlRow({label, control}, 8);
+}
+
+QWidget* numberingSettings(SceneModel& model, CanvasView* canvas, numbering::Valid valid,
+                           numbering::Applied applied, std::function<void(const QString&)> toast) {
+    if (!canvas || propertyCanvas::hasTextEditor(canvas))
+        return nullptr;
+    Tool tool = model.tool();
+    for (const Mark& mark : model.scene().marks())
+        if (model.selected().contains(mark.id)) {
+            tool = mark.tool;
+            break;
+        }
+    if (tool != Tool::number &&
+        !(tool == Tool::arrow && propertyInkStyle(model, canvas).arrowKind == ArrowKind::numbered))
+        return nullptr;
+    const KitServices& kit = KitServices::current();
+    auto* heading = new QLabel(kit.tr(QStringLiteral("Restart from this number")));
+    QFont bold = heading->font();
+    bold.setPointSizeF(12);
+    bold.setWeight(QFont::DemiBold);
+    heading->setFont(bold);
+    QWidget* control = numberSequenceControl(model, canvas, tool, valid, applied);
+    control->setObjectName(QStringLiteral("custom-numbering-start"));
+    QList<QWidget*> views{heading, control};
+    if (tool == Tool::arrow) {
+        QPointer<CanvasView> weak(canvas);
+        SceneModel* target = &model;
+        ActionButton* renumber = commandTextButton(
+            QStringLiteral("Renumber arrows"), QStringLiteral("list.number"),
+            [weak, target, valid, applied, toast] {
+                if (!weak || weak->selectionMode() || propertyCanvas::hasTextEditor(weak) ||
+                    weak->gestureIsCurrent() || propertyCanvas::hasMarkedFieldText(weak))
+                    return;
+                if (!weak->finishText() || (valid && !valid()))
+                    return;
+                auto* history = dynamic_cast<CanvasSceneHistory*>(&target->history());
+                // One history action named "Renumber"; a refusal has been reported by the history.
+                if (!history || !history->canvas().renumberArrowsFromOne())
+                    return;
+                if (applied)
+                    applied();
+                if (target->changed)
+                    target->changed();
+                if (NotificationCenter* center = KitServices::current().center)
+                    center->post(SceneModel::annotationStyleChanged, target);
+                if (weak->onToolChanged)
+                    weak->onToolChanged();
+                if (toast)
+                    toast(KitServices::current().tr(
+                              QStringLiteral("Recoverable arrows were renumbered. Next number:")) +
+                          QLatin1Char(' ') + QString::number(target->scene().nextArrowNumber));
+            });
+        renumber->setObjectName(QStringLiteral("property-arrow-renumber"));
+        renumber->setToolTip(kit.tr(QStringLiteral(
+            "Renumber all recoverable arrows. Deleted or disabled history objects keep reserved numbers.")));
+        views.append(renumber);
+    }
+    auto* note = new QLabel(kit.tr(
+        QStringLiteral("Numbering actions apply immediately and can be undone. Existing objects are kept.")));
+    note->setWordWrap(true);
+    views.append(note);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    for (QWidget* view : views)
+        column->addWidget(view, 0, Qt::AlignLeft);
+    column->setAlignment(note, Qt::Alignment());
+    QWidget* section = productSection(QStringLiteral("Numbering"), std::nullopt, content);
+    section->setObjectName(QStringLiteral("style-numbering-section"));
+    return section;
 }
 
 } // namespace zavo

@@ -44,4 +44,10 @@ QWidget* numberSequenceControl(
     SceneModel& model, CanvasView* canvas, Tool tool, numbering::Valid valid = [] { return true; },
     numbering::Applied applied = [] {});
 
+// The "Numbering" section of the style panel: restart from a number and, for numbered arrows,
+// "Renumber arrows". None without a canvas, while text is edited, or when the selected mark's tool
+// (else the current tool) is neither number nor a numbered arrow. `toast` shows the renumbering notice.
+QWidget* numberingSettings(SceneModel& model, CanvasView* canvas, numbering::Valid valid,
+                           numbering::Applied applied, std::function<void(const QString&)> toast = {});
+
 } // namespace zavo

@@ -162,19 +162,14 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     if (backgroundOnly_) {
         sections = {backgroundSection};
     } else {
-        if (canvas && (model.tool() == Tool::number || model.tool() == Tool::arrow) &&
-            !propertyCanvas::hasTextEditor(canvas) &&
-            (model.tool() == Tool::number ||
-             propertyInkStyle(model, canvas).arrowKind == ArrowKind::numbered)) {
-            QWidget* numbering = numberSequenceControl(
-                model, canvas, model.tool(), [this] { return isCurrent(); },
-                [this] {
-                    if (canvas_)
-                        revision_ = canvas_->currentRevision();
-                });
-            numbering->setObjectName(QStringLiteral("custom-numbering-start"));
-            sections.append(section(QStringLiteral("Numbering"), {numbering}, "style-numbering-section"));
-        }
+        QWidget* numbering = numberingSettings(
+            model, canvas, [this] { return isCurrent() && !propertyCanvas::hasMarkedFieldText(canvas_); },
+            [this] {
+                if (canvas_)
+                    revision_ = canvas_->currentRevision();
+            });
+        if (numbering)
+            sections.append(numbering);
         sections.append(section(QStringLiteral("Color"), {customColor_, hexRow_}, "style-color-section"));
         sections.append(section(QStringLiteral("Line width"), {row({caption("Line width"), lineWidth_})},
                                 "style-stroke-section"));
