@@ -52,6 +52,15 @@ QLabel* label(const QString& key, QFont::Weight weight = QFont::Normal) {
     return result;
 }
 
+// Unit signs read the same in every language and are not translated.
+QLabel* unitLabel(const QString& sign) {
+    auto* result = new QLabel(sign);
+    QFont font = result->font();
+    font.setPointSizeF(12);
+    result->setFont(font);
+    return result;
+}
+
 // The canvas keeps one hint state for its opacity groups, so a silenced hint stays silent across
 // rebuilds of the bar until the pointer leaves.
 class OpacityHintHolder : public QObject {
@@ -473,7 +482,7 @@ QWidget* Builder::opacityRegion() {
             weakSlider->showValue(propertyInkStyle(*model, canvas).opacity * 100);
     };
     QLabel* title = label(QStringLiteral("Opacity"));
-    QLabel* percent = label(QStringLiteral("%"));
+    QLabel* percent = unitLabel(QStringLiteral("%"));
     auto* region = new PropertyGroupHintView(
         {title, slider, field, percent}, QStringLiteral("Lower opacity reveals underlying pixels"), hint, 4);
     region->setCustomSpacing(3, field);
@@ -529,7 +538,7 @@ QWidget* Builder::stickerOpacity() {
     sizePropertyFieldToContents(field, 32, 16);
     field->setAccessibleName(tr(QStringLiteral("Opacity")));
     field->setObjectName(QStringLiteral("selected-sticker-opacity"));
-    return propertyControlRow({label(QStringLiteral("Opacity")), field, label(QStringLiteral("%"))}, 8);
+    return propertyControlRow({label(QStringLiteral("Opacity")), field, unitLabel(QStringLiteral("%"))}, 8);
 }
 
 AnnotationCommandScrollView* Builder::build() {

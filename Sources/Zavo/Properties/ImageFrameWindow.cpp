@@ -38,6 +38,15 @@ QLabel* caption(const QString& key) {
     return label;
 }
 
+// Unit signs read the same in every language and are not translated.
+QLabel* unit(const char* sign) {
+    auto* label = new QLabel(QString::fromLatin1(sign));
+    QFont font = label->font();
+    font.setPointSizeF(13);
+    label->setFont(font);
+    return label;
+}
+
 QWidget* row(const QList<QWidget*>& views) {
     return stack(views, false, 8);
 }
@@ -159,11 +168,11 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     error_->setStyleSheet(QStringLiteral("color: rgb(255, 59, 48)"));
 
     QWidget* appearance = stack({enabled_, row({caption("Color"), colorWell_, caption("HEX"), hex_}),
-                                 row({caption("Line width"), width_, caption("px")}),
-                                 row({caption("Opacity"), opacity_, percent_, caption("%")})},
+                                 row({caption("Line width"), width_, unit("px")}),
+                                 row({caption("Opacity"), opacity_, percent_, unit("%")})},
                                 true, 12);
     QWidget* outline = stack({row({caption("Contrast color"), contrastWell_}),
-                              row({caption("Contrast width"), contrastWidth_, caption("px")})},
+                              row({caption("Contrast width"), contrastWidth_, unit("px")})},
                              true, 12);
     QWidget* output = stack({finalSize_, previewView_, previewButton, note, error_}, true, 12);
     ActionButton* restore =

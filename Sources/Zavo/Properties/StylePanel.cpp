@@ -37,6 +37,15 @@ QLabel* caption(const char* key) {
     return label;
 }
 
+// Unit signs read the same in every language and are not translated.
+QLabel* unit(const char* sign) {
+    auto* label = new QLabel(QString::fromLatin1(sign));
+    QFont font = label->font();
+    font.setPointSizeF(13);
+    label->setFont(font);
+    return label;
+}
+
 QWidget* row(const QList<QWidget*>& views) {
     return stack(views, false, 8);
 }
@@ -132,11 +141,11 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
                                      "Background opacity");
     backgroundPadding_ =
         numberField(shortest(p.textBackgroundPadding), "style-background-padding", "Background padding");
-    backgroundDetails_ = stack(
-        {row({caption("Opacity"), new ProductNumberControl(backgroundOpacity_, 0, 100, 1), caption("%")}),
-         row({caption("Background padding"), new ProductNumberControl(backgroundPadding_, 0, 100, 1),
-              caption("px")})},
-        true, 8);
+    backgroundDetails_ =
+        stack({row({caption("Opacity"), new ProductNumberControl(backgroundOpacity_, 0, 100, 1), unit("%")}),
+               row({caption("Background padding"), new ProductNumberControl(backgroundPadding_, 0, 100, 1),
+                    unit("px")})},
+              true, 8);
     backgroundDetails_->setObjectName(QStringLiteral("style-background-details"));
 
     outline_ = new QCheckBox(localized(QStringLiteral("Contrast outline")));
