@@ -6,6 +6,7 @@
 #include "Properties/StyleValueField.h"
 #include "PropertyTestSupport.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QStyle>
@@ -158,6 +159,39 @@ TEST_F(PropertyBarTest, ChoosingNumberedConvertsTheSelectedArrow) {
     EXPECT_EQ(model.scene().nextArrowNumber, next + 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(rebuilds, 1);
+}
+
+// Typing "50" over a full sticker opacity applies 5 and then 50; a refused text records nothing.
+TEST_F(PropertyBarTest, TheStickerOpacityAppliesWhileTyped) {
+    QImage pixel(4, 4, QImage::Format_ARGB32);
+    pixel.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixel.save(&buffer, "PNG");
+    Sticker sticker(png, Rect(0, 0, 20, 20), 1, false, true, true);
+    Scene scene = model.scene();
+    scene.updateStickers([&](QList<Sticker>& stickers) { stickers.append(sticker); });
+    ASSERT_TRUE(model.commit(scene));
+    model.selectTool(Tool::select);
+    model.setSelected({sticker.id});
+    build();
+    auto* field = control<ImmediateParameterField>("selected-sticker-opacity");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "100.0");
+    const qsizetype before = actions();
+    for (const char* text : {"5", "50"}) {
+        field->setText(text);
+        field->apply(false);
+    }
+    EXPECT_EQ(actions(), before + 2);
+    EXPECT_EQ(model.scene().stickers()[0].opacity, 0.5);
+    for (const char* text : {"100.5", "x", "nan"}) {
+        field->setText(text);
+        field->apply(true);
+        EXPECT_EQ(field->errorMessage(), QString::fromUtf8("Allowed range: 0–100")) << text;
+    }
+    EXPECT_EQ(actions(), before + 2);
 }
 
 // A slider drag records nothing until it ends, then one action.
