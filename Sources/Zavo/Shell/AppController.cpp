@@ -2,6 +2,8 @@
 
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
 #include "NotificationCenter.h"
 #include "Output/FileExportQueue.h"
 #include "SharedLocalizer.h"

@@ -3,6 +3,8 @@
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
+#include "Shell/DocumentPresentationContext.h"
+#include "Shell/OpenDocument.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zavo {
 
@@ -20,6 +23,8 @@ class FileExportQueue;
 class Localizer;
 class LoginItemAuthorizationMonitor;
 class NotificationCenter;
+class OperationProgress;
+class OperationRegistry;
 class UserDefaults;
 class WorkspaceWindow;
 
@@ -38,6 +43,14 @@ struct AppServices {
     ToastPresenter::Services toast;
     // Whether windows are put on screen (tests of the launch order run without).
     bool showsWindows = true;
+    // Makes the document window of a loaded image or project, not yet shown. Left empty, the shell
+    // keeps a plain record that the workspace window lists.
+    std::function<std::shared_ptr<OpenDocument>(LoadedDocument document)> makeDocument;
+    // The pasteboard's file paths and image data, read when pasting (tests hand in their own).
+    std::function<QStringList()> pasteboardFiles;
+    std::function<QByteArray()> pasteboardImage;
+    // The open dialog: the chosen paths, empty when cancelled.
+    std::function<QStringList()> openDialog;
 };
 
 // The one object through which every window, menu and service reaches shared state. Created by the
@@ -94,6 +107,31 @@ public:
     const QStringList& pendingLaunchURLs() const { return pendingLaunchURLs_; }
     void loadURLs(const QStringList& paths, bool recovered, bool allowInitialHomeActivation);
     const QStringList& openedFiles() const { return openedFiles_; }
+    void openPanel();
+    void pasteImage();
+    // Opens encoded image data as an untitled document. `requestIsCurrent` tells whether the request
+    // still matters; closing `cancelWhenWindowCloses` cancels the import.
+    void importImageData(const QByteArray& data, const std::optional<QString>& name = std::nullopt,
+                         std::function<bool()> requestIsCurrent = {},
+                         QWidget* cancelWhenWindowCloses = nullptr);
+    void addRecent(const QString& path);
+    const std::vector<std::shared_ptr<OpenDocument>>& documents() const { return documents_; }
+    // Called by a document when its window closed for good.
+    void documentClosed(const OpenDocument* document);
+    OperationRegistry& operations();
+
+    // ---- Quit review (AppController_Quit.cpp)
+    // True when no input is pending any more; false, leaving the input as it is, while a modal runs or
+    // text cannot be committed.
+    bool finishWorkflowInputs();
+    // Debounced draft write of the open tasks, two seconds after the last call.
+    void scheduleDraftSave();
+
+    // ---- Presentation snapshot (AppController_Presentation.cpp)
+    PresentationState presentationState() const;
+    // Filled by the windows and sessions that know more of what the user is doing (canvases, the
+    // desktop session, capture panels).
+    std::function<void(PresentationState&)> presentationProbe;
 
     // ---- Workspace (AppController_Workspace.cpp)
     void showHome();
@@ -113,6 +151,16 @@ signals:
     void launchFinished();
 
 private:
+    struct OpeningRequest;
+    void openNext(const std::shared_ptr<OpeningRequest>& request);
+    void applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path, LoadedDocument loaded);
+    bool showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path);
+    bool isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const;
+    void reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
+                            const std::exception_ptr& failure);
+    std::shared_ptr<OpenDocument> addDocument(LoadedDocument loaded, bool forward, const QString& sourcePath);
+    void checkFonts(const Scene& scene);
+
     void observe(const char* name, std::function<void(const QVariantMap&)> work);
     void showSceneBudgetNotice(const QVariantMap& userInfo);
     void userDefaultsChanged();
@@ -141,6 +189,8 @@ private:
 
     std::unique_ptr<ToastPresenter> toasts_;
     QStringList openedFiles_;
+    std::vector<std::shared_ptr<OpenDocument>> documents_;
+    std::unique_ptr<OperationRegistry> operations_;
     bool practiceOpened_ = false;
     int menuBuilds_ = 0;
 };
