@@ -153,7 +153,8 @@ signals:
 private:
     struct OpeningRequest;
     void openNext(const std::shared_ptr<OpeningRequest>& request);
-    void applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path, LoadedDocument loaded);
+    void applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
+                     LoadedDocument loaded);
     bool showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path);
     bool isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const;
     void reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
