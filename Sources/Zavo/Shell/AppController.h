@@ -5,6 +5,7 @@
 #include "Settings/HotKeyManager.h"
 #include "Shell/DocumentPresentationContext.h"
 #include "Shell/OpenDocument.h"
+#include "Shell/QuitReview.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,6 +52,10 @@ struct AppServices {
     std::function<QByteArray()> pasteboardImage;
     // The open dialog: the chosen paths, empty when cancelled.
     std::function<QStringList()> openDialog;
+    // Ends the event loop once the quit review allowed it (tests record it instead).
+    std::function<void()> terminate;
+    // Writes the drafts of every dirty task at once; false when a write failed.
+    std::function<bool()> saveDrafts;
 };
 
 // The one object through which every window, menu and service reaches shared state. Created by the
@@ -126,6 +131,16 @@ public:
     bool finishWorkflowInputs();
     // Debounced draft write of the open tasks, two seconds after the last call.
     void scheduleDraftSave();
+    bool saveDraftsSynchronously();
+    // The review before the program may end: true means terminate now.
+    bool applicationShouldTerminate();
+    // Every quit request (the menu, termination signals, the session manager) comes here.
+    void requestQuit();
+    bool isReviewingTermination();
+    bool quitting();
+    QuitReview& quitReview();
+    // Answers the review's questions in place of the alert (tests); returns the chosen button.
+    std::function<QuitHost::Answer(const QString& message, const QString& informative)> quitQuestion;
 
     // ---- Presentation snapshot (AppController_Presentation.cpp)
     PresentationState presentationState() const;
@@ -192,6 +207,8 @@ private:
     QStringList openedFiles_;
     std::vector<std::shared_ptr<OpenDocument>> documents_;
     std::unique_ptr<OperationRegistry> operations_;
+    std::unique_ptr<QuitHost> quitHost_;
+    std::unique_ptr<QuitReview> quitReview_;
     bool practiceOpened_ = false;
     int menuBuilds_ = 0;
 };
