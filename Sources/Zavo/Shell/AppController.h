@@ -4,6 +4,7 @@
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
 #include "Shell/DocumentPresentationContext.h"
+#include "Shell/MainMenu.h"
 #include "Shell/OpenDocument.h"
 #include "Shell/QuitReview.h"
 
@@ -13,6 +14,7 @@
 #include <QUuid>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -125,6 +127,31 @@ public:
     void documentClosed(const OpenDocument* document);
     OperationRegistry& operations();
 
+    // ---- Main menu (AppController_Menu.cpp)
+    // The description every task window's menu bar is built from.
+    MenuDescription mainMenuDescription();
+    // A window that shows the main menu from now on; the menu is rebuilt on it with every change.
+    void registerTaskWindow(QWidget* window);
+    // The canvas a menu command acts on, and the open document that canvas belongs to.
+    QObject* currentCanvas() const;
+    OpenDocument* commandDocument() const;
+    // Capture panels and sessions built elsewhere name their canvas here when theirs is current.
+    std::function<QObject*()> currentCanvasProvider;
+    // Commands of subsystems built elsewhere, by menu item id ("capture-region", "save-project"...);
+    // an item without a handler does nothing.
+    std::map<QString, std::function<void()>> commandHandlers;
+    void runCommand(const QString& id);
+    void about();
+    void quickStart();
+    // ---- Activation and window lifecycle (AppController_Activation.cpp)
+    // The program was started again or its launcher clicked: brings the first visible window forward,
+    // else shows the home page. True when the home page was shown.
+    bool applicationShouldHandleReopen();
+    // Every window the application object watches reports its closing here.
+    void windowWillClose(QWidget* window);
+    // The quick-start file for the interface language, under `folder`.
+    static QString quickStartPath(const QString& folder, const QString& language);
+
     // ---- Quit review (AppController_Quit.cpp)
     // True when no input is pending any more; false, leaving the input as it is, while a modal runs or
     // text cannot be committed.
@@ -207,6 +234,7 @@ private:
     QStringList openedFiles_;
     std::vector<std::shared_ptr<OpenDocument>> documents_;
     std::unique_ptr<OperationRegistry> operations_;
+    QList<QPointer<QWidget>> taskWindows_;
     std::unique_ptr<QuitHost> quitHost_;
     std::unique_ptr<QuitReview> quitReview_;
     bool practiceOpened_ = false;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+class QObject;
 class QWidget;
 
 namespace zavo {
@@ -40,6 +41,8 @@ public:
     virtual bool isDirty() const = 0;
     // Its window; none before it is made.
     virtual QWidget* window() const = 0;
+    // The canvas that editing commands act on; none before it is made.
+    virtual QObject* canvas() const { return nullptr; }
 };
 
 } // namespace zavo
