@@ -150,6 +150,7 @@ void AppController::openNext(const std::shared_ptr<OpeningRequest>& request) {
         const QString path = request->paths[request->next++];
         if (!request->recovered && showIfAlreadyOpen(request, path))
             continue;
+        qCInfo(openingLog).noquote() << "opening" << path;
         QPointer<AppController> self(this);
         ImageWorkQueue::shared().perform<LoadedDocument>(
             cancellation, [path, cancellation] { return DocumentLoading::load(path, *cancellation); }, this,
