@@ -51,9 +51,11 @@ int main(int argc, char* argv[]) {
     zavo::AppController controller(services);
     QObject::connect(&instance, &zavo::platform::SingleInstance::filesReceived, &controller,
                      [&controller](const QStringList& handed) {
-                         controller.openFiles(handed);
+                         // Starting the program again brings it forward first, so that the files it
+                         // was handed open in front of what it shows.
                          if (controller.hasFinishedLaunching())
-                             controller.showHome();
+                             controller.applicationShouldHandleReopen();
+                         controller.openFiles(handed);
                      });
     controller.openFiles(files);
     // A termination signal or the session manager's quit request is reviewed like quitting from the
