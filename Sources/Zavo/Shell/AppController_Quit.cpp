@@ -58,6 +58,7 @@ public:
     }
     void queueSaveDesktop() override {}
     bool saveDraftsSynchronously() override { return app_.saveDraftsSynchronously(); }
+    void setQuitting(bool quitting) override { app_.setQuitting(quitting); }
     void dismissBannerPopup() override {}
     void resetReadingReminder() override {}
     void cancelTextRecognition() override {}
@@ -116,10 +117,6 @@ bool AppController::isReviewingTermination() {
     return quitReview().isReviewingTermination();
 }
 
-bool AppController::quitting() {
-    return quitReview().quitting();
-}
-
 void AppController::requestQuit() {
     if (!applicationShouldTerminate()) {
         qCInfo(quitLog) << "quit cancelled";
@@ -140,15 +137,6 @@ bool AppController::finishWorkflowInputs() {
         if (focus->testAttribute(Qt::WA_InputMethodEnabled))
             QGuiApplication::inputMethod()->commit();
     return true;
-}
-
-void AppController::scheduleDraftSave() {
-    // The draft store arrives with its own subsystem; until then there is nothing to write.
-}
-
-bool AppController::saveDraftsSynchronously() {
-    draftGeneration_ = QUuid::createUuid();
-    return services_.saveDrafts ? services_.saveDrafts() : true;
 }
 
 } // namespace zavo

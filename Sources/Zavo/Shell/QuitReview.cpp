@@ -86,9 +86,11 @@ bool QuitReview::shouldTerminate() {
     }
 
     quitting_ = true;
+    host_.setQuitting(true);
     if (host_.draftsEnabled() && !host_.saveDraftsSynchronously()) {
         // The documents stay open; the draft store has reported what failed.
         quitting_ = false;
+        host_.setQuitting(false);
         return cancelAfterHiding();
     }
     host_.dismissBannerPopup();

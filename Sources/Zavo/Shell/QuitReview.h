@@ -45,6 +45,8 @@ public:
     // Starts saving the desktop project on a later turn of the event loop.
     virtual void queueSaveDesktop() = 0;
     virtual bool saveDraftsSynchronously() = 0;
+    // The program-wide flag that stops delayed draft writes while the program ends.
+    virtual void setQuitting(bool quitting) { (void)quitting; }
     // The teardown, called in this order.
     virtual void dismissBannerPopup() = 0;
     virtual void resetReadingReminder() = 0;

@@ -49,6 +49,9 @@ struct OpeningFixture : ShellFixture {
     AppController& launched() {
         AppController& controller = app();
         EXPECT_TRUE(controller.applicationDidFinishLaunching());
+        // Launch leaves work for the next turns of the event loop (it may present a page); opening
+        // starts once that is done, as it does for a user.
+        spinUntil([] { return false; }, 100);
         return controller;
     }
 
