@@ -51,11 +51,10 @@ int main(int argc, char* argv[]) {
     zavo::AppController controller(services);
     QObject::connect(&instance, &zavo::platform::SingleInstance::filesReceived, &controller,
                      [&controller](const QStringList& handed) {
-                         // Starting the program again brings it forward first, so that the files it
-                         // was handed open in front of what it shows.
+                         controller.openFiles(handed);
+                         // Starting the program again brings its front window forward.
                          if (controller.hasFinishedLaunching())
                              controller.applicationShouldHandleReopen();
-                         controller.openFiles(handed);
                      });
     controller.openFiles(files);
     // A termination signal or the session manager's quit request is reviewed like quitting from the

@@ -52,6 +52,14 @@ struct OpeningFixture : ShellFixture {
         // Launch leaves work for the next turns of the event loop (it may present a page); opening
         // starts once that is done, as it does for a user.
         spinUntil([] { return false; }, 100);
+        // Windows that other tests left behind may become active at any time; the foreground the
+        // snapshot sees is pinned.
+        controller.presentationProbe = [](PresentationState& state) {
+            state.mainWindowNumber.reset();
+            state.appIsActive = true;
+            state.foregroundPID = state.ownPID;
+            state.inputUnderway = false;
+        };
         return controller;
     }
 
@@ -265,6 +273,14 @@ TEST(DocumentOpening, ResultsOfAStaleRequestOpenInTheBackground) {
     const QString second = fixture.image("second.png");
     const QString third = fixture.image("third.png");
 
+    // The foreground is pinned, so that windows other tests left behind cannot change it meanwhile.
+    bool typing = false;
+    app.presentationProbe = [&](PresentationState& state) {
+        state.mainWindowNumber.reset();
+        state.appIsActive = true;
+        state.foregroundPID = state.ownPID;
+        state.inputUnderway = typing;
+    };
     // A newer request makes the older one quiet: its document and its error come as toasts.
     app.loadURLs({first, fixture.folder.filePath("gone.png")}, false, false);
     app.loadURLs({third}, false, false);
@@ -285,10 +301,6 @@ TEST(DocumentOpening, ResultsOfAStaleRequestOpenInTheBackground) {
     EXPECT_EQ(fixture.toasts.shown[1].kind, Kind::warning);
 
     // Typing somewhere once the request began keeps the new document behind.
-    bool typing = false;
-    app.presentationProbe = [&](PresentationState& state) {
-        state.inputUnderway = typing;
-    };
     app.loadURLs({second}, false, false);
     typing = true;
     ASSERT_TRUE(fixture.settle());

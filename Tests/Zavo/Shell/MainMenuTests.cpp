@@ -162,9 +162,10 @@ TEST(MainMenu, WindowMenuListsOpenDocuments) {
     TaskWindow window;
     app.registerTaskWindow(&window.widget);
     const QByteArray data = test::encoded(test::tracedImage(2, 2));
-    app.importImageData(data, QStringLiteral("One"));
-    app.importImageData(data, QStringLiteral("Two"));
-    ASSERT_TRUE(test::spinUntil([&] { return app.operations().isEmpty(); }));
+    for (const QString& name : {QStringLiteral("One"), QStringLiteral("Two")}) {
+        app.importImageData(data, name);
+        ASSERT_TRUE(test::spinUntil([&] { return app.operations().isEmpty(); }));
+    }
     ASSERT_EQ(titles(menu(window, "window")->actions()), QStringList({"One", "Two"}));
     const int shows = made[1]->shows;
     menu(window, "window")->actions()[1]->trigger();
