@@ -189,6 +189,12 @@ public:
     bool applicationShouldHandleReopen();
     // Every window the application object watches reports its closing here.
     void windowWillClose(QWidget* window);
+
+protected:
+    // Watches the closing of the task windows that carry the main menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
     // The quick-start file for the interface language, under `folder`.
     static QString quickStartPath(const QString& folder, const QString& language);
 

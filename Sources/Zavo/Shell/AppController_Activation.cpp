@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
@@ -104,6 +105,12 @@ void AppController::windowWillClose(QWidget* window) {
     // An open that began while the home window showed must not bring its result over what replaced it.
     if (window == home_.data())
         homePresentationEpoch_ = QUuid::createUuid();
+}
+
+bool AppController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched->isWidgetType())
+        windowWillClose(static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace zavo

@@ -236,6 +236,7 @@ void AppController::setupMenu() {
             continue;
         done.append(window);
         MainMenu::install(*window, description, *localizer_);
+        window->installEventFilter(this);
     }
 }
 
@@ -244,6 +245,7 @@ void AppController::registerTaskWindow(QWidget* window) {
         return;
     taskWindows_.append(window);
     MainMenu::install(*window, mainMenuDescription(), *localizer_);
+    window->installEventFilter(this);
 }
 
 QObject* AppController::currentCanvas() const {

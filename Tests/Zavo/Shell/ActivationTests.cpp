@@ -43,8 +43,10 @@ TEST(Activation, ReopenWithNothingVisibleShowsHomeAndClosingHomeRenewsTheEpoch) 
     EXPECT_TRUE(app.applicationShouldHandleReopen());
     const QUuid shown = app.homePresentationEpoch();
     EXPECT_NE(shown, before);
-    app.windowWillClose(app.home());
+    // Closing the home window only hides it; opens that began before compare a new epoch.
+    app.home()->close();
     EXPECT_NE(app.homePresentationEpoch(), shown);
+    EXPECT_NE(app.home(), nullptr);
     app.windowWillClose(nullptr);
 }
 
