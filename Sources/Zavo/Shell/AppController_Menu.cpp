@@ -192,8 +192,10 @@ MenuDescription AppController::mainMenuDescription() {
                                    call(&AppController::showHome)),
                 item(QStringLiteral("fit"), QStringLiteral("Fit")),
                 item(QStringLiteral("actual-size"), QStringLiteral("100%")),
-                item(QStringLiteral("screenshot-history"), QStringLiteral("Screenshot history…")),
-                item(QStringLiteral("recover-drafts"), QStringLiteral("Recover drafts…")),
+                MenuEntry::command(QStringLiteral("screenshot-history"),
+                                   QStringLiteral("Screenshot history…"), call(&AppController::showHistory)),
+                MenuEntry::command(QStringLiteral("recover-drafts"), QStringLiteral("Recover drafts…"),
+                                   call(&AppController::recoverDrafts)),
                 item(QStringLiteral("desktop-menu-pause"), QStringLiteral("Pause desktop annotation")),
                 MenuEntry::command(QStringLiteral("background-tasks"), QStringLiteral("Background tasks…"),
                                    [self] {
@@ -209,7 +211,8 @@ MenuDescription AppController::mainMenuDescription() {
                                    call(&AppController::openPractice)),
                 MenuEntry::command(QStringLiteral("quick-start"), QStringLiteral("Quick start"),
                                    call(&AppController::quickStart)),
-                item(QStringLiteral("permissions"), QStringLiteral("Permissions and setup")),
+                MenuEntry::command(QStringLiteral("permissions"), QStringLiteral("Permissions and setup"),
+                                   call(&AppController::showAuthorizationGuide)),
             }),
     };
 }
