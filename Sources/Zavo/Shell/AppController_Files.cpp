@@ -232,6 +232,7 @@ std::shared_ptr<OpenDocument> AppController::addDocument(LoadedDocument loaded, 
                                                  : std::make_shared<ListedDocument>(std::move(loaded));
     documents_.push_back(document);
     if (!sourcePath.isEmpty()) {
+        qCInfo(openingLog).noquote() << "opened" << sourcePath;
         openedFiles_.append(sourcePath);
         if (home_)
             home_->setOpenedFiles(openedFiles_);

@@ -72,7 +72,8 @@ TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalIsReviewed) {
     QProcess* second = session.start(program, {one, two});
     ASSERT_TRUE(session.waitForExit(second, 10000));
     EXPECT_EQ(second->exitCode(), 0) << session.output(second).toStdString();
-    EXPECT_TRUE(logShows(session, first, {"opening " + one, "opening " + two}))
+    // Both documents are open before the signal: a request still loading would make the review refuse.
+    EXPECT_TRUE(logShows(session, first, {"opened " + one, "opened " + two}))
         << session.output(first).toStdString();
 
     // The signal goes through the quit review, which finds nothing unsaved and lets the program end.
