@@ -125,13 +125,6 @@ void AppController::userDefaultsChanged() {
         setupMenu();
 }
 
-void AppController::setupMenu() {
-    // The menu itself arrives with the main menu; the value it is built with is what later changes
-    // are compared with.
-    menuPrivacySession_ = defaults_->boolForKey(QStringLiteral("privacySession"));
-    ++menuBuilds_;
-}
-
 void AppController::handleGlobalAction(GlobalAction action) {
     switch (action) {
     case GlobalAction::region:
