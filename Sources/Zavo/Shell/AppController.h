@@ -4,6 +4,7 @@
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -16,6 +17,7 @@
 namespace zavo {
 
 class CaptureService;
+class ImageDocument;
 class FileExportQueue;
 class Localizer;
 class LoginItemAuthorizationMonitor;
@@ -109,6 +111,24 @@ public:
     void error(const std::exception_ptr& failure);
     QString localizedError(const std::exception_ptr& failure) const;
 
+    // ---- Image documents (AppController_Documents.cpp)
+    static inline const QString workspaceDocumentsDidChange = QStringLiteral("zavo.workspaceDocumentsDidChange");
+    // Opens `image` in a document window of its own, named after the file; the document is listed and
+    // brought to the front.
+    ImageDocument* openImageDocument(const QImage& image, const QString& sourcePath);
+    // Decodes the file and opens it; a file that is no usable image is reported and opens nothing.
+    ImageDocument* openImageFile(const QString& path);
+    const QList<ImageDocument*>& documents() const { return documents_; }
+    void removeDocument(const QUuid& id);
+    ImageDocument* activeDocument() const;
+    void setActiveDocument(ImageDocument* document);
+    bool canSwitchWorkspace() const { return true; }
+    bool showsWindows() const { return services_.showsWindows; }
+    NotificationCenter& notifications() const { return *center_; }
+    void renewClipboardID() { clipboardID_ = QUuid::createUuid(); }
+    // Called with every new document before it is shown (tests answer its prompts).
+    std::function<void(ImageDocument&)> configureDocument;
+
 signals:
     void launchFinished();
 
@@ -143,6 +163,9 @@ private:
     QStringList openedFiles_;
     bool practiceOpened_ = false;
     int menuBuilds_ = 0;
+    QList<ImageDocument*> documents_;
+    ImageDocument* activeDocument_ = nullptr;
+    QPointer<QObject> activeDocumentAlive_;
 };
 
 } // namespace zavo

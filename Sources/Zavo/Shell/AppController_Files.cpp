@@ -36,6 +36,7 @@ void AppController::loadURLs(const QStringList& paths, bool recovered, bool allo
         openedFiles_.append(info.absoluteFilePath());
         if (home_)
             home_->setOpenedFiles(openedFiles_);
+        openImageFile(info.absoluteFilePath());
     }
     // All files that could not be read are named in one toast; the others opened regardless.
     if (!unreadable.isEmpty())
