@@ -16,7 +16,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLoggingCategory>
 #include <QScreen>
+#include <QShortcut>
+
+Q_LOGGING_CATEGORY(documentLog, "zavo.document")
 
 namespace zavo {
 
@@ -171,9 +175,28 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
                                                                     self->refreshDocumentChooser();
                                                             }));
 
+    // Until the main menu carries them, the window answers the editing keys of its menu commands.
+    auto shortcut = [this](const QKeySequence& keys, void (ImageDocument::*action)()) {
+        auto* key = new QShortcut(keys, window_);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence::Undo, &ImageDocument::undo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &ImageDocument::redo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &ImageDocument::redo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), &ImageDocument::closeAction);
+
     rebuildUI();
     fit();
     updateStatus();
+}
+
+void ImageDocument::undo() {
+    canvas_->undo();
+}
+
+void ImageDocument::redo() {
+    canvas_->redo();
 }
 
 ImageDocument::~ImageDocument() {
@@ -275,6 +298,8 @@ void ImageDocument::fit() {
 
 void ImageDocument::modelChanged() {
     const auto& state = history().state();
+    qCInfo(documentLog).noquote() << "document" << name_ << "objects"
+                                  << state.scene.marks().size() + state.scene.stickers().size();
     canvas_->updateImage(state.base ? state.base : std::optional<QImage>(initialBase_), size());
     canvas_->setZoom(canvas_->zoom());
     frameHost_->refresh(true);

@@ -103,6 +103,8 @@ public:
     QUuid currentRevision() const;
 
     void show();
+    void undo();
+    void redo();
     void setZoom(double zoom, std::optional<QPointF> anchorInWindow = std::nullopt);
     void fit();
 

@@ -295,7 +295,8 @@ QString ImageDocument::statusText() const {
 
 void ImageDocument::updateStatus() {
     window_->setWindowTitle(documentGeometry::windowTitle(name_));
-    window_->setWindowModified(dirty());
+    // The edited mark; the title itself stays exactly the name and the product.
+    window_->setProperty("documentEdited", dirty());
     if (status_)
         status_->setText(statusText());
     if (cropButton_) {
