@@ -1,4 +1,5 @@
 #include "Canvas/CanvasView.h"
+#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
@@ -90,6 +91,13 @@ void ImageDocument::windowWillClose() {
     for (const auto& [id, cancellation] : documentOperations_)
         if (cancellation)
             cancellation->cancel();
+    // The task's auxiliary windows close with it, without taking the focus back.
+    for (QWidget* auxiliary : EditingAuxiliaryPresentation::inputWindows(canvas_)) {
+        if (auto* presentation = EditingAuxiliaryPresentation::binding(auxiliary))
+            presentation->ownerClosed();
+        else
+            auxiliary->close();
+    }
     app_.removeDocument(id_);
     app_.setupMenu();
     app_.notifications().post(AppController::workspaceDocumentsDidChange, &app_);

@@ -364,6 +364,39 @@ TEST_F(DocumentFixture, ToolButtonsSelectAndReturnToSelect) {
     EXPECT_EQ(document.model().tool(), Tool::select);
 }
 
+TEST_F(DocumentFixture, EveryDrawingToolDrawsOneUndoableStep) {
+    ImageDocument& document = open({300, 200});
+    auto toolButton = [&](Tool which) -> ActionButton* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto* button : document.window()->findChildren<ActionButton*>())
+            if (button->localizationKey() == toolTitle(which))
+                return button;
+        return nullptr;
+    };
+    PointerScript pointer(document.canvas());
+    for (Tool tool : {Tool::arrow, Tool::rectangle, Tool::ellipse, Tool::line, Tool::pen, Tool::highlight,
+                      Tool::number, Tool::mosaic, Tool::cover}) {
+        ActionButton* button = toolButton(tool);
+        ASSERT_TRUE(button) << toolTitle(tool).toStdString();
+        if (document.model().tool() != tool)
+            button->click();
+        ASSERT_EQ(document.model().tool(), tool);
+        const qsizetype before = document.model().scene().marks().size();
+        pointer.press({40, 30});
+        pointer.move({80, 60});
+        pointer.move({140, 110});
+        pointer.release({140, 110});
+        const auto& marks = document.model().scene().marks();
+        ASSERT_EQ(marks.size(), before + 1) << toolTitle(tool).toStdString();
+        EXPECT_EQ(marks.back().tool, tool);
+        EXPECT_TRUE(document.statusText().endsWith(QString::number(before + 1) + QStringLiteral(" objects")));
+        document.undo();
+        EXPECT_EQ(document.model().scene().marks().size(), before);
+        document.redo();
+        EXPECT_EQ(document.model().scene().marks().size(), before + 1);
+    }
+}
+
 TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
     QImage wide(40000, 10, QImage::Format_RGB32);
     wide.fill(Qt::red);
