@@ -140,8 +140,10 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
             app->error(std::make_exception_ptr(std::runtime_error(error.what())));
     };
     canvas_->onTextChanged = [self] {
-        if (self)
-            self->updateStatus();
+        if (!self)
+            return;
+        self->updateStatus();
+        self->app_.scheduleDraftSave();
     };
     canvas_->onCopyImage = [self] {
         if (self)
@@ -219,6 +221,25 @@ bool ImageDocument::isOpen() const {
         if (document && document->id() == id_)
             return true;
     return false;
+}
+
+DraftDocument ImageDocument::draftDocument() {
+    DraftDocument draft;
+    draft.id = id_;
+    draft.eligible = dirty() && !history().isEditingHistoryAction();
+    if (historyRestorationError_)
+        draft.historyRestorationError = *historyRestorationError_;
+    const QPointer<ImageDocument> self(this);
+    draft.capture = [self] {
+        if (!self)
+            throw CancellationError();
+        return DraftDocumentContent{self->canvas_->recoveryScene(), self->base(), self->size(),
+                                    self->currentRevision(), self->history().persistence()};
+    };
+    draft.finishText = [self] {
+        return self && self->canvas_->finishText();
+    };
+    return draft;
 }
 
 QImage ImageDocument::base() const {
@@ -314,6 +335,7 @@ void ImageDocument::modelChanged() {
         rebuildUI();
     }
     updateStatus();
+    app_.scheduleDraftSave();
 }
 
 } // namespace zavo

@@ -3,6 +3,7 @@
 #include "Document/Scene.h"
 #include "Foundation/Geometry.h"
 #include "Foundation/OperationCancellation.h"
+#include "Shell/DraftDocument.h"
 
 #include <QImage>
 #include <QObject>
@@ -97,6 +98,8 @@ public:
     const std::optional<QUuid>& savedRevision() const { return savedRevision_; }
 
     bool isOpen() const;
+    // What draft autosave reads of this document.
+    DraftDocument draftDocument();
     bool dirty() const;
     QImage base() const;
     Size size() const;

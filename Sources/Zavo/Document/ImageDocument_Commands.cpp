@@ -9,6 +9,7 @@
 #include "Shell/AppController.h"
 #include "Storage/ProjectSnapshot.h"
 #include "Storage/ProjectStore.h"
+#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -142,7 +143,14 @@ void ImageDocument::copyImage(bool keepingTask) {
         // result and its pending after-save step.
         if (keepingTask || self->canvasBusy() || self->saving_ || self->selectingProjectDestination_)
             return;
-        self->closedByCopy_ = self->dirty();
+        // A dirty task is kept as a draft first, so that it can still be recovered; when that fails the
+        // task stays open.
+        if (self->dirty() && self->app_.defaults().boolForKey(QStringLiteral("enableDrafts")) &&
+            !self->app_.defaults().boolForKey(QStringLiteral("privacySession"))) {
+            if (!self->app_.saveDraftsSynchronously())
+                return;
+            self->closedByCopy_ = true;
+        }
         self->closeDirectly();
     };
     if (prompts_.copyComposite) {

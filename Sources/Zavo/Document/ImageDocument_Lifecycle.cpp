@@ -103,6 +103,9 @@ void ImageDocument::windowWillClose() {
     app_.notifications().post(AppController::workspaceDocumentsDidChange, &app_);
     if (app_.activeDocument() == this)
         app_.setActiveDocument(nullptr);
+    // The draft goes for good, unless "Copy and finish" has just written it to keep the task recoverable.
+    if (!closedByCopy_)
+        app_.removeDraft(id_, true);
     // The window is not released on close; the document and its window go once the event has ended.
     deleteLater();
 }

@@ -46,9 +46,17 @@ ImageDocument* AppController::openImageDocument(const QImage& image, const QStri
     if (configureDocument)
         configureDocument(*document);
     documents_.append(document);
+    setDraftDocuments([this] {
+        std::vector<DraftDocument> drafts;
+        for (ImageDocument* open : documents_)
+            if (open)
+                drafts.push_back(open->draftDocument());
+        return drafts;
+    });
     setupMenu();
     center_->post(workspaceDocumentsDidChange, this);
     document->show();
+    scheduleDraftSave();
     return document;
 }
 

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -229,6 +230,32 @@ TEST_F(DocumentFixture, CopyNeverClosesADocumentWhoseSaveStillRuns) {
         document.copyImage(false);
         EXPECT_FALSE(listed(document)) << fromCanvas;
     }
+}
+
+TEST_F(DocumentFixture, CopyAndFinishKeepsTheDraftWhileAnOrdinaryCloseRemovesIt) {
+    ASSERT_TRUE(shell.defaults->set("enableDrafts", DefaultsValue(true)));
+    auto draftPath = [&](const ImageDocument& document) {
+        return shell.app().supportURL() + QStringLiteral("/Drafts/") +
+               document.id().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".zavo");
+    };
+    ImageDocument& copied = open();
+    drawMark(copied);
+    const QString copiedDraft = draftPath(copied);
+    copied.copyImage(false);
+    EXPECT_FALSE(listed(copied));
+    EXPECT_TRUE(QFileInfo::exists(copiedDraft));
+    EXPECT_TRUE(reviews.empty());
+
+    ImageDocument& discarded = open();
+    drawMark(discarded);
+    ASSERT_TRUE(shell.app().saveDraftsSynchronously());
+    const QString discardedDraft = draftPath(discarded);
+    ASSERT_TRUE(QFileInfo::exists(discardedDraft));
+    answers = {Answer::discardChanges};
+    discarded.window()->close();
+    EXPECT_FALSE(listed(discarded));
+    EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(discardedDraft); }));
+    EXPECT_TRUE(QFileInfo::exists(copiedDraft));
 }
 
 TEST_F(DocumentFixture, CopyKeepingTaskOrAfterAnEditLeavesTheWindowOpen) {
