@@ -10,6 +10,7 @@
 #include "NotificationCenter.h"
 #include "Shell/AppController.h"
 #include "UserDefaults.h"
+#include "WindowLevel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -271,6 +272,14 @@ QString ImageDocument::localized(const QString& key) const {
 void ImageDocument::show() {
     if (!isOpen() || !app_.canSwitchWorkspace())
         return;
+    // Above a capture panel the editor must show above it too; otherwise it is an ordinary window.
+    bool aboveCapture = false;
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != window_ && other->isVisible() &&
+            platform::WindowLevel::of(other) >= platform::WindowLevel::capturePanel)
+            aboveCapture = true;
+    platform::WindowLevel::set(window_, aboveCapture ? platform::WindowLevel::aboveCapturePanel
+                                                     : platform::WindowLevel::normal);
     app_.setActiveDocument(this);
     if (app_.showsWindows()) {
         window_->show();

@@ -9,6 +9,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Kit/ToolArtwork.h"
 #include "Storage/ProjectStore.h"
+#include "WindowLevel.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -17,6 +18,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QWheelEvent>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -136,6 +139,45 @@ TEST_F(DocumentFixture, AnchoredZoomKeepsTheImagePointUnderTheAnchor) {
     const QPointF after = document.canvas().mapFrom(window, anchor) / document.canvas().zoom();
     EXPECT_NEAR(before.x(), after.x(), 0.5);
     EXPECT_NEAR(before.y(), after.y(), 0.5);
+}
+
+TEST_F(DocumentFixture, WheelAndTouchpadZoomOrScrollAsTheirModifiersSay) {
+    ImageDocument& document = open({4000, 3000});
+    struct Case {
+        QPoint pixels;
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        double factor;
+    };
+    const Case cases[] = {
+        {{}, {0, 120}, Qt::NoModifier, std::exp(0.06)},
+        {{}, {0, -120}, Qt::NoModifier, std::exp(-0.06)},
+        {{}, {0, 120}, Qt::ShiftModifier, 1},
+        {{}, {0, 120}, Qt::ShiftModifier | Qt::ControlModifier, std::exp(0.06)},
+        {{0, 10}, {0, 10}, Qt::NoModifier, 1},
+        {{0, 10}, {0, 10}, Qt::ControlModifier, std::exp(0.12)},
+    };
+    for (const Case& c : cases) {
+        document.setZoom(0.5);
+        QWidget* viewport = document.scroll().viewport();
+        const QPointF at(100, 80);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), c.pixels, c.angle, Qt::NoButton, c.modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        EXPECT_NEAR(document.canvas().zoom(), 0.5 * c.factor, 1e-9)
+            << c.angle.y() << " " << c.modifiers.toInt();
+    }
+}
+
+TEST_F(DocumentFixture, AboveACapturePanelTheEditorShowsAboveItToo) {
+    QWidget panel;
+    platform::WindowLevel::set(&panel, platform::WindowLevel::capturePanel);
+    panel.show();
+    ImageDocument& above = open();
+    EXPECT_EQ(platform::WindowLevel::of(above.window()), platform::WindowLevel::aboveCapturePanel);
+    panel.hide();
+    above.show();
+    EXPECT_EQ(platform::WindowLevel::of(above.window()), platform::WindowLevel::normal);
 }
 
 TEST_F(DocumentFixture, EditsRefreshTheToolRowAndSelectionRebuilds) {
