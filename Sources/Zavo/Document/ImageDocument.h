@@ -20,6 +20,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 
 namespace zavo {
 
@@ -119,6 +120,8 @@ public:
     void updateCropAvailability();
     void refreshDocumentChooser();
     QString statusText() const;
+    // The "More" menu, made anew for the document's current state.
+    QMenu* makeCommandMenu();
     int rebuilds() const { return rebuilds_; }
     int toolRowRefreshes() const { return toolRowRefreshes_; }
     bool cropActive() const { return cropActive_; }

@@ -5,6 +5,7 @@
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
+#include "Kit/ActionMenuItem.h"
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
 #include "Kit/CommandStack.h"
@@ -14,7 +15,10 @@
 
 #include <QComboBox>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
+#include <QMenu>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <array>
 
@@ -79,10 +83,89 @@ QWidget* ImageDocument::makeCommandTools() {
     return row;
 }
 
+QMenu* ImageDocument::makeCommandMenu() {
+    const QPointer<ImageDocument> self(this);
+    auto* menu = new QMenu();
+    auto add = [&](const char* title, std::function<void(ImageDocument&)> action, bool enabled = true) {
+        auto* item = new ActionMenuItem(
+            localized(QString::fromUtf8(title)), QString(), Qt::NoModifier, false,
+            [self, action] {
+                if (self && action)
+                    action(*self);
+            },
+            menu);
+        // Commands whose windows are not part of this program yet stay visible but unavailable.
+        item->setEnabled(enabled && static_cast<bool>(action));
+        menu->addAction(item);
+    };
+    const bool plainHistory = true; // no archived desktop history is shown in a document yet
+    add("Layers", nullptr);
+    add("General settings", nullptr);
+    add("Pin to desktop", nullptr);
+    add("Magnifier and color picker", nullptr);
+    add("Insert image as sticker…", nullptr);
+    add("Stitch images", nullptr);
+    add("Desktop", nullptr);
+    menu->addSeparator();
+    add(
+        "Crop", [](ImageDocument& document) { document.beginCrop(); }, plainHistory);
+    add("Rotate", nullptr, plainHistory);
+    add("Image frame", nullptr);
+    menu->addSeparator();
+    add("Restore initial", nullptr);
+    add("Clear canvas", [](ImageDocument& document) {
+        if (document.canvas_->finishText())
+            document.model_->clear();
+    });
+    add("Save project", [](ImageDocument& document) { document.saveProject(false); });
+    add("Save project as…", [](ImageDocument& document) { document.saveProject(true); });
+    add("Export image…", nullptr);
+    static const std::pair<const char*, const char*> symbols[] = {
+        {"Layers", "square.3.layers.3d"},
+        {"General settings", "slider.horizontal.3"},
+        {"Pin to desktop", "pin"},
+        {"Magnifier and color picker", "eyedropper"},
+        {"Insert image as sticker…", "photo.badge.plus"},
+        {"Desktop", "display"},
+        {"Crop", "crop"},
+        {"Rotate", "rotate.right"},
+        {"Archived displays…", "display.2"},
+        {"Image frame", "rectangle.inset.filled"},
+        {"Restore initial", "zavo.reset-initial"},
+        {"Clear canvas", "paintbrush"},
+        {"Save project", "doc"},
+        {"Save project as…", "doc.badge.plus"},
+        {"Export image…", "square.and.arrow.up"},
+    };
+    for (const auto& [title, symbol] : symbols) {
+        const QString translated = localized(QString::fromUtf8(title));
+        for (QAction* item : menu->actions())
+            if (item->text() == translated) {
+                if (const auto art = ToolArtwork::image(QString::fromLatin1(symbol), translated))
+                    item->setIcon(QIcon(QPixmap::fromImage(art->image)));
+                break;
+            }
+    }
+    return menu;
+}
+
 QWidget* ImageDocument::makeActionRow() {
     const QPointer<ImageDocument> self(this);
-    auto* more = named(commandTextButton(QStringLiteral("More"), QStringLiteral("ellipsis.circle"), [] {}),
+    // The menu is made again on every press, so it always shows the current state.
+    auto holder = std::make_shared<QPointer<ActionButton>>();
+    auto* more = named(commandTextButton(QStringLiteral("More"), QStringLiteral("ellipsis.circle"),
+                                         [self, holder] {
+                                             ActionButton* button = *holder;
+                                             if (!self || !button)
+                                                 return;
+                                             QMenu* menu = self->makeCommandMenu();
+                                             delete button->commandMenu();
+                                             button->setCommandMenu(menu);
+                                             menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+                                         }),
                        "task-more");
+    *holder = more;
+    more->setCommandMenu(makeCommandMenu());
     auto* save =
         commandPrimaryButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"), [self] {
             if (self)

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -464,6 +465,38 @@ TEST_F(DocumentFixture, EveryDrawingToolDrawsOneUndoableStep) {
         document.redo();
         EXPECT_EQ(document.model().scene().marks().size(), before + 1);
     }
+}
+
+TEST_F(DocumentFixture, MoreMenuListsTheCommandsAndClearsTheCanvasInOneStep) {
+    ImageDocument& document = open();
+    drawMark(document);
+    drawMark(document, 60);
+    std::unique_ptr<QMenu> menu(document.makeCommandMenu());
+    QStringList titles;
+    QAction* clear = nullptr;
+    for (QAction* item : menu->actions()) {
+        if (item->isSeparator())
+            continue;
+        titles.append(item->text());
+        if (item->text() == QStringLiteral("Clear canvas"))
+            clear = item;
+        // The program's own artwork always resolves; "Stitch images" is in no symbol table.
+        if (item->text() == QStringLiteral("Restore initial")) {
+            EXPECT_FALSE(item->icon().isNull());
+        }
+        if (item->text() == QStringLiteral("Stitch images")) {
+            EXPECT_TRUE(item->icon().isNull());
+        }
+    }
+    EXPECT_EQ(titles, (QStringList{"Layers", "General settings", "Pin to desktop",
+                                   "Magnifier and color picker", "Insert image as sticker…", "Stitch images",
+                                   "Desktop", "Crop", "Rotate", "Image frame", "Restore initial",
+                                   "Clear canvas", "Save project", "Save project as…", "Export image…"}));
+    ASSERT_TRUE(clear && clear->isEnabled());
+    clear->trigger();
+    EXPECT_TRUE(document.model().scene().marks().isEmpty());
+    document.undo();
+    EXPECT_EQ(document.model().scene().marks().size(), 2);
 }
 
 TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
