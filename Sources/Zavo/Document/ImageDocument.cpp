@@ -146,6 +146,14 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
         self->updateStatus();
         self->app_.scheduleDraftSave();
     };
+    canvas_->onImportImageData = [self](const QByteArray& data) {
+        if (self)
+            self->insertImageStickers({EditorStickerSource::bytes(data)});
+    };
+    canvas_->onImport = [self](const QList<QUrl>& urls) {
+        if (self)
+            self->importDroppedURLs(urls);
+    };
     canvas_->onCopyImage = [self] {
         if (self)
             self->copyImage(false);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 #include <QWidget>
 #include <exception>
@@ -34,6 +35,14 @@ class ImageDocumentWindow;
 class ImageEditorPageView;
 class ImageEditorScrollView;
 class SceneModel;
+
+// Where an image to insert as a sticker comes from: a file, or encoded image bytes.
+struct EditorStickerSource {
+    std::optional<QString> path;
+    QByteArray data;
+    static EditorStickerSource url(QString path) { return {std::move(path), {}}; }
+    static EditorStickerSource bytes(QByteArray data) { return {std::nullopt, std::move(data)}; }
+};
 
 // Holds the canvas in the scroll view, with the padding the canvas is shown with.
 class DocumentFrameHost : public QWidget {
@@ -129,6 +138,9 @@ public:
     // ---- commands (ImageDocument_Commands.cpp)
     void saveProject(bool asNew);
     void copyImage(bool keepingTask);
+    static constexpr int maximumImportedImages = 32;
+    void insertImageStickers(const QList<EditorStickerSource>& sources);
+    void importDroppedURLs(const QList<QUrl>& urls);
     bool saving() const { return saving_; }
     bool selectingProjectDestination() const { return selectingProjectDestination_; }
     bool hasAfterSave() const { return static_cast<bool>(afterSave_); }

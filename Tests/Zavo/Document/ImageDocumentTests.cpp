@@ -499,6 +499,53 @@ TEST_F(DocumentFixture, MoreMenuListsTheCommandsAndClearsTheCanvasInOneStep) {
     EXPECT_EQ(document.model().scene().marks().size(), 2);
 }
 
+TEST_F(DocumentFixture, DroppedFilesOpenProjectsAndInsertImagesInOneStep) {
+    ImageDocument& document = open({400, 300});
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    auto file = [&](const QString& name, bool valid = true) {
+        const QString path = shell.folder.filePath(name);
+        if (valid) {
+            EXPECT_TRUE(picture.save(path, "PNG"));
+        } else {
+            QFile bad(path);
+            EXPECT_TRUE(bad.open(QIODevice::WriteOnly));
+            bad.write("no picture");
+        }
+        return QUrl::fromLocalFile(path);
+    };
+    QList<QUrl> many;
+    for (int i = 0; i < 33; ++i)
+        many.append(file(QStringLiteral("many%1.png").arg(i)));
+    struct Case {
+        QList<QUrl> urls;
+        qsizetype stickers;
+        qsizetype alerts;
+        QStringList projects;
+    };
+    const QUrl projectLower = QUrl::fromLocalFile(shell.folder.filePath("one.zavo"));
+    const QUrl projectUpper = QUrl::fromLocalFile(shell.folder.filePath("two.ZAVO"));
+    const Case cases[] = {
+        {many, 0, 1, {}},
+        {{file("bad.png", false), file("good.png")}, 0, 1, {}},
+        {{projectLower, file("a.png"), projectUpper, file("b.png"), file("c.png")},
+         3,
+         0,
+         {projectLower.toLocalFile(), projectUpper.toLocalFile()}},
+    };
+    for (const Case& c : cases) {
+        shell.alerts.clear();
+        const qsizetype pending = shell.app().pendingLaunchURLs().size();
+        document.importDroppedURLs(c.urls);
+        EXPECT_EQ(document.model().scene().stickers().size(), c.stickers);
+        EXPECT_EQ(qsizetype(shell.alerts.size()), c.alerts);
+        EXPECT_EQ(shell.app().pendingLaunchURLs().mid(pending), c.projects);
+    }
+    // The three stickers came in as one step.
+    document.undo();
+    EXPECT_TRUE(document.model().scene().stickers().isEmpty());
+}
+
 TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
     QImage wide(40000, 10, QImage::Format_RGB32);
     wide.fill(Qt::red);
