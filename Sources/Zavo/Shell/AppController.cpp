@@ -1,8 +1,10 @@
 #include "Shell/AppController.h"
 
+#include "Capture/AuthorizationGuide.h"
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
 #include "Kit/KitClock.h"
+#include "Library/CaptureLibraryController.h"
 #include "NotificationCenter.h"
 #include "Output/FileExportQueue.h"
 #include "SharedLocalizer.h"
@@ -46,6 +48,8 @@ AppController::~AppController() {
         draftTask_->cancel();
     AppPrivateStores::release(*defaults_);
     delete home_.data();
+    delete screenshotLibrary_.data();
+    delete draftLibrary_.data();
 }
 
 } // namespace zavo

@@ -19,6 +19,8 @@
 namespace zavo {
 
 class CaptureService;
+class AuthorizationGuide;
+class CaptureLibraryController;
 class ImageDocument;
 class FileExportQueue;
 class KitClock;
@@ -49,6 +51,8 @@ struct AppServices {
     // The login item; empty reads and registers the program's own autostart entry.
     std::function<platform::LoginItemStatus()> loginItemStatus;
     std::function<void()> registerLoginItem;
+    // Turns the login item on or off; throws with the system's reason.
+    std::function<void(bool)> setLoginItem;
     // Whether this copy is an installed program rather than a build tree's; empty asks the platform.
     std::optional<bool> installedProgram;
     // Time for the draft autosave's delay; empty is the real clock.
@@ -109,6 +113,9 @@ public:
     bool canPresentAuthorizationNotice() const;
     void showAuthorizationGuide();
     int authorizationGuideRequests() const { return authorizationGuideRequests_; }
+    AuthorizationGuide* authorizationGuide() const { return authorizationGuide_.get(); }
+    platform::LoginItemStatus loginItemStatus() const;
+    void setLoginItemEnabled(bool enabled);
 
     // ---- Drafts and screenshot history (AppController_Drafts.cpp)
     static constexpr double draftDelaySeconds = 2.0;
@@ -130,6 +137,13 @@ public:
                              std::function<void(std::exception_ptr)> completion);
     bool quitting() const { return quitting_; }
     void setQuitting(bool quitting) { quitting_ = quitting; }
+
+    // ---- Capture library windows (AppController_Library.cpp)
+    // The screenshot history and the recoverable drafts, each one window made on first use.
+    void showHistory();
+    void recoverDrafts();
+    CaptureLibraryController* screenshotLibrary() const;
+    CaptureLibraryController* draftLibrary() const;
 
     // ---- Opening files (AppController_Files.cpp)
     // Files handed over by the system or by another copy of the program: held until launching has
@@ -188,6 +202,7 @@ private:
     void deleteNextLibraryDraft(std::shared_ptr<QStringList> keys, qsizetype index,
                                 std::shared_ptr<QStringList> failures,
                                 std::function<void(std::exception_ptr)> completion);
+    void refreshLibraryLanguage();
     void observe(const char* name, std::function<void(const QVariantMap&)> work);
     void showSceneBudgetNotice(const QVariantMap& userInfo);
     void userDefaultsChanged();
@@ -219,10 +234,13 @@ private:
     bool practiceOpened_ = false;
     int menuBuilds_ = 0;
     int authorizationGuideRequests_ = 0;
+    std::unique_ptr<AuthorizationGuide> authorizationGuide_;
     KitClock* clock_;
     std::shared_ptr<ScheduledTask> draftTask_;
     std::function<std::vector<DraftDocument>()> draftDocuments_;
     bool quitting_ = false;
+    QPointer<CaptureLibraryController> screenshotLibrary_;
+    QPointer<CaptureLibraryController> draftLibrary_;
     QList<ImageDocument*> documents_;
     ImageDocument* activeDocument_ = nullptr;
     QPointer<QObject> activeDocumentAlive_;
