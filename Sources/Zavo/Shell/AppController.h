@@ -10,6 +10,7 @@
 #include "Shell/OpenDocument.h"
 #include "Shell/QuitReview.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -26,6 +27,7 @@ namespace zavo {
 class CaptureService;
 class AuthorizationGuide;
 class CaptureLibraryController;
+class ImageDocument;
 class FileExportQueue;
 class KitClock;
 class OperationCancellation;
@@ -245,6 +247,28 @@ public:
     void error(const std::exception_ptr& failure);
     QString localizedError(const std::exception_ptr& failure) const;
 
+    // ---- Image documents (AppController_Documents.cpp)
+    static inline const QString workspaceDocumentsDidChange =
+        QStringLiteral("zavo.workspaceDocumentsDidChange");
+    // Opens `image` in a document window of its own, named after the file; the document is listed and
+    // brought to the front.
+    ImageDocument* openImageDocument(const QImage& image, const QString& sourcePath);
+    // Decodes the file and opens it; a file that is no usable image is reported and opens nothing.
+    ImageDocument* openImageFile(const QString& path);
+    // The open image documents, in the order they were opened; `documents()` is the shell's view of them.
+    const QList<ImageDocument*>& imageDocuments() const { return imageDocuments_; }
+    // Makes the document window of a loaded image or project, listed but not yet shown.
+    std::shared_ptr<OpenDocument> makeImageDocument(LoadedDocument loaded);
+    void removeDocument(const QUuid& id);
+    ImageDocument* activeDocument() const;
+    void setActiveDocument(ImageDocument* document);
+    bool canSwitchWorkspace() const { return true; }
+    bool showsWindows() const { return services_.showsWindows; }
+    NotificationCenter& notifications() const { return *center_; }
+    void renewClipboardID() { clipboardID_ = QUuid::createUuid(); }
+    // Called with every new document before it is shown (tests answer its prompts).
+    std::function<void(ImageDocument&)> configureDocument;
+
 signals:
     void launchFinished();
 
@@ -317,6 +341,9 @@ private:
     bool quitting_ = false;
     QPointer<CaptureLibraryController> screenshotLibrary_;
     QPointer<CaptureLibraryController> draftLibrary_;
+    QList<ImageDocument*> imageDocuments_;
+    ImageDocument* activeDocument_ = nullptr;
+    QPointer<QObject> activeDocumentAlive_;
 };
 
 } // namespace zavo

@@ -40,20 +40,6 @@ public:
     }
 };
 
-// Until the document window is connected, a loaded file is kept as a record the workspace lists.
-class ListedDocument : public OpenDocument {
-public:
-    explicit ListedDocument(LoadedDocument loaded) : loaded_(std::move(loaded)) {}
-    std::optional<QString> projectURL() const override { return loaded_.projectURL; }
-    QString displayName() const override { return loaded_.name; }
-    void show() override {}
-    bool isDirty() const override { return false; }
-    QWidget* window() const override { return nullptr; }
-
-private:
-    LoadedDocument loaded_;
-};
-
 // Cancels an import when the watched window closes.
 class CloseWatcher : public QObject {
 public:
@@ -229,7 +215,7 @@ std::shared_ptr<OpenDocument> AppController::addDocument(LoadedDocument loaded, 
                                                          const QString& sourcePath) {
     std::shared_ptr<OpenDocument> document = services_.makeDocument
                                                  ? services_.makeDocument(std::move(loaded))
-                                                 : std::make_shared<ListedDocument>(std::move(loaded));
+                                                 : makeImageDocument(std::move(loaded));
     documents_.push_back(document);
     if (!sourcePath.isEmpty()) {
         qCInfo(openingLog).noquote() << "opened" << sourcePath;

@@ -12,9 +12,10 @@ namespace {
 
 const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
 
+// Handed-over files are decoded and opened, so the file is a real picture.
 QString writeImage(const E2EHarness& session, const QString& name) {
     const QString path = session.home() + "/" + name;
-    QImage image(6, 4, QImage::Format_ARGB32);
+    QImage image(64, 48, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     EXPECT_TRUE(image.save(path, "PNG"));
     return path;
@@ -39,10 +40,16 @@ TEST(ZavoProgram, SecondCopyHandsItsFileToTheFirstAndTheProgramQuitsCleanly) {
         log = session.output(first);
     }
     EXPECT_TRUE(log.contains("opening " + image)) << log.toStdString();
+    EXPECT_TRUE(session.waitForWindow("^handed over — Zavo$", 10000).has_value());
 
     // No window manager runs: focus the window directly and type as the user would.
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
     session.xdotool({"key", "ctrl+q"});
+    // The opened image has unsaved changes: its window asks first; discarding lets the quit go on.
+    const auto review = session.waitForWindow("^Save editable project before closing\\?$", 10000);
+    ASSERT_TRUE(review.has_value()) << session.output(first).toStdString();
+    session.xdotool({"windowfocus", "--sync", *review});
+    session.xdotool({"key", "Tab", "space"});
     ASSERT_TRUE(session.waitForExit(first, 10000)) << session.output(first).toStdString();
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
