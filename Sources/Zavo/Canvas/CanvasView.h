@@ -172,6 +172,14 @@ public:
     const std::optional<Scene>& dragScene() const { return dragScene_; }
     const std::optional<Rect>& marquee() const { return marquee_; }
 
+    // ---- adjusting selected objects (CanvasView_Adjusting.cpp)
+    // Each answers true after setting the working copy and the target; false changes nothing.
+    bool beginEndpointAdjustment(Point point, const Mark& mark);
+    bool beginRecentStrokeAdjustment(Point point);
+    bool beginShapeAdjustment(Point point);
+    // The text mark with a new wrapping width for a drag of `delta` on its left or right edge.
+    static Mark resizedTextWidth(const Mark& mark, Point delta, bool left, std::optional<double> width);
+
     // ---- selection rectangle (CanvasView_Selection.cpp)
     bool regionCaptureMode() const { return regionCaptureMode_; }
     void setRegionCaptureMode(bool on);
@@ -277,8 +285,11 @@ private:
     void dragSelectionRect(Point point);
     void dragMarquee(Point point);
     void dragDraft(Point point, Qt::KeyboardModifiers modifiers);
-    void dragObjects(Point point, QPointF windowPoint);
+    void dragObjects(Point point, Point delta, QPointF windowPoint, Qt::KeyboardModifiers modifiers);
     void commitRelease();
+    // What one drag event did to the adjusted object: reshaped it, fell back to a move, or ended it.
+    enum class AdjustOutcome { adjusted, move, cancel };
+    AdjustOutcome adjustTarget(Scene& working, Point q, Point d, Qt::KeyboardModifiers modifiers);
     QAbstractScrollArea* enclosingScrollArea() const;
     void updateCursor(Point p);
 
