@@ -180,6 +180,12 @@ public:
     // The text mark with a new wrapping width for a drag of `delta` on its left or right edge.
     static Mark resizedTextWidth(const Mark& mark, Point delta, bool left, std::optional<double> width);
 
+    // ---- keyboard (CanvasView_Keyboard.cpp)
+    // True while an input-method composition is open in a property field of the canvas's window or of its
+    // editing auxiliary windows; hosts that own such fields answer through `markedFieldTextQuery`.
+    bool hasMarkedFieldText() const;
+    std::function<bool()> markedFieldTextQuery;
+
     // ---- selection rectangle (CanvasView_Selection.cpp)
     bool regionCaptureMode() const { return regionCaptureMode_; }
     void setRegionCaptureMode(bool on);
@@ -223,6 +229,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     // Targets of an adjustment: an object id with a point, corner or edge.
@@ -287,6 +295,13 @@ private:
     void dragDraft(Point point, Qt::KeyboardModifiers modifiers);
     void dragObjects(Point point, Point delta, QPointF windowPoint, Qt::KeyboardModifiers modifiers);
     void commitRelease();
+    // Keyboard (CanvasView_Keyboard.cpp): true when the key was used.
+    bool handleKey(QKeyEvent* event);
+    bool selectionModeKey(int key, Qt::KeyboardModifiers modifiers);
+    bool tabKey(bool backward);
+    void clearSelectionByKey();
+    // Hands a key to the open text editor; false when there is none.
+    bool forwardKeyToTextEditor(QKeyEvent* event);
     // What one drag event did to the adjusted object: reshaped it, fell back to a move, or ended it.
     enum class AdjustOutcome { adjusted, move, cancel };
     AdjustOutcome adjustTarget(Scene& working, Point q, Point d, Qt::KeyboardModifiers modifiers);
