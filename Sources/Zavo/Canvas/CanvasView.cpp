@@ -43,6 +43,7 @@ CanvasView::CanvasView(SceneModel& model, Size logicalSize, std::optional<QImage
     setAttribute(Qt::WA_OpaquePaintEvent, base_.has_value());
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
     resize(int(std::ceil(logicalSize_.width)), int(std::ceil(logicalSize_.height)));
 }
 

@@ -27,6 +27,7 @@
 #include <optional>
 
 class QAbstractScrollArea;
+class QMimeData;
 
 namespace zavo {
 
@@ -180,6 +181,18 @@ public:
     // The text mark with a new wrapping width for a drag of `delta` on its left or right edge.
     static Mark resizedTextWidth(const Mark& mark, Point delta, bool left, std::optional<double> width);
 
+    // ---- object pasteboard and drops (CanvasView_Pasteboard.cpp)
+    // Pasted objects land this many logical points right of and below where they were copied.
+    static constexpr double pasteOffset = 16;
+    void copy();
+    void cut();
+    void paste();
+    void selectAll();
+    void copyStyle();
+    void pasteStyle();
+    // Hands dropped files to `onImport`, else dropped PNG or TIFF data to `onImportImageData`.
+    bool performDrop(const QMimeData* mime);
+
     // ---- keyboard (CanvasView_Keyboard.cpp)
     // True while an input-method composition is open in a property field of the canvas's window or of its
     // editing auxiliary windows; hosts that own such fields answer through `markedFieldTextQuery`.
@@ -231,6 +244,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Targets of an adjustment: an object id with a point, corner or edge.
@@ -302,6 +318,10 @@ private:
     void clearSelectionByKey();
     // Hands a key to the open text editor; false when there is none.
     bool forwardKeyToTextEditor(QKeyEvent* event);
+    // The edit commands go to the open text editor; false when there is none.
+    enum class TextAction { copy, cut, paste, selectAll };
+    bool textEditorAction(TextAction action);
+    bool copySelectedObjects();
     // What one drag event did to the adjusted object: reshaped it, fell back to a move, or ended it.
     enum class AdjustOutcome { adjusted, move, cancel };
     AdjustOutcome adjustTarget(Scene& working, Point q, Point d, Qt::KeyboardModifiers modifiers);

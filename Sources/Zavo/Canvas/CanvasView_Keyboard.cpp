@@ -279,4 +279,8 @@ bool CanvasView::forwardKeyToTextEditor(QKeyEvent*) {
     return false;
 }
 
+bool CanvasView::textEditorAction(TextAction) {
+    return false;
+}
+
 } // namespace zavo
