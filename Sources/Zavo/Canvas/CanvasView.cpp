@@ -3,6 +3,7 @@
 #include "Canvas/CropControlsView.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
+#include "Editing/TextEditingSession.h"
 #include "History/CanvasHistory.h"
 #include "NotificationCenter.h"
 
@@ -126,6 +127,14 @@ void CanvasView::focusOutEvent(QFocusEvent* event) {
 // ---- undo routing
 
 void CanvasView::undo() {
+    // While a text is edited, undo acts on that text alone.
+    if (textSession_) {
+        if (!textSession_->hasMarkedText()) {
+            textSession_->undo();
+            textChanged();
+        }
+        return;
+    }
     const bool guarded = regionCaptureMode_ && !canUndoEditing();
     if (!guarded) {
         if (regionCaptureMode_ || !selectionMode_) {
@@ -142,6 +151,13 @@ void CanvasView::undo() {
 }
 
 void CanvasView::redo() {
+    if (textSession_) {
+        if (!textSession_->hasMarkedText()) {
+            textSession_->redo();
+            textChanged();
+        }
+        return;
+    }
     if (regionCaptureMode_ || !selectionMode_) {
         cancelGesture();
         model_.redo();
@@ -155,6 +171,8 @@ void CanvasView::redo() {
 }
 
 bool CanvasView::canUndoEditing() const {
+    if (textSession_)
+        return textSession_->canUndo();
     if (regionCaptureMode_) {
         CanvasHistory* history = canvasHistory();
         return history ? history->canUndoKeepingCaptureRegion() : model_.history().canUndo();
@@ -165,6 +183,8 @@ bool CanvasView::canUndoEditing() const {
 }
 
 bool CanvasView::canRedoEditing() const {
+    if (textSession_)
+        return textSession_->canRedo();
     if (regionCaptureMode_ || !selectionMode_)
         return model_.history().canRedo();
     return regionCursor_ + 1 < regionHistory_.size();
@@ -194,22 +214,6 @@ Scene CanvasView::recoveryScene() const {
         scene.updateMarks([&](QList<Mark>& list) { list.append(edited); });
     }
     return scene;
-}
-
-bool CanvasView::finishText() {
-    // No editor is open in this canvas yet; a pending text mark is simply given up.
-    if (textMark_) {
-        textMark_.reset();
-        dropSelectionCache();
-        update();
-    }
-    return true;
-}
-
-void CanvasView::beginText(const Mark& mark) {
-    textMark_ = mark;
-    dropSelectionCache();
-    update();
 }
 
 } // namespace zavo

@@ -32,6 +32,7 @@ class QMimeData;
 namespace zavo {
 
 class CanvasHistory;
+class TextEditingSession;
 class Localizer;
 class NotificationCenter;
 class SceneModel;
@@ -125,10 +126,21 @@ public:
 
     // The text mark being edited; the text session sets and clears it.
     const std::optional<Mark>& textMark() const { return textMark_; }
-    // Ends the text edit; false when it cannot end now. Without an open editor there is nothing to end.
+    // ---- text editing (CanvasView_Text.cpp)
+    // Commits the edited text as one action and closes the editor; false (the editor stays open) while a
+    // composition is pending or the scene refuses the text. True at once without an open editor.
     bool finishText();
     // Opens the editor on `mark`, which enters the scene only when its text is committed.
     void beginText(const Mark& mark);
+    // Closes the editor recording nothing; does nothing while the input method composes.
+    void cancelText();
+    // Inserts at the caret of the open editor, or prepares the text for the next text-tool press.
+    bool insertAnnotationText(const QString& text);
+    bool hasUncommittedText() const;
+    // The open editor's text, caret, composition and undo steps; null without one.
+    const TextEditingSession* textSession() const;
+    // Logical points the edited text wraps at while it has no width of its own.
+    std::optional<double> textWrapLimit() const { return textWrapLimit_; }
 
     // ---- drawing and selection chrome (CanvasView_Drawing.cpp)
     // The scene the user sees, without the text mark being edited.
@@ -247,6 +259,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     // Targets of an adjustment: an object id with a point, corner or edge.
@@ -339,8 +353,17 @@ private:
     double baseCacheZoom_ = 0;
     qint64 baseCacheKey_ = 0;
 
-    // Text editing state (the session itself lives with the text editor).
+    // Text editing state.
     std::optional<Mark> textMark_;
+    std::unique_ptr<TextEditingSession> textSession_;
+    std::optional<double> textWrapLimit_;
+    std::optional<QString> pendingText_;
+    std::optional<QString> takePendingText();
+    void closeText();
+    void layoutAnnotationText();
+    double editedWrapWidth() const;
+    void textChanged();
+    void drawEditedText(QPainter& painter);
 
     // Gesture state.
     std::optional<Point> start_, last_;

@@ -97,6 +97,7 @@ void CanvasView::paintCanvas(QPainter& painter, const QRect& exposed) {
     drawScene(painter, scene);
     drawFramePreview(painter, scene);
     painter.restore();
+    drawEditedText(painter);
     drawSelectionDisplay(painter);
     painter.save();
     painter.scale(zoom_, zoom_);

@@ -344,7 +344,7 @@ void CanvasView::drawingPress(Point g) {
     style.usesPixelMetrics = true;
     const Tool tool = model_.tool();
     if (tool == Tool::text) {
-        beginText(Mark(Tool::text, {g}, QString(), style, 1));
+        beginText(Mark(Tool::text, {g}, takePendingText().value_or(QString()), style, 1));
         return;
     }
     if (tool == Tool::cover)

@@ -272,15 +272,3 @@ void CanvasView::clearSelectionByKey() {
 }
 
 } // namespace zavo
-
-namespace zavo {
-
-bool CanvasView::forwardKeyToTextEditor(QKeyEvent*) {
-    return false;
-}
-
-bool CanvasView::textEditorAction(TextAction) {
-    return false;
-}
-
-} // namespace zavo
