@@ -2,6 +2,7 @@
 #include "Editing/SceneModel.h"
 #include "Editing/TextEditingSession.h"
 #include "Foundation/CoreError.h"
+#include "Rendering/SceneRenderer.h"
 #include "Rendering/TextLayout.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace zavo {
 namespace {
@@ -363,66 +365,69 @@ QVariant CanvasView::inputMethodQuery(Qt::InputMethodQuery query) const {
 void CanvasView::drawEditedText(QPainter& painter) {
     if (!textSession_ || !textMark_ || textMark_->points.isEmpty())
         return;
-    const Mark& mark = *textMark_;
-    const InkStyle& style = mark.style;
-    const QString shown = textSession_->shownText();
-    const double w = editedWrapWidth();
-    const TextAttributes attributes = TextLayout::attributes(style);
-    const Size measured =
-        TextLayout::size(shown, style, mark.textContainerWidth ? std::optional(w) : std::nullopt);
-    const double lineHeight = QFontMetricsF(attributes.font).height();
-    const double boxWidth = mark.textContainerWidth ? w : std::max(std::min(measured.width, w), 1.0);
-    const double boxHeight = std::max(measured.height, lineHeight);
-
+    // The text, composition included, is drawn by the renderer itself, so committing changes no pixel.
+    Mark shown = *textMark_;
+    shown.text = textSession_->shownText();
+    shown.visible = true;
     painter.save();
-    const Point anchor = anchorOf(mark);
-    painter.translate(anchor.x * zoom_, anchor.y * zoom_);
-    painter.rotate(mark.textRotation * 180 / M_PI);
+    painter.setRenderHint(QPainter::Antialiasing, true);
     painter.scale(zoom_, zoom_);
+    SceneRenderer::drawMark(shown, painter);
 
-    if (style.textBackgroundEnabled) {
-        const double pad = style.decorationScale * style.textBackgroundPadding;
-        QColor backdrop = style.textBackgroundColor.toQColor();
-        backdrop.setAlphaF(std::clamp(backdrop.alphaF() * style.textBackgroundOpacity, 0.0, 1.0));
-        painter.fillRect(QRectF(-pad, -pad, boxWidth + 2 * pad, boxHeight + 2 * pad), backdrop);
-    }
-    TextLayout::draw(painter, shown, attributes, Rect(0, 0, boxWidth, boxHeight));
-
-    // The caret and the composition's underline, from a layout of the same text and width.
-    QTextLayout layout(shown, attributes.font);
+    // The caret and the composition's underline, laid out as the renderer lays the text out: in points
+    // of a 72-dot device, under the mark's rotation and pixel factor.
+    const InkStyle& style = shown.style;
+    const double factor = style.usesPixelMetrics ? style.decorationScale : 1;
+    InkStyle points = style;
+    points.fontSize /= factor;
+    points.width /= factor;
+    points.decorationScale /= factor;
+    const TextAttributes attributes = TextLayout::attributes(points);
+    const Size box = TextLayout::size(shown.text, style, shown.textContainerWidth);
+    static QImage pointDevice = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    QString text = shown.text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, attributes.font, &pointDevice);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(boxWidth);
+        line.setLeadingIncluded(true);
+        line.setLineWidth(box.width / factor);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
     layout.endLayout();
-    const int caret = textSession_->cursor() + int(textSession_->markedText().size());
-    const QPen caretPen(attributes.foreground, 1.5 / zoom_);
+
+    const Point anchor = anchorOf(shown);
+    painter.translate(anchor.x, anchor.y);
+    painter.rotate(shown.textRotation * 180 / std::numbers::pi);
+    painter.scale(factor, factor);
+    const double hairline = 1.5 / (zoom_ * factor);
+    const int markedFrom = textSession_->cursor();
+    const int caret = markedFrom + int(textSession_->markedText().size());
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         const int from = line.textStart(), to = from + line.textLength();
-        if (textSession_->hasMarkedText()) {
-            const int m0 = std::max(from, textSession_->cursor()), m1 = std::min(to, caret);
-            if (m0 < m1) {
-                painter.setPen(QPen(attributes.foreground, 1 / zoom_));
-                const double base = line.y() + line.ascent() + 2 / zoom_;
-                painter.drawLine(QPointF(line.cursorToX(m0), base), QPointF(line.cursorToX(m1), base));
-            }
+        const int m0 = std::max(from, markedFrom), m1 = std::min(to, caret);
+        if (m0 < m1) {
+            painter.setPen(QPen(attributes.foreground, hairline));
+            const double base = line.y() + line.ascent() + 2 * hairline;
+            painter.drawLine(QPointF(line.cursorToX(m0), base), QPointF(line.cursorToX(m1), base));
         }
         if (caret >= from && (caret < to || i == layout.lineCount() - 1)) {
             const double x = line.cursorToX(caret);
-            painter.setPen(caretPen);
+            painter.setPen(QPen(attributes.foreground, hairline));
             painter.drawLine(QPointF(x, line.y()), QPointF(x, line.y() + line.height()));
         }
-    }
-    if (layout.lineCount() == 0) {
-        painter.setPen(caretPen);
-        painter.drawLine(QPointF(0, 0), QPointF(0, lineHeight));
     }
     painter.restore();
 }
