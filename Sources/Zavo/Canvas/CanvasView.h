@@ -193,6 +193,18 @@ public:
     // The text mark with a new wrapping width for a drag of `delta` on its left or right edge.
     static Mark resizedTextWidth(const Mark& mark, Point delta, bool left, std::optional<double> width);
 
+    // ---- property style preview (CanvasView_StylePreview.cpp)
+    // A control being dragged shows its style on the editable selection at every step and reaches the
+    // model once, at the end. Any cancelled gesture ends the preview without applying it.
+    bool beginPropertyStylePreview();
+    void previewPropertyStyle(const InkStyle& style);
+    bool finishPropertyStylePreview(const InkStyle& style);
+    void cancelPropertyStylePreview();
+    // The one way a property control applies a style: to the text being edited, else to the selection.
+    bool updateEditingStyle(const InkStyle& style);
+    // Locks rectangles and ellipses to `ratio` (0.01 ... 100), or unlocks them without one.
+    bool setShapeAspectRatio(std::optional<double> ratio);
+
     // ---- object pasteboard and drops (CanvasView_Pasteboard.cpp)
     // Pasted objects land this many logical points right of and below where they were copied.
     static constexpr double pasteOffset = 16;
@@ -352,6 +364,12 @@ private:
     QImage baseCache_;
     double baseCacheZoom_ = 0;
     qint64 baseCacheKey_ = 0;
+
+    // Property style preview.
+    std::optional<Scene> propertyPreviewScene_;
+    std::optional<QUuid> propertyPreviewRevision_;
+    QSet<QUuid> propertyPreviewSelection_;
+    bool propertyPreviewIsCurrent() const;
 
     // Text editing state.
     std::optional<Mark> textMark_;

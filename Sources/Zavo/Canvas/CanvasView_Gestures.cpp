@@ -58,6 +58,7 @@ void CanvasView::cancelGesture() {
     selectionDragging_ = false;
     moveIndices_.reset();
     isSpaceDown = false;
+    cancelPropertyStylePreview();
     update();
 }
 
