@@ -76,6 +76,9 @@ void CanvasView::updateImage(std::optional<QImage> image, Size size) {
 void CanvasView::setZoom(double zoom) {
     if (!std::isfinite(zoom) || !(zoom > 0))
         return;
+    // A zoom never disturbs an input-method composition.
+    if ((textSession_ && textSession_->hasMarkedText()) || hasMarkedFieldText())
+        return;
     zoom_ = std::clamp(zoom, minimumZoom, maximumZoom);
     resize(int(std::ceil(logicalSize_.width * zoom_)), int(std::ceil(logicalSize_.height * zoom_)));
     dropSelectionCache();

@@ -43,7 +43,10 @@ class SceneModel;
 //
 // The class is split by concern: state, zoom and undo routing (CanvasView.cpp), drawing and the selection
 // chrome (CanvasView_Drawing.cpp), hit testing and cursors (CanvasView_HitTesting.cpp), press, drag and
-// release (CanvasView_Gestures.cpp) and the crop or region selection (CanvasView_Selection.cpp).
+// release (CanvasView_Gestures.cpp), reshaping selected objects (CanvasView_Adjusting.cpp), the crop or
+// region selection (CanvasView_Selection.cpp), keys (CanvasView_Keyboard.cpp), the object pasteboard and
+// drops (CanvasView_Pasteboard.cpp), text editing (CanvasView_Text.cpp) and the property style preview
+// (CanvasView_StylePreview.cpp).
 //
 // Main thread only.
 class CanvasView : public QWidget {

@@ -41,6 +41,8 @@ TEST_F(TextFixture, ChineseCompositionCommitsNothingUntilTheInputMethodDoes) {
                                    QStringLiteral("nihao"), QStringLiteral("你好")}) {
         compose(preedit);
         EXPECT_EQ(shown(), "Hi " + preedit);
+        canvas->setZoom(2); // refused while composing
+        EXPECT_EQ(canvas->zoom(), 1);
         EXPECT_EQ(canvas->textMark()->text, "Hi "); // the pending composition is not text
         // Neither commit nor the keys that would end the session act while it is pending.
         EXPECT_FALSE(canvas->finishText());
