@@ -5,8 +5,8 @@
 #include "NotificationCenter.h"
 #include "Output/FileExportQueue.h"
 #include "SharedLocalizer.h"
-#include "Shell/WorkspaceWindow.h"
 #include "UserDefaults.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -23,9 +23,9 @@ AppController::AppController(AppServices services)
       // Construction order matters: the hot-key manager registers the stored shortcuts first, so that
       // their failures are known when the launch sequence reports them.
       hotkeys_(std::make_unique<HotKeyManager>(*defaults_)),
-      captureService_(std::make_unique<CaptureService>()), homePresentationEpoch_(QUuid::createUuid()),
-      clipboardID_(QUuid::createUuid()), openingID_(QUuid::createUuid()),
-      outputQueue_(std::make_unique<FileExportQueue>()), draftGeneration_(QUuid::createUuid()),
+      captureService_(std::make_unique<CaptureService>()), clipboardID_(QUuid::createUuid()),
+      openingID_(QUuid::createUuid()), outputQueue_(std::make_unique<FileExportQueue>()),
+      draftGeneration_(QUuid::createUuid()),
       loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>()),
       menuPrivacySession_(defaults_->boolForKey(QStringLiteral("privacySession"))) {
     // The root is only named here; the launch sequence checks it and its users create what they need.
@@ -33,12 +33,13 @@ AppController::AppController(AppServices services)
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
     toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
+    makeWorkspace();
 }
 
 AppController::~AppController() {
     for (const QUuid& token : notificationTokens_)
         center_->removeObserver(token);
-    delete home_.data();
+    workspace_.reset();
 }
 
 } // namespace zavo

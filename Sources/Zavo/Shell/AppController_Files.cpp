@@ -1,6 +1,5 @@
 #include "Localization/Localizer.h"
 #include "Shell/AppController.h"
-#include "Shell/WorkspaceWindow.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -34,8 +33,6 @@ void AppController::loadURLs(const QStringList& paths, bool recovered, bool allo
         // Image documents arrive with their own issue; until then the workspace lists what was opened.
         qCInfo(openingLog).noquote() << "opening" << info.absoluteFilePath();
         openedFiles_.append(info.absoluteFilePath());
-        if (home_)
-            home_->setOpenedFiles(openedFiles_);
     }
     // All files that could not be read are named in one toast; the others opened regardless.
     if (!unreadable.isEmpty())

@@ -6,6 +6,8 @@
 #include "Shell/AppController.h"
 #include "Shell/DataRoot.h"
 #include "UserDefaults.h"
+#include "Workspace/StatusItem.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -58,6 +60,7 @@ bool AppController::applicationDidFinishLaunching() {
             self->handleGlobalAction(action);
     };
     setupMenu();
+    workspace_->statusItem().setupStatus();
     showHome();
     loginItemMonitor_->start([] {});
     if (!hotkeys_->startupFailures.empty()) {

@@ -1,6 +1,6 @@
 #include "NotificationCenter.h"
-#include "Shell/WorkspaceWindow.h"
 #include "ShellTestSupport.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,7 +183,7 @@ TEST(AppControllerLaunch, ShowsTheWorkspaceAndLeavesTheConstructionInvisible) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     ASSERT_NE(app.home(), nullptr);
     EXPECT_TRUE(app.home()->isVisible());
-    EXPECT_EQ(app.home()->objectName(), "product-workspace-shell");
+    EXPECT_NE(app.home()->findChild<QWidget*>("product-workspace-shell"), nullptr);
 }
 
 } // namespace
