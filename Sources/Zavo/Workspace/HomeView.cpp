@@ -185,6 +185,7 @@ HomeView::HomeView(WorkspaceController* workspace, HomeSection section)
             refreshPermissions();
     });
 
+    connect(bodyScroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &HomeView::applyPendingScroll);
     rebuild(std::nullopt);
 
     if (NotificationCenter* center = KitServices::current().center) {
@@ -263,14 +264,18 @@ void HomeView::rebuild(std::optional<QPoint> preservingScrollOrigin) {
     setFooterHost(workspaceFooterHost_);
     updateCardHeights();
     refreshPermissions();
-    if (pendingScrollOrigin_) {
-        // Laid out at once, so the old position can be restored before anything is painted.
-        body->adjustSize();
-        bodyScroll_->verticalScrollBar()->setRange(
-            0, std::max(0, body->height() - bodyScroll_->viewport()->height()));
-        bodyScroll_->verticalScrollBar()->setValue(pendingScrollOrigin_->y());
-        pendingScrollOrigin_.reset();
-    }
+    applyPendingScroll();
+}
+
+// The new body gets its height only when laid out; the old position is restored as soon as it fits.
+void HomeView::applyPendingScroll() {
+    if (!pendingScrollOrigin_)
+        return;
+    QScrollBar* bar = bodyScroll_->verticalScrollBar();
+    if (bar->maximum() < pendingScrollOrigin_->y())
+        return;
+    bar->setValue(pendingScrollOrigin_->y());
+    pendingScrollOrigin_.reset();
 }
 
 HomeCardView* HomeView::card(const char* identifier, const char* title, const char* subtitle,

@@ -124,6 +124,7 @@ private:
     HomeCardView* card(const char* identifier, const char* title, const char* subtitle, const char* symbol,
                        bool featured, std::function<void()> action);
     void updateCardHeights();
+    void applyPendingScroll();
     void attachedToWindow();
     void readSnapshots(QStringList& recent, bool& privacy) const;
 

@@ -32,6 +32,9 @@ void WorkspaceWindow::setPage(QWidget* page) {
     if (page_) {
         layout()->removeWidget(page_);
         page_->hide();
+        // Out of the window at once, so nothing finds the old page; deleted later, because the button
+        // that switched pages may still be running inside it.
+        page_->setParent(nullptr);
         page_->deleteLater();
     }
     page_ = page;
