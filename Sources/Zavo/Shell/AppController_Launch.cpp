@@ -6,7 +6,6 @@
 #include "Shell/AppController.h"
 #include "Shell/DataRoot.h"
 #include "UserDefaults.h"
-#include "Workspace/StatusItem.h"
 #include "Workspace/WorkspaceController.h"
 
 #include <QLoggingCategory>
@@ -60,7 +59,7 @@ bool AppController::applicationDidFinishLaunching() {
             self->handleGlobalAction(action);
     };
     setupMenu();
-    workspace_->statusItem().setupStatus();
+    workspace_->applyProductPreferences();
     showHome();
     loginItemMonitor_->start([] {});
     if (!hotkeys_->startupFailures.empty()) {

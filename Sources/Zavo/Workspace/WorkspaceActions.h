@@ -66,6 +66,9 @@ struct WorkspaceActions {
     // A capture runs (countdown included), or its overlay, result panel or scrolling capture exists.
     std::function<bool()> captureInProgress;
     std::function<bool()> screenRecordingAllowed;
+    // The region overlay or the capture result panel is on screen; the long screenshot's windows are.
+    std::function<bool()> capturePanelVisible;
+    std::function<bool()> longScreenshotVisible;
     // The user wants the program to start at login and the autostart entry is not in place.
     std::function<bool()> loginItemNeedsApproval;
     std::function<void()> prepareCaptureTargets;

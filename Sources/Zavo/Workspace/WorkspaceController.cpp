@@ -7,6 +7,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Kit/ProductPage.h"
 #include "NotificationCenter.h"
+#include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/HomeView.h"
 #include "Workspace/StatusItem.h"
@@ -100,6 +101,7 @@ void WorkspaceController::installPage(ProductNavigationSection section, QWidget*
     home_->setWindowTitle(QStringLiteral("Zavo"));
     home_->setWindowModified(false);
     content->setSizePolicy(content->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    applyWindowLevel(section != ProductNavigationSection::start);
     home_->setPage(productWorkspacePage(section, content));
     if (focus)
         focus->setFocus(Qt::OtherFocusReason);
@@ -266,6 +268,32 @@ void WorkspaceController::showCurrentCapture() {
         return;
     // Still counting down: the capture's progress is all there is to show.
     WorkspaceActions::run(actions_.showOperations);
+}
+
+// Above the capture panels while one shows, so the page stays reachable; a normal window otherwise.
+void WorkspaceController::applyWindowLevel(bool includeLongScreenshot) {
+    const bool above = WorkspaceActions::ask(actions_.capturePanelVisible) ||
+                       (includeLongScreenshot && WorkspaceActions::ask(actions_.longScreenshotVisible));
+    workspaceLevel_ = above ? platform::WindowLevel::aboveCapturePanel : platform::WindowLevel::normal;
+    if (home_ && platform::WindowLevel::of(home_) != workspaceLevel_)
+        platform::WindowLevel::set(home_, workspaceLevel_);
+}
+
+void WorkspaceController::applyProductPreferences() {
+    auto flag = [this](const char* key) {
+        const auto value = defaults_.object(QString::fromLatin1(key));
+        return value ? value->boolean() : std::nullopt;
+    };
+    listedInTaskbar_ = flag("showDockIcon").value_or(true);
+    if (!listedInTaskbar_ && flag("showStatusBarIcon") == std::optional<bool>(false))
+        defaults_.set(QStringLiteral("showStatusBarIcon"), DefaultsValue(true));
+    statusItem_->setupStatus();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->update();
+    if (NotificationCenter* center = KitServices::current().center) {
+        center->post(QString::fromLatin1(KitKeys::annotationToolbarPreferencesDidChange));
+        center->post(QString::fromLatin1(KitKeys::textEditingToolbarDidChange));
+    }
 }
 
 void WorkspaceController::refreshToolbarPreferences() {

@@ -62,6 +62,12 @@ public:
     bool hasCurrentCapture() const;
     void showCurrentCapture();
     void refreshToolbarPreferences();
+    // Applies the taskbar and status-item preferences; never leaves the program with neither.
+    void applyProductPreferences();
+    // Whether the workspace window is listed in the taskbar ("showDockIcon").
+    bool listedInTaskbar() const { return listedInTaskbar_; }
+    // The level the workspace window floats at now (above capture panels while one shows).
+    int workspaceLevel() const { return workspaceLevel_; }
 
 signals:
     void pagePresented(ProductNavigationSection section);
@@ -70,6 +76,7 @@ private:
     void ensureHome();
     void installPage(ProductNavigationSection section, QWidget* content, QWidget* focus);
     void bringForward(QWidget* window);
+    void applyWindowLevel(bool includeLongScreenshot);
 
     DefaultsStore& defaults_;
     WorkspaceActions actions_;
@@ -79,6 +86,8 @@ private:
     ProductNavigationSection workspaceSection_ = ProductNavigationSection::start;
     QUuid homePresentationEpoch_ = QUuid::createUuid();
     bool isPresentingWorkspace_ = false;
+    bool listedInTaskbar_ = true;
+    int workspaceLevel_ = 0;
     std::unique_ptr<QtProgramVisibility> visibility_;
     std::unique_ptr<CapturePause> capturePause_;
     std::unique_ptr<StatusItem> statusItem_;

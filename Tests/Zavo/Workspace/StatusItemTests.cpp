@@ -120,3 +120,60 @@ TEST_F(StatusItemTest, NoTrayStillBuildsTheMenuAndSaysSoOnce) {
 
 } // namespace
 } // namespace zavo::test
+
+namespace zavo::test {
+namespace {
+
+TEST_F(StatusItemTest, PreferencesNeverLeaveTheProgramWithoutTaskbarEntryAndStatusItem) {
+    struct Case {
+        std::optional<bool> dock;
+        std::optional<bool> status;
+        bool listed;
+        std::optional<bool> statusAfter;
+    };
+    for (const Case& c : {Case{false, false, false, true}, Case{true, false, true, false},
+                          Case{std::nullopt, false, true, false},
+                          Case{false, std::nullopt, false, std::nullopt}, Case{false, true, false, true}}) {
+        defaults.values.clear();
+        if (c.dock)
+            defaults.set(QStringLiteral("showDockIcon"), DefaultsValue(*c.dock));
+        if (c.status)
+            defaults.set(QStringLiteral("showStatusBarIcon"), DefaultsValue(*c.status));
+        workspace->applyProductPreferences();
+        EXPECT_EQ(workspace->listedInTaskbar(), c.listed);
+        const auto stored = defaults.object(QStringLiteral("showStatusBarIcon"));
+        EXPECT_EQ(stored ? stored->boolean() : std::nullopt, c.statusAfter);
+        EXPECT_EQ(item().builtMenu() != nullptr, c.statusAfter != std::optional<bool>(false));
+    }
+}
+
+TEST_F(StatusItemTest, WorkspaceFloatsAboveCapturePanelsOnlyWhileOneShows) {
+    bool panel = false;
+    bool longShot = false;
+    workspace->actions().capturePanelVisible = [&] {
+        return panel;
+    };
+    workspace->actions().longScreenshotVisible = [&] {
+        return longShot;
+    };
+    struct Case {
+        bool panel;
+        bool longShot;
+        bool start;
+        int level;
+    };
+    for (const Case& c :
+         {Case{false, false, true, 0}, Case{true, false, true, 26}, Case{false, true, true, 0},
+          Case{false, true, false, 26}, Case{false, false, false, 0}}) {
+        panel = c.panel;
+        longShot = c.longShot;
+        if (c.start)
+            workspace->showHome();
+        else
+            workspace->showCaptureHub();
+        EXPECT_EQ(workspace->workspaceLevel(), c.level) << c.panel << c.longShot << c.start;
+    }
+}
+
+} // namespace
+} // namespace zavo::test
