@@ -2,9 +2,12 @@
 
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
+#include "Kit/KitClock.h"
+#include "Library/CaptureLibraryController.h"
 #include "NotificationCenter.h"
 #include "Output/FileExportQueue.h"
 #include "SharedLocalizer.h"
+#include "Shell/AppPrivateStores.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
@@ -23,23 +26,30 @@ AppController::AppController(AppServices services)
       // Construction order matters: the hot-key manager registers the stored shortcuts first, so that
       // their failures are known when the launch sequence reports them.
       hotkeys_(std::make_unique<HotKeyManager>(*defaults_)),
-      captureService_(std::make_unique<CaptureService>()), clipboardID_(QUuid::createUuid()),
-      openingID_(QUuid::createUuid()), outputQueue_(std::make_unique<FileExportQueue>()),
-      draftGeneration_(QUuid::createUuid()),
-      loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>()),
+      captureService_(std::make_unique<CaptureService>()),
+      clipboardID_(QUuid::createUuid()), openingID_(QUuid::createUuid()),
+      outputQueue_(std::make_unique<FileExportQueue>()), draftGeneration_(QUuid::createUuid()),
+      loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>(
+          services_.loginItemStatus, services_.registerLoginItem, center_)),
       menuPrivacySession_(defaults_->boolForKey(QStringLiteral("privacySession"))) {
     // The root is only named here; the launch sequence checks it and its users create what they need.
     dataLocation_ = services_.dataLocation.value_or(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
     toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
+    clock_ = services_.clock ? services_.clock : &KitClock::system();
     makeWorkspace();
 }
 
 AppController::~AppController() {
     for (const QUuid& token : notificationTokens_)
         center_->removeObserver(token);
+    if (draftTask_)
+        draftTask_->cancel();
+    AppPrivateStores::release(*defaults_);
     workspace_.reset();
+    delete screenshotLibrary_.data();
+    delete draftLibrary_.data();
 }
 
 } // namespace zavo

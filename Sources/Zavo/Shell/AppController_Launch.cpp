@@ -8,6 +8,7 @@
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTimer>
@@ -61,7 +62,15 @@ bool AppController::applicationDidFinishLaunching() {
     setupMenu();
     workspace_->applyProductPreferences();
     showHome();
-    loginItemMonitor_->start([] {});
+    loginItemMonitor_->start([self = QPointer<AppController>(this)] {
+        if (self)
+            self->checkLoginItemAuthorization(false);
+    });
+    QTimer::singleShot(0, this, [this] { checkLoginItemAuthorization(true); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            QTimer::singleShot(0, this, [this] { checkLoginItemAuthorization(false); });
+    });
     if (!hotkeys_->startupFailures.empty()) {
         for (const auto& [action, error] : hotkeys_->startupFailures)
             qCWarning(launchLog) << "global shortcut of" << toString(action).data()

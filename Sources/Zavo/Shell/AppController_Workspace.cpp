@@ -1,4 +1,5 @@
 #include "Capture/CaptureService.h"
+#include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
 #include "UserDefaults.h"
 #include "Workspace/CapturePause.h"
@@ -95,6 +96,7 @@ QUuid AppController::homePresentationEpoch() const {
 void AppController::refreshLanguage() {
     setupMenu();
     workspace_->statusItem().setupStatus();
+    refreshLibraryLanguage();
 }
 
 } // namespace zavo

@@ -183,7 +183,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1416);
+    EXPECT_EQ(entries.size(), 1418);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -192,9 +192,9 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
         keys.insert(entry.key);
     }
     EXPECT_EQ(keys.size(), entries.size());
-    EXPECT_EQ(digest.result().toHex(), "9d88320eb86cf3777b9912efb990c8d6681c9fdc5c6b826e0983161281418a42");
+    EXPECT_EQ(digest.result().toHex(), "7ff03d32c6c2c44e4323ead7ec9ee554061ef8af82b12e2161eb17e7b1110da1");
     EXPECT_EQ(entries.first().key, "An update is available");
-    EXPECT_EQ(entries.last().key, "Crop must fit inside its source image.");
+    EXPECT_EQ(entries.last().key, "Zavo cannot start");
 }
 
 TEST(TranslationTable, QuotedTextsAreExact) {
