@@ -1,4 +1,5 @@
 #include "Capture/CaptureService.h"
+#include "PlatformInfo.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
 #include "UserDefaults.h"
