@@ -213,3 +213,44 @@ TEST_F(WorkspaceNavigationTest,
 
 } // namespace
 } // namespace zavo::test
+
+namespace zavo::test {
+namespace {
+
+TEST_F(WorkspaceNavigationTest, StandaloneImportWindowIsReusedAndReturnsHome) {
+    workspace->showEmptyImageWorkspace(true);
+    QPointer<QWidget> window = workspace->emptyImageWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->objectName(), "image-import-window");
+    EXPECT_EQ(window->windowTitle(), "Image editor");
+    EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("workspace-image-import")), nullptr);
+    workspace->showEmptyImageWorkspace(true);
+    EXPECT_EQ(workspace->emptyImageWindow(), window.data());
+    EXPECT_EQ(window->findChildren<WorkspaceImportView*>().size(), 1);
+    EXPECT_EQ(workspace->home(), nullptr);
+
+    window->findChild<ActionButton*>(QStringLiteral("image-return-home"))->performClick();
+    ASSERT_NE(workspace->home(), nullptr);
+    EXPECT_EQ(workspace->workspaceSection(), Section::start);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WorkspaceNavigationTest, RefusedSwitchBuildsNoPage) {
+    workspace->showHome();
+    const QUuid epoch = workspace->homePresentationEpoch();
+    workspace->actions().isModalUp = [] {
+        return true;
+    };
+    auto* content = new QWidget;
+    QPointer<QWidget> watch(content);
+    EXPECT_FALSE(workspace->presentWorkspace(Section::clipboard, content));
+    EXPECT_FALSE(watch);
+    workspace->showCaptureHub();
+    workspace->showImageWorkspace();
+    EXPECT_EQ(workspace->workspaceSection(), Section::start);
+    EXPECT_EQ(workspace->homePresentationEpoch(), epoch);
+    EXPECT_FALSE(workspace->home()->close());
+}
+
+} // namespace
+} // namespace zavo::test
