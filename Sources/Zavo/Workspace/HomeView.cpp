@@ -142,11 +142,9 @@ bool HomeRecentButton::isProject() const {
 }
 
 void HomeRecentButton::openFile() {
-    if (workspace_)
-        WorkspaceActions::run([&] {
-            if (workspace_->actions().loadURLs)
-                workspace_->actions().loadURLs({path_});
-        });
+    // Opening queues the file itself while launching has not finished.
+    if (workspace_ && workspace_->actions().loadURLs)
+        workspace_->actions().loadURLs({path_});
 }
 
 // ---- Home view
