@@ -254,3 +254,19 @@ TEST_F(WorkspaceNavigationTest, RefusedSwitchBuildsNoPage) {
 
 } // namespace
 } // namespace zavo::test
+
+namespace zavo::test {
+namespace {
+
+TEST_F(WorkspaceNavigationTest, SidebarWidensForLongerTitlesAfterALanguageChange) {
+    workspace->showHome();
+    auto* sidebar = find<ProductNavigationView>(QStringLiteral("product-sidebar"));
+    const int english = sidebar->sidebarWidth();
+    localizer().setChoice(LocaleChoice::thai);
+    EXPECT_GE(sidebar->sidebarWidth(), english);
+    EXPECT_LE(sidebar->sidebarWidth(), ProductNavigationView::maximumWidth);
+    EXPECT_GE(english, ProductNavigationView::minimumWidth);
+}
+
+} // namespace
+} // namespace zavo::test
