@@ -1,5 +1,6 @@
 #include "Shell/AppController.h"
 
+#include "Capture/AuthorizationGuide.h"
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
 #include "Kit/KitClock.h"

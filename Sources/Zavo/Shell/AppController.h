@@ -18,6 +18,7 @@
 namespace zavo {
 
 class CaptureService;
+class AuthorizationGuide;
 class CaptureLibraryController;
 class FileExportQueue;
 class KitClock;
@@ -49,6 +50,8 @@ struct AppServices {
     // The login item; empty reads and registers the program's own autostart entry.
     std::function<platform::LoginItemStatus()> loginItemStatus;
     std::function<void()> registerLoginItem;
+    // Turns the login item on or off; throws with the system's reason.
+    std::function<void(bool)> setLoginItem;
     // Whether this copy is an installed program rather than a build tree's; empty asks the platform.
     std::optional<bool> installedProgram;
     // Time for the draft autosave's delay; empty is the real clock.
@@ -109,6 +112,9 @@ public:
     bool canPresentAuthorizationNotice() const;
     void showAuthorizationGuide();
     int authorizationGuideRequests() const { return authorizationGuideRequests_; }
+    AuthorizationGuide* authorizationGuide() const { return authorizationGuide_.get(); }
+    platform::LoginItemStatus loginItemStatus() const;
+    void setLoginItemEnabled(bool enabled);
 
     // ---- Drafts and screenshot history (AppController_Drafts.cpp)
     static constexpr double draftDelaySeconds = 2.0;
@@ -211,6 +217,7 @@ private:
     bool practiceOpened_ = false;
     int menuBuilds_ = 0;
     int authorizationGuideRequests_ = 0;
+    std::unique_ptr<AuthorizationGuide> authorizationGuide_;
     KitClock* clock_;
     std::shared_ptr<ScheduledTask> draftTask_;
     std::function<std::vector<DraftDocument>()> draftDocuments_;

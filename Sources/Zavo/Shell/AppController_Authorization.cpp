@@ -1,3 +1,4 @@
+#include "Capture/AuthorizationGuide.h"
 #include "Capture/LoginItemMonitor.h"
 #include "PlatformInfo.h"
 #include "Settings/LoginAtLogin.h"
@@ -7,9 +8,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(authorizationLog, "zavo.authorization")
 
 namespace zavo {
 
@@ -33,10 +31,22 @@ bool AppController::canPresentAuthorizationNotice() const {
 }
 
 void AppController::showAuthorizationGuide() {
-    // The permissions guide window arrives with the rest of the capture settings; until then the request
-    // is recorded so that what asked for it can be followed.
     ++authorizationGuideRequests_;
-    qCInfo(authorizationLog) << "the permissions guide was requested";
+    if (!authorizationGuide_)
+        authorizationGuide_ = std::make_unique<AuthorizationGuide>(*this);
+    authorizationGuide_->show();
+}
+
+platform::LoginItemStatus AppController::loginItemStatus() const {
+    return services_.loginItemStatus ? services_.loginItemStatus()
+                                     : platform::AutostartLoginItem::forThisProgram().status();
+}
+
+void AppController::setLoginItemEnabled(bool enabled) {
+    if (services_.setLoginItem)
+        services_.setLoginItem(enabled);
+    else
+        LoginAtLogin::setEnabled(enabled, platform::AutostartLoginItem::forThisProgram());
 }
 
 } // namespace zavo

@@ -3,6 +3,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "Region/CaptureInterfacePreparation.h"
 #include "Shell/AppController.h"
 #include "Shell/DataRoot.h"
 #include "UserDefaults.h"
@@ -84,6 +85,10 @@ bool AppController::applicationDidFinishLaunching() {
         loadURLs(urls, false, true);
     }
     QTimer::singleShot(0, this, [this] { captureService_->prepareTargets(); });
+    if (!CaptureInterfacePreparation::scheduled()) {
+        CaptureInterfacePreparation::scheduled() = true;
+        CaptureInterfacePreparation::prepareNext(0);
+    }
     if (services_.arguments.contains(QLatin1String(smokeArgument)))
         openPractice();
     emit launchFinished();
