@@ -344,11 +344,7 @@ QWidget* ActionHistoryPanel::buildRecordRow(const HistoryRecord& record, qsizety
 
     ActionButton* edit = commandTextButton(QStringLiteral("Edit"), QStringLiteral("pencil"), [this, id] {
         // The edit path reports its own outcome; the window always shows the state afterwards.
-        beginEditingAction(id);
-        binding_.changed();
-        rebuild();
-        if (observedModel_)
-            notifications_.post(SceneModel::taskSceneDidChange, observedModel_);
+        guarded([&] { beginEditingAction(id); });
     });
     edit->setObjectName(QStringLiteral("history-edit-") + idText(id));
     const auto& imageEdit = record.action.imageEdit;
@@ -424,8 +420,8 @@ void ActionHistoryPanel::rebuild() {
             commandTextButton(QStringLiteral("Restore initial"), QStringLiteral("zavo.reset-initial"),
                               [this] { guarded([&] { binding_.restoreInitial(); }); });
         restore->setObjectName(QStringLiteral("history-restore-initial"));
-        restore->setCommandToolTip(QStringLiteral("Restore the original task state. Earlier records are "
-                                                  "preserved and this action can be undone."));
+        restore->setCommandToolTip(tr(QStringLiteral("Restore the original task state. Earlier records are "
+                                                     "preserved and this action can be undone.")));
         enable(restore, ready);
         whole->addWidget(restore);
     }
@@ -452,8 +448,8 @@ void ActionHistoryPanel::rebuild() {
                                                    QStringLiteral("paintbrush"),
                                                    [this] { guarded([&] { binding_.clearAll(); }); });
         clearAll->setObjectName(QStringLiteral("history-clear-all"));
-        clearAll->setCommandToolTip(QStringLiteral("Clear all annotations and history and return to the "
-                                                   "original image. This cannot be undone."));
+        clearAll->setCommandToolTip(tr(QStringLiteral("Clear all annotations and history and return to the "
+                                                      "original image. This cannot be undone.")));
         enable(clearAll, ready);
         whole->addWidget(clearAll);
     }

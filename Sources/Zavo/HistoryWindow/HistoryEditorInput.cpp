@@ -12,8 +12,11 @@ namespace {
 std::optional<double> decimal(const QString& text) {
     if (text.isEmpty() || text.trimmed() != text)
         return std::nullopt;
+    // A digit-group separator makes no decimal number: "1,234" is skipped, not read as 1234.
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
+    const double value = plain.toDouble(text, &ok);
     if (!ok)
         return std::nullopt;
     return value;

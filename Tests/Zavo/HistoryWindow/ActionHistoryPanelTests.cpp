@@ -362,5 +362,78 @@ TEST_F(HistoryWindowTest, OneWindowPerCanvasClosedWithItsTask) {
     EXPECT_EQ(editingHistoryPanel(canvas.get()), nullptr);
 }
 
+TEST_F(HistoryWindowTest, ACommandRefusedByTheOwnerChangesAndAnnouncesNothing) {
+    addMarks({10, 60});
+    open();
+    bool ownerTold = false;
+    model.changed = [&] {
+        ownerTold = true;
+    };
+    bool announced = false;
+    center.addObserver(SceneModel::taskSceneDidChange, &model, nullptr,
+                       [&](const Notification&) { announced = true; });
+    // The owner goes away after the window was built, so every control still looks usable.
+    ownerOpen = false;
+    const std::string journal = journalText();
+    for (const QString& name :
+         {QStringLiteral("history-edit-") + idText(0), QStringLiteral("Undo"),
+          QStringLiteral("Return to latest"), QStringLiteral("history-keep-version"),
+          QStringLiteral("history-jump-1"), QStringLiteral("history-restore-initial")}) {
+        SCOPED_TRACE(name.toStdString());
+        click(name);
+        EXPECT_EQ(journalText(), journal);
+        EXPECT_FALSE(core().isEditingHistoryAction());
+        EXPECT_FALSE(panel->ownsEdit());
+        EXPECT_FALSE(ownerTold);
+        EXPECT_FALSE(announced);
+    }
+}
+
+TEST_F(HistoryWindowTest, EditingADeletionIsRefusedWithItsMessage) {
+    addMarks({10, 60});
+    Scene scene = model.scene();
+    scene.updateMarks([](QList<Mark>& marks) { marks.removeFirst(); });
+    ASSERT_TRUE(model.commit(scene));
+    open();
+    const std::string journal = journalText();
+    ASSERT_TRUE(button(QStringLiteral("history-edit-") + idText(2))->commandEnabled());
+    click(QStringLiteral("history-edit-") + idText(2));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Disable a deletion to recover its object, then edit its "
+                                                 "creation or properties.")});
+    EXPECT_EQ(journalText(), journal);
+    EXPECT_FALSE(core().isEditingHistoryAction());
+    EXPECT_FALSE(panel->ownsEdit());
+    EXPECT_EQ(model.scene().marks().size(), 1);
+}
+
+TEST_F(HistoryWindowTest, TheWindowIsTitledClosableAndResizableOnly) {
+    open();
+    const Qt::WindowFlags flags = panel->window()->windowFlags();
+    for (const auto& [flag, wanted] :
+         {std::pair{Qt::WindowTitleHint, true}, std::pair{Qt::WindowCloseButtonHint, true},
+          std::pair{Qt::WindowMinimizeButtonHint, false}, std::pair{Qt::WindowMaximizeButtonHint, false}})
+        EXPECT_EQ(flags.testFlag(flag), wanted) << flag;
+    EXPECT_EQ(panel->window()->minimumSize(), QSize(620, 470));
+    EXPECT_GT(panel->window()->maximumWidth(), 620);
+}
+
+TEST_F(HistoryWindowTest, TooltipsOfTheWholeHistoryCommandsAreTranslated) {
+    addMarks({10});
+    localizer().setChoice(LocaleChoice::chinese);
+    open();
+    for (const auto& [name, key] : {
+             std::pair{QStringLiteral("history-restore-initial"),
+                       QStringLiteral("Restore the original task state. Earlier records are preserved and "
+                                      "this action can be undone.")},
+             std::pair{QStringLiteral("history-clear-all"),
+                       QStringLiteral("Clear all annotations and history and return to the original image. "
+                                      "This cannot be undone.")},
+         }) {
+        const QString translated = KitServices::current().tr(key);
+        ASSERT_NE(translated, key);
+        EXPECT_EQ(button(name)->commandToolTip(), std::optional<QString>(translated)) << name.toStdString();
+    }
+}
+
 } // namespace
 } // namespace zavo::test

@@ -26,6 +26,8 @@ TEST(HistoryEditorInput, CropFieldsAreReadAsTyped) {
              Case{{"1", "x", "4", "3"}, std::nullopt},
              Case{{"1", "0", "inf", "3"}, std::nullopt},
              Case{{"nan", "0", "4", "3"}, std::nullopt},
+             Case{{"1,234", "0", "4", "3"}, std::nullopt},
+             Case{{"0", "0", "4", "3", "1,000"}, Rect(0, 0, 4, 3)},
          }) {
         EXPECT_EQ(historyEditorInput::cropRectangle(c.fields), c.rect) << c.fields.join(u'|').toStdString();
     }
@@ -51,6 +53,7 @@ TEST(HistoryEditorInput, SelectionFieldsAndRatios) {
              Case{good, "16:0", false, std::nullopt},
              Case{good, "16", false, std::nullopt},
              Case{good, "1:2:3", false, std::nullopt},
+             Case{good, "1,000:999", false, std::nullopt},
              Case{{"10", "0", "0", "90"}, "", false, std::nullopt},
              Case{{"10", "0", "1.5", "90"}, "", false, std::nullopt},
              Case{{"-1", "0", "5", "90"}, "", false, std::nullopt},
