@@ -1,8 +1,10 @@
 #include "Capture/CaptureService.h"
+#include "Capture/LiveAspectRatioEditor.h"
 #include "Capture/LoginItemMonitor.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "Properties/CropControlsView.h"
 #include "Region/CaptureInterfacePreparation.h"
 #include "Shell/AppController.h"
 #include "Shell/DataRoot.h"
@@ -85,6 +87,10 @@ bool AppController::applicationDidFinishLaunching() {
         loadURLs(urls, false, true);
     }
     QTimer::singleShot(0, this, [this] { captureService_->prepareTargets(); });
+    CropControlsView::customRatioEditor = [](const QString& title, std::optional<double> ratio,
+                                             std::function<bool(double)> changed) {
+        showLiveAspectRatioEditor(title, ratio, false, std::move(changed));
+    };
     if (!CaptureInterfacePreparation::scheduled()) {
         CaptureInterfacePreparation::scheduled() = true;
         CaptureInterfacePreparation::prepareNext(0);
