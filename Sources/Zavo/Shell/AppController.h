@@ -39,6 +39,7 @@ class NotificationCenter;
 class OperationProgress;
 class OperationRegistry;
 class UserDefaults;
+class WorkspaceController;
 class WorkspaceWindow;
 
 // What the application object is built over. Every member may be left empty: the program's own shared
@@ -104,7 +105,7 @@ public:
     // The private data root: drafts, screenshot history and the clipboard store live under it.
     const QString& supportURL() const { return supportURL_; }
     bool menuPrivacySession() const { return menuPrivacySession_; }
-    QUuid homePresentationEpoch() const { return homePresentationEpoch_; }
+    QUuid homePresentationEpoch() const;
     QUuid clipboardID() const { return clipboardID_; }
     QUuid openingID() const { return openingID_; }
     QUuid draftGeneration() const { return draftGeneration_; }
@@ -236,6 +237,8 @@ public:
     // ---- Workspace (AppController_Workspace.cpp)
     void showHome();
     WorkspaceWindow* home() const;
+    // The workspace window's pages, the status item and the capture pause.
+    WorkspaceController& workspace() const { return *workspace_; }
 
     // ---- Toasts (AppController_Toast.cpp)
     // Shows the short text and kind that the toast table gives for `message`; `kind` overrides the kind.
@@ -301,6 +304,7 @@ private:
     void observe(const char* name, std::function<void(const QVariantMap&)> work);
     void showSceneBudgetNotice(const QVariantMap& userInfo);
     void userDefaultsChanged();
+    void makeWorkspace();
 
     AppServices services_;
     UserDefaults* defaults_;
@@ -312,8 +316,7 @@ private:
     std::unique_ptr<CaptureService> captureService_;
     bool launched_ = false;
     QStringList pendingLaunchURLs_;
-    QPointer<WorkspaceWindow> home_;
-    QUuid homePresentationEpoch_;
+    std::unique_ptr<WorkspaceController> workspace_;
     QUuid clipboardID_;
     QUuid openingID_;
     std::unique_ptr<FileExportQueue> outputQueue_;

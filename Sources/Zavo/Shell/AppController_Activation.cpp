@@ -1,7 +1,8 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Shell/AppController.h"
-#include "Shell/WorkspaceWindow.h"
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -90,9 +91,9 @@ bool AppController::applicationShouldHandleReopen() {
             return false;
         }
     }
-    if (home_ && home_->isVisible()) {
-        home_->raise();
-        home_->activateWindow();
+    if (home() && home()->isVisible()) {
+        home()->raise();
+        home()->activateWindow();
         return false;
     }
     showHome();
@@ -103,8 +104,8 @@ void AppController::windowWillClose(QWidget* window) {
     if (!window)
         return;
     // An open that began while the home window showed must not bring its result over what replaced it.
-    if (window == home_.data())
-        homePresentationEpoch_ = QUuid::createUuid();
+    if (window == home())
+        workspace_->renewHomePresentationEpoch();
 }
 
 bool AppController::eventFilter(QObject* watched, QEvent* event) {

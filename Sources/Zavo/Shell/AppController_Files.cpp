@@ -11,7 +11,6 @@
 #include "Shell/AppController.h"
 #include "Shell/DocumentLoading.h"
 #include "Shell/RecentFiles.h"
-#include "Shell/WorkspaceWindow.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -220,8 +219,6 @@ std::shared_ptr<OpenDocument> AppController::addDocument(LoadedDocument loaded, 
     if (!sourcePath.isEmpty()) {
         qCInfo(openingLog).noquote() << "opened" << sourcePath;
         openedFiles_.append(sourcePath);
-        if (home_)
-            home_->setOpenedFiles(openedFiles_);
     }
     setupMenu();
     center_->post(QString::fromLatin1(documentsDidChange), this);

@@ -9,6 +9,7 @@
 #include "Shell/AppController.h"
 #include "Shell/DataRoot.h"
 #include "UserDefaults.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -62,6 +63,7 @@ bool AppController::applicationDidFinishLaunching() {
             self->handleGlobalAction(action);
     };
     setupMenu();
+    workspace_->applyProductPreferences();
     showHome();
     loginItemMonitor_->start([self = QPointer<AppController>(this)] {
         if (self)

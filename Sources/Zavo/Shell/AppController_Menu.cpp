@@ -3,7 +3,8 @@
 #include "Localization/Localizer.h"
 #include "Shell/AppController.h"
 #include "Shell/RecentFiles.h"
-#include "Shell/WorkspaceWindow.h"
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -222,8 +223,8 @@ void AppController::setupMenu() {
     ++menuBuilds_;
     // Linux has no menu bar of the application as such: every task window carries its own copy.
     QList<QWidget*> windows;
-    if (home_)
-        windows.append(home_.data());
+    if (home())
+        windows.append(home());
     for (const auto& document : documents_)
         if (QWidget* window = document->window())
             windows.append(window);

@@ -1,5 +1,6 @@
 #include "Shell/AppController.h"
-#include "Shell/WorkspaceWindow.h"
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -11,17 +12,17 @@ PresentationState AppController::presentationState() const {
     QWidget* active = QApplication::activeWindow();
     if (active)
         state.mainWindowNumber = static_cast<quintptr>(active->winId());
-    state.homePresentationEpoch = homePresentationEpoch_;
+    state.homePresentationEpoch = homePresentationEpoch();
     state.appIsActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     state.ownPID = QCoreApplication::applicationPid();
     // X11 tells another program's process only through its windows; while this program is active it is
     // the one in front, otherwise the front process is unknown and counts as unchanged.
     if (state.appIsActive)
         state.foregroundPID = state.ownPID;
-    state.home = home_.data();
-    state.homeVisible = home_ && home_->isVisible();
-    state.startPageShown = home_ != nullptr;
-    state.homeIsMainAndKey = home_ && active == home_.data();
+    state.home = home();
+    state.homeVisible = home() && home()->isVisible();
+    state.startPageShown = home() != nullptr;
+    state.homeIsMainAndKey = home() && active == home();
     if (QWidget* focus = QApplication::focusWidget()) {
         // Typing in a text field of the key window must not be interrupted by a new window.
         const QVariant readOnly = focus->property("readOnly");

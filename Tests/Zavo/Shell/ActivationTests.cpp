@@ -1,4 +1,5 @@
-#include "Shell/WorkspaceWindow.h"
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "NotificationCenter.h"
-#include "Shell/WorkspaceWindow.h"
 #include "ShellTestSupport.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,7 +195,7 @@ TEST(AppControllerLaunch, ShowsTheWorkspaceAndLeavesTheConstructionInvisible) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     ASSERT_NE(app.home(), nullptr);
     EXPECT_TRUE(app.home()->isVisible());
-    EXPECT_EQ(app.home()->objectName(), "product-workspace-shell");
+    EXPECT_NE(app.home()->findChild<QWidget*>("product-workspace-shell"), nullptr);
 }
 
 } // namespace
