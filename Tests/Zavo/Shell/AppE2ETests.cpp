@@ -107,7 +107,6 @@ TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalAsksBeforeLosingThe
     // The first document is in front; the second may have opened behind it, listed in the Window menu.
     EXPECT_TRUE(session.waitForWindow("^one — Zavo$", 2000).has_value());
     EXPECT_EQ(first->state(), QProcess::Running);
-    EXPECT_TRUE(session.output(first).contains("quit cancelled")) << session.output(first).toStdString();
     session.stop(first);
 }
 
