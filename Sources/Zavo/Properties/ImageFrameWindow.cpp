@@ -51,20 +51,7 @@ QWidget* row(const QList<QWidget*>& views) {
     return stack(views, false, 8);
 }
 
-QString shortest(double value) {
-    QString text = QString::number(value, 'g', 17);
-    // The shortest text that reads back as the same double, with ".0" on whole numbers.
-    for (int digits = 1; digits <= 17; ++digits) {
-        const QString candidate = QString::number(value, 'g', digits);
-        if (candidate.toDouble() == value) {
-            text = candidate;
-            break;
-        }
-    }
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
-}
+using propertyText::shortest;
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "Properties/PropertyValueText.h"
 #include "Properties/StyleLiveInputBinding.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,18 +51,7 @@ QWidget* row(const QList<QWidget*>& views) {
     return stack(views, false, 8);
 }
 
-// The shortest text that reads back as the same double, "28.0" for 28.
-QString shortest(double value) {
-    QString text = QString::number(value, 'g', 17);
-    for (int digits = 1; digits <= 17; ++digits)
-        if (QString::number(value, 'g', digits).toDouble() == value) {
-            text = QString::number(value, 'g', digits);
-            break;
-        }
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
-}
+using propertyText::shortest;
 
 InkStyle toPanel(InkStyle style, double s) {
     style.width *= s;
@@ -79,6 +69,19 @@ InkStyle toModel(InkStyle style, double s) {
     style.usesPixelMetrics = true;
     return style;
 }
+
+} // namespace
+
+// The allowed range of a numeric field of the panel.
+std::pair<double, double> StylePanel::rangeOf(const QLineEdit* field) const {
+    if (field == fontSize_)
+        return {6, 400};
+    if (field == outlineWidth_)
+        return {0.25, 100};
+    return {0, 100};
+}
+
+namespace {
 
 struct NumericField {
     double base;
@@ -191,7 +194,8 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
             section(QStringLiteral("Outline"), {outline_, outlineDetails_}, "style-outline-section"));
     }
     ActionButton* done = commandPrimaryButton(QStringLiteral("Done"), QStringLiteral("checkmark"), [this] {
-        if (apply() || builtStyle() == panelStyle_)
+        // A stale or refused panel stays open, even when nothing in it was changed.
+        if (acceptedForCommand() && apply())
             close();
     });
     done->setObjectName(QStringLiteral("style-done"));
@@ -248,6 +252,45 @@ bool StylePanel::numberAccepted(QLineEdit* field) const {
     return value && (*value == range.base || (*value >= range.minimum && *value <= range.maximum));
 }
 
+void StylePanel::markRefused(QLineEdit* field, const QString& message) {
+    QPalette colours = field->palette();
+    const QColor base = QApplication::palette().color(QPalette::Base);
+    const double a = 0.12;
+    colours.setColor(QPalette::Base, QColor::fromRgbF(float(1.0 * a + base.redF() * (1 - a)),
+                                                      float(59 / 255.0 * a + base.greenF() * (1 - a)),
+                                                      float(48 / 255.0 * a + base.blueF() * (1 - a))));
+    field->setPalette(colours);
+    field->setToolTip(message);
+    field->setAccessibleDescription(message);
+    if (toast)
+        toast(message);
+}
+
+bool StylePanel::acceptedForCommand() {
+    for (QLineEdit* field : {fontSize_, outlineWidth_, backgroundOpacity_, backgroundPadding_}) {
+        if (numberAccepted(field))
+            continue;
+        const QString message = propertyText::parseNumber(field->text())
+                                    ? propertyText::rangeMessage(localized(QStringLiteral("Allowed range")),
+                                                                 rangeOf(field).first, rangeOf(field).second)
+                                    : localized(QStringLiteral("Enter a valid number."));
+        markRefused(field, message);
+        if (field->isVisibleTo(this))
+            field->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const std::pair<QLineEdit*, bool> hexFields[] = {{hex_, customColor_->isChecked()},
+                                                     {outlineHex_, outline_->isChecked()}};
+    for (const auto& [field, checked] : hexFields) {
+        if (!checked || inkColorFromHex(field->text(), 1))
+            continue;
+        markRefused(field, localized(QStringLiteral("Enter a valid HEX color value.")));
+        field->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
+
 std::optional<QString> StylePanel::validate(QLineEdit* field) const {
     if (field == hex_ || field == outlineHex_)
         return inkColorFromHex(field->text(), 1)
@@ -255,11 +298,7 @@ std::optional<QString> StylePanel::validate(QLineEdit* field) const {
                    : std::optional(localized(QStringLiteral("Enter a valid HEX color value.")));
     if (numberAccepted(field))
         return std::nullopt;
-    double minimum = 0, maximum = 100;
-    if (field == fontSize_)
-        minimum = 6, maximum = 400;
-    else if (field == outlineWidth_)
-        minimum = 0.25;
+    const auto [minimum, maximum] = rangeOf(field);
     return propertyText::rangeMessage(localized(QStringLiteral("Allowed range")), minimum, maximum);
 }
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -37,11 +38,18 @@ public:
     // The controls' style in panel units.
     InkStyle builtStyle() const;
 
+    // Shows a short notice; the English text is already translated. May be left empty.
+    std::function<void(const QString& message)> toast;
+
 private:
     InkStyle referenceStyle() const;
     std::optional<QString> validate(QLineEdit* field) const;
     QString current(QLineEdit* field) const;
     bool numberAccepted(QLineEdit* field) const;
+    std::pair<double, double> rangeOf(const QLineEdit* field) const;
+    // The first refused value, in command order, marked, told and focused; false when there is one.
+    bool acceptedForCommand();
+    void markRefused(QLineEdit* field, const QString& message);
     void refreshDetails();
 
     SceneModel& model_;

@@ -8,10 +8,12 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <functional>
 
 namespace zavo {
 namespace {
@@ -74,6 +76,36 @@ TEST_F(PropertyBarTest, EachFinishedChangeIsOneHistoryAction) {
     width->setText("7px");
     width->processValue(true);
     EXPECT_EQ(actions(), before + 2);
+}
+
+// The select tool shows the first-use guide until the document holds an annotation edit; a restart of
+// the numbering alone is no such edit.
+TEST_F(PropertyBarTest, TheInitialGuideWaitsForAnAnnotationEdit) {
+    model.selectTool(Tool::select);
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        bool initial;
+    } steps[] = {
+        {"empty", [] {}, true},
+        {"restart numbering",
+         [&] {
+             Scene scene = model.scene();
+             scene.nextNumber = 5;
+             ASSERT_TRUE(model.commit(scene));
+         },
+         true},
+        {"one mark", [&] { addMark(Tool::pen, 1); }, false},
+    };
+    for (const auto& step : steps) {
+        step.run();
+        model.selectTool(Tool::select);
+        build();
+        EXPECT_EQ(bar->findChild<QLabel*>("annotation-initial-guide") != nullptr, step.initial) << step.step;
+        EXPECT_EQ(bar->findChild<QLabel*>("annotation-edit-guide") != nullptr, !step.initial) << step.step;
+        EXPECT_EQ(bar->findChild<QLabel*>("annotation-active-tool-title") != nullptr, !step.initial)
+            << step.step;
+    }
 }
 
 TEST_F(PropertyBarTest, ASwatchKeepsTheShownAlpha) {
@@ -192,6 +224,32 @@ TEST_F(PropertyBarTest, TheStickerOpacityAppliesWhileTyped) {
         EXPECT_EQ(field->errorMessage(), QString::fromUtf8("Allowed range: 0–100")) << text;
     }
     EXPECT_EQ(actions(), before + 2);
+}
+
+// The sticker opacity reads as the shortest text of the stored percentage, never rounded to a tenth.
+TEST_F(PropertyBarTest, TheStickerOpacityShowsTheExactPercentage) {
+    QImage pixel(4, 4, QImage::Format_ARGB32);
+    pixel.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixel.save(&buffer, "PNG");
+    const struct {
+        double opacity;
+        const char* shown;
+    } cases[] = {{1, "100.0"}, {0.0625, "6.25"}, {0.5, "50.0"}, {0, "0.0"}};
+    for (const auto& c : cases) {
+        Sticker sticker(png, Rect(0, 0, 20, 20), c.opacity, false, true, true);
+        Scene scene = model.scene();
+        scene.updateStickers([&](QList<Sticker>& stickers) { stickers = {sticker}; });
+        ASSERT_TRUE(model.commit(scene));
+        model.selectTool(Tool::select);
+        model.setSelected({sticker.id});
+        build();
+        auto* field = control<ImmediateParameterField>("selected-sticker-opacity");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), c.shown) << c.opacity;
+    }
 }
 
 // A slider drag records nothing until it ends, then one action.

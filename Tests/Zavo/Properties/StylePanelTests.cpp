@@ -1,3 +1,4 @@
+#include "Kit/ActionButton.h"
 #include "Properties/StylePanel.h"
 #include "PropertyTestSupport.h"
 
@@ -74,6 +75,50 @@ TEST_F(StylePanelTest, AnUnchangedStyleRecordsNothing) {
     const qsizetype before = actions();
     EXPECT_TRUE(panel->apply());
     EXPECT_EQ(actions(), before);
+}
+
+// "Done" tells the first refused value and stays open; a stale panel stays open even when untouched.
+TEST_F(StylePanelTest, DoneRefusesInvalidValuesAndStalePanels) {
+    QStringList notices;
+    panel->toast = [&](const QString& message) {
+        notices.append(message);
+    };
+    panel->show();
+    auto* done = control<ActionButton>("style-done");
+    auto* size = control<QLineEdit>("style-font-size");
+    auto* padding = control<QLineEdit>("style-background-padding");
+    ASSERT_TRUE(done && size && padding);
+    const struct {
+        QLineEdit* field;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {size, "abc", "Enter a valid number."},
+        {size, "401", "Allowed range: 6–400"},
+        {padding, "1e9", "Allowed range: 0–100"},
+    };
+    const qsizetype before = actions();
+    for (const auto& c : cases) {
+        const QString kept = c.field->text();
+        c.field->setText(QString::fromUtf8(c.text));
+        notices.clear();
+        done->click();
+        EXPECT_TRUE(panel->isVisible()) << c.text;
+        EXPECT_EQ(notices, QStringList{QString::fromUtf8(c.message)}) << c.text;
+        EXPECT_EQ(c.field->toolTip(), QString::fromUtf8(c.message)) << c.text;
+        c.field->setText(kept);
+    }
+    EXPECT_EQ(actions(), before);
+
+    model.selectTool(Tool::pen);
+    notices.clear();
+    done->click();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(notices.isEmpty());
+    model.selectTool(Tool::select);
+    model.setSelected({model.scene().marks()[0].id});
+    done->click();
+    EXPECT_FALSE(panel->isVisible());
 }
 
 } // namespace
