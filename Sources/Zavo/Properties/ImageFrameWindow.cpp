@@ -8,6 +8,7 @@
 #include "Kit/ContentSizedControls.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
+#include "Kit/ProductPalette.h"
 #include "Output/ImageOutputEncoder.h"
 #include "Properties/PropertyCanvasAccess.h"
 #include "Properties/PropertyValueText.h"
@@ -28,6 +29,13 @@ namespace {
 
 QString localized(const QString& key) {
     return KitServices::current().tr(key);
+}
+
+constexpr int sliderSteps = 100;
+
+// The percent the slider stands at, to the nearest whole number (halves away from zero).
+QString percentText(int sliderValue) {
+    return QString::number(std::round(double(sliderValue) / sliderSteps), 'f', 0);
 }
 
 QLabel* caption(const QString& key) {
@@ -108,23 +116,24 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     opacity_ = new QSlider(Qt::Horizontal);
     opacity_->setObjectName(QStringLiteral("image-frame-alpha"));
     opacity_->setAccessibleName(localized(QStringLiteral("Opacity")));
-    opacity_->setRange(0, 100);
-    opacity_->setValue(int(std::round((frame ? frame->opacity : 1) * 100)));
+    // The slider counts hundredths of a percent, so a stored opacity keeps its fractions.
+    opacity_->setRange(0, 100 * sliderSteps);
+    opacity_->setValue(int(std::round((frame ? frame->opacity : 1) * 100 * sliderSteps)));
     opacity_->setFixedWidth(110);
-    percent_ = new QLineEdit(QString::number(opacity_->value()));
+    percent_ = new QLineEdit(percentText(opacity_->value()));
     percent_->setObjectName(QStringLiteral("image-frame-opacity-percent"));
     percent_->setAccessibleName(localized(QStringLiteral("Opacity")));
     sizePropertyFieldToContents(percent_, 32, 16);
     connect(opacity_, &QSlider::valueChanged, this,
-            [this](int value) { percent_->setText(QString::number(value)); });
+            [this](int value) { percent_->setText(percentText(value)); });
     connect(percent_, &QLineEdit::editingFinished, this, [this] {
         const std::optional<double> typed = propertyText::parseNumber(percent_->text());
         if (!typed) {
             QApplication::beep();
             return;
         }
-        opacity_->setValue(int(std::round(std::clamp(*typed, 0.0, 100.0))));
-        percent_->setText(QString::number(opacity_->value()));
+        opacity_->setValue(int(std::round(std::clamp(*typed, 0.0, 100.0) * sliderSteps)));
+        percent_->setText(percentText(opacity_->value()));
     });
     contrastWell_ =
         well(QStringLiteral("image-frame-contrast-color"), QStringLiteral("Contrast color"), &contrast_);
@@ -139,6 +148,9 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     finalSize_ = new QLabel;
     finalSize_->setObjectName(QStringLiteral("image-frame-final-size"));
     finalSize_->setWordWrap(true);
+    QFont digits = finalSize_->font();
+    digits.setPointSizeF(12);
+    finalSize_->setFont(digits);
     previewView_ = new QLabel;
     previewView_->setObjectName(QStringLiteral("image-frame-output-preview"));
     previewView_->setMinimumHeight(140);
@@ -149,6 +161,12 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     auto* note = new QLabel(localized(QStringLiteral(
         "Borders extend outside the content. Widths use final output pixels, after resizing.")));
     note->setWordWrap(true);
+    QFont small = note->font();
+    small.setPointSizeF(12);
+    note->setFont(small);
+    QPalette quiet = note->palette();
+    quiet.setColor(QPalette::WindowText, ProductColors::forAppearance(false).secondaryLabel);
+    note->setPalette(quiet);
     error_ = new QLabel;
     error_->setObjectName(QStringLiteral("image-frame-error"));
     error_->setWordWrap(true);
@@ -274,8 +292,8 @@ void ImageFrameWindow::apply() {
     }
     Scene scene = model_.scene();
     if (enabled_->isChecked())
-        scene.imageFrame = ImageFrameStyle(*color, parsed->width, opacity_->value() / 100.0, contrast_,
-                                           parsed->contrastWidth, ImageFramePlacement::outside);
+        scene.imageFrame = ImageFrameStyle(*color, parsed->width, opacity_->value() / (100.0 * sliderSteps),
+                                           contrast_, parsed->contrastWidth, ImageFramePlacement::outside);
     else
         scene.imageFrame.reset();
     if (model_.commit(scene))
@@ -290,7 +308,7 @@ void ImageFrameWindow::restoreDefaults() {
     showColor(colorWell_, color_);
     hex_->setText(hexString(color_));
     width_->setText(shortest(4));
-    opacity_->setValue(100);
+    opacity_->setValue(100 * sliderSteps);
     percent_->setText(QStringLiteral("100"));
     contrast_ = InkColor::white();
     showColor(contrastWell_, contrast_);
@@ -310,8 +328,8 @@ void ImageFrameWindow::preview() {
     }
     Scene scene = model_.scene();
     if (enabled_->isChecked())
-        scene.imageFrame = ImageFrameStyle(*color, parsed->width, opacity_->value() / 100.0, contrast_,
-                                           parsed->contrastWidth, ImageFramePlacement::outside);
+        scene.imageFrame = ImageFrameStyle(*color, parsed->width, opacity_->value() / (100.0 * sliderSteps),
+                                           contrast_, parsed->contrastWidth, ImageFramePlacement::outside);
     else
         scene.imageFrame.reset();
     const ImageOutputOptions options =
