@@ -133,6 +133,25 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     lineWidth_->setValue(int(std::round(p.width * sliderScale)));
     lineWidth_->setFixedWidth(180);
     fontSize_ = numberField(shortest(p.fontSize), "style-font-size", "Text size");
+    font_ = new ContentSizedPropertyPopup;
+    font_->setObjectName(QStringLiteral("style-font"));
+    // Only the first item is translated; family names read the same everywhere.
+    font_->addItem(localized(QStringLiteral("System font")));
+    for (const char* family : {"PingFang SC", "Thonburi", "Helvetica Neue", "Menlo"})
+        font_->addItem(QString::fromLatin1(family));
+    if (p.fontName.isEmpty()) {
+        font_->setCurrentIndex(0);
+    } else {
+        int index = -1;
+        for (int i = 1; i < font_->count(); ++i)
+            if (font_->itemText(i) == p.fontName)
+                index = i;
+        if (index < 0) {
+            font_->addItem(p.fontName);
+            index = font_->count() - 1;
+        }
+        font_->setCurrentIndex(index);
+    }
     bold_ = new QCheckBox(localized(QStringLiteral("Bold")));
     bold_->setChecked(p.bold);
     italic_ = new QCheckBox(localized(QStringLiteral("Italic")));
@@ -156,8 +175,14 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     outlineHex_ = new QLineEdit(hexString(p.outlineColor));
     outlineHex_->setFixedWidth(100);
     outlineWidth_ = numberField(shortest(p.outlineWidth), "style-outline-width", "Outline width");
-    outlineDetails_ = row({caption("HEX"), outlineHex_, caption("Line width"),
-                           new ProductNumberControl(outlineWidth_, 0.25, 100, 0.25)});
+    outlineOpacity_ = new QSlider(Qt::Horizontal);
+    outlineOpacity_->setRange(0, int(sliderScale));
+    outlineOpacity_->setValue(int(std::round(p.outlineColor.a * sliderScale)));
+    outlineOpacity_->setFixedWidth(180);
+    outlineDetails_ = stack({row({caption("HEX"), outlineHex_, caption("Line width"),
+                                  new ProductNumberControl(outlineWidth_, 0.25, 100, 0.25)}),
+                             row({caption("Opacity"), outlineOpacity_})},
+                            true, 8);
     outlineDetails_->setObjectName(QStringLiteral("style-outline-details"));
     connect(background_, &QCheckBox::toggled, this, &StylePanel::refreshDetails);
     connect(outline_, &QCheckBox::toggled, this, &StylePanel::refreshDetails);
@@ -185,10 +210,13 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
         sections.append(section(QStringLiteral("Color"), {customColor_, hexRow_}, "style-color-section"));
         sections.append(section(QStringLiteral("Line width"), {row({caption("Line width"), lineWidth_})},
                                 "style-stroke-section"));
-        sections.append(section(QStringLiteral("Text"),
-                                {row({caption("Text size"), new ProductNumberControl(fontSize_, 6, 400, 1)}),
-                                 row({bold_, italic_}), textEditingToolbarPreferenceControl()},
-                                "style-text-section"));
+        auto* fontGap = new QWidget;
+        fontGap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        sections.append(
+            section(QStringLiteral("Text"),
+                    {row({caption("Text size"), new ProductNumberControl(fontSize_, 6, 400, 1)}),
+                     row({font_, fontGap}), row({bold_, italic_}), textEditingToolbarPreferenceControl()},
+                    "style-text-section"));
         sections.append(backgroundSection);
         sections.append(
             section(QStringLiteral("Outline"), {outline_, outlineDetails_}, "style-outline-section"));
@@ -210,8 +238,8 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
 
     new StyleLiveInputBinding(
         this,
-        {customColor_, hex_, opacity_, outlineHex_, outlineWidth_, lineWidth_, fontSize_, outline_, bold_,
-         italic_, background_, backgroundOpacity_, backgroundPadding_},
+        {customColor_, hex_, opacity_, outlineHex_, outlineOpacity_, outlineWidth_, lineWidth_, fontSize_,
+         outline_, bold_, italic_, background_, backgroundOpacity_, backgroundPadding_, font_},
         [this] { return apply(); }, [this](QLineEdit* field) { return validate(field); },
         [this](QLineEdit* field) { return current(field); });
 }
@@ -325,6 +353,7 @@ InkStyle StylePanel::builtStyle() const {
         style.color = *typed;
     else
         style.color = InkColor(panelStyle_.color.r, panelStyle_.color.g, panelStyle_.color.b, alpha);
+    style.fontName = font_->currentIndex() <= 0 ? QString() : font_->currentText();
     style.bold = bold_->isChecked();
     style.italic = italic_->isChecked();
     style.outline = outline_->isChecked();
@@ -338,9 +367,12 @@ InkStyle StylePanel::builtStyle() const {
                       : std::clamp(lineWidth_->value() / sliderScale, 1.0, 100.0);
     if (const std::optional<double> size = propertyText::parseNumber(fontSize_->text()))
         style.fontSize = kept(*size, panelStyle_.fontSize, 6, 400);
-    if (const std::optional<InkColor> outline =
-            inkColorFromHex(outlineHex_->text(), panelStyle_.outlineColor.a))
+    const double outlineAlpha = outlineOpacity_->value() / sliderScale;
+    if (const std::optional<InkColor> outline = inkColorFromHex(outlineHex_->text(), outlineAlpha))
         style.outlineColor = *outline;
+    else
+        style.outlineColor = InkColor(panelStyle_.outlineColor.r, panelStyle_.outlineColor.g,
+                                      panelStyle_.outlineColor.b, outlineAlpha);
     if (const std::optional<double> width = propertyText::parseNumber(outlineWidth_->text()))
         style.outlineWidth = kept(*width, panelStyle_.outlineWidth, 0.25, 100);
     if (const std::optional<double> opacity = propertyText::parseNumber(backgroundOpacity_->text()))

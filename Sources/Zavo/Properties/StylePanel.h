@@ -10,6 +10,7 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QSlider;
 
@@ -77,6 +78,8 @@ private:
     QWidget* outlineDetails_ = nullptr;
     QLineEdit* outlineHex_ = nullptr;
     QLineEdit* outlineWidth_ = nullptr;
+    QSlider* outlineOpacity_ = nullptr;
+    QComboBox* font_ = nullptr;
 };
 
 } // namespace zavo

@@ -3,6 +3,7 @@
 #include "PropertyTestSupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
@@ -75,6 +76,50 @@ TEST_F(StylePanelTest, AnUnchangedStyleRecordsNothing) {
     const qsizetype before = actions();
     EXPECT_TRUE(panel->apply());
     EXPECT_EQ(actions(), before);
+}
+
+// The font menu opens on the task's font (an unknown family is added at the end) and applies the
+// family chosen, the system font as an empty name.
+TEST_F(StylePanelTest, TheFontMenuShowsAndAppliesTheFamily) {
+    const struct {
+        const char* stored;
+        const char* shown;
+        const char* last;
+    } cases[] = {
+        {"", "System font", "Menlo"}, {"Menlo", "Menlo", "Menlo"}, {"Courier", "Courier", "Courier"}};
+    for (const auto& c : cases) {
+        Scene scene = model.scene();
+        scene.updateMarks(
+            [&](QList<Mark>& marks) { marks[0].style.fontName = QString::fromLatin1(c.stored); });
+        model.commit(scene);
+        panel = std::make_unique<StylePanel>(model, canvas.get(), false);
+        auto* font = control<QComboBox>("style-font");
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->currentText(), c.shown) << c.stored;
+        EXPECT_EQ(font->itemText(font->count() - 1), c.last) << c.stored;
+    }
+    auto* font = control<QComboBox>("style-font");
+    const qsizetype before = actions();
+    font->setCurrentIndex(3);
+    emit font->activated(3);
+    EXPECT_EQ(actions(), before + 1);
+    EXPECT_EQ(markStyle().fontName, "Helvetica Neue");
+    font->setCurrentIndex(0);
+    emit font->activated(0);
+    EXPECT_EQ(markStyle().fontName, "");
+}
+
+// The outline colour takes its alpha from the outline opacity slider.
+TEST_F(StylePanelTest, TheOutlineOpacitySliderSetsTheOutlineAlpha) {
+    auto* details = control<QWidget>("style-outline-details");
+    ASSERT_NE(details, nullptr);
+    const QList<QSlider*> sliders = details->findChildren<QSlider*>();
+    ASSERT_FALSE(sliders.isEmpty());
+    QSlider* outlineOpacity = sliders.first();
+    const qsizetype before = actions();
+    outlineOpacity->setValue(25);
+    EXPECT_EQ(actions(), before + 1);
+    EXPECT_DOUBLE_EQ(markStyle().outlineColor.a, 0.25);
 }
 
 // "Done" tells the first refused value and stays open; a stale panel stays open even when untouched.
