@@ -401,6 +401,7 @@ QList<QWidget*> Builder::dimensions() {
         } else if (services->showCustomRatio) {
             const InkStyle style = propertyInkStyle(*model, canvas);
             services->showCustomRatio(
+                QStringLiteral("Custom ratio"),
                 style.shapeAspectLocked ? style.shapeAspectRatio : std::nullopt, [canvas](double ratio) {
                     return canvas && propertyCanvas::setShapeAspectRatio(*canvas, ratio);
                 });

@@ -327,6 +327,34 @@ TEST_F(PropertyBarTest, TheRatioPopupShowsTheLockedRatio) {
     }
 }
 
+// The fifth ratio item opens the custom ratio editor titled "Custom ratio" at the locked ratio, and
+// each ratio it passes on locks the shapes.
+TEST_F(PropertyBarTest, TheCustomRatioItemOpensTheEditor) {
+    QString title;
+    std::optional<double> start;
+    services.showCustomRatio = [&](const QString& t, std::optional<double> ratio,
+                                   std::function<bool(double)> changed) {
+        title = t;
+        start = ratio;
+        EXPECT_TRUE(changed(2.5));
+    };
+    model.selectTool(Tool::rectangle);
+    InkStyle style = model.style();
+    style.shapeAspectRatio = 1.5;
+    style.shapeAspectLocked = true;
+    model.setStyle(style);
+    build();
+    auto* popup = control<QComboBox>("property-shape-ratio");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(4);
+    emit popup->activated(4);
+    EXPECT_EQ(title, "Custom ratio");
+    EXPECT_EQ(start, 1.5);
+    EXPECT_EQ(model.style().shapeAspectRatio, 2.5);
+    EXPECT_TRUE(model.style().shapeAspectLocked);
+    EXPECT_EQ(popup->itemText(4), QString::fromUtf8("Custom ratio… · 2.5:1"));
+}
+
 TEST_F(PropertyBarTest, TheSizeReadoutShowsTaskPixelsAndTheRatio) {
     model.configureStylePixelScale(2);
     Mark shape(Tool::rectangle, {Point{0, 0}, Point{400, 300}}, QString(), model.style(), 1);
