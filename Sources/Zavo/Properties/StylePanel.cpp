@@ -100,6 +100,7 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     setWindowTitle(localized(textBackgroundOnly ? QStringLiteral("Text background settings…")
                                                 : QStringLiteral("Annotation style")));
     setMinimumSize(textBackgroundOnly ? QSize(520, 360) : QSize(640, 480));
+    resize(textBackgroundOnly ? QSize(560, 420) : QSize(680, 740));
     if (canvas)
         revision_ = canvas->currentRevision();
     selection_ = model.selected();

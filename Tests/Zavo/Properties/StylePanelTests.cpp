@@ -122,6 +122,20 @@ TEST_F(StylePanelTest, TheOutlineOpacitySliderSetsTheOutlineAlpha) {
     EXPECT_DOUBLE_EQ(markStyle().outlineColor.a, 0.25);
 }
 
+// Each mode opens at its own size, above its own minimum.
+TEST_F(StylePanelTest, EachModeOpensAtItsSize) {
+    const struct {
+        bool background;
+        QSize size;
+        QSize minimum;
+    } cases[] = {{false, {680, 740}, {640, 480}}, {true, {560, 420}, {520, 360}}};
+    for (const auto& c : cases) {
+        panel = std::make_unique<StylePanel>(model, canvas.get(), c.background);
+        EXPECT_EQ(panel->size(), c.size) << c.background;
+        EXPECT_EQ(panel->minimumSize(), c.minimum) << c.background;
+    }
+}
+
 // "Done" tells the first refused value and stays open; a stale panel stays open even when untouched.
 TEST_F(StylePanelTest, DoneRefusesInvalidValuesAndStalePanels) {
     QStringList notices;
