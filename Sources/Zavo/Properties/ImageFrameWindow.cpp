@@ -16,10 +16,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
@@ -200,7 +202,9 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
                               productSection(QStringLiteral("Outline"), std::nullopt, outline),
                               productSection(QStringLiteral("Preview final image"), std::nullopt, output)},
                              footer));
-    resize(640, 660);
+    // As tall as 660 points, or the main screen's visible height less 50 when that is lower.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    resize(640, screen ? std::min(screen->availableGeometry().height() - 50, 660) : 660);
     refreshFinalSize();
 }
 

@@ -5,8 +5,10 @@
 #include "PropertyTestSupport.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 
 namespace zavo {
 namespace {
@@ -98,6 +100,14 @@ TEST_F(ImageFrameWindowTest, TheOpacityKeepsItsFractions) {
         ASSERT_TRUE(model.scene().imageFrame.has_value()) << c.typed;
         EXPECT_DOUBLE_EQ(model.scene().imageFrame->opacity, c.stored) << c.typed;
     }
+}
+
+// The window opens 640 points wide and at most 660 high, leaving 50 points of the screen free.
+TEST_F(ImageFrameWindowTest, OpensAtMostAsTallAsTheScreenAllows) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(window->width(), 640);
+    EXPECT_EQ(window->height(), std::max(std::min(screen->availableGeometry().height() - 50, 660), 420));
 }
 
 // The note under the preview is quiet text: 12 points in the secondary label colour.
