@@ -14,8 +14,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
@@ -115,6 +117,20 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
         sizePropertyFieldToContents(field, 32, 16);
         return field;
     };
+    fillColor_ = p.color;
+    outlineWellColor_ = p.outlineColor;
+    backgroundColor_ = p.textBackgroundColor;
+    // A colour picked in a well shows in its hex field and opacity slider.
+    fillWell_ = colorWell(&fillColor_, QStringLiteral("Color"), [this] {
+        hex_->setText(hexString(fillColor_));
+        opacity_->setValue(int(std::round(fillColor_.a * sliderScale)));
+    });
+    outlineWell_ = colorWell(&outlineWellColor_, QStringLiteral("Contrast color"), [this] {
+        outlineHex_->setText(hexString(outlineWellColor_));
+        outlineOpacity_->setValue(int(std::round(outlineWellColor_.a * sliderScale)));
+    });
+    backgroundWell_ = colorWell(&backgroundColor_, QStringLiteral("Background color"), {});
+    backgroundWell_->setObjectName(QStringLiteral("style-background-color"));
     customColor_ = new QCheckBox(localized(QStringLiteral("Custom color")));
     hex_ = new QLineEdit(hexString(p.color));
     hex_->setObjectName(QStringLiteral("style-hex"));
@@ -126,6 +142,14 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     hexRow_ = row({caption("HEX"), hex_, caption("Opacity"), opacity_});
     hexRow_->setVisible(false);
     connect(customColor_, &QCheckBox::toggled, hexRow_, &QWidget::setVisible);
+    // A hex text that parses shows in the well; anything else changes nothing.
+    connect(hex_, &QLineEdit::editingFinished, this, [this] {
+        if (const std::optional<InkColor> typed =
+                inkColorFromHex(hex_->text(), opacity_->value() / sliderScale)) {
+            fillColor_ = *typed;
+            showWellColor(fillWell_, fillColor_);
+        }
+    });
 
     lineWidth_ = new QSlider(Qt::Horizontal);
     lineWidth_->setObjectName(QStringLiteral("style-line-width"));
@@ -164,23 +188,30 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
                                      "Background opacity");
     backgroundPadding_ =
         numberField(shortest(p.textBackgroundPadding), "style-background-padding", "Background padding");
-    backgroundDetails_ =
-        stack({row({caption("Opacity"), new ProductNumberControl(backgroundOpacity_, 0, 100, 1), unit("%")}),
-               row({caption("Background padding"), new ProductNumberControl(backgroundPadding_, 0, 100, 1),
-                    unit("px")})},
-              true, 8);
+    backgroundDetails_ = stack({row({caption("Background color"), backgroundWell_, caption("Opacity"),
+                                     new ProductNumberControl(backgroundOpacity_, 0, 100, 1), unit("%")}),
+                                row({caption("Background padding"),
+                                     new ProductNumberControl(backgroundPadding_, 0, 100, 1), unit("px")})},
+                               true, 8);
     backgroundDetails_->setObjectName(QStringLiteral("style-background-details"));
 
     outline_ = new QCheckBox(localized(QStringLiteral("Contrast outline")));
     outline_->setChecked(p.outline);
     outlineHex_ = new QLineEdit(hexString(p.outlineColor));
     outlineHex_->setFixedWidth(100);
+    connect(outlineHex_, &QLineEdit::editingFinished, this, [this] {
+        if (const std::optional<InkColor> typed =
+                inkColorFromHex(outlineHex_->text(), outlineOpacity_->value() / sliderScale)) {
+            outlineWellColor_ = *typed;
+            showWellColor(outlineWell_, outlineWellColor_);
+        }
+    });
     outlineWidth_ = numberField(shortest(p.outlineWidth), "style-outline-width", "Outline width");
     outlineOpacity_ = new QSlider(Qt::Horizontal);
     outlineOpacity_->setRange(0, int(sliderScale));
     outlineOpacity_->setValue(int(std::round(p.outlineColor.a * sliderScale)));
     outlineOpacity_->setFixedWidth(180);
-    outlineDetails_ = stack({row({caption("HEX"), outlineHex_, caption("Line width"),
+    outlineDetails_ = stack({row({outlineWell_, caption("HEX"), outlineHex_, caption("Line width"),
                                   new ProductNumberControl(outlineWidth_, 0.25, 100, 0.25)}),
                              row({caption("Opacity"), outlineOpacity_})},
                             true, 8);
@@ -208,7 +239,9 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
             });
         if (numbering)
             sections.append(numbering);
-        sections.append(section(QStringLiteral("Color"), {customColor_, hexRow_}, "style-color-section"));
+        sections.append(section(QStringLiteral("Color"),
+                                {row({caption("Color"), fillWell_}), customColor_, hexRow_},
+                                "style-color-section"));
         sections.append(section(QStringLiteral("Line width"), {row({caption("Line width"), lineWidth_})},
                                 "style-stroke-section"));
         auto* fontGap = new QWidget;
@@ -239,10 +272,43 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
 
     new StyleLiveInputBinding(
         this,
-        {customColor_, hex_, opacity_, outlineHex_, outlineOpacity_, outlineWidth_, lineWidth_, fontSize_,
-         outline_, bold_, italic_, background_, backgroundOpacity_, backgroundPadding_, font_},
+        {fillWell_, customColor_, hex_, opacity_, outlineWell_, outlineHex_, outlineOpacity_, outlineWidth_,
+         lineWidth_, fontSize_, outline_, bold_, italic_, background_, backgroundWell_, backgroundOpacity_,
+         backgroundPadding_, font_},
         [this] { return apply(); }, [this](QLineEdit* field) { return validate(field); },
         [this](QLineEdit* field) { return current(field); });
+}
+
+QPushButton* StylePanel::colorWell(InkColor* color, const QString& label, std::function<void()> picked) {
+    auto* well = new QPushButton;
+    well->setAccessibleName(localized(label));
+    well->setFixedSize(44, 24);
+    showWellColor(well, *color);
+    connect(well, &QPushButton::clicked, this, [this, well, color, picked = std::move(picked)] {
+        std::optional<InkColor> chosen;
+        if (colorChooser) {
+            chosen = colorChooser(*color);
+        } else {
+            const QColor dialog = QColorDialog::getColor(
+                QColor::fromRgbF(float(color->r), float(color->g), float(color->b), float(color->a)), this,
+                QString(), QColorDialog::ShowAlphaChannel);
+            if (dialog.isValid())
+                chosen = InkColor(dialog.redF(), dialog.greenF(), dialog.blueF(), dialog.alphaF());
+        }
+        if (!chosen)
+            return;
+        *color = *chosen;
+        showWellColor(well, *color);
+        if (picked)
+            picked();
+    });
+    return well;
+}
+
+void StylePanel::showWellColor(QPushButton* well, const InkColor& color) {
+    const QColor shown = QColor::fromRgbF(float(color.r), float(color.g), float(color.b), 1);
+    well->setStyleSheet(
+        QStringLiteral("background: %1; border: 1px solid gray; border-radius: 4px").arg(shown.name()));
 }
 
 void StylePanel::refreshDetails() {
@@ -353,8 +419,9 @@ InkStyle StylePanel::builtStyle() const {
     if (customColor_->isChecked() && typed)
         style.color = *typed;
     else
-        style.color = InkColor(panelStyle_.color.r, panelStyle_.color.g, panelStyle_.color.b, alpha);
+        style.color = InkColor(fillColor_.r, fillColor_.g, fillColor_.b, alpha);
     style.fontName = font_->currentIndex() <= 0 ? QString() : font_->currentText();
+    style.textBackgroundColor = backgroundColor_;
     style.bold = bold_->isChecked();
     style.italic = italic_->isChecked();
     style.outline = outline_->isChecked();
@@ -372,8 +439,8 @@ InkStyle StylePanel::builtStyle() const {
     if (const std::optional<InkColor> outline = inkColorFromHex(outlineHex_->text(), outlineAlpha))
         style.outlineColor = *outline;
     else
-        style.outlineColor = InkColor(panelStyle_.outlineColor.r, panelStyle_.outlineColor.g,
-                                      panelStyle_.outlineColor.b, outlineAlpha);
+        style.outlineColor =
+            InkColor(outlineWellColor_.r, outlineWellColor_.g, outlineWellColor_.b, outlineAlpha);
     if (const std::optional<double> width = propertyText::parseNumber(outlineWidth_->text()))
         style.outlineWidth = kept(*width, panelStyle_.outlineWidth, 0.25, 100);
     if (const std::optional<double> opacity = propertyText::parseNumber(backgroundOpacity_->text()))

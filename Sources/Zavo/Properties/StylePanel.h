@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QLineEdit;
 class QSlider;
 
@@ -39,6 +40,10 @@ public:
     // The controls' style in panel units.
     InkStyle builtStyle() const;
 
+    // Picks a colour for a colour well, starting from the one it shows; none when the user cancels. Left
+    // empty, the standard colour dialog asks.
+    static inline std::function<std::optional<InkColor>(const InkColor&)> colorChooser;
+
     // Shows a short notice; the English text is already translated. May be left empty.
     std::function<void(const QString& message)> toast;
 
@@ -52,6 +57,9 @@ private:
     bool acceptedForCommand();
     void markRefused(QLineEdit* field, const QString& message);
     void refreshDetails();
+    // A colour well showing `*color`; a chosen colour is stored there and `picked` runs.
+    QPushButton* colorWell(InkColor* color, const QString& label, std::function<void()> picked);
+    static void showWellColor(QPushButton* well, const InkColor& color);
 
     SceneModel& model_;
     QPointer<CanvasView> canvas_;
@@ -62,6 +70,12 @@ private:
     bool hadTextEditor_ = false;
     InkStyle panelStyle_;
 
+    InkColor fillColor_;
+    InkColor outlineWellColor_;
+    InkColor backgroundColor_;
+    QPushButton* fillWell_ = nullptr;
+    QPushButton* outlineWell_ = nullptr;
+    QPushButton* backgroundWell_ = nullptr;
     QCheckBox* customColor_ = nullptr;
     QWidget* hexRow_ = nullptr;
     QLineEdit* hex_ = nullptr;

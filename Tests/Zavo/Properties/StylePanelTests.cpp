@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <functional>
 
 namespace zavo {
 namespace {
@@ -134,6 +136,47 @@ TEST_F(StylePanelTest, EachModeOpensAtItsSize) {
         EXPECT_EQ(panel->size(), c.size) << c.background;
         EXPECT_EQ(panel->minimumSize(), c.minimum) << c.background;
     }
+}
+
+// A colour picked in a well is applied at once as one action; the fill and outline wells also fill in
+// their hex field and opacity slider.
+TEST_F(StylePanelTest, ColourWellsApplyThePickedColour) {
+    const InkColor picked(1, 0, 0, 0.5);
+    StylePanel::colorChooser = [&](const InkColor&) {
+        return std::optional(picked);
+    };
+    panel = std::make_unique<StylePanel>(model, canvas.get(), false);
+    const struct {
+        const char* label;
+        std::function<InkColor()> stored;
+    } cases[] = {
+        {"Color",
+         [&] {
+             return markStyle().color;
+         }},
+        {"Contrast color",
+         [&] {
+             return markStyle().outlineColor;
+         }},
+        {"Background color",
+         [&] {
+             return markStyle().textBackgroundColor;
+         }},
+    };
+    for (const auto& c : cases) {
+        QPushButton* well = nullptr;
+        for (QPushButton* button : panel->findChildren<QPushButton*>())
+            if (button->accessibleName() == c.label)
+                well = button;
+        ASSERT_NE(well, nullptr) << c.label;
+        const qsizetype before = actions();
+        well->click();
+        EXPECT_EQ(actions(), before + 1) << c.label;
+        EXPECT_EQ(c.stored(), picked) << c.label;
+    }
+    EXPECT_EQ(control<QLineEdit>("style-hex")->text(), "#FF0000");
+    EXPECT_EQ(control<QPushButton>("style-background-color")->accessibleName(), "Background color");
+    StylePanel::colorChooser = {};
 }
 
 // "Done" tells the first refused value and stays open; a stale panel stays open even when untouched.
