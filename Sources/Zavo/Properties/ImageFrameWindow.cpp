@@ -103,7 +103,7 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     colorWell_ = well(QStringLiteral("image-frame-color"), QStringLiteral("Color"), &color_);
     hex_ = new QLineEdit(hexString(color_));
     hex_->setObjectName(QStringLiteral("image-frame-hex"));
-    hex_->setAccessibleName(QStringLiteral("HEX"));
+    hex_->setAccessibleName(localized(QStringLiteral("HEX")));
     hex_->setFixedWidth(95);
     connect(hex_, &QLineEdit::editingFinished, this, [this] {
         if (const std::optional<InkColor> parsed = inkColorFromHex(hex_->text(), color_.a)) {

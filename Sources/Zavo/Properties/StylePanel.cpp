@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -456,6 +457,9 @@ bool StylePanel::apply() {
     if (!isCurrent())
         return false;
     if (propertyCanvas::hasMarkedFieldText(canvas_))
+        return false;
+    // Nothing is applied under a drag on the canvas.
+    if (canvas_ && canvas_->gestureIsCurrent() && (QGuiApplication::mouseButtons() & Qt::LeftButton))
         return false;
     for (QLineEdit* field : {fontSize_, outlineWidth_, backgroundOpacity_, backgroundPadding_})
         if (!numberAccepted(field))

@@ -110,6 +110,22 @@ TEST_F(ImageFrameWindowTest, OpensAtMostAsTallAsTheScreenAllows) {
     EXPECT_EQ(window->height(), std::max(std::min(screen->availableGeometry().height() - 50, 660), 420));
 }
 
+// The hex field's accessibility label follows the interface language.
+TEST_F(ImageFrameWindowTest, TheHexLabelIsTranslated) {
+    const struct {
+        LocaleChoice language;
+        const char* label;
+    } cases[] = {{LocaleChoice::english, "HEX"},
+                 {LocaleChoice::chinese, "HEX 颜色值"},
+                 {LocaleChoice::thai, "ค่าสี HEX"}};
+    for (const auto& c : cases) {
+        localizer().setChoice(c.language);
+        window = std::make_unique<ImageFrameWindow>(model, canvas.get());
+        EXPECT_EQ(control<QLineEdit>("image-frame-hex")->accessibleName(), QString::fromUtf8(c.label));
+    }
+    localizer().setChoice(LocaleChoice::english);
+}
+
 // The note under the preview is quiet text: 12 points in the secondary label colour.
 TEST_F(ImageFrameWindowTest, TheNoteIsQuiet) {
     QLabel* note = nullptr;
