@@ -1,10 +1,14 @@
 #include "Shell/AppController.h"
 
+#include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
+#include "Capture/SystemCopyPasteboard.h"
 #include "Capture/LoginItemMonitor.h"
 #include "NotificationCenter.h"
 #include "Output/FileExportQueue.h"
 #include "SharedLocalizer.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppCaptureHost.h"
 #include "Shell/WorkspaceWindow.h"
 #include "UserDefaults.h"
 
@@ -33,6 +37,7 @@ AppController::AppController(AppServices services)
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
     toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
+    setupCapture();
 }
 
 AppController::~AppController() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capture/CaptureRecords.h"
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
@@ -15,7 +16,12 @@
 
 namespace zavo {
 
+class AppCaptureHost;
+class CaptureFlow;
 class CaptureService;
+class ClipboardCopier;
+class OperationRegistry;
+class SystemCopyPasteboard;
 class FileExportQueue;
 class Localizer;
 class LoginItemAuthorizationMonitor;
@@ -99,6 +105,16 @@ public:
     void showHome();
     WorkspaceWindow* home() const;
 
+    // ---- Capture (AppController_Capture.cpp)
+    // Starts a capture of `kind`; `screenID` none means the display under the pointer.
+    void capture(CaptureKind kind, std::optional<std::uint32_t> screenID = std::nullopt,
+                 std::optional<CaptureConfiguration> configuration = std::nullopt);
+    // The single end of the capture in flight, whichever road ends it.
+    void cancelCapture();
+    CaptureFlow& captureFlow() const { return *captureFlow_; }
+    ClipboardCopier& clipboardCopier() const { return *clipboardCopier_; }
+    OperationRegistry& operations() const { return *operations_; }
+
     // ---- Toasts (AppController_Toast.cpp)
     // Shows the short text and kind that the toast table gives for `message`; `kind` overrides the kind.
     void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt);
@@ -111,11 +127,14 @@ public:
 
 signals:
     void launchFinished();
+    // A full-screen capture or a confirmed region, ready for the result panel.
+    void captureCompleted();
 
 private:
     void observe(const char* name, std::function<void(const QVariantMap&)> work);
     void showSceneBudgetNotice(const QVariantMap& userInfo);
     void userDefaultsChanged();
+    void setupCapture();
 
     AppServices services_;
     UserDefaults* defaults_;
@@ -143,6 +162,13 @@ private:
     QStringList openedFiles_;
     bool practiceOpened_ = false;
     int menuBuilds_ = 0;
+
+    // Capture: the flow goes first when the object ends, before what it uses.
+    std::unique_ptr<AppCaptureHost> captureHost_;
+    std::unique_ptr<OperationRegistry> operations_;
+    std::unique_ptr<SystemCopyPasteboard> copyPasteboard_;
+    std::unique_ptr<ClipboardCopier> clipboardCopier_;
+    std::unique_ptr<CaptureFlow> captureFlow_;
 };
 
 } // namespace zavo
