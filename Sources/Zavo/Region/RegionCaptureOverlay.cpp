@@ -19,6 +19,8 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), frame_(frame),
       scene_(std::move(scene)), target_(target), captureID_(captureID) {
     setObjectName(QStringLiteral("region-capture-editor"));
+    // The window's name lets the window system's tools (and end-to-end tests) find the overlay.
+    setWindowTitle(QStringLiteral("Zavo region capture"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setCursor(Qt::CrossCursor);
     setFocusPolicy(Qt::StrongFocus);

@@ -115,9 +115,11 @@ void AppController::setupMenu() {
 void AppController::handleGlobalAction(GlobalAction action) {
     switch (action) {
     case GlobalAction::region:
+        qCInfo(launchLog) << "global action" << toString(action).data() << "requests a capture";
         capture(CaptureKind::region);
         break;
     case GlobalAction::fullScreen:
+        qCInfo(launchLog) << "global action" << toString(action).data() << "requests a capture";
         capture(CaptureKind::fullScreen);
         break;
     case GlobalAction::toggleMode:
