@@ -234,7 +234,10 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
     if (!service_.isCurrent(target))
         return captureFailed(std::make_exception_ptr(CaptureError::targetChanged()), id);
     finishCaptureProgress();
-    auto* overlay = new RegionCaptureOverlay(frame, scene, target, id);
+    RegionCaptureOverlay::Services services = overlayServices_;
+    if (!services.localizer)
+        services.localizer = localizer_;
+    auto* overlay = new RegionCaptureOverlay(frame, scene, target, id, std::nullopt, services);
     overlay->setAttribute(Qt::WA_DeleteOnClose, false);
     overlay->onCancel = [this, id] {
         if (captureID_ == id)

@@ -4,6 +4,7 @@
 #include "Capture/CaptureService.h"
 #include "Capture/ClipboardCopy.h"
 #include "Foundation/DefaultsStore.h"
+#include "Region/RegionCaptureOverlay.h"
 
 #include <QLabel>
 #include <QObject>
@@ -69,6 +70,8 @@ public:
 
     // Translates the countdown's texts; without one the English texts show.
     void setLocalizer(const Localizer* localizer) { localizer_ = localizer; }
+    // What the region overlay's canvas is built over.
+    void setOverlayServices(RegionCaptureOverlay::Services services) { overlayServices_ = services; }
 
     const std::optional<QUuid>& captureID() const { return captureID_; }
     const std::shared_ptr<OperationProgress>& captureProgress() const { return captureProgress_; }
@@ -110,6 +113,7 @@ private:
     std::optional<QUuid> ownedClipboard_;
     std::shared_ptr<OperationProgress> captureProgress_;
     const Localizer* localizer_ = nullptr;
+    RegionCaptureOverlay::Services overlayServices_;
 };
 
 } // namespace zavo

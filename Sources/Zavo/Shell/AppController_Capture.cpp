@@ -1,8 +1,8 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/SystemCopyPasteboard.h"
-#include "Kit/KitClock.h"
 #include "Kit/ActionButton.h"
+#include "Kit/KitClock.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Region/RegionCaptureOverlay.h"
@@ -72,6 +72,7 @@ void AppController::setupCapture() {
     captureFlow_ = std::make_unique<CaptureFlow>(*captureService_, *clipboardCopier_, *captureHost_,
                                                  *defaults_, *captureHost_);
     captureFlow_->setLocalizer(localizer_);
+    captureFlow_->setOverlayServices({defaults_, center_, localizer_});
 
     // An overlay whose display was unplugged, moved or rescaled ends with the change.
     const auto watch = [this](QScreen* screen) {

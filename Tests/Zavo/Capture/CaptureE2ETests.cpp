@@ -89,7 +89,7 @@ TEST(RegionCapture, CopiesTheScreenWithoutTheProgramsOwnWindows) {
     EXPECT_TRUE(isRed(copied.pixel(red.topLeft() + QPoint(5, 5) - region.topLeft())));
     EXPECT_FALSE(isRed(copied.pixel(QPoint(60, 70) - region.topLeft())));
     // Copy and finish ends the capture.
-    EXPECT_TRUE(session.waitForNoWindow(overlayTitle, 5000));
+    EXPECT_TRUE(session.waitForNoWindow(overlayTitle, 5000)) << session.output(zavo).toStdString();
     session.stop(zavo);
     session.stop(painter);
 }

@@ -6,6 +6,7 @@
 #include "Localization/Localizer.h"
 #include "ManualKitClock.h"
 #include "MemoryDefaults.h"
+#include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
 
 #include <QGuiApplication>
@@ -105,9 +106,12 @@ void key(QWidget* widget, int code, Qt::KeyboardModifiers modifiers = {}) {
     QCoreApplication::sendEvent(widget, &press);
 }
 void mouse(QWidget* widget, QEvent::Type type, QPoint at) {
+    // The overlay's canvas fills it and takes the pointer.
+    QWidget* target = widget->childAt(at) ? widget->childAt(at) : widget;
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton, held, {});
-    QCoreApplication::sendEvent(widget, &event);
+    QMouseEvent event(type, QPointF(target->mapFrom(widget, at)), widget->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, held, {});
+    QCoreApplication::sendEvent(target, &event);
 }
 
 const CaptureDisplayState left{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)};
@@ -119,6 +123,7 @@ struct Fixture {
         backend->screens = {left, right};
         backend->displayImages.insert(1, image(400, 300, Qt::red));
         backend->displayImages.insert(2, image(640, 480, Qt::blue));
+        flow.setOverlayServices({&defaults, &center, nullptr});
     }
     static QImage image(int w, int h, Qt::GlobalColor colour) {
         QImage result(w, h, QImage::Format_RGB32);
@@ -137,6 +142,7 @@ struct Fixture {
     MemoryPasteboard pasteboard;
     Host host;
     test::MemoryDefaults defaults;
+    NotificationCenter center;
     CaptureService service{backend, &clock};
     ClipboardCopier copier{pasteboard, host};
     CaptureFlow flow{service, copier, host, defaults, host, &ticker};
