@@ -37,7 +37,6 @@ constexpr xcb_keysym_t numLock = 0xff7f;
 constexpr std::uint16_t coreModifierBits = 0xff;
 
 // The keyboard extension's own event numbers, in the byte after the event type.
-constexpr std::uint8_t xkbNewKeyboardNotify = 0;
 constexpr std::uint8_t xkbMapNotify = 1;
 
 } // namespace
@@ -64,8 +63,7 @@ public:
             // Reading the layout switched the keyboard extension on for this connection, and the server
             // then tells of a new keyboard map only to those who ask for the extension's own events.
             if (layout_ && xkbEvent_ != 0) {
-                const std::uint16_t events =
-                    XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+                const std::uint16_t events = XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
                 const std::uint16_t parts = 0xff;
                 xcb_xkb_select_events(connection_, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, parts, parts,
                                       nullptr);
@@ -186,9 +184,10 @@ private:
 
     bool handle(const xcb_generic_event_t* event) {
         const auto type = event->response_type & 0x7f;
+        // A new-keyboard notice also comes whenever input switches between devices (every synthetic
+        // key press does that), so only a changed map counts.
         if (type == XCB_MAPPING_NOTIFY ||
-            (xkbEvent_ != 0 && type == xkbEvent_ &&
-             (event->pad0 == xkbNewKeyboardNotify || event->pad0 == xkbMapNotify))) {
+            (xkbEvent_ != 0 && type == xkbEvent_ && event->pad0 == xkbMapNotify)) {
             mappingChanged();
             return false; // Qt follows the change as well
         }

@@ -124,6 +124,9 @@ void CaptureService::captureWindow(const CaptureWindow& window, bool includeCurs
 void CaptureService::prepareTargets() {
     if (!backend_->hasPermission() || targetPreparation_ != TargetPreparation::idle)
         return;
+    // The first capture should be as quick as the next ones: its buffers are made now.
+    if (const auto displays = backend_->displays(); !displays.empty())
+        backend_->prepareGrab(displays.front());
     targetPreparation_ = TargetPreparation::loading;
     try {
         backend_->windows();
