@@ -255,6 +255,28 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawPath(path);
               polyline(p, {{12, 5}, {15, 8}, {12, 11}});
           }}},
+        {"eye",
+         {"view-visible",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              QPainterPath lid;
+              lid.moveTo(2.5, 10);
+              lid.quadTo(10, 2, 17.5, 10);
+              lid.quadTo(10, 18, 2.5, 10);
+              p.drawPath(lid);
+              p.drawEllipse(QPointF(10, 10), 2.6, 2.6);
+          }}},
+        {"paintbrush",
+         {"draw-brush",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{16.5, 3.5}, {9.5, 11}, {11.5, 13}, {16.5, 3.5}});
+              QPainterPath tip;
+              tip.moveTo(9, 11.5);
+              tip.cubicTo(5.5, 11.5, 6, 15, 3.5, 16.5);
+              tip.cubicTo(8, 17.5, 11.5, 16, 11, 13.5);
+              p.drawPath(tip);
+          }}},
         {"clock",
          {"appointment-soon",
           [](QPainter& p) {

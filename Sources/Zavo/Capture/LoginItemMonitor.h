@@ -1,24 +1,54 @@
 #pragma once
 
+#include "AutostartLoginItem.h"
+
 #include <QObject>
+#include <QTimer>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace zavo {
 
-// Watches whether the program is still registered to start at login. This form only remembers its
-// check; the periodic check and the autostart entry arrive with the capture pipeline's settings.
+class NotificationCenter;
+
+// Watches the login item: tells the rest of the program whenever its status changes, registers it once
+// per run when the user wants it but it is missing, and asks for the permissions guide when the wish is
+// on but the item does not work, once for each such status.
 class LoginItemAuthorizationMonitor : public QObject {
     Q_OBJECT
 public:
-    explicit LoginItemAuthorizationMonitor(QObject* parent = nullptr);
+    using Status = platform::LoginItemStatus;
+    static constexpr const char* didChangeNotification = "zavo.login-item-authorization-changed";
+    static constexpr int checkIntervalMs = 30'000;
 
-    // Schedules `check`; a second start does nothing.
+    // Empty callbacks read and register the program's own autostart entry; an empty center is the
+    // program's default one.
+    explicit LoginItemAuthorizationMonitor(std::function<Status()> status = {},
+                                           std::function<void()> registerItem = {},
+                                           NotificationCenter* center = nullptr, QObject* parent = nullptr);
+    ~LoginItemAuthorizationMonitor() override;
+
+    // Calls `check` every 30 seconds for as long as the monitor lives; a second start does nothing.
     void start(std::function<void()> check);
-    bool isStarted() const { return started_; }
+    bool isStarted() const { return timer_ != nullptr; }
+    // Never fails: a failed registration leaves the status as it was, which the guide then shows.
+    void check(bool desired, bool registerDefault, bool canPresent,
+               const std::function<void(Status)>& present);
+
+    std::optional<Status> notifiedStatus() const { return notifiedStatus_; }
+    std::optional<Status> previousStatus() const { return previousStatus_; }
+    bool attemptedRegistration() const { return attemptedRegistration_; }
 
 private:
-    bool started_ = false;
-    std::function<void()> check_;
+    std::unique_ptr<QTimer> timer_;
+    std::optional<Status> notifiedStatus_;
+    std::optional<Status> previousStatus_;
+    bool showing_ = false;
+    bool attemptedRegistration_ = false;
+    std::function<Status()> status_;
+    std::function<void()> register_;
+    NotificationCenter* center_;
 };
 
 } // namespace zavo

@@ -20,6 +20,7 @@ public:
     // CaptureFlowHost
     bool isModalUp() const override;
     void hideWorkspace() override;
+    void showAuthorizationGuide() override;
     void presentCompletedCapture(const CaptureResult& result) override;
     std::shared_ptr<OperationProgress> beginOperation(const QString& title) override;
     void deferUntilModalEnds(std::function<void()> step) override;

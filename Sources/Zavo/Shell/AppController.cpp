@@ -1,14 +1,18 @@
 #include "Shell/AppController.h"
 
 #include "Capture/CaptureFlow.h"
+#include "Capture/AuthorizationGuide.h"
 #include "Capture/CaptureService.h"
 #include "Capture/SystemCopyPasteboard.h"
 #include "Capture/LoginItemMonitor.h"
+#include "Kit/KitClock.h"
+#include "Library/CaptureLibraryController.h"
 #include "NotificationCenter.h"
 #include "Output/FileExportQueue.h"
 #include "SharedLocalizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCaptureHost.h"
+#include "Shell/AppPrivateStores.h"
 #include "Shell/WorkspaceWindow.h"
 #include "UserDefaults.h"
 
@@ -30,20 +34,27 @@ AppController::AppController(AppServices services)
       captureService_(std::make_unique<CaptureService>()), homePresentationEpoch_(QUuid::createUuid()),
       clipboardID_(QUuid::createUuid()), openingID_(QUuid::createUuid()),
       outputQueue_(std::make_unique<FileExportQueue>()), draftGeneration_(QUuid::createUuid()),
-      loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>()),
+      loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>(
+          services_.loginItemStatus, services_.registerLoginItem, center_)),
       menuPrivacySession_(defaults_->boolForKey(QStringLiteral("privacySession"))) {
     // The root is only named here; the launch sequence checks it and its users create what they need.
     dataLocation_ = services_.dataLocation.value_or(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
     toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
+    clock_ = services_.clock ? services_.clock : &KitClock::system();
     setupCapture();
 }
 
 AppController::~AppController() {
     for (const QUuid& token : notificationTokens_)
         center_->removeObserver(token);
+    if (draftTask_)
+        draftTask_->cancel();
+    AppPrivateStores::release(*defaults_);
     delete home_.data();
+    delete screenshotLibrary_.data();
+    delete draftLibrary_.data();
 }
 
 } // namespace zavo

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Capture/CaptureRecords.h"
+#include "AutostartLoginItem.h"
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
+#include "Shell/DraftDocument.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +24,13 @@ class CaptureService;
 class ClipboardCopier;
 class OperationRegistry;
 class SystemCopyPasteboard;
+class AuthorizationGuide;
+class CaptureLibraryController;
 class FileExportQueue;
+class KitClock;
+class OperationCancellation;
+class PrivateStorageQueue;
+class ScheduledTask;
 class Localizer;
 class LoginItemAuthorizationMonitor;
 class NotificationCenter;
@@ -44,6 +52,15 @@ struct AppServices {
     ToastPresenter::Services toast;
     // Whether windows are put on screen (tests of the launch order run without).
     bool showsWindows = true;
+    // The login item; empty reads and registers the program's own autostart entry.
+    std::function<platform::LoginItemStatus()> loginItemStatus;
+    std::function<void()> registerLoginItem;
+    // Turns the login item on or off; throws with the system's reason.
+    std::function<void(bool)> setLoginItem;
+    // Whether this copy is an installed program rather than a build tree's; empty asks the platform.
+    std::optional<bool> installedProgram;
+    // Time for the draft autosave's delay; empty is the real clock.
+    KitClock* clock = nullptr;
 };
 
 // The one object through which every window, menu and service reaches shared state. Created by the
@@ -93,6 +110,45 @@ public:
     int menuBuilds() const { return menuBuilds_; }
     void refreshLanguage();
 
+    // ---- Permissions and login item (AppController_Authorization.cpp)
+    void checkLoginItemAuthorization(bool registerDefault);
+    // Whether a notice may open the permissions guide by itself now: only while the user is idle on the
+    // home window.
+    bool canPresentAuthorizationNotice() const;
+    void showAuthorizationGuide();
+    int authorizationGuideRequests() const { return authorizationGuideRequests_; }
+    AuthorizationGuide* authorizationGuide() const { return authorizationGuide_.get(); }
+    platform::LoginItemStatus loginItemStatus() const;
+    void setLoginItemEnabled(bool enabled);
+
+    // ---- Drafts and screenshot history (AppController_Drafts.cpp)
+    static constexpr double draftDelaySeconds = 2.0;
+    // The private storage queue of the data root, shared with every other user of that folder.
+    PrivateStorageQueue& privateStore() const;
+    // The open image documents, in the order drafts visit them.
+    void setDraftDocuments(std::function<std::vector<DraftDocument>()> documents);
+    // Asks for one draft write 2 seconds after the last of a burst of changes.
+    void scheduleDraftSave();
+    // Writes every draft now, blocking; false after a failure (shown, unless the write was refused).
+    bool saveDraftsSynchronously();
+    void removeDraft(const QUuid& id, bool permanently);
+    void recordHistory(const QImage& image);
+    // The completion gets whether the folder was cleared.
+    void clearHistory(std::function<void(bool)> completion = {});
+    void clearDrafts(std::function<void(bool)> completion = {});
+    // The completion gets null, or the error listing the drafts that could not be removed.
+    void deleteLibraryDrafts(QStringList keys, const std::shared_ptr<OperationCancellation>& cancellation,
+                             std::function<void(std::exception_ptr)> completion);
+    bool quitting() const { return quitting_; }
+    void setQuitting(bool quitting) { quitting_ = quitting; }
+
+    // ---- Capture library windows (AppController_Library.cpp)
+    // The screenshot history and the recoverable drafts, each one window made on first use.
+    void showHistory();
+    void recoverDrafts();
+    CaptureLibraryController* screenshotLibrary() const;
+    CaptureLibraryController* draftLibrary() const;
+
     // ---- Opening files (AppController_Files.cpp)
     // Files handed over by the system or by another copy of the program: held until launching has
     // finished, opened at once afterwards.
@@ -131,6 +187,20 @@ signals:
     void captureCompleted();
 
 private:
+    struct PendingDraft;
+    std::vector<DraftDocument> draftDocuments() const;
+    bool draftsAllowed() const;
+    void startNewDraftGeneration();
+    void writeDrafts(const QUuid& generation);
+    void writeNextDraft(const QUuid& generation, std::shared_ptr<std::vector<PendingDraft>> pending,
+                        std::size_t index);
+    void draftWriteFailed(const QUuid& generation, const std::exception_ptr& failure);
+    bool finishInputsBeforeClearing();
+    void clearPrivateFolder(bool drafts, std::function<void(bool)> completion);
+    void deleteNextLibraryDraft(std::shared_ptr<QStringList> keys, qsizetype index,
+                                std::shared_ptr<QStringList> failures,
+                                std::function<void(std::exception_ptr)> completion);
+    void refreshLibraryLanguage();
     void observe(const char* name, std::function<void(const QVariantMap&)> work);
     void showSceneBudgetNotice(const QVariantMap& userInfo);
     void userDefaultsChanged();
@@ -169,6 +239,14 @@ private:
     std::unique_ptr<SystemCopyPasteboard> copyPasteboard_;
     std::unique_ptr<ClipboardCopier> clipboardCopier_;
     std::unique_ptr<CaptureFlow> captureFlow_;
+    int authorizationGuideRequests_ = 0;
+    std::unique_ptr<AuthorizationGuide> authorizationGuide_;
+    KitClock* clock_;
+    std::shared_ptr<ScheduledTask> draftTask_;
+    std::function<std::vector<DraftDocument>()> draftDocuments_;
+    bool quitting_ = false;
+    QPointer<CaptureLibraryController> screenshotLibrary_;
+    QPointer<CaptureLibraryController> draftLibrary_;
 };
 
 } // namespace zavo

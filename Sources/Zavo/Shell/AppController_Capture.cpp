@@ -29,6 +29,10 @@ void AppCaptureHost::hideWorkspace() {
         home->hide();
 }
 
+void AppCaptureHost::showAuthorizationGuide() {
+    app_.showAuthorizationGuide();
+}
+
 void AppCaptureHost::presentCompletedCapture(const CaptureResult& result) {
     lastResult_ = result;
     qCInfo(captureLog) << "capture completed:" << result.image.size();

@@ -3,10 +3,12 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "Region/CaptureInterfacePreparation.h"
 #include "Shell/AppController.h"
 #include "Shell/DataRoot.h"
 #include "UserDefaults.h"
 
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTimer>
@@ -59,7 +61,15 @@ bool AppController::applicationDidFinishLaunching() {
     };
     setupMenu();
     showHome();
-    loginItemMonitor_->start([] {});
+    loginItemMonitor_->start([self = QPointer<AppController>(this)] {
+        if (self)
+            self->checkLoginItemAuthorization(false);
+    });
+    QTimer::singleShot(0, this, [this] { checkLoginItemAuthorization(true); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            QTimer::singleShot(0, this, [this] { checkLoginItemAuthorization(false); });
+    });
     if (!hotkeys_->startupFailures.empty()) {
         for (const auto& [action, error] : hotkeys_->startupFailures)
             qCWarning(launchLog) << "global shortcut of" << toString(action).data()
@@ -73,6 +83,10 @@ bool AppController::applicationDidFinishLaunching() {
         loadURLs(urls, false, true);
     }
     QTimer::singleShot(0, this, [this] { captureService_->prepareTargets(); });
+    if (!CaptureInterfacePreparation::scheduled()) {
+        CaptureInterfacePreparation::scheduled() = true;
+        CaptureInterfacePreparation::prepareNext(0);
+    }
     if (services_.arguments.contains(QLatin1String(smokeArgument)))
         openPractice();
     emit launchFinished();

@@ -24,6 +24,7 @@ void AppController::refreshLanguage() {
     setupMenu();
     if (home_)
         home_->retranslate();
+    refreshLibraryLanguage();
 }
 
 } // namespace zavo

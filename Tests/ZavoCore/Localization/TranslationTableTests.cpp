@@ -183,7 +183,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1416);
+    EXPECT_EQ(entries.size(), 1419);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -192,9 +192,9 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
         keys.insert(entry.key);
     }
     EXPECT_EQ(keys.size(), entries.size());
-    EXPECT_EQ(digest.result().toHex(), "9d88320eb86cf3777b9912efb990c8d6681c9fdc5c6b826e0983161281418a42");
+    EXPECT_EQ(digest.result().toHex(), "9a5aea28202da6ec1541f878e1218137ccbb38df069d7b62daf73ffc7a0db9fe");
     EXPECT_EQ(entries.first().key, "An update is available");
-    EXPECT_EQ(entries.last().key, "Crop must fit inside its source image.");
+    EXPECT_EQ(entries.last().key, "Clear screenshot history?");
 }
 
 TEST(TranslationTable, QuotedTextsAreExact) {

@@ -1,0 +1,753 @@
+#include "Library/CaptureLibraryController.h"
+
+#include "Foundation/CoreError.h"
+#include "Foundation/OperationCancellation.h"
+#include "Kit/ActionButton.h"
+#include "Kit/CommandRows.h"
+#include "Kit/ProductPage.h"
+#include "Localization/Localizer.h"
+#include "Output/ImageWorkQueue.h"
+#include "Shell/AppController.h"
+#include "Storage/ScreenshotFavoriteFiles.h"
+#include "SymbolIcons.h"
+#include "UserDefaults.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace zavo {
+
+namespace {
+
+QLabel* wrappingLabel(int pointSize, bool secondary, int maximumLines = 0) {
+    auto* label = new QLabel();
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    label->setFont(font);
+    if (secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    if (maximumLines > 0)
+        label->setMaximumHeight(QFontMetrics(font).lineSpacing() * maximumLines + 2);
+    return label;
+}
+
+} // namespace
+
+CaptureLibraryController::CaptureLibraryController(AppController& app, CaptureLibraryKind kind,
+                                                   QWidget* parent)
+    : QWidget(parent, Qt::Window), app_(app), kind_(kind) {
+    resize(1000, 700);
+    setMinimumSize(850, 620);
+    confirm_ = [this](const QString& message, const QString& informative, const QString& confirm,
+                      std::function<void(bool)> answer) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zavo"), message,
+                                    QMessageBox::NoButton, this);
+        box->setInformativeText(informative);
+        box->addButton(app_.localizer().string(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+        QPushButton* confirming = box->addButton(confirm, QMessageBox::DestructiveRole);
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, this,
+                [box, confirming, answer] { answer(box->clickedButton() == confirming); });
+        box->open();
+    };
+    build();
+    refreshLanguage();
+}
+
+CaptureLibraryController::~CaptureLibraryController() {
+    cancelListing();
+    cancelPreview();
+}
+
+QString CaptureLibraryController::folder() const {
+    return app_.supportURL() + QLatin1Char('/') + QLatin1String(CaptureLibrary::folderName(kind_));
+}
+
+QString CaptureLibraryController::describe(const std::exception_ptr& failure) const {
+    return app_.localizedError(failure);
+}
+
+bool CaptureLibraryController::searchComposing() const {
+    return searchComposing_;
+}
+
+bool CaptureLibraryController::eventFilter(QObject* watched, QEvent* event) {
+    // A line edit does not tell whether an input method composes in it; its pre-edit events do.
+    if (watched == search_ && event->type() == QEvent::InputMethod)
+        searchComposing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+    else if (watched == search_ && event->type() == QEvent::FocusOut)
+        searchComposing_ = false;
+    return QWidget::eventFilter(watched, event);
+}
+
+void CaptureLibraryController::build() {
+    const bool screenshots = kind_ == CaptureLibraryKind::screenshots;
+    title_ = new QLabel();
+    QFont titleFont = title_->font();
+    titleFont.setPointSize(24);
+    titleFont.setWeight(QFont::DemiBold);
+    title_->setFont(titleFont);
+    subtitle_ = wrappingLabel(12, true);
+
+    search_ = new QLineEdit();
+    search_->setObjectName(QStringLiteral("capture-library-search"));
+    search_->setMinimumWidth(280);
+    search_->setClearButtonEnabled(true);
+    search_->installEventFilter(this);
+    connect(search_, &QLineEdit::textChanged, this, [this] { refreshRows(); });
+    connect(search_, &QLineEdit::editingFinished, this, [this] {
+        if (pendingLanguageRows_) {
+            pendingLanguageRows_ = false;
+            refreshRows();
+        }
+    });
+    QList<QWidget*> header{search_};
+    if (screenshots) {
+        favoriteFilter_ = new QTabBar();
+        favoriteFilter_->setObjectName(QStringLiteral("capture-library-favorite-filter"));
+        favoriteFilter_->addTab(QString());
+        favoriteFilter_->addTab(QString());
+        connect(favoriteFilter_, &QTabBar::currentChanged, this,
+                [this](int segment) { favoriteFilterChanged(segment); });
+        header.append(favoriteFilter_);
+    }
+    QPointer self(this);
+    selectAllButton_ =
+        commandTextButton(QStringLiteral("Select all"), QStringLiteral("checkmark.square"), [self] {
+            if (!self || !self->isIdle())
+                return;
+            for (const CaptureLibraryItem& item : self->visible_)
+                self->selected_.insert(item.path);
+            self->refreshRows();
+        });
+    clearSelectionButton_ =
+        commandTextButton(QStringLiteral("Clear selection"), QStringLiteral("square"), [self] {
+            if (!self || !self->isIdle())
+                return;
+            self->selected_.clear();
+            self->refreshRows();
+        });
+    header << selectAllButton_ << clearSelectionButton_;
+    auto* headerRow = new QWidget();
+    auto* headerLayout = new QHBoxLayout(headerRow);
+    headerLayout->setContentsMargins(0, 0, 6, 0);
+    for (QWidget* view : header)
+        headerLayout->addWidget(view);
+    headerLayout->addStretch();
+
+    table_ = new QTableWidget(0, screenshots ? 3 : 2);
+    table_->setObjectName(QStringLiteral("capture-library-records"));
+    table_->horizontalHeader()->hide();
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(64);
+    table_->setShowGrid(false);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table_->setMinimumWidth(360);
+    table_->setColumnWidth(0, 30);
+    if (screenshots)
+        table_->setColumnWidth(1, 34);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { tableSelectionChanged(); });
+    connect(table_, &QTableWidget::cellDoubleClicked, this, [this] { openInspected(); });
+
+    auto* tableSurface = new ProductSurfaceView();
+    auto* tableLayout = new QVBoxLayout(tableSurface);
+    tableLayout->setContentsMargins(6, 6, 6, 6);
+    tableLayout->addWidget(table_);
+    preview_ = new QLabel();
+    preview_->setAlignment(Qt::AlignCenter);
+    preview_->setMinimumHeight(170);
+    preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    detail_ = wrappingLabel(12, true, 5);
+    auto* previewSurface = new ProductSurfaceView();
+    auto* previewLayout = new QVBoxLayout(previewSurface);
+    previewLayout->setContentsMargins(18, 18, 18, 18);
+    previewLayout->setSpacing(12);
+    previewLayout->addWidget(preview_, 1);
+    previewLayout->addWidget(detail_);
+    auto* split = new QWidget();
+    split->setMinimumHeight(280);
+    auto* splitLayout = new QHBoxLayout(split);
+    splitLayout->setContentsMargins(0, 0, 0, 0);
+    splitLayout->setSpacing(14);
+    splitLayout->addWidget(tableSurface, 1);
+    splitLayout->addWidget(previewSurface, 1);
+
+    status_ = wrappingLabel(12, false, 2);
+
+    deleteButton_ = commandTextButton(QStringLiteral("Delete selected…"), QStringLiteral("trash"), [self] {
+        if (self)
+            self->confirmDeleteSelected();
+    });
+    deleteButton_->setObjectName(QStringLiteral("capture-library-delete-selected"));
+    clearButton_ = commandTextButton(screenshots ? QStringLiteral("Clear screenshot history…")
+                                                 : QStringLiteral("Clear drafts…"),
+                                     QStringLiteral("trash"), [self] {
+                                         if (self)
+                                             self->confirmClear();
+                                     });
+    refreshButton_ = commandTextButton(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), [self] {
+        if (self)
+            self->reload();
+    });
+    openButton_ = commandPrimaryButton(screenshots ? QStringLiteral("Open selected")
+                                                   : QStringLiteral("Recover selected"),
+                                       QStringLiteral("folder"), [self] {
+                                           if (self)
+                                               self->openSelected();
+                                       });
+    auto* actions = new ProductSurfaceView();
+    auto* actionLayout = new QHBoxLayout(actions);
+    actionLayout->setContentsMargins(8, 8, 8, 8);
+    actionLayout->addWidget(deleteButton_);
+    actionLayout->addWidget(clearButton_);
+    actionLayout->addWidget(refreshButton_);
+    actionLayout->addStretch();
+    actionLayout->addWidget(openButton_);
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(16, 16, 16, 16);
+    page->setSpacing(12);
+    page->addWidget(title_);
+    page->addWidget(subtitle_);
+    page->addWidget(headerRow);
+    page->addWidget(split, 1);
+    page->addWidget(status_);
+    page->addWidget(actions);
+}
+
+void CaptureLibraryController::refreshLanguage() {
+    const Localizer& localizer = app_.localizer();
+    const auto tr = [&](const char* key) {
+        return localizer.string(QString::fromUtf8(key));
+    };
+    const bool screenshots = kind_ == CaptureLibraryKind::screenshots;
+    const QString title = screenshots ? tr("Screenshot history") : tr("Recover drafts");
+    setWindowTitle(QStringLiteral("Zavo · ") + title);
+    title_->setText(title);
+    subtitle_->setText(
+        screenshots ? tr("Open saved screenshots as independent image documents. History is off by default.")
+                    : tr("Drafts open as independent editable image documents. They never replace the "
+                         "current desktop session."));
+    search_->setPlaceholderText(tr("Search filenames"));
+    search_->setAccessibleName(tr("Search saved records"));
+    if (favoriteFilter_) {
+        favoriteFilter_->setTabText(0, tr("All"));
+        favoriteFilter_->setTabText(1, tr("Favorites"));
+        favoriteFilter_->setAccessibleName(tr("Filter screenshots"));
+    }
+    table_->setAccessibleName(tr("Saved records"));
+    preview_->setAccessibleName(tr("Saved screenshot preview"));
+    const std::optional<QString> pendingKey = statusKey_;
+    if (statusKey_)
+        status_->setText(localizer.string(*statusKey_));
+    if (searchComposing()) {
+        pendingLanguageRows_ = true;
+        refreshPreview();
+        return;
+    }
+    pendingLanguageRows_ = false;
+    if (!closed_ && isIdle())
+        refreshRows();
+    if (pendingKey)
+        showStatusKey(*pendingKey);
+}
+
+void CaptureLibraryController::showWindow() {
+    closed_ = false;
+    show();
+    raise();
+    activateWindow();
+    reload();
+}
+
+void CaptureLibraryController::closeEvent(QCloseEvent* event) {
+    closed_ = true;
+    epoch_ = QUuid::createUuid();
+    cancelListing();
+    cancelPreview();
+    event->accept();
+}
+
+void CaptureLibraryController::cancelListing() {
+    if (loadCancellation_)
+        loadCancellation_->cancel();
+    loadCancellation_.reset();
+}
+
+void CaptureLibraryController::showStatusKey(const QString& key) {
+    statusKey_ = key;
+    status_->setText(app_.localizer().string(key));
+}
+
+QString CaptureLibraryController::statusText() const {
+    return status_->text();
+}
+
+QString CaptureLibraryController::detailText() const {
+    return detail_->text();
+}
+
+bool CaptureLibraryController::hasPreviewImage() const {
+    return !preview_->pixmap().isNull();
+}
+
+void CaptureLibraryController::reload() {
+    if (closed_ || clearing_ || mutating_)
+        return;
+    cancelListing();
+    cancelPreview();
+    epoch_ = QUuid::createUuid();
+    loading_ = true;
+    refreshControls();
+    showStatusKey(QStringLiteral("Loading saved records…"));
+    loadCancellation_ = OperationCancellation::make();
+    const QUuid epoch = epoch_;
+    const QString path = folder();
+    const CaptureLibraryKind kind = kind_;
+    // The texts of unreadable favourite markers are made on the worker; the localizer is only read.
+    auto describeError = [this](const std::exception_ptr& failure) {
+        return describe(failure);
+    };
+    auto token = loadCancellation_;
+    ImageWorkQueue::shared().perform<QList<CaptureLibraryItem>>(
+        token,
+        [path, kind, token, describeError] {
+            return CaptureLibrary::list(path, kind, *token, describeError);
+        },
+        this,
+        [this, epoch](const AsyncResult<QList<CaptureLibraryItem>>& result) {
+            if (closed_ || epoch_ != epoch)
+                return;
+            if (result.isCancelled())
+                return;
+            loading_ = false;
+            if (result.error()) {
+                showStatusKey(describe(result.error()));
+                refreshControls();
+                return;
+            }
+            items_ = result.get();
+            QSet<QString> listed;
+            for (const CaptureLibraryItem& item : items_)
+                listed.insert(item.path);
+            selected_.intersect(listed);
+            refreshRows();
+        });
+}
+
+void CaptureLibraryController::refreshRows() {
+    visible_ = CaptureLibrary::visibleRows(items_, search_->text(), favoritesOnly_);
+    QSet<QString> shown;
+    for (const CaptureLibraryItem& item : visible_)
+        shown.insert(item.path);
+    selected_.intersect(shown);
+
+    const Localizer& localizer = app_.localizer();
+    const QLocale locale(localizer.languageCode());
+    const bool screenshots = kind_ == CaptureLibraryKind::screenshots;
+    const bool idle = isIdle();
+    const bool privacy = app_.defaults().boolForKey(QStringLiteral("privacySession"));
+    applyingSelection_ = true;
+    table_->clearSelection();
+    table_->setRowCount(int(visible_.size()));
+    QPointer self(this);
+    for (int row = 0; row < visible_.size(); ++row) {
+        const CaptureLibraryItem item = visible_[row];
+        const QString name = item.fileName();
+        auto* check = new QCheckBox();
+        check->setObjectName(QStringLiteral("capture-library-check-") + name);
+        check->setAccessibleName(localizer.string(QStringLiteral("Select record")) + QStringLiteral(": ") +
+                                 name);
+        check->setChecked(selected_.contains(item.path));
+        check->setEnabled(idle);
+        connect(check, &QCheckBox::clicked, this, [self, path = item.path](bool checked) {
+            if (self)
+                self->setChecked(path, checked);
+        });
+        auto* checkCell = new QWidget();
+        auto* checkLayout = new QHBoxLayout(checkCell);
+        checkLayout->setContentsMargins(0, 0, 0, 0);
+        checkLayout->addWidget(check, 0, Qt::AlignCenter);
+        table_->setCellWidget(row, 0, checkCell);
+        if (screenshots) {
+            const QString titleKey =
+                item.favorite ? QStringLiteral("Remove favorite") : QStringLiteral("Favorite");
+            ActionButton* star = commandIconButton(
+                titleKey, item.favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), [self, item] {
+                    if (self)
+                        self->toggleFavorite(item);
+                });
+            star->setObjectName(QStringLiteral("capture-library-star-") + name);
+            star->setAccessibleName(localizer.string(titleKey) + QStringLiteral(": ") + name);
+            star->setCommandSelected(item.favorite);
+            star->setCommandEnabled(idle && !item.favoriteError);
+            if (item.favoriteError)
+                star->setToolTip(
+                    localizer.string(QStringLiteral(
+                        "Favorite metadata could not be read. Refresh after resolving the file error.")) +
+                    QLatin1Char('\n') + *item.favoriteError);
+            table_->setCellWidget(row, 1, star);
+        }
+        auto* record = new QWidget();
+        auto* recordLayout = new QVBoxLayout(record);
+        recordLayout->setContentsMargins(6, 8, 6, 8);
+        recordLayout->setSpacing(5);
+        auto* first = new QLabel();
+        QFont firstFont = first->font();
+        firstFont.setPointSize(13);
+        firstFont.setWeight(QFont::Medium);
+        first->setFont(firstFont);
+        first->setText(QFontMetrics(firstFont).elidedText(
+            name, Qt::ElideMiddle, std::max(40, table_->columnWidth(table_->columnCount() - 1) - 12)));
+        auto* second = wrappingLabel(11, true);
+        second->setWordWrap(false);
+        second->setText(locale.toString(item.modified.toQDateTime().toLocalTime(), QLocale::ShortFormat) +
+                        QStringLiteral(" · ") +
+                        locale.formattedDataSize(item.byteCount, 1, QLocale::DataSizeSIFormat));
+        recordLayout->addWidget(first);
+        recordLayout->addWidget(second);
+        record->setAccessibleName(name + QStringLiteral(", ") + second->text());
+        if (!privacy)
+            record->setToolTip(item.path);
+        table_->setCellWidget(row, table_->columnCount() - 1, record);
+        if (selected_.contains(item.path))
+            table_->selectionModel()->select(table_->model()->index(row, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    applyingSelection_ = false;
+
+    if (!inspected_ || !shown.contains(*inspected_)) {
+        inspected_.reset();
+        for (const CaptureLibraryItem& item : visible_)
+            if (selected_.contains(item.path)) {
+                inspected_ = item.path;
+                break;
+            }
+        if (!inspected_ && !visible_.isEmpty())
+            inspected_ = visible_.first().path;
+    }
+
+    statusKey_.reset();
+    QString line;
+    if (items_.isEmpty()) {
+        line = localizer.string(
+            screenshots ? QStringLiteral(
+                              "No screenshot history. Enable history in Settings to keep future screenshots.")
+                        : QStringLiteral("No recoverable drafts"));
+    } else {
+        std::int64_t total = 0;
+        for (const CaptureLibraryItem& item : items_)
+            total += item.byteCount;
+        line = QString::number(visible_.size()) + QStringLiteral(" / ") + QString::number(items_.size()) +
+               QStringLiteral(" · ") + locale.formattedDataSize(total, 1, QLocale::DataSizeSIFormat) +
+               QStringLiteral(" · ") + localizer.string(QStringLiteral("Selected")) + QStringLiteral(": ") +
+               QString::number(selected_.size());
+    }
+    if (std::any_of(items_.begin(), items_.end(),
+                    [](const CaptureLibraryItem& item) { return item.favoriteError.has_value(); }))
+        line += QStringLiteral(" · ") +
+                localizer.string(QStringLiteral(
+                    "Some screenshot favorite metadata could not be read. The original files were kept."));
+    status_->setText(line);
+    refreshControls();
+    refreshPreview();
+}
+
+void CaptureLibraryController::refreshControls() {
+    const bool idle = isIdle();
+    openButton_->setCommandEnabled(idle && !selected_.isEmpty());
+    deleteButton_->setCommandEnabled(idle && !selected_.isEmpty());
+    clearButton_->setCommandEnabled(idle && !items_.isEmpty());
+    refreshButton_->setCommandEnabled(idle);
+    selectAllButton_->setCommandEnabled(idle);
+    clearSelectionButton_->setCommandEnabled(idle);
+    search_->setEnabled(idle);
+    if (favoriteFilter_)
+        favoriteFilter_->setEnabled(idle);
+}
+
+void CaptureLibraryController::tableSelectionChanged() {
+    if (applyingSelection_)
+        return;
+    selected_.clear();
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        if (index.row() < visible_.size())
+            selected_.insert(visible_[index.row()].path);
+    const int current = table_->currentRow();
+    if (current >= 0 && current < visible_.size() && table_->selectionModel()->isRowSelected(current))
+        inspected_ = visible_[current].path;
+    refreshRows();
+}
+
+void CaptureLibraryController::setChecked(const QString& path, bool checked) {
+    if (!isIdle())
+        return refreshRows();
+    if (checked) {
+        selected_.insert(path);
+        inspected_ = path;
+    } else {
+        selected_.remove(path);
+    }
+    refreshRows();
+}
+
+void CaptureLibraryController::favoriteFilterChanged(int segment) {
+    if (!isIdle() || searchComposing()) {
+        const QSignalBlocker block(favoriteFilter_);
+        favoriteFilter_->setCurrentIndex(favoritesOnly_ ? 1 : 0);
+        return;
+    }
+    favoritesOnly_ = segment == 1;
+    refreshRows();
+}
+
+void CaptureLibraryController::cancelPreview() {
+    if (previewCancellation_)
+        previewCancellation_->cancel();
+    previewCancellation_.reset();
+    previewIdentity_.reset();
+}
+
+void CaptureLibraryController::refreshPreview() {
+    const Localizer& localizer = app_.localizer();
+    const auto found = std::find_if(visible_.begin(), visible_.end(), [this](const CaptureLibraryItem& item) {
+        return inspected_ && item.path == *inspected_;
+    });
+    if (found == visible_.end()) {
+        cancelPreview();
+        preview_->setPixmap({});
+        detail_->setText(localizer.string(QStringLiteral("Select a record to open it.")));
+        return;
+    }
+    const CaptureLibraryItem item = *found;
+    const bool screenshots = kind_ == CaptureLibraryKind::screenshots;
+    const QString description =
+        item.fileName() + QLatin1Char('\n') +
+        localizer.string(screenshots
+                             ? QStringLiteral("Open as an independent image document.")
+                             : QStringLiteral("Recover as an independent image document; existing "
+                                              "dimensions, elements and editing history are preserved."));
+    if (!screenshots) {
+        cancelPreview();
+        detail_->setText(description);
+        preview_->setPixmap(QPixmap::fromImage(SymbolIcons::image(QStringLiteral("doc.richtext"))));
+        preview_->setAccessibleDescription(localizer.string(QStringLiteral("Draft")));
+        return;
+    }
+    if (previewIdentity_ && previewIdentity_->first == item.path &&
+        previewIdentity_->second == item.modified.sinceReferenceDate) {
+        if (!detail_->text().startsWith(description))
+            detail_->setText(description);
+        return;
+    }
+    cancelPreview();
+    detail_->setText(description);
+    preview_->setPixmap({});
+    previewIdentity_ = std::make_pair(item.path, item.modified.sinceReferenceDate);
+    previewCancellation_ = OperationCancellation::make();
+    const QUuid epoch = epoch_;
+    auto token = previewCancellation_;
+    ImageWorkQueue::shared().perform<QImage>(
+        token, [item, token] { return CaptureLibrary::preview(item, *token); }, this,
+        [this, epoch, path = item.path](const AsyncResult<QImage>& result) {
+            if (closed_ || epoch_ != epoch || inspected_ != path || result.isCancelled())
+                return;
+            if (result.error()) {
+                detail_->setText(detail_->text() + QLatin1Char('\n') +
+                                 app_.localizer().string(QStringLiteral(
+                                     "Preview unavailable. You can still try opening this record.")));
+                return;
+            }
+            const QImage& image = result.get();
+            preview_->setPixmap(QPixmap::fromImage(image).scaled(
+                preview_->size().expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        });
+}
+
+void CaptureLibraryController::openSelected() {
+    QStringList paths;
+    for (const CaptureLibraryItem& item : visible_)
+        if (selected_.contains(item.path))
+            paths.append(item.path);
+    open(paths);
+}
+
+void CaptureLibraryController::openInspected() {
+    if (inspected_)
+        open({*inspected_});
+}
+
+void CaptureLibraryController::open(const QStringList& paths) {
+    if (closed_ || !isIdle() || paths.isEmpty())
+        return;
+    if (kind_ == CaptureLibraryKind::drafts)
+        app_.loadURLs(paths, true, false);
+    else if (app_.hasFinishedLaunching())
+        app_.loadURLs(paths, false, false);
+    else
+        app_.openFiles(paths);
+}
+
+void CaptureLibraryController::toggleFavorite(const CaptureLibraryItem& item) {
+    if (kind_ != CaptureLibraryKind::screenshots || closed_ || !isIdle() || item.favoriteError ||
+        searchComposing())
+        return;
+    mutating_ = true;
+    refreshRows();
+    auto token = OperationCancellation::make();
+    ImageWorkQueue::shared().perform<bool>(
+        token,
+        [item] {
+            ScreenshotFavoriteFiles::setFavorite(!item.favorite, item.path, item.modified, item.byteCount);
+            return true;
+        },
+        this,
+        [this, item](const AsyncResult<bool>& result) {
+            mutating_ = false;
+            if (!result.error()) {
+                if (!closed_) {
+                    for (CaptureLibraryItem& listed : items_)
+                        if (listed.path == item.path) {
+                            listed.favorite = !item.favorite;
+                            break;
+                        }
+                    refreshRows();
+                }
+                return;
+            }
+            if (!closed_) {
+                refreshRows();
+                showStatusKey(
+                    result.isCancelled()
+                        ? QStringLiteral("Favorite change cancelled.")
+                        : QStringLiteral(
+                              "Screenshot favorite could not be saved. The previous value was kept."));
+            }
+            if (!result.isCancelled())
+                app_.error(result.error());
+        });
+}
+
+void CaptureLibraryController::confirmDeleteSelected() {
+    if (!isIdle() || selected_.isEmpty() || searchComposing())
+        return;
+    QList<CaptureLibraryItem> targets;
+    for (const CaptureLibraryItem& item : visible_)
+        if (selected_.contains(item.path))
+            targets.append(item);
+    const Localizer& localizer = app_.localizer();
+    const QUuid epoch = epoch_;
+    QPointer self(this);
+    confirm_(localizer.string(QStringLiteral("Delete selected saved records?")),
+             localizer.string(
+                 QStringLiteral("Only the selected stored records are permanently removed. Open documents, "
+                                "projects and exported images remain unchanged.")) +
+                 QLatin1Char('\n') + QString::number(targets.size()),
+             localizer.string(QStringLiteral("Delete")), [self, epoch, targets](bool confirmed) {
+                 if (!confirmed || !self || self->closed_ || self->epoch_ != epoch || self->mutating_)
+                     return;
+                 self->deleteSelected(targets);
+             });
+}
+
+void CaptureLibraryController::deleteSelected(const QList<CaptureLibraryItem>& targets) {
+    auto token = OperationCancellation::make();
+    mutating_ = true;
+    refreshRows();
+    QPointer self(this);
+    const auto finished = [self](const std::exception_ptr& failure) {
+        if (!self)
+            return;
+        self->mutating_ = false;
+        if (!self->closed_)
+            self->reload();
+        if (!failure)
+            return;
+        const bool cancelled = isCancellation(failure);
+        if (!self->closed_)
+            self->showStatusKey(cancelled ? QStringLiteral("Deletion cancelled.")
+                                          : QStringLiteral("Some saved records could not be deleted. Refresh "
+                                                           "to inspect the remaining records."));
+        if (!cancelled)
+            self->app_.error(failure);
+    };
+    if (kind_ == CaptureLibraryKind::drafts) {
+        QStringList keys;
+        for (const CaptureLibraryItem& item : targets)
+            keys.append(QFileInfo(item.path).completeBaseName());
+        app_.deleteLibraryDrafts(keys, token, finished);
+        return;
+    }
+    const QString history = folder();
+    auto describeError = [this](const std::exception_ptr& failure) {
+        return describe(failure);
+    };
+    ImageWorkQueue::shared().perform<bool>(
+        token,
+        [history, targets, describeError] {
+            CaptureLibrary::deleteScreenshots(history, targets, describeError);
+            return true;
+        },
+        this, [finished](const AsyncResult<bool>& result) { finished(result.error()); });
+}
+
+void CaptureLibraryController::confirmClear() {
+    if (!isIdle() || items_.isEmpty())
+        return;
+    const bool screenshots = kind_ == CaptureLibraryKind::screenshots;
+    const Localizer& localizer = app_.localizer();
+    const QUuid epoch = epoch_;
+    QPointer self(this);
+    confirm_(
+        localizer.string(screenshots ? QStringLiteral("Clear screenshot history?")
+                                     : QStringLiteral("Clear all recoverable drafts?")),
+        localizer.string(QStringLiteral(
+            "This clears this library only. Open documents, projects and exported images remain unchanged.")),
+        localizer.string(QStringLiteral("Clear")), [self, epoch, screenshots](bool confirmed) {
+            if (!confirmed || !self || self->closed_ || self->epoch_ != epoch)
+                return;
+            self->clearing_ = true;
+            self->refreshControls();
+            self->showStatusKey(QStringLiteral("Clearing saved records…"));
+            const auto completion = [self](bool cleared) {
+                if (!self)
+                    return;
+                self->clearing_ = false;
+                if (self->closed_)
+                    return;
+                if (cleared) {
+                    self->reload();
+                } else {
+                    self->showStatusKey(QStringLiteral(
+                        "Saved records could not be cleared. Existing records were kept where possible."));
+                    self->refreshControls();
+                }
+            };
+            if (screenshots)
+                self->app_.clearHistory(completion);
+            else
+                self->app_.clearDrafts(completion);
+        });
+}
+
+} // namespace zavo

@@ -1,0 +1,39 @@
+#include "Settings/LoginAtLogin.h"
+
+#include "Foundation/DefaultsStore.h"
+#include "Localization/Localizer.h"
+
+namespace zavo::LoginAtLogin {
+
+using platform::LoginItemStatus;
+
+bool desired(const DefaultsStore& defaults) {
+    const auto stored = defaults.object(QString::fromLatin1(desiredKey));
+    const auto wish = stored ? stored->boolean() : std::nullopt;
+    return wish.value_or(true);
+}
+
+void setEnabled(bool enabled, const platform::AutostartLoginItem& item) {
+    const LoginItemStatus status = item.status();
+    const bool present = status == LoginItemStatus::enabled || status == LoginItemStatus::requiresApproval;
+    if (enabled && !present)
+        item.registerItem();
+    else if (!enabled && present)
+        item.unregisterItem();
+}
+
+QString description(LoginItemStatus status, const Localizer& localizer) {
+    switch (status) {
+    case LoginItemStatus::notRegistered:
+        return localizer.string(QStringLiteral("This app will not open automatically at login."));
+    case LoginItemStatus::enabled:
+        return localizer.string(QStringLiteral("Enabled for the next login."));
+    case LoginItemStatus::requiresApproval:
+        return localizer.string(QStringLiteral("Waiting for approval in macOS Login Items."));
+    case LoginItemStatus::notFound:
+        return localizer.string(QStringLiteral("macOS could not find this app's login item."));
+    }
+    return localizer.string(QStringLiteral("Login item status is unavailable."));
+}
+
+} // namespace zavo::LoginAtLogin

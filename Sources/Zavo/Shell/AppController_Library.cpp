@@ -1,0 +1,43 @@
+#include "Library/CaptureLibraryController.h"
+#include "Shell/AppController.h"
+
+#include <QApplication>
+
+namespace zavo {
+
+namespace {
+
+void present(CaptureLibraryController& library) {
+    library.showWindow();
+    QApplication::setActiveWindow(&library);
+}
+
+} // namespace
+
+void AppController::showHistory() {
+    if (!screenshotLibrary_)
+        screenshotLibrary_ = new CaptureLibraryController(*this, CaptureLibraryKind::screenshots);
+    present(*screenshotLibrary_);
+}
+
+void AppController::recoverDrafts() {
+    if (!draftLibrary_)
+        draftLibrary_ = new CaptureLibraryController(*this, CaptureLibraryKind::drafts);
+    present(*draftLibrary_);
+}
+
+CaptureLibraryController* AppController::screenshotLibrary() const {
+    return screenshotLibrary_;
+}
+
+CaptureLibraryController* AppController::draftLibrary() const {
+    return draftLibrary_;
+}
+
+void AppController::refreshLibraryLanguage() {
+    for (CaptureLibraryController* library : {screenshotLibrary_.data(), draftLibrary_.data()})
+        if (library)
+            library->refreshLanguage();
+}
+
+} // namespace zavo

@@ -1,0 +1,149 @@
+#include "../Shell/ShellTestSupport.h"
+#include "Capture/AuthorizationGuide.h"
+#include "Kit/ActionButton.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+using platform::LoginItemStatus;
+
+TEST(AuthorizationState, StatusesAndSummaryFollowEveryPoint) {
+    const struct {
+        const char* name;
+        AuthorizationState state;
+        const char* clipboard;
+        const char* login;
+        bool ready;
+    } cases[] = {
+        {"all satisfied",
+         {true, LoginItemStatus::enabled, true, true, false, "unrestricted", 0, "en"},
+         "Enabled",
+         "Authorized",
+         true},
+        {"login waits for approval",
+         {true, LoginItemStatus::requiresApproval, true, true, false, "unrestricted", 0, "en"},
+         "Enabled",
+         "Needs authorization",
+         false},
+        {"login not wished",
+         {true, LoginItemStatus::notRegistered, false, true, false, "unrestricted", 0, "en"},
+         "Enabled",
+         "Disabled by you",
+         true},
+        {"clipboard stopped without access",
+         {true, LoginItemStatus::enabled, true, false, false, "denied", 0, "en"},
+         "Disabled by you",
+         "Authorized",
+         true},
+        {"clipboard paused",
+         {true, LoginItemStatus::enabled, true, true, true, "denied", 0, "en"},
+         "Paused",
+         "Authorized",
+         true},
+        {"clipboard needs access",
+         {true, LoginItemStatus::enabled, true, true, false, "needsApproval", 0, "en"},
+         "Needs authorization",
+         "Authorized",
+         false},
+        {"a shortcut failed",
+         {true, LoginItemStatus::enabled, true, true, false, "authorized", 1, "en"},
+         "Enabled",
+         "Authorized",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.state.clipboardStatus(), QString::fromUtf8(c.clipboard));
+        EXPECT_EQ(c.state.loginStatus(), QString::fromUtf8(c.login));
+        EXPECT_EQ(c.state.isReady(), c.ready);
+    }
+    const AuthorizationState state{false, LoginItemStatus::notFound, true, false, true, "unknown", 2, "th"};
+    EXPECT_EQ(state.key(), QStringLiteral("false|3|true|false|true|unknown|2|th"));
+}
+
+struct GuideFixture {
+    GuideFixture() {
+        fixture.services.loginItemStatus = [this] {
+            return loginItem;
+        };
+        fixture.services.setLoginItem = [this](bool enabled) {
+            if (loginFails)
+                throw platform::LoginItemError("refused");
+            loginItem = enabled ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
+        };
+        EXPECT_TRUE(fixture.app().applicationDidFinishLaunching());
+        fixture.app().showAuthorizationGuide();
+    }
+    AuthorizationGuide& guide() { return *fixture.app().authorizationGuide(); }
+    QString text(const char* name) {
+        auto* label = guide().window()->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("<missing>");
+    }
+    ActionButton* button(const char* key) {
+        for (ActionButton* candidate : guide().window()->findChildren<ActionButton*>())
+            if (candidate->localizationKey() == QString::fromUtf8(key) &&
+                !candidate->property("stale").toBool())
+                return candidate;
+        return nullptr;
+    }
+    // The page replaced by a rebuild is deleted once control returns to the event loop.
+    void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    test::ShellFixture fixture;
+    LoginItemStatus loginItem = LoginItemStatus::requiresApproval;
+    bool loginFails = false;
+};
+
+TEST(AuthorizationGuide, ALoginItemWaitingForApprovalNeedsAttention) {
+    GuideFixture guide;
+    EXPECT_EQ(guide.guide().window()->windowTitle(), QStringLiteral("Permissions and setup"));
+    EXPECT_EQ(guide.text("authorization-screen-status"), QStringLiteral("Authorized"));
+    EXPECT_EQ(guide.text("authorization-login-status"), QStringLiteral("Needs authorization"));
+    EXPECT_EQ(
+        guide.text("authorization-summary"),
+        QStringLiteral(
+            "Some permissions need attention. You can finish later and continue editing local images."));
+    ASSERT_NE(guide.button("Retry"), nullptr);
+    EXPECT_FALSE(guide.button("Retry")->commandEnabled());
+    EXPECT_EQ(guide.guide().window()->findChild<QWidget*>(QStringLiteral("authorization-shortcuts")),
+              nullptr);
+    EXPECT_TRUE(guide.guide().isTimerRunning());
+    guide.guide().window()->close();
+    EXPECT_FALSE(guide.guide().isTimerRunning());
+}
+
+TEST(AuthorizationGuide, TogglesWriteTheUsersChoiceAndRebuildOnlyOnChange) {
+    GuideFixture guide;
+    const int rebuilds = guide.guide().rebuilds();
+    guide.guide().refresh();
+    EXPECT_EQ(guide.guide().rebuilds(), rebuilds) << "an unchanged state rebuilt the page";
+
+    guide.button("Stop clipboard history")->click();
+    guide.settle();
+    EXPECT_EQ(guide.fixture.defaults->object("clipboardRecordingEnabled"), DefaultsValue(false));
+    EXPECT_EQ(guide.text("authorization-clipboard-status"), QStringLiteral("Disabled by you"));
+    ASSERT_NE(guide.button("Enable clipboard history"), nullptr);
+
+    guide.button("Disable launch at login")->click();
+    guide.settle();
+    EXPECT_EQ(guide.fixture.defaults->object("launchAtLoginDesired"), DefaultsValue(false));
+    EXPECT_EQ(guide.text("authorization-login-status"), QStringLiteral("Disabled by you"));
+    EXPECT_EQ(guide.text("authorization-summary"),
+              QStringLiteral("Setup is ready. Your recording and startup choices are respected."));
+
+    // A login item that cannot be changed keeps the stored wish and reports the error.
+    guide.loginFails = true;
+    guide.button("Enable launch at login")->click();
+    guide.settle();
+    EXPECT_EQ(guide.fixture.defaults->object("launchAtLoginDesired"), DefaultsValue(false));
+    EXPECT_EQ(guide.fixture.alerts.size(), 1u);
+}
+
+} // namespace
+} // namespace zavo

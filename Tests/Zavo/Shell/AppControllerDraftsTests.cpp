@@ -1,0 +1,179 @@
+#include "CanvasHistoryTestSupport.h"
+#include "Foundation/CoreError.h"
+#include "Foundation/OperationCancellation.h"
+#include "ManualKitClock.h"
+#include "ShellTestSupport.h"
+#include "Storage/ProjectStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+using test::spinUntil;
+
+// A launched application object over a manual clock, with one open document whose draft content is
+// counted each time a write captures it.
+struct DraftFixture {
+    DraftFixture() {
+        fixture.services.clock = &clock;
+        history.addMark();
+        fixture.app().setDraftDocuments([this] {
+            DraftDocument document;
+            document.id = id;
+            document.eligible = dirty;
+            document.capture = [this] {
+                ++captures;
+                return DraftDocumentContent{history->currentScene(), test::quadrants(8, 6), Size{8, 6},
+                                            QUuid::createUuid(), history->persistence()};
+            };
+            document.finishText = [this] {
+                return textFinishes;
+            };
+            return std::vector<DraftDocument>{document};
+        });
+        EXPECT_TRUE(fixture.app().applicationDidFinishLaunching());
+    }
+    QString folder(const char* name) { return fixture.app().supportURL() + QLatin1Char('/') + name; }
+    QString draftPath() {
+        return folder("Drafts") + QLatin1Char('/') + id.toString(QUuid::WithoutBraces).toUpper() + ".zavo";
+    }
+    bool draftExists() { return QFileInfo::exists(draftPath()); }
+    void set(const char* key, DefaultsValue value) { ASSERT_TRUE(fixture.defaults->set(key, value)); }
+
+    test::ShellFixture fixture;
+    test::ManualKitClock clock;
+    test::Harness history;
+    QUuid id = QUuid::createUuid();
+    bool dirty = true;
+    bool textFinishes = true;
+    int captures = 0;
+};
+
+TEST(AppControllerDrafts, ABurstOfChangesWritesOneDraftTwoSecondsAfterTheLast) {
+    DraftFixture drafts;
+    AppController& app = drafts.fixture.app();
+    app.scheduleDraftSave();
+    drafts.clock.advance(1.5);
+    app.scheduleDraftSave();
+    drafts.clock.advance(1.5);
+    app.scheduleDraftSave();
+    drafts.clock.advance(1.9);
+    EXPECT_EQ(drafts.captures, 0);
+    drafts.clock.advance(0.1);
+    EXPECT_EQ(drafts.captures, 1);
+    ASSERT_TRUE(spinUntil([&] { return drafts.draftExists(); }));
+
+    const ProjectSnapshot stored = ProjectStore::load(QFile::encodeName(drafts.draftPath()).toStdString());
+    EXPECT_EQ(stored.scene.marks().size(), drafts.history->currentScene().marks().size());
+    ASSERT_TRUE(stored.history);
+    EXPECT_EQ(drafts.clock.pendingCount(), 0);
+}
+
+TEST(AppControllerDrafts, NothingIsWrittenWhileDraftsAreOffOrAPrivacySessionRuns) {
+    const struct {
+        const char* key;
+        bool value;
+    } cases[] = {{"enableDrafts", false}, {"privacySession", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        DraftFixture drafts;
+        drafts.set(c.key, c.value);
+        drafts.fixture.app().scheduleDraftSave();
+        drafts.clock.advance(5);
+        EXPECT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+        EXPECT_EQ(drafts.captures, 0);
+        EXPECT_FALSE(drafts.draftExists());
+    }
+}
+
+TEST(AppControllerDrafts, QuitWritesSynchronouslyAndCleanDocumentsAreLeftAlone) {
+    DraftFixture drafts;
+    drafts.dirty = false;
+    EXPECT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+    EXPECT_FALSE(drafts.draftExists());
+
+    drafts.dirty = true;
+    drafts.fixture.app().scheduleDraftSave();
+    EXPECT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+    EXPECT_TRUE(drafts.draftExists());
+    // The quit-time write replaced the pending autosave.
+    drafts.clock.advance(5);
+    EXPECT_EQ(drafts.captures, 1);
+}
+
+TEST(AppControllerDrafts, ClosingRemovesTheDraftForGood) {
+    DraftFixture drafts;
+    ASSERT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+    drafts.fixture.app().removeDraft(drafts.id, true);
+    ASSERT_TRUE(spinUntil([&] { return !drafts.draftExists(); }));
+    EXPECT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+    EXPECT_FALSE(drafts.draftExists());
+}
+
+TEST(AppControllerDrafts, DeletingChosenDraftsGoesOnPastAFailureAndNamesIt) {
+    DraftFixture drafts;
+    ASSERT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+    const QString key = drafts.id.toString(QUuid::WithoutBraces).toUpper();
+    std::optional<std::exception_ptr> outcome;
+    drafts.fixture.app().deleteLibraryDrafts({key, QStringLiteral("bad/key"), key},
+                                             OperationCancellation::make(),
+                                             [&](std::exception_ptr failure) { outcome = failure; });
+    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(drafts.draftExists());
+    ASSERT_TRUE(*outcome);
+    try {
+        std::rethrow_exception(*outcome);
+    } catch (const CoreError& error) {
+        EXPECT_EQ(error.kind(), CoreError::Kind::invalidProject);
+        EXPECT_EQ(error.text(), "bad/key: The project is damaged or unsupported.");
+    }
+}
+
+TEST(AppControllerDrafts, TextThatCannotBeFinishedStopsClearingAndDeleting) {
+    DraftFixture drafts;
+    ASSERT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+    drafts.textFinishes = false;
+    std::optional<bool> cleared;
+    drafts.fixture.app().clearDrafts([&](bool done) { cleared = done; });
+    EXPECT_EQ(cleared, false);
+
+    std::optional<std::exception_ptr> outcome;
+    drafts.fixture.app().deleteLibraryDrafts({drafts.id.toString(QUuid::WithoutBraces).toUpper()},
+                                             OperationCancellation::make(),
+                                             [&](std::exception_ptr failure) { outcome = failure; });
+    ASSERT_TRUE(outcome && *outcome);
+    try {
+        std::rethrow_exception(*outcome);
+    } catch (const CoreError& error) {
+        EXPECT_EQ(error.text(), "finish the current text edit before deleting drafts");
+    }
+    EXPECT_TRUE(drafts.draftExists());
+
+    drafts.textFinishes = true;
+    drafts.fixture.app().clearDrafts([&](bool done) { cleared = done; });
+    ASSERT_TRUE(spinUntil([&] { return cleared == true; }));
+    EXPECT_FALSE(drafts.draftExists());
+    EXPECT_EQ(drafts.fixture.toasts.shown.back().text, QStringLiteral("Drafts cleared"));
+}
+
+TEST(AppControllerDrafts, ScreenshotsAreRecordedOnlyWhileHistoryIsOn) {
+    DraftFixture drafts;
+    const auto pictures = [&] {
+        return QDir(drafts.folder("History")).entryList({QStringLiteral("*.png")}, QDir::Files).size();
+    };
+    drafts.fixture.app().recordHistory(test::quadrants(4, 4));
+    drafts.set("historyEnabled", true);
+    drafts.set("historyLimitMB", 0);
+    drafts.fixture.app().recordHistory(test::quadrants(4, 4));
+    ASSERT_TRUE(spinUntil([&] { return pictures() == 1; }));
+    drafts.set("privacySession", true);
+    drafts.fixture.app().recordHistory(test::quadrants(4, 4));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pictures(), 1);
+}
+
+} // namespace
+} // namespace zavo
