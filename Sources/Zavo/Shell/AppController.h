@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Capture/CaptureRecords.h"
 #include "AutostartLoginItem.h"
+#include "Capture/CaptureRecords.h"
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
