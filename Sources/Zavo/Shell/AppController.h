@@ -5,7 +5,11 @@
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
+#include "Shell/DocumentPresentationContext.h"
 #include "Shell/DraftDocument.h"
+#include "Shell/MainMenu.h"
+#include "Shell/OpenDocument.h"
+#include "Shell/QuitReview.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,8 +17,10 @@
 #include <QUuid>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zavo {
 
@@ -22,7 +28,6 @@ class AppCaptureHost;
 class CaptureFlow;
 class CaptureService;
 class ClipboardCopier;
-class OperationRegistry;
 class SystemCopyPasteboard;
 class AuthorizationGuide;
 class CaptureLibraryController;
@@ -34,6 +39,8 @@ class ScheduledTask;
 class Localizer;
 class LoginItemAuthorizationMonitor;
 class NotificationCenter;
+class OperationProgress;
+class OperationRegistry;
 class UserDefaults;
 class WorkspaceWindow;
 
@@ -52,6 +59,16 @@ struct AppServices {
     ToastPresenter::Services toast;
     // Whether windows are put on screen (tests of the launch order run without).
     bool showsWindows = true;
+    // Makes the document window of a loaded image or project, not yet shown. Left empty, the shell
+    // keeps a plain record that the workspace window lists.
+    std::function<std::shared_ptr<OpenDocument>(LoadedDocument document)> makeDocument;
+    // The pasteboard's file paths and image data, read when pasting (tests hand in their own).
+    std::function<QStringList()> pasteboardFiles;
+    std::function<QByteArray()> pasteboardImage;
+    // The open dialog: the chosen paths, empty when cancelled.
+    std::function<QStringList()> openDialog;
+    // Ends the event loop once the quit review allowed it (tests record it instead).
+    std::function<void()> terminate;
     // The login item; empty reads and registers the program's own autostart entry.
     std::function<platform::LoginItemStatus()> loginItemStatus;
     std::function<void()> registerLoginItem;
@@ -156,6 +173,68 @@ public:
     const QStringList& pendingLaunchURLs() const { return pendingLaunchURLs_; }
     void loadURLs(const QStringList& paths, bool recovered, bool allowInitialHomeActivation);
     const QStringList& openedFiles() const { return openedFiles_; }
+    void openPanel();
+    void pasteImage();
+    // Opens encoded image data as an untitled document. `requestIsCurrent` tells whether the request
+    // still matters; closing `cancelWhenWindowCloses` cancels the import.
+    void importImageData(const QByteArray& data, const std::optional<QString>& name = std::nullopt,
+                         std::function<bool()> requestIsCurrent = {},
+                         QWidget* cancelWhenWindowCloses = nullptr);
+    void addRecent(const QString& path);
+    const std::vector<std::shared_ptr<OpenDocument>>& documents() const { return documents_; }
+    // Called by a document when its window closed for good.
+    void documentClosed(const OpenDocument* document);
+    OperationRegistry& operations();
+
+    // ---- Main menu (AppController_Menu.cpp)
+    // The description every task window's menu bar is built from.
+    MenuDescription mainMenuDescription();
+    // A window that shows the main menu from now on; the menu is rebuilt on it with every change.
+    void registerTaskWindow(QWidget* window);
+    // The canvas a menu command acts on, and the open document that canvas belongs to.
+    QObject* currentCanvas() const;
+    OpenDocument* commandDocument() const;
+    // Capture panels and sessions built elsewhere name their canvas here when theirs is current.
+    std::function<QObject*()> currentCanvasProvider;
+    // Commands of subsystems built elsewhere, by menu item id ("capture-region", "save-project"...);
+    // an item without a handler does nothing.
+    std::map<QString, std::function<void()>> commandHandlers;
+    void runCommand(const QString& id);
+    void about();
+    void quickStart();
+    // ---- Activation and window lifecycle (AppController_Activation.cpp)
+    // The program was started again or its launcher clicked: brings the first visible window forward,
+    // else shows the home page. True when the home page was shown.
+    bool applicationShouldHandleReopen();
+    // Every window the application object watches reports its closing here.
+    void windowWillClose(QWidget* window);
+
+protected:
+    // Watches the closing of the task windows that carry the main menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    // The quick-start file for the interface language, under `folder`.
+    static QString quickStartPath(const QString& folder, const QString& language);
+
+    // ---- Quit review (AppController_Quit.cpp)
+    // True when no input is pending any more; false, leaving the input as it is, while a modal runs or
+    // text cannot be committed.
+    bool finishWorkflowInputs();
+    // The review before the program may end: true means terminate now.
+    bool applicationShouldTerminate();
+    // Every quit request (the menu, termination signals, the session manager) comes here.
+    void requestQuit();
+    bool isReviewingTermination();
+    QuitReview& quitReview();
+    // Answers the review's questions in place of the alert (tests); returns the chosen button.
+    std::function<QuitHost::Answer(const QString& message, const QString& informative)> quitQuestion;
+
+    // ---- Presentation snapshot (AppController_Presentation.cpp)
+    PresentationState presentationState() const;
+    // Filled by the windows and sessions that know more of what the user is doing (canvases, the
+    // desktop session, capture panels).
+    std::function<void(PresentationState&)> presentationProbe;
 
     // ---- Workspace (AppController_Workspace.cpp)
     void showHome();
@@ -169,7 +248,6 @@ public:
     void cancelCapture();
     CaptureFlow& captureFlow() const { return *captureFlow_; }
     ClipboardCopier& clipboardCopier() const { return *clipboardCopier_; }
-    OperationRegistry& operations() const { return *operations_; }
 
     // ---- Toasts (AppController_Toast.cpp)
     // Shows the short text and kind that the toast table gives for `message`; `kind` overrides the kind.
@@ -187,6 +265,17 @@ signals:
     void captureCompleted();
 
 private:
+    struct OpeningRequest;
+    void openNext(const std::shared_ptr<OpeningRequest>& request);
+    void applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
+                     LoadedDocument loaded);
+    bool showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path);
+    bool isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const;
+    void reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
+                            const std::exception_ptr& failure);
+    std::shared_ptr<OpenDocument> addDocument(LoadedDocument loaded, bool forward, const QString& sourcePath);
+    void checkFonts(const Scene& scene);
+
     struct PendingDraft;
     std::vector<DraftDocument> draftDocuments() const;
     bool draftsAllowed() const;
@@ -230,12 +319,16 @@ private:
 
     std::unique_ptr<ToastPresenter> toasts_;
     QStringList openedFiles_;
+    std::vector<std::shared_ptr<OpenDocument>> documents_;
+    std::unique_ptr<OperationRegistry> operations_;
+    QList<QPointer<QWidget>> taskWindows_;
+    std::unique_ptr<QuitHost> quitHost_;
+    std::unique_ptr<QuitReview> quitReview_;
     bool practiceOpened_ = false;
     int menuBuilds_ = 0;
 
     // Capture: the flow goes first when the object ends, before what it uses.
     std::unique_ptr<AppCaptureHost> captureHost_;
-    std::unique_ptr<OperationRegistry> operations_;
     std::unique_ptr<SystemCopyPasteboard> copyPasteboard_;
     std::unique_ptr<ClipboardCopier> clipboardCopier_;
     std::unique_ptr<CaptureFlow> captureFlow_;

@@ -65,12 +65,6 @@ void AppCaptureHost::deferUntilFinished(std::function<void()> action) {
 
 void AppController::setupCapture() {
     captureHost_ = std::make_unique<AppCaptureHost>(*this);
-    operations_ =
-        std::make_unique<OperationRegistry>(KitClock::system(), *captureHost_, []() -> std::optional<QRect> {
-            if (QScreen* screen = QGuiApplication::primaryScreen())
-                return screen->availableGeometry();
-            return std::nullopt;
-        });
     copyPasteboard_ = std::make_unique<SystemCopyPasteboard>();
     clipboardCopier_ = std::make_unique<ClipboardCopier>(*copyPasteboard_, *captureHost_);
     captureFlow_ = std::make_unique<CaptureFlow>(*captureService_, *clipboardCopier_, *captureHost_,

@@ -8,6 +8,7 @@ void AppController::showHome() {
     if (!home_) {
         home_ = new WorkspaceWindow(*localizer_);
         home_->setOpenedFiles(openedFiles_);
+        registerTaskWindow(home_);
     }
     if (!services_.showsWindows)
         return;

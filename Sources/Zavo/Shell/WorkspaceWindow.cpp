@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace zavo {
@@ -30,8 +29,6 @@ WorkspaceWindow::WorkspaceWindow(const Localizer& localizer, QWidget* parent)
     layout->addWidget(heading_);
     layout->addWidget(hint_);
     layout->addWidget(files_, 1);
-    auto* quit = new QShortcut(QKeySequence::Quit, this);
-    connect(quit, &QShortcut::activated, qApp, &QApplication::quit);
     retranslate();
 }
 

@@ -77,18 +77,14 @@ DecodedText decodeText(std::string_view text) {
     return result;
 }
 
-bool decode(std::string_view text, QByteArray& out) {
-    out = QByteArray();
-    if (text.size() % 4 != 0)
-        return false;
-    if (text.empty())
-        return true;
+namespace {
+
+// Decodes `text` (a non-empty multiple of four characters) to `to`. Each group is read whole before its
+// bytes are written, so `to` may be the text's own start or any place before it.
+bool decodeInto(std::string_view text, unsigned char* to) {
     const std::size_t padding = paddingOf(text);
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t wholeGroups = text.size() / 4 - 1;
-
-    QByteArray bytes(static_cast<qsizetype>(decodedSize(text)), Qt::Uninitialized);
-    auto* to = reinterpret_cast<unsigned char*>(bytes.data());
     for (std::size_t group = 0; group < wholeGroups; ++group, in += 4) {
         const std::uint32_t a = values[in[0]], b = values[in[1]], c = values[in[2]], d = values[in[3]];
         // An invalid character has the high bit set, so one test covers all four.
@@ -117,7 +113,39 @@ bool decode(std::string_view text, QByteArray& out) {
         *to++ = static_cast<unsigned char>(bits >> 8);
     if (kept > 3)
         *to = static_cast<unsigned char>(bits);
+    return true;
+}
+
+} // namespace
+
+bool decode(std::string_view text, QByteArray& out) {
+    out = QByteArray();
+    if (text.size() % 4 != 0)
+        return false;
+    if (text.empty())
+        return true;
+    QByteArray bytes(static_cast<qsizetype>(decodedSize(text)), Qt::Uninitialized);
+    if (!decodeInto(text, reinterpret_cast<unsigned char*>(bytes.data())))
+        return false;
     out = std::move(bytes);
+    return true;
+}
+
+bool decodeOver(QByteArray& buffer, std::size_t offset, std::size_t size) {
+    if (offset > static_cast<std::size_t>(buffer.size()) ||
+        size > static_cast<std::size_t>(buffer.size()) - offset || size % 4 != 0) {
+        buffer = QByteArray();
+        return false;
+    }
+    char* start = buffer.data();
+    const std::string_view text(start + offset, size);
+    if (!text.empty() && !decodeInto(text, reinterpret_cast<unsigned char*>(start))) {
+        buffer = QByteArray();
+        return false;
+    }
+    buffer.resize(static_cast<qsizetype>(text.empty() ? 0 : decodedSize(text)));
+    // Gives back the memory past the bytes; for a large buffer this shrinks it where it stands.
+    buffer.squeeze();
     return true;
 }
 

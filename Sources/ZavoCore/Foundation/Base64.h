@@ -25,6 +25,11 @@ void append(std::string& out, const char* data, std::size_t size);
 // padding leaves over are not checked.
 bool decode(std::string_view text, QByteArray& out);
 
+// Decodes the `size` characters at `offset` in `buffer` as `decode` would, writing the bytes over the
+// buffer's own start, and leaves `buffer` holding just those bytes, or empty when the text is refused.
+// A large text is so decoded without a second buffer of its size.
+bool decodeOver(QByteArray& buffer, std::size_t offset, std::size_t size);
+
 // The decoded length of a text `decode` accepts, known before decoding.
 std::size_t decodedSize(std::string_view text);
 

@@ -44,9 +44,7 @@ int renameAt(int fd, const std::string& from, const std::string& to, unsigned fl
     return ::renameat2(fd, from.c_str(), fd, to.c_str(), flags);
 }
 
-void writeAll(int fd, const QByteArray& bytes, const std::function<void()>& checkCancelled) {
-    const char* data = bytes.constData();
-    std::size_t left = static_cast<std::size_t>(bytes.size());
+void writeAll(int fd, const char* data, std::size_t left, const std::function<void()>& checkCancelled) {
     while (left > 0) {
         if (checkCancelled)
             checkCancelled();
@@ -162,12 +160,26 @@ void ProjectPackageDirectory::requireKnownEntries(const std::string& name) const
 
 ProjectPackageDirectory::Stage ProjectPackageDirectory::stage(const Members& members,
                                                               const std::function<void()>& checkCancelled) {
+    return stage(members, {}, checkCancelled);
+}
+
+ProjectPackageDirectory::Stage ProjectPackageDirectory::stage(const Members& members,
+                                                              const StreamedMembers& streamed,
+                                                              const std::function<void()>& checkCancelled) {
+    std::set<std::string> names;
     for (const auto& [name, bytes] : members) {
         (void)bytes;
-        if (!resourceNames().contains(name))
+        names.insert(name);
+    }
+    for (const auto& [name, producer] : streamed) {
+        (void)producer;
+        if (!names.insert(name).second)
             throw CoreError::invalidProject("invalid package resources");
     }
-    if (!members.contains("manifest.json") || !members.contains("scene.json"))
+    for (const auto& name : names)
+        if (!resourceNames().contains(name))
+            throw CoreError::invalidProject("invalid package resources");
+    if (!names.contains("manifest.json") || !names.contains("scene.json"))
         throw CoreError::invalidProject("invalid package resources");
     if (checkCancelled)
         checkCancelled();
@@ -188,7 +200,7 @@ ProjectPackageDirectory::Stage ProjectPackageDirectory::stage(const Members& mem
     stage.identity = identityOf(status);
 
     try {
-        for (const auto& [name, bytes] : members) {
+        for (const auto& name : names) {
             if (checkCancelled)
                 checkCancelled();
             if (const int fault = injectedFault(Step::writeMember, name))
@@ -197,7 +209,14 @@ ProjectPackageDirectory::Stage ProjectPackageDirectory::stage(const Members& mem
                 ::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (member.get() < 0)
                 throwPosix(errno);
-            writeAll(member.get(), bytes, checkCancelled);
+            if (const auto whole = members.find(name); whole != members.end()) {
+                writeAll(member.get(), whole->second.constData(),
+                         static_cast<std::size_t>(whole->second.size()), checkCancelled);
+            } else {
+                streamed.at(name)([&](const char* data, std::size_t size) {
+                    writeAll(member.get(), data, size, checkCancelled);
+                });
+            }
             // The member must be on stable storage before a rename can make it the project.
             if (::fsync(member.get()) != 0)
                 throwPosix(errno);

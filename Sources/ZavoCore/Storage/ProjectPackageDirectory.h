@@ -35,6 +35,11 @@ public:
 
     // Member name to its exact bytes.
     using Members = std::map<std::string, QByteArray>;
+    // A member too large to hold whole: given a sink, it hands over its bytes in order, piece by piece,
+    // and gives the same bytes each time it is called.
+    using Sink = std::function<void(const char* data, std::size_t size)>;
+    using Producer = std::function<void(const Sink& sink)>;
+    using StreamedMembers = std::map<std::string, Producer>;
 
     // The steps a test can make fail. The hook returns 0 to let the step run, or an error number that
     // the step then reports as if the system call had failed with it.
@@ -70,6 +75,10 @@ public:
     // Writes `members` into a new staging folder. `checkCancelled` throws to stop; it is consulted
     // before every member and every chunk, and a stopped stage leaves nothing behind.
     Stage stage(const Members& members, const std::function<void()>& checkCancelled = {});
+    // The same with some members written piece by piece as `streamed` produces them; a name is in one
+    // map or the other.
+    Stage stage(const Members& members, const StreamedMembers& streamed,
+                const std::function<void()>& checkCancelled = {});
     // Deletes the staging folder when it is still that folder and holds only members. Never throws.
     bool discard(const Stage& stage) noexcept;
     // Renames the stage to `target`, failing instead of replacing an existing item.

@@ -16,11 +16,15 @@ Digests digests(const Resources& resources);
 // The fingerprint of the members whose digests are given.
 std::string fingerprint(const Digests& digests);
 
-// The members of `snapshot`'s package with their digests.
+// The members of `snapshot`'s package with their digests. A large member (the history) is not held
+// whole but written piece by piece, once to be hashed and once more where it is stored.
 struct Package {
     Resources resources;
+    ProjectPackageDirectory::StreamedMembers streamed;
     Digests digests;
 };
+// Every member of `package` whole.
+Resources collectedResources(const Package& package);
 Package packageWithDigests(const ProjectSnapshot& snapshot);
 
 // decodeResources for members whose digests are already known.

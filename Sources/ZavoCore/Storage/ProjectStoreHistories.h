@@ -24,8 +24,21 @@ qsizetype sortedSizeBound(const Json& value);
 // of the root's "images") is decoded straight from `text` into `imageTexts`, and the document holds a
 // reference to it that ActionHistoryArchive::fromJson resolves with the same list.
 Json parseMember(const QByteArray& text, std::string_view reason, base64::DecodedTexts* imageTexts = nullptr);
+// The same for a text given up to it: the largest image is decoded over the text itself, so the two are
+// never held side by side.
+Json parseMember(QByteArray&& text, std::string_view reason, base64::DecodedTexts* imageTexts = nullptr);
 
-// Checks the archive and that its replay gives `scene` at `canvas`, then encodes it.
+// A member's text handed over piece by piece, and its length.
+struct StreamedText {
+    ProjectPackageDirectory::Producer producer;
+    std::int64_t size = 0;
+};
+// The whole text of `text`.
+QByteArray collected(const StreamedText& text);
+
+// Checks the archive and that its replay gives `scene` at `canvas`, then encodes it. The streamed form
+// encodes each image's Base64 as it hands it over, so the member is never held whole.
+StreamedText encodeHistoryText(const ActionHistoryArchive& history, const Scene& scene, Size canvas);
 QByteArray encodeHistory(const ActionHistoryArchive& history, const Scene& scene, Size canvas);
 // Decodes and checks the archive and that its replay gives `scene`. When the scene member carried no
 // next number, `scene` takes the replayed one.

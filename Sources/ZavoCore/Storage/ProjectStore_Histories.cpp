@@ -3,6 +3,11 @@
 #include "History/ActionHistoryArchive.h"
 #include "Storage/ProjectStoreHistories.h"
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace zavo::ProjectStore::detail {
 
 namespace {
@@ -21,50 +26,92 @@ void requireReplayGives(const ActionHistoryArchive& history, Scene& scene, bool 
         throw CoreError::invalidProject("history result does not match project");
 }
 
-// Writes what encodeSorted(history.toJson()) writes, the keys of every object in sorted order ("images",
-// "journal", "navigation"; an image's "id", "png"), but encodes each image's Base64 straight into the
-// output: built as a document first, a large image would be held as Base64 text twice more.
-QByteArray encodeArchive(const ActionHistoryArchive& history) {
+// Input bytes of one piece of Base64: a multiple of three, so the pieces join into the text of the whole.
+constexpr std::size_t base64PieceBytes = 3 * 262'144;
+
+// The text encodeSorted(history.toJson()) writes, the keys of every object in sorted order ("images",
+// "journal", "navigation"; an image's "id", "png"), with each image's Base64 left to be encoded as it is
+// handed over: built as a document first, a large image would be held as Base64 text twice more.
+struct ArchiveText {
+    struct Image {
+        QByteArray head;
+        QByteArray png;
+    };
+    std::vector<Image> images;
+    QByteArray tail;
+
+    void produce(const ProjectPackageDirectory::Sink& sink) const {
+        const auto give = [&](const QByteArray& bytes) {
+            sink(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        };
+        std::string piece;
+        piece.reserve(base64::encodedSize(base64PieceBytes));
+        for (const auto& image : images) {
+            give(image.head);
+            const auto size = static_cast<std::size_t>(image.png.size());
+            for (std::size_t done = 0; done < size; done += base64PieceBytes) {
+                piece.clear();
+                base64::append(piece, image.png.constData() + done, std::min(base64PieceBytes, size - done));
+                sink(piece.data(), piece.size());
+            }
+            sink("\"}", 2);
+        }
+        give(tail);
+    }
+};
+
+StreamedText encodeArchive(const ActionHistoryArchive& history) {
+    auto text = std::make_shared<ArchiveText>();
+    std::int64_t size = 0;
+    bool first = true;
+    for (const auto& image : history.images) {
+        QByteArray head = first ? "{\"images\":[" : ",";
+        first = false;
+        head += "{\"id\":\"";
+        head += json::uuidText(image.id);
+        head += "\",\"png\":\"";
+        size += head.size() + 2 +
+                static_cast<std::int64_t>(base64::encodedSize(static_cast<std::size_t>(image.png.size())));
+        text->images.push_back({std::move(head), image.png});
+    }
+
     Json journal = history.journal.toJson();
     std::optional<Json> navigation;
     if (history.navigation)
         navigation = history.navigation->toJson();
-
-    qsizetype size = 64 + sortedSizeBound(journal) + (navigation ? sortedSizeBound(*navigation) : 0);
-    for (const auto& image : history.images)
-        size += 64 + static_cast<qsizetype>(base64::encodedSize(static_cast<std::size_t>(image.png.size())));
-    QByteArray out;
-    out.reserve(size);
-
-    out += "{\"images\":[";
-    bool first = true;
-    for (const auto& image : history.images) {
-        if (!first)
-            out += ',';
-        first = false;
-        out += "{\"id\":\"";
-        out += json::uuidText(image.id);
-        out += "\",\"png\":\"";
-        base64::append(out, image.png.constData(), static_cast<std::size_t>(image.png.size()));
-        out += "\"}";
-    }
-    out += "],\"journal\":";
-    appendSorted(out, std::move(journal));
+    QByteArray& tail = text->tail;
+    tail.reserve(64 + sortedSizeBound(journal) + (navigation ? sortedSizeBound(*navigation) : 0));
+    tail += first ? "{\"images\":[" : "";
+    tail += "],\"journal\":";
+    appendSorted(tail, std::move(journal));
     if (navigation) {
-        out += ",\"navigation\":";
-        appendSorted(out, std::move(*navigation));
+        tail += ",\"navigation\":";
+        appendSorted(tail, std::move(*navigation));
     }
-    out += '}';
-    return out;
+    tail += '}';
+    size += tail.size();
+    return {[text](const ProjectPackageDirectory::Sink& sink) { text->produce(sink); }, size};
 }
 
 } // namespace
 
-QByteArray encodeHistory(const ActionHistoryArchive& history, const Scene& scene, Size canvas) {
+QByteArray collected(const StreamedText& text) {
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(text.size));
+    text.producer(
+        [&](const char* data, std::size_t size) { out.append(data, static_cast<qsizetype>(size)); });
+    return out;
+}
+
+StreamedText encodeHistoryText(const ActionHistoryArchive& history, const Scene& scene, Size canvas) {
     history.validate();
     Scene expected = scene;
     requireReplayGives(history, expected, false, canvas);
     return encodeArchive(history);
+}
+
+QByteArray encodeHistory(const ActionHistoryArchive& history, const Scene& scene, Size canvas) {
+    return collected(encodeHistoryText(history, scene, canvas));
 }
 
 std::shared_ptr<const ActionHistoryArchive> decodeHistory(QByteArray bytes, const DecoderUserInfo& userInfo,
@@ -72,8 +119,7 @@ std::shared_ptr<const ActionHistoryArchive> decodeHistory(QByteArray bytes, cons
                                                           Size canvas) {
     // Each form is let go as soon as the next one is made: the text, then the parsed document.
     base64::DecodedTexts images;
-    Json document = parseMember(bytes, "malformed history archive", &images);
-    bytes = QByteArray();
+    Json document = parseMember(std::move(bytes), "malformed history archive", &images);
     auto history = std::make_shared<const ActionHistoryArchive>(
         ActionHistoryArchive::fromJson(document, userInfo, &images));
     document = Json();

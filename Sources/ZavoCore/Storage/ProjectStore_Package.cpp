@@ -1,6 +1,7 @@
 #include "Document/ProjectValidation.h"
 #include "Foundation/CoreError.h"
 #include "Foundation/OperationCancellation.h"
+#include "Foundation/Sha256.h"
 #include "Rendering/SceneRenderer.h"
 #include "Storage/ProjectStore.h"
 #include "Storage/ProjectStoreDigests.h"
@@ -54,17 +55,17 @@ detail::Package detail::packageWithDigests(const ProjectSnapshot& snapshot) {
     Resources& resources = result.resources;
     Digests& sums = result.digests;
     QByteArray scene = detail::encodeSorted(snapshot.scene.toJson());
-    QByteArray history;
+    detail::StreamedText history;
     if (snapshot.history)
-        history = detail::encodeHistory(*snapshot.history, snapshot.scene, snapshot.size);
+        history = detail::encodeHistoryText(*snapshot.history, snapshot.scene, snapshot.size);
     QByteArray desktopHistory;
     if (snapshot.desktopHistory)
         desktopHistory = detail::encodeDesktopHistory(*snapshot.desktopHistory);
 
     if (sizeOf(scene) > maximumSceneBytes)
         throw CoreError::tooLarge();
-    const std::int64_t content = sizeOf(scene) + (snapshot.base ? sizeOf(*snapshot.base) : 0) +
-                                 sizeOf(history) + sizeOf(desktopHistory);
+    const std::int64_t content =
+        sizeOf(scene) + (snapshot.base ? sizeOf(*snapshot.base) : 0) + history.size + sizeOf(desktopHistory);
     if (content > maximumContentBytes)
         throw CoreError::tooLarge();
 
@@ -78,8 +79,10 @@ detail::Package detail::packageWithDigests(const ProjectSnapshot& snapshot) {
         resources.emplace(baseName, *snapshot.base);
     }
     if (snapshot.history) {
-        manifest.historySHA256 = sums[historyName] = digest(history);
-        resources.emplace(historyName, std::move(history));
+        Sha256 hash;
+        history.producer([&](const char* data, std::size_t size) { hash.add(data, size); });
+        manifest.historySHA256 = sums[historyName] = hash.hexResult();
+        result.streamed.emplace(historyName, std::move(history.producer));
     }
     if (snapshot.desktopHistory) {
         manifest.desktopHistorySHA256 = sums[desktopHistoryName] = digest(desktopHistory);
@@ -92,8 +95,15 @@ detail::Package detail::packageWithDigests(const ProjectSnapshot& snapshot) {
     return result;
 }
 
+Resources detail::collectedResources(const Package& package) {
+    Resources resources = package.resources;
+    for (const auto& [name, producer] : package.streamed)
+        resources.emplace(name, detail::collected({producer, 0}));
+    return resources;
+}
+
 Resources package(const ProjectSnapshot& snapshot) {
-    return detail::packageWithDigests(snapshot).resources;
+    return detail::collectedResources(detail::packageWithDigests(snapshot));
 }
 
 namespace {

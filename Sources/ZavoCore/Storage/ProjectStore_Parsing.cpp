@@ -1,5 +1,6 @@
 #include "Storage/ProjectStoreHistories.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -98,7 +99,13 @@ private:
         }
         base64::DecodedText decoded;
         if (at_ < end_ && *at_ == '"') {
-            decoded = base64::decodeText(std::string_view(run, static_cast<std::size_t>(at_ - run)));
+            // Decoded once the whole document has been read, when the text around it is no longer needed.
+            const std::string_view text(run, static_cast<std::size_t>(at_ - run));
+            decoded.textSize = text.size();
+            decoded.padding = text.size() % 4 == 0 && !text.empty() && text.back() == '='
+                                  ? (text.size() > 1 && text[text.size() - 2] == '=' ? 2 : 1)
+                                  : 0;
+            deferred_.push_back({imageTexts_->size(), text});
             ++at_;
         } else {
             at_ = quote;
@@ -386,10 +393,29 @@ private:
         return true;
     }
 
+public:
+    // An image text left to decode: its place in the image texts and where it stands in the member.
+    struct Deferred {
+        std::size_t index;
+        std::string_view text;
+    };
+    const std::vector<Deferred>& deferred() const { return deferred_; }
+
+private:
     const char* at_;
     const char* end_;
     base64::DecodedTexts* imageTexts_;
+    std::vector<Deferred> deferred_;
 };
+
+} // namespace
+
+namespace {
+
+void decodeDeferred(const MemberParser::Deferred& image, base64::DecodedTexts& imageTexts) {
+    auto& decoded = imageTexts[image.index];
+    decoded.valid = base64::decode(image.text, decoded.bytes);
+}
 
 } // namespace
 
@@ -398,6 +424,33 @@ Json parseMember(const QByteArray& text, std::string_view reason, base64::Decode
     MemberParser parser(text.constData(), text.constData() + text.size(), imageTexts);
     if (!parser.parseDocument(root))
         json::fail(reason);
+    for (const auto& image : parser.deferred())
+        decodeDeferred(image, *imageTexts);
+    return root;
+}
+
+Json parseMember(QByteArray&& text, std::string_view reason, base64::DecodedTexts* imageTexts) {
+    QByteArray owned = std::move(text);
+    Json root;
+    MemberParser parser(owned.constData(), owned.constData() + owned.size(), imageTexts);
+    if (!parser.parseDocument(root))
+        json::fail(reason);
+    const auto& deferred = parser.deferred();
+    const auto largest = std::max_element(deferred.begin(), deferred.end(), [](const auto& a, const auto& b) {
+        return a.text.size() < b.text.size();
+    });
+    for (auto image = deferred.begin(); image != deferred.end(); ++image)
+        if (image != largest || !owned.isDetached())
+            decodeDeferred(*image, *imageTexts);
+    // The largest image is decoded over the member's own text, which becomes its bytes: the text and
+    // that image are never held side by side.
+    if (largest != deferred.end() && owned.isDetached()) {
+        const auto offset = static_cast<std::size_t>(largest->text.data() - owned.constData());
+        const std::size_t size = largest->text.size();
+        auto& decoded = (*imageTexts)[largest->index];
+        decoded.valid = base64::decodeOver(owned, offset, size);
+        decoded.bytes = std::move(owned);
+    }
     return root;
 }
 

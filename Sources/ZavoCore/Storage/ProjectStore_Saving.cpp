@@ -83,11 +83,11 @@ std::string nameOf(const std::filesystem::path& path) {
 }
 
 [[noreturn]] void writeConflictCopy(ProjectPackageDirectory& directory, HeldStages& held,
-                                    const std::filesystem::path& target, const Resources& resources,
+                                    const std::filesystem::path& target, const detail::Package& packaged,
                                     CommitGate& gate) {
     const std::string name = conflictCopyName(target, QDateTime::currentDateTime(), QUuid::createUuid());
     if (!held.fresh)
-        held.fresh = directory.stage(resources, gate.checker());
+        held.fresh = directory.stage(packaged.resources, packaged.streamed, gate.checker());
     gate.pass();
     directory.moveExclusive(*held.fresh, name);
     held.fresh.reset();
@@ -111,7 +111,7 @@ Identity checkedBackup(ProjectPackageDirectory& directory, const std::filesystem
 }
 
 void saveInFolder(const ProjectDestinationState& expected, const std::filesystem::path& target,
-                  const Resources& resources, const std::optional<Date>& expectedModificationDate,
+                  const detail::Package& packaged, const std::optional<Date>& expectedModificationDate,
                   const std::optional<std::string>& expectedFingerprint, CommitGate& gate) {
     gate.check();
     const ProjectDestinationState current = destinationState(target);
@@ -142,7 +142,7 @@ void saveInFolder(const ProjectDestinationState& expected, const std::filesystem
     else
         replace = !changed;
     if (!replace)
-        writeConflictCopy(directory, held, target, resources, gate);
+        writeConflictCopy(directory, held, target, packaged, gate);
 
     // Plan the backups of the package about to be replaced.
     const std::filesystem::path backup = backupURL(target);
@@ -170,13 +170,13 @@ void saveInFolder(const ProjectDestinationState& expected, const std::filesystem
         }
     }
 
-    held.fresh = directory.stage(resources, gate.checker());
+    held.fresh = directory.stage(packaged.resources, packaged.streamed, gate.checker());
     gate.check();
     const ProjectDestinationState third = destinationState(target);
     if (third.parent != expected.parent)
         throw CoreError::destinationChanged();
     if (third != current)
-        writeConflictCopy(directory, held, target, resources, gate);
+        writeConflictCopy(directory, held, target, packaged, gate);
 
     gate.pass();
     directory.checkPath();
@@ -255,12 +255,11 @@ std::string save(const ProjectSnapshot& snapshot, const std::filesystem::path& u
     gate.check();
     const std::filesystem::path target = packagePath(url);
     const ProjectDestinationState expected = expectedState ? *expectedState : destinationState(target);
-    detail::Package packaged = detail::packageWithDigests(snapshot);
-    const Resources& resources = packaged.resources;
+    const detail::Package packaged = detail::packageWithDigests(snapshot);
     gate.check();
     const std::string result = detail::fingerprint(packaged.digests);
     // There is no file coordinator here: the process-wide lock is the only coordination.
-    saveInFolder(expected, target, resources, expectedModificationDate, expectedFingerprint, gate);
+    saveInFolder(expected, target, packaged, expectedModificationDate, expectedFingerprint, gate);
     return result;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -12,9 +14,9 @@ const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
 
 QString writeImage(const E2EHarness& session, const QString& name) {
     const QString path = session.home() + "/" + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not decoded yet");
+    QImage image(6, 4, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    EXPECT_TRUE(image.save(path, "PNG"));
     return path;
 }
 
@@ -44,6 +46,41 @@ TEST(ZavoProgram, SecondCopyHandsItsFileToTheFirstAndTheProgramQuitsCleanly) {
     ASSERT_TRUE(session.waitForExit(first, 10000)) << session.output(first).toStdString();
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_FALSE(session.anyStartedProcessAlive());
+}
+
+// Waits until the running copy's log names every one of `texts`.
+bool logShows(E2EHarness& session, QProcess* process, const QStringList& texts) {
+    QString log;
+    for (int i = 0; i < 200; ++i) {
+        log = session.output(process);
+        if (std::all_of(texts.begin(), texts.end(), [&](const QString& text) { return log.contains(text); }))
+            return true;
+        process->waitForReadyRead(50);
+    }
+    return false;
+}
+
+TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalIsReviewed) {
+    E2EHarness session;
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* first = session.start(program);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 15000).has_value()) << session.output(first).toStdString();
+
+    const QString one = writeImage(session, "one.png");
+    const QString two = writeImage(session, "two.png");
+    QProcess* second = session.start(program, {one, two});
+    ASSERT_TRUE(session.waitForExit(second, 10000));
+    EXPECT_EQ(second->exitCode(), 0) << session.output(second).toStdString();
+    // Both documents are open before the signal: a request still loading would make the review refuse.
+    EXPECT_TRUE(logShows(session, first, {"opened " + one, "opened " + two}))
+        << session.output(first).toStdString();
+
+    // The signal goes through the quit review, which finds nothing unsaved and lets the program end.
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(session.waitForExit(first, 10000));
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_TRUE(session.output(first).contains("quitting")) << session.output(first).toStdString();
     EXPECT_FALSE(session.anyStartedProcessAlive());
 }
 

@@ -30,6 +30,18 @@ std::optional<QByteArray> ourDecode(std::string_view text) {
     return out;
 }
 
+// Decodes `text` standing between other bytes of a buffer, over that buffer's start.
+std::optional<QByteArray> decodedOver(std::string_view text, std::string_view before,
+                                      std::string_view after) {
+    QByteArray buffer =
+        QByteArray::fromStdString(std::string(before) + std::string(text) + std::string(after));
+    if (!base64::decodeOver(buffer, before.size(), text.size())) {
+        EXPECT_TRUE(buffer.isEmpty());
+        return std::nullopt;
+    }
+    return buffer;
+}
+
 } // namespace
 
 TEST(Base64, RefusesEveryTextOutsideThePaddedStandardForm) {
@@ -119,6 +131,34 @@ TEST(Base64, DecodesExactlyAsThePlatformCodecDid) {
             sample[random->bounded(static_cast<int>(sample.size()))] = "=== \n-"[random->bounded(6)];
         ASSERT_EQ(ourDecode(sample), platformDecode(sample)) << sample;
     }
+}
+
+TEST(Base64, DecodingOverItsOwnBufferGivesWhatDecodingGives) {
+    // The text at the buffer's start, after other bytes, and with bytes after it; refused texts leave
+    // the buffer empty.
+    const std::vector<std::string> texts{"",         "QUJD",     "QUI=",     "QQ==",    "QUJDQUJDQUI=",
+                                         "Q===",     "====",     "QQ=",      "QU D",    "QUJ\xff",
+                                         "QQ==QUJD", "QUJD-_AA", "QUJDQQ=A", "AAAAAAA="};
+    for (const std::string& text : texts)
+        for (const auto& [before, after] : {std::pair<std::string, std::string>{"", ""},
+                                            {"{\"png\":\"", "\"}"},
+                                            {std::string(4096, 'x'), "="}})
+            EXPECT_EQ(decodedOver(text, before, after), ourDecode(text))
+                << testing::PrintToString(text) << " after " << before.size();
+
+    auto* random = QRandomGenerator::global();
+    for (int length = 0; length < 300; ++length) {
+        QByteArray bytes(length, Qt::Uninitialized);
+        for (char& byte : bytes)
+            byte = static_cast<char>(random->bounded(256));
+        EXPECT_EQ(decodedOver(bytes.toBase64().toStdString(), "[\"", "\"]"),
+                  std::optional<QByteArray>(bytes));
+    }
+
+    // A place outside the buffer is refused, not read.
+    QByteArray buffer("QUJD");
+    EXPECT_FALSE(base64::decodeOver(buffer, 2, 4));
+    EXPECT_TRUE(buffer.isEmpty());
 }
 
 TEST(Base64, EncodesAsThePlatformCodecDid) {

@@ -33,6 +33,9 @@ TEST(ProjectHistoryImageText, DecodingWhileParsingAgreesWithDecodingAfterwards) 
     const std::vector<std::string> texts{
         archive(image(R"("QUJD")")),
         archive(image(R"("QQ==")") + "," + image(R"("QUI=")")),
+        archive(image(R"("QQ==")") + "," + image(R"("QUJDQUJDQUI=")") + "," + image(R"("QUJD")")),
+        archive(image(R"("QUJDQUJDQUI=")") + "," + image(R"("QU D")")),
+        archive(image(R"("QQ==")") + "," + image(R"("QUJDQ=JDQUI=")")),
         archive(image(R"("")")),
         archive(image(R"("\u0051\u0051==")")), // escapes are undone before decoding
         archive(image(R"("Q\/==")")),
@@ -69,6 +72,14 @@ TEST(ProjectHistoryImageText, DecodingWhileParsingAgreesWithDecodingAfterwards) 
             return ActionHistoryArchive::fromJson(document, {}, &decoded);
         });
         EXPECT_EQ(actual, expected);
+        // A text given up to the reader, whose largest image is decoded over the text itself.
+        const std::string owned = outcome([&] {
+            base64::DecodedTexts decoded;
+            const Json document = ProjectStore::detail::parseMember(
+                QByteArray(bytes.constData(), bytes.size()), "malformed history archive", &decoded);
+            return ActionHistoryArchive::fromJson(document, {}, &decoded);
+        });
+        EXPECT_EQ(owned, expected);
     }
 }
 

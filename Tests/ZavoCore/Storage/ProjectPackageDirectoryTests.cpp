@@ -95,6 +95,46 @@ TEST_F(DirectoryTest, CancellingWhileWritingLeavesNoStage) {
     }
 }
 
+TEST_F(DirectoryTest, StreamedMembersAreWrittenPieceByPiece) {
+    auto directory = open();
+    // Pieces of uneven sizes, one across a write chunk, join into the member's exact bytes.
+    const QByteArray whole = QByteArray(ProjectPackageDirectory::writeChunkBytes + 7, 'p') + "tail";
+    const ProjectPackageDirectory::StreamedMembers streamed{
+        {"history.json", [&](const ProjectPackageDirectory::Sink& sink) {
+             sink(whole.constData(), 3);
+             sink(whole.constData() + 3, 0);
+             sink(whole.constData() + 3, static_cast<std::size_t>(whole.size() - 3));
+         }}};
+    const auto stage = directory->stage(minimal, streamed);
+    EXPECT_EQ(namesIn(root / stage.name),
+              (std::set<std::string>{"history.json", "manifest.json", "scene.json"}));
+    EXPECT_EQ(contentOf(root / stage.name / "history.json"), whole.toStdString());
+    EXPECT_TRUE(directory->discard(stage));
+
+    // A name given both whole and streamed, or a streamed name that is no member, is refused.
+    const ProjectPackageDirectory::Producer empty = [](const ProjectPackageDirectory::Sink&) {
+    };
+    for (const auto& names : {ProjectPackageDirectory::StreamedMembers{{"scene.json", empty}},
+                              ProjectPackageDirectory::StreamedMembers{{"notes.txt", empty}}}) {
+        try {
+            directory->stage(minimal, names);
+            ADD_FAILURE() << "staged an invalid map";
+        } catch (const CoreError& error) {
+            EXPECT_EQ(error.text(), "invalid package resources");
+        }
+    }
+
+    // A producer that fails half way (as a cancelled save does) leaves no stage behind.
+    struct Stopped {};
+    const ProjectPackageDirectory::StreamedMembers failing{
+        {"history.json", [&](const ProjectPackageDirectory::Sink& sink) {
+             sink(whole.constData(), static_cast<std::size_t>(whole.size()));
+             throw Stopped{};
+         }}};
+    EXPECT_THROW(directory->stage(minimal, failing), Stopped);
+    EXPECT_TRUE(namesIn(root).empty());
+}
+
 TEST_F(DirectoryTest, DiscardLeavesAnythingUnexpected) {
     auto directory = open();
     const auto stage = directory->stage(minimal);

@@ -1,0 +1,37 @@
+#include "Shell/AppController.h"
+#include "Shell/WorkspaceWindow.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace zavo {
+
+PresentationState AppController::presentationState() const {
+    PresentationState state;
+    QWidget* active = QApplication::activeWindow();
+    if (active)
+        state.mainWindowNumber = static_cast<quintptr>(active->winId());
+    state.homePresentationEpoch = homePresentationEpoch_;
+    state.appIsActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    state.ownPID = QCoreApplication::applicationPid();
+    // X11 tells another program's process only through its windows; while this program is active it is
+    // the one in front, otherwise the front process is unknown and counts as unchanged.
+    if (state.appIsActive)
+        state.foregroundPID = state.ownPID;
+    state.home = home_.data();
+    state.homeVisible = home_ && home_->isVisible();
+    state.startPageShown = home_ != nullptr;
+    state.homeIsMainAndKey = home_ && active == home_.data();
+    if (QWidget* focus = QApplication::focusWidget()) {
+        // Typing in a text field of the key window must not be interrupted by a new window.
+        const QVariant readOnly = focus->property("readOnly");
+        const bool editable =
+            focus->testAttribute(Qt::WA_InputMethodEnabled) && !(readOnly.isValid() && readOnly.toBool());
+        state.inputUnderway = editable && focus->window() == active;
+    }
+    if (presentationProbe)
+        presentationProbe(state);
+    return state;
+}
+
+} // namespace zavo
