@@ -180,6 +180,9 @@ private:
     QWidget* makeStatusBar();
     QWidget* makeActionRow();
     QWidget* makeCommandTools();
+    QWidget* makePropertyRow();
+    void showStylePanel(bool textBackground);
+    void showImageFrame();
     void layoutPage(QWidget* top, QWidget* panel, QWidget* statusBar);
 
     AppController& app_;
@@ -188,6 +191,8 @@ private:
     CanvasSceneHistory* sceneHistory_ = nullptr;
     std::unique_ptr<SceneModel> model_;
     ImageDocumentWindow* window_ = nullptr;
+    QPointer<QWidget> stylePanel_;
+    QPointer<QWidget> imageFrameWindow_;
     ImageEditorPageView* pageContent_ = nullptr;
     CanvasView* canvas_ = nullptr;
     DocumentFrameHost* frameHost_ = nullptr;

@@ -1,4 +1,6 @@
 #include "Canvas/CanvasView.h"
+#include "Capture/LiveAspectRatioEditor.h"
+#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Document/ImageDocumentGeometry.h"
 #include "Document/ImageEditorViews.h"
@@ -11,7 +13,11 @@
 #include "Kit/CommandStack.h"
 #include "Kit/ToolArtwork.h"
 #include "Localization/Localizer.h"
+#include "Properties/AnnotationPropertyBar.h"
+#include "Properties/ImageFrameWindow.h"
+#include "Properties/StylePanel.h"
 #include "Shell/AppController.h"
+#include "Workspace/TaskCommands.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -44,6 +50,49 @@ bool ImageDocument::hasCommandObjects() const {
     return std::find(tools.begin(), tools.end(), Tool::select) != tools.end();
 }
 
+QWidget* ImageDocument::makePropertyRow() {
+    const QPointer<ImageDocument> self(this);
+    PropertyBarServices services;
+    services.toast = [self](const QString& key) {
+        if (self)
+            self->app_.toast(key);
+    };
+    services.showStyle = [self](bool textBackground) {
+        if (self)
+            self->showStylePanel(textBackground);
+    };
+    services.showCustomRatio = [](const QString& title, std::optional<double> ratio,
+                                  std::function<bool(double)> changed) {
+        showLiveAspectRatioEditor(title, ratio, false, std::move(changed));
+    };
+    return annotationProperties(*model_, *canvas_, services);
+}
+
+void ImageDocument::showStylePanel(bool textBackground) {
+    if (!canvas_->finishText())
+        return;
+    // One style panel per document; one opened on another state is replaced.
+    if (stylePanel_)
+        stylePanel_->close();
+    auto* panel = new StylePanel(*model_, canvas_, textBackground);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    stylePanel_ = panel;
+    if (!EditingAuxiliaryPresentation::present(panel, window(), canvas_, true))
+        panel->close();
+}
+
+void ImageDocument::showImageFrame() {
+    if (!canvas_->finishText())
+        return;
+    if (imageFrameWindow_)
+        imageFrameWindow_->close();
+    auto* frame = new ImageFrameWindow(*model_, canvas_);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    imageFrameWindow_ = frame;
+    if (!EditingAuxiliaryPresentation::present(frame, window(), canvas_, true))
+        frame->close();
+}
+
 QWidget* ImageDocument::makeCommandTools() {
     const QPointer<ImageDocument> self(this);
     const Scene& shown = history().currentScene();
@@ -59,21 +108,9 @@ QWidget* ImageDocument::makeCommandTools() {
         }));
     }
     // The task's history commands.
-    auto* undo = named(commandIconButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"),
-                                         [self] {
-                                             if (self)
-                                                 self->canvas_->undo();
-                                         }),
-                       "task-undo");
-    undo->setCommandEnabled(canvas_->canUndoEditing());
-    auto* redo = named(commandIconButton(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"),
-                                         [self] {
-                                             if (self)
-                                                 self->canvas_->redo();
-                                         }),
-                       "task-redo");
-    redo->setCommandEnabled(canvas_->canRedoEditing());
-    QWidget* row = fixedActionRow(tools, {undo, redo});
+    const QList<ActionButton*> history =
+        taskHistoryCommands(canvas_, false, app_.taskCommandHooks(), app_.notifications());
+    QWidget* row = fixedActionRow(tools, QList<QWidget*>(history.begin(), history.end()));
     if (auto* stack = qobject_cast<CommandStack*>(row)) {
         auto* divider = new CommandGroupDivider();
         divider->setObjectName(QStringLiteral("command-group-divider"));
@@ -110,7 +147,7 @@ QMenu* ImageDocument::makeCommandMenu() {
     add(
         "Crop", [](ImageDocument& document) { document.beginCrop(); }, plainHistory);
     add("Rotate", nullptr, plainHistory);
-    add("Image frame", nullptr);
+    add("Image frame", [](ImageDocument& document) { document.showImageFrame(); });
     menu->addSeparator();
     add("Restore initial", nullptr);
     add("Clear canvas", [](ImageDocument& document) {
@@ -329,7 +366,7 @@ void ImageDocument::rebuildUI() {
             child->deleteLater();
         }
 
-    auto* panel = new CommandPanelView({makeCommandTools(), makeActionRow()});
+    auto* panel = new CommandPanelView({makeCommandTools(), makePropertyRow(), makeActionRow()});
     commandPanelView_ = panel;
     QWidget* header = makeHeader();
     QWidget* statusBar = makeStatusBar();

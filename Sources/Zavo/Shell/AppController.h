@@ -31,6 +31,8 @@ class CaptureService;
 class ClipboardCopier;
 class SystemCopyPasteboard;
 class AuthorizationGuide;
+class CanvasView;
+struct TaskCommandHooks;
 class CaptureLibraryController;
 class ImageDocument;
 class FileExportQueue;
@@ -263,6 +265,16 @@ public:
     // Reports a failed command: nothing for a cancellation, otherwise an alert.
     void error(const std::exception_ptr& failure);
     QString localizedError(const std::exception_ptr& failure) const;
+
+    // ---- Task history commands and the editing history window (AppController_History.cpp)
+    // The open document whose canvas this is, or null.
+    ImageDocument* documentOf(const CanvasView& canvas) const;
+    // What the history buttons of a task need of the program.
+    TaskCommandHooks taskCommandHooks();
+    // Opens the editing history window of a document canvas above its window.
+    void showEditingHistory(CanvasView& canvas);
+    // Gives the main menu's "Editing history" its command.
+    void installHistoryCommands();
 
     // ---- Image documents (AppController_Documents.cpp)
     static inline const QString workspaceDocumentsDidChange =

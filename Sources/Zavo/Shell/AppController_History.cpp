@@ -1,0 +1,83 @@
+#include "Canvas/CanvasView.h"
+#include "Document/EditingAuxiliaryPresentation.h"
+#include "Document/ImageDocument.h"
+#include "History/CanvasHistory.h"
+#include "HistoryWindow/HistoryWindowOpener.h"
+#include "Shell/AppController.h"
+#include "Workspace/TaskCommands.h"
+
+namespace zavo {
+
+ImageDocument* AppController::documentOf(const CanvasView& canvas) const {
+    for (ImageDocument* document : imageDocuments_)
+        if (document && &document->canvas() == &canvas && document->isOpen())
+            return document;
+    return nullptr;
+}
+
+TaskCommandHooks AppController::taskCommandHooks() {
+    QPointer<AppController> self(this);
+    TaskCommandHooks hooks;
+    hooks.isTaskCanvasCurrent = [self](CanvasView& canvas) {
+        return self && self->documentOf(canvas);
+    };
+    hooks.showEditingHistory = [self](CanvasView& canvas, bool) {
+        if (self)
+            self->showEditingHistory(canvas);
+    };
+    hooks.restoreInitial = [self](CanvasView& canvas) {
+        ImageDocument* document = self ? self->documentOf(canvas) : nullptr;
+        if (document && canvas.finishText())
+            document->history().restoreInitial();
+    };
+    hooks.clearAllToInitial = [self](CanvasView& canvas) {
+        ImageDocument* document = self ? self->documentOf(canvas) : nullptr;
+        if (document && canvas.finishText())
+            document->history().clearAllToInitial(false);
+    };
+    return hooks;
+}
+
+void AppController::installHistoryCommands() {
+    QPointer<AppController> self(this);
+    commandHandlers[QStringLiteral("editing-history")] = [self] {
+        if (!self)
+            return;
+        if (auto* canvas = qobject_cast<CanvasView*>(self->currentCanvas()))
+            self->showEditingHistory(*canvas);
+    };
+}
+
+void AppController::showEditingHistory(CanvasView& canvas) {
+    ImageDocument* document = documentOf(canvas);
+    if (!document)
+        return;
+    QPointer<AppController> self(this);
+    QPointer<ImageDocument> owner(document);
+    TaskHistoryHost host;
+    host.canvas = &canvas;
+    host.taskWindow = document->window();
+    host.documentTitle = document->name();
+    host.capturePanel = false;
+    host.ownerValid = [self, owner] {
+        return self && owner && owner->isOpen();
+    };
+    host.hasMarkedFieldText = [] {
+        return false;
+    };
+    host.toast = [self](const QString& message) {
+        if (self)
+            self->toast(message);
+    };
+    host.error = [self](const std::exception&) {
+        if (self)
+            self->error(std::current_exception());
+    };
+    host.present = [owner](QWidget* window) {
+        return owner &&
+               EditingAuxiliaryPresentation::present(window, owner->window(), &owner->canvas(), true);
+    };
+    zavo::showEditingHistory(host, *center_);
+}
+
+} // namespace zavo
