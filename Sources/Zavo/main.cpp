@@ -1,15 +1,14 @@
 #include "Shell/AppController.h"
 #include "Shell/AppInfo.h"
 #include "SingleInstance.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSocketNotifier>
+#include <QSessionManager>
 #include <QTimer>
-#include <csignal>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(entryLog, "zavo.entry")
 
@@ -23,25 +22,6 @@ QStringList fileArguments(const QStringList& arguments) {
         if (!argument.startsWith(QLatin1String("--")))
             files.append(QFileInfo(argument).absoluteFilePath());
     return files;
-}
-
-// A termination request ends the event loop, so the program quits as if the user had quit it.
-int terminationPipe[2] = {-1, -1};
-void requestQuit(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(terminationPipe[1], &byte, 1);
-}
-
-void quitOnTermination(QApplication& app) {
-    if (::pipe(terminationPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QApplication::quit(); });
-    struct sigaction action {};
-    action.sa_handler = requestQuit;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 }
 
 } // namespace
@@ -72,11 +52,23 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &zavo::platform::SingleInstance::filesReceived, &controller,
                      [&controller](const QStringList& handed) {
                          controller.openFiles(handed);
+                         // Starting the program again brings its front window forward.
                          if (controller.hasFinishedLaunching())
-                             controller.showHome();
+                             controller.applicationShouldHandleReopen();
                      });
     controller.openFiles(files);
-    quitOnTermination(app);
+    // A termination signal or the session manager's quit request is reviewed like quitting from the
+    // menu: a dirty document is asked about, not lost.
+    zavo::platform::TerminationSignals termination;
+    QObject::connect(
+        &termination, &zavo::platform::TerminationSignals::terminationRequested, &controller,
+        [&controller](int) { controller.requestQuit(); }, Qt::QueuedConnection);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &controller,
+                     [&controller](QSessionManager& manager) {
+                         if (manager.allowsInteraction() && !controller.applicationShouldTerminate())
+                             manager.cancel();
+                         manager.release();
+                     });
     QTimer::singleShot(0, &controller, [&controller] {
         if (!controller.applicationDidFinishLaunching())
             QApplication::exit(1);

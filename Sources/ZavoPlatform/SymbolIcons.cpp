@@ -176,6 +176,36 @@ const std::map<QString, SymbolEntry>& table() {
               polyline(p, {{17, 13}, {17, 17}, {13, 17}});
               polyline(p, {{7, 17}, {3, 17}, {3, 13}});
           }}},
+        {"paintpalette",
+         {"preferences-desktop-color",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              QPainterPath palette;
+              palette.moveTo(10, 3);
+              palette.cubicTo(4, 3, 2.5, 8, 2.5, 10.5);
+              palette.cubicTo(2.5, 14.5, 6, 17, 10, 17);
+              palette.cubicTo(12, 17, 12, 15, 11, 14);
+              palette.cubicTo(10, 12.5, 11.5, 11.5, 13, 11.5);
+              palette.cubicTo(16, 11.5, 17.5, 10.5, 17.5, 8.5);
+              palette.cubicTo(17.5, 5, 14, 3, 10, 3);
+              p.drawPath(palette);
+              p.setBrush(Qt::black);
+              p.setPen(Qt::NoPen);
+              for (const QPointF& dot :
+                   {QPointF(6.5, 9), QPointF(9, 6.2), QPointF(13, 6.5), QPointF(6.8, 13)})
+                  p.drawEllipse(dot, 1.2, 1.2);
+          }}},
+        {"slider.horizontal.3",
+         {"configure",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              for (qreal y : {5.0, 10.0, 15.0})
+                  p.drawLine(QPointF(3, y), QPointF(17, y));
+              p.setBrush(Qt::white);
+              p.drawEllipse(QPointF(13, 5), 2, 2);
+              p.drawEllipse(QPointF(7, 10), 2, 2);
+              p.drawEllipse(QPointF(11, 15), 2, 2);
+          }}},
         {"photo",
          {"image-x-generic",
           [](QPainter& p) {

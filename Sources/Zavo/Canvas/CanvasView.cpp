@@ -3,6 +3,7 @@
 #include "Canvas/CropControlsView.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
+#include "Editing/TextEditingSession.h"
 #include "History/CanvasHistory.h"
 #include "NotificationCenter.h"
 
@@ -43,6 +44,7 @@ CanvasView::CanvasView(SceneModel& model, Size logicalSize, std::optional<QImage
     setAttribute(Qt::WA_OpaquePaintEvent, base_.has_value());
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
     resize(int(std::ceil(logicalSize_.width)), int(std::ceil(logicalSize_.height)));
 }
 
@@ -73,6 +75,9 @@ void CanvasView::updateImage(std::optional<QImage> image, Size size) {
 
 void CanvasView::setZoom(double zoom) {
     if (!std::isfinite(zoom) || !(zoom > 0))
+        return;
+    // A zoom never disturbs an input-method composition.
+    if ((textSession_ && textSession_->hasMarkedText()) || hasMarkedFieldText())
         return;
     zoom_ = std::clamp(zoom, minimumZoom, maximumZoom);
     resize(int(std::ceil(logicalSize_.width * zoom_)), int(std::ceil(logicalSize_.height * zoom_)));
@@ -125,6 +130,14 @@ void CanvasView::focusOutEvent(QFocusEvent* event) {
 // ---- undo routing
 
 void CanvasView::undo() {
+    // While a text is edited, undo acts on that text alone.
+    if (textSession_) {
+        if (!textSession_->hasMarkedText()) {
+            textSession_->undo();
+            textChanged();
+        }
+        return;
+    }
     const bool guarded = regionCaptureMode_ && !canUndoEditing();
     if (!guarded) {
         if (regionCaptureMode_ || !selectionMode_) {
@@ -141,6 +154,13 @@ void CanvasView::undo() {
 }
 
 void CanvasView::redo() {
+    if (textSession_) {
+        if (!textSession_->hasMarkedText()) {
+            textSession_->redo();
+            textChanged();
+        }
+        return;
+    }
     if (regionCaptureMode_ || !selectionMode_) {
         cancelGesture();
         model_.redo();
@@ -154,6 +174,8 @@ void CanvasView::redo() {
 }
 
 bool CanvasView::canUndoEditing() const {
+    if (textSession_)
+        return textSession_->canUndo();
     if (regionCaptureMode_) {
         CanvasHistory* history = canvasHistory();
         return history ? history->canUndoKeepingCaptureRegion() : model_.history().canUndo();
@@ -164,6 +186,8 @@ bool CanvasView::canUndoEditing() const {
 }
 
 bool CanvasView::canRedoEditing() const {
+    if (textSession_)
+        return textSession_->canRedo();
     if (regionCaptureMode_ || !selectionMode_)
         return model_.history().canRedo();
     return regionCursor_ + 1 < regionHistory_.size();
@@ -193,22 +217,6 @@ Scene CanvasView::recoveryScene() const {
         scene.updateMarks([&](QList<Mark>& list) { list.append(edited); });
     }
     return scene;
-}
-
-bool CanvasView::finishText() {
-    // No editor is open in this canvas yet; a pending text mark is simply given up.
-    if (textMark_) {
-        textMark_.reset();
-        dropSelectionCache();
-        update();
-    }
-    return true;
-}
-
-void CanvasView::beginText(const Mark& mark) {
-    textMark_ = mark;
-    dropSelectionCache();
-    update();
 }
 
 } // namespace zavo

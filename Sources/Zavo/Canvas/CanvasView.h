@@ -27,10 +27,12 @@
 #include <optional>
 
 class QAbstractScrollArea;
+class QMimeData;
 
 namespace zavo {
 
 class CanvasHistory;
+class TextEditingSession;
 class Localizer;
 class NotificationCenter;
 class SceneModel;
@@ -41,7 +43,10 @@ class SceneModel;
 //
 // The class is split by concern: state, zoom and undo routing (CanvasView.cpp), drawing and the selection
 // chrome (CanvasView_Drawing.cpp), hit testing and cursors (CanvasView_HitTesting.cpp), press, drag and
-// release (CanvasView_Gestures.cpp) and the crop or region selection (CanvasView_Selection.cpp).
+// release (CanvasView_Gestures.cpp), reshaping selected objects (CanvasView_Adjusting.cpp), the crop or
+// region selection (CanvasView_Selection.cpp), keys (CanvasView_Keyboard.cpp), the object pasteboard and
+// drops (CanvasView_Pasteboard.cpp), text editing (CanvasView_Text.cpp) and the property style preview
+// (CanvasView_StylePreview.cpp).
 //
 // Main thread only.
 class CanvasView : public QWidget {
@@ -124,10 +129,21 @@ public:
 
     // The text mark being edited; the text session sets and clears it.
     const std::optional<Mark>& textMark() const { return textMark_; }
-    // Ends the text edit; false when it cannot end now. Without an open editor there is nothing to end.
+    // ---- text editing (CanvasView_Text.cpp)
+    // Commits the edited text as one action and closes the editor; false (the editor stays open) while a
+    // composition is pending or the scene refuses the text. True at once without an open editor.
     bool finishText();
     // Opens the editor on `mark`, which enters the scene only when its text is committed.
     void beginText(const Mark& mark);
+    // Closes the editor recording nothing; does nothing while the input method composes.
+    void cancelText();
+    // Inserts at the caret of the open editor, or prepares the text for the next text-tool press.
+    bool insertAnnotationText(const QString& text);
+    bool hasUncommittedText() const;
+    // The open editor's text, caret, composition and undo steps; null without one.
+    const TextEditingSession* textSession() const;
+    // Logical points the edited text wraps at while it has no width of its own.
+    std::optional<double> textWrapLimit() const { return textWrapLimit_; }
 
     // ---- drawing and selection chrome (CanvasView_Drawing.cpp)
     // The scene the user sees, without the text mark being edited.
@@ -172,6 +188,44 @@ public:
     const std::optional<Scene>& dragScene() const { return dragScene_; }
     const std::optional<Rect>& marquee() const { return marquee_; }
 
+    // ---- adjusting selected objects (CanvasView_Adjusting.cpp)
+    // Each answers true after setting the working copy and the target; false changes nothing.
+    bool beginEndpointAdjustment(Point point, const Mark& mark);
+    bool beginRecentStrokeAdjustment(Point point);
+    bool beginShapeAdjustment(Point point);
+    // The text mark with a new wrapping width for a drag of `delta` on its left or right edge.
+    static Mark resizedTextWidth(const Mark& mark, Point delta, bool left, std::optional<double> width);
+
+    // ---- property style preview (CanvasView_StylePreview.cpp)
+    // A control being dragged shows its style on the editable selection at every step and reaches the
+    // model once, at the end. Any cancelled gesture ends the preview without applying it.
+    bool beginPropertyStylePreview();
+    void previewPropertyStyle(const InkStyle& style);
+    bool finishPropertyStylePreview(const InkStyle& style);
+    void cancelPropertyStylePreview();
+    // The one way a property control applies a style: to the text being edited, else to the selection.
+    bool updateEditingStyle(const InkStyle& style);
+    // Locks rectangles and ellipses to `ratio` (0.01 ... 100), or unlocks them without one.
+    bool setShapeAspectRatio(std::optional<double> ratio);
+
+    // ---- object pasteboard and drops (CanvasView_Pasteboard.cpp)
+    // Pasted objects land this many logical points right of and below where they were copied.
+    static constexpr double pasteOffset = 16;
+    void copy();
+    void cut();
+    void paste();
+    void selectAll();
+    void copyStyle();
+    void pasteStyle();
+    // Hands dropped files to `onImport`, else dropped PNG or TIFF data to `onImportImageData`.
+    bool performDrop(const QMimeData* mime);
+
+    // ---- keyboard (CanvasView_Keyboard.cpp)
+    // True while an input-method composition is open in a property field of the canvas's window or of its
+    // editing auxiliary windows; hosts that own such fields answer through `markedFieldTextQuery`.
+    bool hasMarkedFieldText() const;
+    std::function<bool()> markedFieldTextQuery;
+
     // ---- selection rectangle (CanvasView_Selection.cpp)
     bool regionCaptureMode() const { return regionCaptureMode_; }
     void setRegionCaptureMode(bool on);
@@ -215,6 +269,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     // Targets of an adjustment: an object id with a point, corner or edge.
@@ -277,8 +338,22 @@ private:
     void dragSelectionRect(Point point);
     void dragMarquee(Point point);
     void dragDraft(Point point, Qt::KeyboardModifiers modifiers);
-    void dragObjects(Point point, QPointF windowPoint);
+    void dragObjects(Point point, Point delta, QPointF windowPoint, Qt::KeyboardModifiers modifiers);
     void commitRelease();
+    // Keyboard (CanvasView_Keyboard.cpp): true when the key was used.
+    bool handleKey(QKeyEvent* event);
+    bool selectionModeKey(int key, Qt::KeyboardModifiers modifiers);
+    bool tabKey(bool backward);
+    void clearSelectionByKey();
+    // Hands a key to the open text editor; false when there is none.
+    bool forwardKeyToTextEditor(QKeyEvent* event);
+    // The edit commands go to the open text editor; false when there is none.
+    enum class TextAction { copy, cut, paste, selectAll };
+    bool textEditorAction(TextAction action);
+    bool copySelectedObjects();
+    // What one drag event did to the adjusted object: reshaped it, fell back to a move, or ended it.
+    enum class AdjustOutcome { adjusted, move, cancel };
+    AdjustOutcome adjustTarget(Scene& working, Point q, Point d, Qt::KeyboardModifiers modifiers);
     QAbstractScrollArea* enclosingScrollArea() const;
     void updateCursor(Point p);
 
@@ -293,8 +368,23 @@ private:
     double baseCacheZoom_ = 0;
     qint64 baseCacheKey_ = 0;
 
-    // Text editing state (the session itself lives with the text editor).
+    // Property style preview.
+    std::optional<Scene> propertyPreviewScene_;
+    std::optional<QUuid> propertyPreviewRevision_;
+    QSet<QUuid> propertyPreviewSelection_;
+    bool propertyPreviewIsCurrent() const;
+
+    // Text editing state.
     std::optional<Mark> textMark_;
+    std::unique_ptr<TextEditingSession> textSession_;
+    std::optional<double> textWrapLimit_;
+    std::optional<QString> pendingText_;
+    std::optional<QString> takePendingText();
+    void closeText();
+    void layoutAnnotationText();
+    double editedWrapWidth() const;
+    void textChanged();
+    void drawEditedText(QPainter& painter);
 
     // Gesture state.
     std::optional<Point> start_, last_;

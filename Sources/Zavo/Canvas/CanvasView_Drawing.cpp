@@ -50,7 +50,9 @@ QString CanvasView::localized(const QString& key) const {
 // ---- the scene on screen
 
 Scene CanvasView::chromeScene() const {
-    Scene scene = gestureIsCurrent() && dragScene_ ? *dragScene_ : model_.scene();
+    Scene scene = gestureIsCurrent() && dragScene_ ? *dragScene_
+                  : propertyPreviewIsCurrent()     ? *propertyPreviewScene_
+                                                   : model_.scene();
     if (textMark_) {
         const QUuid id = textMark_->id;
         scene.updateMarks(
@@ -97,6 +99,7 @@ void CanvasView::paintCanvas(QPainter& painter, const QRect& exposed) {
     drawScene(painter, scene);
     drawFramePreview(painter, scene);
     painter.restore();
+    drawEditedText(painter);
     drawSelectionDisplay(painter);
     painter.save();
     painter.scale(zoom_, zoom_);

@@ -58,6 +58,7 @@ void CanvasView::cancelGesture() {
     selectionDragging_ = false;
     moveIndices_.reset();
     isSpaceDown = false;
+    cancelPropertyStylePreview();
     update();
 }
 
@@ -265,6 +266,8 @@ void CanvasView::press(Point p, QPointF windowPoint, Qt::KeyboardModifiers modif
             }
             return;
         }
+        if (beginShapeAdjustment(g) || beginRecentStrokeAdjustment(g))
+            return;
     }
     recentDrawing_.reset();
     if (model_.tool() == Tool::mosaic && !base_) {
@@ -299,6 +302,13 @@ void CanvasView::selectPress(Point g, Qt::KeyboardModifiers modifiers, int click
                 setDragScene(scene);
                 return;
             }
+        }
+        for (const Mark& mark : scene.marks()) {
+            if (mark.id != id)
+                continue;
+            if (!mark.locked && !mark.points.isEmpty() && beginEndpointAdjustment(g, Mark(mark)))
+                return;
+            break;
         }
     }
     const auto hit = object(g);
@@ -335,7 +345,7 @@ void CanvasView::drawingPress(Point g) {
     style.usesPixelMetrics = true;
     const Tool tool = model_.tool();
     if (tool == Tool::text) {
-        beginText(Mark(Tool::text, {g}, QString(), style, 1));
+        beginText(Mark(Tool::text, {g}, takePendingText().value_or(QString()), style, 1));
         return;
     }
     if (tool == Tool::cover)
@@ -454,7 +464,7 @@ void CanvasView::drag(Point p, QPointF windowPoint, Qt::KeyboardModifiers modifi
     } else if (!dragScene_ && draft_) {
         dragDraft(point, modifiers);
     } else if (dragScene_) {
-        dragObjects(point, windowPoint);
+        dragObjects(point, d, windowPoint, modifiers);
     }
     last_ = point;
     if (windowUsable)
@@ -534,29 +544,17 @@ void CanvasView::dragDraft(Point point, Qt::KeyboardModifiers modifiers) {
     setDraft(std::move(draft));
 }
 
-void CanvasView::dragObjects(Point point, QPointF windowPoint) {
+void CanvasView::dragObjects(Point point, Point delta, QPointF windowPoint, Qt::KeyboardModifiers modifiers) {
     // Take the working copy out so the edits below change it in place instead of detaching a copy.
     Scene working = std::move(*dragScene_);
-    const Scene& current = model_.scene();
-    if (resizeTarget_ && !adjustsArrowBend_ && !shapeResizeTarget_ && !textWidthTarget_) {
-        // A sticker grows from its top-left corner with the pointer's horizontal position.
-        const auto& stickers = current.stickers();
-        for (qsizetype i = 0; i < stickers.size(); ++i) {
-            if (stickers[i].id != resizeTarget_->id)
-                continue;
-            const Rect f = stickers[i].frame;
-            if (f.width() <= 0)
-                break;
-            Sticker resized = stickers[i];
-            const double w = std::max(point.x - f.minX(), std::min(f.width(), 24.0));
-            resized.frame = Rect(f.minX(), f.minY(), w, w * f.height() / f.width());
-            const auto& mine = working.stickers();
-            for (qsizetype j = 0; j < mine.size(); ++j)
-                if (mine[j].id == resized.id)
-                    working.replaceSticker(j, resized);
-            break;
-        }
-    } else if (!shapeResizeTarget_ && !textWidthTarget_ && !resizeTarget_ && last_) {
+    AdjustOutcome outcome = AdjustOutcome::move;
+    if (shapeResizeTarget_ || textWidthTarget_ || resizeTarget_)
+        outcome = adjustTarget(working, point, delta, modifiers);
+    if (outcome == AdjustOutcome::cancel) {
+        cancelGesture();
+        return;
+    }
+    if (outcome == AdjustOutcome::move && last_) {
         Point step = point - *last_;
         if (gestureWindowLast_ && finite(windowPoint))
             step =

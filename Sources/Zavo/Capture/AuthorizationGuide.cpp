@@ -9,8 +9,8 @@
 #include "NotificationCenter.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
-#include "Shell/WorkspaceWindow.h"
 #include "UserDefaults.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QDesktopServices>
 #include <QDir>

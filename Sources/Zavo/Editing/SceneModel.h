@@ -52,6 +52,8 @@ public:
     SceneModel& operator=(const SceneModel&) = delete;
 
     SceneHistory& history() { return *history_; }
+    // The user defaults the model reads, for the canvas's own preferences.
+    DefaultsStore& defaults() const { return defaults_; }
     const SceneHistory& history() const { return *history_; }
 
     // The host redraws and refreshes its controls.

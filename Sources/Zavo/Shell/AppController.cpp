@@ -3,14 +3,16 @@
 #include "Capture/AuthorizationGuide.h"
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
+#include "Kit/ActionButton.h"
 #include "Kit/KitClock.h"
+#include "Kit/OperationProgress.h"
 #include "Library/CaptureLibraryController.h"
 #include "NotificationCenter.h"
 #include "Output/FileExportQueue.h"
 #include "SharedLocalizer.h"
 #include "Shell/AppPrivateStores.h"
-#include "Shell/WorkspaceWindow.h"
 #include "UserDefaults.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -27,7 +29,7 @@ AppController::AppController(AppServices services)
       // Construction order matters: the hot-key manager registers the stored shortcuts first, so that
       // their failures are known when the launch sequence reports them.
       hotkeys_(std::make_unique<HotKeyManager>(*defaults_)),
-      captureService_(std::make_unique<CaptureService>()), homePresentationEpoch_(QUuid::createUuid()),
+      captureService_(std::make_unique<CaptureService>()),
       clipboardID_(QUuid::createUuid()), openingID_(QUuid::createUuid()),
       outputQueue_(std::make_unique<FileExportQueue>()), draftGeneration_(QUuid::createUuid()),
       loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>(
@@ -39,6 +41,7 @@ AppController::AppController(AppServices services)
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
     toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
     clock_ = services_.clock ? services_.clock : &KitClock::system();
+    makeWorkspace();
 }
 
 AppController::~AppController() {
@@ -47,7 +50,7 @@ AppController::~AppController() {
     if (draftTask_)
         draftTask_->cancel();
     AppPrivateStores::release(*defaults_);
-    delete home_.data();
+    workspace_.reset();
     delete screenshotLibrary_.data();
     delete draftLibrary_.data();
 }

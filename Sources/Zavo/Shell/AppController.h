@@ -4,22 +4,30 @@
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
+#include "Shell/DocumentPresentationContext.h"
 #include "Shell/DraftDocument.h"
+#include "Shell/MainMenu.h"
+#include "Shell/OpenDocument.h"
+#include "Shell/QuitReview.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QUuid>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zavo {
 
 class CaptureService;
 class AuthorizationGuide;
 class CaptureLibraryController;
+class ImageDocument;
 class FileExportQueue;
 class KitClock;
 class OperationCancellation;
@@ -28,7 +36,10 @@ class ScheduledTask;
 class Localizer;
 class LoginItemAuthorizationMonitor;
 class NotificationCenter;
+class OperationProgress;
+class OperationRegistry;
 class UserDefaults;
+class WorkspaceController;
 class WorkspaceWindow;
 
 // What the application object is built over. Every member may be left empty: the program's own shared
@@ -46,6 +57,16 @@ struct AppServices {
     ToastPresenter::Services toast;
     // Whether windows are put on screen (tests of the launch order run without).
     bool showsWindows = true;
+    // Makes the document window of a loaded image or project, not yet shown. Left empty, the shell
+    // keeps a plain record that the workspace window lists.
+    std::function<std::shared_ptr<OpenDocument>(LoadedDocument document)> makeDocument;
+    // The pasteboard's file paths and image data, read when pasting (tests hand in their own).
+    std::function<QStringList()> pasteboardFiles;
+    std::function<QByteArray()> pasteboardImage;
+    // The open dialog: the chosen paths, empty when cancelled.
+    std::function<QStringList()> openDialog;
+    // Ends the event loop once the quit review allowed it (tests record it instead).
+    std::function<void()> terminate;
     // The login item; empty reads and registers the program's own autostart entry.
     std::function<platform::LoginItemStatus()> loginItemStatus;
     std::function<void()> registerLoginItem;
@@ -84,7 +105,7 @@ public:
     // The private data root: drafts, screenshot history and the clipboard store live under it.
     const QString& supportURL() const { return supportURL_; }
     bool menuPrivacySession() const { return menuPrivacySession_; }
-    QUuid homePresentationEpoch() const { return homePresentationEpoch_; }
+    QUuid homePresentationEpoch() const;
     QUuid clipboardID() const { return clipboardID_; }
     QUuid openingID() const { return openingID_; }
     QUuid draftGeneration() const { return draftGeneration_; }
@@ -150,10 +171,74 @@ public:
     const QStringList& pendingLaunchURLs() const { return pendingLaunchURLs_; }
     void loadURLs(const QStringList& paths, bool recovered, bool allowInitialHomeActivation);
     const QStringList& openedFiles() const { return openedFiles_; }
+    void openPanel();
+    void pasteImage();
+    // Opens encoded image data as an untitled document. `requestIsCurrent` tells whether the request
+    // still matters; closing `cancelWhenWindowCloses` cancels the import.
+    void importImageData(const QByteArray& data, const std::optional<QString>& name = std::nullopt,
+                         std::function<bool()> requestIsCurrent = {},
+                         QWidget* cancelWhenWindowCloses = nullptr);
+    void addRecent(const QString& path);
+    const std::vector<std::shared_ptr<OpenDocument>>& documents() const { return documents_; }
+    // Called by a document when its window closed for good.
+    void documentClosed(const OpenDocument* document);
+    OperationRegistry& operations();
+
+    // ---- Main menu (AppController_Menu.cpp)
+    // The description every task window's menu bar is built from.
+    MenuDescription mainMenuDescription();
+    // A window that shows the main menu from now on; the menu is rebuilt on it with every change.
+    void registerTaskWindow(QWidget* window);
+    // The canvas a menu command acts on, and the open document that canvas belongs to.
+    QObject* currentCanvas() const;
+    OpenDocument* commandDocument() const;
+    // Capture panels and sessions built elsewhere name their canvas here when theirs is current.
+    std::function<QObject*()> currentCanvasProvider;
+    // Commands of subsystems built elsewhere, by menu item id ("capture-region", "save-project"...);
+    // an item without a handler does nothing.
+    std::map<QString, std::function<void()>> commandHandlers;
+    void runCommand(const QString& id);
+    void about();
+    void quickStart();
+    // ---- Activation and window lifecycle (AppController_Activation.cpp)
+    // The program was started again or its launcher clicked: brings the first visible window forward,
+    // else shows the home page. True when the home page was shown.
+    bool applicationShouldHandleReopen();
+    // Every window the application object watches reports its closing here.
+    void windowWillClose(QWidget* window);
+
+protected:
+    // Watches the closing of the task windows that carry the main menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    // The quick-start file for the interface language, under `folder`.
+    static QString quickStartPath(const QString& folder, const QString& language);
+
+    // ---- Quit review (AppController_Quit.cpp)
+    // True when no input is pending any more; false, leaving the input as it is, while a modal runs or
+    // text cannot be committed.
+    bool finishWorkflowInputs();
+    // The review before the program may end: true means terminate now.
+    bool applicationShouldTerminate();
+    // Every quit request (the menu, termination signals, the session manager) comes here.
+    void requestQuit();
+    bool isReviewingTermination();
+    QuitReview& quitReview();
+    // Answers the review's questions in place of the alert (tests); returns the chosen button.
+    std::function<QuitHost::Answer(const QString& message, const QString& informative)> quitQuestion;
+
+    // ---- Presentation snapshot (AppController_Presentation.cpp)
+    PresentationState presentationState() const;
+    // Filled by the windows and sessions that know more of what the user is doing (canvases, the
+    // desktop session, capture panels).
+    std::function<void(PresentationState&)> presentationProbe;
 
     // ---- Workspace (AppController_Workspace.cpp)
     void showHome();
     WorkspaceWindow* home() const;
+    // The workspace window's pages, the status item and the capture pause.
+    WorkspaceController& workspace() const { return *workspace_; }
 
     // ---- Toasts (AppController_Toast.cpp)
     // Shows the short text and kind that the toast table gives for `message`; `kind` overrides the kind.
@@ -165,10 +250,43 @@ public:
     void error(const std::exception_ptr& failure);
     QString localizedError(const std::exception_ptr& failure) const;
 
+    // ---- Image documents (AppController_Documents.cpp)
+    static inline const QString workspaceDocumentsDidChange =
+        QStringLiteral("zavo.workspaceDocumentsDidChange");
+    // Opens `image` in a document window of its own, named after the file; the document is listed and
+    // brought to the front.
+    ImageDocument* openImageDocument(const QImage& image, const QString& sourcePath);
+    // Decodes the file and opens it; a file that is no usable image is reported and opens nothing.
+    ImageDocument* openImageFile(const QString& path);
+    // The open image documents, in the order they were opened; `documents()` is the shell's view of them.
+    const QList<ImageDocument*>& imageDocuments() const { return imageDocuments_; }
+    // Makes the document window of a loaded image or project, listed but not yet shown.
+    std::shared_ptr<OpenDocument> makeImageDocument(LoadedDocument loaded);
+    void removeDocument(const QUuid& id);
+    ImageDocument* activeDocument() const;
+    void setActiveDocument(ImageDocument* document);
+    bool canSwitchWorkspace() const { return true; }
+    bool showsWindows() const { return services_.showsWindows; }
+    NotificationCenter& notifications() const { return *center_; }
+    void renewClipboardID() { clipboardID_ = QUuid::createUuid(); }
+    // Called with every new document before it is shown (tests answer its prompts).
+    std::function<void(ImageDocument&)> configureDocument;
+
 signals:
     void launchFinished();
 
 private:
+    struct OpeningRequest;
+    void openNext(const std::shared_ptr<OpeningRequest>& request);
+    void applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
+                     LoadedDocument loaded);
+    bool showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path);
+    bool isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const;
+    void reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
+                            const std::exception_ptr& failure);
+    std::shared_ptr<OpenDocument> addDocument(LoadedDocument loaded, bool forward, const QString& sourcePath);
+    void checkFonts(const Scene& scene);
+
     struct PendingDraft;
     std::vector<DraftDocument> draftDocuments() const;
     bool draftsAllowed() const;
@@ -186,6 +304,7 @@ private:
     void observe(const char* name, std::function<void(const QVariantMap&)> work);
     void showSceneBudgetNotice(const QVariantMap& userInfo);
     void userDefaultsChanged();
+    void makeWorkspace();
 
     AppServices services_;
     UserDefaults* defaults_;
@@ -197,8 +316,7 @@ private:
     std::unique_ptr<CaptureService> captureService_;
     bool launched_ = false;
     QStringList pendingLaunchURLs_;
-    QPointer<WorkspaceWindow> home_;
-    QUuid homePresentationEpoch_;
+    std::unique_ptr<WorkspaceController> workspace_;
     QUuid clipboardID_;
     QUuid openingID_;
     std::unique_ptr<FileExportQueue> outputQueue_;
@@ -211,6 +329,11 @@ private:
 
     std::unique_ptr<ToastPresenter> toasts_;
     QStringList openedFiles_;
+    std::vector<std::shared_ptr<OpenDocument>> documents_;
+    std::unique_ptr<OperationRegistry> operations_;
+    QList<QPointer<QWidget>> taskWindows_;
+    std::unique_ptr<QuitHost> quitHost_;
+    std::unique_ptr<QuitReview> quitReview_;
     bool practiceOpened_ = false;
     int menuBuilds_ = 0;
     int authorizationGuideRequests_ = 0;
@@ -221,6 +344,9 @@ private:
     bool quitting_ = false;
     QPointer<CaptureLibraryController> screenshotLibrary_;
     QPointer<CaptureLibraryController> draftLibrary_;
+    QList<ImageDocument*> imageDocuments_;
+    ImageDocument* activeDocument_ = nullptr;
+    QPointer<QObject> activeDocumentAlive_;
 };
 
 } // namespace zavo

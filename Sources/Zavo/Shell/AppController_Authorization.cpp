@@ -3,8 +3,8 @@
 #include "PlatformInfo.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
-#include "Shell/WorkspaceWindow.h"
 #include "UserDefaults.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -26,7 +26,8 @@ bool AppController::canPresentAuthorizationNotice() const {
         return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
-    return home_ && home_->isVisible() && !home_->isMinimized() && home_->isActiveWindow();
+    const WorkspaceWindow* window = home();
+    return window && window->isVisible() && !window->isMinimized() && window->isActiveWindow();
 }
 
 void AppController::showAuthorizationGuide() {

@@ -1,46 +1,332 @@
+#include "Foundation/OperationCancellation.h"
+#include "Kit/ActionButton.h"
+#include "Kit/KitClock.h"
+#include "Kit/OperationProgress.h"
+#include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
+#include "NotificationCenter.h"
+#include "Output/ImageWorkQueue.h"
+#include "Rendering/FontAliases.h"
+#include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
-#include "Shell/WorkspaceWindow.h"
+#include "Shell/DocumentLoading.h"
+#include "Shell/RecentFiles.h"
 
+#include <QEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(openingLog, "zavo.opening")
 
 namespace zavo {
 
-void AppController::openFiles(const QStringList& paths) {
-    if (!launched_) {
-        pendingLaunchURLs_ += paths;
-        return;
+namespace {
+
+constexpr const char* documentsDidChange = "zavo.workspaceDocumentsDidChange";
+constexpr const char* composingMessage = "Finish composing text first";
+constexpr const char* backgroundMessage =
+    "The image or project opened in the background. Find it in the Window menu.";
+
+// The progress panels wait while a native dialog is up.
+class NativeModalState : public ModalPresentationState {
+public:
+    bool isModalRunning() const override { return ProductNativeModalPresentation::depth() > 0; }
+    void deferUntilFinished(std::function<void()> action) override {
+        ProductNativeModalPresentation::deferUntilFinished(std::move(action));
     }
+};
+
+// Cancels an import when the watched window closes.
+class CloseWatcher : public QObject {
+public:
+    CloseWatcher(QWidget* window, std::shared_ptr<OperationCancellation> cancellation)
+        : window_(window), cancellation_(std::move(cancellation)) {
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [this] { cancellation_->cancel(); });
+    }
+    ~CloseWatcher() override {
+        if (window_)
+            window_->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Close)
+            cancellation_->cancel();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    std::shared_ptr<OperationCancellation> cancellation_;
+};
+
+// The project package first, then every image type the decoder reads.
+QStringList runOpenDialog(const Localizer& localizer) {
+    return ProductNativeModalPresentation::withModal(nullptr, [&] {
+        QFileDialog dialog(nullptr, localizer.string(QStringLiteral("Open image or project")));
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        QStringList patterns{QStringLiteral("*.zavo")};
+        for (const QByteArray& suffix : QImageReader::supportedImageFormats())
+            patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix));
+        dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    });
+}
+
+} // namespace
+
+struct AppController::OpeningRequest {
+    QUuid id;
+    QStringList paths;
+    qsizetype next = 0;
+    bool recovered = false;
+    // Replaced whenever the request brings a document forward.
+    DocumentPresentationContext context;
+    std::shared_ptr<OperationProgress> operation;
+};
+
+OperationRegistry& AppController::operations() {
+    if (!operations_) {
+        static NativeModalState modal;
+        operations_ = std::make_unique<OperationRegistry>(KitClock::system(), modal);
+    }
+    return *operations_;
+}
+
+void AppController::openFiles(const QStringList& paths) {
     loadURLs(paths, false, false);
 }
 
 void AppController::loadURLs(const QStringList& paths, bool recovered, bool allowInitialHomeActivation) {
-    Q_UNUSED(recovered);
-    Q_UNUSED(allowInitialHomeActivation);
     if (paths.isEmpty())
         return;
-    openingID_ = QUuid::createUuid();
-    QStringList unreadable;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.isFile() || !info.isReadable()) {
-            qCWarning(openingLog) << "cannot open" << path;
-            unreadable.append(info.fileName().isEmpty() ? path : info.fileName());
-            continue;
-        }
-        // Image documents arrive with their own issue; until then the workspace lists what was opened.
-        qCInfo(openingLog).noquote() << "opening" << info.absoluteFilePath();
-        openedFiles_.append(info.absoluteFilePath());
-        if (home_)
-            home_->setOpenedFiles(openedFiles_);
+    // A snapshot needs the sessions that launch creates: what arrives earlier waits and is opened by
+    // launch as a file of the start.
+    if (!launched_) {
+        pendingLaunchURLs_ += paths;
+        return;
     }
-    // All files that could not be read are named in one toast; the others opened regardless.
-    if (!unreadable.isEmpty())
-        toast(localizer_->string(QStringLiteral("These files could not be opened:")) + QLatin1Char(' ') +
-              unreadable.join(QStringLiteral(", ")));
+    if (!finishWorkflowInputs()) {
+        toast(QString::fromLatin1(composingMessage));
+        return;
+    }
+    openingID_ = QUuid::createUuid();
+    auto request = std::make_shared<OpeningRequest>(OpeningRequest{
+        openingID_, paths, 0, recovered,
+        DocumentPresentationContext(presentationState(), allowInitialHomeActivation), nullptr});
+    const QString detail = paths.size() == 1
+                               ? QFileInfo(DocumentLoading::standardized(paths.front())).fileName()
+                               : QString::number(paths.size());
+    request->operation = operations().beginOperation(
+        localizer_->string(QStringLiteral("Opening images and projects…")), detail);
+    openNext(request);
+}
+
+void AppController::openNext(const std::shared_ptr<OpeningRequest>& request) {
+    const auto& cancellation = request->operation->cancellation();
+    // One file at a time: the next is read only once the previous became a document or was dropped.
+    while (request->next < request->paths.size()) {
+        if (cancellation->isCancelled())
+            break;
+        const QString path = request->paths[request->next++];
+        if (!request->recovered && showIfAlreadyOpen(request, path))
+            continue;
+        qCInfo(openingLog).noquote() << "opening" << path;
+        QPointer<AppController> self(this);
+        ImageWorkQueue::shared().perform<LoadedDocument>(
+            cancellation, [path, cancellation] { return DocumentLoading::load(path, *cancellation); }, this,
+            [self, request, path](AsyncResult<LoadedDocument> result) {
+                if (!self)
+                    return;
+                if (result.isCancelled() || request->operation->cancellation()->isCancelled()) {
+                    request->operation->finish();
+                    return;
+                }
+                if (result.error()) {
+                    qCWarning(openingLog) << "cannot open" << path;
+                    self->reportOpeningError(request->id, request->context, result.error());
+                } else {
+                    self->applyLoaded(request, path, result.get());
+                }
+                self->openNext(request);
+            });
+        return;
+    }
+    request->operation->finish();
+}
+
+bool AppController::showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path) {
+    const QString standard = DocumentLoading::standardized(path);
+    for (const auto& document : documents_) {
+        const auto project = document->projectURL();
+        if (!project || DocumentLoading::standardized(*project) != standard)
+            continue;
+        if (isLatestAndCurrent(request->id, request->context)) {
+            document->show();
+            request->context = DocumentPresentationContext(presentationState(), false);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool AppController::isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const {
+    return openingID_ == id && context.isCurrent(presentationState());
+}
+
+void AppController::reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
+                                       const std::exception_ptr& failure) {
+    // An alert over whatever the user turned to would be a surprise; a late failure is a toast.
+    if (isLatestAndCurrent(id, context))
+        error(failure);
+    else
+        toast(localizedError(failure), TransientToastContent::Kind::warning);
+}
+
+void AppController::applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
+                                LoadedDocument loaded) {
+    const bool project = DocumentLoading::isProjectPath(path);
+    // The same project may have been opened by another request while this one loaded it.
+    if (!request->recovered && project && showIfAlreadyOpen(request, path))
+        return;
+    const bool forward = isLatestAndCurrent(request->id, request->context);
+    const QString standard = DocumentLoading::standardized(path);
+    loaded.name = request->recovered ? localizer_->string(QStringLiteral("Recovered draft"))
+                                     : QFileInfo(standard).completeBaseName();
+    if (project && !request->recovered)
+        loaded.projectURL = standard;
+    else
+        loaded.projectURL.reset();
+    const Scene scene = loaded.scene;
+    addDocument(std::move(loaded), forward, standard);
+    if (forward)
+        request->context = DocumentPresentationContext(presentationState(), false);
+    if (!request->recovered)
+        addRecent(standard);
+    checkFonts(scene);
+}
+
+std::shared_ptr<OpenDocument> AppController::addDocument(LoadedDocument loaded, bool forward,
+                                                         const QString& sourcePath) {
+    std::shared_ptr<OpenDocument> document = services_.makeDocument
+                                                 ? services_.makeDocument(std::move(loaded))
+                                                 : makeImageDocument(std::move(loaded));
+    documents_.push_back(document);
+    if (!sourcePath.isEmpty()) {
+        qCInfo(openingLog).noquote() << "opened" << sourcePath;
+        openedFiles_.append(sourcePath);
+    }
+    setupMenu();
+    center_->post(QString::fromLatin1(documentsDidChange), this);
+    if (forward) {
+        document->show();
+        scheduleDraftSave();
+    } else {
+        scheduleDraftSave();
+        toast(QString::fromLatin1(backgroundMessage));
+    }
+    return document;
+}
+
+void AppController::checkFonts(const Scene& scene) {
+    for (const Mark& mark : scene.marks()) {
+        const QString& name = mark.style.fontName;
+        // Names of the system's own interface face begin with a dot and always resolve.
+        if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !fonts::faceFor(name).system)
+            continue;
+        toast(QStringLiteral("A document font is unavailable. A system font is being used."));
+        return;
+    }
+}
+
+void AppController::documentClosed(const OpenDocument* document) {
+    const auto found = std::find_if(documents_.begin(), documents_.end(),
+                                    [document](const auto& open) { return open.get() == document; });
+    if (found == documents_.end())
+        return;
+    documents_.erase(found);
+    setupMenu();
+    center_->post(QString::fromLatin1(documentsDidChange), this);
+}
+
+void AppController::addRecent(const QString& path) {
+    if (RecentFiles::record(*defaults_, path))
+        setupMenu();
+}
+
+void AppController::openPanel() {
+    if (!finishWorkflowInputs()) {
+        toast(QString::fromLatin1(composingMessage));
+        return;
+    }
+    const QStringList paths = services_.openDialog ? services_.openDialog() : runOpenDialog(*localizer_);
+    loadURLs(paths, false, false);
+}
+
+void AppController::pasteImage() {
+    const QStringList files = services_.pasteboardFiles ? services_.pasteboardFiles() : QStringList();
+    if (!files.isEmpty()) {
+        loadURLs(files, false, false);
+        return;
+    }
+    const QByteArray image = services_.pasteboardImage ? services_.pasteboardImage() : QByteArray();
+    if (image.isEmpty()) {
+        toast(QStringLiteral("No image on clipboard"));
+        return;
+    }
+    importImageData(image);
+}
+
+void AppController::importImageData(const QByteArray& data, const std::optional<QString>& name,
+                                    std::function<bool()> requestIsCurrent, QWidget* cancelWhenWindowCloses) {
+    if (!requestIsCurrent)
+        requestIsCurrent = [] {
+            return true;
+        };
+    if (!requestIsCurrent())
+        return;
+    if (!finishWorkflowInputs()) {
+        toast(QString::fromLatin1(composingMessage));
+        return;
+    }
+    openingID_ = QUuid::createUuid();
+    const QUuid id = openingID_;
+    auto context = std::make_shared<DocumentPresentationContext>(presentationState(), false);
+    auto operation = operations().beginOperation(
+        localizer_->string(QStringLiteral("Opening images and projects…")), QString());
+    std::shared_ptr<CloseWatcher> watcher;
+    if (cancelWhenWindowCloses)
+        watcher = std::make_shared<CloseWatcher>(cancelWhenWindowCloses, operation->cancellation());
+    if (!requestIsCurrent()) {
+        operation->finish();
+        return;
+    }
+    const auto cancellation = operation->cancellation();
+    QPointer<AppController> self(this);
+    ImageWorkQueue::shared().perform<QImage>(
+        cancellation, [data] { return SceneRenderer::decodeImage(data, DocumentLoading::decodedByteLimit); },
+        this,
+        [self, id, context, operation, watcher, name, requestIsCurrent](AsyncResult<QImage> result) mutable {
+            watcher.reset();
+            if (!self) {
+                return;
+            }
+            const bool cancelled = result.isCancelled() || operation->cancellation()->isCancelled();
+            if (!cancelled && result.error()) {
+                if (requestIsCurrent())
+                    self->reportOpeningError(id, *context, result.error());
+            } else if (!cancelled && requestIsCurrent()) {
+                LoadedDocument loaded;
+                loaded.image = result.get();
+                loaded.name = name.value_or(self->localizer_->string(QStringLiteral("Pasted image")));
+                self->addDocument(std::move(loaded), self->isLatestAndCurrent(id, *context), QString());
+            }
+            operation->finish();
+        });
 }
 
 } // namespace zavo

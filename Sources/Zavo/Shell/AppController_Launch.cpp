@@ -1,12 +1,15 @@
 #include "Capture/CaptureService.h"
+#include "Capture/LiveAspectRatioEditor.h"
 #include "Capture/LoginItemMonitor.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "Properties/CropControlsView.h"
 #include "Region/CaptureInterfacePreparation.h"
 #include "Shell/AppController.h"
 #include "Shell/DataRoot.h"
 #include "UserDefaults.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -60,6 +63,7 @@ bool AppController::applicationDidFinishLaunching() {
             self->handleGlobalAction(action);
     };
     setupMenu();
+    workspace_->applyProductPreferences();
     showHome();
     loginItemMonitor_->start([self = QPointer<AppController>(this)] {
         if (self)
@@ -83,6 +87,10 @@ bool AppController::applicationDidFinishLaunching() {
         loadURLs(urls, false, true);
     }
     QTimer::singleShot(0, this, [this] { captureService_->prepareTargets(); });
+    CropControlsView::customRatioEditor = [](const QString& title, std::optional<double> ratio,
+                                             std::function<bool(double)> changed) {
+        showLiveAspectRatioEditor(title, ratio, false, std::move(changed));
+    };
     if (!CaptureInterfacePreparation::scheduled()) {
         CaptureInterfacePreparation::scheduled() = true;
         CaptureInterfacePreparation::prepareNext(0);
@@ -117,13 +125,6 @@ void AppController::showSceneBudgetNotice(const QVariantMap& userInfo) {
 void AppController::userDefaultsChanged() {
     if (defaults_->boolForKey(QStringLiteral("privacySession")) != menuPrivacySession_)
         setupMenu();
-}
-
-void AppController::setupMenu() {
-    // The menu itself arrives with the main menu; the value it is built with is what later changes
-    // are compared with.
-    menuPrivacySession_ = defaults_->boolForKey(QStringLiteral("privacySession"));
-    ++menuBuilds_;
 }
 
 void AppController::handleGlobalAction(GlobalAction action) {

@@ -1,29 +1,105 @@
+#include "Capture/CaptureService.h"
+#include "PlatformInfo.h"
+#include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
-#include "Shell/WorkspaceWindow.h"
+#include "UserDefaults.h"
+#include "Workspace/CapturePause.h"
+#include "Workspace/StatusItem.h"
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QScreen>
+
+Q_LOGGING_CATEGORY(workspaceLog, "zavo.workspace")
 
 namespace zavo {
 
-void AppController::showHome() {
-    homePresentationEpoch_ = QUuid::createUuid();
-    if (!home_) {
-        home_ = new WorkspaceWindow(*localizer_);
-        home_->setOpenedFiles(openedFiles_);
+namespace {
+
+const char* kindName(CaptureKind kind) {
+    switch (kind) {
+    case CaptureKind::region:
+        return "region";
+    case CaptureKind::window:
+        return "window";
+    case CaptureKind::fullScreen:
+        return "fullScreen";
     }
-    if (!services_.showsWindows)
-        return;
-    home_->show();
-    home_->raise();
-    home_->activateWindow();
+    return "";
+}
+
+} // namespace
+
+// The workspace reaches the rest of the program only through these commands; those whose subsystem is not
+// there yet stay empty and do nothing.
+void AppController::makeWorkspace() {
+    QPointer<AppController> self(this);
+    WorkspaceActions actions;
+    actions.capture = [self](CaptureKind kind, std::optional<int> screen,
+                             std::optional<CaptureConfiguration>) {
+        if (!self)
+            return;
+        qCInfo(workspaceLog) << "capture requested:" << kindName(kind) << "screen" << screen.value_or(-1);
+        if (kind == CaptureKind::region)
+            self->handleGlobalAction(GlobalAction::region);
+        else if (kind == CaptureKind::fullScreen)
+            self->handleGlobalAction(GlobalAction::fullScreen);
+    };
+    actions.loadURLs = [self](const QStringList& paths) {
+        if (self)
+            self->openFiles(paths);
+    };
+    actions.toast = [self](const QString& message) {
+        if (self)
+            self->toast(message);
+    };
+    actions.openPractice = [self] {
+        if (self)
+            self->openPractice();
+    };
+    actions.quit = [self] {
+        if (self)
+            self->requestQuit();
+    };
+    actions.screenRecordingAllowed = [self] {
+        return self && self->captureService_->hasPermission();
+    };
+    actions.prepareCaptureTargets = [self] {
+        if (self)
+            self->captureService_->prepareTargets();
+    };
+    actions.screenNames = [] {
+        QStringList names;
+        for (const QScreen* screen : QGuiApplication::screens())
+            names.append(screen->name());
+        return names;
+    };
+    workspace_ =
+        std::make_unique<WorkspaceController>(*defaults_, std::move(actions), services_.showsWindows);
+    workspace_->launchFinished = [self] {
+        return self && self->launched_;
+    };
+}
+
+void AppController::showHome() {
+    workspace_->showHome();
+    // The workspace window is a task window: it carries the main menu.
+    registerTaskWindow(home());
 }
 
 WorkspaceWindow* AppController::home() const {
-    return home_.data();
+    return workspace_->home();
+}
+
+QUuid AppController::homePresentationEpoch() const {
+    return workspace_->homePresentationEpoch();
 }
 
 void AppController::refreshLanguage() {
     setupMenu();
-    if (home_)
-        home_->retranslate();
+    workspace_->statusItem().setupStatus();
     refreshLibraryLanguage();
 }
 

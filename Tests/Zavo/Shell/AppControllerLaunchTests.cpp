@@ -1,6 +1,9 @@
+#include "ImageSamples.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
 #include "NotificationCenter.h"
-#include "Shell/WorkspaceWindow.h"
 #include "ShellTestSupport.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +18,13 @@ using Kind = TransientToastContent::Kind;
 QString writeFile(const QTemporaryDir& folder, const QString& name) {
     QFile file(folder.filePath(name));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("data");
+    file.write(test::encoded(test::tracedImage(2, 2)));
     return file.fileName();
+}
+
+// Opening runs off the main thread; this waits until every request has ended.
+bool settled(AppController& app) {
+    return test::spinUntil([&] { return app.operations().isEmpty(); });
 }
 
 TEST(AppControllerLaunch, RegistersFactoryValuesWithoutReplacingStoredOnes) {
@@ -52,27 +60,31 @@ TEST(AppControllerLaunch, FilesHandedOverBeforeLaunchOpenOnceAfterIt) {
 
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     EXPECT_TRUE(app.pendingLaunchURLs().isEmpty());
+    ASSERT_TRUE(settled(app));
     EXPECT_EQ(app.openedFiles(), QStringList({first, second}));
 
     // A second run of the sequence opens nothing again; later files open at once.
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     const QString third = writeFile(fixture.folder, "three.png");
     app.openFiles({third});
+    ASSERT_TRUE(settled(app));
     EXPECT_EQ(app.openedFiles(), QStringList({first, second, third}));
     EXPECT_TRUE(app.pendingLaunchURLs().isEmpty());
 }
 
-TEST(AppControllerLaunch, UnreadableFilesAreNamedInOneToastAndTheRestOpen) {
+TEST(AppControllerLaunch, UnreadableFilesAreEachReportedOnceAndTheRestOpen) {
     ShellFixture fixture;
     const QString good = writeFile(fixture.folder, "good.png");
     QDir(fixture.folder.path()).mkdir("folder.png");
     AppController& app = fixture.app();
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     app.openFiles({fixture.folder.filePath("missing.png"), good, fixture.folder.filePath("folder.png")});
+    ASSERT_TRUE(settled(app));
     EXPECT_EQ(app.openedFiles(), QStringList{good});
-    ASSERT_EQ(fixture.toasts.shown.size(), 1u);
-    EXPECT_EQ(fixture.toasts.shown[0].text, "These files could not be opened: missing.png, folder.png");
-    EXPECT_EQ(fixture.toasts.shown[0].kind, Kind::information);
+    ASSERT_EQ(fixture.alerts.size(), 2u);
+    EXPECT_EQ(fixture.alerts[0].second, "No such file or directory");
+    EXPECT_FALSE(fixture.alerts[1].second.isEmpty());
+    EXPECT_TRUE(fixture.toasts.shown.empty());
 }
 
 TEST(AppControllerLaunch, FailedShortcutsGiveExactlyOneWarningToast) {
@@ -183,7 +195,7 @@ TEST(AppControllerLaunch, ShowsTheWorkspaceAndLeavesTheConstructionInvisible) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     ASSERT_NE(app.home(), nullptr);
     EXPECT_TRUE(app.home()->isVisible());
-    EXPECT_EQ(app.home()->objectName(), "product-workspace-shell");
+    EXPECT_NE(app.home()->findChild<QWidget*>("product-workspace-shell"), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -10,11 +12,12 @@ namespace {
 
 const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
 
+// Handed-over files are decoded and opened, so the file is a real picture.
 QString writeImage(const E2EHarness& session, const QString& name) {
     const QString path = session.home() + "/" + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not decoded yet");
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    EXPECT_TRUE(image.save(path, "PNG"));
     return path;
 }
 
@@ -37,13 +40,54 @@ TEST(ZavoProgram, SecondCopyHandsItsFileToTheFirstAndTheProgramQuitsCleanly) {
         log = session.output(first);
     }
     EXPECT_TRUE(log.contains("opening " + image)) << log.toStdString();
+    EXPECT_TRUE(session.waitForWindow("^handed over — Zavo$", 10000).has_value());
 
     // No window manager runs: focus the window directly and type as the user would.
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
     session.xdotool({"key", "ctrl+q"});
+    // The opened image has unsaved changes: its window asks first; discarding lets the quit go on.
+    const auto review = session.waitForWindow("^Save editable project before closing\\?$", 10000);
+    ASSERT_TRUE(review.has_value()) << session.output(first).toStdString();
+    session.xdotool({"windowfocus", "--sync", *review});
+    session.xdotool({"key", "Tab", "space"});
     ASSERT_TRUE(session.waitForExit(first, 10000)) << session.output(first).toStdString();
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_FALSE(session.anyStartedProcessAlive());
+}
+
+// Waits until the running copy's log names every one of `texts`.
+bool logShows(E2EHarness& session, QProcess* process, const QStringList& texts) {
+    QString log;
+    for (int i = 0; i < 200; ++i) {
+        log = session.output(process);
+        if (std::all_of(texts.begin(), texts.end(), [&](const QString& text) { return log.contains(text); }))
+            return true;
+        process->waitForReadyRead(50);
+    }
+    return false;
+}
+
+TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalIsReviewed) {
+    E2EHarness session;
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* first = session.start(program);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 15000).has_value()) << session.output(first).toStdString();
+
+    const QString one = writeImage(session, "one.png");
+    const QString two = writeImage(session, "two.png");
+    QProcess* second = session.start(program, {one, two});
+    ASSERT_TRUE(session.waitForExit(second, 10000));
+    EXPECT_EQ(second->exitCode(), 0) << session.output(second).toStdString();
+    // Both documents are open before the signal: a request still loading would make the review refuse.
+    EXPECT_TRUE(logShows(session, first, {"opened " + one, "opened " + two}))
+        << session.output(first).toStdString();
+
+    // The signal goes through the quit review, which finds nothing unsaved and lets the program end.
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(session.waitForExit(first, 10000));
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_TRUE(session.output(first).contains("quitting")) << session.output(first).toStdString();
     EXPECT_FALSE(session.anyStartedProcessAlive());
 }
 

@@ -1,0 +1,358 @@
+#include "Document/ImageDocument.h"
+
+#include "Canvas/CanvasView.h"
+#include "Document/ImageDocumentGeometry.h"
+#include "Document/ImageEditorViews.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
+#include "Localization/Localizer.h"
+#include "NotificationCenter.h"
+#include "Shell/AppController.h"
+#include "UserDefaults.h"
+#include "WindowLevel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QShortcut>
+
+Q_LOGGING_CATEGORY(documentLog, "zavo.document")
+
+namespace zavo {
+
+DocumentFrameHost::DocumentFrameHost(CanvasView& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
+    canvas.setParent(this);
+    canvas.move(0, 0);
+    canvas.show();
+    refresh(false);
+}
+
+void DocumentFrameHost::refresh(bool repaint) {
+    const Size padding = logicalPadding();
+    const double zoom = canvas_.zoom();
+    canvas_.move(int(std::lround(padding.width * zoom)), int(std::lround(padding.height * zoom)));
+    resize(canvas_.width() + int(std::lround(2 * padding.width * zoom)),
+           canvas_.height() + int(std::lround(2 * padding.height * zoom)));
+    if (repaint)
+        update();
+}
+
+ImageDocumentWindow::ImageDocumentWindow(ImageDocument& document) : document_(&document) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void ImageDocumentWindow::closeDirectly() {
+    // Asked from inside the review of this very close (a save that ran and finished there): the close
+    // under way goes ahead instead, since the platform ignores a nested close.
+    if (reviewing_) {
+        direct_ = true;
+        return;
+    }
+    direct_ = true;
+    close();
+    direct_ = false;
+}
+
+void ImageDocumentWindow::closeEvent(QCloseEvent* event) {
+    if (tornDown_ || !document_) {
+        event->accept();
+        return;
+    }
+    // No exception leaves an event handler: a failing review keeps the window.
+    bool approved = false;
+    reviewing_ = true;
+    try {
+        approved = direct_ || document_->windowShouldClose();
+    } catch (...) {
+        document_->app_.error(std::current_exception());
+    }
+    reviewing_ = false;
+    approved = approved || direct_;
+    direct_ = false;
+    if (!approved) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    tornDown_ = true;
+    document_->windowWillClose();
+}
+
+void ImageDocumentWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && document_ && !tornDown_)
+        document_->windowDidBecomeKey();
+}
+
+ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scene& givenScene,
+                             const QString& name, std::optional<QString> projectURL,
+                             std::optional<std::string> sourceFingerprint, Prompts prompts)
+    : QObject(&app), app_(app), prompts_(std::move(prompts)), name_(name), projectURL_(std::move(projectURL)),
+      initialBase_(image) {
+    pageContent_ = new ImageEditorPageView();
+    scroll_ = new ImageEditorScrollView();
+    status_ = new QLabel();
+
+    // A scene without output options is exported with the canvas's initial options.
+    auto history = std::make_unique<CanvasHistory>(givenScene);
+    history->setInitialImage(image, std::nullopt);
+    sceneHistory_ = new CanvasSceneHistory(std::move(history), app.notifications());
+    model_ = std::make_unique<SceneModel>(std::unique_ptr<SceneHistory>(sceneHistory_), app.defaults(),
+                                          app.notifications());
+
+    canvas_ = new CanvasView(*model_, Size{double(image.width()), double(image.height())}, image,
+                             app.notifications());
+    canvas_->localizer = &app.localizer();
+    frameHost_ = new DocumentFrameHost(*canvas_);
+
+    window_ = new ImageDocumentWindow(*this);
+    window_->setObjectName(QStringLiteral("image-editor-") + id_.toString(QUuid::WithoutBraces).toUpper());
+    window_->resize(windowWidth, windowHeight);
+    window_->setMinimumSize(760, 480);
+    pageContent_->setParent(window_);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window_->move(screen->availableGeometry().center() - QPoint(windowWidth / 2, windowHeight / 2));
+
+    scroll_->zoomAtPoint = [self = QPointer<ImageDocument>(this)](double factor, QPointF point) {
+        if (!self)
+            return;
+        if (self->canvas_->mouseTracking() && (QGuiApplication::mouseButtons() & Qt::LeftButton))
+            return;
+        self->setZoom(self->canvas_->zoom() * factor, point);
+    };
+
+    if (projectURL_) {
+        expectedFingerprint_ = std::move(sourceFingerprint);
+        savedRevision_ = currentRevision();
+    }
+
+    const QPointer<ImageDocument> self(this);
+    model_->changed = [self] {
+        if (self)
+            self->modelChanged();
+    };
+    canvas_->onError = [app = QPointer<AppController>(&app_)](const std::exception& error) {
+        if (app)
+            app->error(std::make_exception_ptr(std::runtime_error(error.what())));
+    };
+    canvas_->onTextChanged = [self] {
+        if (!self)
+            return;
+        self->updateStatus();
+        self->app_.scheduleDraftSave();
+    };
+    canvas_->onImportImageData = [self](const QByteArray& data) {
+        if (self)
+            self->insertImageStickers({EditorStickerSource::bytes(data)});
+    };
+    canvas_->onImport = [self](const QList<QUrl>& urls) {
+        if (self)
+            self->importDroppedURLs(urls);
+    };
+    canvas_->onCopyImage = [self] {
+        if (self)
+            self->copyImage(false);
+    };
+    canvas_->onToolChanged = [self] {
+        if (self)
+            self->rebuildUI();
+    };
+    canvas_->onCropControlsChanged = [self] {
+        if (!self)
+            return;
+        self->cropActive_ = self->canvas_->selectionMode();
+        self->rebuildUI();
+    };
+    canvas_->onCancelSelection = [self] {
+        if (!self)
+            return;
+        self->cropActive_ = false;
+        self->updateStatus();
+    };
+    canvas_->onRegionChanged = [self] {
+        if (self)
+            self->updateCropAvailability();
+    };
+    canvas_->cropControlsHostedExternally = true;
+
+    observerTokens_.append(app_.notifications().addObserver(AppController::workspaceDocumentsDidChange, &app_,
+                                                            this, [self](const auto&) {
+                                                                if (self)
+                                                                    self->refreshDocumentChooser();
+                                                            }));
+
+    // Until the main menu carries them, the window answers the editing keys of its menu commands.
+    auto shortcut = [this](const QKeySequence& keys, void (ImageDocument::*action)()) {
+        auto* key = new QShortcut(keys, window_);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence::Undo, &ImageDocument::undo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &ImageDocument::redo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &ImageDocument::redo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), &ImageDocument::closeAction);
+
+    rebuildUI();
+    fit();
+    updateStatus();
+}
+
+void ImageDocument::undo() {
+    canvas_->undo();
+}
+
+void ImageDocument::redo() {
+    canvas_->redo();
+}
+
+ImageDocument::~ImageDocument() {
+    for (const QUuid& token : observerTokens_)
+        app_.notifications().removeObserver(token);
+    // The window and its views go first: the canvas refers to the model until it is gone.
+    delete window_;
+}
+
+QWidget* ImageDocument::window() const {
+    return window_;
+}
+
+CanvasHistory& ImageDocument::history() const {
+    return sceneHistory_->canvas();
+}
+
+bool ImageDocument::isOpen() const {
+    for (const ImageDocument* document : app_.imageDocuments())
+        if (document && document->id() == id_)
+            return true;
+    return false;
+}
+
+DraftDocument ImageDocument::draftDocument() {
+    DraftDocument draft;
+    draft.id = id_;
+    draft.eligible = dirty() && !history().isEditingHistoryAction();
+    if (historyRestorationError_)
+        draft.historyRestorationError = *historyRestorationError_;
+    const QPointer<ImageDocument> self(this);
+    draft.capture = [self] {
+        if (!self)
+            throw CancellationError();
+        return DraftDocumentContent{self->canvas_->recoveryScene(), self->base(), self->size(),
+                                    self->currentRevision(), self->history().persistence()};
+    };
+    draft.finishText = [self] {
+        return self && self->canvas_->finishText();
+    };
+    return draft;
+}
+
+QImage ImageDocument::base() const {
+    const auto& state = history().state();
+    return state.base ? *state.base : initialBase_;
+}
+
+Size ImageDocument::size() const {
+    const auto& state = history().state();
+    if (state.size)
+        return *state.size;
+    return {double(initialBase_.width()), double(initialBase_.height())};
+}
+
+QUuid ImageDocument::currentRevision() const {
+    return history().state().revision;
+}
+
+bool ImageDocument::dirty() const {
+    if (!savedRevision_ || *savedRevision_ != currentRevision())
+        return true;
+    return canvas_->textMark().has_value();
+}
+
+QString ImageDocument::localized(const QString& key) const {
+    return app_.localizer().string(key);
+}
+
+void ImageDocument::show() {
+    if (!isOpen() || !app_.canSwitchWorkspace())
+        return;
+    // Above a capture panel the editor must show above it too; otherwise it is an ordinary window.
+    bool aboveCapture = false;
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != window_ && other->isVisible() &&
+            platform::WindowLevel::of(other) >= platform::WindowLevel::capturePanel)
+            aboveCapture = true;
+    platform::WindowLevel::set(window_, aboveCapture ? platform::WindowLevel::aboveCapturePanel
+                                                     : platform::WindowLevel::normal);
+    app_.setActiveDocument(this);
+    if (app_.showsWindows()) {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
+    updateStatus();
+    canvas_->setFocus();
+}
+
+void ImageDocument::setZoom(double zoom, std::optional<QPointF> anchorInWindow) {
+    if (!std::isfinite(zoom))
+        return;
+    if (canvas_->mouseTracking() && (QGuiApplication::mouseButtons() & Qt::LeftButton))
+        return;
+    if (!canvas_->finishText())
+        return;
+    const double old = canvas_->zoom();
+    const auto z = documentGeometry::requestedZoom(zoom, old);
+    if (!z)
+        return;
+    QWidget* viewport = scroll_->viewport();
+    const QPointF anchor =
+        anchorInWindow ? *anchorInWindow : viewport->mapTo(window_, QPointF(viewport->rect().center()));
+    const QPointF inCanvas = canvas_->mapFrom(window_, anchor);
+    const QPointF inViewport = viewport->mapFrom(window_, anchor);
+    canvas_->cancelGesture();
+    canvas_->setZoom(*z);
+    frameHost_->refresh(true);
+    scroll_->reflectDocument();
+    const Point canvasOrigin{double(canvas_->x()), double(canvas_->y())};
+    scroll_->scrollClipTo(documentGeometry::anchoredOrigin({inCanvas.x(), inCanvas.y()}, old, *z,
+                                                           {inViewport.x(), inViewport.y()}, canvasOrigin));
+    updateStatus();
+}
+
+void ImageDocument::fit() {
+    if (auto* layout = pageContent_->layout())
+        layout->activate();
+    frameHost_->refresh(true);
+    const QSize content = scroll_->viewport()->size();
+    const double z = documentGeometry::fitZoom({double(content.width()), double(content.height())},
+                                               canvas_->logicalSize(), frameHost_->logicalPadding());
+    setZoom(z);
+}
+
+void ImageDocument::modelChanged() {
+    const auto& state = history().state();
+    qCInfo(documentLog).noquote() << "document" << name_ << "objects"
+                                  << state.scene.marks().size() + state.scene.stickers().size();
+    canvas_->updateImage(state.base ? state.base : std::optional<QImage>(initialBase_), size());
+    canvas_->setZoom(canvas_->zoom());
+    frameHost_->refresh(true);
+    scroll_->reflectDocument();
+    canvas_->update();
+    if (propertiesSelection_ == model_->selected()) {
+        const bool hasHistory =
+            history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
+        if (hasHistory != toolbarHasHistory_ || hasCommandObjects() != toolbarHasObjects_)
+            refreshCommandTools();
+    } else {
+        rebuildUI();
+    }
+    updateStatus();
+    app_.scheduleDraftSave();
+}
+
+} // namespace zavo

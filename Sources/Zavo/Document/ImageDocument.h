@@ -1,0 +1,248 @@
+#pragma once
+
+#include "Document/Scene.h"
+#include "Foundation/Geometry.h"
+#include "Foundation/OperationCancellation.h"
+#include "Shell/DraftDocument.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+
+namespace zavo {
+
+class ActionButton;
+class AppController;
+class CanvasHistory;
+class CanvasSceneHistory;
+class CanvasView;
+class CommandPanelView;
+class ImageDocumentWindow;
+class ImageEditorPageView;
+class ImageEditorScrollView;
+class SceneModel;
+
+// Where an image to insert as a sticker comes from: a file, or encoded image bytes.
+struct EditorStickerSource {
+    std::optional<QString> path;
+    QByteArray data;
+    static EditorStickerSource url(QString path) { return {std::move(path), {}}; }
+    static EditorStickerSource bytes(QByteArray data) { return {std::nullopt, std::move(data)}; }
+};
+
+// Holds the canvas in the scroll view, with the padding the canvas is shown with.
+class DocumentFrameHost : public QWidget {
+    Q_OBJECT
+public:
+    explicit DocumentFrameHost(CanvasView& canvas, QWidget* parent = nullptr);
+    CanvasView& canvas() const { return canvas_; }
+    Size logicalPadding() const { return {0, 0}; }
+    // Follows the canvas's frame; repaints when asked.
+    void refresh(bool repaint);
+
+private:
+    CanvasView& canvas_;
+};
+
+// One open image task: an image with its scene and editing history in a window of its own. The
+// application object lists it while it is open; the window is its own until the teardown.
+//
+// Split by concern: construction, zoom and model changes (ImageDocument.cpp), controls and status
+// (ImageDocument_Controls.cpp), commands (ImageDocument_Commands.cpp) and the close review and teardown
+// (ImageDocument_Lifecycle.cpp). Main thread only.
+class ImageDocument : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString closingQuestion = QStringLiteral("Save editable project before closing?");
+    static inline const QString clearingQuestion = QStringLiteral("Save editable project before clearing?");
+    static inline const QString savingInProgress = QStringLiteral("Saving in progress");
+    static inline const QString historyEditPending = QStringLiteral("Apply or cancel the history edit first");
+    static inline const QString cropUnavailable = QStringLiteral("Start cropping and select an area first.");
+    static inline const QString finishCropFirst = QStringLiteral("Finish or cancel cropping first.");
+    static constexpr int windowWidth = 1120;
+    static constexpr int windowHeight = 760;
+
+    // The close review's answers, in the order of its buttons.
+    enum class ReviewAnswer { saveProject, cancel, discardChanges };
+
+    // What the document asks the user through; tests hand in their own answers.
+    struct Prompts {
+        // The close review: the question, the document name; the answer chosen.
+        std::function<ReviewAnswer(const QString& message, const QString& informative)> review;
+        // The save panel: title and suggested file name; the chosen path or none.
+        std::function<std::optional<QString>(const QString& title, const QString& suggested)> savePanel;
+        // Writes the project package; returns its fingerprint. Throws on failure.
+        std::function<std::string(const QString& path)> writeProject;
+        // Puts the composite on the pasteboard and calls `copied` once it is there (maybe later).
+        std::function<void(const QImage& composite, std::function<void()> copied)> copyComposite;
+    };
+
+    ImageDocument(AppController& app, const QImage& image, const Scene& scene, const QString& name,
+                  std::optional<QString> projectURL, std::optional<std::string> sourceFingerprint,
+                  Prompts prompts = {});
+    ~ImageDocument() override;
+
+    const QUuid& id() const { return id_; }
+    QWidget* window() const;
+    CanvasView& canvas() const { return *canvas_; }
+    SceneModel& model() const { return *model_; }
+    CanvasHistory& history() const;
+    ImageEditorScrollView& scroll() const { return *scroll_; }
+    DocumentFrameHost& frameHost() const { return *frameHost_; }
+    const QString& name() const { return name_; }
+    const std::optional<QString>& projectURL() const { return projectURL_; }
+    const std::optional<QUuid>& savedRevision() const { return savedRevision_; }
+
+    bool isOpen() const;
+    // What draft autosave reads of this document.
+    DraftDocument draftDocument();
+    bool dirty() const;
+    QImage base() const;
+    Size size() const;
+    QUuid currentRevision() const;
+
+    void show();
+    void undo();
+    void redo();
+    void setZoom(double zoom, std::optional<QPointF> anchorInWindow = std::nullopt);
+    void fit();
+
+    // ---- controls and status (ImageDocument_Controls.cpp)
+    void rebuildUI();
+    void updateStatus();
+    void refreshCommandTools();
+    bool hasCommandObjects() const;
+    void updateCropAvailability();
+    void refreshDocumentChooser();
+    QString statusText() const;
+    // The "More" menu, made anew for the document's current state.
+    QMenu* makeCommandMenu();
+    int rebuilds() const { return rebuilds_; }
+    int toolRowRefreshes() const { return toolRowRefreshes_; }
+    bool cropActive() const { return cropActive_; }
+
+    // ---- commands (ImageDocument_Commands.cpp)
+    void saveProject(bool asNew);
+    void copyImage(bool keepingTask);
+    static constexpr int maximumImportedImages = 32;
+    void insertImageStickers(const QList<EditorStickerSource>& sources);
+    void importDroppedURLs(const QList<QUrl>& urls);
+    bool saving() const { return saving_; }
+    bool selectingProjectDestination() const { return selectingProjectDestination_; }
+    bool hasAfterSave() const { return static_cast<bool>(afterSave_); }
+    const std::optional<QUuid>& ownedClipboardID() const { return ownedClipboardID_; }
+
+    // ---- lifecycle (ImageDocument_Lifecycle.cpp)
+    bool approveClosing(const QString& message, std::function<void()> afterSaving);
+    bool windowShouldClose();
+    // The header's "Cancel": the review, then closing without asking again.
+    void closeAction();
+    void windowWillClose();
+    void windowDidBecomeKey();
+    void returnHome();
+    void clearImage();
+    void beginCrop();
+    void cancelCrop();
+    void reportOperationError(const std::exception_ptr& error,
+                              const std::shared_ptr<OperationCancellation>& cancellation);
+    // Registers a running operation of this document; the closing cancels what is still listed.
+    void registerOperation(const QUuid& id, std::shared_ptr<OperationCancellation> cancellation);
+    void finishOperation(const QUuid& id);
+    const std::map<QUuid, std::shared_ptr<OperationCancellation>>& operations() const {
+        return documentOperations_;
+    }
+    // Closes the window without the review (the teardown still runs).
+    void closeDirectly();
+    Prompts& prompts() { return prompts_; }
+
+private:
+    friend class ImageDocumentWindow;
+    void modelChanged();
+    QString localized(const QString& key) const;
+    // The canvas commits its text and no press is held; false refuses the command.
+    bool inputIdle();
+    bool canvasBusy() const;
+    QWidget* makeHeader();
+    QWidget* makeStatusBar();
+    QWidget* makeActionRow();
+    QWidget* makeCommandTools();
+    void layoutPage(QWidget* top, QWidget* panel, QWidget* statusBar);
+
+    AppController& app_;
+    QUuid id_ = QUuid::createUuid();
+    Prompts prompts_;
+    CanvasSceneHistory* sceneHistory_ = nullptr;
+    std::unique_ptr<SceneModel> model_;
+    ImageDocumentWindow* window_ = nullptr;
+    ImageEditorPageView* pageContent_ = nullptr;
+    CanvasView* canvas_ = nullptr;
+    DocumentFrameHost* frameHost_ = nullptr;
+    ImageEditorScrollView* scroll_ = nullptr;
+    QString name_;
+    std::optional<QString> projectURL_;
+    std::optional<std::string> expectedFingerprint_;
+    std::optional<QUuid> savedRevision_;
+    bool saving_ = false;
+    bool exporting_ = false;
+    bool selectingProjectDestination_ = false;
+    bool cropActive_ = false;
+    bool transforming_ = false;
+    bool closing_ = false;
+    bool closedByCopy_ = false;
+    bool deferredUIRebuild_ = false;
+    std::map<QUuid, std::shared_ptr<OperationCancellation>> documentOperations_;
+    std::optional<QUuid> ownedClipboardID_;
+    QSet<QUuid> propertiesSelection_;
+    bool toolbarHasHistory_ = false;
+    bool toolbarHasObjects_ = false;
+    QPointer<QComboBox> documentChooser_;
+    QPointer<CommandPanelView> commandPanelView_;
+    QPointer<ActionButton> cropButton_;
+    QPointer<ActionButton> applyCropButton_;
+    QList<QPointer<QWidget>> cropOnlyControls_;
+    QList<QPointer<QWidget>> normalImageControls_;
+    QPointer<QWidget> top_, statusBar_;
+    QImage initialBase_;
+    std::optional<std::exception_ptr> historyRestorationError_;
+    std::function<void()> afterSave_;
+    QLabel* status_ = nullptr;
+    QList<QUuid> observerTokens_;
+    int rebuilds_ = 0;
+    int toolRowRefreshes_ = 0;
+};
+
+// The document window: its close button runs the document's review, its activation makes the document
+// the active one.
+class ImageDocumentWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageDocumentWindow(ImageDocument& document);
+    // Closes without the review; the teardown runs once.
+    void closeDirectly();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QPointer<ImageDocument> document_;
+    bool direct_ = false;
+    bool reviewing_ = false;
+    bool tornDown_ = false;
+};
+
+} // namespace zavo

@@ -1,0 +1,438 @@
+#include "Canvas/CanvasView.h"
+#include "Document/ImageDocument.h"
+#include "Document/ImageDocumentGeometry.h"
+#include "Document/ImageEditorViews.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
+#include "Kit/ActionButton.h"
+#include "Kit/ActionMenuItem.h"
+#include "Kit/CommandPanelView.h"
+#include "Kit/CommandRows.h"
+#include "Kit/CommandStack.h"
+#include "Kit/ToolArtwork.h"
+#include "Localization/Localizer.h"
+#include "Shell/AppController.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <array>
+
+namespace zavo {
+
+namespace {
+
+// The tools a command bar offers, in order.
+constexpr std::array<Tool, 11> commandTools{Tool::select, Tool::arrow,  Tool::rectangle, Tool::ellipse,
+                                            Tool::line,   Tool::pen,    Tool::highlight, Tool::number,
+                                            Tool::text,   Tool::mosaic, Tool::cover};
+
+ActionButton* named(ActionButton* button, const char* identifier) {
+    if (identifier && *identifier)
+        button->setObjectName(QString::fromLatin1(identifier));
+    return button;
+}
+
+} // namespace
+
+bool ImageDocument::hasCommandObjects() const {
+    const auto tools = visibleCommandTools(history().currentScene());
+    return std::find(tools.begin(), tools.end(), Tool::select) != tools.end();
+}
+
+QWidget* ImageDocument::makeCommandTools() {
+    const QPointer<ImageDocument> self(this);
+    const Scene& shown = history().currentScene();
+    QList<QWidget*> tools;
+    for (Tool tool : commandTools) {
+        tools.append(annotationToolButton(tool, shown, tool == model_->tool(), [self, tool] {
+            if (!self || !self->canvas_->finishText())
+                return;
+            self->cancelCrop();
+            self->canvas_->cancelGesture();
+            self->model_->selectTool(self->model_->tool() == tool ? Tool::select : tool);
+            self->rebuildUI();
+        }));
+    }
+    // The task's history commands.
+    auto* undo = named(commandIconButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"),
+                                         [self] {
+                                             if (self)
+                                                 self->canvas_->undo();
+                                         }),
+                       "task-undo");
+    undo->setCommandEnabled(canvas_->canUndoEditing());
+    auto* redo = named(commandIconButton(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"),
+                                         [self] {
+                                             if (self)
+                                                 self->canvas_->redo();
+                                         }),
+                       "task-redo");
+    redo->setCommandEnabled(canvas_->canRedoEditing());
+    QWidget* row = fixedActionRow(tools, {undo, redo});
+    if (auto* stack = qobject_cast<CommandStack*>(row)) {
+        auto* divider = new CommandGroupDivider();
+        divider->setObjectName(QStringLiteral("command-group-divider"));
+        stack->insertArrangedView(1, divider);
+        applyCommandGroupDividerSpacing(stack);
+    }
+    return row;
+}
+
+QMenu* ImageDocument::makeCommandMenu() {
+    const QPointer<ImageDocument> self(this);
+    auto* menu = new QMenu();
+    auto add = [&](const char* title, std::function<void(ImageDocument&)> action, bool enabled = true) {
+        auto* item = new ActionMenuItem(
+            localized(QString::fromUtf8(title)), QString(), Qt::NoModifier, false,
+            [self, action] {
+                if (self && action)
+                    action(*self);
+            },
+            menu);
+        // Commands whose windows are not part of this program yet stay visible but unavailable.
+        item->setEnabled(enabled && static_cast<bool>(action));
+        menu->addAction(item);
+    };
+    const bool plainHistory = true; // no archived desktop history is shown in a document yet
+    add("Layers", nullptr);
+    add("General settings", nullptr);
+    add("Pin to desktop", nullptr);
+    add("Magnifier and color picker", nullptr);
+    add("Insert image as sticker…", nullptr);
+    add("Stitch images", nullptr);
+    add("Desktop", nullptr);
+    menu->addSeparator();
+    add(
+        "Crop", [](ImageDocument& document) { document.beginCrop(); }, plainHistory);
+    add("Rotate", nullptr, plainHistory);
+    add("Image frame", nullptr);
+    menu->addSeparator();
+    add("Restore initial", nullptr);
+    add("Clear canvas", [](ImageDocument& document) {
+        if (document.canvas_->finishText())
+            document.model_->clear();
+    });
+    add("Save project", [](ImageDocument& document) { document.saveProject(false); });
+    add("Save project as…", [](ImageDocument& document) { document.saveProject(true); });
+    add("Export image…", nullptr);
+    static const std::pair<const char*, const char*> symbols[] = {
+        {"Layers", "square.3.layers.3d"},
+        {"General settings", "slider.horizontal.3"},
+        {"Pin to desktop", "pin"},
+        {"Magnifier and color picker", "eyedropper"},
+        {"Insert image as sticker…", "photo.badge.plus"},
+        {"Desktop", "display"},
+        {"Crop", "crop"},
+        {"Rotate", "rotate.right"},
+        {"Archived displays…", "display.2"},
+        {"Image frame", "rectangle.inset.filled"},
+        {"Restore initial", "zavo.reset-initial"},
+        {"Clear canvas", "paintbrush"},
+        {"Save project", "doc"},
+        {"Save project as…", "doc.badge.plus"},
+        {"Export image…", "square.and.arrow.up"},
+    };
+    for (const auto& [title, symbol] : symbols) {
+        const QString translated = localized(QString::fromUtf8(title));
+        for (QAction* item : menu->actions())
+            if (item->text() == translated) {
+                if (const auto art = ToolArtwork::image(QString::fromLatin1(symbol), translated))
+                    item->setIcon(QIcon(QPixmap::fromImage(art->image)));
+                break;
+            }
+    }
+    return menu;
+}
+
+QWidget* ImageDocument::makeActionRow() {
+    const QPointer<ImageDocument> self(this);
+    // The menu is made again on every press, so it always shows the current state.
+    auto holder = std::make_shared<QPointer<ActionButton>>();
+    auto* more = named(commandTextButton(QStringLiteral("More"), QStringLiteral("ellipsis.circle"),
+                                         [self, holder] {
+                                             ActionButton* button = *holder;
+                                             if (!self || !button)
+                                                 return;
+                                             QMenu* menu = self->makeCommandMenu();
+                                             delete button->commandMenu();
+                                             button->setCommandMenu(menu);
+                                             menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+                                         }),
+                       "task-more");
+    *holder = more;
+    more->setCommandMenu(makeCommandMenu());
+    auto* save =
+        commandPrimaryButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"), [self] {
+            if (self)
+                self->saveProject(false);
+        });
+    save->setToolTip(localized(QStringLiteral("Export image…")));
+    auto* keep = commandPrimaryButton(QStringLiteral("Copy and keep task"),
+                                      QStringLiteral("doc.on.clipboard"), [self] {
+                                          if (self)
+                                              self->copyImage(true);
+                                      });
+    keep->setObjectName(QStringLiteral("image-copy-keep"));
+    auto* finish =
+        commandPrimaryButton(QStringLiteral("Copy and finish"), QStringLiteral("doc.on.doc"), [self] {
+            if (self)
+                self->copyImage(false);
+        });
+    finish->setObjectName(QStringLiteral("image-copy-finish"));
+    auto* cancel = commandIconButton(QStringLiteral("Cancel"), QStringLiteral("xmark"), [self] {
+        if (self)
+            self->closeAction();
+    });
+    cancel->setObjectName(QStringLiteral("image-close"));
+    QWidget* row = fixedActionRow({more}, {save, keep, finish, cancel});
+    if (auto* stack = qobject_cast<CommandStack*>(row)) {
+        auto* divider = new CommandGroupDivider();
+        divider->setObjectName(QStringLiteral("command-group-divider"));
+        stack->insertArrangedView(1, divider);
+        applyCommandGroupDividerSpacing(stack);
+    }
+    return row;
+}
+
+QWidget* ImageDocument::makeHeader() {
+    const QPointer<ImageDocument> self(this);
+    auto* chooser = new QComboBox();
+    chooser->setObjectName(QStringLiteral("workspace-document-selector"));
+    chooser->setAccessibleName(localized(QStringLiteral("Open documents")));
+    chooser->setMaximumWidth(220);
+    documentChooser_ = chooser;
+    connect(chooser, qOverload<int>(&QComboBox::activated), this, [self, chooser](int index) {
+        if (!self || index < 0)
+            return;
+        const QUuid chosen = chooser->itemData(index).toUuid();
+        for (ImageDocument* document : self->app_.imageDocuments())
+            if (document && document->id() == chosen) {
+                document->show();
+                return;
+            }
+    });
+
+    auto* home =
+        named(commandTextButton(QStringLiteral("Return to Home"), QStringLiteral("arrow.uturn.backward"),
+                                [self] {
+                                    if (self)
+                                        self->returnHome();
+                                }),
+              "image-return-home");
+    auto* clear = named(commandTextButton(QStringLiteral("Clear image"), QStringLiteral("trash"),
+                                          [self] {
+                                              if (self)
+                                                  self->clearImage();
+                                          }),
+                        "image-clear");
+    auto* crop = named(commandTextButton(QStringLiteral("Crop"), QStringLiteral("crop"),
+                                         [self] {
+                                             if (self)
+                                                 self->beginCrop();
+                                         }),
+                       "image-crop");
+    auto* apply = named(commandTextButton(QStringLiteral("Apply crop"), QStringLiteral("checkmark"),
+                                          [self] {
+                                              if (self)
+                                                  self->canvas_->confirmCropSelection();
+                                          }),
+                        "image-apply-crop");
+    auto* cancelCropButton = named(commandTextButton(QStringLiteral("Cancel"), QStringLiteral("xmark"),
+                                                     [self] {
+                                                         if (!self)
+                                                             return;
+                                                         self->cancelCrop();
+                                                         self->canvas_->cancelGesture();
+                                                     }),
+                                   "image-cancel-crop");
+    cropButton_ = crop;
+    applyCropButton_ = apply;
+    cropOnlyControls_ = {apply, cancelCropButton};
+    normalImageControls_ = {chooser, clear};
+
+    auto* title = new QLabel(localized(QStringLiteral("Image editor")));
+    QFont font = title->font();
+    font.setPixelSize(15);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    auto* header = annotationRow(
+        {home, title, chooser, new CommandGroupDivider(), clear, crop, apply, cancelCropButton}, 0, 6);
+    header->setObjectName(QStringLiteral("image-editor-header"));
+    refreshDocumentChooser();
+    return header;
+}
+
+QWidget* ImageDocument::makeStatusBar() {
+    const QPointer<ImageDocument> self(this);
+    auto* fitButton = commandTextButton(QStringLiteral("Fit"), QString(), [self] {
+        if (self)
+            self->fit();
+    });
+    auto* actual = commandTextButton(QStringLiteral("100%"), QString(), [self] {
+        if (self)
+            self->setZoom(1);
+    });
+    auto* out = named(commandTextButton(QStringLiteral("Zoom out"), QStringLiteral("minus.magnifyingglass"),
+                                        [self] {
+                                            if (self)
+                                                self->setZoom(self->canvas_->zoom() / 1.25);
+                                        }),
+                      "image-zoom-out");
+    auto* in = named(commandTextButton(QStringLiteral("Zoom in"), QStringLiteral("plus.magnifyingglass"),
+                                       [self] {
+                                           if (self)
+                                               self->setZoom(self->canvas_->zoom() * 1.25);
+                                       }),
+                     "image-zoom-in");
+    status_ = new QLabel();
+    status_->setObjectName(QStringLiteral("image-status"));
+    QFont font = status_->font();
+    font.setPixelSize(13);
+    status_->setFont(font);
+    auto* bar = annotationRow({fitButton, actual, out, in, status_}, 0, true);
+    bar->setObjectName(QStringLiteral("image-status-bar"));
+    return bar;
+}
+
+void ImageDocument::layoutPage(QWidget* top, QWidget* panel, QWidget* statusBar) {
+    delete pageContent_->layout();
+    auto* layout = new QVBoxLayout(pageContent_);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(8);
+    top->setFixedHeight(48);
+    statusBar->setFixedHeight(48);
+    layout->addWidget(top);
+    layout->addWidget(scroll_, 1);
+    layout->addSpacing(4);
+    layout->addWidget(panel);
+    layout->addWidget(statusBar);
+    auto* windowLayout = window_->layout() ? window_->layout() : new QVBoxLayout(window_);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    if (windowLayout->indexOf(pageContent_) < 0)
+        windowLayout->addWidget(pageContent_);
+}
+
+void ImageDocument::rebuildUI() {
+    deferredUIRebuild_ = false;
+    ++rebuilds_;
+    QWidget* focus = window_ ? window_->focusWidget() : nullptr;
+    const Point origin = scroll_->clipBounds().origin;
+
+    for (QWidget* child : pageContent_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != scroll_ && child != canvas_->regionControls()) {
+            child->hide();
+            child->deleteLater();
+        }
+
+    auto* panel = new CommandPanelView({makeCommandTools(), makeActionRow()});
+    commandPanelView_ = panel;
+    QWidget* header = makeHeader();
+    QWidget* statusBar = makeStatusBar();
+    QWidget* top = header;
+    if (CropControlsView* controls = canvas_->regionControls(); controls && cropActive_) {
+        header->hide();
+        top = controls;
+    }
+    top_ = top;
+    statusBar_ = statusBar;
+    scroll_->setDocumentView(frameHost_);
+    layoutPage(top, panel, statusBar);
+    pageContent_->layout()->activate();
+    scroll_->scrollClipTo(origin);
+
+    if (focus && (focus == canvas_ || canvas_->isAncestorOf(focus)))
+        focus->setFocus();
+    else if (!focus || !window_->isAncestorOf(focus))
+        canvas_->setFocus();
+
+    propertiesSelection_ = model_->selected();
+    toolbarHasHistory_ = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
+    toolbarHasObjects_ = hasCommandObjects();
+    updateStatus();
+}
+
+void ImageDocument::refreshCommandTools() {
+    if (!commandPanelView_) {
+        rebuildUI();
+        return;
+    }
+    ++toolRowRefreshes_;
+    commandPanelView_->replaceRow(0, makeCommandTools());
+    toolbarHasHistory_ = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
+    toolbarHasObjects_ = hasCommandObjects();
+}
+
+QString ImageDocument::statusText() const {
+    const QString mode = cropActive_ ? localized(QStringLiteral("Return to crop • Escape to cancel"))
+                                     : localized(toolTitle(model_->tool()));
+    const Scene& scene = history().state().scene;
+    return documentGeometry::statusLine(size(), canvas_->zoom(), mode,
+                                        scene.marks().size() + scene.stickers().size(),
+                                        localized(QStringLiteral("objects")));
+}
+
+void ImageDocument::updateStatus() {
+    window_->setWindowTitle(documentGeometry::windowTitle(name_));
+    // The edited mark; the title itself stays exactly the name and the product.
+    window_->setProperty("documentEdited", dirty());
+    if (status_)
+        status_->setText(statusText());
+    if (cropButton_) {
+        cropButton_->setCommandSelected(cropActive_);
+        cropButton_->setCommandEnabled(!transforming_ && !cropActive_);
+    }
+    updateCropAvailability();
+    for (const QPointer<QWidget>& control : cropOnlyControls_) {
+        if (!control)
+            continue;
+        control->show();
+        if (auto* button = qobject_cast<ActionButton*>(control.data())) {
+            if (button != applyCropButton_)
+                button->setCommandEnabled(cropActive_);
+            button->setUnavailableReason(cropUnavailable);
+        }
+    }
+    for (const QPointer<QWidget>& control : normalImageControls_) {
+        if (!control)
+            continue;
+        control->show();
+        if (auto* button = qobject_cast<ActionButton*>(control.data())) {
+            button->setCommandEnabled(!cropActive_);
+            button->setUnavailableReason(finishCropFirst);
+        } else {
+            control->setEnabled(!cropActive_);
+        }
+    }
+}
+
+void ImageDocument::updateCropAvailability() {
+    if (!applyCropButton_)
+        return;
+    const auto& rect = canvas_->selectionRect();
+    const bool enabled = cropActive_ && rect && !rect->isEmpty() && rect->width() >= 1 && rect->height() >= 1;
+    if (applyCropButton_->commandEnabled() != enabled)
+        applyCropButton_->setCommandEnabled(enabled);
+}
+
+void ImageDocument::refreshDocumentChooser() {
+    if (!documentChooser_)
+        return;
+    QSignalBlocker block(documentChooser_);
+    documentChooser_->clear();
+    int selected = -1;
+    for (const ImageDocument* document : app_.imageDocuments()) {
+        if (!document)
+            continue;
+        documentChooser_->addItem(document->name(), document->id());
+        if (selected < 0 && document->id() == id_)
+            selected = documentChooser_->count() - 1;
+    }
+    documentChooser_->setCurrentIndex(selected);
+}
+
+} // namespace zavo

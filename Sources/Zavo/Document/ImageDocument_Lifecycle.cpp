@@ -1,0 +1,204 @@
+#include "Canvas/CanvasView.h"
+#include "Document/EditingAuxiliaryPresentation.h"
+#include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "Localization/Localizer.h"
+#include "NotificationCenter.h"
+#include "Shell/AppController.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace zavo {
+
+bool ImageDocument::approveClosing(const QString& message, std::function<void()> afterSaving) {
+    if (!canvas_->finishText())
+        return false;
+    canvas_->cancelGesture();
+    if (saving_) {
+        app_.toast(savingInProgress);
+        return false;
+    }
+    if (!dirty())
+        return true;
+    ReviewAnswer answer = ReviewAnswer::cancel;
+    const QString question = localized(message);
+    if (prompts_.review) {
+        answer = prompts_.review(question, name_);
+    } else {
+        answer = ProductNativeModalPresentation::withModal(nullptr, [&] {
+            QMessageBox box(QMessageBox::Warning, question, question);
+            box.setInformativeText(name_);
+            auto* save = box.addButton(localized(QStringLiteral("Save project")), QMessageBox::AcceptRole);
+            auto* cancel = box.addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+            auto* discard =
+                box.addButton(localized(QStringLiteral("Discard changes")), QMessageBox::DestructiveRole);
+            box.setDefaultButton(save);
+            box.exec();
+            if (box.clickedButton() == save)
+                return ReviewAnswer::saveProject;
+            if (box.clickedButton() == discard)
+                return ReviewAnswer::discardChanges;
+            Q_UNUSED(cancel);
+            return ReviewAnswer::cancel;
+        });
+    }
+    switch (answer) {
+    case ReviewAnswer::saveProject:
+        afterSave_ = std::move(afterSaving);
+        saveProject(false);
+        return false;
+    case ReviewAnswer::discardChanges:
+        return true;
+    case ReviewAnswer::cancel:
+        return false;
+    }
+    return false;
+}
+
+void ImageDocument::closeAction() {
+    const QPointer<ImageDocument> self(this);
+    std::function<void()> again = [self] {
+        if (self)
+            self->closeAction();
+    };
+    if (approveClosing(closingQuestion, again))
+        closeDirectly();
+}
+
+bool ImageDocument::windowShouldClose() {
+    const QPointer<ImageDocument> self(this);
+    return approveClosing(closingQuestion, [self] {
+        if (self)
+            self->closeAction();
+    });
+}
+
+void ImageDocument::closeDirectly() {
+    if (!closing_)
+        window_->closeDirectly();
+}
+
+void ImageDocument::windowWillClose() {
+    if (closing_)
+        return;
+    closing_ = true;
+    if (ownedClipboardID_ && *ownedClipboardID_ == app_.clipboardID())
+        app_.renewClipboardID();
+    ownedClipboardID_.reset();
+    for (const auto& [id, cancellation] : documentOperations_)
+        if (cancellation)
+            cancellation->cancel();
+    // The task's auxiliary windows close with it, without taking the focus back.
+    for (QWidget* auxiliary : EditingAuxiliaryPresentation::inputWindows(canvas_)) {
+        if (auto* presentation = EditingAuxiliaryPresentation::binding(auxiliary))
+            presentation->ownerClosed();
+        else
+            auxiliary->close();
+    }
+    app_.removeDocument(id_);
+    app_.setupMenu();
+    app_.notifications().post(AppController::workspaceDocumentsDidChange, &app_);
+    if (app_.activeDocument() == this)
+        app_.setActiveDocument(nullptr);
+    // The draft goes for good, unless "Copy and finish" has just written it to keep the task recoverable.
+    if (!closedByCopy_)
+        app_.removeDraft(id_, true);
+    // The window is not released on close; the document and its window go once the event has ended.
+    deleteLater();
+}
+
+void ImageDocument::windowDidBecomeKey() {
+    app_.setActiveDocument(this);
+}
+
+void ImageDocument::returnHome() {
+    if (!app_.canSwitchWorkspace())
+        return;
+    canvas_->cancelGesture();
+    window_->hide();
+    app_.showHome();
+}
+
+void ImageDocument::clearImage() {
+    if (!isOpen() || !app_.canSwitchWorkspace() || !canvas_->finishText())
+        return;
+    if (saving_) {
+        app_.toast(savingInProgress);
+        return;
+    }
+    const Scene& shown = history().currentScene();
+    const bool blank = !projectURL_ && !history().canUndo() && !history().canRedo() &&
+                       shown.marks().isEmpty() && shown.stickers().isEmpty();
+    if (!blank) {
+        const QPointer<ImageDocument> self(this);
+        if (!approveClosing(clearingQuestion, [self] {
+                if (self)
+                    self->clearImage();
+            }))
+            return;
+    }
+    canvas_->cancelGesture();
+    cancelCrop();
+    AppController& app = app_;
+    closeDirectly();
+    app.showHome();
+}
+
+void ImageDocument::beginCrop() {
+    if (cropActive_ || transforming_ || history().isEditingHistoryAction() || !canvas_->finishText())
+        return;
+    canvas_->cancelGesture();
+    cropActive_ = true;
+    canvas_->setSelectionMode(true);
+    rebuildUI();
+}
+
+void ImageDocument::cancelCrop() {
+    if (!cropActive_)
+        return;
+    if (!canvas_->regionCaptureMode() && canvas_->selectionMode()) {
+        canvas_->setSelectionMode(false);
+        if (canvas_->onCancelSelection)
+            canvas_->onCancelSelection();
+    }
+    cropActive_ = false;
+    updateStatus();
+}
+
+void ImageDocument::reportOperationError(const std::exception_ptr& error,
+                                         const std::shared_ptr<OperationCancellation>& cancellation) {
+    if (!isOpen() || !error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return;
+    } catch (...) {
+    }
+    if (cancellation && !cancellation->hasStartedCommit()) {
+        try {
+            cancellation->check();
+        } catch (...) {
+            return;
+        }
+    }
+    app_.error(error);
+}
+
+void ImageDocument::registerOperation(const QUuid& id, std::shared_ptr<OperationCancellation> cancellation) {
+    if (!isOpen()) {
+        if (cancellation)
+            cancellation->cancel();
+        return;
+    }
+    documentOperations_[id] = std::move(cancellation);
+}
+
+void ImageDocument::finishOperation(const QUuid& id) {
+    documentOperations_.erase(id);
+}
+
+} // namespace zavo

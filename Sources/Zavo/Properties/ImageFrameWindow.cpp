@@ -1,0 +1,346 @@
+#include "Properties/ImageFrameWindow.h"
+
+#include "Canvas/CanvasView.h"
+#include "Document/ImageFrameStyle.h"
+#include "Document/InkColorHex.h"
+#include "Editing/SceneModel.h"
+#include "Kit/CommandRows.h"
+#include "Kit/ContentSizedControls.h"
+#include "Kit/KitServices.h"
+#include "Kit/ProductPage.h"
+#include "Output/ImageOutputEncoder.h"
+#include "Properties/PropertyCanvasAccess.h"
+#include "Properties/PropertyValueText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace zavo {
+namespace {
+
+QString localized(const QString& key) {
+    return KitServices::current().tr(key);
+}
+
+QLabel* caption(const QString& key) {
+    auto* label = new QLabel(localized(key));
+    QFont font = label->font();
+    font.setPointSizeF(13);
+    label->setFont(font);
+    return label;
+}
+
+// Unit signs read the same in every language and are not translated.
+QLabel* unit(const char* sign) {
+    auto* label = new QLabel(QString::fromLatin1(sign));
+    QFont font = label->font();
+    font.setPointSizeF(13);
+    label->setFont(font);
+    return label;
+}
+
+QWidget* row(const QList<QWidget*>& views) {
+    return stack(views, false, 8);
+}
+
+QString shortest(double value) {
+    QString text = QString::number(value, 'g', 17);
+    // The shortest text that reads back as the same double, with ".0" on whole numbers.
+    for (int digits = 1; digits <= 17; ++digits) {
+        const QString candidate = QString::number(value, 'g', digits);
+        if (candidate.toDouble() == value) {
+            text = candidate;
+            break;
+        }
+    }
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+} // namespace
+
+ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(model), canvas_(canvas) {
+    setObjectName(identifierPrefix + QString::number(quintptr(&model), 16));
+    setWindowTitle(localized(QStringLiteral("Image frame")));
+    setMinimumSize(540, 420);
+    if (canvas)
+        revision_ = canvas->currentRevision();
+
+    const std::optional<ImageFrameStyle> frame = model.scene().imageFrame;
+    if (frame) {
+        color_ = frame->color;
+        contrast_ = frame->contrastColor;
+    }
+    enabled_ = new QCheckBox(localized(QStringLiteral("Image frame")));
+    enabled_->setObjectName(QStringLiteral("image-frame-enabled"));
+    enabled_->setChecked(frame.has_value());
+    auto well = [this](const QString& name, const QString& label, InkColor* color) {
+        auto* button = new QPushButton;
+        button->setObjectName(name);
+        button->setAccessibleName(localized(label));
+        button->setFixedSize(44, 24);
+        connect(button, &QPushButton::clicked, this, [this, button, color] {
+            const QColor chosen = QColorDialog::getColor(
+                QColor::fromRgbF(float(color->r), float(color->g), float(color->b), float(color->a)), this,
+                QString(), QColorDialog::ShowAlphaChannel);
+            if (!chosen.isValid())
+                return;
+            *color = InkColor(chosen.redF(), chosen.greenF(), chosen.blueF(), chosen.alphaF());
+            showColor(button, *color);
+            if (color == &color_)
+                hex_->setText(hexString(InkColor(color->r, color->g, color->b, 1)));
+        });
+        showColor(button, *color);
+        return button;
+    };
+    colorWell_ = well(QStringLiteral("image-frame-color"), QStringLiteral("Color"), &color_);
+    hex_ = new QLineEdit(hexString(color_));
+    hex_->setObjectName(QStringLiteral("image-frame-hex"));
+    hex_->setAccessibleName(QStringLiteral("HEX"));
+    hex_->setFixedWidth(95);
+    connect(hex_, &QLineEdit::editingFinished, this, [this] {
+        if (const std::optional<InkColor> parsed = inkColorFromHex(hex_->text(), color_.a)) {
+            color_ = *parsed;
+            showColor(colorWell_, color_);
+        }
+    });
+    width_ = new QLineEdit(shortest(frame ? frame->width : 4));
+    width_->setObjectName(QStringLiteral("image-frame-width"));
+    width_->setAccessibleName(localized(QStringLiteral("Line width")));
+    sizePropertyFieldToContents(width_, 32, 16);
+    opacity_ = new QSlider(Qt::Horizontal);
+    opacity_->setObjectName(QStringLiteral("image-frame-alpha"));
+    opacity_->setAccessibleName(localized(QStringLiteral("Opacity")));
+    opacity_->setRange(0, 100);
+    opacity_->setValue(int(std::round((frame ? frame->opacity : 1) * 100)));
+    opacity_->setFixedWidth(110);
+    percent_ = new QLineEdit(QString::number(opacity_->value()));
+    percent_->setObjectName(QStringLiteral("image-frame-opacity-percent"));
+    percent_->setAccessibleName(localized(QStringLiteral("Opacity")));
+    sizePropertyFieldToContents(percent_, 32, 16);
+    connect(opacity_, &QSlider::valueChanged, this,
+            [this](int value) { percent_->setText(QString::number(value)); });
+    connect(percent_, &QLineEdit::editingFinished, this, [this] {
+        const std::optional<double> typed = propertyText::parseNumber(percent_->text());
+        if (!typed) {
+            QApplication::beep();
+            return;
+        }
+        opacity_->setValue(int(std::round(std::clamp(*typed, 0.0, 100.0))));
+        percent_->setText(QString::number(opacity_->value()));
+    });
+    contrastWell_ =
+        well(QStringLiteral("image-frame-contrast-color"), QStringLiteral("Contrast color"), &contrast_);
+    contrastWidth_ = new QLineEdit(shortest(frame ? frame->contrastWidth : 0));
+    contrastWidth_->setObjectName(QStringLiteral("image-frame-contrast-width"));
+    contrastWidth_->setAccessibleName(localized(QStringLiteral("Contrast width")));
+    sizePropertyFieldToContents(contrastWidth_, 32, 16);
+    for (QLineEdit* field : {width_, contrastWidth_})
+        connect(field, &QLineEdit::editingFinished, this, &ImageFrameWindow::refreshFinalSize);
+    connect(enabled_, &QCheckBox::toggled, this, &ImageFrameWindow::refreshFinalSize);
+
+    finalSize_ = new QLabel;
+    finalSize_->setObjectName(QStringLiteral("image-frame-final-size"));
+    finalSize_->setWordWrap(true);
+    previewView_ = new QLabel;
+    previewView_->setObjectName(QStringLiteral("image-frame-output-preview"));
+    previewView_->setMinimumHeight(140);
+    previewView_->setAlignment(Qt::AlignCenter);
+    ActionButton* previewButton = commandTextButton(QStringLiteral("Preview final image"),
+                                                    QStringLiteral("eye"), [this] { preview(); });
+    previewButton->setObjectName(QStringLiteral("image-frame-preview-button"));
+    auto* note = new QLabel(localized(QStringLiteral(
+        "Borders extend outside the content. Widths use final output pixels, after resizing.")));
+    note->setWordWrap(true);
+    error_ = new QLabel;
+    error_->setObjectName(QStringLiteral("image-frame-error"));
+    error_->setWordWrap(true);
+    error_->setStyleSheet(QStringLiteral("color: rgb(255, 59, 48)"));
+
+    QWidget* appearance = stack({enabled_, row({caption("Color"), colorWell_, caption("HEX"), hex_}),
+                                 row({caption("Line width"), width_, unit("px")}),
+                                 row({caption("Opacity"), opacity_, percent_, unit("%")})},
+                                true, 12);
+    QWidget* outline = stack({row({caption("Contrast color"), contrastWell_}),
+                              row({caption("Contrast width"), contrastWidth_, unit("px")})},
+                             true, 12);
+    QWidget* output = stack({finalSize_, previewView_, previewButton, note, error_}, true, 12);
+    ActionButton* restore =
+        commandTextButton(QStringLiteral("Restore defaults"), QStringLiteral("zavo.reset-initial"),
+                          [this] { restoreDefaults(); });
+    restore->setObjectName(QStringLiteral("image-frame-restore-defaults"));
+    auto* gap = new QWidget;
+    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ActionButton* cancel =
+        commandTextButton(QStringLiteral("Cancel"), QStringLiteral("xmark"), [this] { close(); });
+    ActionButton* applyButton =
+        commandPrimaryButton(QStringLiteral("Apply"), QStringLiteral("checkmark"), [this] { apply(); });
+    applyButton->setObjectName(QStringLiteral("image-frame-apply"));
+    QWidget* footer = row({restore, gap, cancel, applyButton});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        productSettingsPanel(QStringLiteral("Image frame"),
+                             {productSection(QStringLiteral("Frame appearance"), std::nullopt, appearance),
+                              productSection(QStringLiteral("Outline"), std::nullopt, outline),
+                              productSection(QStringLiteral("Preview final image"), std::nullopt, output)},
+                             footer));
+    resize(640, 660);
+    refreshFinalSize();
+}
+
+void ImageFrameWindow::showColor(QWidget* well, InkColor color) {
+    const QColor shown = QColor::fromRgbF(float(color.r), float(color.g), float(color.b), 1);
+    well->setStyleSheet(
+        QStringLiteral("background: %1; border: 1px solid gray; border-radius: 4px").arg(shown.name()));
+}
+
+bool ImageFrameWindow::taskReady() const {
+    if (!canvas_)
+        return true;
+    if (canvas_->currentRevision() != revision_)
+        return false;
+    return !canvas_->selectionMode() && !propertyCanvas::hasTextEditor(canvas_) &&
+           !propertyCanvas::hasMarkedFieldText(canvas_) && !canvas_->gestureIsCurrent();
+}
+
+std::optional<ImageFrameWindow::Parsed> ImageFrameWindow::parsedWidths() const {
+    const std::optional<double> width = propertyText::parseNumber(width_->text());
+    const std::optional<double> contrast = propertyText::parseNumber(contrastWidth_->text());
+    if (!width || !(*width > 0 && *width <= 1000) || !contrast || !(*contrast >= 0 && *contrast <= 1000))
+        return std::nullopt;
+    return Parsed{*width, *contrast};
+}
+
+Size ImageFrameWindow::basePixelSize() const {
+    if (!canvas_)
+        return model_.history().imageSize().value_or(Size{1, 1});
+    Size size = canvas_->base()
+                    ? Size{double(canvas_->base()->width()), double(canvas_->base()->height())}
+                    : Size{std::ceil(canvas_->logicalSize().width), std::ceil(canvas_->logicalSize().height)};
+    if (canvas_->regionCaptureMode() && canvas_->selectionRect()) {
+        const Rect r = *canvas_->selectionRect();
+        size = Size{std::ceil(r.size.width * size.width / canvas_->logicalSize().width),
+                    std::ceil(r.size.height * size.height / canvas_->logicalSize().height)};
+    }
+    return size;
+}
+
+QString ImageFrameWindow::finalSizeText() const {
+    return finalSize_->text();
+}
+
+QString ImageFrameWindow::errorText() const {
+    return error_->text();
+}
+
+void ImageFrameWindow::refreshFinalSize() {
+    const std::optional<Parsed> parsed = parsedWidths();
+    if (!parsed) {
+        finalSize_->setText(localized(QStringLiteral("Enter a valid pixel width")));
+        return;
+    }
+    const ImageOutputOptions options =
+        model_.scene().outputOptions.value_or(canvas_ ? canvas_->initialOutputOptions : ImageOutputOptions());
+    Size content;
+    try {
+        content = ImageOutputEncoder(options).contentSize(basePixelSize());
+    } catch (const std::exception&) {
+        finalSize_->setText(localized(QStringLiteral("Invalid output dimensions")));
+        return;
+    }
+    Size final = content;
+    if (enabled_->isChecked()) {
+        const int e = ImageFrameStyle(color_, parsed->width, 1, contrast_, parsed->contrastWidth,
+                                      ImageFramePlacement::outside)
+                          .pixelExpansion();
+        final = Size{content.width + 2 * e, content.height + 2 * e};
+    }
+    auto whole = [](double v) {
+        return QString::number(qint64(v));
+    };
+    finalSize_->setText(localized(QStringLiteral("Content size")) + QStringLiteral(": ") +
+                        whole(content.width) + QStringLiteral(" \u00d7 ") + whole(content.height) +
+                        QStringLiteral(" px\n") + localized(QStringLiteral("Final file size")) +
+                        QStringLiteral(": ") + whole(final.width) + QStringLiteral(" \u00d7 ") +
+                        whole(final.height) + QStringLiteral(" px"));
+}
+
+void ImageFrameWindow::apply() {
+    if (!taskReady())
+        return;
+    const std::optional<Parsed> parsed = parsedWidths();
+    const std::optional<InkColor> color = inkColorFromHex(hex_->text(), color_.a);
+    if (!parsed || !color) {
+        error_->setText(localized(QStringLiteral("Enter valid colors and pixel widths")));
+        return;
+    }
+    Scene scene = model_.scene();
+    if (enabled_->isChecked())
+        scene.imageFrame = ImageFrameStyle(*color, parsed->width, opacity_->value() / 100.0, contrast_,
+                                           parsed->contrastWidth, ImageFramePlacement::outside);
+    else
+        scene.imageFrame.reset();
+    if (model_.commit(scene))
+        close();
+}
+
+void ImageFrameWindow::restoreDefaults() {
+    if (!taskReady())
+        return;
+    enabled_->setChecked(false);
+    color_ = InkColor::blue();
+    showColor(colorWell_, color_);
+    hex_->setText(hexString(color_));
+    width_->setText(shortest(4));
+    opacity_->setValue(100);
+    percent_->setText(QStringLiteral("100"));
+    contrast_ = InkColor::white();
+    showColor(contrastWell_, contrast_);
+    contrastWidth_->setText(shortest(0));
+    previewImage_ = QImage();
+    previewView_->clear();
+    error_->clear();
+    refreshFinalSize();
+}
+
+void ImageFrameWindow::preview() {
+    const std::optional<Parsed> parsed = parsedWidths();
+    const std::optional<InkColor> color = inkColorFromHex(hex_->text(), 1);
+    if (!taskReady() || !parsed || !color) {
+        error_->setText(localized(QStringLiteral("Enter valid colors and pixel widths")));
+        return;
+    }
+    Scene scene = model_.scene();
+    if (enabled_->isChecked())
+        scene.imageFrame = ImageFrameStyle(*color, parsed->width, opacity_->value() / 100.0, contrast_,
+                                           parsed->contrastWidth, ImageFramePlacement::outside);
+    else
+        scene.imageFrame.reset();
+    const ImageOutputOptions options =
+        scene.outputOptions.value_or(canvas_ ? canvas_->initialOutputOptions : ImageOutputOptions());
+    try {
+        const std::optional<QImage> base = canvas_ ? canvas_->base() : std::nullopt;
+        const Size size = canvas_ ? canvas_->logicalSize() : basePixelSize();
+        previewImage_ = ImageOutputEncoder(options).render(base, scene, size, false);
+    } catch (const std::exception& error) {
+        error_->setText(localized(QString::fromUtf8(error.what())));
+        return;
+    }
+    previewView_->setPixmap(
+        QPixmap::fromImage(previewImage_)
+            .scaled(previewView_->width(), 140, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    error_->clear();
+}
+
+} // namespace zavo

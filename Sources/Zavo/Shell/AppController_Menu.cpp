@@ -1,0 +1,274 @@
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+#include "Localization/Localizer.h"
+#include "Shell/AppController.h"
+#include "Shell/RecentFiles.h"
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
+#include "UserDefaults.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QWidget>
+
+Q_LOGGING_CATEGORY(menuLog, "zavo.menu")
+
+namespace zavo {
+
+namespace {
+
+constexpr Qt::KeyboardModifiers command = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers commandShift = Qt::ControlModifier | Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers commandOption = Qt::ControlModifier | Qt::AltModifier;
+
+// The six standard edit commands go to the focused field or canvas, as typing would.
+std::function<void()> toFocus(const char* slot) {
+    return [slot] {
+        if (QWidget* focus = QApplication::focusWidget())
+            QMetaObject::invokeMethod(focus, slot);
+    };
+}
+
+} // namespace
+
+void AppController::runCommand(const QString& id) {
+    const auto handler = commandHandlers.find(id);
+    if (handler == commandHandlers.end() || !handler->second) {
+        // A command whose subsystem is not there does nothing, as one without a target does.
+        qCInfo(menuLog).noquote() << "no handler for" << id;
+        return;
+    }
+    handler->second();
+}
+
+MenuDescription AppController::mainMenuDescription() {
+    QPointer<AppController> self(this);
+    // Every callback holds the application object weakly; a menu outliving it does nothing.
+    const auto call = [self](void (AppController::*method)()) {
+        return [self, method] {
+            if (self)
+                (self.data()->*method)();
+        };
+    };
+    const auto handled = [self](const QString& id) {
+        return [self, id] {
+            if (self)
+                self->runCommand(id);
+        };
+    };
+    const auto item = [&](const QString& id, const QString& title, const QString& key = {},
+                          Qt::KeyboardModifiers modifiers = command) {
+        return MenuEntry::command(id, title, handled(id), key, modifiers);
+    };
+
+    std::vector<MenuEntry> recent;
+    if (!menuPrivacySession_) {
+        for (const QString& path : RecentFiles::newest(*defaults_, RecentFiles::menuLimit)) {
+            MenuEntry entry =
+                MenuEntry::command(QStringLiteral("recent-file"), QFileInfo(path).fileName(), [self, path] {
+                    // The privacy session may have begun since the build.
+                    if (!self || self->defaults().boolForKey(QStringLiteral("privacySession")))
+                        return;
+                    self->openFiles({path});
+                });
+            entry.translated = false;
+            recent.push_back(std::move(entry));
+        }
+    }
+
+    std::vector<MenuEntry> capture{
+        item(QStringLiteral("capture-scrolling"), QStringLiteral("Scrolling capture…")),
+        item(QStringLiteral("capture-region"), QStringLiteral("Capture region")),
+        item(QStringLiteral("capture-window"), QStringLiteral("Capture window…")),
+        item(QStringLiteral("capture-full-screen"), QStringLiteral("Capture full screen")),
+        item(QStringLiteral("repeat-region"), QStringLiteral("Repeat last region")),
+        item(QStringLiteral("repeat-window"), QStringLiteral("Repeat last window")),
+        item(QStringLiteral("cancel-capture"), QStringLiteral("Cancel capture")),
+    };
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() > 1) {
+        std::vector<MenuEntry> displays;
+        for (int index = 0; index < screens.size(); ++index) {
+            const QString id = QStringLiteral("capture-display-") + QString::number(index);
+            MenuEntry entry = MenuEntry::command(id, screens[index]->name(), handled(id));
+            entry.translated = false;
+            displays.push_back(std::move(entry));
+        }
+        capture.push_back(MenuEntry::submenu(QStringLiteral("choose-display"),
+                                             QStringLiteral("Choose display"), std::move(displays)));
+    }
+
+    std::vector<MenuEntry> windows;
+    for (const auto& document : documents_) {
+        std::weak_ptr<OpenDocument> weak = document;
+        MenuEntry entry =
+            MenuEntry::command(QStringLiteral("window-document"), document->displayName(), [weak] {
+                if (const auto open = weak.lock())
+                    open->show();
+            });
+        entry.translated = false;
+        windows.push_back(std::move(entry));
+    }
+
+    return {
+        MenuEntry::submenu(
+            QStringLiteral("application"), QStringLiteral("Zavo"),
+            {
+                MenuEntry::command(QStringLiteral("about"), QStringLiteral("About Zavo"),
+                                   call(&AppController::about)),
+                item(QStringLiteral("check-updates"), QStringLiteral("Check updates…")),
+                item(QStringLiteral("settings"), QStringLiteral("Settings…"), QStringLiteral(",")),
+                MenuEntry::separator(),
+                item(QStringLiteral("hide"), QStringLiteral("Hide Zavo"), QStringLiteral("H")),
+                MenuEntry::command(QStringLiteral("quit"), QStringLiteral("Quit app"),
+                                   call(&AppController::requestQuit), QStringLiteral("Q")),
+            }),
+        MenuEntry::submenu(
+            QStringLiteral("file"), QStringLiteral("File"),
+            {
+                MenuEntry::command(QStringLiteral("open"), QStringLiteral("Open image or project…"),
+                                   call(&AppController::openPanel), QStringLiteral("O")),
+                MenuEntry::command(QStringLiteral("paste-image"), QStringLiteral("Paste image"),
+                                   call(&AppController::pasteImage), QStringLiteral("V"), commandShift),
+                MenuEntry::submenu(QStringLiteral("recent-files"), QStringLiteral("Recent files"),
+                                   std::move(recent)),
+                MenuEntry::separator(),
+                item(QStringLiteral("save-project"), QStringLiteral("Save project"), QStringLiteral("S")),
+                item(QStringLiteral("save-project-as"), QStringLiteral("Save project as…"),
+                     QStringLiteral("S"), commandShift),
+                item(QStringLiteral("export-image"), QStringLiteral("Export image…"), QStringLiteral("E"),
+                     commandShift),
+                MenuEntry::command(
+                    QStringLiteral("close"), QStringLiteral("Close"),
+                    [] {
+                        if (QWidget* key = QApplication::activeWindow())
+                            key->close();
+                    },
+                    QStringLiteral("W")),
+            }),
+        MenuEntry::submenu(
+            QStringLiteral("edit"), QStringLiteral("Edit"),
+            {
+                MenuEntry::command(QStringLiteral("undo"), QStringLiteral("Undo"), toFocus("undo"),
+                                   QStringLiteral("Z")),
+                MenuEntry::command(QStringLiteral("redo"), QStringLiteral("Redo"), toFocus("redo"),
+                                   QStringLiteral("Z"), commandShift),
+                MenuEntry::command(QStringLiteral("cut"), QStringLiteral("Cut"), toFocus("cut"),
+                                   QStringLiteral("X")),
+                MenuEntry::command(QStringLiteral("copy"), QStringLiteral("Copy"), toFocus("copy"),
+                                   QStringLiteral("C")),
+                MenuEntry::command(QStringLiteral("paste"), QStringLiteral("Paste"), toFocus("paste"),
+                                   QStringLiteral("V")),
+                MenuEntry::command(QStringLiteral("select-all"), QStringLiteral("Select all"),
+                                   toFocus("selectAll"), QStringLiteral("A")),
+                MenuEntry::separator(),
+                item(QStringLiteral("copy-image"), QStringLiteral("Copy image"), QStringLiteral("C"),
+                     commandShift),
+                item(QStringLiteral("duplicate"), QStringLiteral("Duplicate"), QStringLiteral("D")),
+                item(QStringLiteral("bring-to-front"), QStringLiteral("Bring to front")),
+                item(QStringLiteral("send-to-back"), QStringLiteral("Send to back")),
+                item(QStringLiteral("renumber"), QStringLiteral("Renumber")),
+                item(QStringLiteral("copy-style"), QStringLiteral("Copy style"), QStringLiteral("C"),
+                     commandOption),
+                item(QStringLiteral("paste-style"), QStringLiteral("Paste style"), QStringLiteral("V"),
+                     commandOption),
+                MenuEntry::separator(),
+                item(QStringLiteral("editing-history"), QStringLiteral("Editing history")),
+                item(QStringLiteral("layers"), QStringLiteral("Layers")),
+                item(QStringLiteral("restore-initial"), QStringLiteral("Restore initial")),
+                item(QStringLiteral("clear-canvas"), QStringLiteral("Clear canvas")),
+            }),
+        MenuEntry::submenu(QStringLiteral("capture"), QStringLiteral("Capture"), std::move(capture)),
+        MenuEntry::submenu(QStringLiteral("clipboard"), QStringLiteral("Clipboard"),
+                           {item(QStringLiteral("clipboard-history"), QStringLiteral("Clipboard history…"),
+                                 QStringLiteral("H"), commandShift)}),
+        MenuEntry::submenu(
+            QStringLiteral("view"), QStringLiteral("View"),
+            {
+                item(QStringLiteral("desktop-annotation"), QStringLiteral("Desktop annotation")),
+                item(QStringLiteral("find-toolbar"), QStringLiteral("Find toolbar")),
+                MenuEntry::command(QStringLiteral("home"), QStringLiteral("Home"),
+                                   call(&AppController::showHome)),
+                item(QStringLiteral("fit"), QStringLiteral("Fit")),
+                item(QStringLiteral("actual-size"), QStringLiteral("100%")),
+                MenuEntry::command(QStringLiteral("screenshot-history"),
+                                   QStringLiteral("Screenshot history…"), call(&AppController::showHistory)),
+                MenuEntry::command(QStringLiteral("recover-drafts"), QStringLiteral("Recover drafts…"),
+                                   call(&AppController::recoverDrafts)),
+                item(QStringLiteral("desktop-menu-pause"), QStringLiteral("Pause desktop annotation")),
+                MenuEntry::command(QStringLiteral("background-tasks"), QStringLiteral("Background tasks…"),
+                                   [self] {
+                                       if (self)
+                                           self->operations().showOperations();
+                                   }),
+            }),
+        MenuEntry::submenu(QStringLiteral("window"), QStringLiteral("Window"), std::move(windows)),
+        MenuEntry::submenu(
+            QStringLiteral("help"), QStringLiteral("Help"),
+            {
+                MenuEntry::command(QStringLiteral("practice"), QStringLiteral("Practice"),
+                                   call(&AppController::openPractice)),
+                MenuEntry::command(QStringLiteral("quick-start"), QStringLiteral("Quick start"),
+                                   call(&AppController::quickStart)),
+                MenuEntry::command(QStringLiteral("permissions"), QStringLiteral("Permissions and setup"),
+                                   call(&AppController::showAuthorizationGuide)),
+            }),
+    };
+}
+
+void AppController::setupMenu() {
+    menuPrivacySession_ = defaults_->boolForKey(QStringLiteral("privacySession"));
+    ++menuBuilds_;
+    // Linux has no menu bar of the application as such: every task window carries its own copy.
+    QList<QWidget*> windows;
+    if (home())
+        windows.append(home());
+    for (const auto& document : documents_)
+        if (QWidget* window = document->window())
+            windows.append(window);
+    taskWindows_.removeAll(nullptr);
+    for (const QPointer<QWidget>& window : taskWindows_)
+        windows.append(window.data());
+    if (windows.isEmpty())
+        return;
+    const MenuDescription description = mainMenuDescription();
+    QList<QWidget*> done;
+    for (QWidget* window : windows) {
+        if (done.contains(window))
+            continue;
+        done.append(window);
+        MainMenu::install(*window, description, *localizer_);
+        window->installEventFilter(this);
+    }
+}
+
+void AppController::registerTaskWindow(QWidget* window) {
+    if (!window || taskWindows_.contains(window))
+        return;
+    taskWindows_.append(window);
+    MainMenu::install(*window, mainMenuDescription(), *localizer_);
+    window->installEventFilter(this);
+}
+
+QObject* AppController::currentCanvas() const {
+    const QWidget* key = QApplication::activeWindow();
+    if (key)
+        for (const auto& document : documents_)
+            if (document->window() == key && document->canvas())
+                return document->canvas();
+    return currentCanvasProvider ? currentCanvasProvider() : nullptr;
+}
+
+OpenDocument* AppController::commandDocument() const {
+    QObject* canvas = currentCanvas();
+    if (!canvas)
+        return nullptr;
+    for (const auto& document : documents_)
+        if (document->canvas() == canvas)
+            return document.get();
+    return nullptr;
+}
+
+} // namespace zavo

@@ -1,0 +1,128 @@
+#include "Workspace/StatusItem.h"
+
+#include "Foundation/DefaultsStore.h"
+#include "Kit/ActionMenuItem.h"
+#include "Kit/KitServices.h"
+#include "Kit/ToolArtwork.h"
+#include "Workspace/WorkspaceController.h"
+
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+Q_LOGGING_CATEGORY(statusItemLog, "zavo.status-item")
+
+namespace zavo {
+
+StatusItem::StatusItem(WorkspaceController& workspace, QObject* parent)
+    : QObject(parent), trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
+      workspace_(workspace) {}
+
+StatusItem::~StatusItem() = default;
+
+bool StatusItem::wanted(const DefaultsStore& defaults) {
+    const auto value = defaults.object(QStringLiteral("showStatusBarIcon"));
+    return !(value && value->boolean() == std::optional<bool>(false));
+}
+
+void StatusItem::setupStatus() {
+    if (!wanted(workspace_.defaults())) {
+        icon_.reset();
+        menu_.reset();
+        return;
+    }
+    const bool tray = trayAvailable && trayAvailable();
+    if (!tray && !reportedMissingTray_) {
+        reportedMissingTray_ = true;
+        qCInfo(statusItemLog) << "no system tray on this desktop: the workspace window stays the way in";
+    }
+    if (!icon_ && tray) {
+        icon_ = std::make_unique<QSystemTrayIcon>();
+        const ArtworkImage brand = BrandMenuIcon::image();
+        icon_->setIcon(QIcon(QPixmap::fromImage(brand.image)));
+        icon_->setToolTip(QStringLiteral("Zavo"));
+    }
+    std::unique_ptr<QMenu> menu = buildMenu();
+    if (icon_) {
+        icon_->setContextMenu(menu.get());
+        icon_->show();
+    }
+    menu_ = std::move(menu);
+}
+
+std::unique_ptr<QMenu> StatusItem::buildMenu() {
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(QStringLiteral("status-menu"));
+    QPointer<WorkspaceController> ws(&workspace_);
+    auto item = [&](const QString& title, std::function<void(WorkspaceController&)> work) {
+        auto* entry = new ActionMenuItem(
+            title, QString(), Qt::NoModifier, true,
+            [ws, work] {
+                if (ws && work)
+                    work(*ws);
+            },
+            menu.get());
+        menu->addAction(entry);
+        return entry;
+    };
+    auto runs = [](std::function<void()> WorkspaceActions::*member) {
+        return [member](WorkspaceController& w) {
+            WorkspaceActions::run(w.actions().*member);
+        };
+    };
+    auto captures = [](CaptureKind kind, std::optional<int> screen) {
+        return [kind, screen](WorkspaceController& w) {
+            if (w.actions().capture)
+                w.actions().capture(kind, screen, std::nullopt);
+        };
+    };
+    const WorkspaceActions& actions = workspace_.actions();
+
+    QAction* heading = menu->addAction(QStringLiteral("Zavo"));
+    heading->setEnabled(false);
+    item(QStringLiteral("Desktop annotation"), runs(&WorkspaceActions::desktopShow));
+    item(WorkspaceActions::ask(actions.desktopPaused) ? QStringLiteral("Resume desktop annotation")
+                                                      : QStringLiteral("Pause desktop annotation"),
+         runs(&WorkspaceActions::desktopTogglePause));
+    item(QStringLiteral("Switch mode"), runs(&WorkspaceActions::desktopToggle));
+    item(QStringLiteral("Hide / show annotations"), runs(&WorkspaceActions::desktopToggleVisibility));
+    item(QStringLiteral("Find toolbar"), runs(&WorkspaceActions::desktopFindToolbar));
+    menu->addSeparator();
+    item(QStringLiteral("Scrolling capture…"), runs(&WorkspaceActions::scrollingCapture));
+    item(QStringLiteral("Capture region"), captures(CaptureKind::region, std::nullopt));
+    item(QStringLiteral("Capture window…"), captures(CaptureKind::window, std::nullopt));
+    item(QStringLiteral("Capture full screen"), captures(CaptureKind::fullScreen, std::nullopt));
+    item(QStringLiteral("Repeat last region"), runs(&WorkspaceActions::repeatRegion));
+    item(QStringLiteral("Repeat last window"), runs(&WorkspaceActions::repeatWindow));
+    item(QStringLiteral("Cancel capture"), runs(&WorkspaceActions::cancelCapture));
+    const QStringList screens = actions.screenNames ? actions.screenNames() : QStringList();
+    if (screens.size() > 1) {
+        QMenu* choose = menu->addMenu(KitServices::current().tr(QStringLiteral("Choose display")));
+        for (int index = 0; index < screens.size(); ++index) {
+            // Display names are the system's own and stay as they are.
+            auto* entry = new ActionMenuItem(
+                screens[index], QString(), Qt::NoModifier, false,
+                [ws, index] {
+                    if (ws && ws->actions().capture)
+                        ws->actions().capture(CaptureKind::fullScreen, index, std::nullopt);
+                },
+                choose);
+            choose->addAction(entry);
+        }
+    }
+    QAction* resume = item(QStringLiteral("Continue current screenshot"),
+                           [](WorkspaceController& w) { w.showCurrentCapture(); });
+    resume->setEnabled(workspace_.hasCurrentCapture());
+    menu->addSeparator();
+    item(QStringLiteral("Clipboard history…"), runs(&WorkspaceActions::showClipboardHistory));
+    menu->addSeparator();
+    item(QStringLiteral("Open image or project…"), runs(&WorkspaceActions::openPanel));
+    item(QStringLiteral("Home"), [](WorkspaceController& w) { w.showHome(); });
+    item(QStringLiteral("Settings…"), runs(&WorkspaceActions::showSettings));
+    item(QStringLiteral("End desktop annotation"), runs(&WorkspaceActions::desktopEnd));
+    item(QStringLiteral("Quit app"), runs(&WorkspaceActions::quit));
+    return menu;
+}
+
+} // namespace zavo

@@ -1,0 +1,312 @@
+#include "Workspace/WorkspaceController.h"
+
+#include "Foundation/DefaultsStore.h"
+#include "Kit/ActionButton.h"
+#include "Kit/CommandRows.h"
+#include "Kit/KitServices.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "Kit/ProductPage.h"
+#include "NotificationCenter.h"
+#include "WindowLevel.h"
+#include "Workspace/CapturePause.h"
+#include "Workspace/HomeView.h"
+#include "Workspace/StatusItem.h"
+#include "Workspace/WorkspaceImportView.h"
+#include "Workspace/WorkspaceWindow.h"
+
+#include <QApplication>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace zavo {
+
+namespace {
+
+QWidget* topModal() {
+    return QApplication::activeModalWidget();
+}
+
+} // namespace
+
+WorkspaceController::WorkspaceController(DefaultsStore& defaults, WorkspaceActions actions, bool showsWindows,
+                                         QObject* parent)
+    : QObject(parent), defaults_(defaults), actions_(std::move(actions)), showsWindows_(showsWindows) {
+    visibility_ = std::make_unique<QtProgramVisibility>();
+    capturePause_ = std::make_unique<CapturePause>(*visibility_);
+    statusItem_ = std::make_unique<StatusItem>(*this);
+}
+
+WorkspaceController::~WorkspaceController() {
+    delete home_.data();
+    delete emptyImageWindow_.data();
+}
+
+bool WorkspaceController::canSwitchWorkspace() {
+    if (ProductNativeModalPresentation::depth() > 0 || topModal() ||
+        WorkspaceActions::ask(actions_.isModalUp))
+        return false;
+    if (!WorkspaceActions::ask(actions_.keyDocumentAllowsSwitch, true))
+        return false;
+    if (home_ && home_->hasMarkedText()) {
+        if (actions_.toast)
+            actions_.toast(QStringLiteral("Finish composing text first"));
+        return false;
+    }
+    return true;
+}
+
+void WorkspaceController::ensureHome() {
+    if (home_)
+        return;
+    home_ = new WorkspaceWindow;
+    home_->shouldClose = [this] {
+        return canSwitchWorkspace();
+    };
+    home_->quit = [this] {
+        if (actions_.quit)
+            actions_.quit();
+        else
+            QApplication::quit();
+    };
+}
+
+QWidget* WorkspaceController::productMenuRow() {
+    return zavo::productMenuRow(mainMenu);
+}
+
+ProductNavigationView* WorkspaceController::productNavigation(ProductNavigationSection selected) {
+    QPointer<WorkspaceController> self(this);
+    return zavo::productNavigation(selected, [self](ProductNavigationSection section) {
+        if (self)
+            self->showSection(section);
+    });
+}
+
+QWidget* WorkspaceController::productWorkspacePage(ProductNavigationSection section, QWidget* content) {
+    auto* page = new ProductPageView;
+    page->setObjectName(QStringLiteral("product-workspace-%1").arg(ProductNavigationInfo::raw(section)));
+    auto* shell =
+        new ProductWorkspaceShellView(productMenuRow(), productNavigation(section), content, nullptr);
+    auto* layout = new QVBoxLayout(page);
+    // The home page's footer sits close to the window's bottom edge.
+    const bool home = qobject_cast<HomeView*>(content) != nullptr;
+    layout->setContentsMargins(16, 16, 16, home ? 8 : 16);
+    layout->addWidget(shell);
+    return page;
+}
+
+void WorkspaceController::installPage(ProductNavigationSection section, QWidget* content, QWidget* focus) {
+    homePresentationEpoch_ = QUuid::createUuid();
+    workspaceSection_ = section;
+    home_->setWindowTitle(QStringLiteral("Zavo"));
+    home_->setWindowModified(false);
+    content->setSizePolicy(content->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    applyWindowLevel(section != ProductNavigationSection::start);
+    home_->setPage(productWorkspacePage(section, content));
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+    bringForward(home_);
+    emit pagePresented(section);
+}
+
+void WorkspaceController::bringForward(QWidget* window) {
+    if (!showsWindows_ || !window)
+        return;
+    QPointer<WorkspaceController> self(this);
+    QPointer<QWidget> target(window);
+    QPointer<QWidget> page = home_ && window == home_.data() ? home_->page() : nullptr;
+    const ProductNavigationSection section = workspaceSection_;
+    const QUuid epoch = homePresentationEpoch_;
+    CapturePause::Presentation presentation{CapturePause::PresentationKind::workspace,
+                                            [self, target, page, section, epoch] {
+                                                return self && target && self->home_ == target &&
+                                                       self->home_->page() == page &&
+                                                       self->workspaceSection_ == section &&
+                                                       self->homePresentationEpoch_ == epoch;
+                                            },
+                                            [self, target] {
+                                                if (self && target)
+                                                    self->bringForward(target);
+                                            }};
+    capturePause_->present(std::move(presentation), [target] {
+        if (!target)
+            return;
+        target->show();
+        target->raise();
+        target->activateWindow();
+    });
+}
+
+bool WorkspaceController::presentWorkspace(ProductNavigationSection section, QWidget* content) {
+    if (!canSwitchWorkspace()) {
+        delete content;
+        return false;
+    }
+    isPresentingWorkspace_ = true;
+    ensureHome();
+    installPage(section, content, content);
+    isPresentingWorkspace_ = false;
+    return true;
+}
+
+void WorkspaceController::showHome() {
+    if (!canSwitchWorkspace())
+        return;
+    isPresentingWorkspace_ = true;
+    ensureHome();
+    auto* view = new HomeView(this, HomeSection::start);
+    installPage(ProductNavigationSection::start, view, view);
+    isPresentingWorkspace_ = false;
+}
+
+void WorkspaceController::showCaptureHub() {
+    if (!canSwitchWorkspace())
+        return;
+    isPresentingWorkspace_ = true;
+    ensureHome();
+    auto* view = new HomeView(this, HomeSection::screenshots);
+    installPage(ProductNavigationSection::screenshots, view, view);
+    isPresentingWorkspace_ = false;
+}
+
+void WorkspaceController::showImageWorkspace() {
+    if (!canSwitchWorkspace())
+        return;
+    if (WorkspaceActions::ask(actions_.showActiveDocument))
+        return;
+    const bool presenting = std::exchange(isPresentingWorkspace_, true);
+    if (WorkspaceActions::ask(actions_.desktopSuspend, true))
+        presentWorkspace(ProductNavigationSection::image, new WorkspaceImportView(this));
+    isPresentingWorkspace_ = presenting;
+}
+
+void WorkspaceController::showEmptyImageWorkspace(bool standalone) {
+    const bool presenting = std::exchange(isPresentingWorkspace_, true);
+    const auto restore = qScopeGuard([&] { isPresentingWorkspace_ = presenting; });
+    if (!canSwitchWorkspace() || !WorkspaceActions::ask(actions_.desktopSuspend, true))
+        return;
+    if (!standalone) {
+        presentWorkspace(ProductNavigationSection::image, new WorkspaceImportView(this));
+        return;
+    }
+    const bool created = !emptyImageWindow_;
+    if (created) {
+        auto* window = new ProductPageView;
+        window->setObjectName(QStringLiteral("image-import-window"));
+        window->setWindowTitle(KitServices::current().tr(QStringLiteral("Image editor")));
+        window->setMinimumSize(560, 410);
+        window->resize(880, 640);
+        emptyImageWindow_ = window;
+    }
+    delete emptyImageWindow_->layout();
+    for (QWidget* child : emptyImageWindow_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
+    auto* column = new QVBoxLayout(emptyImageWindow_);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+    QPointer<WorkspaceController> self(this);
+    QPointer<QWidget> window = emptyImageWindow_;
+    ActionButton* back = commandTextButton(QStringLiteral("Return to Home"),
+                                           QStringLiteral("arrow.uturn.backward"), [self, window] {
+                                               if (!self || !self->canSwitchWorkspace())
+                                                   return;
+                                               if (window)
+                                                   window->hide();
+                                               self->showHome();
+                                           });
+    back->setObjectName(QStringLiteral("image-return-home"));
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(back);
+    header->addStretch(1);
+    column->addLayout(header);
+    column->addWidget(new WorkspaceImportView(this), 1);
+    if (showsWindows_) {
+        emptyImageWindow_->show();
+        emptyImageWindow_->raise();
+        emptyImageWindow_->activateWindow();
+    }
+}
+
+void WorkspaceController::showSection(ProductNavigationSection section) {
+    switch (section) {
+    case ProductNavigationSection::start:
+        showHome();
+        return;
+    case ProductNavigationSection::screenshots:
+        showCaptureHub();
+        return;
+    case ProductNavigationSection::recording:
+        return;
+    case ProductNavigationSection::clipboard:
+        WorkspaceActions::run(actions_.showClipboardHistory);
+        return;
+    case ProductNavigationSection::image:
+        showImageWorkspace();
+        return;
+    case ProductNavigationSection::desktop:
+        if (canSwitchWorkspace() && WorkspaceActions::ask(actions_.desktopSuspend, true))
+            WorkspaceActions::run(actions_.showDesktop);
+        return;
+    case ProductNavigationSection::settings:
+        WorkspaceActions::run(actions_.showSettings);
+        return;
+    case ProductNavigationSection::sharingAbout:
+        WorkspaceActions::run(actions_.showSharingAbout);
+        return;
+    }
+}
+
+bool WorkspaceController::hasCurrentCapture() const {
+    return WorkspaceActions::ask(actions_.captureInProgress);
+}
+
+void WorkspaceController::showCurrentCapture() {
+    if (!hasCurrentCapture() || !canSwitchWorkspace())
+        return;
+    if (WorkspaceActions::ask(actions_.resumeCapturePanel))
+        return;
+    // Still counting down: the capture's progress is all there is to show.
+    WorkspaceActions::run(actions_.showOperations);
+}
+
+// Above the capture panels while one shows, so the page stays reachable; a normal window otherwise.
+void WorkspaceController::applyWindowLevel(bool includeLongScreenshot) {
+    const bool above = WorkspaceActions::ask(actions_.capturePanelVisible) ||
+                       (includeLongScreenshot && WorkspaceActions::ask(actions_.longScreenshotVisible));
+    workspaceLevel_ = above ? platform::WindowLevel::aboveCapturePanel : platform::WindowLevel::normal;
+    if (home_ && platform::WindowLevel::of(home_) != workspaceLevel_)
+        platform::WindowLevel::set(home_, workspaceLevel_);
+}
+
+void WorkspaceController::applyProductPreferences() {
+    auto flag = [this](const char* key) {
+        const auto value = defaults_.object(QString::fromLatin1(key));
+        return value ? value->boolean() : std::nullopt;
+    };
+    listedInTaskbar_ = flag("showDockIcon").value_or(true);
+    if (!listedInTaskbar_ && flag("showStatusBarIcon") == std::optional<bool>(false))
+        defaults_.set(QStringLiteral("showStatusBarIcon"), DefaultsValue(true));
+    statusItem_->setupStatus();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->update();
+    if (NotificationCenter* center = KitServices::current().center) {
+        center->post(QString::fromLatin1(KitKeys::annotationToolbarPreferencesDidChange));
+        center->post(QString::fromLatin1(KitKeys::textEditingToolbarDidChange));
+    }
+}
+
+void WorkspaceController::refreshToolbarPreferences() {
+    if (NotificationCenter* center = KitServices::current().center)
+        center->post(QString::fromLatin1(KitKeys::annotationToolbarPreferencesDidChange));
+}
+
+} // namespace zavo
+
+namespace zavo {
+
+WorkspaceWindow* WorkspaceController::home() const {
+    return home_.data();
+}
+
+} // namespace zavo

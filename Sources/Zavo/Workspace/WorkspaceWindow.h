@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace zavo {
+
+// The home window: one page at a time, created once and reused; closing only hides it, and only when
+// the page may be left.
+class WorkspaceWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkspaceWindow(QWidget* parent = nullptr);
+
+    // Replaces the page; the previous one is destroyed.
+    void setPage(QWidget* page);
+    QWidget* page() const { return page_; }
+    // Asked before the window closes.
+    std::function<bool()> shouldClose;
+    std::function<void()> quit;
+    // Whether the focused field of this window holds uncommitted input-method text.
+    bool hasMarkedText() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> page_;
+    QPointer<QWidget> composing_;
+};
+
+} // namespace zavo

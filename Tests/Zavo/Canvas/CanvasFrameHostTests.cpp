@@ -1,0 +1,93 @@
+#include "Canvas/CanvasFrameGeometry.h"
+#include "Canvas/CanvasFrameHost.h"
+#include "CanvasTestSupport.h"
+
+namespace zavo::test {
+namespace {
+
+ImageFrameStyle frameOf(double width, double contrast,
+                        ImageFramePlacement placement = ImageFramePlacement::outside) {
+    return ImageFrameStyle(InkColor(1, 0, 0, 1), width, 1, InkColor(0, 0, 1, 1), contrast, placement);
+}
+
+TEST(CanvasFrameGeometry, PaddingIsTheFramesOutputPixelsInLogicalPoints) {
+    ImageOutputOptions native, half;
+    half.scale = ImageOutputScale::half;
+    const struct {
+        const char* name;
+        std::optional<ImageFrameStyle> frame;
+        ImageOutputOptions options;
+        Size logical;
+        Size expected;
+    } cases[] = {
+        {"no frame", std::nullopt, native, {100, 80}, {0, 0}},
+        {"inset frame draws inside",
+         frameOf(10, 0, ImageFramePlacement::legacyInset),
+         native,
+         {100, 80},
+         {0, 0}},
+        {"native scale", frameOf(10, 0), native, {100, 80}, {10, 10}},
+        {"contrast ring adds its width", frameOf(10, 2), native, {100, 80}, {12, 12}},
+        {"half scale doubles it", frameOf(10, 0), half, {100, 80}, {20, 20}},
+        {"fractional widths round up", frameOf(2.5, 0), native, {100, 80}, {3, 3}},
+        {"invalid style", frameOf(-4, 0), native, {100, 80}, {0, 0}},
+        {"empty canvas", frameOf(10, 0), native, {0, 80}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CanvasFrameGeometry::padding(c.frame, {100, 80}, c.options, c.logical), c.expected);
+    }
+}
+
+TEST(CanvasFrameGeometry, LayoutMakesRoomForPaddingAndChrome) {
+    const struct {
+        const char* name;
+        double zoom;
+        Size padding;
+        std::optional<Rect> chrome;
+        Rect canvas;
+        Size host;
+    } cases[] = {
+        {"bare", 1, {0, 0}, std::nullopt, Rect(0, 0, 100, 50), {100, 50}},
+        {"padding at zoom 2", 2, {10, 5}, std::nullopt, Rect(20, 10, 200, 100), {240, 120}},
+        {"handle 30 points above", 1, {0, 0}, Rect(40, -30, 8, 8), Rect(0, 32, 100, 50), {100, 82}},
+        {"chrome inside the image changes nothing",
+         1,
+         {0, 0},
+         Rect(10, 10, 8, 8),
+         Rect(0, 0, 100, 50),
+         {100, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layout = CanvasFrameGeometry::layout(c.zoom, {100, 50}, c.padding, c.chrome);
+        EXPECT_EQ(layout.canvasFrame, c.canvas);
+        EXPECT_EQ(layout.hostSize, c.host);
+    }
+}
+
+TEST_F(CanvasFixture, FrameHostPaintsTheOutsideFrameAroundTheCanvas) {
+    Scene framed = scene();
+    framed.imageFrame = frameOf(10, 4);
+    ASSERT_TRUE(model.commit(framed));
+    CanvasFrameHost host(*canvas, center);
+    EXPECT_EQ(host.objectName(), "canvas-frame-host");
+    EXPECT_TRUE(canvas->outsideFrameHosted);
+    EXPECT_EQ(host.logicalPadding(), (Size{14, 14}));
+    EXPECT_EQ(host.size(), QSize(228, 178));
+    EXPECT_EQ(canvas->pos(), QPoint(14, 14));
+
+    const QImage picture = host.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(1, 1), QColor(0, 0, 255));   // contrast ring outermost
+    EXPECT_EQ(picture.pixelColor(8, 90), QColor(255, 0, 0));  // the frame next to the image
+    EXPECT_NE(picture.pixelColor(20, 90), QColor(255, 0, 0)); // the image itself
+
+    canvas->setZoom(2);
+    host.refresh(true); // as the window does after every zoom change
+    EXPECT_EQ(host.size(), QSize(456, 356));
+    EXPECT_EQ(canvas->pos(), QPoint(28, 28));
+    (void)canvas.release(); // the host owns the canvas now
+}
+
+} // namespace
+} // namespace zavo::test

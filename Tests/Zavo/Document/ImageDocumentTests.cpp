@@ -1,0 +1,596 @@
+#include "../Shell/ShellTestSupport.h"
+#include "Canvas/CanvasView.h"
+#include "CanvasHistoryTestSupport.h"
+#include "Document/ImageDocument.h"
+#include "Document/ImageEditorViews.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
+#include "Kit/ActionButton.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "Kit/ToolArtwork.h"
+#include "Storage/ProjectStore.h"
+#include "WindowLevel.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QWheelEvent>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace zavo::test {
+namespace {
+
+using Answer = ImageDocument::ReviewAnswer;
+
+// An application with documents whose prompts the test answers and records.
+struct DocumentFixture : ::testing::Test {
+    DocumentFixture() {
+        shell.app().configureDocument = [this](ImageDocument& document) {
+            document.prompts().review = [this](const QString& message, const QString& informative) {
+                reviews.push_back({message, informative});
+                return answers.empty() ? Answer::cancel : takeAnswer();
+            };
+            document.prompts().savePanel = [this](const QString& title, const QString& suggested) {
+                panels.push_back({title, suggested});
+                return panelChoice;
+            };
+            document.prompts().writeProject = [this](const QString& path) {
+                written.push_back(path);
+                if (duringWrite)
+                    duringWrite();
+                if (writeFails)
+                    throw CoreError::invalidImage();
+                return std::string("fingerprint");
+            };
+            document.prompts().copyComposite = [this](const QImage& image, std::function<void()> copied) {
+                copies.push_back(image.size());
+                copied();
+            };
+        };
+    }
+    ~DocumentFixture() override {
+        for (ImageDocument* document : shell.app().imageDocuments())
+            delete document;
+    }
+
+    Answer takeAnswer() {
+        const Answer answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    ImageDocument& open(QSize size = {200, 100},
+                        const QString& path = QStringLiteral("/tmp/shot.final.png")) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        return *shell.app().openImageDocument(image, path);
+    }
+    bool listed(const ImageDocument& document) { return shell.app().imageDocuments().contains(&document); }
+    void drawMark(ImageDocument& document, double x = 20) {
+        const Scene next = adding(document.model().scene(), markAt(Tool::rectangle, x, 20));
+        try {
+            ProjectStore::validateScene(next, document.size(), false);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        ASSERT_TRUE(document.model().commit(next));
+    }
+
+    ShellFixture shell;
+    std::vector<Answer> answers;
+    std::vector<std::pair<QString, QString>> reviews;
+    std::vector<std::pair<QString, QString>> panels;
+    std::optional<QString> panelChoice;
+    std::vector<QString> written;
+    std::function<void()> duringWrite;
+    bool writeFails = false;
+    std::vector<QSize> copies;
+};
+
+TEST_F(DocumentFixture, OpensNamedListedActiveAndDirty) {
+    ImageDocument& document = open();
+    EXPECT_TRUE(listed(document));
+    EXPECT_EQ(shell.app().activeDocument(), &document);
+    EXPECT_EQ(document.window()->windowTitle(), QStringLiteral("shot.final — Zavo"));
+    EXPECT_EQ(document.window()->objectName(),
+              QStringLiteral("image-editor-") + document.id().toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_TRUE(document.window()->findChild<QWidget*>(QStringLiteral("image-editor-page")));
+    EXPECT_TRUE(document.window()->findChild<QWidget*>(QStringLiteral("image-canvas-scroll")));
+    // A capture or image without a project has unsaved changes at once.
+    EXPECT_TRUE(document.dirty());
+    EXPECT_EQ(document.size(), (Size{200, 100}));
+    // A 200 x 100 image in a large window fits at 100%, never more.
+    EXPECT_DOUBLE_EQ(document.canvas().zoom(), 1);
+}
+
+TEST_F(DocumentFixture, ZoomIsClampedAndStatusFollows) {
+    ImageDocument& document = open({3000, 2000});
+    struct Case {
+        double request;
+        double zoom;
+        const char* percent;
+    };
+    for (const Case& c : {Case{9, 8, "800%"}, Case{0.01, 0.03, "3%"}, Case{0.3333, 0.3333, "33%"}}) {
+        document.setZoom(c.request);
+        EXPECT_DOUBLE_EQ(document.canvas().zoom(), c.zoom) << c.request;
+        EXPECT_TRUE(document.statusText().startsWith(QStringLiteral("3000 × 2000 px  ·  ") + c.percent))
+            << document.statusText().toStdString();
+    }
+    auto* zoomIn = document.window()->findChild<ActionButton*>(QStringLiteral("image-zoom-in"));
+    ASSERT_TRUE(zoomIn);
+    document.setZoom(1);
+    zoomIn->click();
+    EXPECT_DOUBLE_EQ(document.canvas().zoom(), 1.25);
+}
+
+TEST_F(DocumentFixture, AnchoredZoomKeepsTheImagePointUnderTheAnchor) {
+    ImageDocument& document = open({4000, 3000});
+    document.window()->resize(1120, 760);
+    document.setZoom(1);
+    QWidget* window = document.window();
+    QWidget* viewport = document.scroll().viewport();
+    const QPointF anchor = viewport->mapTo(window, QPointF(300, 200));
+    const QPointF before = document.canvas().mapFrom(window, anchor) / document.canvas().zoom();
+    document.setZoom(2, anchor);
+    const QPointF after = document.canvas().mapFrom(window, anchor) / document.canvas().zoom();
+    EXPECT_NEAR(before.x(), after.x(), 0.5);
+    EXPECT_NEAR(before.y(), after.y(), 0.5);
+}
+
+TEST_F(DocumentFixture, WheelAndTouchpadZoomOrScrollAsTheirModifiersSay) {
+    ImageDocument& document = open({4000, 3000});
+    struct Case {
+        QPoint pixels;
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        double factor;
+    };
+    const Case cases[] = {
+        {{}, {0, 120}, Qt::NoModifier, std::exp(0.06)},
+        {{}, {0, -120}, Qt::NoModifier, std::exp(-0.06)},
+        {{}, {0, 120}, Qt::ShiftModifier, 1},
+        {{}, {0, 120}, Qt::ShiftModifier | Qt::ControlModifier, std::exp(0.06)},
+        {{0, 10}, {0, 10}, Qt::NoModifier, 1},
+        {{0, 10}, {0, 10}, Qt::ControlModifier, std::exp(0.12)},
+    };
+    for (const Case& c : cases) {
+        document.setZoom(0.5);
+        QWidget* viewport = document.scroll().viewport();
+        const QPointF at(100, 80);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), c.pixels, c.angle, Qt::NoButton, c.modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        EXPECT_NEAR(document.canvas().zoom(), 0.5 * c.factor, 1e-9)
+            << c.angle.y() << " " << c.modifiers.toInt();
+    }
+}
+
+TEST_F(DocumentFixture, AboveACapturePanelTheEditorShowsAboveItToo) {
+    QWidget panel;
+    platform::WindowLevel::set(&panel, platform::WindowLevel::capturePanel);
+    panel.show();
+    ImageDocument& above = open();
+    EXPECT_EQ(platform::WindowLevel::of(above.window()), platform::WindowLevel::aboveCapturePanel);
+    panel.hide();
+    above.show();
+    EXPECT_EQ(platform::WindowLevel::of(above.window()), platform::WindowLevel::normal);
+}
+
+TEST_F(DocumentFixture, EditsRefreshTheToolRowAndSelectionRebuilds) {
+    ImageDocument& document = open();
+    const int rebuilds = document.rebuilds();
+    const int refreshes = document.toolRowRefreshes();
+    // The first object appears: history and objects change, only the tool row is replaced.
+    drawMark(document);
+    EXPECT_EQ(document.rebuilds(), rebuilds);
+    EXPECT_EQ(document.toolRowRefreshes(), refreshes + 1);
+    // Another object changes neither: the controls stay.
+    drawMark(document, 60);
+    EXPECT_EQ(document.rebuilds(), rebuilds);
+    EXPECT_EQ(document.toolRowRefreshes(), refreshes + 1);
+    EXPECT_TRUE(document.statusText().endsWith(QStringLiteral("2 objects")));
+    // A new selection rebuilds everything.
+    document.model().commit(document.model().scene(), QSet<QUuid>{document.model().scene().marks()[0].id});
+    EXPECT_GT(document.rebuilds(), rebuilds);
+}
+
+TEST_F(DocumentFixture, CloseReviewAnswers) {
+    struct Case {
+        std::vector<Answer> answers;
+        std::optional<QString> panel;
+        bool closed;
+        bool afterSavePending;
+    };
+    const Case cases[] = {
+        {{Answer::cancel}, std::nullopt, false, false},
+        {{Answer::discardChanges}, std::nullopt, true, false},
+        // The panel is cancelled: nothing saved, the pending close is dropped.
+        {{Answer::saveProject}, std::nullopt, false, false},
+        // The save completes and closes the window with no second question.
+        {{Answer::saveProject}, QStringLiteral("/tmp/out.zavo"), true, false},
+    };
+    for (const Case& c : cases) {
+        answers = c.answers;
+        reviews.clear();
+        panelChoice = c.panel;
+        ImageDocument& document = open();
+        QPointer<ImageDocument> alive(&document);
+        drawMark(document);
+        document.window()->close();
+        EXPECT_EQ(!listed(document), c.closed);
+        ASSERT_EQ(reviews.size(), 1u);
+        EXPECT_EQ(reviews[0].first, ImageDocument::closingQuestion);
+        EXPECT_EQ(reviews[0].second, QStringLiteral("shot.final"));
+        if (!c.closed) {
+            EXPECT_EQ(document.hasAfterSave(), c.afterSavePending);
+            EXPECT_TRUE(document.dirty());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.closed) {
+            EXPECT_FALSE(alive);
+        }
+    }
+    EXPECT_EQ(panels.back(),
+              (std::pair{QStringLiteral("Save editable project"), QStringLiteral("shot-final.zavo")}));
+}
+
+TEST_F(DocumentFixture, ClosingWhileSavingShowsTheToastAndKeepsTheWindow) {
+    ImageDocument& document = open();
+    panelChoice = QStringLiteral("/tmp/out.zavo");
+    bool approved = true;
+    duringWrite = [&] {
+        approved = document.approveClosing(ImageDocument::closingQuestion, {});
+    };
+    document.saveProject(false);
+    EXPECT_FALSE(approved);
+    ASSERT_FALSE(shell.toasts.shown.empty());
+    EXPECT_TRUE(listed(document));
+    EXPECT_TRUE(reviews.empty());
+}
+
+TEST_F(DocumentFixture, CopyNeverClosesADocumentWhoseSaveStillRuns) {
+    // "Copy and finish" and Copy with nothing selected both finish the task, but not in the middle of a
+    // project save: the save's result and its after-save step would be lost.
+    for (bool fromCanvas : {false, true}) {
+        ImageDocument& document = open();
+        panelChoice = QStringLiteral("/tmp/out.zavo");
+        duringWrite = [&] {
+            if (fromCanvas)
+                document.canvas().onCopyImage();
+            else
+                document.copyImage(false);
+        };
+        document.saveProject(false);
+        EXPECT_TRUE(listed(document)) << fromCanvas;
+        EXPECT_FALSE(copies.empty());
+        duringWrite = nullptr;
+        // Once the save has ended, finishing by copy closes the (now clean) task.
+        document.copyImage(false);
+        EXPECT_FALSE(listed(document)) << fromCanvas;
+    }
+}
+
+TEST_F(DocumentFixture, CopyAndFinishKeepsTheDraftWhileAnOrdinaryCloseRemovesIt) {
+    ASSERT_TRUE(shell.defaults->set("enableDrafts", DefaultsValue(true)));
+    auto draftPath = [&](const ImageDocument& document) {
+        return shell.app().supportURL() + QStringLiteral("/Drafts/") +
+               document.id().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".zavo");
+    };
+    ImageDocument& copied = open();
+    drawMark(copied);
+    const QString copiedDraft = draftPath(copied);
+    copied.copyImage(false);
+    EXPECT_FALSE(listed(copied));
+    EXPECT_TRUE(QFileInfo::exists(copiedDraft));
+    EXPECT_TRUE(reviews.empty());
+
+    ImageDocument& discarded = open();
+    drawMark(discarded);
+    ASSERT_TRUE(shell.app().saveDraftsSynchronously());
+    const QString discardedDraft = draftPath(discarded);
+    ASSERT_TRUE(QFileInfo::exists(discardedDraft));
+    answers = {Answer::discardChanges};
+    discarded.window()->close();
+    EXPECT_FALSE(listed(discarded));
+    EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(discardedDraft); }));
+    EXPECT_TRUE(QFileInfo::exists(copiedDraft));
+}
+
+TEST_F(DocumentFixture, CopyKeepingTaskOrAfterAnEditLeavesTheWindowOpen) {
+    ImageDocument& document = open();
+    document.copyImage(true);
+    EXPECT_TRUE(listed(document));
+    document.prompts().copyComposite = [&](const QImage&, std::function<void()> copied) {
+        drawMark(document);
+        copied();
+    };
+    document.copyImage(false);
+    EXPECT_TRUE(listed(document));
+    EXPECT_EQ(document.ownedClipboardID(), shell.app().clipboardID());
+}
+
+TEST_F(DocumentFixture, AfterSaveIsDroppedWhenTheSaveItWaitsForRefusesToStart) {
+    ImageDocument& document = open();
+    drawMark(document);
+    answers = {Answer::saveProject};
+    panelChoice = QStringLiteral("/tmp/out.zavo");
+    // The save the review asks for meets a native modal and refuses to start.
+    ProductNativeModalPresentation::withModal(nullptr, [&] { document.closeAction(); });
+    EXPECT_TRUE(written.empty());
+    EXPECT_FALSE(document.hasAfterSave());
+    // A later ordinary save must not close the window by surprise.
+    document.saveProject(false);
+    EXPECT_EQ(written.size(), 1u);
+    EXPECT_TRUE(listed(document));
+}
+
+TEST_F(DocumentFixture, FailedSaveDropsTheCloseAndReportsOnce) {
+    ImageDocument& document = open();
+    answers = {Answer::saveProject};
+    panelChoice = QStringLiteral("/tmp/out.zavo");
+    writeFails = true;
+    document.closeAction();
+    EXPECT_TRUE(listed(document));
+    EXPECT_FALSE(document.hasAfterSave());
+    EXPECT_EQ(shell.alerts.size(), 1u);
+    EXPECT_FALSE(document.saving());
+}
+
+TEST_F(DocumentFixture, TeardownCancelsOperationsReleasesTheCopyAndClearsActive) {
+    ImageDocument& document = open();
+    auto token = std::make_shared<OperationCancellation>();
+    document.registerOperation(QUuid::createUuid(), token);
+    document.copyImage(true);
+    const QUuid owned = shell.app().clipboardID();
+    ASSERT_EQ(document.ownedClipboardID(), owned);
+    answers = {Answer::discardChanges};
+    document.window()->close();
+    EXPECT_FALSE(listed(document));
+    EXPECT_THROW(token->check(), CancellationError);
+    EXPECT_NE(shell.app().clipboardID(), owned);
+    EXPECT_EQ(shell.app().activeDocument(), nullptr);
+    // A closed document takes no new operations: their tokens are cancelled at once.
+    auto late = std::make_shared<OperationCancellation>();
+    document.registerOperation(QUuid::createUuid(), late);
+    EXPECT_THROW(late->check(), CancellationError);
+}
+
+TEST_F(DocumentFixture, OperationErrorsShowOnlyForOpenUncancelledWork) {
+    ImageDocument& document = open();
+    const auto failure = std::make_exception_ptr(CoreError::tooLarge());
+    auto cancelled = std::make_shared<OperationCancellation>();
+    cancelled->cancel();
+    document.reportOperationError(std::make_exception_ptr(CancellationError()), nullptr);
+    document.reportOperationError(failure, cancelled);
+    EXPECT_TRUE(shell.alerts.empty());
+    document.reportOperationError(failure, std::make_shared<OperationCancellation>());
+    EXPECT_EQ(shell.alerts.size(), 1u);
+}
+
+TEST_F(DocumentFixture, ClearingABlankImageAsksNothingButOneMarkAsks) {
+    ImageDocument& blank = open();
+    blank.clearImage();
+    EXPECT_FALSE(listed(blank));
+    EXPECT_TRUE(reviews.empty());
+    ImageDocument& marked = open();
+    drawMark(marked);
+    marked.clearImage();
+    ASSERT_EQ(reviews.size(), 1u);
+    EXPECT_EQ(reviews[0].first, ImageDocument::clearingQuestion);
+    EXPECT_TRUE(listed(marked));
+}
+
+TEST_F(DocumentFixture, ChooserListsDocumentsAndSelectsByIdentity) {
+    ImageDocument& first = open({200, 100}, QStringLiteral("/tmp/same.png"));
+    ImageDocument& second = open({200, 100}, QStringLiteral("/tmp/same.png"));
+    for (ImageDocument* document : {&first, &second}) {
+        auto* chooser =
+            document->window()->findChild<QComboBox*>(QStringLiteral("workspace-document-selector"));
+        ASSERT_TRUE(chooser);
+        ASSERT_EQ(chooser->count(), 2);
+        EXPECT_EQ(chooser->itemData(chooser->currentIndex()).toUuid(), document->id());
+    }
+}
+
+TEST_F(DocumentFixture, CropControlsFollowCropSelection) {
+    ImageDocument& document = open();
+    auto button = [&](const char* name) {
+        return document.window()->findChild<ActionButton*>(QString::fromLatin1(name));
+    };
+    ASSERT_TRUE(button("image-apply-crop"));
+    EXPECT_FALSE(button("image-apply-crop")->commandEnabled());
+    EXPECT_FALSE(button("image-cancel-crop")->commandEnabled());
+    EXPECT_EQ(button("image-cancel-crop")->unavailableReason(), ImageDocument::cropUnavailable);
+    EXPECT_TRUE(button("image-clear")->commandEnabled());
+    document.beginCrop();
+    EXPECT_TRUE(document.cropActive());
+    EXPECT_TRUE(document.statusText().contains(QStringLiteral("Return to crop")));
+    document.cancelCrop();
+    EXPECT_FALSE(document.cropActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(button("image-clear")->commandEnabled());
+    EXPECT_EQ(button("image-clear")->unavailableReason(), ImageDocument::finishCropFirst);
+}
+
+TEST_F(DocumentFixture, ToolButtonsSelectAndReturnToSelect) {
+    ImageDocument& document = open();
+    auto tool = [&](Tool which) {
+        for (auto* button : document.window()->findChildren<ActionButton*>())
+            if (button->localizationKey() == toolTitle(which))
+                return button;
+        return static_cast<ActionButton*>(nullptr);
+    };
+    ASSERT_TRUE(tool(Tool::pen));
+    tool(Tool::pen)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(document.model().tool(), Tool::pen);
+    tool(Tool::pen)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(document.model().tool(), Tool::select);
+}
+
+TEST_F(DocumentFixture, EveryDrawingToolDrawsOneUndoableStep) {
+    ImageDocument& document = open({300, 200});
+    auto toolButton = [&](Tool which) -> ActionButton* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto* button : document.window()->findChildren<ActionButton*>())
+            if (button->localizationKey() == toolTitle(which))
+                return button;
+        return nullptr;
+    };
+    PointerScript pointer(document.canvas());
+    for (Tool tool : {Tool::arrow, Tool::rectangle, Tool::ellipse, Tool::line, Tool::pen, Tool::highlight,
+                      Tool::number, Tool::mosaic, Tool::cover}) {
+        ActionButton* button = toolButton(tool);
+        ASSERT_TRUE(button) << toolTitle(tool).toStdString();
+        if (document.model().tool() != tool)
+            button->click();
+        ASSERT_EQ(document.model().tool(), tool);
+        const qsizetype before = document.model().scene().marks().size();
+        pointer.press({40, 30});
+        pointer.move({80, 60});
+        pointer.move({140, 110});
+        pointer.release({140, 110});
+        const auto& marks = document.model().scene().marks();
+        ASSERT_EQ(marks.size(), before + 1) << toolTitle(tool).toStdString();
+        EXPECT_EQ(marks.back().tool, tool);
+        EXPECT_TRUE(document.statusText().endsWith(QString::number(before + 1) + QStringLiteral(" objects")));
+        document.undo();
+        EXPECT_EQ(document.model().scene().marks().size(), before);
+        document.redo();
+        EXPECT_EQ(document.model().scene().marks().size(), before + 1);
+    }
+}
+
+TEST_F(DocumentFixture, MoreMenuListsTheCommandsAndClearsTheCanvasInOneStep) {
+    ImageDocument& document = open();
+    drawMark(document);
+    drawMark(document, 60);
+    std::unique_ptr<QMenu> menu(document.makeCommandMenu());
+    QStringList titles;
+    QAction* clear = nullptr;
+    for (QAction* item : menu->actions()) {
+        if (item->isSeparator())
+            continue;
+        titles.append(item->text());
+        if (item->text() == QStringLiteral("Clear canvas"))
+            clear = item;
+        // The program's own artwork always resolves; "Stitch images" is in no symbol table.
+        if (item->text() == QStringLiteral("Restore initial")) {
+            EXPECT_FALSE(item->icon().isNull());
+        }
+        if (item->text() == QStringLiteral("Stitch images")) {
+            EXPECT_TRUE(item->icon().isNull());
+        }
+    }
+    EXPECT_EQ(titles, (QStringList{"Layers", "General settings", "Pin to desktop",
+                                   "Magnifier and color picker", "Insert image as sticker…", "Stitch images",
+                                   "Desktop", "Crop", "Rotate", "Image frame", "Restore initial",
+                                   "Clear canvas", "Save project", "Save project as…", "Export image…"}));
+    ASSERT_TRUE(clear && clear->isEnabled());
+    clear->trigger();
+    EXPECT_TRUE(document.model().scene().marks().isEmpty());
+    document.undo();
+    EXPECT_EQ(document.model().scene().marks().size(), 2);
+}
+
+TEST_F(DocumentFixture, DroppedFilesOpenProjectsAndInsertImagesInOneStep) {
+    ImageDocument& document = open({400, 300});
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    auto file = [&](const QString& name, bool valid = true) {
+        const QString path = shell.folder.filePath(name);
+        if (valid) {
+            EXPECT_TRUE(picture.save(path, "PNG"));
+        } else {
+            QFile bad(path);
+            EXPECT_TRUE(bad.open(QIODevice::WriteOnly));
+            bad.write("no picture");
+        }
+        return QUrl::fromLocalFile(path);
+    };
+    QList<QUrl> many;
+    for (int i = 0; i < 33; ++i)
+        many.append(file(QStringLiteral("many%1.png").arg(i)));
+    struct Case {
+        QList<QUrl> urls;
+        qsizetype stickers;
+        qsizetype alerts;
+        QStringList projects;
+    };
+    const QUrl projectLower = QUrl::fromLocalFile(shell.folder.filePath("one.zavo"));
+    const QUrl projectUpper = QUrl::fromLocalFile(shell.folder.filePath("two.ZAVO"));
+    const Case cases[] = {
+        {many, 0, 1, {}},
+        {{file("bad.png", false), file("good.png")}, 0, 1, {}},
+        {{projectLower, file("a.png"), projectUpper, file("b.png"), file("c.png")},
+         3,
+         0,
+         {projectLower.toLocalFile(), projectUpper.toLocalFile()}},
+    };
+    for (const Case& c : cases) {
+        shell.alerts.clear();
+        const qsizetype pending = shell.app().pendingLaunchURLs().size();
+        document.importDroppedURLs(c.urls);
+        EXPECT_EQ(document.model().scene().stickers().size(), c.stickers);
+        EXPECT_EQ(qsizetype(shell.alerts.size()), c.alerts);
+        EXPECT_EQ(shell.app().pendingLaunchURLs().mid(pending), c.projects);
+    }
+    // The three stickers came in as one step.
+    document.undo();
+    EXPECT_TRUE(document.model().scene().stickers().isEmpty());
+}
+
+TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
+    QImage wide(40000, 10, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    QByteArray widePng;
+    {
+        QBuffer buffer(&widePng);
+        buffer.open(QIODevice::WriteOnly);
+        wide.save(&buffer, "PNG");
+    }
+    QImage small(20, 20, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        small.save(&buffer, "PNG");
+    }
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"notes.png", QByteArray("just some text, not a picture")},
+        {"damaged.png", png.left(png.size() / 2)},
+        {"wide.png", widePng},
+        {"empty.png", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        shell.alerts.clear();
+        const QString path = shell.folder.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        EXPECT_EQ(shell.app().openImageFile(path), nullptr) << c.name;
+        EXPECT_TRUE(shell.app().imageDocuments().isEmpty()) << c.name;
+        ASSERT_EQ(shell.alerts.size(), 1u) << c.name;
+        EXPECT_FALSE(shell.alerts[0].second.isEmpty()) << c.name;
+    }
+    const QString good = shell.folder.filePath(QStringLiteral("good.png"));
+    ASSERT_TRUE(small.save(good));
+    ImageDocument* document = shell.app().openImageFile(good);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->name(), QStringLiteral("good"));
+}
+
+} // namespace
+} // namespace zavo::test

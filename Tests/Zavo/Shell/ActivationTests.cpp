@@ -1,0 +1,55 @@
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
+#include "ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+TEST(Activation, QuickStartFollowsTheInterfaceLanguage) {
+    const struct {
+        const char* language;
+        const char* file;
+    } cases[] = {
+        {"zh-Hans", "/docs/QUICKSTART.zh-Hans.md"}, {"th", "/docs/QUICKSTART.th.md"},
+        {"en", "/docs/QUICKSTART.en.md"},           {"de", "/docs/QUICKSTART.en.md"},
+        {"zh-Hant", "/docs/QUICKSTART.en.md"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppController::quickStartPath("/docs", c.language), c.file) << c.language;
+}
+
+TEST(Activation, AboutAndMissingQuickStartShowTheirAlerts) {
+    test::ShellFixture fixture;
+    AppController& app = fixture.app();
+    app.about();
+    app.quickStart();
+    ASSERT_EQ(fixture.alerts.size(), 2u);
+    EXPECT_TRUE(fixture.alerts[0].first.startsWith("Zavo · "));
+    EXPECT_EQ(fixture.alerts[0].second,
+              "Native local build • macOS 14+\nBundle: zavo.orvik.app\nLocal processing. No "
+              "account or upload.\nThis build has not been notarized by Apple.");
+    EXPECT_EQ(fixture.alerts[1].first, "Quick start");
+    EXPECT_TRUE(fixture.alerts[1].second.startsWith("Choose Desktop, draw an arrow"));
+}
+
+TEST(Activation, ReopenWithNothingVisibleShowsHomeAndClosingHomeRenewsTheEpoch) {
+    test::ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    ASSERT_NE(app.home(), nullptr);
+    app.home()->hide();
+    const QUuid before = app.homePresentationEpoch();
+    EXPECT_TRUE(app.applicationShouldHandleReopen());
+    const QUuid shown = app.homePresentationEpoch();
+    EXPECT_NE(shown, before);
+    // Closing the home window only hides it; opens that began before compare a new epoch.
+    app.home()->close();
+    EXPECT_NE(app.homePresentationEpoch(), shown);
+    EXPECT_NE(app.home(), nullptr);
+    app.windowWillClose(nullptr);
+}
+
+} // namespace
+} // namespace zavo

@@ -1,0 +1,90 @@
+#include "ImageSamples.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+#include "ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+struct DirtyDocument : OpenDocument {
+    std::optional<QString> projectURL() const override { return std::nullopt; }
+    QString displayName() const override { return QStringLiteral("Dirty"); }
+    void show() override { ++shows; }
+    bool isDirty() const override { return true; }
+    QWidget* window() const override { return nullptr; }
+    int shows = 0;
+};
+
+TEST(AppControllerQuit, EveryQuitRequestGoesThroughTheReview) {
+    const struct {
+        const char* name;
+        bool dirty;
+        std::optional<QuitHost::Answer> answer;
+        bool terminates;
+        int documentShows;
+    } cases[] = {
+        {"nothing unsaved", false, std::nullopt, true, 0},
+        {"dirty, cancel", true, QuitHost::Answer::cancel, false, 0},
+        {"dirty, review documents", true, QuitHost::Answer::first, false, 1},
+        {"dirty, quit without saving", true, QuitHost::Answer::quitWithoutSaving, true, 0},
+    };
+    for (const auto& c : cases) {
+        test::ShellFixture fixture;
+        int terminations = 0;
+        fixture.services.terminate = [&] {
+            ++terminations;
+        };
+        std::shared_ptr<DirtyDocument> document;
+        fixture.services.makeDocument = [&](LoadedDocument) {
+            document = std::make_shared<DirtyDocument>();
+            return document;
+        };
+        AppController& app = fixture.app();
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        QStringList questions;
+        app.quitQuestion = [&](const QString& message, const QString&) {
+            questions << message;
+            return c.answer.value_or(QuitHost::Answer::cancel);
+        };
+        if (c.dirty) {
+            app.importImageData(test::encoded(test::tracedImage(2, 2)));
+            ASSERT_TRUE(test::spinUntil([&] { return app.operations().isEmpty(); }));
+            ASSERT_NE(document, nullptr);
+        }
+        const int shows = document ? document->shows : 0;
+        app.requestQuit();
+        EXPECT_EQ(terminations, c.terminates ? 1 : 0) << c.name;
+        EXPECT_EQ(questions, c.dirty ? QStringList{"There are unsaved projects"} : QStringList()) << c.name;
+        EXPECT_EQ(app.quitting(), c.terminates) << c.name;
+        EXPECT_FALSE(app.isReviewingTermination()) << c.name;
+        if (document) {
+            EXPECT_EQ(document->shows - shows, c.documentShows) << c.name;
+        }
+    }
+}
+
+TEST(AppControllerQuit, QuittingBeforeLaunchEndsAtOnceAndRunningWorkRefuses) {
+    test::ShellFixture fixture;
+    int terminations = 0;
+    fixture.services.terminate = [&] {
+        ++terminations;
+    };
+    AppController& app = fixture.app();
+    app.requestQuit();
+    EXPECT_EQ(terminations, 1);
+
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    auto operation = app.operations().beginOperation("Exporting…", {});
+    app.requestQuit();
+    EXPECT_EQ(terminations, 1);
+    ASSERT_FALSE(fixture.toasts.shown.empty());
+    EXPECT_EQ(fixture.toasts.shown.back().kind, TransientToastContent::Kind::information);
+    operation->finish();
+    app.requestQuit();
+    EXPECT_EQ(terminations, 2);
+}
+
+} // namespace
+} // namespace zavo

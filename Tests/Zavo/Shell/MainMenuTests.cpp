@@ -1,0 +1,179 @@
+#include "ImageSamples.h"
+#include "Kit/ActionButton.h"
+#include "Kit/ActionMenuItem.h"
+#include "Kit/OperationProgress.h"
+#include "Shell/MainMenu.h"
+#include "Shell/RecentFiles.h"
+#include "ShellTestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+using test::ShellFixture;
+
+// A plain task window with a layout, as document windows are.
+struct TaskWindow {
+    TaskWindow() { new QVBoxLayout(&widget); }
+    QMenuBar* bar() const { return widget.findChild<QMenuBar*>("main-menu", Qt::FindDirectChildrenOnly); }
+    QWidget widget;
+};
+
+QStringList titles(const QList<QAction*>& actions) {
+    QStringList result;
+    for (QAction* action : actions)
+        result.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return result;
+}
+
+QMenu* menu(const TaskWindow& window, const QString& id) {
+    return window.bar() ? window.bar()->findChild<QMenu*>("menu-" + id) : nullptr;
+}
+
+QAction* item(const TaskWindow& window, const QString& id) {
+    return window.bar() ? window.bar()->findChild<QAction*>("menu-" + id) : nullptr;
+}
+
+TEST(MainMenu, EveryTaskWindowCarriesTheWholeMenu) {
+    ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    TaskWindow first;
+    TaskWindow second;
+    app.registerTaskWindow(&first.widget);
+    app.registerTaskWindow(&second.widget);
+    for (const TaskWindow* window : {&first, &second}) {
+        ASSERT_NE(window->bar(), nullptr);
+        EXPECT_EQ(titles(window->bar()->actions()),
+                  QStringList({"Zavo", "File", "Edit", "Capture", "Clipboard", "View", "Window", "Help"}));
+    }
+    EXPECT_EQ(titles(menu(first, "file")->actions()),
+              QStringList({"Open image or project…", "Paste image", "Recent files", "-", "Save project",
+                           "Save project as…", "Export image…", "Close"}));
+    EXPECT_EQ(titles(menu(first, "application")->actions()),
+              QStringList({"About Zavo", "Check updates…", "Settings…", "-", "Hide Zavo", "Quit app"}));
+
+    // The product's Command key is Ctrl, its Option key Alt.
+    const struct {
+        const char* id;
+        QKeySequence shortcut;
+    } keys[] = {
+        {"open", QKeySequence("Ctrl+O")},
+        {"paste-image", QKeySequence("Ctrl+Shift+V")},
+        {"save-project", QKeySequence("Ctrl+S")},
+        {"save-project-as", QKeySequence("Ctrl+Shift+S")},
+        {"export-image", QKeySequence("Ctrl+Shift+E")},
+        {"close", QKeySequence("Ctrl+W")},
+        {"settings", QKeySequence("Ctrl+,")},
+        {"quit", QKeySequence("Ctrl+Q")},
+        {"redo", QKeySequence("Ctrl+Shift+Z")},
+        {"copy-style", QKeySequence("Ctrl+Alt+C")},
+        {"clipboard-history", QKeySequence("Ctrl+Shift+H")},
+        {"capture-region", QKeySequence()},
+        {"about", QKeySequence()},
+    };
+    for (const auto& key : keys) {
+        QAction* action = item(first, key.id);
+        ASSERT_NE(action, nullptr) << key.id;
+        EXPECT_EQ(action->shortcut(), key.shortcut) << key.id;
+    }
+
+    // Commands of other subsystems reach them through their handler; without one nothing happens.
+    int saves = 0;
+    app.commandHandlers["save-project"] = [&] {
+        ++saves;
+    };
+    app.setupMenu();
+    item(second, "save-project")->trigger();
+    item(second, "export-image")->trigger();
+    EXPECT_EQ(saves, 1);
+}
+
+TEST(MainMenu, RecentFilesShowTheNewestTwelveUnlessPrivate) {
+    ShellFixture fixture;
+    for (int index = 1; index <= 20; ++index)
+        RecentFiles::record(*fixture.defaults, QStringLiteral("/f/A&B %1.png").arg(index));
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    TaskWindow window;
+    app.registerTaskWindow(&window.widget);
+
+    QStringList expected;
+    for (int index = 20; index > 8; --index)
+        expected.append(QStringLiteral("A&&B %1.png").arg(index));
+    EXPECT_EQ(titles(menu(window, "recent-files")->actions()), expected);
+
+    fixture.defaults->set("privacySession", true);
+    ASSERT_TRUE(test::spinUntil([&] { return app.menuPrivacySession(); }, 2000));
+    ASSERT_NE(menu(window, "recent-files"), nullptr);
+    EXPECT_TRUE(menu(window, "recent-files")->actions().isEmpty());
+
+    fixture.defaults->set("privacySession", false);
+    ASSERT_TRUE(test::spinUntil([&] { return !app.menuPrivacySession(); }, 2000));
+    QAction* newest = menu(window, "recent-files")->actions().value(0);
+    ASSERT_NE(newest, nullptr);
+
+    // Chosen after a privacy session began (the menu not yet rebuilt), the entry opens nothing.
+    fixture.defaults->set("privacySession", true);
+    newest->trigger();
+    EXPECT_TRUE(app.operations().isEmpty());
+    EXPECT_TRUE(app.pendingLaunchURLs().isEmpty());
+}
+
+TEST(MainMenu, ALanguageChangeRebuildsEveryTitleButNames) {
+    ShellFixture fixture;
+    RecentFiles::record(*fixture.defaults, "/f/report.png");
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    TaskWindow window;
+    app.registerTaskWindow(&window.widget);
+    fixture.localizer.setChoice(LocaleChoice::chinese);
+    app.refreshLanguage();
+    EXPECT_EQ(titles(window.bar()->actions()).mid(0, 2), QStringList({"Zavo", "文件"}));
+    EXPECT_EQ(item(window, "save-project")->text(), "保存工程");
+    EXPECT_EQ(titles(menu(window, "recent-files")->actions()), QStringList{"report.png"});
+}
+
+TEST(MainMenu, WindowMenuListsOpenDocuments) {
+    ShellFixture fixture;
+    struct Document : OpenDocument {
+        QString name;
+        int shows = 0;
+        std::optional<QString> projectURL() const override { return std::nullopt; }
+        QString displayName() const override { return name; }
+        void show() override { ++shows; }
+        bool isDirty() const override { return false; }
+        QWidget* window() const override { return nullptr; }
+    };
+    std::vector<std::shared_ptr<Document>> made;
+    fixture.services.makeDocument = [&](LoadedDocument loaded) {
+        auto document = std::make_shared<Document>();
+        document->name = loaded.name;
+        made.push_back(document);
+        return document;
+    };
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    TaskWindow window;
+    app.registerTaskWindow(&window.widget);
+    const QByteArray data = test::encoded(test::tracedImage(2, 2));
+    for (const QString& name : {QStringLiteral("One"), QStringLiteral("Two")}) {
+        app.importImageData(data, name);
+        ASSERT_TRUE(test::spinUntil([&] { return app.operations().isEmpty(); }));
+    }
+    ASSERT_EQ(titles(menu(window, "window")->actions()), QStringList({"One", "Two"}));
+    const int shows = made[1]->shows;
+    menu(window, "window")->actions()[1]->trigger();
+    EXPECT_EQ(made[1]->shows, shows + 1);
+
+    app.documentClosed(made[0].get());
+    EXPECT_EQ(titles(menu(window, "window")->actions()), QStringList{"Two"});
+}
+
+} // namespace
+} // namespace zavo

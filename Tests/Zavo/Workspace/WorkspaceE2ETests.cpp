@@ -1,0 +1,63 @@
+#include "E2EHarness.h"
+
+#include <QColor>
+#include <QImage>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace zavo::test {
+namespace {
+
+const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
+
+// The featured card draws a 3-point blue bar down its left edge; its middle is a point on the card.
+std::optional<QPoint> featuredCardBar(const QImage& screen) {
+    auto blue = [&](int x, int y) {
+        const QColor c = screen.pixelColor(x, y);
+        return c.red() < 40 && std::abs(c.green() - 122) < 30 && c.blue() > 220;
+    };
+    for (int x = 0; x < screen.width(); ++x) {
+        int run = 0;
+        for (int y = 0; y < screen.height(); ++y) {
+            run = blue(x, y) ? run + 1 : 0;
+            if (run >= 80)
+                return QPoint(x, y - run / 2);
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(Workspace, ClickingTheRegionCardAsksForARegionCapture) {
+    E2EHarness session;
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = session.start(program);
+    const auto window = session.waitForWindow("^Zavo$", 15000);
+    ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"windowsize", "--sync", *window, "960", "760"}), 0);
+
+    std::optional<QPoint> bar;
+    for (int attempt = 0; attempt < 50 && !bar; ++attempt) {
+        zavo->waitForReadyRead(100);
+        bar = featuredCardBar(session.grabScreen());
+    }
+    ASSERT_TRUE(bar.has_value()) << "the region card is not on screen";
+
+    const QPoint inside = *bar + QPoint(120, 0);
+    ASSERT_EQ(
+        session.xdotool({"mousemove", "--sync", QString::number(inside.x()), QString::number(inside.y())}),
+        0);
+    ASSERT_EQ(session.xdotool({"click", "1"}), 0);
+
+    bool asked = false;
+    for (int waited = 0; waited < 5000 && !asked; waited += 50) {
+        zavo->waitForReadyRead(50);
+        const QString log = session.output(zavo);
+        asked = log.contains("capture requested: region") &&
+                log.contains("global action region requests a capture");
+    }
+    EXPECT_TRUE(asked) << session.output(zavo).toStdString();
+    session.stop(zavo);
+}
+
+} // namespace
+} // namespace zavo::test
