@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 #include <csignal>
 #include <cstdio>
@@ -109,37 +110,73 @@ public:
     bool failed = false;
 };
 
+// Notes when the grab is asked for and when its pixels are back, to split the road into its parts.
+class TimedBackend : public platform::X11ScreenCaptureBackend {
+public:
+    void grabDisplay(const CaptureDisplayState& display, bool includeCursor, ImageDone done) override {
+        asked = clock.nsecsElapsed();
+        if (getenv("ZAVO_BENCH_LIST_WINDOWS"))
+            for (QWindow* window : QGuiApplication::topLevelWindows())
+                if (window->isVisible())
+                    std::fprintf(stderr, "visible: %s %s\n", window->metaObject()->className(),
+                                 qPrintable(window->objectName()));
+        X11ScreenCaptureBackend::grabDisplay(display, includeCursor,
+                                             [this, done](AsyncResult<QImage> result) {
+                                                 grabbed = clock.nsecsElapsed();
+                                                 done(std::move(result));
+                                             });
+    }
+    QElapsedTimer clock;
+    qint64 asked = 0;
+    qint64 grabbed = 0;
+};
+
 // From the request to the overlay shown (mapped and holding the keyboard) with the frozen display.
 void CaptureRequestToOverlayShown(benchmark::State& state) {
     application();
-    auto backend = std::make_shared<platform::X11ScreenCaptureBackend>();
+    auto backend = std::make_shared<TimedBackend>();
     CaptureService service(backend);
     Host host;
     test::MemoryDefaults defaults;
     ClipboardCopier copier(host, host);
     CaptureFlow flow(service, copier, host, defaults, host);
     const std::uint32_t screen = backend->displays().front().screenID;
+    double toGrab = 0, grabbing = 0, afterGrab = 0;
+    int rounds = 0;
     for (auto _ : state) {
         host.shown = false;
-        QElapsedTimer timer;
-        timer.start();
+        backend->clock.start();
         flow.capture(CaptureKind::region, screen, CaptureConfiguration{0, false, false});
         while (!host.shown && !host.failed)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        const qint64 total = backend->clock.nsecsElapsed();
+        state.SetIterationTime(total / 1e9);
+        toGrab += backend->asked / 1e6;
+        grabbing += (backend->grabbed - backend->asked) / 1e6;
+        afterGrab += (total - backend->grabbed) / 1e6;
+        ++rounds;
         state.PauseTiming();
         flow.cancelCapture();
         // Let the server finish painting and unmapping the last overlay, so each round starts from
         // a quiet display as a real request does.
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 300)
+        while (settle.elapsed() < 300) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            // The program's event loop deletes the ended overlay; processEvents alone never does.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         std::free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
         state.ResumeTiming();
     }
     if (host.failed)
         state.SkipWithError("the capture failed");
+    if (rounds > 0)
+        state.SetLabel(QStringLiteral("mean ms: to grab %1, grab %2, grab to overlay %3")
+                           .arg(toGrab / rounds, 0, 'f', 1)
+                           .arg(grabbing / rounds, 0, 'f', 1)
+                           .arg(afterGrab / rounds, 0, 'f', 1)
+                           .toStdString());
 }
 BENCHMARK(CaptureRequestToOverlayShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

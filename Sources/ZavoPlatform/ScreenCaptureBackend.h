@@ -32,6 +32,8 @@ public:
     virtual void grabDisplay(const CaptureDisplayState& display, bool includeCursor, ImageDone done) = 0;
     // One window's own contents, unobscured. Same threading as grabDisplay.
     virtual void grabWindow(std::uint32_t windowID, bool includeCursor, ImageDone done) = 0;
+    // Gets ready for a grab of `display` without reading the screen. Main thread.
+    virtual void prepareGrab(const CaptureDisplayState& /*display*/) {}
 
     // The back-end for the platform the program runs on: X11 when Qt talks to an X server, otherwise
     // one that reads pixels through Qt alone.

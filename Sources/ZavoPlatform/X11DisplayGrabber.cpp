@@ -70,9 +70,15 @@ struct X11DisplayGrabber::State {
         return true;
     }
 
-    // Converts Z-pixmap rows of 32 bits per pixel (BGRX/BGRA in memory) into an image.
-    static QImage imageFrom(const std::uint8_t* data, int width, int height, int depth) {
-        QImage image(width, height, depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // Converts Z-pixmap rows of 32 bits per pixel (BGRX/BGRA in memory) into an image. The pixels
+    // go into the buffer of the last grab when nobody holds that image any more: a fresh buffer of a
+    // large display costs more in first-touch page faults than the copy itself.
+    QImage imageFrom(const std::uint8_t* data, int width, int height, int depth) {
+        const auto format = depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        if (spare.width() != width || spare.height() != height || spare.format() != format ||
+            !spare.isDetached())
+            spare = QImage(width, height, format);
+        QImage& image = spare;
         if (image.isNull())
             throw CaptureError::invalidImage();
         const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
@@ -84,6 +90,8 @@ struct X11DisplayGrabber::State {
         }
         return image;
     }
+
+    QImage spare;
 
     QImage read(xcb_drawable_t drawable, const QRect& rect, int depth) {
         const std::size_t bytes = static_cast<std::size_t>(rect.width()) * rect.height() * 4;
@@ -160,6 +168,17 @@ X11DisplayGrabber::~X11DisplayGrabber() {
 
 bool X11DisplayGrabber::usesSharedMemory() const {
     return state_->shm;
+}
+
+void X11DisplayGrabber::prepare(QSize size) {
+    if (size.isEmpty())
+        return;
+    if (state_->shm)
+        state_->ensureSegment(static_cast<std::size_t>(size.width()) * size.height() * 4);
+    if (state_->spare.size() != size || !state_->spare.isDetached()) {
+        state_->spare = QImage(size, QImage::Format_RGB32);
+        state_->spare.fill(0); // touches every page now
+    }
 }
 
 QImage X11DisplayGrabber::grabRoot(const QRect& rect, bool includeCursor) {

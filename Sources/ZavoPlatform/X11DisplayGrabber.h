@@ -21,6 +21,9 @@ public:
     X11DisplayGrabber& operator=(const X11DisplayGrabber&) = delete;
 
     bool usesSharedMemory() const;
+    // Makes the segment and the image buffer for a grab of `size` pixels ahead of time, without
+    // reading any pixels, so the first capture does not pay for them.
+    void prepare(QSize size);
     // `rect` in root pixels.
     QImage grabRoot(const QRect& rect, bool includeCursor);
     // The window's contents through the composite extension (its frame and what covers it left out);

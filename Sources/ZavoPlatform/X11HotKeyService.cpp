@@ -6,6 +6,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QtGui/qguiapplication_platform.h>
@@ -15,6 +16,10 @@
 #include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+// The C header names a member "explicit", a C++ keyword.
+#define explicit xkb_explicit
+#include <xcb/xkb.h>
+#undef explicit
 
 namespace zavo {
 
@@ -31,6 +36,9 @@ constexpr xcb_keysym_t numLock = 0xff7f;
 
 constexpr std::uint16_t coreModifierBits = 0xff;
 
+// The keyboard extension's own event numbers, in the byte after the event type.
+constexpr std::uint8_t xkbMapNotify = 1;
+
 } // namespace
 
 class X11HotKeyService::Impl : public QAbstractNativeEventFilter {
@@ -41,9 +49,26 @@ public:
         for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
             xcb_screen_next(&screens);
         root_ = screens.data->root;
+        // Qt's connection listens to the keyboard extension, which then replaces the core mapping
+        // notice by its own events; their type number is the extension's first event.
+        if (auto* extension = xcb_query_extension_reply(
+                connection_, xcb_query_extension(connection_, 9, "XKEYBOARD"), nullptr)) {
+            if (extension->present)
+                xkbEvent_ = extension->first_event;
+            std::free(extension);
+        }
         readModifierMasks();
         layout_ = KeyboardLayout::fromServer(connection_);
         if (ownsConnection_) {
+            // Reading the layout switched the keyboard extension on for this connection, and the server
+            // then tells of a new keyboard map only to those who ask for the extension's own events.
+            if (layout_ && xkbEvent_ != 0) {
+                const std::uint16_t events = XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+                const std::uint16_t parts = 0xff;
+                xcb_xkb_select_events(connection_, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, parts, parts,
+                                      nullptr);
+                xcb_flush(connection_);
+            }
             notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_),
                                                           QSocketNotifier::Read);
             QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { drain(); });
@@ -117,7 +142,7 @@ public:
             return {status, std::nullopt};
         }
         const auto reference = nextReference_++;
-        grabs_[reference] = Grab{keycode, mask, id, variants};
+        grabs_[reference] = Grab{keycode, mask, id, variants, binding.modifiers};
         return {0, reference};
     }
 
@@ -147,6 +172,7 @@ private:
         std::uint16_t mask = 0;
         std::uint32_t id = 0;
         std::vector<std::uint16_t> variants;
+        std::uint32_t modifiers = 0; // as stored, before mapping to the server's bits
     };
 
     void drain() {
@@ -158,6 +184,13 @@ private:
 
     bool handle(const xcb_generic_event_t* event) {
         const auto type = event->response_type & 0x7f;
+        // A new-keyboard notice also comes whenever input switches between devices (every synthetic
+        // key press does that), so only a changed map counts.
+        if (type == XCB_MAPPING_NOTIFY ||
+            (xkbEvent_ != 0 && type == xkbEvent_ && event->pad0 == xkbMapNotify)) {
+            mappingChanged();
+            return false; // Qt follows the change as well
+        }
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return false;
         const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
@@ -180,6 +213,37 @@ private:
         if (repeats_.pressed(key->detail, key->time) && onPress_)
             onPress_(pressed->id);
         return true;
+    }
+
+    // Another layout or modifier map may put Super, Alt or Num Lock on other modifier bits: the grabs
+    // made for the old bits would no longer match the keys the user presses, so they are made again.
+    void mappingChanged() {
+        const auto before = std::array{superMask_, altMask_, numLockMask_};
+        readModifierMasks();
+        layout_ = KeyboardLayout::fromServer(connection_);
+        if (before == std::array{superMask_, altMask_, numLockMask_})
+            return;
+        const auto variants = lockVariants();
+        for (auto& [reference, grab] : grabs_) {
+            ungrab(grab.keycode, grab.mask, grab.variants);
+            grab.mask = serverMask(grab.modifiers);
+            grab.variants.clear();
+            std::vector<xcb_void_cookie_t> cookies;
+            for (const auto variant : variants)
+                cookies.push_back(xcb_grab_key_checked(connection_, 0, root_, grab.mask | variant,
+                                                       grab.keycode, XCB_GRAB_MODE_ASYNC,
+                                                       XCB_GRAB_MODE_ASYNC));
+            for (std::size_t i = 0; i < cookies.size(); ++i) {
+                if (xcb_generic_error_t* error = xcb_request_check(connection_, cookies[i])) {
+                    qWarning() << "global shortcut" << grab.id << "lost after a keyboard mapping change:"
+                               << "X error" << error->error_code;
+                    std::free(error);
+                } else {
+                    grab.variants.push_back(variants[i]);
+                }
+            }
+        }
+        xcb_flush(connection_);
     }
 
     bool ownsKeycode(xcb_keycode_t keycode) const {
@@ -266,6 +330,7 @@ private:
     std::uint16_t superMask_ = 0;
     std::uint16_t altMask_ = 0;
     std::uint16_t numLockMask_ = 0;
+    std::uint8_t xkbEvent_ = 0;
     std::unique_ptr<KeyboardLayout> layout_;
     std::unique_ptr<QSocketNotifier> notifier_;
     PressHandler onPress_;

@@ -139,6 +139,12 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
     QTimer::singleShot(settleMilliseconds_, qApp, std::move(grab));
 }
 
+void X11ScreenCaptureBackend::prepareGrab(const CaptureDisplayState& display) {
+    if (grabber_)
+        grabber_->prepare(
+            QSize(static_cast<int>(display.pixelSize.width), static_cast<int>(display.pixelSize.height)));
+}
+
 void X11ScreenCaptureBackend::grabWindow(std::uint32_t windowID, bool includeCursor, ImageDone done) {
     if (!grabber_) {
         done(AsyncResult<QImage>::failure(std::make_exception_ptr(CaptureError::invalidImage())));

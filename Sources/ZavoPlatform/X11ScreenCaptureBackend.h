@@ -28,6 +28,7 @@ public:
     std::vector<CaptureWindowCandidate> windows() override;
     void grabDisplay(const CaptureDisplayState& display, bool includeCursor, ImageDone done) override;
     void grabWindow(std::uint32_t windowID, bool includeCursor, ImageDone done) override;
+    void prepareGrab(const CaptureDisplayState& display) override;
 
     bool hasX11() const { return connection_ != nullptr; }
     // The warm grab alone, without hiding anything; for the benchmarks.

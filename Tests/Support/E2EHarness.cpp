@@ -291,6 +291,17 @@ std::optional<QString> E2EHarness::clipboardText(int timeoutMs) const {
     return text;
 }
 
+std::optional<QByteArray> E2EHarness::clipboardData(const QString& mimeType, int timeoutMs) const {
+    QByteArray bytes;
+    const int code = runTool(QStringLiteral("xclip"),
+                             {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                              mimeType, QStringLiteral("-o")},
+                             nullptr, timeoutMs, &bytes);
+    if (code != 0 || bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
 QImage E2EHarness::grabScreen() const {
     QByteArray png;
     if (runTool(QStringLiteral("import"),

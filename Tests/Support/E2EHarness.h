@@ -72,6 +72,8 @@ public:
     int xdotool(const QStringList& arguments, QString* output = nullptr, int timeoutMs = 5000) const;
     // The CLIPBOARD selection as text; nothing when it is empty or has no owner.
     std::optional<QString> clipboardText(int timeoutMs = 3000) const;
+    // The CLIPBOARD selection in `mimeType` ("image/png"); nothing when it is not offered.
+    std::optional<QByteArray> clipboardData(const QString& mimeType, int timeoutMs = 3000) const;
     // The whole screen as an image (null image when the grab failed).
     QImage grabScreen() const;
 

@@ -36,6 +36,12 @@ TEST(KeyRepeatFilter, CountsOnePressPerPhysicalPress) {
          {{true, 27, 10}, {false, 27, 20}, {true, 27, 21}},
          2},
         {"same time but another key", {{true, 27, 10}, {false, 27, 20}, {true, 40, 20}}, 2},
+        // The overlay the shortcut opened grabbed the keyboard and took the release.
+        {"release lost to another grab", {{true, 27, 10}, {true, 27, 3000}, {true, 27, 9000}}, 3},
+        {"held long: repeats keep coming",
+         {{true, 27, 10}, {true, 27, 670}, {true, 27, 700}, {true, 27, 730}, {true, 27, 1500}},
+         2},
+        {"server time wraps around", {{true, 27, 0xFFFFFF00u}, {true, 27, 0x10}}, 1},
     };
     for (const auto& c : cases) {
         KeyRepeatFilter filter;

@@ -92,6 +92,25 @@ public:
         std::free(error);
         return error == nullptr;
     }
+    // Moves every key of modifier `from` to modifier `to` (indices 0...7 of Shift ... Mod5).
+    bool moveModifier(int from, int to) {
+        auto* reply =
+            xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr);
+        if (!reply)
+            return false;
+        const int per = reply->keycodes_per_modifier;
+        std::vector<xcb_keycode_t> keys(xcb_get_modifier_mapping_keycodes(reply),
+                                        xcb_get_modifier_mapping_keycodes(reply) + 8 * per);
+        std::free(reply);
+        for (int i = 0; i < per; ++i)
+            std::swap(keys[from * per + i], keys[to * per + i]);
+        auto* set = xcb_set_modifier_mapping_reply(
+            connection_, xcb_set_modifier_mapping(connection_, static_cast<std::uint8_t>(per), keys.data()),
+            nullptr);
+        const bool done = set && set->status == XCB_MAPPING_STATUS_SUCCESS;
+        std::free(set);
+        return done;
+    }
     void ungrab(xcb_keycode_t keycode, std::uint16_t mask) {
         xcb_ungrab_key(connection_, keycode, root_, mask);
         xcb_flush(connection_);
@@ -231,4 +250,21 @@ TEST_F(X11HotKeyServiceTest, NamesKeysWithTheServersLayout) {
     EXPECT_EQ(service->keyText(42), "\\");
     EXPECT_EQ(service->keyText(36), std::nullopt); // Return prints nothing
     EXPECT_EQ(service->keyText(52), std::nullopt);
+}
+
+TEST_F(X11HotKeyServiceTest, AModifierMapChangeKeepsTheShortcutWorking) {
+    const auto registration = service->registerHotKey(superR, 9);
+    ASSERT_EQ(registration.status, 0);
+    // Super moves from Mod4 to Mod3: the server now reports Super+R with another modifier bit.
+    OtherClient other(server.display());
+    ASSERT_TRUE(other.moveModifier(6, 5));
+    settle();
+    ASSERT_TRUE(server.xdotool({"key", "super+r"}));
+    ASSERT_TRUE(test::spinUntil([&] { return !presses.empty(); }, 5000));
+    settle();
+    EXPECT_EQ(presses, std::vector<std::uint32_t>{9});
+    // Num Lock on as well, and the old bit no longer takes the key alone.
+    ASSERT_TRUE(server.xdotool({"key", "Num_Lock", "super+r", "Num_Lock"}));
+    ASSERT_TRUE(test::spinUntil([&] { return presses.size() == 2; }, 5000));
+    service->unregisterHotKey(*registration.reference);
 }

@@ -119,8 +119,8 @@ public:
     std::function<void()> onCropControlsChanged;
 
     // ---- undo routing (text editor, region capture, crop selection, model)
-    void undo();
-    void redo();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
     bool canUndoEditing() const;
     bool canRedoEditing() const;
     void refreshUndoAvailability();
@@ -211,10 +211,10 @@ public:
     // ---- object pasteboard and drops (CanvasView_Pasteboard.cpp)
     // Pasted objects land this many logical points right of and below where they were copied.
     static constexpr double pasteOffset = 16;
-    void copy();
-    void cut();
-    void paste();
-    void selectAll();
+    Q_INVOKABLE void copy();
+    Q_INVOKABLE void cut();
+    Q_INVOKABLE void paste();
+    Q_INVOKABLE void selectAll();
     void copyStyle();
     void pasteStyle();
     // Hands dropped files to `onImport`, else dropped PNG or TIFF data to `onImportImageData`.

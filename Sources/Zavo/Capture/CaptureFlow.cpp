@@ -1,5 +1,8 @@
 #include "Capture/CaptureFlow.h"
 
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+#include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
 #include "Region/RegionCaptureOverlay.h"
 
@@ -71,13 +74,20 @@ void CaptureFlow::capture(CaptureKind kind, std::optional<std::uint32_t> screenI
     const CaptureDisplayState* chosen = nullptr;
     if (screenID) {
         for (const auto& display : displays)
-            if (display.screenID == *screenID)
+            if (display.screenID == *screenID && !chosen)
                 chosen = &display;
+        if (!chosen) {
+            // The display the caller chose is gone: capturing another one instead would surprise the
+            // user, so the request ends as a display that vanishes during the countdown does.
+            toasts_.error(std::make_exception_ptr(CaptureError::targetChanged()));
+            return;
+        }
     } else {
         chosen = displayContaining(displays, service_.backend().pointerLocation());
+        // The primary screen comes first in the window system's list.
+        if (!chosen && !displays.empty())
+            chosen = &displays.front();
     }
-    if (!chosen && !displays.empty())
-        chosen = &displays.front();
     if (!chosen)
         return;
     const auto target = CaptureDisplayTarget::from(*chosen);
@@ -85,8 +95,31 @@ void CaptureFlow::capture(CaptureKind kind, std::optional<std::uint32_t> screenI
 
     const QUuid id = QUuid::createUuid();
     captureID_ = id;
+    beginCaptureProgress();
     captureTask_ = OperationCancellation::make();
     runTask(kind, configuration, target, id);
+}
+
+void CaptureFlow::beginCaptureProgress() {
+    if (captureProgress_)
+        captureProgress_->finish();
+    captureProgress_ = host_.beginOperation(QStringLiteral("Capturing…"));
+    if (captureProgress_) {
+        QPointer<CaptureFlow> self(this);
+        captureProgress_->onCancel = [self] {
+            if (self)
+                self->cancelCapture();
+        };
+    }
+}
+
+void CaptureFlow::finishCaptureProgress() {
+    if (auto progress = std::exchange(captureProgress_, nullptr))
+        progress->finish();
+}
+
+QString CaptureFlow::localized(const QString& key) const {
+    return localizer_ ? localizer_->string(key) : key;
 }
 
 void CaptureFlow::runTask(CaptureKind kind, CaptureConfiguration configuration, CaptureDisplayTarget target,
@@ -99,6 +132,9 @@ void CaptureFlow::runTask(CaptureKind kind, CaptureConfiguration configuration, 
             return captureFailed(std::make_exception_ptr(CaptureError::targetChanged()), id);
         if (!host_.finishWorkflowInputs())
             return captureFailed(std::make_exception_ptr(CancellationError()), id);
+        // Only a grab that outlasts 0.8 s shows its panel, never the countdown.
+        if (captureProgress_)
+            captureProgress_->schedulePresentation();
         Scene scene;
         for (const auto& display : service_.backend().displays())
             if (display.screenID == target.screenID)
@@ -135,7 +171,7 @@ void CaptureFlow::countdown(QUuid id, std::int64_t delay, std::function<void()> 
     layout->setSpacing(8);
     auto* label = new QLabel(panel);
     label->setObjectName(QStringLiteral("capture-countdown-label"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), panel);
+    auto* cancel = new QPushButton(localized(QStringLiteral("Cancel")), panel);
     cancel->setObjectName(QStringLiteral("capture-countdown-cancel"));
     layout->addWidget(label, 1);
     layout->addWidget(cancel);
@@ -166,7 +202,7 @@ void CaptureFlow::countdownStep(QUuid id, std::int64_t n, std::function<void()> 
         return;
     }
     if (countdownLabel_)
-        countdownLabel_->setText(QStringLiteral("Capturing in %1…").arg(n));
+        countdownLabel_->setText(localized(QStringLiteral("Capturing in")) + QStringLiteral(" %1…").arg(n));
     const auto task = captureTask_;
     ticker_->after(1000, this, [this, id, n, task, closePanel, then = std::move(then)] {
         if (captureID_ != id || task->isCancelled()) {
@@ -186,9 +222,22 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
                                const CaptureDisplayTarget& target, QUuid id) {
     if (captureID_ != id)
         return;
+    if (host_.isModalUp()) {
+        // The overlay would grab the keyboard from the dialog: it waits until the dialog ends.
+        QPointer<CaptureFlow> self(this);
+        host_.deferUntilModalEnds([self, frame, scene, target, id] {
+            if (self)
+                self->selectRegion(frame, scene, target, id);
+        });
+        return;
+    }
     if (!service_.isCurrent(target))
         return captureFailed(std::make_exception_ptr(CaptureError::targetChanged()), id);
-    auto* overlay = new RegionCaptureOverlay(frame, scene, target, id);
+    finishCaptureProgress();
+    RegionCaptureOverlay::Services services = overlayServices_;
+    if (!services.localizer)
+        services.localizer = localizer_;
+    auto* overlay = new RegionCaptureOverlay(frame, scene, target, id, std::nullopt, services);
     overlay->setAttribute(Qt::WA_DeleteOnClose, false);
     overlay->onCancel = [this, id] {
         if (captureID_ == id)
@@ -210,10 +259,14 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
     host_.overlayShown(*overlay);
 }
 
+bool CaptureFlow::isLive(const RegionCaptureOverlay* overlay) const {
+    return overlay && overlay == selectionPanel_ && !overlay->isInvalidated() && captureID_ &&
+           overlay->captureID() == *captureID_ && service_.isCurrent(overlay->target());
+}
+
 void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver) {
     RegionCaptureOverlay* overlay = selectionPanel_;
-    if (!overlay || overlay->isInvalidated() || !captureID_ || overlay->captureID() != *captureID_ ||
-        !service_.isCurrent(overlay->target()))
+    if (!isLive(overlay))
         return;
     const QUuid revision = overlay->regionRevision();
     const CapturedFrame frame = overlay->capturedFrame();
@@ -224,10 +277,7 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
         token, [frame, scene, region] { return CaptureResult::prepare(frame, scene, region, std::nullopt); },
         overlay,
         [this, guard, revision, deliver = std::move(deliver)](AsyncResult<CaptureResult> result) {
-            const bool live = guard && !guard->isInvalidated() && captureID_ &&
-                              guard->captureID() == *captureID_ && service_.isCurrent(guard->target()) &&
-                              guard->regionRevision() == revision;
-            if (!live)
+            if (!isLive(guard) || guard->regionRevision() != revision)
                 return; // stale: dropped without a word
             if (!result.hasValue()) {
                 if (!result.isCancelled())
@@ -239,14 +289,22 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
 }
 
 void CaptureFlow::copyRegion(const Rect& region) {
+    RegionCaptureOverlay* overlay = selectionPanel_;
+    // A refused copy must not take the pasteboard's identity: that would silently drop another copy
+    // that is still being prepared.
+    if (!isLive(overlay))
+        return;
     const ClipboardCopyOwnership ownership = copier_.beginOwnership();
     ownedClipboard_ = ownership.id;
-    prepareRegion(region, [this, ownership](const CaptureResult& result) {
+    const QUuid revision = overlay->regionRevision();
+    QPointer<RegionCaptureOverlay> guard(overlay);
+    prepareRegion(region, [this, ownership, guard, revision](const CaptureResult& result) {
         const ImageOutputOptions options = result.scene.outputOptions.value_or(ImageOutputOptions());
-        const std::optional<QUuid> id = captureID_;
         copier_.copyComposite(result.base, result.scene, result.size, options, ownership,
-                              {nullptr, nullptr, [this, id] {
-                                   if (id && captureID_ == id)
+                              {nullptr, nullptr, [this, guard, revision] {
+                                   // The pasteboard holds the region as it was; a region changed
+                                   // meanwhile is work the user has not finished, so the overlay stays.
+                                   if (isLive(guard) && guard->regionRevision() == revision)
                                        cancelCapture();
                                }});
     });
@@ -255,7 +313,8 @@ void CaptureFlow::copyRegion(const Rect& region) {
 void CaptureFlow::finishCapture(const CapturedFrame& frame, const Scene& scene, const Rect& rect, QUuid id) {
     if (captureID_ != id)
         return;
-    const auto task = captureTask_;
+    // Cancelling the "Capturing…" operation cancels the preparation too.
+    const auto task = captureProgress_ ? captureProgress_->cancellation() : OperationCancellation::make();
     ImageWorkQueue::shared().perform<CaptureResult>(
         task, [frame, scene, rect] { return CaptureResult::prepare(frame, scene, rect, std::nullopt); }, this,
         [this, id](AsyncResult<CaptureResult> result) {
@@ -265,6 +324,7 @@ void CaptureFlow::finishCapture(const CapturedFrame& frame, const Scene& scene, 
                 return captureFailed(result.error(), id);
             captureID_.reset();
             captureTask_.reset();
+            finishCaptureProgress();
             host_.presentCompletedCapture(result.get());
         });
 }
@@ -288,6 +348,10 @@ void CaptureFlow::captureFailed(const std::exception_ptr& error, QUuid id) {
 }
 
 void CaptureFlow::cancelCapture() {
+    if (auto progress = std::exchange(captureProgress_, nullptr)) {
+        progress->cancellation()->cancel();
+        progress->finish();
+    }
     captureID_.reset();
     if (captureTask_) {
         captureTask_->cancel();

@@ -4,6 +4,7 @@
 #include "Capture/CaptureService.h"
 #include "Capture/ClipboardCopy.h"
 #include "Foundation/DefaultsStore.h"
+#include "Region/RegionCaptureOverlay.h"
 
 #include <QLabel>
 #include <QObject>
@@ -15,6 +16,8 @@
 
 namespace zavo {
 
+class Localizer;
+class OperationProgress;
 class RegionCaptureOverlay;
 
 // What the capture flow needs of the application object. Every member has a harmless default, so a
@@ -34,6 +37,11 @@ public:
     // A full-screen result or a confirmed region, ready for the result panel.
     virtual void presentCompletedCapture(const CaptureResult&) {}
     virtual void overlayShown(RegionCaptureOverlay&) {}
+    // The application's running operation titled "Capturing…", which shows no panel until the capture
+    // schedules it; none where the host keeps no operations.
+    virtual std::shared_ptr<OperationProgress> beginOperation(const QString& /*title*/) { return nullptr; }
+    // Runs `step` once no modal dialog is up (at once when none is).
+    virtual void deferUntilModalEnds(std::function<void()> step) { step(); }
 };
 
 // One-second steps of the countdown; tests step it by hand.
@@ -60,7 +68,13 @@ public:
                  std::optional<CaptureConfiguration> configuration = std::nullopt);
     void cancelCapture();
 
+    // Translates the countdown's texts; without one the English texts show.
+    void setLocalizer(const Localizer* localizer) { localizer_ = localizer; }
+    // What the region overlay's canvas is built over.
+    void setOverlayServices(RegionCaptureOverlay::Services services) { overlayServices_ = services; }
+
     const std::optional<QUuid>& captureID() const { return captureID_; }
+    const std::shared_ptr<OperationProgress>& captureProgress() const { return captureProgress_; }
     RegionCaptureOverlay* selectionPanel() const { return selectionPanel_; }
     QWidget* countdownPanel() const { return countdownPanel_; }
 
@@ -68,6 +82,9 @@ public:
     void screensChanged();
 
 private:
+    void beginCaptureProgress();
+    void finishCaptureProgress();
+    QString localized(const QString& key) const;
     void countdown(QUuid id, std::int64_t delay, std::function<void()> then);
     void countdownStep(QUuid id, std::int64_t n, std::function<void()> then);
     void runTask(CaptureKind kind, CaptureConfiguration configuration, CaptureDisplayTarget target, QUuid id);
@@ -75,6 +92,8 @@ private:
                       QUuid id);
     void finishCapture(const CapturedFrame& frame, const Scene& scene, const Rect& rect, QUuid id);
     void captureFailed(const std::exception_ptr& error, QUuid id);
+    // The overlay is the open one of the capture in flight and its display is unchanged.
+    bool isLive(const RegionCaptureOverlay* overlay) const;
     void prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver);
     void copyRegion(const Rect& region);
 
@@ -92,6 +111,9 @@ private:
     QPointer<QWidget> countdownPanel_;
     QPointer<QLabel> countdownLabel_;
     std::optional<QUuid> ownedClipboard_;
+    std::shared_ptr<OperationProgress> captureProgress_;
+    const Localizer* localizer_ = nullptr;
+    RegionCaptureOverlay::Services overlayServices_;
 };
 
 } // namespace zavo

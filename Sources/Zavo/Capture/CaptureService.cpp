@@ -49,15 +49,23 @@ void CaptureService::capture(const CaptureDisplayTarget& target, bool includeCur
     if (display == displays.end())
         return finish(failed<CapturedFrame>(CaptureError::targetChanged()));
     const CaptureDisplayState state = *display;
+    // The request is sized before anything is grabbed: a display too large for one image (or one
+    // with a broken size or scale) fails here instead of allocating a huge buffer.
+    std::pair<std::int64_t, std::int64_t> pixels;
+    try {
+        pixels = CapturePixelDimensions::forSize(state.frame.size, state.scale);
+    } catch (const CaptureError& error) {
+        return finish(failed<CapturedFrame>(error));
+    }
 
     auto reply = std::make_shared<AsyncReply<QImage>>(
-        this, caller, [this, target, caller, finish](AsyncResult<QImage> result) {
+        this, caller, [this, target, caller, finish, pixels](AsyncResult<QImage> result) {
             if (caller->isCancelled())
                 return finish(AsyncResult<CapturedFrame>::cancelled());
             if (!result.hasValue())
                 return finish(AsyncResult<CapturedFrame>::failure(result.error()));
             const QImage& image = result.get();
-            if (image.width() != target.pixelSize.width || image.height() != target.pixelSize.height)
+            if (image.width() != pixels.first || image.height() != pixels.second)
                 return finish(failed<CapturedFrame>(CaptureError::invalidImage()));
             if (!isCurrent(target))
                 return finish(failed<CapturedFrame>(CaptureError::targetChanged()));
@@ -116,6 +124,9 @@ void CaptureService::captureWindow(const CaptureWindow& window, bool includeCurs
 void CaptureService::prepareTargets() {
     if (!backend_->hasPermission() || targetPreparation_ != TargetPreparation::idle)
         return;
+    // The first capture should be as quick as the next ones: its buffers are made now.
+    if (const auto displays = backend_->displays(); !displays.empty())
+        backend_->prepareGrab(displays.front());
     targetPreparation_ = TargetPreparation::loading;
     try {
         backend_->windows();

@@ -186,16 +186,14 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
                                                                     self->refreshDocumentChooser();
                                                             }));
 
-    // Until the main menu carries them, the window answers the editing keys of its menu commands.
+    // Keys the window answers itself, besides those of its main menu.
     auto shortcut = [this](const QKeySequence& keys, void (ImageDocument::*action)()) {
         auto* key = new QShortcut(keys, window_);
         key->setContext(Qt::WindowShortcut);
         connect(key, &QShortcut::activated, this, action);
     };
-    shortcut(QKeySequence::Undo, &ImageDocument::undo);
-    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &ImageDocument::redo);
+    // Ctrl+Y is the other common redo key; undo, redo and close are the menu's.
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &ImageDocument::redo);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), &ImageDocument::closeAction);
 
     rebuildUI();
     fit();

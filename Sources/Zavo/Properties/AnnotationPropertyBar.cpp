@@ -1,6 +1,7 @@
 #include "Properties/AnnotationPropertyBar.h"
 
 #include "Canvas/CanvasView.h"
+#include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "Kit/CommandRows.h"
 #include "Kit/ContentSizedControls.h"
@@ -400,6 +401,7 @@ QList<QWidget*> Builder::dimensions() {
         } else if (services->showCustomRatio) {
             const InkStyle style = propertyInkStyle(*model, canvas);
             services->showCustomRatio(
+                QStringLiteral("Custom ratio"),
                 style.shapeAspectLocked ? style.shapeAspectRatio : std::nullopt, [canvas](double ratio) {
                     return canvas && propertyCanvas::setShapeAspectRatio(*canvas, ratio);
                 });
@@ -517,7 +519,7 @@ QWidget* Builder::stickerOpacity() {
         [model, id] {
             for (const Sticker& sticker : model->scene().stickers())
                 if (sticker.id == id)
-                    return QString::number(sticker.opacity * 100, 'f', 1);
+                    return propertyText::shortest(sticker.opacity * 100);
             return QString();
         },
         [](const QString& text) -> std::optional<QString> {
@@ -689,8 +691,11 @@ PropertyBarState propertyBarState(const SceneModel& model, const CanvasView* can
             if (sticker.id == id)
                 state.stickerSelected = true;
     }
-    state.emptyDocument = scene.marks().isEmpty() && scene.stickers().isEmpty() &&
-                          !model.history().canUndo() && !model.history().canRedo();
+    // Only annotation edits count: a restart of the numbering alone leaves the document untouched.
+    const auto* canvasHistory = dynamic_cast<const CanvasSceneHistory*>(&model.history());
+    const bool hasHistory = canvasHistory ? canvasHistory->canvas().hasAnnotationHistory()
+                                          : model.history().canUndo() || model.history().canRedo();
+    state.emptyDocument = scene.marks().isEmpty() && scene.stickers().isEmpty() && !hasHistory;
     state.numberedArrow = propertyInkStyle(model, canvas).arrowKind == ArrowKind::numbered;
     return state;
 }

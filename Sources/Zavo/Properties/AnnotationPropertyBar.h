@@ -19,8 +19,11 @@ struct PropertyBarServices {
     std::function<void(const QString& key)> toast;
     // Opens the style panel of the model, its text background section first when asked.
     std::function<void(bool focusTextBackground)> showStyle;
-    // Opens the custom ratio editor at the current ratio; `changed` returns whether the canvas took one.
-    std::function<void(std::optional<double> ratio, std::function<bool(double)> changed)> showCustomRatio;
+    // Opens the custom ratio editor under `title` (English, the localizer key) at the current ratio;
+    // `changed` returns whether the canvas took one.
+    std::function<void(const QString& title, std::optional<double> ratio,
+                       std::function<bool(double)> changed)>
+        showCustomRatio;
 };
 
 // The state the bar is decided from, read from the model and its canvas now.

@@ -178,7 +178,7 @@ CropControlsView::CropControlsView(CanvasView& canvas) : canvas_(&canvas) {
         auto* edit = new QLineEdit(QStringLiteral("0"));
         edit->setObjectName(QString::fromLatin1(fieldNames[i]));
         edit->setAlignment(Qt::AlignCenter);
-        edit->setFixedSize(64, 22);
+        edit->setFixedHeight(22);
         QFont digits = edit->font();
         digits.setPointSizeF(12);
         edit->setFont(digits);
@@ -241,6 +241,8 @@ void CropControlsView::refreshLocalization() {
     for (int i = 0; i < 4; ++i) {
         captions_[i]->setText(localized(QString::fromLatin1(captionKeys[i])));
         fields_[i]->setAccessibleName(captions_[i]->text());
+        // A column is as wide as its caption needs, never under 64 points.
+        fields_[i]->setFixedWidth(std::max(captions_[i]->sizeHint().width() + 8, 64));
     }
     whole_->setToolTip(localized(QStringLiteral("Select the whole image and reset the crop ratio.")));
     apply_->setToolTip(localized(QStringLiteral("Apply crop")) + QStringLiteral(" \u00b7 \u21a9"));

@@ -8,6 +8,7 @@
 #include "Kit/ContentSizedControls.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
+#include "Kit/ProductPalette.h"
 #include "Output/ImageOutputEncoder.h"
 #include "Properties/PropertyCanvasAccess.h"
 #include "Properties/PropertyValueText.h"
@@ -15,10 +16,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
@@ -28,6 +31,13 @@ namespace {
 
 QString localized(const QString& key) {
     return KitServices::current().tr(key);
+}
+
+constexpr int sliderSteps = 100;
+
+// The percent the slider stands at, to the nearest whole number (halves away from zero).
+QString percentText(int sliderValue) {
+    return QString::number(std::round(double(sliderValue) / sliderSteps), 'f', 0);
 }
 
 QLabel* caption(const QString& key) {
@@ -51,20 +61,7 @@ QWidget* row(const QList<QWidget*>& views) {
     return stack(views, false, 8);
 }
 
-QString shortest(double value) {
-    QString text = QString::number(value, 'g', 17);
-    // The shortest text that reads back as the same double, with ".0" on whole numbers.
-    for (int digits = 1; digits <= 17; ++digits) {
-        const QString candidate = QString::number(value, 'g', digits);
-        if (candidate.toDouble() == value) {
-            text = candidate;
-            break;
-        }
-    }
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
-}
+using propertyText::shortest;
 
 } // namespace
 
@@ -106,7 +103,7 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     colorWell_ = well(QStringLiteral("image-frame-color"), QStringLiteral("Color"), &color_);
     hex_ = new QLineEdit(hexString(color_));
     hex_->setObjectName(QStringLiteral("image-frame-hex"));
-    hex_->setAccessibleName(QStringLiteral("HEX"));
+    hex_->setAccessibleName(localized(QStringLiteral("HEX")));
     hex_->setFixedWidth(95);
     connect(hex_, &QLineEdit::editingFinished, this, [this] {
         if (const std::optional<InkColor> parsed = inkColorFromHex(hex_->text(), color_.a)) {
@@ -121,23 +118,24 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     opacity_ = new QSlider(Qt::Horizontal);
     opacity_->setObjectName(QStringLiteral("image-frame-alpha"));
     opacity_->setAccessibleName(localized(QStringLiteral("Opacity")));
-    opacity_->setRange(0, 100);
-    opacity_->setValue(int(std::round((frame ? frame->opacity : 1) * 100)));
+    // The slider counts hundredths of a percent, so a stored opacity keeps its fractions.
+    opacity_->setRange(0, 100 * sliderSteps);
+    opacity_->setValue(int(std::round((frame ? frame->opacity : 1) * 100 * sliderSteps)));
     opacity_->setFixedWidth(110);
-    percent_ = new QLineEdit(QString::number(opacity_->value()));
+    percent_ = new QLineEdit(percentText(opacity_->value()));
     percent_->setObjectName(QStringLiteral("image-frame-opacity-percent"));
     percent_->setAccessibleName(localized(QStringLiteral("Opacity")));
     sizePropertyFieldToContents(percent_, 32, 16);
     connect(opacity_, &QSlider::valueChanged, this,
-            [this](int value) { percent_->setText(QString::number(value)); });
+            [this](int value) { percent_->setText(percentText(value)); });
     connect(percent_, &QLineEdit::editingFinished, this, [this] {
         const std::optional<double> typed = propertyText::parseNumber(percent_->text());
         if (!typed) {
             QApplication::beep();
             return;
         }
-        opacity_->setValue(int(std::round(std::clamp(*typed, 0.0, 100.0))));
-        percent_->setText(QString::number(opacity_->value()));
+        opacity_->setValue(int(std::round(std::clamp(*typed, 0.0, 100.0) * sliderSteps)));
+        percent_->setText(percentText(opacity_->value()));
     });
     contrastWell_ =
         well(QStringLiteral("image-frame-contrast-color"), QStringLiteral("Contrast color"), &contrast_);
@@ -152,6 +150,9 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     finalSize_ = new QLabel;
     finalSize_->setObjectName(QStringLiteral("image-frame-final-size"));
     finalSize_->setWordWrap(true);
+    QFont digits = finalSize_->font();
+    digits.setPointSizeF(12);
+    finalSize_->setFont(digits);
     previewView_ = new QLabel;
     previewView_->setObjectName(QStringLiteral("image-frame-output-preview"));
     previewView_->setMinimumHeight(140);
@@ -162,6 +163,12 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     auto* note = new QLabel(localized(QStringLiteral(
         "Borders extend outside the content. Widths use final output pixels, after resizing.")));
     note->setWordWrap(true);
+    QFont small = note->font();
+    small.setPointSizeF(12);
+    note->setFont(small);
+    QPalette quiet = note->palette();
+    quiet.setColor(QPalette::WindowText, ProductColors::forAppearance(false).secondaryLabel);
+    note->setPalette(quiet);
     error_ = new QLabel;
     error_->setObjectName(QStringLiteral("image-frame-error"));
     error_->setWordWrap(true);
@@ -195,7 +202,9 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
                               productSection(QStringLiteral("Outline"), std::nullopt, outline),
                               productSection(QStringLiteral("Preview final image"), std::nullopt, output)},
                              footer));
-    resize(640, 660);
+    // As tall as 660 points, or the main screen's visible height less 50 when that is lower.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    resize(640, screen ? std::min(screen->availableGeometry().height() - 50, 660) : 660);
     refreshFinalSize();
 }
 
@@ -287,8 +296,8 @@ void ImageFrameWindow::apply() {
     }
     Scene scene = model_.scene();
     if (enabled_->isChecked())
-        scene.imageFrame = ImageFrameStyle(*color, parsed->width, opacity_->value() / 100.0, contrast_,
-                                           parsed->contrastWidth, ImageFramePlacement::outside);
+        scene.imageFrame = ImageFrameStyle(*color, parsed->width, opacity_->value() / (100.0 * sliderSteps),
+                                           contrast_, parsed->contrastWidth, ImageFramePlacement::outside);
     else
         scene.imageFrame.reset();
     if (model_.commit(scene))
@@ -303,7 +312,7 @@ void ImageFrameWindow::restoreDefaults() {
     showColor(colorWell_, color_);
     hex_->setText(hexString(color_));
     width_->setText(shortest(4));
-    opacity_->setValue(100);
+    opacity_->setValue(100 * sliderSteps);
     percent_->setText(QStringLiteral("100"));
     contrast_ = InkColor::white();
     showColor(contrastWell_, contrast_);
@@ -323,8 +332,8 @@ void ImageFrameWindow::preview() {
     }
     Scene scene = model_.scene();
     if (enabled_->isChecked())
-        scene.imageFrame = ImageFrameStyle(*color, parsed->width, opacity_->value() / 100.0, contrast_,
-                                           parsed->contrastWidth, ImageFramePlacement::outside);
+        scene.imageFrame = ImageFrameStyle(*color, parsed->width, opacity_->value() / (100.0 * sliderSteps),
+                                           contrast_, parsed->contrastWidth, ImageFramePlacement::outside);
     else
         scene.imageFrame.reset();
     const ImageOutputOptions options =

@@ -8,6 +8,7 @@
 #include "Kit/ContentSizedControls.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
+#include "Kit/ProductPalette.h"
 #include "NotificationCenter.h"
 #include "Properties/ImmediateParameterField.h"
 #include "Properties/PropertyCanvasAccess.h"
@@ -157,6 +158,12 @@ QWidget* numberingSettings(SceneModel& model, CanvasView* canvas, numbering::Val
     auto* note = new QLabel(kit.tr(
         QStringLiteral("Numbering actions apply immediately and can be undone. Existing objects are kept.")));
     note->setWordWrap(true);
+    QFont small = note->font();
+    small.setPointSizeF(12);
+    note->setFont(small);
+    QPalette quiet = note->palette();
+    quiet.setColor(QPalette::WindowText, ProductColors::forAppearance(false).secondaryLabel);
+    note->setPalette(quiet);
     views.append(note);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

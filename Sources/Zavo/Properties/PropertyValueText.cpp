@@ -1,5 +1,6 @@
 #include "Properties/PropertyValueText.h"
 
+#include <QLocale>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -53,6 +54,14 @@ std::optional<std::int64_t> parseInteger(const QString& text) {
 
 QString displayed(double value) {
     return QString::asprintf("%.4g", value);
+}
+
+QString shortest(double value) {
+    // Plain positional digits: 100 must read "100.0", never "1e+02".
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
 }
 
 QString rangeMessage(const QString& translatedLabel, double minimum, double maximum) {

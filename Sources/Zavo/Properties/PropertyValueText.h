@@ -18,6 +18,9 @@ std::optional<double> parseNumber(const QString& text);
 std::optional<std::int64_t> parseInteger(const QString& text);
 // At most four significant digits ("%.4g"): 12.5, 33.33, 100.
 QString displayed(double value);
+// The shortest decimal text that reads back as exactly the same double, with ".0" kept on whole
+// numbers: 28.0 for 28, 12.34 for 12.34.
+QString shortest(double value);
 // "Allowed range: 6–400", with the bounds as "%g" and the translated label.
 QString rangeMessage(const QString& translatedLabel, double minimum, double maximum);
 

@@ -12,9 +12,13 @@
 #include "Properties/PropertyValueText.h"
 #include "Properties/StyleLiveInputBinding.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
@@ -50,18 +54,7 @@ QWidget* row(const QList<QWidget*>& views) {
     return stack(views, false, 8);
 }
 
-// The shortest text that reads back as the same double, "28.0" for 28.
-QString shortest(double value) {
-    QString text = QString::number(value, 'g', 17);
-    for (int digits = 1; digits <= 17; ++digits)
-        if (QString::number(value, 'g', digits).toDouble() == value) {
-            text = QString::number(value, 'g', digits);
-            break;
-        }
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
-}
+using propertyText::shortest;
 
 InkStyle toPanel(InkStyle style, double s) {
     style.width *= s;
@@ -80,6 +73,19 @@ InkStyle toModel(InkStyle style, double s) {
     return style;
 }
 
+} // namespace
+
+// The allowed range of a numeric field of the panel.
+std::pair<double, double> StylePanel::rangeOf(const QLineEdit* field) const {
+    if (field == fontSize_)
+        return {6, 400};
+    if (field == outlineWidth_)
+        return {0.25, 100};
+    return {0, 100};
+}
+
+namespace {
+
 struct NumericField {
     double base;
     double minimum;
@@ -97,6 +103,7 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     setWindowTitle(localized(textBackgroundOnly ? QStringLiteral("Text background settings…")
                                                 : QStringLiteral("Annotation style")));
     setMinimumSize(textBackgroundOnly ? QSize(520, 360) : QSize(640, 480));
+    resize(textBackgroundOnly ? QSize(560, 420) : QSize(680, 740));
     if (canvas)
         revision_ = canvas->currentRevision();
     selection_ = model.selected();
@@ -111,6 +118,20 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
         sizePropertyFieldToContents(field, 32, 16);
         return field;
     };
+    fillColor_ = p.color;
+    outlineWellColor_ = p.outlineColor;
+    backgroundColor_ = p.textBackgroundColor;
+    // A colour picked in a well shows in its hex field and opacity slider.
+    fillWell_ = colorWell(&fillColor_, QStringLiteral("Color"), [this] {
+        hex_->setText(hexString(fillColor_));
+        opacity_->setValue(int(std::round(fillColor_.a * sliderScale)));
+    });
+    outlineWell_ = colorWell(&outlineWellColor_, QStringLiteral("Contrast color"), [this] {
+        outlineHex_->setText(hexString(outlineWellColor_));
+        outlineOpacity_->setValue(int(std::round(outlineWellColor_.a * sliderScale)));
+    });
+    backgroundWell_ = colorWell(&backgroundColor_, QStringLiteral("Background color"), {});
+    backgroundWell_->setObjectName(QStringLiteral("style-background-color"));
     customColor_ = new QCheckBox(localized(QStringLiteral("Custom color")));
     hex_ = new QLineEdit(hexString(p.color));
     hex_->setObjectName(QStringLiteral("style-hex"));
@@ -122,6 +143,14 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     hexRow_ = row({caption("HEX"), hex_, caption("Opacity"), opacity_});
     hexRow_->setVisible(false);
     connect(customColor_, &QCheckBox::toggled, hexRow_, &QWidget::setVisible);
+    // A hex text that parses shows in the well; anything else changes nothing.
+    connect(hex_, &QLineEdit::editingFinished, this, [this] {
+        if (const std::optional<InkColor> typed =
+                inkColorFromHex(hex_->text(), opacity_->value() / sliderScale)) {
+            fillColor_ = *typed;
+            showWellColor(fillWell_, fillColor_);
+        }
+    });
 
     lineWidth_ = new QSlider(Qt::Horizontal);
     lineWidth_->setObjectName(QStringLiteral("style-line-width"));
@@ -130,6 +159,25 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     lineWidth_->setValue(int(std::round(p.width * sliderScale)));
     lineWidth_->setFixedWidth(180);
     fontSize_ = numberField(shortest(p.fontSize), "style-font-size", "Text size");
+    font_ = new ContentSizedPropertyPopup;
+    font_->setObjectName(QStringLiteral("style-font"));
+    // Only the first item is translated; family names read the same everywhere.
+    font_->addItem(localized(QStringLiteral("System font")));
+    for (const char* family : {"PingFang SC", "Thonburi", "Helvetica Neue", "Menlo"})
+        font_->addItem(QString::fromLatin1(family));
+    if (p.fontName.isEmpty()) {
+        font_->setCurrentIndex(0);
+    } else {
+        int index = -1;
+        for (int i = 1; i < font_->count(); ++i)
+            if (font_->itemText(i) == p.fontName)
+                index = i;
+        if (index < 0) {
+            font_->addItem(p.fontName);
+            index = font_->count() - 1;
+        }
+        font_->setCurrentIndex(index);
+    }
     bold_ = new QCheckBox(localized(QStringLiteral("Bold")));
     bold_->setChecked(p.bold);
     italic_ = new QCheckBox(localized(QStringLiteral("Italic")));
@@ -141,20 +189,33 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
                                      "Background opacity");
     backgroundPadding_ =
         numberField(shortest(p.textBackgroundPadding), "style-background-padding", "Background padding");
-    backgroundDetails_ =
-        stack({row({caption("Opacity"), new ProductNumberControl(backgroundOpacity_, 0, 100, 1), unit("%")}),
-               row({caption("Background padding"), new ProductNumberControl(backgroundPadding_, 0, 100, 1),
-                    unit("px")})},
-              true, 8);
+    backgroundDetails_ = stack({row({caption("Background color"), backgroundWell_, caption("Opacity"),
+                                     new ProductNumberControl(backgroundOpacity_, 0, 100, 1), unit("%")}),
+                                row({caption("Background padding"),
+                                     new ProductNumberControl(backgroundPadding_, 0, 100, 1), unit("px")})},
+                               true, 8);
     backgroundDetails_->setObjectName(QStringLiteral("style-background-details"));
 
     outline_ = new QCheckBox(localized(QStringLiteral("Contrast outline")));
     outline_->setChecked(p.outline);
     outlineHex_ = new QLineEdit(hexString(p.outlineColor));
     outlineHex_->setFixedWidth(100);
+    connect(outlineHex_, &QLineEdit::editingFinished, this, [this] {
+        if (const std::optional<InkColor> typed =
+                inkColorFromHex(outlineHex_->text(), outlineOpacity_->value() / sliderScale)) {
+            outlineWellColor_ = *typed;
+            showWellColor(outlineWell_, outlineWellColor_);
+        }
+    });
     outlineWidth_ = numberField(shortest(p.outlineWidth), "style-outline-width", "Outline width");
-    outlineDetails_ = row({caption("HEX"), outlineHex_, caption("Line width"),
-                           new ProductNumberControl(outlineWidth_, 0.25, 100, 0.25)});
+    outlineOpacity_ = new QSlider(Qt::Horizontal);
+    outlineOpacity_->setRange(0, int(sliderScale));
+    outlineOpacity_->setValue(int(std::round(p.outlineColor.a * sliderScale)));
+    outlineOpacity_->setFixedWidth(180);
+    outlineDetails_ = stack({row({outlineWell_, caption("HEX"), outlineHex_, caption("Line width"),
+                                  new ProductNumberControl(outlineWidth_, 0.25, 100, 0.25)}),
+                             row({caption("Opacity"), outlineOpacity_})},
+                            true, 8);
     outlineDetails_->setObjectName(QStringLiteral("style-outline-details"));
     connect(background_, &QCheckBox::toggled, this, &StylePanel::refreshDetails);
     connect(outline_, &QCheckBox::toggled, this, &StylePanel::refreshDetails);
@@ -179,19 +240,25 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
             });
         if (numbering)
             sections.append(numbering);
-        sections.append(section(QStringLiteral("Color"), {customColor_, hexRow_}, "style-color-section"));
+        sections.append(section(QStringLiteral("Color"),
+                                {row({caption("Color"), fillWell_}), customColor_, hexRow_},
+                                "style-color-section"));
         sections.append(section(QStringLiteral("Line width"), {row({caption("Line width"), lineWidth_})},
                                 "style-stroke-section"));
-        sections.append(section(QStringLiteral("Text"),
-                                {row({caption("Text size"), new ProductNumberControl(fontSize_, 6, 400, 1)}),
-                                 row({bold_, italic_}), textEditingToolbarPreferenceControl()},
-                                "style-text-section"));
+        auto* fontGap = new QWidget;
+        fontGap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        sections.append(
+            section(QStringLiteral("Text"),
+                    {row({caption("Text size"), new ProductNumberControl(fontSize_, 6, 400, 1)}),
+                     row({font_, fontGap}), row({bold_, italic_}), textEditingToolbarPreferenceControl()},
+                    "style-text-section"));
         sections.append(backgroundSection);
         sections.append(
             section(QStringLiteral("Outline"), {outline_, outlineDetails_}, "style-outline-section"));
     }
     ActionButton* done = commandPrimaryButton(QStringLiteral("Done"), QStringLiteral("checkmark"), [this] {
-        if (apply() || builtStyle() == panelStyle_)
+        // A stale or refused panel stays open, even when nothing in it was changed.
+        if (acceptedForCommand() && apply())
             close();
     });
     done->setObjectName(QStringLiteral("style-done"));
@@ -206,10 +273,43 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
 
     new StyleLiveInputBinding(
         this,
-        {customColor_, hex_, opacity_, outlineHex_, outlineWidth_, lineWidth_, fontSize_, outline_, bold_,
-         italic_, background_, backgroundOpacity_, backgroundPadding_},
+        {fillWell_, customColor_, hex_, opacity_, outlineWell_, outlineHex_, outlineOpacity_, outlineWidth_,
+         lineWidth_, fontSize_, outline_, bold_, italic_, background_, backgroundWell_, backgroundOpacity_,
+         backgroundPadding_, font_},
         [this] { return apply(); }, [this](QLineEdit* field) { return validate(field); },
         [this](QLineEdit* field) { return current(field); });
+}
+
+QPushButton* StylePanel::colorWell(InkColor* color, const QString& label, std::function<void()> picked) {
+    auto* well = new QPushButton;
+    well->setAccessibleName(localized(label));
+    well->setFixedSize(44, 24);
+    showWellColor(well, *color);
+    connect(well, &QPushButton::clicked, this, [this, well, color, picked = std::move(picked)] {
+        std::optional<InkColor> chosen;
+        if (colorChooser) {
+            chosen = colorChooser(*color);
+        } else {
+            const QColor dialog = QColorDialog::getColor(
+                QColor::fromRgbF(float(color->r), float(color->g), float(color->b), float(color->a)), this,
+                QString(), QColorDialog::ShowAlphaChannel);
+            if (dialog.isValid())
+                chosen = InkColor(dialog.redF(), dialog.greenF(), dialog.blueF(), dialog.alphaF());
+        }
+        if (!chosen)
+            return;
+        *color = *chosen;
+        showWellColor(well, *color);
+        if (picked)
+            picked();
+    });
+    return well;
+}
+
+void StylePanel::showWellColor(QPushButton* well, const InkColor& color) {
+    const QColor shown = QColor::fromRgbF(float(color.r), float(color.g), float(color.b), 1);
+    well->setStyleSheet(
+        QStringLiteral("background: %1; border: 1px solid gray; border-radius: 4px").arg(shown.name()));
 }
 
 void StylePanel::refreshDetails() {
@@ -248,6 +348,45 @@ bool StylePanel::numberAccepted(QLineEdit* field) const {
     return value && (*value == range.base || (*value >= range.minimum && *value <= range.maximum));
 }
 
+void StylePanel::markRefused(QLineEdit* field, const QString& message) {
+    QPalette colours = field->palette();
+    const QColor base = QApplication::palette().color(QPalette::Base);
+    const double a = 0.12;
+    colours.setColor(QPalette::Base, QColor::fromRgbF(float(1.0 * a + base.redF() * (1 - a)),
+                                                      float(59 / 255.0 * a + base.greenF() * (1 - a)),
+                                                      float(48 / 255.0 * a + base.blueF() * (1 - a))));
+    field->setPalette(colours);
+    field->setToolTip(message);
+    field->setAccessibleDescription(message);
+    if (toast)
+        toast(message);
+}
+
+bool StylePanel::acceptedForCommand() {
+    for (QLineEdit* field : {fontSize_, outlineWidth_, backgroundOpacity_, backgroundPadding_}) {
+        if (numberAccepted(field))
+            continue;
+        const QString message = propertyText::parseNumber(field->text())
+                                    ? propertyText::rangeMessage(localized(QStringLiteral("Allowed range")),
+                                                                 rangeOf(field).first, rangeOf(field).second)
+                                    : localized(QStringLiteral("Enter a valid number."));
+        markRefused(field, message);
+        if (field->isVisibleTo(this))
+            field->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const std::pair<QLineEdit*, bool> hexFields[] = {{hex_, customColor_->isChecked()},
+                                                     {outlineHex_, outline_->isChecked()}};
+    for (const auto& [field, checked] : hexFields) {
+        if (!checked || inkColorFromHex(field->text(), 1))
+            continue;
+        markRefused(field, localized(QStringLiteral("Enter a valid HEX color value.")));
+        field->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
+
 std::optional<QString> StylePanel::validate(QLineEdit* field) const {
     if (field == hex_ || field == outlineHex_)
         return inkColorFromHex(field->text(), 1)
@@ -255,11 +394,7 @@ std::optional<QString> StylePanel::validate(QLineEdit* field) const {
                    : std::optional(localized(QStringLiteral("Enter a valid HEX color value.")));
     if (numberAccepted(field))
         return std::nullopt;
-    double minimum = 0, maximum = 100;
-    if (field == fontSize_)
-        minimum = 6, maximum = 400;
-    else if (field == outlineWidth_)
-        minimum = 0.25;
+    const auto [minimum, maximum] = rangeOf(field);
     return propertyText::rangeMessage(localized(QStringLiteral("Allowed range")), minimum, maximum);
 }
 
@@ -285,7 +420,9 @@ InkStyle StylePanel::builtStyle() const {
     if (customColor_->isChecked() && typed)
         style.color = *typed;
     else
-        style.color = InkColor(panelStyle_.color.r, panelStyle_.color.g, panelStyle_.color.b, alpha);
+        style.color = InkColor(fillColor_.r, fillColor_.g, fillColor_.b, alpha);
+    style.fontName = font_->currentIndex() <= 0 ? QString() : font_->currentText();
+    style.textBackgroundColor = backgroundColor_;
     style.bold = bold_->isChecked();
     style.italic = italic_->isChecked();
     style.outline = outline_->isChecked();
@@ -299,9 +436,12 @@ InkStyle StylePanel::builtStyle() const {
                       : std::clamp(lineWidth_->value() / sliderScale, 1.0, 100.0);
     if (const std::optional<double> size = propertyText::parseNumber(fontSize_->text()))
         style.fontSize = kept(*size, panelStyle_.fontSize, 6, 400);
-    if (const std::optional<InkColor> outline =
-            inkColorFromHex(outlineHex_->text(), panelStyle_.outlineColor.a))
+    const double outlineAlpha = outlineOpacity_->value() / sliderScale;
+    if (const std::optional<InkColor> outline = inkColorFromHex(outlineHex_->text(), outlineAlpha))
         style.outlineColor = *outline;
+    else
+        style.outlineColor =
+            InkColor(outlineWellColor_.r, outlineWellColor_.g, outlineWellColor_.b, outlineAlpha);
     if (const std::optional<double> width = propertyText::parseNumber(outlineWidth_->text()))
         style.outlineWidth = kept(*width, panelStyle_.outlineWidth, 0.25, 100);
     if (const std::optional<double> opacity = propertyText::parseNumber(backgroundOpacity_->text()))
@@ -317,6 +457,9 @@ bool StylePanel::apply() {
     if (!isCurrent())
         return false;
     if (propertyCanvas::hasMarkedFieldText(canvas_))
+        return false;
+    // Nothing is applied under a drag on the canvas.
+    if (canvas_ && canvas_->gestureIsCurrent() && (QGuiApplication::mouseButtons() & Qt::LeftButton))
         return false;
     for (QLineEdit* field : {fontSize_, outlineWidth_, backgroundOpacity_, backgroundPadding_})
         if (!numberAccepted(field))

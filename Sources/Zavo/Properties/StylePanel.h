@@ -6,9 +6,12 @@
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
+class QPushButton;
 class QLineEdit;
 class QSlider;
 
@@ -37,12 +40,26 @@ public:
     // The controls' style in panel units.
     InkStyle builtStyle() const;
 
+    // Picks a colour for a colour well, starting from the one it shows; none when the user cancels. Left
+    // empty, the standard colour dialog asks.
+    static inline std::function<std::optional<InkColor>(const InkColor&)> colorChooser;
+
+    // Shows a short notice; the English text is already translated. May be left empty.
+    std::function<void(const QString& message)> toast;
+
 private:
     InkStyle referenceStyle() const;
     std::optional<QString> validate(QLineEdit* field) const;
     QString current(QLineEdit* field) const;
     bool numberAccepted(QLineEdit* field) const;
+    std::pair<double, double> rangeOf(const QLineEdit* field) const;
+    // The first refused value, in command order, marked, told and focused; false when there is one.
+    bool acceptedForCommand();
+    void markRefused(QLineEdit* field, const QString& message);
     void refreshDetails();
+    // A colour well showing `*color`; a chosen colour is stored there and `picked` runs.
+    QPushButton* colorWell(InkColor* color, const QString& label, std::function<void()> picked);
+    static void showWellColor(QPushButton* well, const InkColor& color);
 
     SceneModel& model_;
     QPointer<CanvasView> canvas_;
@@ -53,6 +70,12 @@ private:
     bool hadTextEditor_ = false;
     InkStyle panelStyle_;
 
+    InkColor fillColor_;
+    InkColor outlineWellColor_;
+    InkColor backgroundColor_;
+    QPushButton* fillWell_ = nullptr;
+    QPushButton* outlineWell_ = nullptr;
+    QPushButton* backgroundWell_ = nullptr;
     QCheckBox* customColor_ = nullptr;
     QWidget* hexRow_ = nullptr;
     QLineEdit* hex_ = nullptr;
@@ -69,6 +92,8 @@ private:
     QWidget* outlineDetails_ = nullptr;
     QLineEdit* outlineHex_ = nullptr;
     QLineEdit* outlineWidth_ = nullptr;
+    QSlider* outlineOpacity_ = nullptr;
+    QComboBox* font_ = nullptr;
 };
 
 } // namespace zavo

@@ -1,12 +1,17 @@
 #include "Region/RegionCaptureOverlay.h"
 
-#include "Rendering/SceneRenderer.h"
+#include "Canvas/CanvasView.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
+#include "Localization/Localizer.h"
+#include "NotificationCenter.h"
+#include "UserDefaults.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -15,20 +20,87 @@ namespace zavo {
 
 RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene scene,
                                            const CaptureDisplayTarget& target, QUuid captureID,
-                                           std::optional<Rect> initialSelection)
+                                           std::optional<Rect> initialSelection, Services services)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), frame_(frame),
-      scene_(std::move(scene)), target_(target), captureID_(captureID) {
+      target_(target), captureID_(captureID),
+      center_(services.center ? services.center : &NotificationCenter::defaultCenter()) {
     setObjectName(QStringLiteral("region-capture-editor"));
+    // The window's name lets the window system's tools (and end-to-end tests) find the overlay.
+    setWindowTitle(QStringLiteral("Zavo region capture"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setCursor(Qt::CrossCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
+    const Size logical = frame.logicalSize;
     setGeometry(static_cast<int>(target.frame.minX()), static_cast<int>(target.frame.minY()),
-                static_cast<int>(frame.logicalSize.width), static_cast<int>(frame.logicalSize.height));
-    if (initialSelection) {
-        selection_ = initialSelection;
-        selectionMode_ = false;
-    }
+                static_cast<int>(logical.width), static_cast<int>(logical.height));
+
+    // The annotations are the canvas's, over its own history whose first state is the frozen image.
+    auto history = std::make_unique<CanvasHistory>(std::move(scene));
+    history->setInitialImage(frame.image, logical);
+    DefaultsStore& defaults = services.defaults ? *services.defaults : UserDefaults::standard();
+    model_ = std::make_unique<SceneModel>(std::make_unique<CanvasSceneHistory>(std::move(history), *center_),
+                                          defaults, *center_);
+    model_->selectTool(Tool::select);
+    canvas_ = new CanvasView(*model_, logical, frame.image, *center_, this);
+    canvas_->setObjectName(QStringLiteral("region-capture-canvas"));
+    canvas_->localizer = services.localizer;
+    canvas_->setGeometry(0, 0, static_cast<int>(logical.width), static_cast<int>(logical.height));
+    canvas_->setRegionCaptureMode(true);
+    canvas_->setSelectionRect(initialSelection);
+    canvas_->setSelectionMode(!initialSelection);
+    initialSelection_ = initialSelection;
+    canvas_->selectionHint = selectionHint;
+
+    dimensions_ = new QLabel(this);
+    dimensions_->setObjectName(QStringLiteral("region-dimensions"));
+    dimensions_->setAccessibleName(services.localizer
+                                       ? services.localizer->string(QStringLiteral("Screenshot dimensions"))
+                                       : QStringLiteral("Screenshot dimensions"));
+    QFont font = dimensions_->font();
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    font.setStyleHint(QFont::Monospace);
+    dimensions_->setFont(font);
+    dimensions_->setStyleSheet(QStringLiteral("color: white; background: transparent"));
+    auto* shadow = new QGraphicsDropShadowEffect(dimensions_);
+    shadow->setColor(QColor(0, 0, 0, 204));
+    shadow->setOffset(0, 1);
+    shadow->setBlurRadius(0);
+    dimensions_->setGraphicsEffect(shadow);
+    dimensions_->hide();
+
+    QPointer<RegionCaptureOverlay> self(this);
+    canvas_->onRegionChanged = [self] {
+        if (self)
+            self->regionChanged();
+    };
+    canvas_->onRegionDrag = [self](bool started) {
+        if (self)
+            self->regionDrag(started);
+    };
+    canvas_->onCancelSelection = [self] {
+        if (self && !self->invalidated_ && self->onCancel)
+            self->onCancel();
+    };
+    canvas_->onSelection = [self](const Rect&) {
+        // The canvas's rectangle is not used: the current valid region is.
+        if (!self || self->invalidated_)
+            return;
+        if (const auto region = self->validRegion(); region && self->onConfirm)
+            self->onConfirm(*region);
+    };
+    canvas_->onCopyImage = [self] {
+        if (!self || self->invalidated_)
+            return;
+        if (const auto region = self->validRegion(); region && self->onCopy)
+            self->onCopy(*region);
+    };
+    model_->changed = [self] {
+        if (!self)
+            return;
+        self->canvas_->syncCaptureSelection();
+        self->canvas_->update();
+    };
+    regionChanged();
 }
 
 RegionCaptureOverlay::~RegionCaptureOverlay() {
@@ -41,7 +113,7 @@ void RegionCaptureOverlay::present() {
     show();
     raise();
     activateWindow();
-    setFocus(Qt::OtherFocusReason);
+    canvas_->setFocus(Qt::OtherFocusReason);
     grabKeyboard();
     holdsKeyboard_ = true;
 }
@@ -57,8 +129,11 @@ void RegionCaptureOverlay::invalidateSession() {
     if (invalidated_)
         return;
     invalidated_ = true;
-    dragStart_.reset();
     releaseKeyboardGrab();
+    canvas_->cancelGesture();
+    canvas_->finishText();
+    center_->post(QString::fromLatin1(didEndNotification), canvas_);
+    canvas_->endRegionCapture();
     hide();
     if (onSessionEnded)
         onSessionEnded();
@@ -67,10 +142,59 @@ void RegionCaptureOverlay::invalidateSession() {
     onCopy = nullptr;
 }
 
+const Scene& RegionCaptureOverlay::scene() const {
+    return model_->scene();
+}
+
+bool RegionCaptureOverlay::selectionMode() const {
+    return canvas_->selectionMode();
+}
+
+std::optional<Rect> RegionCaptureOverlay::selectionRect() const {
+    return canvas_->selectionRect();
+}
+
 void RegionCaptureOverlay::setSelectionRect(std::optional<Rect> rect) {
-    selection_ = rect;
+    canvas_->setSelectionRect(rect);
+    regionChanged();
+}
+
+void RegionCaptureOverlay::regionChanged() {
     regionRevision_ = QUuid::createUuid();
-    update();
+    const auto region = validRegion();
+    dimensions_->setVisible(region.has_value());
+    if (!region)
+        return;
+    dimensions_->setText(dimensionText(region, canvas_->capturePixelScale()));
+    // Centred under the region and kept inside the display; inside the region's bottom edge when
+    // there is no room below it.
+    const Rect visible(0, 0, frame_.logicalSize.width, frame_.logicalSize.height);
+    const double w = dimensions_->sizeHint().width() + 4;
+    const double x = std::max(visible.minX() + 4, std::min(visible.maxX() - 4 - w, region->midX() - w / 2));
+    const double y = region->maxY() + 28 <= visible.maxY()
+                         ? region->maxY() + 8
+                         : std::max(visible.minY() + 4, region->maxY() - 28);
+    dimensions_->setGeometry(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
+                             static_cast<int>(std::ceil(x + w) - std::floor(x)), 20);
+    dimensions_->raise();
+}
+
+void RegionCaptureOverlay::regionDrag(bool started) {
+    if (started || invalidated_)
+        return;
+    if (const auto region = validRegion()) {
+        if (!initialSelection_)
+            initialSelection_ = region;
+        canvas_->setSelectionMode(false);
+    }
+}
+
+QString RegionCaptureOverlay::dimensionText(std::optional<Rect> region, Size pixelScale) {
+    if (!region)
+        return {};
+    return QStringLiteral("%1 \u00D7 %2")
+        .arg(static_cast<qint64>(std::round(region->width() * pixelScale.width)))
+        .arg(static_cast<qint64>(std::round(region->height() * pixelScale.height)));
 }
 
 std::optional<Rect> RegionCaptureOverlay::validRegion(std::optional<Rect> selection, Size logicalSize,
@@ -91,57 +215,7 @@ std::optional<Rect> RegionCaptureOverlay::validRegion() const {
     const Size logical = frame_.logicalSize;
     if (!(logical.width > 0) || !(logical.height > 0))
         return std::nullopt;
-    return validRegion(selection_, logical,
-                       Size{frame_.image.width() / logical.width, frame_.image.height() / logical.height});
-}
-
-Point RegionCaptureOverlay::pointAt(const QPointF& position) const {
-    return {std::clamp(position.x(), 0.0, frame_.logicalSize.width),
-            std::clamp(position.y(), 0.0, frame_.logicalSize.height)};
-}
-
-void RegionCaptureOverlay::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const QRectF all(0, 0, frame_.logicalSize.width, frame_.logicalSize.height);
-    painter.drawImage(all, frame_.image);
-    SceneRenderer::draw(scene_, painter, true);
-    const auto region = validRegion();
-    QPainterPath shade;
-    shade.addRect(all);
-    if (region) {
-        QPainterPath hole;
-        hole.addRect(QRectF(region->minX(), region->minY(), region->width(), region->height()));
-        shade = shade.subtracted(hole);
-    }
-    painter.fillPath(shade, QColor(0, 0, 0, 96));
-    if (region) {
-        painter.setPen(QPen(QColor(0, 122, 255), 1));
-        painter.drawRect(QRectF(region->minX(), region->minY(), region->width(), region->height()));
-    }
-}
-
-void RegionCaptureOverlay::mousePressEvent(QMouseEvent* event) {
-    if (invalidated_ || event->button() != Qt::LeftButton)
-        return;
-    dragStart_ = pointAt(event->position());
-    setSelectionRect(Rect(dragStart_->x, dragStart_->y, 0, 0));
-}
-
-void RegionCaptureOverlay::mouseMoveEvent(QMouseEvent* event) {
-    if (invalidated_ || !dragStart_)
-        return;
-    const Point now = pointAt(event->position());
-    setSelectionRect(
-        Rect(dragStart_->x, dragStart_->y, now.x - dragStart_->x, now.y - dragStart_->y).standardized());
-}
-
-void RegionCaptureOverlay::mouseReleaseEvent(QMouseEvent* event) {
-    if (invalidated_ || !dragStart_ || event->button() != Qt::LeftButton)
-        return;
-    mouseMoveEvent(event);
-    dragStart_.reset();
-    if (validRegion())
-        selectionMode_ = false;
+    return validRegion(canvas_->selectionRect(), logical, canvas_->capturePixelScale());
 }
 
 void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {

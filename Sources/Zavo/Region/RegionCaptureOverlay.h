@@ -3,6 +3,7 @@
 #include "Capture/CaptureRecords.h"
 #include "Document/Scene.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -11,27 +12,53 @@
 
 namespace zavo {
 
-// The full-screen window over one display that shows the frozen capture and lets the user drag a
-// region: Escape cancels, Return confirms, Ctrl+C copies. It holds the keyboard while shown and lets
-// it go on every way out (end of the session, hiding, destruction). Geometry is in the frame's
-// logical points, y downward.
+class CanvasView;
+class DefaultsStore;
+class Localizer;
+class NotificationCenter;
+class SceneModel;
+
+// What the region overlay's canvas is built over; empty members fall back to the program's shared
+// objects.
+struct RegionCaptureServices {
+    DefaultsStore* defaults = nullptr;
+    NotificationCenter* center = nullptr;
+    const Localizer* localizer = nullptr;
+};
+
+// The full-screen window over one display that shows the frozen capture in an annotation canvas: the
+// user drags a region and annotates it in place; Escape cancels, Return confirms, Ctrl+C copies. It
+// holds the keyboard while shown and lets it go on every way out (end of the session, hiding,
+// destruction). Geometry is in the frame's logical points, y downward.
 class RegionCaptureOverlay : public QWidget {
     Q_OBJECT
 public:
+    static inline const QString selectionHint = QStringLiteral("Select a region, then annotate below");
+    // Posted once when a session ends, with the canvas as sender.
+    static constexpr const char* didEndNotification = "regionCaptureDidEnd";
+
+    using Services = RegionCaptureServices;
+
     RegionCaptureOverlay(const CapturedFrame& frame, Scene scene, const CaptureDisplayTarget& target,
-                         QUuid captureID, std::optional<Rect> initialSelection = std::nullopt);
+                         QUuid captureID, std::optional<Rect> initialSelection = std::nullopt,
+                         Services services = {});
     ~RegionCaptureOverlay() override;
 
     const QUuid& captureID() const { return captureID_; }
     const CaptureDisplayTarget& target() const { return target_; }
     const CapturedFrame& capturedFrame() const { return frame_; }
-    const Scene& scene() const { return scene_; }
+    // The scene as the user annotated it so far.
+    const Scene& scene() const;
+    CanvasView& canvas() const { return *canvas_; }
+    QLabel& dimensions() const { return *dimensions_; }
+    // The first region of the session: the remembered one, else the first valid region dragged.
+    const std::optional<Rect>& initialSelection() const { return initialSelection_; }
     bool isInvalidated() const { return invalidated_; }
-    bool selectionMode() const { return selectionMode_; }
+    bool selectionMode() const;
     bool holdsKeyboard() const { return holdsKeyboard_; }
     // Renewed on every change of the region, so a preparation can tell that its result is stale.
     const QUuid& regionRevision() const { return regionRevision_; }
-    std::optional<Rect> selectionRect() const { return selection_; }
+    std::optional<Rect> selectionRect() const;
     void setSelectionRect(std::optional<Rect> rect);
 
     // The region that can be captured now: each side at least one pixel, clipped to the frame; none
@@ -50,27 +77,28 @@ public:
     std::function<void(const Rect&)> onCopy;    // Ctrl+C with a valid region
     std::function<void()> onSessionEnded;       // once, from invalidateSession
 
+    // The pixel size of a region as the dimension label shows it ("800 × 600"); empty without one.
+    static QString dimensionText(std::optional<Rect> region, Size pixelScale);
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    Point pointAt(const QPointF& position) const;
     void releaseKeyboardGrab();
+    void regionChanged();
+    void regionDrag(bool started);
 
     CapturedFrame frame_;
-    Scene scene_;
     CaptureDisplayTarget target_;
     QUuid captureID_;
     QUuid regionRevision_ = QUuid::createUuid();
-    std::optional<Rect> selection_;
-    std::optional<Point> dragStart_;
-    bool selectionMode_ = true;
+    NotificationCenter* center_;
+    std::unique_ptr<SceneModel> model_;
+    CanvasView* canvas_ = nullptr;
+    QLabel* dimensions_ = nullptr;
+    std::optional<Rect> initialSelection_;
     bool invalidated_ = false;
     bool holdsKeyboard_ = false;
 };

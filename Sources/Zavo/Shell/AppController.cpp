@@ -1,15 +1,19 @@
 #include "Shell/AppController.h"
 
 #include "Capture/AuthorizationGuide.h"
+#include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
+#include "Capture/SystemCopyPasteboard.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitClock.h"
 #include "Kit/OperationProgress.h"
 #include "Library/CaptureLibraryController.h"
 #include "NotificationCenter.h"
 #include "Output/FileExportQueue.h"
+#include "Region/RegionCaptureOverlay.h"
 #include "SharedLocalizer.h"
+#include "Shell/AppCaptureHost.h"
 #include "Shell/AppPrivateStores.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
@@ -42,6 +46,7 @@ AppController::AppController(AppServices services)
     toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
     clock_ = services_.clock ? services_.clock : &KitClock::system();
     makeWorkspace();
+    setupCapture();
 }
 
 AppController::~AppController() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AutostartLoginItem.h"
+#include "Capture/CaptureRecords.h"
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
@@ -24,7 +25,11 @@
 
 namespace zavo {
 
+class AppCaptureHost;
+class CaptureFlow;
 class CaptureService;
+class ClipboardCopier;
+class SystemCopyPasteboard;
 class AuthorizationGuide;
 class CaptureLibraryController;
 class ImageDocument;
@@ -240,6 +245,15 @@ public:
     // The workspace window's pages, the status item and the capture pause.
     WorkspaceController& workspace() const { return *workspace_; }
 
+    // ---- Capture (AppController_Capture.cpp)
+    // Starts a capture of `kind`; `screenID` none means the display under the pointer.
+    void capture(CaptureKind kind, std::optional<std::uint32_t> screenID = std::nullopt,
+                 std::optional<CaptureConfiguration> configuration = std::nullopt);
+    // The single end of the capture in flight, whichever road ends it.
+    void cancelCapture();
+    CaptureFlow& captureFlow() const { return *captureFlow_; }
+    ClipboardCopier& clipboardCopier() const { return *clipboardCopier_; }
+
     // ---- Toasts (AppController_Toast.cpp)
     // Shows the short text and kind that the toast table gives for `message`; `kind` overrides the kind.
     void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt);
@@ -274,6 +288,8 @@ public:
 
 signals:
     void launchFinished();
+    // A full-screen capture or a confirmed region, ready for the result panel.
+    void captureCompleted();
 
 private:
     struct OpeningRequest;
@@ -305,6 +321,7 @@ private:
     void showSceneBudgetNotice(const QVariantMap& userInfo);
     void userDefaultsChanged();
     void makeWorkspace();
+    void setupCapture();
 
     AppServices services_;
     UserDefaults* defaults_;
@@ -336,6 +353,12 @@ private:
     std::unique_ptr<QuitReview> quitReview_;
     bool practiceOpened_ = false;
     int menuBuilds_ = 0;
+
+    // Capture: the flow goes first when the object ends, before what it uses.
+    std::unique_ptr<AppCaptureHost> captureHost_;
+    std::unique_ptr<SystemCopyPasteboard> copyPasteboard_;
+    std::unique_ptr<ClipboardCopier> clipboardCopier_;
+    std::unique_ptr<CaptureFlow> captureFlow_;
     int authorizationGuideRequests_ = 0;
     std::unique_ptr<AuthorizationGuide> authorizationGuide_;
     KitClock* clock_;

@@ -130,15 +130,20 @@ void AppController::userDefaultsChanged() {
 void AppController::handleGlobalAction(GlobalAction action) {
     switch (action) {
     case GlobalAction::region:
-    case GlobalAction::fullScreen:
-        // The capture overlay takes these once it exists.
         qCInfo(launchLog) << "global action" << toString(action).data() << "requests a capture";
+        capture(CaptureKind::region);
+        break;
+    case GlobalAction::fullScreen:
+        qCInfo(launchLog) << "global action" << toString(action).data() << "requests a capture";
+        capture(CaptureKind::fullScreen);
         break;
     case GlobalAction::toggleMode:
     case GlobalAction::hide:
     case GlobalAction::endSession:
+        // These act on the desktop annotation session, which this build does not have yet.
         qCInfo(launchLog) << "global action" << toString(action).data()
                           << "is unavailable: there is no desktop annotation session";
+        toast(QStringLiteral("Start a desktop session first."));
         break;
     }
 }

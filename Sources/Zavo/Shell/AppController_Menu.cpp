@@ -3,9 +3,9 @@
 #include "Localization/Localizer.h"
 #include "Shell/AppController.h"
 #include "Shell/RecentFiles.h"
+#include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
-#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,11 +23,18 @@ constexpr Qt::KeyboardModifiers command = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers commandShift = Qt::ControlModifier | Qt::ShiftModifier;
 constexpr Qt::KeyboardModifiers commandOption = Qt::ControlModifier | Qt::AltModifier;
 
-// The six standard edit commands go to the focused field or canvas, as typing would.
-std::function<void()> toFocus(const char* slot) {
-    return [slot] {
-        if (QWidget* focus = QApplication::focusWidget())
+// The six standard edit commands go to the focused field, else to the canvas of the window in front, as
+// typing would.
+std::function<void()> toFocus(QPointer<AppController> app, const char* slot) {
+    return [app, slot] {
+        const QByteArray signature = QByteArray(slot) + "()";
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
             QMetaObject::invokeMethod(focus, slot);
+            return;
+        }
+        if (QObject* canvas = app ? app->currentCanvas() : nullptr)
+            QMetaObject::invokeMethod(canvas, slot);
     };
 }
 
@@ -151,18 +158,18 @@ MenuDescription AppController::mainMenuDescription() {
         MenuEntry::submenu(
             QStringLiteral("edit"), QStringLiteral("Edit"),
             {
-                MenuEntry::command(QStringLiteral("undo"), QStringLiteral("Undo"), toFocus("undo"),
+                MenuEntry::command(QStringLiteral("undo"), QStringLiteral("Undo"), toFocus(self, "undo"),
                                    QStringLiteral("Z")),
-                MenuEntry::command(QStringLiteral("redo"), QStringLiteral("Redo"), toFocus("redo"),
+                MenuEntry::command(QStringLiteral("redo"), QStringLiteral("Redo"), toFocus(self, "redo"),
                                    QStringLiteral("Z"), commandShift),
-                MenuEntry::command(QStringLiteral("cut"), QStringLiteral("Cut"), toFocus("cut"),
+                MenuEntry::command(QStringLiteral("cut"), QStringLiteral("Cut"), toFocus(self, "cut"),
                                    QStringLiteral("X")),
-                MenuEntry::command(QStringLiteral("copy"), QStringLiteral("Copy"), toFocus("copy"),
+                MenuEntry::command(QStringLiteral("copy"), QStringLiteral("Copy"), toFocus(self, "copy"),
                                    QStringLiteral("C")),
-                MenuEntry::command(QStringLiteral("paste"), QStringLiteral("Paste"), toFocus("paste"),
+                MenuEntry::command(QStringLiteral("paste"), QStringLiteral("Paste"), toFocus(self, "paste"),
                                    QStringLiteral("V")),
                 MenuEntry::command(QStringLiteral("select-all"), QStringLiteral("Select all"),
-                                   toFocus("selectAll"), QStringLiteral("A")),
+                                   toFocus(self, "selectAll"), QStringLiteral("A")),
                 MenuEntry::separator(),
                 item(QStringLiteral("copy-image"), QStringLiteral("Copy image"), QStringLiteral("C"),
                      commandShift),

@@ -80,7 +80,8 @@ private:
             return app_.quitQuestion(message, informative);
         const Localizer& localizer = app_.localizer();
         return ProductNativeModalPresentation::withModal(nullptr, [&] {
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("Zavo"), localizer.string(message));
+            // Titled by its question, as the document's own review is, so the desktop's window list names it.
+            QMessageBox box(QMessageBox::Warning, localizer.string(message), localizer.string(message));
             box.setInformativeText(localizer.string(informative));
             QPushButton* firstButton = box.addButton(localizer.string(first), QMessageBox::AcceptRole);
             QPushButton* cancel =

@@ -94,6 +94,9 @@ QMenuBar* install(QWidget& window, const MenuDescription& description, const Loc
     const auto old = window.findChildren<QMenuBar*>(QStringLiteral("main-menu"), Qt::FindDirectChildrenOnly);
     if (window.layout())
         window.layout()->setMenuBar(bar);
+    // A child added to a window already on screen stays hidden until shown, and a hidden bar's shortcuts
+    // do not fire.
+    bar->show();
     for (QMenuBar* previous : old)
         if (previous != bar)
             delete previous;

@@ -27,9 +27,13 @@ bool CaptureDisplayTarget::isCurrent(const std::vector<CaptureDisplayState>& dis
 }
 
 const CaptureDisplayState* displayContaining(const std::vector<CaptureDisplayState>& displays, Point point) {
-    for (const auto& display : displays)
-        if (display.frame.contains(point))
+    // The rule was made for y-up screen coordinates, where a frame holds its left and bottom edges.
+    // In our y-down points the bottom edge is the larger y, so the top edge is the one left out.
+    for (const auto& display : displays) {
+        const Rect& f = display.frame;
+        if (point.x >= f.minX() && point.x < f.maxX() && point.y > f.minY() && point.y <= f.maxY())
             return &display;
+    }
     return nullptr;
 }
 

@@ -79,8 +79,9 @@ struct CaptureWindow {
     bool operator==(const CaptureWindow&) const = default;
 };
 
-// The display under a point: the first whose frame holds it (half-open: the left and top edges
-// belong to a frame, the right and bottom ones to its neighbour), else none.
+// The display under a point: the first whose frame holds it, else none. A frame holds its left and
+// bottom edges (the larger y) but not its right and top ones, so a pointer on the border between two
+// stacked displays belongs to the upper one.
 const CaptureDisplayState* displayContaining(const std::vector<CaptureDisplayState>& displays, Point point);
 
 } // namespace zavo

@@ -1,7 +1,12 @@
 #include "AsyncTestSupport.h"
 #include "Capture/CaptureFlow.h"
 #include "FakeScreenCaptureBackend.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+#include "Localization/Localizer.h"
+#include "ManualKitClock.h"
 #include "MemoryDefaults.h"
+#include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
 
 #include <QGuiApplication>
@@ -47,15 +52,35 @@ public:
     bool writePng(const QByteArray& png) override {
         contents = png;
         ++count;
+        if (onWrite)
+            onWrite();
         return true;
     }
+    std::function<void()> onWrite;
     QByteArray contents;
     std::int64_t count = 0;
 };
 
-class Host : public CaptureFlowHost, public ToastSink {
+class Host : public CaptureFlowHost, public ToastSink, public ModalPresentationState {
 public:
     bool isModalUp() const override { return modal; }
+    bool isModalRunning() const override { return modal; }
+    void deferUntilFinished(std::function<void()> action) override { deferUntilModalEnds(std::move(action)); }
+    void deferUntilModalEnds(std::function<void()> step) override {
+        if (!modal)
+            return step();
+        deferred.push_back(std::move(step));
+    }
+    void endModal() {
+        modal = false;
+        for (auto& step : std::exchange(deferred, {}))
+            step();
+    }
+    std::shared_ptr<OperationProgress> beginOperation(const QString& title) override {
+        return registry ? registry->beginOperation(title, QString()) : nullptr;
+    }
+    OperationRegistry* registry = nullptr;
+    std::vector<std::function<void()>> deferred;
     bool longScreenshotActive() const override { return longScreenshot; }
     bool finishWorkflowInputs() override { return !composing; }
     void presentCompletedCapture(const CaptureResult& result) override { results.push_back(result); }
@@ -81,9 +106,12 @@ void key(QWidget* widget, int code, Qt::KeyboardModifiers modifiers = {}) {
     QCoreApplication::sendEvent(widget, &press);
 }
 void mouse(QWidget* widget, QEvent::Type type, QPoint at) {
+    // The overlay's canvas fills it and takes the pointer.
+    QWidget* target = widget->childAt(at) ? widget->childAt(at) : widget;
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton, held, {});
-    QCoreApplication::sendEvent(widget, &event);
+    QMouseEvent event(type, QPointF(target->mapFrom(widget, at)), widget->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, held, {});
+    QCoreApplication::sendEvent(target, &event);
 }
 
 const CaptureDisplayState left{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)};
@@ -95,6 +123,7 @@ struct Fixture {
         backend->screens = {left, right};
         backend->displayImages.insert(1, image(400, 300, Qt::red));
         backend->displayImages.insert(2, image(640, 480, Qt::blue));
+        flow.setOverlayServices({&defaults, &center, nullptr});
     }
     static QImage image(int w, int h, Qt::GlobalColor colour) {
         QImage result(w, h, QImage::Format_RGB32);
@@ -113,6 +142,7 @@ struct Fixture {
     MemoryPasteboard pasteboard;
     Host host;
     test::MemoryDefaults defaults;
+    NotificationCenter center;
     CaptureService service{backend, &clock};
     ClipboardCopier copier{pasteboard, host};
     CaptureFlow flow{service, copier, host, defaults, host, &ticker};
@@ -327,6 +357,137 @@ TEST(RegionCaptureOverlay, ValidRegion) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(RegionCaptureOverlay::validRegion(c.selection, Size{400, 300}, Size{2, 2}), c.expected);
+}
+
+} // namespace
+} // namespace zavo
+
+namespace zavo {
+namespace {
+
+TEST(CaptureFlow, AGivenDisplayThatVanishedEndsWithTheTargetChangedAlert) {
+    Fixture f;
+    f.backend->pointer = {10, 10};
+    f.flow.capture(CaptureKind::region, 7u);
+    EXPECT_EQ(f.host.errors, std::vector<std::string>{
+                                 "The capture target changed or is no longer available. Select it again."});
+    EXPECT_FALSE(f.flow.captureID());
+    EXPECT_EQ(f.backend->displayGrabs, 0);
+}
+
+TEST(CaptureFlow, TheOverlayWaitsForAModalDialogToEnd) {
+    Fixture f;
+    f.backend->holdGrabs = true;
+    f.flow.capture(CaptureKind::region, 1u);
+    f.host.modal = true;
+    f.backend->answer(AsyncResult<QImage>::success(Fixture::image(400, 300, Qt::red)));
+    ASSERT_TRUE(test::spinUntil([&] { return !f.host.deferred.empty(); }));
+    EXPECT_FALSE(f.flow.selectionPanel());
+    EXPECT_TRUE(f.flow.captureID());
+    EXPECT_EQ(f.host.deferred.size(), 1u);
+    f.host.endModal();
+    ASSERT_TRUE(f.flow.selectionPanel());
+    EXPECT_TRUE(f.flow.selectionPanel()->isVisible());
+
+    // A capture cancelled while the dialog was up opens nothing afterwards.
+    f.flow.cancelCapture();
+    f.flow.capture(CaptureKind::region, 1u);
+    f.host.modal = true;
+    f.backend->answer(AsyncResult<QImage>::success(Fixture::image(400, 300, Qt::red)));
+    ASSERT_TRUE(test::spinUntil([&] { return !f.host.deferred.empty(); }));
+    f.flow.cancelCapture();
+    f.host.endModal();
+    EXPECT_FALSE(f.flow.selectionPanel());
+}
+
+TEST(CaptureFlow, CapturingOperationLivesFromTheRequestToTheOverlay) {
+    Fixture f;
+    test::ManualKitClock clock;
+    OperationRegistry registry(clock, f.host, [] { return std::optional<QRect>(QRect(0, 0, 800, 600)); });
+    f.host.registry = &registry;
+    f.backend->holdGrabs = true;
+    f.flow.capture(CaptureKind::region, 1u, CaptureConfiguration{1, false, true});
+    const auto progress = f.flow.captureProgress();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->title(), QStringLiteral("Capturing…"));
+    // No panel during the countdown; only a grab that outlasts 0.8 s shows one.
+    EXPECT_FALSE(progress->presentationScheduled());
+    f.ticker.tick();
+    EXPECT_TRUE(progress->presentationScheduled());
+    f.backend->answer(AsyncResult<QImage>::success(Fixture::image(400, 300, Qt::red)));
+    ASSERT_TRUE(f.overlay());
+    EXPECT_TRUE(progress->finished());
+    EXPECT_FALSE(f.flow.captureProgress());
+    EXPECT_TRUE(registry.isEmpty());
+    f.flow.cancelCapture();
+
+    // Cancelling the operation cancels the capture.
+    f.flow.capture(CaptureKind::fullScreen, 1u);
+    ASSERT_TRUE(f.flow.captureProgress());
+    const auto second = f.flow.captureProgress();
+    second->onCancel();
+    EXPECT_FALSE(f.flow.captureID());
+    EXPECT_TRUE(second->finished());
+    EXPECT_TRUE(second->cancellation()->isCancelled());
+    EXPECT_TRUE(registry.isEmpty());
+}
+
+TEST(CaptureFlow, CountdownSpeaksTheInterfaceLanguage) {
+    struct Case {
+        LocaleChoice choice;
+        const char* label;
+        const char* cancel;
+    };
+    const Case cases[] = {{LocaleChoice::chinese, "截图倒计时 2…", "取消"},
+                          {LocaleChoice::thai, "จับภาพในอีก 2…", "ยกเลิก"}};
+    for (const auto& c : cases) {
+        Fixture f;
+        Localizer localizer;
+        localizer.setChoice(c.choice);
+        f.flow.setLocalizer(&localizer);
+        f.flow.capture(CaptureKind::fullScreen, 1u, CaptureConfiguration{2, false, true});
+        ASSERT_TRUE(f.flow.countdownPanel());
+        EXPECT_EQ(f.flow.countdownPanel()->findChild<QLabel*>()->text(), QString::fromUtf8(c.label));
+        EXPECT_EQ(f.flow.countdownPanel()->findChild<QPushButton*>()->text(), QString::fromUtf8(c.cancel));
+        f.flow.cancelCapture();
+    }
+}
+
+TEST(CaptureFlow, CopyAndFinishKeepsTheOverlayWhenTheRegionChangedMeanwhile) {
+    Fixture f;
+    f.flow.capture(CaptureKind::region, 1u);
+    RegionCaptureOverlay* overlay = f.overlay();
+    ASSERT_TRUE(overlay);
+    overlay->setSelectionRect(Rect(100, 100, 40, 20));
+    // The user drags a new region while the copy is written.
+    f.pasteboard.onWrite = [overlay] {
+        overlay->setSelectionRect(Rect(0, 0, 80, 80));
+    };
+    key(overlay, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(test::spinUntil([&] { return !f.pasteboard.contents.isEmpty(); }));
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(f.flow.captureID());
+    EXPECT_EQ(f.flow.selectionPanel(), overlay);
+    EXPECT_FALSE(overlay->isInvalidated());
+    f.flow.cancelCapture();
+}
+
+TEST(CaptureFlow, ARefusedCopyLeavesAnotherCopyInFlightAlone) {
+    Fixture f;
+    f.flow.capture(CaptureKind::region, 1u);
+    RegionCaptureOverlay* overlay = f.overlay();
+    ASSERT_TRUE(overlay);
+    overlay->setSelectionRect(Rect(10, 10, 30, 30));
+    // Another copy is being prepared when the overlay's copy is refused: its display changed.
+    f.copier.copyComposite(Fixture::image(7, 5, Qt::green), Scene(), Size{7, 5}, ImageOutputOptions(),
+                           std::nullopt);
+    f.backend->screens[0].scale = 2;
+    key(overlay, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(test::spinUntil([&] { return !f.pasteboard.contents.isEmpty(); }));
+    QImage copied;
+    ASSERT_TRUE(copied.loadFromData(f.pasteboard.contents, "PNG"));
+    EXPECT_EQ(copied.size(), QSize(7, 5));
+    f.flow.cancelCapture();
 }
 
 } // namespace

@@ -112,6 +112,36 @@ TEST(CaptureService, BadOutcomesOfTheGrab) {
     }
 }
 
+TEST(CaptureService, DisplaysBeyondThePixelLimitsFailBeforeAnyGrab) {
+    struct Case {
+        Size points;
+        double scale;
+        bool grabs;
+    };
+    const Case cases[] = {
+        {{16000, 10000}, 1, true},  // exactly 160,000,000 pixels
+        {{16001, 10000}, 1, false}, // 160,010,000 pixels
+        {{20000, 10000}, 2, false}, // 40000 pixels wide
+        {{32768, 1}, 1, true},      {{32769, 1}, 1, false}, {{0.4, 100}, 1, false}, // rounds to no pixel
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.points.width << "x" << c.points.height << "@" << c.scale);
+        Fixture f;
+        const Size pixels{std::round(c.points.width * c.scale), std::round(c.points.height * c.scale)};
+        const CaptureDisplayState huge{12, Rect(0, 0, c.points.width, c.points.height), c.scale, pixels,
+                                       Rect(0, 0, c.points.width, c.points.height)};
+        f.backend->screens = {huge};
+        f.backend->holdGrabs = true;
+        test::Awaited<CapturedFrame> frame;
+        f.service.capture(CaptureDisplayTarget::from(huge), false, nullptr, frame.completion());
+        EXPECT_EQ(f.backend->displayGrabs, c.grabs ? 1 : 0);
+        if (!c.grabs) {
+            EXPECT_EQ(errorKind(frame.wait()), CaptureError::Kind::invalidImage);
+            EXPECT_FALSE(f.service.inFlight());
+        }
+    }
+}
+
 TEST(CaptureService, LateGrabAfterTheDeadlineKeepsTheNextCaptureBusyFree) {
     Fixture f;
     f.backend->holdGrabs = true;

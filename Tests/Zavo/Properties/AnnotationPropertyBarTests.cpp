@@ -8,10 +8,12 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <functional>
 
 namespace zavo {
 namespace {
@@ -74,6 +76,36 @@ TEST_F(PropertyBarTest, EachFinishedChangeIsOneHistoryAction) {
     width->setText("7px");
     width->processValue(true);
     EXPECT_EQ(actions(), before + 2);
+}
+
+// The select tool shows the first-use guide until the document holds an annotation edit; a restart of
+// the numbering alone is no such edit.
+TEST_F(PropertyBarTest, TheInitialGuideWaitsForAnAnnotationEdit) {
+    model.selectTool(Tool::select);
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        bool initial;
+    } steps[] = {
+        {"empty", [] {}, true},
+        {"restart numbering",
+         [&] {
+             Scene scene = model.scene();
+             scene.nextNumber = 5;
+             ASSERT_TRUE(model.commit(scene));
+         },
+         true},
+        {"one mark", [&] { addMark(Tool::pen, 1); }, false},
+    };
+    for (const auto& step : steps) {
+        step.run();
+        model.selectTool(Tool::select);
+        build();
+        EXPECT_EQ(bar->findChild<QLabel*>("annotation-initial-guide") != nullptr, step.initial) << step.step;
+        EXPECT_EQ(bar->findChild<QLabel*>("annotation-edit-guide") != nullptr, !step.initial) << step.step;
+        EXPECT_EQ(bar->findChild<QLabel*>("annotation-active-tool-title") != nullptr, !step.initial)
+            << step.step;
+    }
 }
 
 TEST_F(PropertyBarTest, ASwatchKeepsTheShownAlpha) {
@@ -194,6 +226,32 @@ TEST_F(PropertyBarTest, TheStickerOpacityAppliesWhileTyped) {
     EXPECT_EQ(actions(), before + 2);
 }
 
+// The sticker opacity reads as the shortest text of the stored percentage, never rounded to a tenth.
+TEST_F(PropertyBarTest, TheStickerOpacityShowsTheExactPercentage) {
+    QImage pixel(4, 4, QImage::Format_ARGB32);
+    pixel.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixel.save(&buffer, "PNG");
+    const struct {
+        double opacity;
+        const char* shown;
+    } cases[] = {{1, "100.0"}, {0.0625, "6.25"}, {0.5, "50.0"}, {0, "0.0"}};
+    for (const auto& c : cases) {
+        Sticker sticker(png, Rect(0, 0, 20, 20), c.opacity, false, true, true);
+        Scene scene = model.scene();
+        scene.updateStickers([&](QList<Sticker>& stickers) { stickers = {sticker}; });
+        ASSERT_TRUE(model.commit(scene));
+        model.selectTool(Tool::select);
+        model.setSelected({sticker.id});
+        build();
+        auto* field = control<ImmediateParameterField>("selected-sticker-opacity");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), c.shown) << c.opacity;
+    }
+}
+
 // A slider drag records nothing until it ends, then one action.
 TEST_F(PropertyBarTest, TheOpacitySliderRecordsOnceAtTheEnd) {
     const Mark cover = addMark(Tool::cover, 1);
@@ -267,6 +325,34 @@ TEST_F(PropertyBarTest, TheRatioPopupShowsTheLockedRatio) {
         EXPECT_EQ(popup->currentIndex(), c.index);
         EXPECT_EQ(popup->itemText(4), c.custom);
     }
+}
+
+// The fifth ratio item opens the custom ratio editor titled "Custom ratio" at the locked ratio, and
+// each ratio it passes on locks the shapes.
+TEST_F(PropertyBarTest, TheCustomRatioItemOpensTheEditor) {
+    QString title;
+    std::optional<double> start;
+    services.showCustomRatio = [&](const QString& t, std::optional<double> ratio,
+                                   std::function<bool(double)> changed) {
+        title = t;
+        start = ratio;
+        EXPECT_TRUE(changed(2.5));
+    };
+    model.selectTool(Tool::rectangle);
+    InkStyle style = model.style();
+    style.shapeAspectRatio = 1.5;
+    style.shapeAspectLocked = true;
+    model.setStyle(style);
+    build();
+    auto* popup = control<QComboBox>("property-shape-ratio");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(4);
+    emit popup->activated(4);
+    EXPECT_EQ(title, "Custom ratio");
+    EXPECT_EQ(start, 1.5);
+    EXPECT_EQ(model.style().shapeAspectRatio, 2.5);
+    EXPECT_TRUE(model.style().shapeAspectLocked);
+    EXPECT_EQ(popup->itemText(4), QString::fromUtf8("Custom ratio… · 2.5:1"));
 }
 
 TEST_F(PropertyBarTest, TheSizeReadoutShowsTaskPixelsAndTheRatio) {

@@ -2,6 +2,7 @@
 #include "Properties/CropControlsView.h"
 #include "PropertyTestSupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -29,6 +30,24 @@ struct CropControlsTest : test::PropertyFixture {
 };
 
 using C = CropControlsView::Coordinate;
+
+// Each field is as wide as its caption plus 8 points and never under 64, in every language.
+TEST_F(CropControlsTest, FieldsAreAsWideAsTheirCaptions) {
+    for (LocaleChoice language : {LocaleChoice::english, LocaleChoice::thai, LocaleChoice::chinese}) {
+        localizer().setChoice(language);
+        bar->refreshLocalization();
+        for (C c : {C::x, C::y, C::width, C::height}) {
+            QLineEdit* field = bar->field(c);
+            QLabel* caption = nullptr;
+            for (QLabel* label : bar->findChildren<QLabel*>())
+                if (label->text() == field->accessibleName())
+                    caption = label;
+            ASSERT_NE(caption, nullptr) << int(c);
+            EXPECT_EQ(field->width(), std::max(caption->sizeHint().width() + 8, 64)) << int(c);
+        }
+    }
+    localizer().setChoice(LocaleChoice::english);
+}
 
 TEST_F(CropControlsTest, ShowsTheWholeImageWithoutASelection) {
     ASSERT_NE(bar, nullptr);

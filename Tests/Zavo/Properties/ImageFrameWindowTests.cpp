@@ -1,10 +1,14 @@
 #include "Document/ImageFrameStyle.h"
 #include "Document/InkColorHex.h"
+#include "Kit/ProductPalette.h"
 #include "Properties/ImageFrameWindow.h"
 #include "PropertyTestSupport.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 
 namespace zavo {
 namespace {
@@ -66,6 +70,73 @@ TEST_F(ImageFrameWindowTest, InvalidValuesWriteNothing) {
         EXPECT_EQ(actions(), before) << c.text;
         EXPECT_FALSE(model.scene().imageFrame.has_value()) << c.text;
     }
+}
+
+// A stored opacity keeps its fractions through the slider; the percent field rounds only what it shows.
+// (Black survives the hex text exactly, so an untouched window writes nothing.)
+TEST_F(ImageFrameWindowTest, TheOpacityKeepsItsFractions) {
+    Scene scene = model.scene();
+    scene.imageFrame =
+        ImageFrameStyle(InkColor::black(), 4, 0.505, InkColor::white(), 0, ImageFramePlacement::outside);
+    ASSERT_TRUE(model.commit(scene));
+    window = std::make_unique<ImageFrameWindow>(model, canvas.get());
+    auto* percent = control<QLineEdit>("image-frame-opacity-percent");
+    EXPECT_EQ(percent->text(), "51");
+    const qsizetype before = actions();
+    window->apply();
+    EXPECT_EQ(actions(), before);
+    EXPECT_EQ(model.scene().imageFrame->opacity, 0.505);
+
+    const struct {
+        const char* typed;
+        const char* shown;
+        double stored;
+    } cases[] = {{"150", "100", 1}, {"-5", "0", 0}, {"37.25", "37", 0.3725}};
+    for (const auto& c : cases) {
+        window = std::make_unique<ImageFrameWindow>(model, canvas.get());
+        set("image-frame-opacity-percent", QString::fromUtf8(c.typed));
+        EXPECT_EQ(control<QLineEdit>("image-frame-opacity-percent")->text(), c.shown) << c.typed;
+        window->apply();
+        ASSERT_TRUE(model.scene().imageFrame.has_value()) << c.typed;
+        EXPECT_DOUBLE_EQ(model.scene().imageFrame->opacity, c.stored) << c.typed;
+    }
+}
+
+// The window opens 640 points wide and at most 660 high, leaving 50 points of the screen free.
+TEST_F(ImageFrameWindowTest, OpensAtMostAsTallAsTheScreenAllows) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(window->width(), 640);
+    EXPECT_EQ(window->height(), std::max(std::min(screen->availableGeometry().height() - 50, 660), 420));
+}
+
+// The hex field's accessibility label follows the interface language.
+TEST_F(ImageFrameWindowTest, TheHexLabelIsTranslated) {
+    const struct {
+        LocaleChoice language;
+        const char* label;
+    } cases[] = {{LocaleChoice::english, "HEX"},
+                 {LocaleChoice::chinese, "HEX 颜色值"},
+                 {LocaleChoice::thai, "ค่าสี HEX"}};
+    for (const auto& c : cases) {
+        localizer().setChoice(c.language);
+        window = std::make_unique<ImageFrameWindow>(model, canvas.get());
+        EXPECT_EQ(control<QLineEdit>("image-frame-hex")->accessibleName(), QString::fromUtf8(c.label));
+    }
+    localizer().setChoice(LocaleChoice::english);
+}
+
+// The note under the preview is quiet text: 12 points in the secondary label colour.
+TEST_F(ImageFrameWindowTest, TheNoteIsQuiet) {
+    QLabel* note = nullptr;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->text() ==
+            "Borders extend outside the content. Widths use final output pixels, after resizing.")
+            note = label;
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->font().pointSizeF(), 12);
+    EXPECT_EQ(note->palette().color(QPalette::WindowText),
+              ProductColors::forAppearance(false).secondaryLabel);
 }
 
 TEST_F(ImageFrameWindowTest, AStaleWindowAppliesNothing) {

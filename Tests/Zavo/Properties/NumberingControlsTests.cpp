@@ -1,7 +1,10 @@
 #include "Kit/ActionButton.h"
+#include "Kit/ProductPalette.h"
 #include "Properties/ImmediateParameterField.h"
 #include "Properties/NumberingControls.h"
 #include "PropertyTestSupport.h"
+
+#include <QLabel>
 
 namespace zavo {
 namespace {
@@ -61,6 +64,16 @@ TEST_F(NumberingSectionTest, ShownOnlyForNumbersAndNumberedArrows) {
         EXPECT_EQ(section->objectName(), "style-numbering-section");
         EXPECT_NE(section->findChild<ImmediateParameterField*>(), nullptr);
         EXPECT_EQ(section->findChild<ActionButton*>("property-arrow-renumber") != nullptr, c.renumber);
+        const QString note =
+            "Numbering actions apply immediately and can be undone. Existing objects are kept.";
+        QLabel* explanation = nullptr;
+        for (QLabel* label : section->findChildren<QLabel*>())
+            if (label->text() == note)
+                explanation = label;
+        ASSERT_NE(explanation, nullptr);
+        EXPECT_EQ(explanation->font().pointSizeF(), 12);
+        EXPECT_EQ(explanation->palette().color(QPalette::WindowText),
+                  ProductColors::forAppearance(false).secondaryLabel);
     }
     EXPECT_EQ(numberingSettings(model, nullptr, {}, {}), nullptr);
 }

@@ -59,6 +59,20 @@ TEST(PropertyValueText, DisplaysFourSignificantDigitsAndRanges) {
     EXPECT_EQ(propertyText::rangeMessage("Allowed range", 6, 400), QString::fromUtf8("Allowed range: 6–400"));
 }
 
+// The shortest text that reads back as the same double, always positional and with ".0" on whole numbers.
+TEST(PropertyValueText, ShortestTextReadsBackExactly) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{28, "28.0"},     {100, "100.0"}, {10, "10.0"},
+                 {1000, "1000.0"}, {0, "0.0"},     {6.25, "6.25"},
+                 {12.34, "12.34"}, {0.25, "0.25"}, {0.1 + 0.2, "0.30000000000000004"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(propertyText::shortest(c.value), c.text) << c.value;
+        EXPECT_EQ(propertyText::shortest(c.value).toDouble(), c.value) << c.value;
+    }
+}
+
 struct StyleFieldTest : PropertyFixture {
     std::unique_ptr<StyleValueField> field(StyleValueKind kind) {
         return std::make_unique<StyleValueField>(model, canvas.get(), kind);

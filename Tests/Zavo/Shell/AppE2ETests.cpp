@@ -1,8 +1,10 @@
 #include "E2EHarness.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QThread>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -11,6 +13,17 @@ namespace zavo::test {
 namespace {
 
 const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
+
+// Whether no visible window matches `pattern` within ten seconds.
+bool windowGone(const E2EHarness& session, const QString& pattern) {
+    QDeadlineTimer deadline(10000);
+    while (!session.findWindows(pattern).isEmpty()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
 
 // Handed-over files are decoded and opened, so the file is a real picture.
 QString writeImage(const E2EHarness& session, const QString& name) {
@@ -21,7 +34,7 @@ QString writeImage(const E2EHarness& session, const QString& name) {
     return path;
 }
 
-TEST(ZavoProgram, SecondCopyHandsItsFileToTheFirstAndTheProgramQuitsCleanly) {
+TEST(ZavoProgram, SecondCopyHandsItsFileToTheFirstAndQuittingAsksAboutIt) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* first = session.start(program);
@@ -45,15 +58,15 @@ TEST(ZavoProgram, SecondCopyHandsItsFileToTheFirstAndTheProgramQuitsCleanly) {
     // No window manager runs: focus the window directly and type as the user would.
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
     session.xdotool({"key", "ctrl+q"});
-    // The opened image has unsaved changes: its window asks first; discarding lets the quit go on.
-    const auto review = session.waitForWindow("^Save editable project before closing\\?$", 10000);
+    // The opened image is not saved as a project: quitting asks first, and cancelling keeps everything.
+    const auto review = session.waitForWindow("^There are unsaved projects$", 10000);
     ASSERT_TRUE(review.has_value()) << session.output(first).toStdString();
     session.xdotool({"windowfocus", "--sync", *review});
-    session.xdotool({"key", "Tab", "space"});
-    ASSERT_TRUE(session.waitForExit(first, 10000)) << session.output(first).toStdString();
-    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first->exitCode(), 0);
-    EXPECT_FALSE(session.anyStartedProcessAlive());
+    session.xdotool({"key", "Escape"});
+    EXPECT_TRUE(windowGone(session, "^There are unsaved projects$"));
+    EXPECT_TRUE(session.waitForWindow("^handed over — Zavo$", 2000).has_value());
+    EXPECT_EQ(first->state(), QProcess::Running);
+    session.stop(first);
 }
 
 // Waits until the running copy's log names every one of `texts`.
@@ -68,7 +81,7 @@ bool logShows(E2EHarness& session, QProcess* process, const QStringList& texts) 
     return false;
 }
 
-TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalIsReviewed) {
+TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalAsksBeforeLosingThem) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* first = session.start(program);
@@ -83,12 +96,18 @@ TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalIsReviewed) {
     EXPECT_TRUE(logShows(session, first, {"opened " + one, "opened " + two}))
         << session.output(first).toStdString();
 
-    // The signal goes through the quit review, which finds nothing unsaved and lets the program end.
+    // The signal goes through the quit review: the two images are not saved as projects, so it asks, and
+    // cancelling keeps the program and both documents.
     ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    ASSERT_TRUE(session.waitForExit(first, 10000));
-    EXPECT_EQ(first->exitCode(), 0);
-    EXPECT_TRUE(session.output(first).contains("quitting")) << session.output(first).toStdString();
-    EXPECT_FALSE(session.anyStartedProcessAlive());
+    const auto review = session.waitForWindow("^There are unsaved projects$", 10000);
+    ASSERT_TRUE(review.has_value()) << session.output(first).toStdString();
+    session.xdotool({"windowfocus", "--sync", *review});
+    session.xdotool({"key", "Escape"});
+    EXPECT_TRUE(windowGone(session, "^There are unsaved projects$"));
+    // The first document is in front; the second may have opened behind it, listed in the Window menu.
+    EXPECT_TRUE(session.waitForWindow("^one — Zavo$", 2000).has_value());
+    EXPECT_EQ(first->state(), QProcess::Running);
+    session.stop(first);
 }
 
 TEST(ZavoProgram, TerminationRequestQuitsAndTheNextStartListensAgain) {

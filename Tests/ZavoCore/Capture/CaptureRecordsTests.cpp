@@ -86,8 +86,26 @@ TEST(CaptureDisplayTarget, PointerOnASharedBorderBelongsToTheDisplayStartingTher
         Point point;
         std::uint32_t expected;
     };
-    const Case cases[] = {{{0, 0}, 1},     {{1919.5, 500}, 1}, {{1920, 500}, 2}, {{3199, 1023}, 2},
-                          {{3200, 10}, 0}, {{100, 1080}, 0},   {{-1, 10}, 0}};
+    // Left and bottom edges belong to a frame, right and top edges do not.
+    const Case cases[] = {{{0, 0}, 0},       {{0, 1}, 1},       {{1919.5, 500}, 1}, {{1920, 500}, 2},
+                          {{3199, 1023}, 2}, {{3199, 1024}, 2}, {{3200, 10}, 0},    {{100, 1080}, 1},
+                          {{100, 1081}, 0},  {{-1, 10}, 0}};
+    for (const auto& c : cases) {
+        const auto* found = displayContaining(displays, c.point);
+        EXPECT_EQ(found ? found->screenID : 0u, c.expected) << c.point.x << "," << c.point.y;
+    }
+}
+
+TEST(CaptureDisplayTarget, PointerOnTheBorderOfStackedDisplaysBelongsToTheUpperOne) {
+    const std::vector<CaptureDisplayState> displays{
+        {1, Rect(0, 0, 1920, 1080), 1, Size{1920, 1080}, Rect(0, 0, 1920, 1080)},
+        {2, Rect(0, 1080, 1920, 1080), 1, Size{1920, 1080}, Rect(0, 1080, 1920, 1080)},
+    };
+    struct Case {
+        Point point;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {{{500, 1079}, 1}, {{500, 1080}, 1}, {{500, 1080.5}, 2}, {{500, 2160}, 2}};
     for (const auto& c : cases) {
         const auto* found = displayContaining(displays, c.point);
         EXPECT_EQ(found ? found->screenID : 0u, c.expected) << c.point.x << "," << c.point.y;

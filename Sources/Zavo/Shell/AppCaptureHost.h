@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Capture/CaptureFlow.h"
+#include "Capture/CaptureResult.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+
+#include <optional>
+
+namespace zavo {
+
+class AppController;
+
+// The application object as the capture flow, its copies and its progress panels see it. A separate
+// object because the flow's one-argument toast would be ambiguous beside AppController::toast.
+class AppCaptureHost : public CaptureFlowHost, public ToastSink, public ModalPresentationState {
+public:
+    explicit AppCaptureHost(AppController& app) : app_(app) {}
+
+    // CaptureFlowHost
+    bool isModalUp() const override;
+    void hideWorkspace() override;
+    void showAuthorizationGuide() override;
+    void presentCompletedCapture(const CaptureResult& result) override;
+    std::shared_ptr<OperationProgress> beginOperation(const QString& title) override;
+    void deferUntilModalEnds(std::function<void()> step) override;
+
+    // ToastSink
+    void toast(const QString& message) override;
+    void error(const std::exception_ptr& error) override;
+
+    // ModalPresentationState
+    bool isModalRunning() const override;
+    void deferUntilFinished(std::function<void()> action) override;
+
+    // The last completed capture; the result panel takes it over once it exists.
+    const std::optional<CaptureResult>& lastResult() const { return lastResult_; }
+
+private:
+    AppController& app_;
+    std::optional<CaptureResult> lastResult_;
+};
+
+} // namespace zavo

@@ -1,0 +1,104 @@
+#include "Capture/CaptureFlow.h"
+#include "Capture/CaptureService.h"
+#include "Capture/SystemCopyPasteboard.h"
+#include "Kit/ActionButton.h"
+#include "Kit/KitClock.h"
+#include "Kit/OperationProgress.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppCaptureHost.h"
+#include "Shell/AppController.h"
+#include "Workspace/WorkspaceWindow.h"
+#include "UserDefaults.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(captureLog, "zavo.capture")
+
+namespace zavo {
+
+bool AppCaptureHost::isModalUp() const {
+    return ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget() != nullptr;
+}
+
+void AppCaptureHost::hideWorkspace() {
+    if (WorkspaceWindow* home = app_.home())
+        home->hide();
+}
+
+void AppCaptureHost::showAuthorizationGuide() {
+    app_.showAuthorizationGuide();
+}
+
+void AppCaptureHost::presentCompletedCapture(const CaptureResult& result) {
+    lastResult_ = result;
+    qCInfo(captureLog) << "capture completed:" << result.image.size();
+    emit app_.captureCompleted();
+}
+
+std::shared_ptr<OperationProgress> AppCaptureHost::beginOperation(const QString& title) {
+    return app_.operations().beginOperation(title, QString());
+}
+
+void AppCaptureHost::deferUntilModalEnds(std::function<void()> step) {
+    ProductNativeModalPresentation::deferUntilFinished(std::move(step));
+}
+
+void AppCaptureHost::toast(const QString& message) {
+    app_.toast(message);
+}
+
+void AppCaptureHost::error(const std::exception_ptr& error) {
+    app_.error(error);
+}
+
+bool AppCaptureHost::isModalRunning() const {
+    return isModalUp();
+}
+
+void AppCaptureHost::deferUntilFinished(std::function<void()> action) {
+    ProductNativeModalPresentation::deferUntilFinished(std::move(action));
+}
+
+void AppController::setupCapture() {
+    captureHost_ = std::make_unique<AppCaptureHost>(*this);
+    copyPasteboard_ = std::make_unique<SystemCopyPasteboard>();
+    clipboardCopier_ = std::make_unique<ClipboardCopier>(*copyPasteboard_, *captureHost_);
+    captureFlow_ = std::make_unique<CaptureFlow>(*captureService_, *clipboardCopier_, *captureHost_,
+                                                 *defaults_, *captureHost_);
+    captureFlow_->setLocalizer(localizer_);
+    captureFlow_->setOverlayServices({defaults_, center_, localizer_});
+
+    // An overlay whose display was unplugged, moved or rescaled ends with the change.
+    const auto watch = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { captureFlow_->screensChanged(); });
+        connect(screen, &QScreen::physicalDotsPerInchChanged, this,
+                [this] { captureFlow_->screensChanged(); });
+    };
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        for (QScreen* screen : QGuiApplication::screens())
+            watch(screen);
+        connect(gui, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+            watch(screen);
+            captureFlow_->screensChanged();
+        });
+        connect(gui, &QGuiApplication::screenRemoved, this, [this] {
+            // The list still holds the leaving screen while the signal runs.
+            QTimer::singleShot(0, this, [this] { captureFlow_->screensChanged(); });
+        });
+    }
+}
+
+void AppController::capture(CaptureKind kind, std::optional<std::uint32_t> screenID,
+                            std::optional<CaptureConfiguration> configuration) {
+    captureFlow_->capture(kind, screenID, configuration);
+}
+
+void AppController::cancelCapture() {
+    captureFlow_->cancelCapture();
+}
+
+} // namespace zavo

@@ -1,0 +1,114 @@
+#include "E2EHarness.h"
+
+#include <QColor>
+#include <QRect>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace zavo::test {
+namespace {
+
+const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
+const QString helper = QStringLiteral(ZAVO_E2E_BARE_WINDOW);
+const QString overlayTitle = QStringLiteral("^Zavo region capture$");
+
+bool isRed(QRgb pixel) {
+    return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+}
+
+// Where the window stands on the screen, as xdotool reports it.
+std::optional<QRect> geometry(const E2EHarness& session, const QString& window) {
+    QString text;
+    if (session.xdotool({"getwindowgeometry", "--shell", window}, &text) != 0)
+        return std::nullopt;
+    QRect rect;
+    for (const QString& line : text.split('\n')) {
+        const auto value = line.section('=', 1).toInt();
+        if (line.startsWith("X="))
+            rect.moveLeft(value);
+        else if (line.startsWith("Y="))
+            rect.moveTop(value);
+        else if (line.startsWith("WIDTH="))
+            rect.setWidth(value);
+        else if (line.startsWith("HEIGHT="))
+            rect.setHeight(value);
+    }
+    return rect;
+}
+
+std::optional<QByteArray> waitForClipboardPng(const E2EHarness& session, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 100) {
+        if (auto png = session.clipboardData("image/png", 1000))
+            return png;
+        QThread::msleep(100);
+    }
+    return std::nullopt;
+}
+
+TEST(RegionCapture, CopiesTheScreenWithoutTheProgramsOwnWindows) {
+    E2EHarness session;
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QRect red(100, 100, 400, 300);
+    QProcess* painter = session.start(helper, {"Red helper", "--fill", "red", QString::number(red.x()),
+                                               QString::number(red.y()), QString::number(red.width()),
+                                               QString::number(red.height())});
+    ASSERT_TRUE(session.waitForWindow("^Red helper$", 10000).has_value())
+        << session.output(painter).toStdString();
+
+    QProcess* zavo = session.start(program);
+    const auto home = session.waitForWindow("^Zavo$", 15000);
+    ASSERT_TRUE(home.has_value()) << session.output(zavo).toStdString();
+    // The program's own window stands over part of the red one.
+    ASSERT_EQ(session.xdotool({"windowmove", *home, "250", "200"}), 0);
+    ASSERT_EQ(session.xdotool({"windowraise", *home}), 0);
+    QThread::msleep(300);
+    const auto own = geometry(session, *home);
+    ASSERT_TRUE(own.has_value());
+    const QPoint covered(std::max(red.left(), own->left()) + 20, std::max(red.top(), own->top()) + 20);
+    ASSERT_TRUE(red.contains(covered) && own->contains(covered));
+    const QImage before = session.grabScreen();
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(isRed(before.pixel(covered))) << "the program's window should cover the red one";
+
+    ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+    ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000).has_value()) << session.output(zavo).toStdString();
+    const QRect region(50, 60, 600, 400);
+    ASSERT_EQ(session.xdotool({"mousemove", QString::number(region.left()), QString::number(region.top()),
+                               "mousedown", "1", "mousemove", "300", "300", "mousemove",
+                               QString::number(region.left() + region.width()),
+                               QString::number(region.top() + region.height()), "mouseup", "1"}),
+              0);
+    ASSERT_EQ(session.xdotool({"key", "ctrl+c"}), 0);
+
+    const auto png = waitForClipboardPng(session, 10000);
+    ASSERT_TRUE(png.has_value()) << session.output(zavo).toStdString();
+    const QImage copied = QImage::fromData(*png, "PNG");
+    ASSERT_EQ(copied.size(), region.size());
+    // Where the program's window stood, the image shows the red window under it.
+    EXPECT_TRUE(isRed(copied.pixel(covered - region.topLeft())));
+    EXPECT_TRUE(isRed(copied.pixel(red.topLeft() + QPoint(5, 5) - region.topLeft())));
+    EXPECT_FALSE(isRed(copied.pixel(QPoint(60, 70) - region.topLeft())));
+    // Copy and finish ends the capture.
+    EXPECT_TRUE(session.waitForNoWindow(overlayTitle, 5000)) << session.output(zavo).toStdString();
+    session.stop(zavo);
+    session.stop(painter);
+}
+
+TEST(RegionCapture, EscapeEndsTheCaptureAndANewOneStartsAtOnce) {
+    E2EHarness session;
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = session.start(program);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 15000).has_value()) << session.output(zavo).toStdString();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+        ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000).has_value())
+            << session.output(zavo).toStdString();
+        ASSERT_EQ(session.findWindows(overlayTitle).size(), 1);
+        ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+        ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 5000)) << round;
+    }
+    session.stop(zavo);
+}
+
+} // namespace
+} // namespace zavo::test

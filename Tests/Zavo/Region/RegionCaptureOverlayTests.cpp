@@ -1,0 +1,103 @@
+#include "Canvas/CanvasView.h"
+#include "MemoryDefaults.h"
+#include "NotificationCenter.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "WidgetTestSupport.h"
+
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+void mouse(QWidget* canvas, QEvent::Type type, QPoint at) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::LeftButton, held, {});
+    QCoreApplication::sendEvent(canvas, &event);
+}
+
+struct Overlay {
+    explicit Overlay(double scale = 2) {
+        test::ensureWidgetApplication();
+        QImage image(static_cast<int>(400 * scale), static_cast<int>(300 * scale), QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        const CaptureDisplayState display{3, Rect(0, 0, 400, 300), scale, Size{400 * scale, 300 * scale},
+                                          Rect(0, 0, 400, 300)};
+        overlay = std::make_unique<RegionCaptureOverlay>(
+            CapturedFrame{image, 3, Size{400, 300}}, Scene(), CaptureDisplayTarget::from(display),
+            QUuid::createUuid(), std::nullopt, RegionCaptureServices{&defaults, &center, nullptr});
+        center.addObserver(RegionCaptureOverlay::didEndNotification, nullptr, nullptr,
+                           [this](const Notification& notice) { ended.push_back(notice.sender); });
+    }
+    void drag(QPoint from, QPoint to) {
+        CanvasView& canvas = overlay->canvas();
+        mouse(&canvas, QEvent::MouseButtonPress, from);
+        mouse(&canvas, QEvent::MouseMove, (from + to) / 2);
+        mouse(&canvas, QEvent::MouseMove, to);
+        mouse(&canvas, QEvent::MouseButtonRelease, to);
+    }
+
+    test::MemoryDefaults defaults;
+    NotificationCenter center;
+    std::unique_ptr<RegionCaptureOverlay> overlay;
+    std::vector<const void*> ended;
+};
+
+TEST(RegionCaptureOverlay, OpensInSelectionModeAndTheFirstDragLeavesIt) {
+    Overlay o;
+    CanvasView& canvas = o.overlay->canvas();
+    EXPECT_EQ(canvas.objectName(), QStringLiteral("region-capture-canvas"));
+    EXPECT_TRUE(canvas.regionCaptureMode());
+    EXPECT_TRUE(canvas.selectionMode());
+    EXPECT_EQ(canvas.selectionHint, QStringLiteral("Select a region, then annotate below"));
+    EXPECT_FALSE(o.overlay->dimensions().isVisibleTo(o.overlay.get()));
+    EXPECT_FALSE(o.overlay->initialSelection());
+
+    const QUuid before = o.overlay->regionRevision();
+    o.drag({20, 30}, {120, 90});
+    EXPECT_FALSE(canvas.selectionMode());
+    ASSERT_TRUE(o.overlay->validRegion());
+    EXPECT_EQ(*o.overlay->validRegion(), Rect(20, 30, 100, 60));
+    EXPECT_EQ(o.overlay->initialSelection(), o.overlay->validRegion());
+    EXPECT_NE(o.overlay->regionRevision(), before);
+    // The label gives the region in pixels at the display's scale, under the region.
+    EXPECT_TRUE(o.overlay->dimensions().isVisibleTo(o.overlay.get()));
+    EXPECT_EQ(o.overlay->dimensions().objectName(), QStringLiteral("region-dimensions"));
+    EXPECT_EQ(o.overlay->dimensions().text(), QStringLiteral("200 × 120"));
+    EXPECT_EQ(o.overlay->dimensions().y(), 98);
+}
+
+TEST(RegionCaptureOverlay, DimensionText) {
+    struct Case {
+        std::optional<Rect> region;
+        Size scale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {std::nullopt, {1, 1}, ""},
+        {Rect(0, 0, 1280, 720), {1, 1}, "1280 × 720"},
+        {Rect(0, 0, 100.25, 50.5), {2, 2}, "201 × 101"}, // halves away from zero
+        {Rect(0, 0, 10, 10), {1.5, 2}, "15 × 20"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RegionCaptureOverlay::dimensionText(c.region, c.scale), QString::fromUtf8(c.text));
+}
+
+TEST(RegionCaptureOverlay, EndingTheSessionOnceTellsItsListenersAndLeavesTheRegionMode) {
+    Overlay o;
+    o.drag({20, 30}, {120, 90});
+    int cancels = 0;
+    o.overlay->onCancel = [&] {
+        ++cancels;
+    };
+    o.overlay->invalidateSession();
+    o.overlay->invalidateSession();
+    EXPECT_EQ(o.ended, std::vector<const void*>{&o.overlay->canvas()});
+    EXPECT_TRUE(o.overlay->isInvalidated());
+    EXPECT_FALSE(o.overlay->canvas().regionCaptureMode());
+    EXPECT_FALSE(o.overlay->isVisible());
+    EXPECT_EQ(cancels, 0);
+}
+
+} // namespace
+} // namespace zavo
