@@ -1,4 +1,5 @@
 #include "Document/Scene.h"
+#include "Foundation/JsonReader.h"
 
 #include <cmath>
 
@@ -169,7 +170,7 @@ Scene Scene::fromJson(const Json& value, const DecoderUserInfo& userInfo) {
 }
 
 Scene Scene::fromJsonBytes(const QByteArray& data, const DecoderUserInfo& userInfo) {
-    return fromJson(json::parse(data, malformed), userInfo);
+    return fromJson(json::read(data, malformed), userInfo);
 }
 
 Json Scene::toJson() const {

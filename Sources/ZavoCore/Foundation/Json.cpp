@@ -1,6 +1,7 @@
 #include "Foundation/Json.h"
 
 #include "Foundation/Base64.h"
+#include "Foundation/JsonReader.h"
 
 #include <cmath>
 
@@ -81,8 +82,6 @@ void fail(std::string_view reason) {
     throw CoreError::invalidProject(std::string(reason));
 }
 
-namespace {
-
 bool nestingWithinLimit(std::string_view text) {
     int depth = 0;
     bool inString = false;
@@ -106,8 +105,6 @@ bool nestingWithinLimit(std::string_view text) {
     }
     return true;
 }
-
-} // namespace
 
 Json parse(std::string_view text, std::string_view reason) {
     if (!nestingWithinLimit(text))

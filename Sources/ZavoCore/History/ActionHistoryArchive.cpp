@@ -83,7 +83,7 @@ void ActionHistoryArchive::validate() const {
         if (decodedBytes + estimate > maximumDecodedBytes)
             throw CoreError::tooLarge();
         decodedBytes += estimate;
-        SceneRenderer::decodeImage(image.png, maximumDecodedBytes);
+        SceneRenderer::checkDecodable(image.png, maximumDecodedBytes);
         decoded.insert(image.png);
     }
 

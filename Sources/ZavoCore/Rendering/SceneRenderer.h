@@ -59,6 +59,9 @@ public:
 
     // Decodes data that must hold exactly one image, upright, at full size.
     static QImage decodeImage(const QByteArray& data, std::int64_t decodedByteLimit);
+    // Accepts and refuses exactly what `decodeImage` does, with the same errors, but keeps no image: a PNG
+    // is decoded row by row, so checking a large one costs little more memory than its data.
+    static void checkDecodable(const QByteArray& data, std::int64_t decodedByteLimit);
     // Reads a regular file that must not change while it is read, then decodes it. A file that cannot be
     // opened throws the POSIX PlatformError of the failing call.
     static QImage loadImage(const QUrl& url, std::int64_t decodedByteLimit);

@@ -68,6 +68,16 @@ QImage inRendererSpace(const QImage& image) {
     return image.convertedToColorSpace(SceneRenderer::space());
 }
 
+// The limit a decode works under, once the encoded data alone has passed it.
+std::int64_t encodedDataLimit(const QByteArray& data, std::int64_t decodedByteLimit) {
+    if (decodedByteLimit <= 0)
+        throw CoreError::tooLarge();
+    const std::int64_t limit = std::min(decodedByteLimit, SceneRenderer::maximumDecodedBytes);
+    if (data.size() > limit)
+        throw CoreError::tooLarge();
+    return limit;
+}
+
 } // namespace
 
 const QColorSpace& SceneRenderer::space() {
@@ -147,17 +157,37 @@ QImage SceneRenderer::decode(QImageReader& source, std::int64_t decodedByteLimit
 }
 
 QImage SceneRenderer::decodeImage(const QByteArray& data, std::int64_t decodedByteLimit) {
-    if (decodedByteLimit <= 0)
-        throw CoreError::tooLarge();
-    const std::int64_t limit = std::min(decodedByteLimit, maximumDecodedBytes);
-    if (data.size() > limit)
-        throw CoreError::tooLarge();
+    const std::int64_t limit = encodedDataLimit(data, decodedByteLimit);
     QBuffer buffer;
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
         throw CoreError::invalidImage();
     QImageReader reader(&buffer);
     return decode(reader, limit);
+}
+
+void SceneRenderer::checkDecodable(const QByteArray& data, std::int64_t decodedByteLimit) {
+    const std::int64_t limit = encodedDataLimit(data, decodedByteLimit);
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        throw CoreError::invalidImage();
+    QImageReader reader(&buffer);
+    if (reader.format() != "png") {
+        decode(reader, limit);
+        return;
+    }
+    raiseAllocationLimit();
+    if (decodedLayout(reader).bytes > limit)
+        throw CoreError::tooLarge();
+    reader.setAutoTransform(true);
+    // Asked for a tiny copy, the PNG reader inflates and filters the rows one at a time into a single-row
+    // buffer, so every byte of the data is checked without a full-size image in memory. The layout above
+    // already bounds the full image's rows: PNG decodes to at most the bytes per pixel its header promises.
+    reader.setScaledSize(QSize(1, 1));
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        throw CoreError::invalidImage();
 }
 
 QImage SceneRenderer::loadImage(const QUrl& url, std::int64_t decodedByteLimit) {

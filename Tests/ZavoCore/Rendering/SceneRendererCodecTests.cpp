@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <cmath>
 #include <fcntl.h>
 #include <functional>
@@ -37,6 +38,46 @@ QByteArray writeFile(const QString& path, const QByteArray& bytes) {
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     return bytes;
+}
+
+// Sets every chunk's checksum right again after a change, so the fault reaches the decoder proper.
+QByteArray withChunkChecksums(QByteArray png) {
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(png.constData() + at));
+        if (length > png.size() - at - 12)
+            break;
+        const std::uint32_t sum = crc32(png.mid(at + 4, length + 4));
+        qToBigEndian<quint32>(sum, png.data() + at + 8 + length);
+        at += 12 + length;
+    }
+    return png;
+}
+
+// An Adam7-interlaced RGBA image; the writer never makes one.
+QByteArray interlacedPng(int width, int height) {
+    const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    QByteArray raw;
+    for (const auto& pass : passes) {
+        if (pass[0] >= width || pass[1] >= height)
+            continue;
+        for (int y = pass[1]; y < height; y += pass[3]) {
+            raw.append('\0');
+            for (int x = pass[0]; x < width; x += pass[2])
+                for (const int component : {x * 37, y * 53, x * y * 5, 200})
+                    raw.append(static_cast<char>(component));
+        }
+    }
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    appendBigEndian(header, static_cast<std::uint32_t>(width));
+    appendBigEndian(header, static_cast<std::uint32_t>(height));
+    header.append(QByteArray("\x08\x06\x00\x00\x01", 5));
+    appendPngChunk(png, "IHDR", header);
+    appendPngChunk(png, "IDAT", qCompress(raw).mid(4)); // without Qt's length prefix: a zlib stream
+    appendPngChunk(png, "IEND", {});
+    return png;
 }
 
 } // namespace
@@ -120,6 +161,59 @@ TEST(SceneRendererCodec, DecodingRefusesBeforeTheCostlyStep) {
         EXPECT_EQ(failureOf([&] { SceneRenderer::decodeImage(c.data, c.limit); }), c.kind) << c.name;
 
     EXPECT_EQ(SceneRenderer::decodeImage(small, 44'800).size(), QSize(100, 100));
+}
+
+// The check that keeps no image must stand in for a full decode: every sample kind, cut short at every
+// byte, with any byte changed or removed (with and without the checksums set right) or with bytes after
+// its end, passes or fails both ways with the same error.
+TEST(SceneRendererCodec, CheckingDecodesLikeDecoding) {
+    const QImage traced = tracedImage(13, 7);
+    const QByteArray samples[] = {
+        encoded(traced),
+        encoded(traced.convertToFormat(QImage::Format_RGB32)),
+        encoded(traced.convertToFormat(QImage::Format_Grayscale8)),
+        encoded(traced.convertToFormat(QImage::Format_Indexed8)),
+        encoded(traced.convertToFormat(QImage::Format_RGBA64)),
+        encoded(traced.convertToFormat(QImage::Format_Grayscale16)),
+        encoded(traced.convertToFormat(QImage::Format_Mono)),
+        interlacedPng(11, 6),
+        encoded(traced, "jpeg"),
+        gifWithFrames(1),
+    };
+    const auto expectSame = [](const QByteArray& data, std::int64_t limit, const char* change, qsizetype at) {
+        EXPECT_EQ(failureOf([&] { SceneRenderer::checkDecodable(data, limit); }),
+                  failureOf([&] { SceneRenderer::decodeImage(data, limit); }))
+            << change << " at " << at << " of " << data.toBase64().constData();
+    };
+    for (const QByteArray& sample : samples) {
+        EXPECT_EQ(failureOf([&] { SceneRenderer::checkDecodable(sample, 1'000'000); }), std::nullopt);
+        expectSame(sample + "trailing bytes", 1'000'000, "bytes appended", sample.size());
+        for (qsizetype at = 0; at <= sample.size(); ++at)
+            expectSame(sample.left(at), 1'000'000, "cut", at);
+        for (qsizetype at = 0; at < sample.size(); ++at) {
+            QByteArray changed = sample;
+            changed[at] = static_cast<char>(changed[at] ^ 0x55);
+            expectSame(changed, 1'000'000, "byte changed", at);
+            expectSame(withChunkChecksums(changed), 1'000'000, "byte changed, checksums set", at);
+            expectSame(withChunkChecksums(QByteArray(sample).remove(at, 1)), 1'000'000, "byte removed", at);
+        }
+    }
+    const QByteArray small = encoded(tracedImage(100, 100));
+    const struct {
+        QByteArray data;
+        std::int64_t limit;
+    } limits[] = {
+        {small, 0},
+        {small, small.size() - 1},
+        {small, 44'799},
+        {small, 44'800},
+        {QByteArray(), 1000},
+        {gifWithFrames(12), 1'000'000},
+        {pngHeaderOnly(8192, 8192, 16), 536'870'911},
+        {pngHeaderOnly(8192, 8192, 16), 536'870'912},
+    };
+    for (const auto& c : limits)
+        expectSame(c.data, c.limit, "limit", c.limit);
 }
 
 TEST(SceneRendererCodec, CountsFramesAndPages) {
