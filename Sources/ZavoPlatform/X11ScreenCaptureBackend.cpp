@@ -109,8 +109,14 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
     const QRect area(static_cast<int>(display.frame.minX()), static_cast<int>(display.frame.minY()),
                      static_cast<int>(display.frame.width()), static_cast<int>(display.frame.height()));
     std::vector<QPointer<QWindow>> hidden;
+    // A window hidden just before (the workspace, as a capture starts) may still be on the server's screen,
+    // and what it covered not yet repainted: it waits as long as one hidden here.
+    bool settle = false;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible() && window->type() != Qt::Desktop && window->geometry().intersects(area)) {
+        if (window->type() == Qt::Desktop || !window->handle() || !window->geometry().intersects(area))
+            continue;
+        settle = true;
+        if (window->isVisible()) {
             window->setVisible(false);
             hidden.emplace_back(window);
         }
@@ -127,7 +133,7 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
                 window->setVisible(true);
         done(std::move(*result));
     };
-    if (hidden.empty()) {
+    if (!settle) {
         grab();
         return;
     }

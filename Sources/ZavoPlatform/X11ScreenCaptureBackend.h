@@ -19,8 +19,8 @@ class X11DisplayGrabber;
 class X11ScreenCaptureBackend : public ScreenCaptureBackend {
 public:
     // `connection`: Qt's own when none is given. `settleMilliseconds`: how long other programs get to
-    // repaint what our hidden windows covered.
-    explicit X11ScreenCaptureBackend(xcb_connection_t* connection = nullptr, int settleMilliseconds = 60);
+    // repaint what our hidden windows covered; a busy desktop needs more than a frame or two.
+    explicit X11ScreenCaptureBackend(xcb_connection_t* connection = nullptr, int settleMilliseconds = 80);
     ~X11ScreenCaptureBackend() override;
 
     std::vector<CaptureDisplayState> displays() const override;
