@@ -209,8 +209,7 @@ void ImageDocument::redo() {
 }
 
 ImageDocument::~ImageDocument() {
-    for (const QUuid& token : observerTokens_)
-        app_.notifications().removeObserver(token);
+    // The observations end with this object, their context; the application object may be going too.
     // The window and its views go first: the canvas refers to the model until it is gone.
     delete window_;
 }

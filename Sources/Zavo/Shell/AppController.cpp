@@ -5,6 +5,7 @@
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
 #include "Capture/SystemCopyPasteboard.h"
+#include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitClock.h"
 #include "Kit/OperationProgress.h"
@@ -51,6 +52,10 @@ AppController::AppController(AppServices services)
 }
 
 AppController::~AppController() {
+    // Open documents are children of this object and reach its members while they go: they go first.
+    const QList<ImageDocument*> documents = std::exchange(imageDocuments_, {});
+    for (ImageDocument* document : documents)
+        delete document;
     for (const QUuid& token : notificationTokens_)
         center_->removeObserver(token);
     if (draftTask_)

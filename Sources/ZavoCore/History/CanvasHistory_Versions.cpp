@@ -68,7 +68,9 @@ bool CanvasHistory::selectVersion(const QUuid& versionID) {
                   [&](ActionHistoryJournal& journal) { journal.selectVersion(versionID); });
 }
 
-bool CanvasHistory::beginEditingAction(const QUuid& actionID) {
+bool CanvasHistory::beginEditingAction(const QUuid& requested) {
+    // The caller's id may live in this history's own records, which the steps below replace.
+    const QUuid actionID = requested;
     if (editingAction_)
         return false;
     const QList<HistoryAction> actions = journal_.currentActions();

@@ -62,8 +62,9 @@ TEST(HotKeySafety, AcceptsStrongCombinationsAndOptionOnlyWithNavigationAndFuncti
     };
     for (const auto& c : cases) {
         EXPECT_EQ(refusal(c.binding).has_value(), !c.accepted) << c.name;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(refusal(c.binding), HotKeyError::Kind::unsafeBinding) << c.name;
+        }
     }
 }
 
@@ -152,9 +153,11 @@ TEST(KeyBindingNames, ModifierSymbolsFollowTheFixedOrder) {
 }
 
 TEST(HotKeyErrors, DescriptionsCarryStatusAndMenuTitle) {
-    const Localizer english(LocalizerServices{.preferredLanguages = [] {
+    LocalizerServices services;
+    services.preferredLanguages = [] {
         return QStringList{"en"};
-    }});
+    };
+    const Localizer english(services);
     EXPECT_EQ(HotKeyError::registration(10).localizedDescription(english),
               "The shortcut could not be registered. (10)");
     EXPECT_EQ(HotKeyError::handler(-1).localizedDescription(english),
