@@ -209,7 +209,9 @@ void ImageDocument::redo() {
 }
 
 ImageDocument::~ImageDocument() {
-    // The observations end with this object, their context; the application object may be going too.
+    // The observations end with this object, their context. A document deleted without its teardown
+    // (by its owner) leaves no dangling entry in the application's list.
+    app_.forgetDocument(this);
     // The window and its views go first: the canvas refers to the model until it is gone.
     delete window_;
 }

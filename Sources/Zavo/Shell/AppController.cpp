@@ -52,9 +52,10 @@ AppController::AppController(AppServices services)
 }
 
 AppController::~AppController() {
-    // Open documents are children of this object and reach its members while they go: they go first.
-    const QList<ImageDocument*> documents = std::exchange(imageDocuments_, {});
-    for (ImageDocument* document : documents)
+    // Documents (open, or closed and waiting to be deleted) are children of this object and reach its
+    // members while they go: they go first.
+    imageDocuments_.clear();
+    for (ImageDocument* document : findChildren<ImageDocument*>(QString(), Qt::FindDirectChildrenOnly))
         delete document;
     for (const QUuid& token : notificationTokens_)
         center_->removeObserver(token);

@@ -289,6 +289,8 @@ public:
     // Makes the document window of a loaded image or project, listed but not yet shown.
     std::shared_ptr<OpenDocument> makeImageDocument(LoadedDocument loaded);
     void removeDocument(const QUuid& id);
+    // Drops a document being deleted from the list, whatever its state.
+    void forgetDocument(const ImageDocument* document) { imageDocuments_.removeAll(document); }
     ImageDocument* activeDocument() const;
     void setActiveDocument(ImageDocument* document);
     bool canSwitchWorkspace() const { return true; }
