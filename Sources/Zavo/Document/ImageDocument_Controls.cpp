@@ -32,6 +32,18 @@ namespace zavo {
 
 namespace {
 
+// A row of scrolling commands and fixed actions with the dashed group divider after its first command.
+QWidget* dividedActionRow(const QList<QWidget*>& commands, const QList<QWidget*>& actions) {
+    QWidget* row = fixedActionRow(commands, actions);
+    if (auto* stack = qobject_cast<CommandStack*>(row)) {
+        auto* divider = new CommandGroupDivider();
+        divider->setObjectName(QStringLiteral("command-group-divider"));
+        stack->insertArrangedView(1, divider);
+        applyCommandGroupDividerSpacing(stack);
+    }
+    return row;
+}
+
 // The tools a command bar offers, in order.
 constexpr std::array<Tool, 11> commandTools{Tool::select, Tool::arrow,  Tool::rectangle, Tool::ellipse,
                                             Tool::line,   Tool::pen,    Tool::highlight, Tool::number,
@@ -110,14 +122,7 @@ QWidget* ImageDocument::makeCommandTools() {
     // The task's history commands.
     const QList<ActionButton*> history =
         taskHistoryCommands(canvas_, false, app_.taskCommandHooks(), app_.notifications());
-    QWidget* row = fixedActionRow(tools, QList<QWidget*>(history.begin(), history.end()));
-    if (auto* stack = qobject_cast<CommandStack*>(row)) {
-        auto* divider = new CommandGroupDivider();
-        divider->setObjectName(QStringLiteral("command-group-divider"));
-        stack->insertArrangedView(1, divider);
-        applyCommandGroupDividerSpacing(stack);
-    }
-    return row;
+    return dividedActionRow(tools, QList<QWidget*>(history.begin(), history.end()));
 }
 
 QMenu* ImageDocument::makeCommandMenu() {
@@ -226,14 +231,7 @@ QWidget* ImageDocument::makeActionRow() {
             self->closeAction();
     });
     cancel->setObjectName(QStringLiteral("image-close"));
-    QWidget* row = fixedActionRow({more}, {save, keep, finish, cancel});
-    if (auto* stack = qobject_cast<CommandStack*>(row)) {
-        auto* divider = new CommandGroupDivider();
-        divider->setObjectName(QStringLiteral("command-group-divider"));
-        stack->insertArrangedView(1, divider);
-        applyCommandGroupDividerSpacing(stack);
-    }
-    return row;
+    return dividedActionRow({more}, {save, keep, finish, cancel});
 }
 
 QWidget* ImageDocument::makeHeader() {

@@ -11,6 +11,7 @@
 #include "Kit/ProductPalette.h"
 #include "Output/ImageOutputEncoder.h"
 #include "Properties/PropertyCanvasAccess.h"
+#include "Properties/PropertyControls.h"
 #include "Properties/PropertyValueText.h"
 
 #include <QApplication>
@@ -38,27 +39,6 @@ constexpr int sliderSteps = 100;
 // The percent the slider stands at, to the nearest whole number (halves away from zero).
 QString percentText(int sliderValue) {
     return QString::number(std::round(double(sliderValue) / sliderSteps), 'f', 0);
-}
-
-QLabel* caption(const QString& key) {
-    auto* label = new QLabel(localized(key));
-    QFont font = label->font();
-    font.setPointSizeF(13);
-    label->setFont(font);
-    return label;
-}
-
-// Unit signs read the same in every language and are not translated.
-QLabel* unit(const char* sign) {
-    auto* label = new QLabel(QString::fromLatin1(sign));
-    QFont font = label->font();
-    font.setPointSizeF(13);
-    label->setFont(font);
-    return label;
-}
-
-QWidget* row(const QList<QWidget*>& views) {
-    return stack(views, false, 8);
 }
 
 using propertyText::shortest;
@@ -174,12 +154,13 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     error_->setWordWrap(true);
     error_->setStyleSheet(QStringLiteral("color: rgb(255, 59, 48)"));
 
-    QWidget* appearance = stack({enabled_, row({caption("Color"), colorWell_, caption("HEX"), hex_}),
-                                 row({caption("Line width"), width_, unit("px")}),
-                                 row({caption("Opacity"), opacity_, percent_, unit("%")})},
-                                true, 12);
-    QWidget* outline = stack({row({caption("Contrast color"), contrastWell_}),
-                              row({caption("Contrast width"), contrastWidth_, unit("px")})},
+    QWidget* appearance =
+        stack({enabled_, panelRow({panelCaption("Color"), colorWell_, panelCaption("HEX"), hex_}),
+               panelRow({panelCaption("Line width"), width_, panelUnit("px")}),
+               panelRow({panelCaption("Opacity"), opacity_, percent_, panelUnit("%")})},
+              true, 12);
+    QWidget* outline = stack({panelRow({panelCaption("Contrast color"), contrastWell_}),
+                              panelRow({panelCaption("Contrast width"), contrastWidth_, panelUnit("px")})},
                              true, 12);
     QWidget* output = stack({finalSize_, previewView_, previewButton, note, error_}, true, 12);
     ActionButton* restore =
@@ -193,7 +174,7 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     ActionButton* applyButton =
         commandPrimaryButton(QStringLiteral("Apply"), QStringLiteral("checkmark"), [this] { apply(); });
     applyButton->setObjectName(QStringLiteral("image-frame-apply"));
-    QWidget* footer = row({restore, gap, cancel, applyButton});
+    QWidget* footer = panelRow({restore, gap, cancel, applyButton});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(

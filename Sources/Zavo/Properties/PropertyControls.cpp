@@ -2,11 +2,13 @@
 
 #include "Document/InkColorHex.h"
 #include "Editing/SceneModel.h"
+#include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "NotificationCenter.h"
 #include "Properties/PropertyCanvasAccess.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -201,6 +203,30 @@ void EffectOpacitySlider::changed(int value) {
         return;
     if (finish)
         finish(value);
+}
+
+namespace {
+
+QLabel* panelLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setPointSizeF(13);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+QLabel* panelCaption(const QString& key) {
+    return panelLabel(KitServices::current().tr(key));
+}
+
+QLabel* panelUnit(const char* sign) {
+    return panelLabel(QString::fromLatin1(sign));
+}
+
+QWidget* panelRow(const QList<QWidget*>& views) {
+    return stack(views, false, 8);
 }
 
 } // namespace zavo

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
+
 namespace zavo {
 
 class SceneModel;
@@ -95,5 +97,12 @@ private:
     bool trackingGesture_ = false;
     bool refusedPress_ = false;
 };
+
+// The side windows' 13-point labels: a caption translated from its English key, and a unit sign, which
+// reads the same in every language and is not translated.
+QLabel* panelCaption(const QString& key);
+QLabel* panelUnit(const char* sign);
+// A row of a side window's controls, 8 points apart.
+QWidget* panelRow(const QList<QWidget*>& views);
 
 } // namespace zavo

@@ -9,6 +9,7 @@
 #include "Kit/ProductPage.h"
 #include "Properties/NumberingControls.h"
 #include "Properties/PropertyCanvasAccess.h"
+#include "Properties/PropertyControls.h"
 #include "Properties/PropertyValueText.h"
 #include "Properties/StyleLiveInputBinding.h"
 
@@ -31,27 +32,6 @@ constexpr double sliderScale = 100;
 
 QString localized(const QString& key) {
     return KitServices::current().tr(key);
-}
-
-QLabel* caption(const char* key) {
-    auto* label = new QLabel(localized(QString::fromUtf8(key)));
-    QFont font = label->font();
-    font.setPointSizeF(13);
-    label->setFont(font);
-    return label;
-}
-
-// Unit signs read the same in every language and are not translated.
-QLabel* unit(const char* sign) {
-    auto* label = new QLabel(QString::fromLatin1(sign));
-    QFont font = label->font();
-    font.setPointSizeF(13);
-    label->setFont(font);
-    return label;
-}
-
-QWidget* row(const QList<QWidget*>& views) {
-    return stack(views, false, 8);
 }
 
 using propertyText::shortest;
@@ -140,7 +120,7 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     opacity_->setRange(0, int(sliderScale));
     opacity_->setValue(int(std::round(p.color.a * sliderScale)));
     opacity_->setFixedWidth(180);
-    hexRow_ = row({caption("HEX"), hex_, caption("Opacity"), opacity_});
+    hexRow_ = panelRow({panelCaption("HEX"), hex_, panelCaption("Opacity"), opacity_});
     hexRow_->setVisible(false);
     connect(customColor_, &QCheckBox::toggled, hexRow_, &QWidget::setVisible);
     // A hex text that parses shows in the well; anything else changes nothing.
@@ -189,11 +169,12 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
                                      "Background opacity");
     backgroundPadding_ =
         numberField(shortest(p.textBackgroundPadding), "style-background-padding", "Background padding");
-    backgroundDetails_ = stack({row({caption("Background color"), backgroundWell_, caption("Opacity"),
-                                     new ProductNumberControl(backgroundOpacity_, 0, 100, 1), unit("%")}),
-                                row({caption("Background padding"),
-                                     new ProductNumberControl(backgroundPadding_, 0, 100, 1), unit("px")})},
-                               true, 8);
+    backgroundDetails_ =
+        stack({panelRow({panelCaption("Background color"), backgroundWell_, panelCaption("Opacity"),
+                         new ProductNumberControl(backgroundOpacity_, 0, 100, 1), panelUnit("%")}),
+               panelRow({panelCaption("Background padding"),
+                         new ProductNumberControl(backgroundPadding_, 0, 100, 1), panelUnit("px")})},
+              true, 8);
     backgroundDetails_->setObjectName(QStringLiteral("style-background-details"));
 
     outline_ = new QCheckBox(localized(QStringLiteral("Contrast outline")));
@@ -212,10 +193,11 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     outlineOpacity_->setRange(0, int(sliderScale));
     outlineOpacity_->setValue(int(std::round(p.outlineColor.a * sliderScale)));
     outlineOpacity_->setFixedWidth(180);
-    outlineDetails_ = stack({row({outlineWell_, caption("HEX"), outlineHex_, caption("Line width"),
-                                  new ProductNumberControl(outlineWidth_, 0.25, 100, 0.25)}),
-                             row({caption("Opacity"), outlineOpacity_})},
-                            true, 8);
+    outlineDetails_ =
+        stack({panelRow({outlineWell_, panelCaption("HEX"), outlineHex_, panelCaption("Line width"),
+                         new ProductNumberControl(outlineWidth_, 0.25, 100, 0.25)}),
+               panelRow({panelCaption("Opacity"), outlineOpacity_})},
+              true, 8);
     outlineDetails_->setObjectName(QStringLiteral("style-outline-details"));
     connect(background_, &QCheckBox::toggled, this, &StylePanel::refreshDetails);
     connect(outline_, &QCheckBox::toggled, this, &StylePanel::refreshDetails);
@@ -241,17 +223,18 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
         if (numbering)
             sections.append(numbering);
         sections.append(section(QStringLiteral("Color"),
-                                {row({caption("Color"), fillWell_}), customColor_, hexRow_},
+                                {panelRow({panelCaption("Color"), fillWell_}), customColor_, hexRow_},
                                 "style-color-section"));
-        sections.append(section(QStringLiteral("Line width"), {row({caption("Line width"), lineWidth_})},
+        sections.append(section(QStringLiteral("Line width"),
+                                {panelRow({panelCaption("Line width"), lineWidth_})},
                                 "style-stroke-section"));
         auto* fontGap = new QWidget;
         fontGap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        sections.append(
-            section(QStringLiteral("Text"),
-                    {row({caption("Text size"), new ProductNumberControl(fontSize_, 6, 400, 1)}),
-                     row({font_, fontGap}), row({bold_, italic_}), textEditingToolbarPreferenceControl()},
-                    "style-text-section"));
+        sections.append(section(
+            QStringLiteral("Text"),
+            {panelRow({panelCaption("Text size"), new ProductNumberControl(fontSize_, 6, 400, 1)}),
+             panelRow({font_, fontGap}), panelRow({bold_, italic_}), textEditingToolbarPreferenceControl()},
+            "style-text-section"));
         sections.append(backgroundSection);
         sections.append(
             section(QStringLiteral("Outline"), {outline_, outlineDetails_}, "style-outline-section"));
@@ -268,7 +251,7 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(productSettingsPanel(backgroundOnly_ ? QStringLiteral("Text background")
                                                            : QStringLiteral("Annotation style"),
-                                           sections, row({gap, done})));
+                                           sections, panelRow({gap, done})));
     refreshDetails();
 
     new StyleLiveInputBinding(
