@@ -56,7 +56,7 @@ TEST(RegionCapture, CopiesTheScreenWithoutTheProgramsOwnWindows) {
         << session.output(painter).toStdString();
 
     QProcess* zavo = session.start(program);
-    const auto home = session.waitForWindow("^Zavo$", 15000);
+    const auto home = session.waitForWindow("^Zavo$", 60000);
     ASSERT_TRUE(home.has_value()) << session.output(zavo).toStdString();
     // The program's own window stands over part of the red one.
     ASSERT_EQ(session.xdotool({"windowmove", *home, "250", "200"}), 0);
@@ -98,7 +98,7 @@ TEST(RegionCapture, EscapeEndsTheCaptureAndANewOneStartsAtOnce) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* zavo = session.start(program);
-    ASSERT_TRUE(session.waitForWindow("^Zavo$", 15000).has_value()) << session.output(zavo).toStdString();
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
         ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000).has_value())

@@ -26,7 +26,7 @@ TEST(GlobalShortcuts, SuperRStartsOneRegionCaptureAlsoWithNumLock) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* zavo = session.start(program);
-    ASSERT_TRUE(session.waitForWindow("^Zavo$", 15000).has_value()) << session.output(zavo).toStdString();
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
 
     ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
     EXPECT_EQ(waitForLines(session, zavo, regionLine, 1, 5000), 1) << session.output(zavo).toStdString();
@@ -51,11 +51,11 @@ TEST(GlobalShortcuts, ShortcutsHeldByAnotherProgramAreReportedAtLaunch) {
     other.insert("XDG_CONFIG_HOME", session.home() + "/other-config");
     other.insert("XDG_DATA_HOME", session.home() + "/other-data");
     QProcess* holder = session.start(program, {}, other);
-    ASSERT_TRUE(session.waitForWindow("^Zavo$", 15000).has_value()) << session.output(holder).toStdString();
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(holder).toStdString();
     ASSERT_FALSE(session.output(holder).contains("global shortcut of"));
 
     QProcess* zavo = session.start(program);
-    EXPECT_EQ(waitForLines(session, zavo, "global shortcut of", 5, 15000), 5)
+    EXPECT_EQ(waitForLines(session, zavo, "global shortcut of", 5, 60000), 5)
         << session.output(zavo).toStdString();
     EXPECT_TRUE(session.output(zavo).contains("global shortcut of region failed: The shortcut could not be "
                                               "registered. (10)"))

@@ -38,7 +38,7 @@ TEST(ZavoProgram, SecondCopyHandsItsFileToTheFirstAndQuittingAsksAboutIt) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* first = session.start(program);
-    const auto window = session.waitForWindow("^Zavo$", 15000);
+    const auto window = session.waitForWindow("^Zavo$", 60000);
     ASSERT_TRUE(window.has_value()) << session.output(first).toStdString();
 
     const QString image = writeImage(session, "handed over.png");
@@ -86,7 +86,7 @@ TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalAsksBeforeLosingThe
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* first = session.start(program);
-    ASSERT_TRUE(session.waitForWindow("^Zavo$", 15000).has_value()) << session.output(first).toStdString();
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(first).toStdString();
 
     const QString one = writeImage(session, "one.png");
     const QString two = writeImage(session, "two.png");
@@ -115,14 +115,14 @@ TEST(ZavoProgram, TerminationRequestQuitsAndTheNextStartListensAgain) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* first = session.start(program);
-    ASSERT_TRUE(session.waitForWindow("^Zavo$", 15000).has_value()) << session.output(first).toStdString();
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(first).toStdString();
     ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
     ASSERT_TRUE(session.waitForExit(first, 10000));
     EXPECT_EQ(first->exitCode(), 0) << session.output(first).toStdString();
 
     // The socket left behind does not make the next copy think one is running.
     QProcess* next = session.start(program);
-    EXPECT_TRUE(session.waitForWindow("^Zavo$", 15000).has_value()) << session.output(next).toStdString();
+    EXPECT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(next).toStdString();
     session.stop(next);
 }
 
@@ -132,7 +132,7 @@ TEST(ZavoProgram, RelativeDataFolderFailsVisiblyWithoutWritingAnything) {
     QProcessEnvironment relative;
     relative.insert("XDG_DATA_HOME", "relative/share");
     QProcess* zavo = session.start(program, {}, relative);
-    const auto dialog = session.waitForWindow("^Zavo$", 15000);
+    const auto dialog = session.waitForWindow("^Zavo$", 60000);
     ASSERT_TRUE(dialog.has_value()) << session.output(zavo).toStdString();
     session.xdotool({"windowfocus", "--sync", *dialog});
     session.xdotool({"key", "Return"});

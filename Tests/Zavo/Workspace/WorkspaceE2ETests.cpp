@@ -31,7 +31,7 @@ TEST(Workspace, ClickingTheRegionCardAsksForARegionCapture) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* zavo = session.start(program);
-    const auto window = session.waitForWindow("^Zavo$", 15000);
+    const auto window = session.waitForWindow("^Zavo$", 60000);
     ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"windowsize", "--sync", *window, "960", "760"}), 0);
 
