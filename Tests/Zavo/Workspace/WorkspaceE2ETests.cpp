@@ -1,6 +1,8 @@
 #include "E2EHarness.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <optional>
@@ -59,6 +61,33 @@ TEST(Workspace, ClickingTheRegionCardStartsARegionCapture) {
     EXPECT_TRUE(session.waitForWindow("^Zavo region capture$", 10000).has_value())
         << session.output(zavo).toStdString();
     session.stop(zavo);
+}
+
+TEST(Workspace, TheTaskbarPreferenceDecidesWhetherTheWorkspaceHasAnEntry) {
+    for (const bool listed : {true, false}) {
+        E2EHarness::Options options;
+        options.windowManager = true;
+        E2EHarness session(options);
+        ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+        const QString folder = session.configHome() + "/zavo.orvik.app";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile defaults(folder + "/defaults.json");
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+        defaults.write(listed ? R"({"version": 1, "values": {}})"
+                              : R"({"version": 1, "values": {"showDockIcon": {"bool": false}}})");
+        defaults.close();
+
+        QProcess* zavo = session.start(program);
+        const auto window = session.waitForWindow("^Zavo$", 60000);
+        ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
+        QProcess xprop;
+        xprop.setProcessEnvironment(session.environment());
+        xprop.start("xprop", {"-id", *window, "_NET_WM_STATE"});
+        ASSERT_TRUE(xprop.waitForFinished(5000));
+        const QString state = QString::fromLatin1(xprop.readAllStandardOutput());
+        EXPECT_EQ(state.contains("_NET_WM_STATE_SKIP_TASKBAR"), !listed) << state.toStdString();
+        session.stop(zavo);
+    }
 }
 
 } // namespace
