@@ -7,9 +7,12 @@
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
+#include "Properties/CropControlsView.h"
 #include "Rendering/SceneRenderer.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -126,6 +129,55 @@ TEST_F(CropFixture, CropAndRotationAreSingleStepsThatUndoAndRedoExactly) {
     expectShows(document, rotated, "second redo");
     EXPECT_TRUE(shell.alerts.empty());
     EXPECT_TRUE(shell.toasts.shown.empty());
+}
+
+TEST_F(CropFixture, EveryWayOfConfirmingCropsToTheTypedRectangle) {
+    using C = CropControlsView::Coordinate;
+    struct Case {
+        const char* name;
+        std::function<void(ImageDocument&)> confirm;
+        // Typed values not yet applied, or a selection the canvas already holds.
+        bool typed;
+    };
+    const Case cases[] = {
+        {"a selection already applied",
+         [](ImageDocument& d) { d.canvas().regionControls()->button("image-crop-apply")->click(); }, false},
+        {"the controls' apply",
+         [](ImageDocument& d) { d.canvas().regionControls()->button("image-crop-apply")->click(); }, true},
+        {"the Return key", [](ImageDocument& d) { QTest::keyClick(&d.canvas(), Qt::Key_Return); }, true},
+    };
+    for (const Case& c : cases) {
+        ImageDocument& document = open();
+        document.beginCrop();
+        CropControlsView* controls = document.canvas().regionControls();
+        ASSERT_TRUE(controls) << c.name;
+        if (!c.typed)
+            document.canvas().setSelectionRect(Rect(20, 10, 60, 40));
+        // Typed but not yet applied: confirming commits the fields first.
+        for (auto [coordinate, value] :
+             {std::pair{C::x, "20"}, {C::y, "10"}, {C::width, "60"}, {C::height, "40"}}) {
+            if (!c.typed)
+                break;
+            QLineEdit* field = controls->field(coordinate);
+            field->setText(QString::fromLatin1(value));
+            emit field->textEdited(field->text());
+        }
+        c.confirm(document);
+        settle(document);
+        EXPECT_EQ(document.size(), (Size{60, 40})) << c.name;
+        EXPECT_TRUE(rgb(document.base()) == rgb(quadrants(300, 200).copy(20, 10, 60, 40))) << c.name;
+        EXPECT_FALSE(document.cropActive()) << c.name;
+        document.closeDirectly();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Cancelling ends the selection and crops nothing.
+    ImageDocument& document = open();
+    document.beginCrop();
+    document.canvas().regionControls()->button("image-crop-cancel")->click();
+    EXPECT_FALSE(document.cropActive());
+    EXPECT_FALSE(document.canvas().selectionMode());
+    EXPECT_FALSE(document.transforming());
+    EXPECT_EQ(document.size(), (Size{300, 200}));
 }
 
 TEST_F(CropFixture, CropSelectionWithoutImageAreaStaysOn) {
