@@ -27,7 +27,7 @@ std::optional<QPoint> featuredCardBar(const QImage& screen) {
     return std::nullopt;
 }
 
-TEST(Workspace, ClickingTheRegionCardAsksForARegionCapture) {
+TEST(Workspace, ClickingTheRegionCardStartsARegionCapture) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* zavo = session.start(program);
@@ -52,10 +52,12 @@ TEST(Workspace, ClickingTheRegionCardAsksForARegionCapture) {
     for (int waited = 0; waited < 5000 && !asked; waited += 50) {
         zavo->waitForReadyRead(50);
         const QString log = session.output(zavo);
-        asked = log.contains("capture requested: region") &&
-                log.contains("global action region requests a capture");
+        asked = log.contains("capture requested: region");
     }
     EXPECT_TRUE(asked) << session.output(zavo).toStdString();
+    // The request reaches the capture itself: its overlay opens over the display.
+    EXPECT_TRUE(session.waitForWindow("^Zavo region capture$", 10000).has_value())
+        << session.output(zavo).toStdString();
     session.stop(zavo);
 }
 
