@@ -78,8 +78,8 @@ void ImageDocument::insertImageAsSticker() {
         chosen = ProductNativeModalPresentation::withModal(nullptr, [&]() -> std::optional<QString> {
             QFileDialog panel(nullptr, title);
             panel.setFileMode(QFileDialog::ExistingFile);
-            panel.setNameFilter(
-                QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.gif *.bmp)"));
+            // The kinds of image the importer reads; a bare list of patterns needs no translation.
+            panel.setNameFilter(QStringLiteral("*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.gif *.bmp"));
             if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
                 return std::nullopt;
             return panel.selectedFiles().constFirst();

@@ -10,7 +10,10 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QFile>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -164,6 +167,41 @@ TEST_F(StickerFixture, AnImportIsOneSelectedUndoableStep) {
     EXPECT_TRUE(document.model().scene().stickers().isEmpty());
     EXPECT_TRUE(shell.alerts.empty());
     EXPECT_TRUE(document.operations().empty());
+}
+
+TEST_F(StickerFixture, TheMenuCommandImportsTheChosenFile) {
+    const QString path = shell.folder.filePath(QStringLiteral("chosen.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(picture(40, 30));
+    file.close();
+    struct Case {
+        const char* name;
+        std::optional<QString> choice;
+        qsizetype stickers;
+    };
+    const Case cases[] = {{"panel cancelled", std::nullopt, 0}, {"a file chosen", path, 1}};
+    for (const Case& c : cases) {
+        ImageDocument& document = open();
+        std::vector<QString> titles;
+        document.prompts().openImagePanel = [&](const QString& title) {
+            titles.push_back(title);
+            return c.choice;
+        };
+        std::unique_ptr<QMenu> menu(document.makeCommandMenu());
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Insert image as sticker…"))
+                item = action;
+        ASSERT_TRUE(item && item->isEnabled()) << c.name;
+        item->trigger();
+        settle();
+        EXPECT_EQ(titles, std::vector<QString>{QStringLiteral("Insert image as sticker…")}) << c.name;
+        EXPECT_EQ(document.model().scene().stickers().size(), c.stickers) << c.name;
+        EXPECT_TRUE(shell.alerts.empty()) << c.name;
+        document.closeDirectly();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(StickerFixture, ThirtyThreeSourcesAreRefusedBeforeAnyWork) {
