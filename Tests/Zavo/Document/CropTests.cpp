@@ -180,6 +180,24 @@ TEST_F(CropFixture, EveryWayOfConfirmingCropsToTheTypedRectangle) {
     EXPECT_EQ(document.size(), (Size{300, 200}));
 }
 
+TEST_F(CropFixture, WhileAPastActionIsEditedNothingIsCroppedOrTurned) {
+    ImageDocument& document = open();
+    const auto& actions = document.history().journal().actions();
+    ASSERT_FALSE(actions.isEmpty());
+    ASSERT_TRUE(document.history().beginEditingAction(actions.constLast().id));
+    const Shown before = shown(document);
+    const qsizetype count = actions.size();
+    document.beginCrop();
+    EXPECT_FALSE(document.cropActive());
+    EXPECT_FALSE(document.canvas().selectionMode());
+    // The turn is prepared, but the history refuses to record it.
+    document.rotate();
+    settle(document);
+    expectShows(document, before, "rotated while editing");
+    EXPECT_EQ(document.history().journal().actions().size(), count);
+    EXPECT_TRUE(shell.alerts.empty());
+}
+
 TEST_F(CropFixture, CropSelectionWithoutImageAreaStaysOn) {
     ImageDocument& document = open();
     document.beginCrop();
