@@ -135,6 +135,30 @@ void BM_ReopenProject(benchmark::State& run) {
 }
 BENCHMARK(BM_ReopenProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The parts of a save, to tell where its time goes: the history's stored form alone (its one image
+// encoded and its journal validated), and the package members with every reader check.
+void BM_EncodeHistoryAlone(benchmark::State& run) {
+    ensureApplication();
+    const DocumentState& state = document();
+    for (auto _ : run)
+        benchmark::DoNotOptimize(state.persistence.encode().images.size());
+}
+BENCHMARK(BM_EncodeHistoryAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PackageMembersAlone(benchmark::State& run) {
+    ensureApplication();
+    const DocumentState& state = document();
+    ProjectSnapshot snapshot;
+    snapshot.base = SceneRenderer::encode(state.base);
+    snapshot.history = std::make_shared<const ActionHistoryArchive>(state.persistence.encode());
+    snapshot.scene = state.scene;
+    snapshot.size = {double(width), double(height)};
+    snapshot.revision = state.revision;
+    for (auto _ : run)
+        benchmark::DoNotOptimize(ProjectStore::package(snapshot).size());
+}
+BENCHMARK(BM_PackageMembersAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The floor: the same picture encoded as PNG and written to a file, flushed like the package members.
 void BM_WritePngAlone(benchmark::State& run) {
     ensureApplication();
