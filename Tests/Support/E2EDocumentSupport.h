@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QThread>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -104,6 +105,19 @@ inline int dragOnScreen(const E2EHarness& session, QPoint from, QPoint to) {
                             QString::number(middle.x()), QString::number(middle.y()),
                             QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
                             QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+// Polls the screen until `ready` holds for it; the last picture taken.
+inline QImage waitForScreen(const E2EHarness& session, const std::function<bool(const QImage&)>& ready,
+                            int timeoutMs = 10000) {
+    QImage screen;
+    for (int waited = 0; waited <= timeoutMs; waited += 100) {
+        screen = session.grabScreen();
+        if (!screen.isNull() && ready(screen))
+            break;
+        QThread::msleep(100);
+    }
+    return screen;
 }
 
 inline int clickOnScreen(const E2EHarness& session, QPoint at, int repeat = 1) {

@@ -1,6 +1,5 @@
 #include "E2EDocumentSupport.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -11,19 +10,6 @@ const QColor paper(30, 160, 90);
 // The bar's "Gold" and "Red" swatches; red is the arrow's factory colour.
 const QColor gold(227, 181, 54);
 const QColor red(232, 74, 84);
-
-// Polls the screen until `ready` holds for it; the last picture taken.
-QImage waitForScreen(const E2EHarness& session, const std::function<bool(const QImage&)>& ready,
-                     int timeoutMs = 10000) {
-    QImage screen;
-    for (int waited = 0; waited <= timeoutMs; waited += 100) {
-        screen = session.grabScreen();
-        if (!screen.isNull() && ready(screen))
-            break;
-        QThread::msleep(100);
-    }
-    return screen;
-}
 
 // The bounding box of the paper-coloured pixels: where the image stands on the screen.
 QRect paperArea(const QImage& screen) {
