@@ -141,10 +141,13 @@ QMenu* ImageDocument::makeCommandMenu() {
         menu->addAction(item);
     };
     const bool plainHistory = true; // no archived desktop history is shown in a document yet
-    add("Layers", nullptr);
+    add("Layers", [](ImageDocument& document) { document.app_.showLayers(*document.canvas_); });
     add("General settings", nullptr);
     add("Pin to desktop", nullptr);
-    add("Magnifier and color picker", nullptr);
+    add("Magnifier and color picker", [](ImageDocument& document) {
+        document.app_.setActiveDocument(&document);
+        document.app_.inspectCurrentCanvasPixels();
+    });
     add("Insert image as sticker…", nullptr);
     add("Stitch images", nullptr);
     add("Desktop", nullptr);
