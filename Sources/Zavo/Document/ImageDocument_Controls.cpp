@@ -6,6 +6,7 @@
 #include "Document/ImageEditorViews.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
+#include "Inspectors/ImageInspectorController.h"
 #include "Kit/ActionButton.h"
 #include "Kit/ActionMenuItem.h"
 #include "Kit/CommandPanelView.h"
@@ -145,16 +146,22 @@ QMenu* ImageDocument::makeCommandMenu() {
     add("General settings", nullptr);
     add("Pin to desktop", nullptr);
     add("Magnifier and color picker", [](ImageDocument& document) {
-        document.app_.setActiveDocument(&document);
-        document.app_.inspectCurrentCanvasPixels();
+        const QPointer<ImageDocument> owner(&document);
+        document.prepareComposite(
+            QStringLiteral("Preparing image…"), false,
+            [owner](const QImage& composite, const QUuid&, const std::optional<QUuid>&) {
+                if (owner)
+                    owner->app_.inspector().show(composite, owner->canvas_, owner->window());
+            });
     });
-    add("Insert image as sticker…", nullptr);
+    add("Insert image as sticker…", [](ImageDocument& document) { document.insertImageAsSticker(); });
     add("Stitch images", nullptr);
     add("Desktop", nullptr);
     menu->addSeparator();
     add(
         "Crop", [](ImageDocument& document) { document.beginCrop(); }, plainHistory);
-    add("Rotate", nullptr, plainHistory);
+    add(
+        "Rotate", [](ImageDocument& document) { document.rotate(); }, plainHistory);
     add("Image frame", [](ImageDocument& document) { document.showImageFrame(); });
     menu->addSeparator();
     add("Restore initial", nullptr);

@@ -6,6 +6,7 @@
 #include "Inspectors/LayerInspectorView.h"
 #include "Kit/ActionButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -396,7 +397,7 @@ TEST_F(LayerInspectorTest, TypingDefersTheRebuild) {
     const Mark rect = markAt(Tool::rectangle, 20, 20);
     seed({rect});
     open();
-    panel->activateWindow();
+    QApplication::setActiveWindow(panel.get());
     QLineEdit* opacity = field("inspector-opacity");
     opacity->setFocus();
     if (!opacity->hasFocus())
