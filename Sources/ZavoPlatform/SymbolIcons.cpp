@@ -649,24 +649,11 @@ const std::map<QString, SymbolEntry>& table() {
               polyline(p, {{6.5, 9}, {6.5, 6.5}, {8, 4}, {12, 4}, {13.5, 6}});
               p.drawRoundedRect(QRectF(4.5, 9, 11, 8), 1.5, 1.5);
           }}},
-        {"square",
+        {"zavo.layer-clear-selection",
          {"checkbox",
           [](QPainter& p) {
               p.setPen(strokePen(1.4));
               p.drawRoundedRect(QRectF(3.5, 3.5, 13, 13), 2.5, 2.5);
-          }}},
-        {"checkmark.square",
-         {"checkbox-checked",
-          [](QPainter& p) {
-              p.setPen(strokePen(1.4));
-              p.drawRoundedRect(QRectF(3.5, 3.5, 13, 13), 2.5, 2.5);
-              polyline(p, {{6.5, 10}, {9, 12.5}, {13.5, 7.5}});
-          }}},
-        {"checkmark",
-         {"dialog-ok",
-          [](QPainter& p) {
-              p.setPen(strokePen(1.8));
-              polyline(p, {{4.5, 10.5}, {8.5, 14.5}, {15.5, 5.5}});
           }}},
         {"arrow.up",
          {"go-up",
@@ -690,20 +677,6 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawRoundedRect(QRectF(6.5, 6.5, 10, 10), 2, 2);
               p.drawLine(QPointF(11.5, 9), QPointF(11.5, 14));
               p.drawLine(QPointF(9, 11.5), QPointF(14, 11.5));
-          }}},
-        {"square.3.layers.3d",
-         {"view-list-details",
-          [](QPainter& p) {
-              p.setPen(strokePen(1.4));
-              for (qreal y : {4.0, 8.0, 12.0}) {
-                  QPainterPath layer;
-                  layer.moveTo(10, y);
-                  layer.lineTo(17, y + 2.5);
-                  layer.lineTo(10, y + 5);
-                  layer.lineTo(3, y + 2.5);
-                  layer.closeSubpath();
-                  p.drawPath(layer);
-              }
           }}},
     };
     return entries;

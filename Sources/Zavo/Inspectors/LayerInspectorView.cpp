@@ -454,14 +454,15 @@ QWidget* LayerInspectorView::layersSection(const Snapshot& s) {
         });
     selectAll->setObjectName(QStringLiteral("layer-select-all"));
     enable(selectAll, !s.objects.isEmpty());
-    auto* clear = iconButton(QStringLiteral("Clear selection"), QStringLiteral("square"), [self] {
-        if (!self || !self->canChange())
-            return;
-        self->model_.setSelected({});
-        if (self->model_.changed)
-            self->model_.changed();
-        self->refresh();
-    });
+    auto* clear =
+        iconButton(QStringLiteral("Clear selection"), QStringLiteral("zavo.layer-clear-selection"), [self] {
+            if (!self || !self->canChange())
+                return;
+            self->model_.setSelected({});
+            if (self->model_.changed)
+                self->model_.changed();
+            self->refresh();
+        });
     clear->setObjectName(QStringLiteral("layer-clear-selection"));
     enable(clear, !s.selectedObjects.isEmpty());
     auto* count = new QLabel(QStringLiteral("%1 / %2").arg(s.selectedObjects.size()).arg(s.objects.size()));

@@ -241,5 +241,5 @@ TEST(TranslationTable, EveryEntryKeepsTheWritingRules) {
         EXPECT_FALSE(e.chinese.contains(halfWidth)) << key;
         EXPECT_FALSE(e.chinese.endsWith('.') || e.chinese.endsWith(':')) << key;
     }
-    EXPECT_EQ(ellipsisKeys, 78);
+    EXPECT_EQ(ellipsisKeys, 79);
 }
