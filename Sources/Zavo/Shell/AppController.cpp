@@ -50,6 +50,7 @@ AppController::AppController(AppServices services)
     setupCapture();
     installHistoryCommands();
     installInspectorCommands();
+    ImageDocument::installSaveCommands(*this);
 }
 
 AppController::~AppController() {
