@@ -49,6 +49,7 @@ AppController::AppController(AppServices services)
     makeWorkspace();
     setupCapture();
     installHistoryCommands();
+    installInspectorCommands();
     ImageDocument::installSaveCommands(*this);
 }
 

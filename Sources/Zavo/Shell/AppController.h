@@ -48,6 +48,7 @@ class OperationRegistry;
 class UserDefaults;
 class WorkspaceController;
 class WorkspaceWindow;
+class ImageInspectorController;
 
 // What the application object is built over. Every member may be left empty: the program's own shared
 // objects are used then. Tests hand in their own defaults, data folder, dialogs and toast scheduling.
@@ -300,6 +301,18 @@ public:
     // Called with every new document before it is shown (tests answer its prompts).
     std::function<void(ImageDocument&)> configureDocument;
 
+    // ---- Pixel and layer inspectors (AppController_Inspectors.cpp)
+    // The one magnifier and colour picker, made on first use.
+    ImageInspectorController& inspector();
+    // The canvas "Magnifier and color picker" examines now: the active open document's.
+    CanvasView* inspectorCanvas() const;
+    // Renders that canvas with its annotations off the main thread and opens the inspector on the result,
+    // unless the canvas changed, is being edited or lost its document meanwhile.
+    void inspectCurrentCanvasPixels();
+    // Opens (or brings forward) the "Layers" window of a canvas that belongs to an open document.
+    void showLayers(CanvasView& canvas);
+    void installInspectorCommands();
+
 signals:
     void launchFinished();
     // A full-screen capture or a confirmed region, ready for the result panel.
@@ -384,6 +397,7 @@ private:
     QList<ImageDocument*> imageDocuments_;
     ImageDocument* activeDocument_ = nullptr;
     QPointer<QObject> activeDocumentAlive_;
+    QPointer<ImageInspectorController> inspector_;
 };
 
 } // namespace zavo
