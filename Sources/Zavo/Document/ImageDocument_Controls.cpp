@@ -171,7 +171,7 @@ QMenu* ImageDocument::makeCommandMenu() {
     });
     add("Save project", [](ImageDocument& document) { document.saveProject(false); });
     add("Save project as…", [](ImageDocument& document) { document.saveProject(true); });
-    add("Export image…", nullptr);
+    add("Export image…", [](ImageDocument& document) { document.exportImage(); });
     static const std::pair<const char*, const char*> symbols[] = {
         {"Layers", "square.3.layers.3d"},
         {"General settings", "slider.horizontal.3"},

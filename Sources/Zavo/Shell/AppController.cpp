@@ -51,6 +51,7 @@ AppController::AppController(AppServices services)
     installHistoryCommands();
     installInspectorCommands();
     ImageDocument::installSaveCommands(*this);
+    installOutputCommands();
 }
 
 AppController::~AppController() {

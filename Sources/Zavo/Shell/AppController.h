@@ -23,6 +23,8 @@
 #include <optional>
 #include <vector>
 
+class QScreen;
+
 namespace zavo {
 
 class AppCaptureHost;
@@ -38,6 +40,7 @@ class ImageDocument;
 class FileExportQueue;
 class KitClock;
 class OperationCancellation;
+struct OutputDestination;
 class PrivateStorageQueue;
 class ScheduledTask;
 class Localizer;
@@ -262,6 +265,29 @@ public:
     void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt);
     QWidget* toastPanel() const { return toasts_->panel(); }
 
+    // ---- Saved-image notice and hand-off (Output/AppController_SavedImage.cpp)
+    // Announces a written file in the toast slot. `holding` is kept while the notice can still open or
+    // reveal the file. `sourceWindow` is the task that wrote it, put away when the user opens the file
+    // elsewhere, as long as it still shows `expectedContent` (else its current content).
+    void showImageSaved(const QString& path, QScreen* screen, std::shared_ptr<OutputDestination> holding,
+                        QWidget* sourceWindow, QWidget* expectedContent,
+                        std::optional<QUuid> expectedDesktopSession = std::nullopt);
+    bool handoffSavedImageToExternalApp(QWidget* sourceWindow, QWidget* expectedContent,
+                                        std::optional<QUuid> expectedDesktopSession);
+    bool rollbackSavedImageExternalAppHandoff(QWidget* sourceWindow, QWidget* expectedContent,
+                                              std::optional<QUuid> expectedDesktopSession);
+    // Brings back the task put away for another application; true when it did.
+    bool resumeSavedImageTask();
+    struct SavedImageExternalTaskContext;
+    const SavedImageExternalTaskContext* savedImageExternalTask() const {
+        return savedImageExternalTask_.get();
+    }
+    // Opens (false) or reveals (true) a file outside the program; false when that could not be asked.
+    // Left empty, the desktop's default application and file manager are used.
+    std::function<bool(const QString& path, bool reveal)> savedImageWorkspace;
+    // Gives the main menu's "Export image…" and "Copy image" their commands.
+    void installOutputCommands();
+
     // ---- Error reporting (AppController_Errors.cpp)
     // Reports a failed command: nothing for a cancellation, otherwise an alert.
     void error(const std::exception_ptr& failure);
@@ -398,6 +424,7 @@ private:
     ImageDocument* activeDocument_ = nullptr;
     QPointer<QObject> activeDocumentAlive_;
     QPointer<ImageInspectorController> inspector_;
+    std::shared_ptr<SavedImageExternalTaskContext> savedImageExternalTask_;
 };
 
 } // namespace zavo
