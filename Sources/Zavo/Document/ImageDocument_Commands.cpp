@@ -31,7 +31,7 @@ bool modalRunning() {
 } // namespace
 
 bool ImageDocument::inputIdle() {
-    return canvas_->finishText();
+    return canvas_->finishPropertyFieldEditing() && canvas_->finishText();
 }
 
 bool ImageDocument::canvasBusy() const {
