@@ -28,6 +28,7 @@
 #include <optional>
 
 class QAbstractScrollArea;
+class QMenu;
 class QMimeData;
 
 namespace zavo {
@@ -158,6 +159,10 @@ public:
     Point textEditorToCanvas(Point point) const;
     // Commits the edited text and leaves it selected as an object under the select tool.
     bool selectEditingTextObject();
+    // The chrome's own menu for a point it takes (grips, corners, border, bar background): fit width,
+    // select whole text, finish, cancel. Null elsewhere; the caller shows and then deletes it. The
+    // canvas's context menu asks this first.
+    QMenu* textChromeMenu(QPointF viewPoint);
 
     // ---- property fields (CanvasView_PropertyFields.cpp)
     // True while a field of the canvas's window or of its registered input windows is being edited.

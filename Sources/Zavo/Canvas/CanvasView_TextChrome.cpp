@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLineF>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -333,6 +334,34 @@ std::optional<Qt::CursorShape> CanvasView::textChromeCursor(QPointF viewPoint) c
     if (textEditorContains(viewPoint))
         return Qt::IBeamCursor;
     return std::nullopt;
+}
+
+QMenu* CanvasView::textChromeMenu(QPointF viewPoint) {
+    if (!textChrome_ || !textSession_)
+        return nullptr;
+    const TextChromePlacement& chrome = *textChrome_;
+    const Point local{viewPoint.x() - chrome.frame.minX(), viewPoint.y() - chrome.frame.minY()};
+    if (!chrome.takesPoint(local))
+        return nullptr;
+    auto* menu = new QMenu(this);
+    QPointer<CanvasView> self(this);
+    const auto add = [&](const QString& title, std::function<void()> run) {
+        QAction* action = menu->addAction(localized(title));
+        action->setEnabled(chrome.actionsEnabled);
+        connect(action, &QAction::triggered, this, [self, run] {
+            if (self)
+                run();
+        });
+    };
+    add(QStringLiteral("Fit text width"), [this] {
+        if (beginTextGeometryGesture())
+            fitEditedTextWidth();
+    });
+    add(QStringLiteral("Select whole text"), [this] { selectEditingTextObject(); });
+    menu->addSeparator();
+    add(QStringLiteral("Finish text"), [this] { finishText(); });
+    add(QStringLiteral("Cancel text"), [this] { cancelText(); });
+    return menu;
 }
 
 // ---- the gestures' effect on the edited mark

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 #include <numbers>
 
@@ -347,6 +348,38 @@ TEST_F(TextChromeFixture, DoneAndCancelActOnReleaseAndWaitForTheComposition) {
     pointer->drag({onCanvas(chrome().cancelRect().center())});
     EXPECT_FALSE(canvas->textSession());
     EXPECT_EQ(actions(), 1);
+}
+
+TEST_F(TextChromeFixture, TheChromeMenuOffersItsActionsOnlyWhereTheChromeTakesClicks) {
+    openText({100, 150}, QStringLiteral("Menu text that is long"));
+    const QPointF grip = onCanvas(chrome().widthHandles.last());
+    pointer->drag({grip, grip - QPointF(30, 0)});
+    ASSERT_TRUE(canvas->textMark()->textContainerWidth);
+    EXPECT_EQ(canvas->textChromeMenu(onCanvas(chrome().editingRect.center())), nullptr);
+    EXPECT_EQ(canvas->textChromeMenu(QPointF(5, 5)), nullptr);
+
+    const auto titles = [](QMenu* menu) {
+        QStringList list;
+        for (QAction* action : menu->actions())
+            list.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        return list;
+    };
+    std::unique_ptr<QMenu> menu(canvas->textChromeMenu(onCanvas(chrome().widthHandles.last())));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(titles(menu.get()),
+              (QStringList{"Fit text width", "Select whole text", "-", "Finish text", "Cancel text"}));
+    menu->actions().first()->trigger();
+    EXPECT_FALSE(canvas->textMark()->textContainerWidth);
+    canvas->undo();
+    EXPECT_TRUE(canvas->textMark()->textContainerWidth);
+
+    // While the input method composes every item is disabled.
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(canvas.get(), &composing);
+    std::unique_ptr<QMenu> quiet(canvas->textChromeMenu(onCanvas(chrome().widthHandles.last())));
+    ASSERT_TRUE(quiet);
+    for (QAction* action : quiet->actions())
+        EXPECT_TRUE(action->isSeparator() || !action->isEnabled());
 }
 
 TEST_F(TextChromeFixture, AStyleChangeIsUndoneInsideTheSession) {
