@@ -3,6 +3,7 @@
 #include "Document/Scene.h"
 #include "Foundation/Geometry.h"
 #include "Foundation/OperationCancellation.h"
+#include "History/HistoryImageEdit.h"
 #include "Shell/DraftDocument.h"
 
 #include <QImage>
@@ -25,6 +26,7 @@ class QMenu;
 
 namespace zavo {
 
+struct ActionHistoryArchive;
 class ActionButton;
 class AppController;
 class CanvasHistory;
@@ -63,7 +65,7 @@ private:
 //
 // Split by concern: construction, zoom and model changes (ImageDocument.cpp), controls and status
 // (ImageDocument_Controls.cpp), commands (ImageDocument_Commands.cpp) and the close review and teardown
-// (ImageDocument_Lifecycle.cpp). Main thread only.
+// (ImageDocument_Lifecycle.cpp), project saving (ImageDocument_Saving.cpp). Main thread only.
 class ImageDocument : public QObject {
     Q_OBJECT
 public:
@@ -73,6 +75,8 @@ public:
     static inline const QString historyEditPending = QStringLiteral("Apply or cancel the history edit first");
     static inline const QString cropUnavailable = QStringLiteral("Start cropping and select an area first.");
     static inline const QString finishCropFirst = QStringLiteral("Finish or cancel cropping first.");
+    static inline const QString savingProject = QStringLiteral("Saving project…");
+    static inline const QString projectSaved = QStringLiteral("Project saved");
     static constexpr int windowWidth = 1120;
     static constexpr int windowHeight = 760;
 
@@ -85,15 +89,18 @@ public:
         std::function<ReviewAnswer(const QString& message, const QString& informative)> review;
         // The save panel: title and suggested file name; the chosen path or none.
         std::function<std::optional<QString>(const QString& title, const QString& suggested)> savePanel;
-        // Writes the project package; returns its fingerprint. Throws on failure.
+        // Writes the project package; returns its fingerprint. Throws on failure. When set, it stands
+        // in for the whole background write and runs at once on the main thread.
         std::function<std::string(const QString& path)> writeProject;
         // Puts the composite on the pasteboard and calls `copied` once it is there (maybe later).
         std::function<void(const QImage& composite, std::function<void()> copied)> copyComposite;
+        // The open panel of "Insert image as sticker…": its title; the chosen file or none.
+        std::function<std::optional<QString>(const QString& title)> openImagePanel;
     };
 
     ImageDocument(AppController& app, const QImage& image, const Scene& scene, const QString& name,
                   std::optional<QString> projectURL, std::optional<std::string> sourceFingerprint,
-                  Prompts prompts = {});
+                  Prompts prompts = {}, std::shared_ptr<const ActionHistoryArchive> history = {});
     ~ImageDocument() override;
 
     const QUuid& id() const { return id_; }
@@ -106,6 +113,10 @@ public:
     const QString& name() const { return name_; }
     const std::optional<QString>& projectURL() const { return projectURL_; }
     const std::optional<QUuid>& savedRevision() const { return savedRevision_; }
+    const std::optional<std::string>& expectedFingerprint() const { return expectedFingerprint_; }
+    const std::optional<std::exception_ptr>& historyRestorationError() const {
+        return historyRestorationError_;
+    }
 
     bool isOpen() const;
     // What draft autosave reads of this document.
@@ -135,8 +146,18 @@ public:
     int toolRowRefreshes() const { return toolRowRefreshes_; }
     bool cropActive() const { return cropActive_; }
 
-    // ---- commands (ImageDocument_Commands.cpp)
+    // ---- project saving (ImageDocument_Saving.cpp)
+    // Saves back to the project, or to a package chosen in the save panel.
     void saveProject(bool asNew);
+    // Encodes the base image; called off the main thread.
+    using BaseEncoder = std::function<QByteArray(const QImage&)>;
+    // Writes the document as a project package in the background; the document takes the saved state
+    // only when the store reports success. The default encoder writes PNG.
+    void saveProject(const QString& destination, bool protectDestination, BaseEncoder encodeBase = {});
+    // Gives the main menu's "Save project" and "Save project as…" the document they act on.
+    static void installSaveCommands(AppController& app);
+
+    // ---- commands (ImageDocument_Commands.cpp)
     void copyImage(bool keepingTask);
     static constexpr int maximumImportedImages = 32;
     void insertImageStickers(const QList<EditorStickerSource>& sources);
@@ -168,6 +189,58 @@ public:
     // Closes the window without the review (the teardown still runs).
     void closeDirectly();
     Prompts& prompts() { return prompts_; }
+
+    // ---- crop and rotation (ImageDocument_Crop.cpp)
+    static inline const QString staleResultMessage =
+        QStringLiteral("The document changed. The prepared result was not applied.");
+    // A new base image with its scene, made away from the main thread.
+    struct TransformedContent {
+        QImage image;
+        Scene scene;
+    };
+    // Must not touch the document: it runs on the image work queue with copies.
+    using TransformPreparation = std::function<TransformedContent(const QImage& base, const Scene& scene)>;
+    static TransformedContent croppedContent(const QImage& base, const Scene& scene, const Rect& pixels);
+    static TransformedContent rotatedContent(const QImage& base, const Scene& scene, Size size);
+    // The pixel rectangle a confirmed selection crops to; none when nothing of the image is left.
+    static std::optional<Rect> cropPixels(const Rect& selection, Size imageSize);
+    void finishCrop(const Rect& selection);
+    void rotate();
+    void transformImage(const QString& title, const std::optional<HistoryImageEdit>& imageEdit,
+                        TransformPreparation prepare);
+    bool transforming() const { return transforming_; }
+    // The shown state is still the one captured under `revision` and the canvas is idle.
+    bool preparedResultApplies(const QUuid& revision) const;
+    // The scene shown: the draft of a past action being edited, else the current state's.
+    Scene shownScene() const;
+
+    // ---- composite (ImageDocument_Composite.cpp)
+    // Receives the composite, the revision it was made from and the recognition ticket, if any.
+    using CompositeDelivery = std::function<void(const QImage& composite, const QUuid& revision,
+                                                 const std::optional<QUuid>& ticket)>;
+    // The finished picture of a document: base, objects and image frame, at one pixel per point.
+    static QImage renderComposite(const QImage& base, const Scene& scene, Size size);
+    void prepareComposite(const QString& title, bool ocr, CompositeDelivery deliver);
+    // What a stitching window runs in the background to get the document's picture as it is now.
+    std::function<QImage(OperationCancellation&)> compositePreparation() const;
+    const std::optional<QUuid>& ownedOCRTicket() const { return ownedOCRTicket_; }
+    const std::optional<QUuid>& ownedOCRRevision() const { return ownedOCRRevision_; }
+    void cancelOwnedOCR();
+
+    // ---- stickers (ImageDocument_Stickers.cpp)
+    void insertImageAsSticker();
+    static constexpr std::int64_t maximumStickerDataBytes = 67'108'864;
+    static constexpr std::int64_t stickerDecodedByteLimit = 536'870'912;
+    static constexpr double stickerShare = 0.6;
+    static constexpr double stickerCascade = 16;
+    // Decodes, re-encodes and places each source in order; throws the first error. Any thread.
+    static QList<Sticker> prepareStickers(const Scene& scene, const QList<EditorStickerSource>& sources,
+                                          const OperationCancellation& cancellation, Size size, Point centre);
+    using SceneValidation = std::function<void(const Scene& scene, Size size)>;
+    // Inserts prepared stickers as one action once `validate` accepted them; `done` receives the
+    // validation or commit error, or none when it inserted or refused.
+    void insertPreparedStickers(QList<Sticker> stickers, std::shared_ptr<OperationCancellation> cancellation,
+                                SceneValidation validate, std::function<void(std::exception_ptr)> done);
 
 private:
     friend class ImageDocumentWindow;
@@ -210,6 +283,8 @@ private:
     bool closedByCopy_ = false;
     bool deferredUIRebuild_ = false;
     std::map<QUuid, std::shared_ptr<OperationCancellation>> documentOperations_;
+    std::optional<QUuid> ownedOCRTicket_;
+    std::optional<QUuid> ownedOCRRevision_;
     std::optional<QUuid> ownedClipboardID_;
     QSet<QUuid> propertiesSelection_;
     bool toolbarHasHistory_ = false;
