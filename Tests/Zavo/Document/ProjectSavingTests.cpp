@@ -64,7 +64,7 @@ struct ProjectSavingFixture : ::testing::Test {
         };
     }
     ~ProjectSavingFixture() override {
-        for (ImageDocument* document : shell.app().imageDocuments())
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
             delete document;
     }
 
