@@ -399,6 +399,17 @@ TEST_F(TextChromeFixture, AStyleChangeIsUndoneInsideTheSession) {
     EXPECT_EQ(canvas->textSession()->text(), QStringLiteral("Styled"));
     canvas->redo();
     EXPECT_EQ(canvas->textMark()->style, red);
+    // An undo while the input method composes is refused and keeps its step for later.
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(canvas.get(), &composing);
+    canvas->undo();
+    EXPECT_EQ(canvas->textMark()->style, red);
+    QInputMethodEvent abandoned({}, {});
+    QCoreApplication::sendEvent(canvas.get(), &abandoned);
+    EXPECT_TRUE(canvas->canUndoEditing());
+    canvas->undo();
+    EXPECT_EQ(canvas->textMark()->style, before);
+    canvas->redo();
     type("!");
     ASSERT_TRUE(canvas->finishText());
     ASSERT_EQ(actions(), 1);
