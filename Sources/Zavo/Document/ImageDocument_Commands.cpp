@@ -23,7 +23,7 @@
 namespace zavo {
 
 bool ImageDocument::inputIdle() {
-    return canvas_->finishText();
+    return canvas_->finishPropertyFieldEditing() && canvas_->finishText();
 }
 
 bool ImageDocument::canvasBusy() const {
