@@ -105,6 +105,8 @@ void CanvasView::paintCanvas(QPainter& painter, const QRect& exposed) {
     painter.scale(zoom_, zoom_);
     drawAnnotationSelection(painter);
     painter.restore();
+    // Last and unscaled, so the badge lies above everything at every zoom.
+    drawLineMeasurement(painter);
 }
 
 void CanvasView::drawBase(QPainter& painter, const QRect& exposed) {
