@@ -1,6 +1,9 @@
+#include "Canvas/LineMeasurementProperties.h"
 #include "CanvasTestSupport.h"
+#include "Kit/ActionButton.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 
 namespace zavo::test {
 namespace {
@@ -178,6 +181,27 @@ TEST_F(LineMeasurementFixture, BadgeAvoidsTheLineAndShrinksOrGoesWhenRoomRunsOut
     canvas->showSelection = false;
     canvas->setLogicalSize({400, 300});
     EXPECT_FALSE(canvas->lineMeasurementBadge());
+}
+
+TEST_F(LineMeasurementFixture, PanelFollowsTheSelectedLineAndLevelsIt) {
+    makeCanvas({200, 150}, std::nullopt);
+    const Mark line = add(Tool::line, {{0, 0}, {10, -10}});
+    LineMeasurementProperties panel(*canvas);
+    EXPECT_EQ(panel.objectName(), "property-line-measurement");
+    EXPECT_EQ(panel.first()->text(), QString::fromUtf8("Length — pt  ·  Angle —°"));
+    EXPECT_EQ(panel.second()->text(), QString::fromUtf8("ΔX —  ·  ΔY — pt"));
+    EXPECT_FALSE(panel.align()->commandEnabled());
+
+    model.setSelected({line.id});
+    EXPECT_EQ(panel.first()->text(), QString::fromUtf8("Length 14.14 pt  ·  Angle 45°"));
+    EXPECT_EQ(panel.second()->text(), QString::fromUtf8("ΔX 10  ·  ΔY -10 pt"));
+    EXPECT_TRUE(panel.align()->commandEnabled());
+
+    const qsizetype before = actions();
+    panel.align()->performClick();
+    EXPECT_EQ(actions(), before + 1);
+    EXPECT_EQ(panel.first()->text(), QString::fromUtf8("Length 10 pt  ·  Angle 0° · Horizontal line"));
+    EXPECT_FALSE(panel.align()->commandEnabled());
 }
 
 } // namespace
