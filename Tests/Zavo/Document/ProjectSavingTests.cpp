@@ -64,7 +64,9 @@ struct ProjectSavingFixture : ::testing::Test {
         };
     }
     ~ProjectSavingFixture() override {
-        for (ImageDocument* document : shell.app().imageDocuments())
+        // A copy: each deletion takes the document out of the application's list.
+        const QList<ImageDocument*> open = shell.app().imageDocuments();
+        for (ImageDocument* document : open)
             delete document;
     }
 
