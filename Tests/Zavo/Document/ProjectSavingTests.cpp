@@ -64,9 +64,7 @@ struct ProjectSavingFixture : ::testing::Test {
         };
     }
     ~ProjectSavingFixture() override {
-        // A copy: each deletion takes the document out of the application's list.
-        const QList<ImageDocument*> open = shell.app().imageDocuments();
-        for (ImageDocument* document : open)
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
             delete document;
     }
 
