@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <functional>
 #include <map>
 
@@ -306,6 +307,313 @@ const std::map<QString, SymbolEntry>& table() {
               tip.cubicTo(5.5, 11.5, 6, 15, 3.5, 16.5);
               tip.cubicTo(8, 17.5, 11.5, 16, 11, 13.5);
               p.drawPath(tip);
+          }}},
+        {"house",
+         {"go-home",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{2.5, 10}, {10, 3}, {17.5, 10}});
+              polyline(p, {{4.5, 8.5},
+                           {4.5, 17},
+                           {8.5, 17},
+                           {8.5, 12},
+                           {11.5, 12},
+                           {11.5, 17},
+                           {15.5, 17},
+                           {15.5, 8.5}});
+          }}},
+        {"macwindow",
+         {"window-new",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(2.5, 3.5, 15, 13), 2, 2);
+              p.drawLine(QPointF(2.5, 7.5), QPointF(17.5, 7.5));
+              p.setPen(Qt::NoPen);
+              p.setBrush(Qt::black);
+              for (qreal x : {5.0, 7.3, 9.6})
+                  p.drawEllipse(QPointF(x, 5.5), 0.8, 0.8);
+          }}},
+        {"display",
+         {"video-display",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(2.5, 3.5, 15, 10), 1.5, 1.5);
+              p.drawLine(QPointF(10, 13.5), QPointF(10, 16.5));
+              p.drawLine(QPointF(6.5, 16.5), QPointF(13.5, 16.5));
+          }}},
+        {"display.2",
+         {"video-display",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.3));
+              p.drawRoundedRect(QRectF(6, 2.5, 11.5, 8), 1.2, 1.2);
+              p.setBrush(Qt::white);
+              p.drawRoundedRect(QRectF(2.5, 6.5, 11.5, 8), 1.2, 1.2);
+              p.drawLine(QPointF(8.25, 14.5), QPointF(8.25, 17));
+              p.drawLine(QPointF(5.5, 17), QPointF(11, 17));
+          }}},
+        {"doc.on.clipboard",
+         {"edit-paste",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{7, 4}, {4, 4}, {4, 17.5}, {16, 17.5}, {16, 4}, {13, 4}});
+              p.drawRoundedRect(QRectF(7, 2.5, 6, 3), 1, 1);
+              for (qreal y : {9.0, 12.0, 15.0})
+                  p.drawLine(QPointF(7, y), QPointF(13, y));
+          }}},
+        {"clock.arrow.circlepath",
+         {"document-open-recent",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawArc(QRectF(3.5, 3.5, 13, 13), 200 * 16, -290 * 16);
+              polyline(p, {{2.5, 9}, {4, 11.5}, {6, 9.5}});
+              polyline(p, {{10, 6.5}, {10, 10}, {12.5, 11.5}});
+          }}},
+        {"arrow.clockwise",
+         {"view-refresh",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawArc(QRectF(3.5, 3.5, 13, 13), 60 * 16, -300 * 16);
+              polyline(p, {{11.5, 1.8}, {14, 4.2}, {11.2, 6.2}});
+          }}},
+        {"arrow.triangle.2.circlepath",
+         {"view-refresh",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawArc(QRectF(3.5, 3.5, 13, 13), 20 * 16, 150 * 16);
+              p.drawArc(QRectF(3.5, 3.5, 13, 13), 200 * 16, 150 * 16);
+              polyline(p, {{14.5, 5.5}, {16.4, 8.5}, {18.2, 5.8}});
+              polyline(p, {{5.5, 14.5}, {3.6, 11.5}, {1.8, 14.2}});
+          }}},
+        {"rotate.right",
+         {"object-rotate-right",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRect(QRectF(3, 9, 9, 8));
+              p.drawArc(QRectF(7, 3, 10, 10), 150 * 16, -150 * 16);
+              polyline(p, {{15, 6}, {17, 8.3}, {19, 6}});
+          }}},
+        {"arrow.forward",
+         {"go-next",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.8));
+              p.drawLine(QPointF(3.5, 10), QPointF(16, 10));
+              polyline(p, {{11, 5}, {16, 10}, {11, 15}});
+          }}},
+        {"forward.end",
+         {"go-last",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.setBrush(Qt::black);
+              QPolygonF triangle({{4, 4.5}, {13, 10}, {4, 15.5}});
+              p.drawPolygon(triangle);
+              p.drawLine(QPointF(15.5, 4.5), QPointF(15.5, 15.5));
+          }}},
+        {"arrow.up.left.and.arrow.down.right",
+         {"view-fullscreen",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.5));
+              p.drawLine(QPointF(4, 4), QPointF(16, 16));
+              polyline(p, {{4, 9}, {4, 4}, {9, 4}});
+              polyline(p, {{11, 16}, {16, 16}, {16, 11}});
+          }}},
+        {"checkmark.circle",
+         {"emblem-default",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawEllipse(QRectF(2.5, 2.5, 15, 15));
+              polyline(p, {{6.5, 10.2}, {9, 12.8}, {13.8, 7.2}});
+          }}},
+        {"checkmark.circle.fill",
+         {"emblem-default",
+          [](QPainter& p) {
+              p.setPen(Qt::NoPen);
+              p.setBrush(Qt::black);
+              p.drawEllipse(QRectF(2.5, 2.5, 15, 15));
+              p.setCompositionMode(QPainter::CompositionMode_Clear);
+              p.setPen(strokePen(1.6));
+              polyline(p, {{6.5, 10.2}, {9, 12.8}, {13.8, 7.2}});
+          }}},
+        {"checkmark.square",
+         {"checkbox",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(3, 3, 14, 14), 2.5, 2.5);
+              polyline(p, {{6.5, 10.2}, {9, 12.8}, {13.8, 7.2}});
+          }}},
+        {"minus.circle",
+         {"list-remove",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawEllipse(QRectF(2.5, 2.5, 15, 15));
+              p.drawLine(QPointF(6.5, 10), QPointF(13.5, 10));
+          }}},
+        {"questionmark.circle",
+         {"help-about",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawEllipse(QRectF(2.5, 2.5, 15, 15));
+              QPainterPath hook;
+              hook.moveTo(7.6, 8);
+              hook.cubicTo(7.6, 5, 12.4, 5, 12.4, 8);
+              hook.cubicTo(12.4, 10, 10, 10, 10, 12);
+              p.drawPath(hook);
+              p.setPen(Qt::NoPen);
+              p.setBrush(Qt::black);
+              p.drawEllipse(QPointF(10, 14.3), 0.9, 0.9);
+          }}},
+        {"pause.circle",
+         {"media-playback-pause",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawEllipse(QRectF(2.5, 2.5, 15, 15));
+              p.drawLine(QPointF(8.3, 7), QPointF(8.3, 13));
+              p.drawLine(QPointF(11.7, 7), QPointF(11.7, 13));
+          }}},
+        {"plus.magnifyingglass",
+         {"zoom-in",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawEllipse(QRectF(3, 3, 10.5, 10.5));
+              p.drawLine(QPointF(12, 12), QPointF(17, 17));
+              p.drawLine(QPointF(5.5, 8.25), QPointF(11, 8.25));
+              p.drawLine(QPointF(8.25, 5.5), QPointF(8.25, 11));
+          }}},
+        {"minus.magnifyingglass",
+         {"zoom-out",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawEllipse(QRectF(3, 3, 10.5, 10.5));
+              p.drawLine(QPointF(12, 12), QPointF(17, 17));
+              p.drawLine(QPointF(5.5, 8.25), QPointF(11, 8.25));
+          }}},
+        {"lock.shield",
+         {"security-high",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{10, 2.5}, {16, 5}, {16, 10}, {10, 17.5}, {4, 10}, {4, 5}, {10, 2.5}});
+              p.drawRect(QRectF(7.5, 9, 5, 4));
+              p.drawArc(QRectF(8.3, 6.5, 3.4, 5), 0, 180 * 16);
+          }}},
+        {"exclamationmark.shield",
+         {"security-low",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{10, 2.5}, {16, 5}, {16, 10}, {10, 17.5}, {4, 10}, {4, 5}, {10, 2.5}});
+              p.drawLine(QPointF(10, 6.5), QPointF(10, 10.5));
+              p.setPen(Qt::NoPen);
+              p.setBrush(Qt::black);
+              p.drawEllipse(QPointF(10, 13), 0.9, 0.9);
+          }}},
+        {"doc.badge.plus",
+         {"document-new",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{11, 17}, {4, 17}, {4, 3}, {10.5, 3}, {14.5, 7}, {14.5, 10}});
+              p.drawLine(QPointF(15, 12), QPointF(15, 18));
+              p.drawLine(QPointF(12, 15), QPointF(18, 15));
+          }}},
+        {"doc.richtext",
+         {"text-x-generic",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{4, 3}, {11.5, 3}, {16, 7.5}, {16, 17}, {4, 17}, {4, 3}});
+              polyline(p, {{7, 11}, {9, 8.5}, {11, 11}});
+              for (qreal y : {13.5, 15.0})
+                  p.drawLine(QPointF(7, y), QPointF(13, y));
+          }}},
+        {"list.number",
+         {"format-list-ordered",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              for (qreal y : {5.0, 10.0, 15.0})
+                  p.drawLine(QPointF(8, y), QPointF(17, y));
+              p.setPen(strokePen(1.1));
+              polyline(p, {{2.8, 4}, {4, 3.3}, {4, 6.5}});
+              polyline(p, {{2.8, 8.8}, {4.8, 8.8}, {2.8, 11.2}, {4.9, 11.2}});
+              polyline(p, {{2.8, 13.5}, {4.8, 13.5}, {3.6, 15}, {4.8, 16.5}, {2.8, 16.5}});
+          }}},
+        {"list.bullet.rectangle",
+         {"view-list-details",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(2.5, 3.5, 15, 13), 2, 2);
+              for (qreal y : {7.5, 10.0, 12.5})
+                  p.drawLine(QPointF(8, y), QPointF(14.5, y));
+              p.setPen(Qt::NoPen);
+              p.setBrush(Qt::black);
+              for (qreal y : {7.5, 10.0, 12.5})
+                  p.drawEllipse(QPointF(5.7, y), 0.8, 0.8);
+          }}},
+        {"photo.badge.plus",
+         {"insert-image",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{11, 16}, {2.5, 16}, {2.5, 4}, {15.5, 4}, {15.5, 10}});
+              polyline(p, {{2.5, 13.5}, {6.5, 9}, {10, 12.5}});
+              p.drawEllipse(QPointF(11.5, 7.5), 1.3, 1.3);
+              p.drawLine(QPointF(15.5, 12.5), QPointF(15.5, 18.5));
+              p.drawLine(QPointF(12.5, 15.5), QPointF(18.5, 15.5));
+          }}},
+        {"photo.on.rectangle.angled",
+         {"image-x-generic",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.3));
+              polyline(p, {{4, 6}, {15.5, 2.5}, {18, 11}, {16, 11.6}});
+              p.drawRect(QRectF(2, 7, 13, 10));
+              polyline(p, {{2, 15}, {6, 11}, {9.5, 14.5}, {11.5, 12.5}, {15, 16}});
+          }}},
+        {"photo.stack",
+         {"folder-pictures",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.3));
+              p.drawLine(QPointF(5.5, 3), QPointF(14.5, 3));
+              p.drawLine(QPointF(4, 5.5), QPointF(16, 5.5));
+              p.drawRoundedRect(QRectF(2.5, 8, 15, 9.5), 1.5, 1.5);
+              polyline(p, {{2.5, 15.5}, {7, 11.5}, {10.5, 14.5}, {13, 12.5}, {17.5, 16}});
+          }}},
+        {"rectangle.inset.filled",
+         {"zoom-fit-best",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(2.5, 3.5, 15, 13), 2, 2);
+              p.setPen(Qt::NoPen);
+              p.setBrush(Qt::black);
+              p.drawRoundedRect(QRectF(5.5, 6.5, 9, 7), 1, 1);
+          }}},
+        {"rectangle.portrait",
+         {"document-page-setup",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.5));
+              p.drawRoundedRect(QRectF(5, 2.5, 10, 15), 1.5, 1.5);
+          }}},
+        {"square.3.layers.3d",
+         {"view-list-icons",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.3));
+              polyline(p, {{10, 2.5}, {17.5, 6}, {10, 9.5}, {2.5, 6}, {10, 2.5}});
+              polyline(p, {{2.5, 9.5}, {10, 13}, {17.5, 9.5}});
+              polyline(p, {{2.5, 13.5}, {10, 17}, {17.5, 13.5}});
+          }}},
+        {"square.stack.badge.plus",
+         {"list-add",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.3));
+              polyline(p, {{5, 4.5}, {5, 2.5}, {15.5, 2.5}, {15.5, 9}});
+              polyline(p, {{11, 15.5}, {2.5, 15.5}, {2.5, 6}, {13, 6}, {13, 10}});
+              p.drawLine(QPointF(15.5, 12.5), QPointF(15.5, 18.5));
+              p.drawLine(QPointF(12.5, 15.5), QPointF(18.5, 15.5));
+          }}},
+        {"text.viewfinder",
+         {"edit-select-text",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{3, 7}, {3, 3}, {7, 3}});
+              polyline(p, {{13, 3}, {17, 3}, {17, 7}});
+              polyline(p, {{17, 13}, {17, 17}, {13, 17}});
+              polyline(p, {{7, 17}, {3, 17}, {3, 13}});
+              for (qreal y : {8.0, 10.5})
+                  p.drawLine(QPointF(6.5, y), QPointF(13.5, y));
+              p.drawLine(QPointF(6.5, 13), QPointF(11, 13));
           }}},
         {"clock",
          {"appointment-soon",

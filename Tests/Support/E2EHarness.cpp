@@ -90,29 +90,43 @@ QProcessEnvironment E2EHarness::environment() const {
 }
 
 bool E2EHarness::startServer(const Options& options) {
+    if (options.displays.size() < 2)
+        return startServerProcess(QStringLiteral("Xvfb"),
+                                  {QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                   QStringLiteral("-screen"), QStringLiteral("0"),
+                                   QStringLiteral("%1x%2x24").arg(options.width).arg(options.height)},
+                                  options.startTimeoutMs);
+    const QString config = QStringLiteral(ZAVO_E2E_DUMMY_XORG_CONF);
+    if (!startServerProcess(QStringLiteral("Xorg"),
+                            {QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                             QStringLiteral("-config"), config, QStringLiteral("-logfile"),
+                             root_->filePath(QStringLiteral("xorg.log"))},
+                            options.startTimeoutMs))
+        return false;
+    return arrangeDisplays(options);
+}
+
+bool E2EHarness::startServerProcess(const QString& program, const QStringList& arguments, int timeoutMs) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        problem_ = QStringLiteral("cannot create a pipe for Xvfb");
+        problem_ = QStringLiteral("cannot create a pipe for ") + program;
         return false;
     }
     const int writeEnd = fds[1];
     server_ = std::make_unique<QProcess>();
     server_->setProcessChannelMode(QProcess::MergedChannels);
-    // Xvfb writes the display number it chose to descriptor 3 once it accepts connections.
+    // The server writes the display number it chose to descriptor 3 once it accepts connections.
     server_->setChildProcessModifier([writeEnd] {
         ::setpgid(0, 0);
         ::dup2(writeEnd, 3);
     });
-    server_->start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("%1x%2x24").arg(options.width).arg(options.height)});
+    server_->start(program, QStringList{QStringLiteral("-displayfd"), QStringLiteral("3")} + arguments);
     ::close(writeEnd);
-    const bool started = server_->waitForStarted(options.startTimeoutMs);
+    const bool started = server_->waitForStarted(timeoutMs);
     if (started)
         groups_.push_back(server_->processId());
     QByteArray number;
-    QDeadlineTimer deadline(options.startTimeoutMs);
+    QDeadlineTimer deadline(timeoutMs);
     while (started && !number.contains('\n') && !deadline.hasExpired()) {
         pollfd pfd{fds[0], POLLIN, 0};
         if (::poll(&pfd, 1, pollIntervalMs) <= 0)
@@ -125,10 +139,33 @@ bool E2EHarness::startServer(const Options& options) {
     }
     ::close(fds[0]);
     if (!number.contains('\n')) {
-        problem_ = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(server_->readAll());
+        problem_ = program + QStringLiteral(" did not start: ") + QString::fromLocal8Bit(server_->readAll());
         return false;
     }
     display_ = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    return true;
+}
+
+bool E2EHarness::arrangeDisplays(const Options& options) {
+    // Every output gets its mode first; placing one right of the other then fixes the layout.
+    QString previous;
+    for (std::size_t index = 0; index < options.displays.size(); ++index) {
+        const QString output = QStringLiteral("DUMMY%1").arg(index);
+        const QSize size = options.displays[index];
+        const QString mode = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        QStringList place{QStringLiteral("--output"), output, QStringLiteral("--mode"), mode};
+        if (previous.isEmpty())
+            place << QStringLiteral("--pos") << QStringLiteral("0x0");
+        else
+            place << QStringLiteral("--right-of") << previous;
+        // The second output starts without modes; adding one the output already has is harmless.
+        runTool(QStringLiteral("xrandr"), {QStringLiteral("--addmode"), output, mode}, nullptr, 5000);
+        if (runTool(QStringLiteral("xrandr"), place, nullptr, 5000) != 0) {
+            problem_ = QStringLiteral("xrandr could not give %1 the mode %2").arg(output, mode);
+            return false;
+        }
+        previous = output;
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,6 +25,10 @@ public:
         int height = 800;
         // How long Xvfb (and the window manager) may take to come up.
         int startTimeoutMs = 10000;
+        // Two or more displays, placed left to right in this order with their tops aligned. Xvfb shows
+        // only one screen to Qt, so such a session runs Xorg with the dummy video driver and one RandR
+        // output per display; `width` and `height` are then unused.
+        std::vector<QSize> displays;
     };
 
     E2EHarness();
@@ -79,6 +84,8 @@ public:
 
 private:
     bool startServer(const Options& options);
+    bool startServerProcess(const QString& program, const QStringList& arguments, int timeoutMs);
+    bool arrangeDisplays(const Options& options);
     bool startWindowManager(const Options& options);
     int runTool(const QString& program, const QStringList& arguments, QString* output, int timeoutMs,
                 QByteArray* binaryOutput = nullptr) const;

@@ -168,6 +168,10 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
         self->cropActive_ = self->canvas_->selectionMode();
         self->rebuildUI();
     };
+    canvas_->onSelection = [self](const Rect& selection) {
+        if (self)
+            self->finishCrop(selection);
+    };
     canvas_->onCancelSelection = [self] {
         if (!self)
             return;

@@ -3,6 +3,7 @@
 #include "Document/Scene.h"
 #include "Foundation/Geometry.h"
 #include "Foundation/OperationCancellation.h"
+#include "History/HistoryImageEdit.h"
 #include "Shell/DraftDocument.h"
 
 #include <QImage>
@@ -89,6 +90,8 @@ public:
         std::function<std::string(const QString& path)> writeProject;
         // Puts the composite on the pasteboard and calls `copied` once it is there (maybe later).
         std::function<void(const QImage& composite, std::function<void()> copied)> copyComposite;
+        // The open panel of "Insert image as sticker…": its title; the chosen file or none.
+        std::function<std::optional<QString>(const QString& title)> openImagePanel;
     };
 
     ImageDocument(AppController& app, const QImage& image, const Scene& scene, const QString& name,
@@ -172,6 +175,58 @@ public:
     void closeDirectly();
     Prompts& prompts() { return prompts_; }
 
+    // ---- crop and rotation (ImageDocument_Crop.cpp)
+    static inline const QString staleResultMessage =
+        QStringLiteral("The document changed. The prepared result was not applied.");
+    // A new base image with its scene, made away from the main thread.
+    struct TransformedContent {
+        QImage image;
+        Scene scene;
+    };
+    // Must not touch the document: it runs on the image work queue with copies.
+    using TransformPreparation = std::function<TransformedContent(const QImage& base, const Scene& scene)>;
+    static TransformedContent croppedContent(const QImage& base, const Scene& scene, const Rect& pixels);
+    static TransformedContent rotatedContent(const QImage& base, const Scene& scene, Size size);
+    // The pixel rectangle a confirmed selection crops to; none when nothing of the image is left.
+    static std::optional<Rect> cropPixels(const Rect& selection, Size imageSize);
+    void finishCrop(const Rect& selection);
+    void rotate();
+    void transformImage(const QString& title, const std::optional<HistoryImageEdit>& imageEdit,
+                        TransformPreparation prepare);
+    bool transforming() const { return transforming_; }
+    // The shown state is still the one captured under `revision` and the canvas is idle.
+    bool preparedResultApplies(const QUuid& revision) const;
+    // The scene shown: the draft of a past action being edited, else the current state's.
+    Scene shownScene() const;
+
+    // ---- composite (ImageDocument_Composite.cpp)
+    // Receives the composite, the revision it was made from and the recognition ticket, if any.
+    using CompositeDelivery = std::function<void(const QImage& composite, const QUuid& revision,
+                                                 const std::optional<QUuid>& ticket)>;
+    // The finished picture of a document: base, objects and image frame, at one pixel per point.
+    static QImage renderComposite(const QImage& base, const Scene& scene, Size size);
+    void prepareComposite(const QString& title, bool ocr, CompositeDelivery deliver);
+    // What a stitching window runs in the background to get the document's picture as it is now.
+    std::function<QImage(OperationCancellation&)> compositePreparation() const;
+    const std::optional<QUuid>& ownedOCRTicket() const { return ownedOCRTicket_; }
+    const std::optional<QUuid>& ownedOCRRevision() const { return ownedOCRRevision_; }
+    void cancelOwnedOCR();
+
+    // ---- stickers (ImageDocument_Stickers.cpp)
+    void insertImageAsSticker();
+    static constexpr std::int64_t maximumStickerDataBytes = 67'108'864;
+    static constexpr std::int64_t stickerDecodedByteLimit = 536'870'912;
+    static constexpr double stickerShare = 0.6;
+    static constexpr double stickerCascade = 16;
+    // Decodes, re-encodes and places each source in order; throws the first error. Any thread.
+    static QList<Sticker> prepareStickers(const Scene& scene, const QList<EditorStickerSource>& sources,
+                                          const OperationCancellation& cancellation, Size size, Point centre);
+    using SceneValidation = std::function<void(const Scene& scene, Size size)>;
+    // Inserts prepared stickers as one action once `validate` accepted them; `done` receives the
+    // validation or commit error, or none when it inserted or refused.
+    void insertPreparedStickers(QList<Sticker> stickers, std::shared_ptr<OperationCancellation> cancellation,
+                                SceneValidation validate, std::function<void(std::exception_ptr)> done);
+
 private:
     friend class ImageDocumentWindow;
     void modelChanged();
@@ -213,6 +268,8 @@ private:
     bool closedByCopy_ = false;
     bool deferredUIRebuild_ = false;
     std::map<QUuid, std::shared_ptr<OperationCancellation>> documentOperations_;
+    std::optional<QUuid> ownedOCRTicket_;
+    std::optional<QUuid> ownedOCRRevision_;
     std::optional<QUuid> ownedClipboardID_;
     QSet<QUuid> propertiesSelection_;
     bool toolbarHasHistory_ = false;

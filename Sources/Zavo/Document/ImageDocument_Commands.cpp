@@ -170,54 +170,6 @@ void ImageDocument::copyImage(bool keepingTask) {
     });
 }
 
-void ImageDocument::insertImageStickers(const QList<EditorStickerSource>& sources) {
-    if (!isOpen() || sources.isEmpty() || !canvas_->finishText())
-        return;
-    if (sources.size() > maximumImportedImages) {
-        app_.error(std::make_exception_ptr(CoreError::tooLarge()));
-        return;
-    }
-    cancelCrop();
-    canvas_->cancelGesture();
-    const QUuid revision = currentRevision();
-    const Size canvasSize = size();
-    const QRect visible = canvas_->visibleRegion().boundingRect();
-    const double zoom = canvas_->zoom();
-    const Point centre = visible.isEmpty() ? Point{canvasSize.width / 2, canvasSize.height / 2}
-                                           : Point{visible.center().x() / zoom, visible.center().y() / zoom};
-    Scene pasted;
-    try {
-        QList<Sticker> stickers;
-        int index = 0;
-        for (const EditorStickerSource& source : sources) {
-            const QImage image =
-                source.path ? SceneRenderer::loadImage(QUrl::fromLocalFile(*source.path), 536'870'912)
-                            : SceneRenderer::decodeImage(source.data, 536'870'912);
-            // At most the document's size, keeping the picture's proportions; each next one a little
-            // further down and right so that none hides another.
-            const double scale = std::min({1.0, canvasSize.width / std::max(1, image.width()),
-                                           canvasSize.height / std::max(1, image.height())});
-            const double width = image.width() * scale;
-            const double height = image.height() * scale;
-            const double offset = 16.0 * index++;
-            stickers.append(
-                Sticker(SceneRenderer::encode(image),
-                        Rect(centre.x - width / 2 + offset, centre.y - height / 2 + offset, width, height), 1,
-                        false, true, true));
-        }
-        pasted.setStickers(stickers);
-    } catch (...) {
-        reportOperationError(std::current_exception(), nullptr);
-        return;
-    }
-    if (!isOpen() || currentRevision() != revision || canvasBusy()) {
-        app_.toast(QStringLiteral("The document changed. The prepared result was not applied."),
-                   TransientToastContent::Kind::warning);
-        return;
-    }
-    model_->insert(pasted, 0);
-}
-
 void ImageDocument::importDroppedURLs(const QList<QUrl>& urls) {
     if (!isOpen() || !canvas_->finishText() || urls.isEmpty())
         return;

@@ -149,13 +149,14 @@ QMenu* ImageDocument::makeCommandMenu() {
     add("General settings", nullptr);
     add("Pin to desktop", [](ImageDocument& document) { document.pinToDesktop(); });
     add("Magnifier and color picker", nullptr);
-    add("Insert image as sticker…", nullptr);
+    add("Insert image as sticker…", [](ImageDocument& document) { document.insertImageAsSticker(); });
     add("Stitch images", nullptr);
     add("Desktop", nullptr);
     menu->addSeparator();
     add(
         "Crop", [](ImageDocument& document) { document.beginCrop(); }, plainHistory);
-    add("Rotate", nullptr, plainHistory);
+    add(
+        "Rotate", [](ImageDocument& document) { document.rotate(); }, plainHistory);
     add("Image frame", [](ImageDocument& document) { document.showImageFrame(); });
     menu->addSeparator();
     add("Restore initial", nullptr);

@@ -153,6 +153,9 @@ void ImageDocument::beginCrop() {
     canvas_->cancelGesture();
     cropActive_ = true;
     canvas_->setSelectionMode(true);
+    canvas_->selectionHint = QStringLiteral("Return to crop • Escape to cancel");
+    // Return and Escape must reach the canvas.
+    canvas_->setFocus();
     rebuildUI();
 }
 

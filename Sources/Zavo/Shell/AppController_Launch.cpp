@@ -1,6 +1,7 @@
 #include "Capture/CaptureService.h"
 #include "Capture/LiveAspectRatioEditor.h"
 #include "Capture/LoginItemMonitor.h"
+#include "Kit/KitServices.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
@@ -82,6 +83,8 @@ bool AppController::applicationDidFinishLaunching() {
     }
     observe(sceneBudgetNotice, [this](const QVariantMap& info) { showSceneBudgetNotice(info); });
     observe(UserDefaults::didChangeNotification, [this](const QVariantMap&) { userDefaultsChanged(); });
+    observe(KitKeys::productPreferencesDidChange,
+            [this](const QVariantMap&) { workspace_->applyProductPreferences(); });
     if (!pendingLaunchURLs_.isEmpty()) {
         const QStringList urls = std::exchange(pendingLaunchURLs_, {});
         loadURLs(urls, false, true);

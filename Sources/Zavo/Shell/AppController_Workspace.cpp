@@ -1,5 +1,6 @@
 #include "Capture/CaptureService.h"
 #include "PlatformInfo.h"
+#include "ScreenCaptureBackend.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
 #include "UserDefaults.h"
@@ -38,14 +39,25 @@ void AppController::makeWorkspace() {
     QPointer<AppController> self(this);
     WorkspaceActions actions;
     actions.capture = [self](CaptureKind kind, std::optional<int> screen,
-                             std::optional<CaptureConfiguration>) {
+                             std::optional<CaptureConfiguration> configuration) {
         if (!self)
             return;
         qCInfo(workspaceLog) << "capture requested:" << kindName(kind) << "screen" << screen.value_or(-1);
-        if (kind == CaptureKind::region)
-            self->handleGlobalAction(GlobalAction::region);
-        else if (kind == CaptureKind::fullScreen)
-            self->handleGlobalAction(GlobalAction::fullScreen);
+        // The window picker is not there yet: hiding the workspace for a capture that cannot follow
+        // would only lose the user's place.
+        if (kind == CaptureKind::window)
+            return;
+        // A display button names the screen by its place in the list it was built from; the capture
+        // knows displays by number. A screen gone since the page was built is passed on as a number no
+        // display has, so the capture reports it instead of taking another display.
+        std::optional<std::uint32_t> screenID;
+        if (screen) {
+            const QList<QScreen*> screens = QGuiApplication::screens();
+            screenID = *screen >= 0 && *screen < screens.size()
+                           ? platform::displayNumber(screens[*screen]->name())
+                           : 0;
+        }
+        self->capture(kind, screenID, configuration);
     };
     actions.loadURLs = [self](const QStringList& paths) {
         if (self)

@@ -7,6 +7,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Kit/ProductPage.h"
 #include "NotificationCenter.h"
+#include "TaskbarListing.h"
 #include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/HomeView.h"
@@ -59,6 +60,7 @@ void WorkspaceController::ensureHome() {
     if (home_)
         return;
     home_ = new WorkspaceWindow;
+    platform::TaskbarListing::set(home_, listedInTaskbar_);
     home_->shouldClose = [this] {
         return canSwitchWorkspace();
     };
@@ -285,6 +287,9 @@ void WorkspaceController::applyProductPreferences() {
         return value ? value->boolean() : std::nullopt;
     };
     listedInTaskbar_ = flag("showDockIcon").value_or(true);
+    // The workspace window is the program's taskbar entry; the other windows belong to their tasks.
+    if (home_)
+        platform::TaskbarListing::set(home_, listedInTaskbar_);
     if (!listedInTaskbar_ && flag("showStatusBarIcon") == std::optional<bool>(false))
         defaults_.set(QStringLiteral("showStatusBarIcon"), DefaultsValue(true));
     statusItem_->setupStatus();

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace zavo::test {
 namespace {
@@ -108,6 +109,54 @@ TEST(RegionCapture, EscapeEndsTheCaptureAndANewOneStartsAtOnce) {
         ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 5000)) << round;
     }
     session.stop(zavo);
+}
+
+TEST(RegionCapture, TakesTheDisplayUnderThePointer) {
+    E2EHarness::Options options;
+    options.displays = {QSize(1280, 1024), QSize(1024, 768)};
+    E2EHarness session(options);
+    // Debian's Xorg wrapper lets only root start a server outside a console session.
+    if (!session.ready() && ::geteuid() != 0)
+        GTEST_SKIP() << session.problem().toStdString();
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QRect second(1280, 0, 1024, 768);
+    const QRect red(second.left() + 100, 100, 400, 300);
+    QProcess* painter = session.start(helper, {"Red helper", "--fill", "red", QString::number(red.x()),
+                                               QString::number(red.y()), QString::number(red.width()),
+                                               QString::number(red.height())});
+    ASSERT_TRUE(session.waitForWindow("^Red helper$", 10000).has_value())
+        << session.output(painter).toStdString();
+    QProcess* zavo = session.start(program);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
+
+    ASSERT_EQ(session.xdotool(
+                  {"mousemove", QString::number(second.center().x()), QString::number(second.center().y())}),
+              0);
+    ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+    const auto overlay = session.waitForWindow(overlayTitle, 10000);
+    ASSERT_TRUE(overlay.has_value()) << session.output(zavo).toStdString();
+    // One overlay, covering exactly the display the pointer is on.
+    EXPECT_EQ(session.findWindows(overlayTitle).size(), 1);
+    for (int waited = 0; geometry(session, *overlay) != second && waited < 3000; waited += 100)
+        QThread::msleep(100);
+    EXPECT_EQ(geometry(session, *overlay), second);
+
+    const QRect region(second.left() + 50, 60, 600, 400);
+    ASSERT_EQ(session.xdotool({"mousemove", QString::number(region.left()), QString::number(region.top()),
+                               "mousedown", "1", "mousemove", QString::number(region.center().x()),
+                               QString::number(region.center().y()), "mousemove",
+                               QString::number(region.left() + region.width()),
+                               QString::number(region.top() + region.height()), "mouseup", "1"}),
+              0);
+    ASSERT_EQ(session.xdotool({"key", "ctrl+c"}), 0);
+    const auto png = waitForClipboardPng(session, 10000);
+    ASSERT_TRUE(png.has_value()) << session.output(zavo).toStdString();
+    const QImage copied = QImage::fromData(*png, "PNG");
+    ASSERT_EQ(copied.size(), region.size());
+    EXPECT_TRUE(isRed(copied.pixel(red.topLeft() + QPoint(5, 5) - region.topLeft())));
+    EXPECT_FALSE(isRed(copied.pixel(QPoint(10, 10))));
+    session.stop(zavo);
+    session.stop(painter);
 }
 
 } // namespace

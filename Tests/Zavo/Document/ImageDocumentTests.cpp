@@ -6,6 +6,7 @@
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Kit/ToolArtwork.h"
 #include "Storage/ProjectStore.h"
@@ -537,6 +538,8 @@ TEST_F(DocumentFixture, DroppedFilesOpenProjectsAndInsertImagesInOneStep) {
         shell.alerts.clear();
         const qsizetype pending = shell.app().pendingLaunchURLs().size();
         document.importDroppedURLs(c.urls);
+        // Images are decoded in the background and inserted when that work is back.
+        EXPECT_TRUE(spinUntil([&] { return shell.app().operations().isEmpty(); }));
         EXPECT_EQ(document.model().scene().stickers().size(), c.stickers);
         EXPECT_EQ(qsizetype(shell.alerts.size()), c.alerts);
         EXPECT_EQ(shell.app().pendingLaunchURLs().mid(pending), c.projects);

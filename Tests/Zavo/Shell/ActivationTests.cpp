@@ -1,7 +1,8 @@
+#include "ShellTestSupport.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
-#include "ShellTestSupport.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace zavo {
@@ -16,8 +17,13 @@ TEST(Activation, QuickStartFollowsTheInterfaceLanguage) {
         {"en", "/docs/QUICKSTART.en.md"},           {"de", "/docs/QUICKSTART.en.md"},
         {"zh-Hant", "/docs/QUICKSTART.en.md"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(AppController::quickStartPath("/docs", c.language), c.file) << c.language;
+        // Every language the program offers ships its document.
+        EXPECT_TRUE(QFileInfo(AppController::quickStartPath(ZAVO_SOURCE_DIR "/Sources/Zavo/docs", c.language))
+                        .isFile())
+            << c.language;
+    }
 }
 
 TEST(Activation, AboutAndMissingQuickStartShowTheirAlerts) {

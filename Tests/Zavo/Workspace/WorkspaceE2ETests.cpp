@@ -1,6 +1,8 @@
 #include "E2EHarness.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <optional>
@@ -27,7 +29,7 @@ std::optional<QPoint> featuredCardBar(const QImage& screen) {
     return std::nullopt;
 }
 
-TEST(Workspace, ClickingTheRegionCardAsksForARegionCapture) {
+TEST(Workspace, ClickingTheRegionCardStartsARegionCapture) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* zavo = session.start(program);
@@ -52,11 +54,40 @@ TEST(Workspace, ClickingTheRegionCardAsksForARegionCapture) {
     for (int waited = 0; waited < 5000 && !asked; waited += 50) {
         zavo->waitForReadyRead(50);
         const QString log = session.output(zavo);
-        asked = log.contains("capture requested: region") &&
-                log.contains("global action region requests a capture");
+        asked = log.contains("capture requested: region");
     }
     EXPECT_TRUE(asked) << session.output(zavo).toStdString();
+    // The request reaches the capture itself: its overlay opens over the display.
+    EXPECT_TRUE(session.waitForWindow("^Zavo region capture$", 10000).has_value())
+        << session.output(zavo).toStdString();
     session.stop(zavo);
+}
+
+TEST(Workspace, TheTaskbarPreferenceDecidesWhetherTheWorkspaceHasAnEntry) {
+    for (const bool listed : {true, false}) {
+        E2EHarness::Options options;
+        options.windowManager = true;
+        E2EHarness session(options);
+        ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+        const QString folder = session.configHome() + "/zavo.orvik.app";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile defaults(folder + "/defaults.json");
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+        defaults.write(listed ? R"({"version": 1, "values": {}})"
+                              : R"({"version": 1, "values": {"showDockIcon": {"bool": false}}})");
+        defaults.close();
+
+        QProcess* zavo = session.start(program);
+        const auto window = session.waitForWindow("^Zavo$", 60000);
+        ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
+        QProcess xprop;
+        xprop.setProcessEnvironment(session.environment());
+        xprop.start("xprop", {"-id", *window, "_NET_WM_STATE"});
+        ASSERT_TRUE(xprop.waitForFinished(5000));
+        const QString state = QString::fromLatin1(xprop.readAllStandardOutput());
+        EXPECT_EQ(state.contains("_NET_WM_STATE_SKIP_TASKBAR"), !listed) << state.toStdString();
+        session.stop(zavo);
+    }
 }
 
 } // namespace

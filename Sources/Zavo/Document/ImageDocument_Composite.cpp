@@ -1,0 +1,95 @@
+#include "Canvas/CanvasView.h"
+#include "Document/ImageDocument.h"
+#include "History/CanvasHistory.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+#include "Output/ImageWorkQueue.h"
+#include "Rendering/SceneRenderer.h"
+#include "Shell/AppController.h"
+
+namespace zavo {
+
+// Recognition, the pixel inspector and stitching all read the finished picture of the document. It is
+// rendered on the image work queue from copies and handed over only while the document still shows
+// what it was made from, so what they read is always what the user sees.
+
+QImage ImageDocument::renderComposite(const QImage& base, const Scene& scene, Size size) {
+    return SceneRenderer::composite(base, scene, size, 1, std::nullopt, false, true);
+}
+
+void ImageDocument::cancelOwnedOCR() {
+    ownedOCRTicket_.reset();
+    ownedOCRRevision_.reset();
+}
+
+std::function<QImage(OperationCancellation&)> ImageDocument::compositePreparation() const {
+    return [base = base(), scene = shownScene(), size = size()](OperationCancellation& cancellation) {
+        cancellation.check();
+        return renderComposite(base, scene, size);
+    };
+}
+
+void ImageDocument::prepareComposite(const QString& title, bool ocr, CompositeDelivery deliver) {
+    // An open composition cannot be committed, so the picture could not show what the user typed.
+    if (canvas_->hasMarkedFieldText() || !canvas_->finishText())
+        return;
+    const QImage capturedBase = base();
+    const Scene capturedScene = shownScene();
+    const Size capturedSize = size();
+    const QUuid revision = currentRevision();
+
+    const std::shared_ptr<OperationProgress> operation = app_.operations().beginOperation(title, name_);
+    const std::shared_ptr<OperationCancellation> token = operation->cancellation();
+    registerOperation(operation->id(), token);
+
+    // A newer recognition of this document replaces the older one, which then delivers nothing.
+    std::optional<QUuid> ticket;
+    if (ocr) {
+        ticket = QUuid::createUuid();
+        ownedOCRTicket_ = ticket;
+        ownedOCRRevision_ = revision;
+    }
+
+    std::function<QImage()> work = [capturedBase, capturedScene, capturedSize] {
+        return renderComposite(capturedBase, capturedScene, capturedSize);
+    };
+    const QPointer<ImageDocument> self(this);
+    ImageWorkQueue::shared().perform<QImage>(
+        token, std::move(work), &app_,
+        [self, operation, token, revision, ticket, deliver = std::move(deliver)](AsyncResult<QImage> result) {
+            auto cleanup = [&] {
+                if (self)
+                    self->finishOperation(operation->id());
+                operation->finish();
+            };
+            if (!self) {
+                cleanup();
+                return;
+            }
+            if (result.error()) {
+                self->reportOperationError(result.error(), token);
+                cleanup();
+                return;
+            }
+            if (ticket && self->ownedOCRTicket_ != ticket) {
+                cleanup();
+                return;
+            }
+            if (!self->isOpen() || !self->preparedResultApplies(revision)) {
+                self->app_.toast(staleResultMessage, TransientToastContent::Kind::warning);
+                cleanup();
+                return;
+            }
+            try {
+                token->commit([&] {
+                    if (deliver)
+                        deliver(result.get(), revision, ticket);
+                });
+            } catch (...) {
+                self->reportOperationError(std::current_exception(), token);
+            }
+            cleanup();
+        });
+}
+
+} // namespace zavo

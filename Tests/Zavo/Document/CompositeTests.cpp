@@ -1,0 +1,138 @@
+#include "../Shell/ShellTestSupport.h"
+#include "Canvas/CanvasView.h"
+#include "CanvasHistoryTestSupport.h"
+#include "Document/ImageDocument.h"
+#include "Document/ImageFrameStyle.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+#include "Rendering/SceneRenderer.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace zavo::test {
+namespace {
+
+struct Delivered {
+    QImage image;
+    QUuid revision;
+    std::optional<QUuid> ticket;
+};
+
+struct CompositeFixture : ::testing::Test {
+    ~CompositeFixture() override {
+        for (ImageDocument* document : shell.app().imageDocuments())
+            delete document;
+    }
+    // A picture with a mark and a half-transparent sticker over it.
+    ImageDocument& open(std::optional<ImageFrameStyle> frame = std::nullopt) {
+        ImageDocument& document =
+            *shell.app().openImageDocument(quadrants(120, 80), QStringLiteral("/tmp/composite.png"));
+        Scene scene = adding(document.model().scene(), markAt(Tool::rectangle, 30, 20));
+        scene.updateStickers([](QList<Sticker>& stickers) {
+            stickers.append(Sticker(smallPng(0xff00ffff), Rect(50, 30, 40, 20), 0.5, false, true, true));
+        });
+        scene.imageFrame = frame;
+        EXPECT_TRUE(document.model().commit(scene));
+        return document;
+    }
+    ImageDocument::CompositeDelivery collect() {
+        return [this](const QImage& image, const QUuid& revision, const std::optional<QUuid>& ticket) {
+            delivered.push_back({image, revision, ticket});
+        };
+    }
+    void settle() {
+        EXPECT_TRUE(spinUntil([&] { return shell.app().operations().isEmpty(); }));
+    }
+
+    ShellFixture shell;
+    std::vector<Delivered> delivered;
+};
+
+TEST_F(CompositeFixture, TheCompositeIsWhatTheRendererDrawsFrameIncluded) {
+    struct Case {
+        const char* name;
+        std::optional<ImageFrameStyle> frame;
+        QSize size;
+    };
+    const ImageFrameStyle outside(InkColor(0.1, 0.2, 0.3, 1), 6, 1, InkColor::white(), 2,
+                                  ImageFramePlacement::outside);
+    const ImageFrameStyle inset(InkColor(0.1, 0.2, 0.3, 1), 6, 1, InkColor::white(), 2,
+                                ImageFramePlacement::legacyInset);
+    const int grow = outside.pixelExpansion();
+    ASSERT_GT(grow, 0);
+    const Case cases[] = {
+        {"no frame", std::nullopt, {120, 80}},
+        {"inset frame", inset, {120, 80}},
+        {"outside frame", outside, {120 + 2 * grow, 80 + 2 * grow}},
+    };
+    for (const Case& c : cases) {
+        delivered.clear();
+        ImageDocument& document = open(c.frame);
+        document.prepareComposite(QStringLiteral("Preparing image…"), false, collect());
+        settle();
+        ASSERT_EQ(delivered.size(), 1u) << c.name;
+        const QImage expected = SceneRenderer::composite(document.base(), document.model().scene(),
+                                                         document.size(), 1, std::nullopt, false, true);
+        EXPECT_EQ(delivered[0].image.size(), c.size) << c.name;
+        EXPECT_TRUE(delivered[0].image == expected) << c.name;
+        EXPECT_EQ(delivered[0].revision, document.currentRevision()) << c.name;
+        EXPECT_FALSE(delivered[0].ticket) << c.name;
+        // The stitching window's source is the same picture.
+        OperationCancellation running;
+        EXPECT_TRUE(document.compositePreparation()(running) == expected) << c.name;
+        document.closeDirectly();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(shell.alerts.empty());
+    EXPECT_TRUE(shell.toasts.shown.empty());
+}
+
+TEST_F(CompositeFixture, AChangedDocumentGetsNoComposite) {
+    ImageDocument& document = open();
+    document.prepareComposite(QStringLiteral("Preparing image…"), false, collect());
+    ASSERT_TRUE(document.model().commit(adding(document.model().scene(), markAt(Tool::ellipse, 5, 5))));
+    settle();
+    EXPECT_TRUE(delivered.empty());
+    ASSERT_EQ(shell.toasts.shown.size(), 1u);
+    EXPECT_EQ(shell.toasts.shown[0].text, QStringLiteral("Document changed. Try the action again."));
+    EXPECT_TRUE(document.operations().empty());
+}
+
+TEST_F(CompositeFixture, OnlyTheNewestRecognitionDelivers) {
+    ImageDocument& document = open();
+    document.prepareComposite(QStringLiteral("Preparing image…"), true, collect());
+    const std::optional<QUuid> first = document.ownedOCRTicket();
+    document.prepareComposite(QStringLiteral("Preparing image…"), true, collect());
+    ASSERT_TRUE(first && document.ownedOCRTicket());
+    EXPECT_NE(*first, *document.ownedOCRTicket());
+    EXPECT_EQ(document.ownedOCRRevision(), document.currentRevision());
+    settle();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].ticket, document.ownedOCRTicket());
+    EXPECT_TRUE(shell.toasts.shown.empty());
+}
+
+TEST_F(CompositeFixture, CancelledPreparationsDeliverNothingAndSayNothing) {
+    ImageDocument& document = open();
+    OperationCancellation cancelled;
+    cancelled.cancel();
+    EXPECT_THROW(document.compositePreparation()(cancelled), CancellationError);
+
+    document.prepareComposite(QStringLiteral("Preparing image…"), false, collect());
+    ASSERT_EQ(shell.app().operations().operations().size(), 1u);
+    shell.app().operations().operations()[0]->cancellation()->cancel();
+    settle();
+    // Closing the window cancels what still runs.
+    document.prepareComposite(QStringLiteral("Preparing image…"), false, collect());
+    document.closeDirectly();
+    settle();
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_TRUE(shell.alerts.empty());
+    EXPECT_TRUE(shell.toasts.shown.empty());
+}
+
+} // namespace
+} // namespace zavo::test
