@@ -49,6 +49,7 @@ AppController::AppController(AppServices services)
     makeWorkspace();
     setupCapture();
     installHistoryCommands();
+    ImageDocument::installSaveCommands(*this);
 }
 
 AppController::~AppController() {
