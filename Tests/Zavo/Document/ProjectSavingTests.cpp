@@ -64,7 +64,9 @@ struct ProjectSavingFixture : ::testing::Test {
         };
     }
     ~ProjectSavingFixture() override {
-        for (ImageDocument* document : shell.app().imageDocuments())
+        // A deleted document leaves the list: delete from a copy.
+        const QList<ImageDocument*> documents = shell.app().imageDocuments();
+        for (ImageDocument* document : documents)
             delete document;
     }
 

@@ -20,7 +20,9 @@ struct DocumentPinningTest : ::testing::Test {
         shell.app().setPinningDesktop(desktop);
     }
     ~DocumentPinningTest() override {
-        for (ImageDocument* document : shell.app().imageDocuments())
+        // A deleted document leaves the list: delete from a copy.
+        const QList<ImageDocument*> documents = shell.app().imageDocuments();
+        for (ImageDocument* document : documents)
             delete document;
         desktop->end();
     }
