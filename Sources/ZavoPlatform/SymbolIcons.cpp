@@ -622,6 +622,15 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawEllipse(QPointF(10, 10), 7, 7);
               polyline(p, {{10, 5.5}, {10, 10}, {13, 12}});
           }}},
+        {"clock.arrow.circlepath",
+         {"document-open-recent",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              // A clock face whose rim turns back into an arrow: the history of edits.
+              p.drawArc(QRectF(3, 3, 14, 14), 150 * 16, 300 * 16);
+              polyline(p, {{1.8, 7.5}, {3.9, 6.5}, {5.2, 8.6}});
+              polyline(p, {{10, 6}, {10, 10}, {12.8, 11.8}});
+          }}},
     };
     return entries;
 }

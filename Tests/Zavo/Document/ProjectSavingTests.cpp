@@ -64,9 +64,7 @@ struct ProjectSavingFixture : ::testing::Test {
         };
     }
     ~ProjectSavingFixture() override {
-        // A deleted document leaves the list: delete from a copy.
-        const QList<ImageDocument*> documents = shell.app().imageDocuments();
-        for (ImageDocument* document : documents)
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
             delete document;
     }
 

@@ -183,7 +183,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1419);
+    EXPECT_EQ(entries.size(), 1424);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -192,9 +192,9 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
         keys.insert(entry.key);
     }
     EXPECT_EQ(keys.size(), entries.size());
-    EXPECT_EQ(digest.result().toHex(), "9a5aea28202da6ec1541f878e1218137ccbb38df069d7b62daf73ffc7a0db9fe");
+    EXPECT_EQ(digest.result().toHex(), "ea536032806f3293cdc5fb9666a286e7073a73dbc7d9c7f87bc1859a5ea709f7");
     EXPECT_EQ(entries.first().key, "An update is available");
-    EXPECT_EQ(entries.last().key, "Clear screenshot history?");
+    EXPECT_EQ(entries.last().key, "bytes");
 }
 
 TEST(TranslationTable, QuotedTextsAreExact) {
