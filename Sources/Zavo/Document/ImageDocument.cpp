@@ -9,6 +9,7 @@
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "Output/OutputPreferences.h"
 #include "Shell/AppController.h"
 #include "UserDefaults.h"
 #include "WindowLevel.h"
@@ -121,6 +122,7 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
     canvas_ = new CanvasView(*model_, Size{double(image.width()), double(image.height())}, image,
                              app.notifications());
     canvas_->localizer = &app.localizer();
+    canvas_->initialOutputOptions = OutputPreferences::optionsIn(app.defaults());
     if (restoredHistory && !historyRestorationError_)
         canvas_->updateImage(base(), size());
     frameHost_ = new DocumentFrameHost(*canvas_);
@@ -213,6 +215,7 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
     };
     // Ctrl+Y is the other common redo key; undo, redo and close are the menu's.
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &ImageDocument::redo);
+    installOutputKeys();
 
     rebuildUI();
     fit();

@@ -36,6 +36,7 @@ class CommandPanelView;
 class ImageDocumentWindow;
 class ImageEditorPageView;
 class ImageEditorScrollView;
+class OutputPreferences;
 class SceneModel;
 
 // Where an image to insert as a sticker comes from: a file, or encoded image bytes.
@@ -169,6 +170,22 @@ public:
     bool selectingProjectDestination() const { return selectingProjectDestination_; }
     bool hasAfterSave() const { return static_cast<bool>(afterSave_); }
     const std::optional<QUuid>& ownedClipboardID() const { return ownedClipboardID_; }
+
+    // ---- export and copy (ImageDocument_Export.cpp)
+    // Writes the composite to a file chosen by the output preferences; a second request while one
+    // runs is ignored.
+    void exportImage();
+    bool exporting() const { return exporting_; }
+    // Renders the composite on the work queue and puts it on the pasteboard as one PNG item.
+    void copyImageToPasteboard(bool keepingTask);
+    // The main menu's "Copy image": copy, then close the task when nothing changed meanwhile.
+    void copyImageAndFinish() { copyImage(false); }
+    // Ctrl+Shift+E and Ctrl+Shift+C in the window export and copy, as the main menu names them.
+    void installOutputKeys();
+    // Where exports ask for their destination; empty uses the program's preferences.
+    OutputPreferences* outputPreferences = nullptr;
+    // Clears the export state once an export has ended, whichever way.
+    void exportingEnded(const QUuid& operation);
 
     // ---- lifecycle (ImageDocument_Lifecycle.cpp)
     bool approveClosing(const QString& message, std::function<void()> afterSaving);

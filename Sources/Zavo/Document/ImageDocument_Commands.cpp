@@ -31,6 +31,10 @@ bool ImageDocument::canvasBusy() const {
 }
 
 void ImageDocument::copyImage(bool keepingTask) {
+    if (!prompts_.copyComposite) {
+        copyImageToPasteboard(keepingTask);
+        return;
+    }
     if (!isOpen() || !inputIdle())
         return;
     const QUuid revision = currentRevision();
@@ -44,7 +48,6 @@ void ImageDocument::copyImage(bool keepingTask) {
     }
     app_.renewClipboardID();
     ownedClipboardID_ = app_.clipboardID();
-    const QUuid copyID = *ownedClipboardID_;
     const QPointer<ImageDocument> self(this);
     auto copied = [self, revision, keepingTask] {
         if (!self || !self->isOpen() || self->currentRevision() != revision)
@@ -63,19 +66,7 @@ void ImageDocument::copyImage(bool keepingTask) {
         }
         self->closeDirectly();
     };
-    if (prompts_.copyComposite) {
-        prompts_.copyComposite(composite, copied);
-        return;
-    }
-    auto* mime = new QMimeData();
-    mime->setImageData(composite);
-    mime->setData(QStringLiteral("image/png"), SceneRenderer::encode(composite));
-    QApplication::clipboard()->setMimeData(mime);
-    // Closing waits for the event loop, so a save started meanwhile is seen.
-    QTimer::singleShot(0, this, [copied, self, copyID] {
-        if (self && self->app_.clipboardID() == copyID)
-            copied();
-    });
+    prompts_.copyComposite(composite, copied);
 }
 
 void ImageDocument::importDroppedURLs(const QList<QUrl>& urls) {

@@ -136,7 +136,7 @@ TEST(DraftRecovery, ADocumentKilledAfterItsDraftWasWrittenComesBackWithBothArrow
 }
 
 // Needs the history of a reopened project to be taken over by the document it opens in.
-TEST(DraftRecovery, DISABLED_TheRecoveredDocumentUndoesAndRedoesItsArrows) {
+TEST(DraftRecovery, TheRecoveredDocumentUndoesAndRedoesItsArrows) {
     E2EHarness session(withWindowManager());
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     Recovery recovery;
