@@ -167,20 +167,8 @@ bool AppController::handoffSavedImageToExternalApp(QWidget* sourceWindow, QWidge
     sourceWindow->hide();
     workspace_->statusItem().setupStatus();
 
-    // Coming back to the program brings the task back, unless a window of ours already shows.
-    if (!property("zavo.savedImageResume").toBool()) {
-        setProperty("zavo.savedImageResume", true);
-        QPointer<AppController> self(this);
-        connect(qApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
-            if (!self || state != Qt::ApplicationActive || !self->savedImageExternalTask_)
-                return;
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (window->isVisible() && !qobject_cast<SavedImageNoticePanel*>(window) &&
-                    !(window->windowFlags() & Qt::Tool))
-                    return;
-            self->resumeSavedImageTask();
-        });
-    }
+    // Coming back to the program brings the task back (applicationDidBecomeActive), unless a window of
+    // ours already shows.
     return true;
 }
 

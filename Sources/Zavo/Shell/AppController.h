@@ -219,6 +219,9 @@ public:
     // The program was started again or its launcher clicked: brings the first visible window forward,
     // else shows the home page. True when the home page was shown.
     bool applicationShouldHandleReopen();
+    // The program became the active application: checks the login item and brings back a task handed
+    // to another application when none of the program's windows shows.
+    void applicationDidBecomeActive();
     // Every window the application object watches reports its closing here.
     void windowWillClose(QWidget* window);
 
@@ -371,6 +374,15 @@ signals:
     void captureCompleted();
 
 private:
+    // One row of the table reopen and re-activation look at, in its order: the window and how reopen
+    // brings it forward. The key window heads the table only for reopen.
+    struct ReopenCandidate {
+        QPointer<QWidget> window;
+        std::function<void()> bringForward;
+        bool keyWindow = false;
+    };
+    QList<ReopenCandidate> reopenTable() const;
+
     struct OpeningRequest;
     void openNext(const std::shared_ptr<OpeningRequest>& request);
     void applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,

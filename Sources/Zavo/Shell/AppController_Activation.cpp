@@ -1,6 +1,10 @@
+#include "Capture/CaptureFlow.h"
+#include "Document/ImageDocument.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Shell/AppController.h"
+#include "Shell/OpenDocument.h"
+#include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
@@ -10,6 +14,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 
 namespace zavo {
@@ -77,27 +82,71 @@ void AppController::quickStart() {
     });
 }
 
+QList<AppController::ReopenCandidate> AppController::reopenTable() const {
+    QList<ReopenCandidate> table;
+    const auto front = [](QWidget* window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    };
+    if (QWidget* key = QApplication::activeWindow())
+        table.append({key, [key, front] { front(key); }, true});
+    if (ImageDocument* active = activeDocument(); active && active->window())
+        table.append({active->window(), [active] {
+                          active->show();
+                      }});
+    for (const auto& document : documents_)
+        if (QWidget* window = document->window())
+            table.append({window, [document] {
+                              document->show();
+                          }});
+    if (QWidget* empty = workspace_ ? workspace_->emptyImageWindow() : nullptr)
+        table.append({empty, [empty, front] {
+                          front(empty);
+                      }});
+    if (QWidget* workspace = home())
+        table.append({workspace, [workspace, front] {
+                          front(workspace);
+                      }});
+    if (QWidget* selection = captureFlow_ ? captureFlow_->selectionPanel() : nullptr)
+        table.append({selection, [selection, front] {
+                          front(selection);
+                      }});
+    return table;
+}
+
 bool AppController::applicationShouldHandleReopen() {
-    QWidget* key = QApplication::activeWindow();
-    if (key && key->isVisible()) {
-        key->raise();
-        key->activateWindow();
-        return false;
-    }
-    for (const auto& document : documents_) {
-        QWidget* window = document->window();
-        if (window && window->isVisible()) {
-            document->show();
+    for (const ReopenCandidate& candidate : reopenTable())
+        if (candidate.window && candidate.window->isVisible()) {
+            candidate.bringForward();
             return false;
         }
-    }
-    if (home() && home()->isVisible()) {
-        home()->raise();
-        home()->activateWindow();
+    if (resumeSavedImageTask())
         return false;
-    }
+    // A paused region capture would be resumed here; the overlay has no pause yet, so an existing one
+    // is simply visible and was brought forward above.
     showHome();
     return true;
+}
+
+void AppController::applicationDidBecomeActive() {
+    QTimer::singleShot(0, this, [self = QPointer<AppController>(this)] {
+        if (self)
+            self->checkLoginItemAuthorization(false);
+    });
+    const auto mayResume = [this] {
+        if (isReviewingTermination() || (workspace_ && workspace_->isPresentingWorkspace()))
+            return false;
+        if (workspace_ && workspace_->capturePause().holdsBack())
+            return false;
+        for (const ReopenCandidate& candidate : reopenTable())
+            if (!candidate.keyWindow && candidate.window && candidate.window->isVisible())
+                return false;
+        return true;
+    };
+    if (!mayResume())
+        return;
+    resumeSavedImageTask();
 }
 
 void AppController::windowWillClose(QWidget* window) {

@@ -73,7 +73,7 @@ bool AppController::applicationDidFinishLaunching() {
     QTimer::singleShot(0, this, [this] { checkLoginItemAuthorization(true); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            QTimer::singleShot(0, this, [this] { checkLoginItemAuthorization(false); });
+            applicationDidBecomeActive();
     });
     if (!hotkeys_->startupFailures.empty()) {
         for (const auto& [action, error] : hotkeys_->startupFailures)

@@ -4,6 +4,7 @@
 #include "Output/OutputDestination.h"
 #include "Output/SavedImageHandoff.h"
 #include "Output/SavedImageNotice.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QFile>
 #include <QImage>
@@ -165,6 +166,27 @@ TEST_F(SavedImageAppFixture, OpeningHandsTheTaskOffAndResumeBringsItBack) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return held.expired();
     }));
+}
+
+TEST_F(SavedImageAppFixture, ComingBackBringsTheTaskBackOnlyWhenNoWindowOfTheProgramShows) {
+    ImageDocument& document = openDocument();
+    QWidget* window = document.window();
+    shell.app().showImageSaved(path, nullptr, nullptr, window, taskWindowContent(window));
+    press(false);
+    ASSERT_FALSE(window->isVisible());
+    ASSERT_TRUE(shell.app().savedImageExternalTask());
+
+    // The user came back to another document: it stays in front and the task keeps waiting.
+    QWidget* second = openDocument().window();
+    ASSERT_TRUE(second->isVisible());
+    shell.app().applicationDidBecomeActive();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(shell.app().savedImageExternalTask());
+
+    second->hide();
+    shell.app().applicationDidBecomeActive();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(shell.app().savedImageExternalTask());
 }
 
 TEST_F(SavedImageAppFixture, RefusedHandOffsReportTheFailureAndPauseNothing) {
