@@ -66,7 +66,7 @@ void CaptureFlow::capture(CaptureKind kind, std::optional<std::uint32_t> screenI
     }
     host_.hideWorkspace();
     if (kind == CaptureKind::window) {
-        host_.pickWindow(configuration);
+        pickWindow(configuration);
         return;
     }
 
