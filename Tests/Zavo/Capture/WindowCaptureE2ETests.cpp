@@ -32,6 +32,21 @@ std::optional<QRect> geometry(const E2EHarness& session, const QString& window) 
     return rect;
 }
 
+// Where the window's own area starts on the screen. xwininfo's absolute position stays right under a
+// reparenting window manager, where xdotool's geometry counts the frame twice.
+std::optional<QPoint> clientOrigin(const E2EHarness& session, const QString& window) {
+    QProcess xwininfo;
+    xwininfo.setProcessEnvironment(session.environment());
+    xwininfo.start(QStringLiteral("xwininfo"), {"-id", window});
+    xwininfo.waitForFinished(3000);
+    const QString text = QString::fromUtf8(xwininfo.readAllStandardOutput());
+    const auto x = QRegularExpression(R"(Absolute upper-left X:\s*(-?\d+))").match(text);
+    const auto y = QRegularExpression(R"(Absolute upper-left Y:\s*(-?\d+))").match(text);
+    if (!x.hasMatch() || !y.hasMatch())
+        return std::nullopt;
+    return QPoint(x.captured(1).toInt(), y.captured(1).toInt());
+}
+
 // The decoration the window manager put around `window`: left, right, top, bottom.
 std::optional<std::array<int, 4>> frameExtents(const E2EHarness& session, const QString& window) {
     for (int waited = 0; waited < 3000; waited += 100) {
@@ -73,17 +88,17 @@ TEST(WindowCapture, PickingAWindowCapturesItWithItsFrame) {
     const auto home = session.waitForWindow("^Zavo$", 60000);
     ASSERT_TRUE(home.has_value()) << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *home}), 0);
-    const auto own = geometry(session, *home);
-    ASSERT_TRUE(own.has_value());
+    const auto origin = clientOrigin(session, *home);
+    ASSERT_TRUE(origin.has_value());
 
     // Capture > Capture window… from the workspace window's menu bar: the first menu opens under the
-    // pointer, the fourth one (Capture) is three to the right, its third item is the window capture.
-    ASSERT_EQ(session.xdotool({"mousemove", "--sync", QString::number(own->left() + 15),
-                               QString::number(own->top() + 10), "click", "1"}),
+    // pointer; moving three menus right reaches Capture with its first item lit, and the window capture
+    // is two below.
+    ASSERT_EQ(session.xdotool({"mousemove", "--sync", QString::number(origin->x() + 25),
+                               QString::number(origin->y() + 8), "click", "1"}),
               0);
     QThread::msleep(300);
-    ASSERT_EQ(session.xdotool(
-                  {"key", "--delay", "80", "Right", "Right", "Right", "Down", "Down", "Down", "Return"}),
+    ASSERT_EQ(session.xdotool({"key", "--delay", "80", "Right", "Right", "Right", "Down", "Down", "Return"}),
               0);
     const auto picker = session.waitForWindow("^Capture window$", 10000);
     ASSERT_TRUE(picker.has_value()) << session.output(zavo).toStdString();
