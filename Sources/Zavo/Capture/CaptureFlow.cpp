@@ -255,6 +255,7 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
     if (selectionPanel_)
         selectionPanel_->deleteLater();
     selectionPanel_ = overlay;
+    connectRegionCommands(*overlay);
     overlay->present();
     host_.overlayShown(*overlay);
 }
@@ -288,7 +289,7 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
         });
 }
 
-void CaptureFlow::copyRegion(const Rect& region) {
+void CaptureFlow::copyRegion(const Rect& region, bool keepTask) {
     RegionCaptureOverlay* overlay = selectionPanel_;
     // A refused copy must not take the pasteboard's identity: that would silently drop another copy
     // that is still being prepared.
@@ -298,10 +299,12 @@ void CaptureFlow::copyRegion(const Rect& region) {
     ownedClipboard_ = ownership.id;
     const QUuid revision = overlay->regionRevision();
     QPointer<RegionCaptureOverlay> guard(overlay);
-    prepareRegion(region, [this, ownership, guard, revision](const CaptureResult& result) {
+    prepareRegion(region, [this, ownership, guard, revision, keepTask](const CaptureResult& result) {
         const ImageOutputOptions options = result.scene.outputOptions.value_or(ImageOutputOptions());
         copier_.copyComposite(result.base, result.scene, result.size, options, ownership,
-                              {nullptr, nullptr, [this, guard, revision] {
+                              {nullptr, nullptr, [this, guard, revision, keepTask] {
+                                   if (keepTask)
+                                       return;
                                    // The pasteboard holds the region as it was; a region changed
                                    // meanwhile is work the user has not finished, so the overlay stays.
                                    if (isLive(guard) && guard->regionRevision() == revision)

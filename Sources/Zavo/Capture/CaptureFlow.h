@@ -122,7 +122,10 @@ private:
     // The overlay is the open one of the capture in flight and its display is unchanged.
     bool isLive(const RegionCaptureOverlay* overlay) const;
     void prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver);
-    void copyRegion(const Rect& region);
+    // `keepTask`: the overlay stays open after the copy ("Copy and keep task").
+    void copyRegion(const Rect& region, bool keepTask = false);
+    // The task commands of the overlay's command bar (CaptureFlow_Commands.cpp).
+    void connectRegionCommands(RegionCaptureOverlay& overlay);
 
     CaptureService& service_;
     ClipboardCopier& copier_;
