@@ -277,7 +277,7 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
     ImageWorkQueue::shared().perform<CaptureResult>(
         token, [frame, scene, region] { return CaptureResult::prepare(frame, scene, region, std::nullopt); },
         overlay,
-        [this, guard, revision, deliver = std::move(deliver)](AsyncResult<CaptureResult> result) {
+        [this, guard, revision, region, deliver = std::move(deliver)](AsyncResult<CaptureResult> result) {
             if (!isLive(guard) || guard->regionRevision() != revision)
                 return; // stale: dropped without a word
             if (!result.hasValue()) {
@@ -285,6 +285,9 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
                     toasts_.error(result.error());
                 return;
             }
+            // Every delivered region is the one "Repeat last region" takes again.
+            const CaptureDisplayTarget& target = guard->target();
+            lastRegion_ = RememberedRegion{target.screenID, target.frame, target.scale, region};
             deliver(result.get());
         });
 }

@@ -53,6 +53,16 @@ struct WindowPickerChoice {
 using WindowPicker =
     std::function<std::optional<WindowPickerChoice>(const std::vector<CaptureWindow>& windows)>;
 
+// The region the overlay last delivered, with the display it was taken on as it was then.
+struct RememberedRegion {
+    std::uint32_t screenID = 0;
+    Rect frame;
+    double scale = 1;
+    Rect rect; // logical points of that display's image
+
+    bool operator==(const RememberedRegion&) const = default;
+};
+
 // One-second steps of the countdown; tests step it by hand.
 class CaptureTicker {
 public:
@@ -86,6 +96,11 @@ public:
     // The window and mode of the latest window capture that started, for "Repeat last window".
     const std::optional<CaptureWindow>& lastWindow() const { return lastWindow_; }
     bool lastWindowIsVisible() const { return lastWindowIsVisible_; }
+    // Captures the remembered region again on its display, with the current capture preferences, and
+    // hands it to the result presentation (CaptureFlow_Repeat.cpp).
+    void repeatRegion();
+    const std::optional<RememberedRegion>& lastRegion() const { return lastRegion_; }
+
     // Replaces the modal picker dialog (tests answer it directly).
     void setWindowPicker(WindowPicker picker) { windowPicker_ = std::move(picker); }
 
@@ -144,6 +159,7 @@ private:
     std::shared_ptr<OperationProgress> captureProgress_;
     const Localizer* localizer_ = nullptr;
     RegionCaptureOverlay::Services overlayServices_;
+    std::optional<RememberedRegion> lastRegion_;
     std::optional<CaptureWindow> lastWindow_;
     bool lastWindowIsVisible_ = false;
     WindowPicker windowPicker_;

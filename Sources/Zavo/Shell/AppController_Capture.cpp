@@ -77,6 +77,10 @@ void AppController::setupCapture() {
         if (self)
             self->capture(CaptureKind::window);
     };
+    commandHandlers[QStringLiteral("repeat-region")] = [self] {
+        if (self)
+            self->captureFlow_->repeatRegion();
+    };
     commandHandlers[QStringLiteral("repeat-window")] = [self] {
         if (self && self->captureFlow_->lastWindow())
             self->captureFlow_->captureWindow(*self->captureFlow_->lastWindow(),

@@ -56,6 +56,11 @@ void AppController::makeWorkspace() {
         }
         self->capture(kind, screenID, configuration);
     };
+    actions.repeatRegion = [self] {
+        if (self)
+            self->captureFlow().repeatRegion();
+    };
+    actions.hasLastRegion = [self] { return self && self->captureFlow().lastRegion().has_value(); };
     actions.repeatWindow = [self] {
         if (!self)
             return;
