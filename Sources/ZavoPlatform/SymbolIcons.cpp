@@ -622,6 +622,62 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawEllipse(QPointF(10, 10), 7, 7);
               polyline(p, {{10, 5.5}, {10, 10}, {13, 12}});
           }}},
+        // The layer inspector's row and action symbols.
+        {"eye.slash",
+         {"view-hidden",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              QPainterPath lid;
+              lid.moveTo(2.5, 10);
+              lid.quadTo(10, 2, 17.5, 10);
+              lid.quadTo(10, 18, 2.5, 10);
+              p.drawPath(lid);
+              p.drawLine(QPointF(4, 16), QPointF(16, 4));
+          }}},
+        {"lock.fill",
+         {"object-locked",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{6.5, 9}, {6.5, 6.5}, {8, 4}, {12, 4}, {13.5, 6.5}, {13.5, 9}});
+              p.setBrush(Qt::black);
+              p.drawRoundedRect(QRectF(4.5, 9, 11, 8), 1.5, 1.5);
+          }}},
+        {"lock.open",
+         {"object-unlocked",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{6.5, 9}, {6.5, 6.5}, {8, 4}, {12, 4}, {13.5, 6}});
+              p.drawRoundedRect(QRectF(4.5, 9, 11, 8), 1.5, 1.5);
+          }}},
+        {"zavo.layer-clear-selection",
+         {"checkbox",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(3.5, 3.5, 13, 13), 2.5, 2.5);
+          }}},
+        {"arrow.up",
+         {"go-up",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.6));
+              p.drawLine(QPointF(10, 16), QPointF(10, 4));
+              polyline(p, {{5, 9}, {10, 4}, {15, 9}});
+          }}},
+        {"arrow.down",
+         {"go-down",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.6));
+              p.drawLine(QPointF(10, 4), QPointF(10, 16));
+              polyline(p, {{5, 11}, {10, 16}, {15, 11}});
+          }}},
+        {"plus.square.on.square",
+         {"edit-copy",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{3.5, 13}, {3.5, 3.5}, {13, 3.5}});
+              p.drawRoundedRect(QRectF(6.5, 6.5, 10, 10), 2, 2);
+              p.drawLine(QPointF(11.5, 9), QPointF(11.5, 14));
+              p.drawLine(QPointF(9, 11.5), QPointF(14, 11.5));
+          }}},
     };
     return entries;
 }

@@ -4,9 +4,11 @@
 #include "NotificationCenter.h"
 #include "PlatformInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cmath>
@@ -148,6 +150,18 @@ bool ensureFolder(const QString& folder) {
     return true;
 }
 
+// The values stored in the file at `path`; throws when it cannot be read as a whole.
+DefaultsValue::Dictionary readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    const Json document = json::parse(file.readAll(), "unreadable defaults");
+    const Json* version = json::optional(document, "version");
+    if (!version || !version->is_number_integer() || version->get<std::int64_t>() != fileVersion)
+        throw std::invalid_argument("unknown defaults version");
+    return decodeDictionary(json::required(document, "values", "missing values"));
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent), path_(std::move(filePath)) {
@@ -155,13 +169,7 @@ UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent),
     if (!file.exists())
         return;
     try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        const Json document = json::parse(file.readAll(), "unreadable defaults");
-        const Json* version = json::optional(document, "version");
-        if (!version || !version->is_number_integer() || version->get<std::int64_t>() != fileVersion)
-            throw std::invalid_argument("unknown defaults version");
-        stored_ = decodeDictionary(json::required(document, "values", "missing values"));
+        stored_ = readFile(path_);
     } catch (const std::exception& error) {
         stored_.clear();
         loadProblem_ = QString::fromUtf8(error.what());
@@ -173,7 +181,67 @@ UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent),
 
 UserDefaults& UserDefaults::standard() {
     static UserDefaults defaults(standardFilePath());
+    // The watch needs the application's event loop; defaults used before it exists are not watched.
+    static const bool watching = [] {
+        if (!QCoreApplication::instance())
+            return false;
+        defaults.watchFile();
+        return true;
+    }();
+    (void)watching;
     return defaults;
+}
+
+void UserDefaults::watchFile() {
+    if (watcher_)
+        return;
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!ensureFolder(folder))
+        return;
+    watcher_ = new QFileSystemWatcher(this);
+    // Writers replace the file by renaming a new one over it, which ends a watch of the file itself:
+    // the folder tells of every replacement.
+    watcher_->addPath(folder);
+    if (QFile::exists(path_))
+        watcher_->addPath(path_);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &UserDefaults::takeUpFile);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, &UserDefaults::takeUpFile);
+}
+
+void UserDefaults::takeUpFile() {
+    if (watcher_ && QFile::exists(path_) && !watcher_->files().contains(path_))
+        watcher_->addPath(path_);
+    if (!QFile::exists(path_))
+        return;
+    DefaultsValue::Dictionary next;
+    try {
+        next = readFile(path_);
+    } catch (const std::exception&) {
+        // Half written by a writer that does not rename, or damaged: its next write is taken up.
+        return;
+    }
+    QStringList changedKeys;
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& [key, value] : next) {
+            const auto current = stored_.find(key);
+            if (current == stored_.end() || !(current->second == value))
+                changedKeys.append(key);
+        }
+        for (const auto& [key, value] : stored_)
+            if (!next.contains(key))
+                changedKeys.append(key);
+        stored_ = std::move(next);
+        loadProblem_.reset();
+        keepDamagedFile_ = false;
+    }
+    for (const QString& key : changedKeys)
+        announce(key);
+}
+
+void UserDefaults::announce(const QString& key) {
+    emit changed(key);
+    NotificationCenter::defaultCenter().post(didChangeNotification, this, {{QStringLiteral("key"), key}});
 }
 
 QString UserDefaults::standardFilePath() {
@@ -220,8 +288,7 @@ bool UserDefaults::replaceStored(const QString& key, const std::optional<Default
             return false;
         stored_ = std::move(next);
     }
-    emit changed(key);
-    NotificationCenter::defaultCenter().post(didChangeNotification, this, {{QStringLiteral("key"), key}});
+    announce(key);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 
+class QFileSystemWatcher;
+
 namespace zavo {
 
 // The program's preferences: typed values under string keys, kept as one JSON file that is replaced
@@ -36,6 +38,11 @@ public:
     // False, with nothing changed, when the file cannot be written.
     bool set(const QString& key, const DefaultsValue& value) override;
     bool removeObject(const QString& key);
+    // Takes up what another process writes into the file from now on (the preferences are the user's,
+    // not this process's): every key whose value changed there is announced as if it was set here. A
+    // file that does not read as a whole is passed over until the next write.
+    void watchFile();
+
     // Fallbacks for keys that hold no stored value; never written to the file.
     void registerDefaults(const DefaultsValue::Dictionary& defaults);
 
@@ -54,6 +61,8 @@ signals:
 private:
     bool replaceStored(const QString& key, const std::optional<DefaultsValue>& value);
     bool write(const DefaultsValue::Dictionary& values);
+    void takeUpFile();
+    void announce(const QString& key);
 
     const QString path_;
     mutable std::mutex lock_;
@@ -61,6 +70,7 @@ private:
     DefaultsValue::Dictionary registered_;
     std::optional<QString> loadProblem_;
     bool keepDamagedFile_ = false;
+    QFileSystemWatcher* watcher_ = nullptr;
 };
 
 } // namespace zavo

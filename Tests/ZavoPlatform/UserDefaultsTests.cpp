@@ -1,3 +1,4 @@
+#include "AsyncTestSupport.h"
 #include "Editing/StylePreferencesStore.h"
 #include "NotificationCenter.h"
 #include "TestSupport.h"
@@ -184,4 +185,41 @@ TEST(UserDefaults, CarriesTheStyleStoreAcrossARestart) {
     UserDefaults reopened(path);
     EXPECT_TRUE(reopened.dataForKey("stylePresets.v2"));
     EXPECT_EQ(StylePreferencesStore(reopened, StylePreferencesStore::Kind::stylePresets).load(), styles);
+}
+
+TEST(UserDefaults, AWatchingStoreTakesUpWhatAnotherWriterStoresAndPassesOverADamagedFile) {
+    test::ensureApplication();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    UserDefaults watching(path);
+    ASSERT_TRUE(watching.set("kept", 1));
+    watching.watchFile();
+    QStringList announced;
+    QObject::connect(&watching, &UserDefaults::changed, [&](const QString& key) { announced.append(key); });
+
+    {
+        // Another process: it reads the file as it stands and replaces it with its own change.
+        UserDefaults other(path);
+        ASSERT_TRUE(other.set("region", 17));
+        ASSERT_TRUE(other.removeObject("kept"));
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return watching.integerForKey("region") == 17; }));
+    EXPECT_FALSE(watching.object("kept").has_value());
+    ASSERT_TRUE(test::spinUntil([&] { return announced.contains("region") && announced.contains("kept"); }));
+
+    // A file cut short by a writer that does not rename keeps what was taken up before.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\"version\":1,\"values\":{\"region\":");
+    }
+    announced.clear();
+    test::spinUntil([] { return false; }, 300);
+    EXPECT_EQ(watching.integerForKey("region"), 17);
+    EXPECT_TRUE(announced.isEmpty());
+
+    // The watching store's own writes announce each change once.
+    ASSERT_TRUE(watching.set("region", 18));
+    test::spinUntil([] { return false; }, 300);
+    EXPECT_EQ(announced, QStringList{"region"});
 }

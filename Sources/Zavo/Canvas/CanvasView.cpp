@@ -132,10 +132,7 @@ void CanvasView::focusOutEvent(QFocusEvent* event) {
 void CanvasView::undo() {
     // While a text is edited, undo acts on that text alone.
     if (textSession_) {
-        if (!textSession_->hasMarkedText()) {
-            textSession_->undo();
-            textChanged();
-        }
+        stepTextUndo(false);
         return;
     }
     const bool guarded = regionCaptureMode_ && !canUndoEditing();
@@ -155,10 +152,7 @@ void CanvasView::undo() {
 
 void CanvasView::redo() {
     if (textSession_) {
-        if (!textSession_->hasMarkedText()) {
-            textSession_->redo();
-            textChanged();
-        }
+        stepTextUndo(true);
         return;
     }
     if (regionCaptureMode_ || !selectionMode_) {

@@ -2,6 +2,7 @@
 
 #include "Canvas/CropControlsView.h"
 #include "Canvas/SelectionChromeGeometry.h"
+#include "Canvas/TextChromePlacement.h"
 #include "Capture/CaptureResizeHandle.h"
 #include "Document/Mark.h"
 #include "Document/Scene.h"
@@ -27,6 +28,7 @@
 #include <optional>
 
 class QAbstractScrollArea;
+class QMenu;
 class QMimeData;
 
 namespace zavo {
@@ -144,6 +146,33 @@ public:
     const TextEditingSession* textSession() const;
     // Logical points the edited text wraps at while it has no width of its own.
     std::optional<double> textWrapLimit() const { return textWrapLimit_; }
+
+    // ---- text editing chrome (CanvasView_TextChrome.cpp)
+    // The border, handles and Done and Cancel bar around the edited text, as last placed; null while no
+    // text is edited. Painting and pointer handling both read it.
+    const TextChromePlacement* textChrome() const { return textChrome_ ? &*textChrome_ : nullptr; }
+    // Places the chrome around the edited text again, clear of the other annotations.
+    void updateTextChrome();
+    // The edited text's box in view points, unrotated, with its origin at the text's anchor.
+    Rect textEditorFrame() const;
+    // Maps a point of the unrotated text box (view points from its top left) into the canvas.
+    Point textEditorToCanvas(Point point) const;
+    // Commits the edited text and leaves it selected as an object under the select tool.
+    bool selectEditingTextObject();
+    // The chrome's own menu for a point it takes (grips, corners, border, bar background): fit width,
+    // select whole text, finish, cancel. Null elsewhere; the caller shows and then deletes it. The
+    // canvas's context menu asks this first.
+    QMenu* textChromeMenu(QPointF viewPoint);
+
+    // ---- property fields (CanvasView_PropertyFields.cpp)
+    // True while a field of the canvas's window or of its registered input windows is being edited.
+    bool hasPendingPropertyField() const;
+    // Ends every such field's editing, except in `preserving`, so its control commits or refuses the
+    // typed value; false (with a beep) while a composition is open or a field keeps editing.
+    bool finishPropertyFieldEditing(QWidget* preserving = nullptr);
+    // A field that refuses to end its editing sets this property to true until it has taken the keyboard
+    // back, so that finishing it reports the refusal.
+    static constexpr const char* fieldRefusesLeavingProperty = "zavoFieldRefusesLeaving";
 
     // ---- drawing and selection chrome (CanvasView_Drawing.cpp)
     // The scene the user sees, without the text mark being edited.
@@ -385,6 +414,53 @@ private:
     double editedWrapWidth() const;
     void textChanged();
     void drawEditedText(QPainter& painter);
+    void stepTextUndo(bool redo);
+    // The canvas's window followed by its registered input windows, each once.
+    QList<QWidget*> propertyInputWindows() const;
+    // The editable field that has the keyboard in `window`, outside the canvas; null when none.
+    QWidget* pendingField(const QWidget* window) const;
+    Rect textRegion() const;
+
+    // Text editing chrome (CanvasView_TextChrome.cpp).
+    struct TextChromeDrag {
+        TextChromePlacement::Gesture kind = TextChromePlacement::Gesture::move;
+        bool left = false;
+        bool top = false;
+        QPointF lastPoint;
+        std::optional<QPointF> borderStart;
+        bool borderMoved = false;
+        // Done or Cancel pressed: acts when released over the same button.
+        std::optional<TextChromePlacement::Part> button;
+    };
+    struct TextInkCache {
+        QUuid revision;
+        double zoom = 0;
+        std::optional<QUuid> editedMark;
+        QList<Rect> rects;
+    };
+    std::optional<TextChromePlacement> textChrome_;
+    std::optional<TextChromeDrag> textChromeDrag_;
+    std::optional<Mark> editingGestureOrigin_;
+    bool editingGeometryChanged_ = false;
+    std::optional<QUuid> textChromeProtectionRevision_;
+    std::optional<TextInkCache> textInkCache_;
+    QUuid textToolbarObserver_;
+    void installTextChrome();
+    void removeTextChrome();
+    bool textComposing() const;
+    bool textChromePress(QPointF viewPoint, QPointF windowPoint, int clickCount);
+    bool textChromeDragTo(QPointF windowPoint);
+    bool textChromeRelease(QPointF viewPoint, QPointF windowPoint);
+    std::optional<Qt::CursorShape> textChromeCursor(QPointF viewPoint) const;
+    bool textEditorContains(QPointF viewPoint) const;
+    void drawTextChrome(QPainter& painter);
+    bool beginTextGeometryGesture();
+    void transformEditedText(Point offset, double scale);
+    void resizeEditedTextWidth(Point delta, bool left);
+    void fitEditedTextWidth();
+    void finishTextGeometryGesture();
+    void registerTextGeometryUndo(const Mark& saved);
+    void restoreTextGeometry(const Mark& saved);
 
     // Gesture state.
     std::optional<Point> start_, last_;

@@ -105,6 +105,7 @@ void CanvasView::paintCanvas(QPainter& painter, const QRect& exposed) {
     painter.scale(zoom_, zoom_);
     drawAnnotationSelection(painter);
     painter.restore();
+    drawTextChrome(painter);
 }
 
 void CanvasView::drawBase(QPainter& painter, const QRect& exposed) {
@@ -544,9 +545,12 @@ void CanvasView::refreshSelectionChrome() {
 }
 
 std::optional<Rect> CanvasView::editingControlsRect() const {
-    if (!chromeVisible_ || !chromeFrame_)
-        return std::nullopt;
-    return chromeFrame_;
+    std::optional<Rect> area;
+    if (chromeVisible_ && chromeFrame_)
+        area = chromeFrame_;
+    if (textChrome_)
+        area = area ? area->united(textChrome_->frame) : textChrome_->frame;
+    return area;
 }
 
 void CanvasView::drawAnnotationSelection(QPainter& painter) {

@@ -98,6 +98,10 @@ QAbstractScrollArea* CanvasView::enclosingScrollArea() const {
 }
 
 void CanvasView::updateCursor(Point p) {
+    if (const auto shape = textChromeCursor(QPointF(p.x * zoom_, p.y * zoom_))) {
+        setCursor(*shape);
+        return;
+    }
     setCursor(regionCaptureMode_ ? captureCursor(p) : cursorAt(p));
 }
 
@@ -109,6 +113,9 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     try {
+        // The edited text's chrome and the text itself take their presses first.
+        if (textChromePress(event->position(), event->scenePosition(), 1))
+            return;
         press(logicalPoint(event->position()), event->scenePosition(), event->modifiers(), 1);
     } catch (const std::exception& error) {
         cancelGesture();
@@ -119,7 +126,9 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
 void CanvasView::mouseMoveEvent(QMouseEvent* event) {
     const Point p = logicalPoint(event->position());
     try {
-        if (event->buttons() & Qt::LeftButton)
+        if (textChromeDrag_ && (event->buttons() & Qt::LeftButton))
+            textChromeDragTo(event->scenePosition());
+        else if (event->buttons() & Qt::LeftButton)
             drag(p, event->scenePosition(), event->modifiers());
         else if (p.isFinite())
             updateCursor(p);
@@ -135,6 +144,8 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     try {
+        if (textChromeRelease(event->position(), event->scenePosition()))
+            return;
         release(logicalPoint(event->position()));
     } catch (const std::exception& error) {
         cancelGesture();
@@ -149,6 +160,8 @@ void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     try {
+        if (textChromePress(event->position(), event->scenePosition(), 2))
+            return;
         press(logicalPoint(event->position()), event->scenePosition(), event->modifiers(), 2);
     } catch (const std::exception& error) {
         cancelGesture();

@@ -62,10 +62,13 @@ bool CanvasView::updateEditingStyle(const InkStyle& style) {
             return false;
         if (style == textMark_->style)
             return true;
+        // The style change is one step of the session's own undo, restoring the mark as it was.
+        registerTextGeometryUndo(*textMark_);
         textMark_->style = style;
         dropSelectionCache();
         model_.setStyle(style);
         model_.rememberStyle(style, Tool::text);
+        post(canvasUndoAvailabilityDidChange);
         layoutAnnotationText();
         update();
         if (onTextChanged)

@@ -5,6 +5,7 @@
 #include "Rendering/SceneRenderer.h"
 #include "Rendering/TextLayout.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -57,6 +58,7 @@ void CanvasView::beginText(const Mark& mark) {
 
     textSession_ = std::make_unique<TextEditingSession>(mark.text);
     setAttribute(Qt::WA_InputMethodEnabled, true);
+    installTextChrome();
     layoutAnnotationText();
     setFocus(Qt::OtherFocusReason);
     update();
@@ -65,6 +67,11 @@ void CanvasView::beginText(const Mark& mark) {
     post(canvasUndoAvailabilityDidChange);
     if (onToolChanged)
         onToolChanged();
+    // The canvas is the text editor: assistive tools hear that the layout changed and where focus is.
+    QAccessibleEvent layout(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&layout);
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 bool CanvasView::finishText() {
@@ -111,9 +118,12 @@ void CanvasView::cancelText() {
 }
 
 void CanvasView::closeText() {
+    removeTextChrome();
     textSession_.reset();
     textMark_.reset();
     textWrapLimit_.reset();
+    editingGestureOrigin_.reset();
+    editingGeometryChanged_ = false;
     setAttribute(Qt::WA_InputMethodEnabled, false);
     dropSelectionCache();
     setFocus(Qt::OtherFocusReason);
@@ -121,6 +131,8 @@ void CanvasView::closeText() {
     if (regionControls_)
         regionControls_->refresh();
     post(canvasUndoAvailabilityDidChange);
+    QAccessibleEvent layout(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&layout);
 }
 
 bool CanvasView::insertAnnotationText(const QString& text) {
@@ -175,6 +187,7 @@ void CanvasView::layoutAnnotationText() {
     if (!mark.textContainerWidth && w < TextLayout::size(mark.text, mark.style).width)
         mark.textContainerWidth = w;
     dropSelectionCache();
+    updateTextChrome();
 }
 
 double CanvasView::editedWrapWidth() const {
@@ -226,11 +239,11 @@ bool CanvasView::forwardKeyToTextEditor(QKeyEvent* event) {
             session.selectAll();
             break;
         case Qt::Key_Z:
-            shift ? session.redo() : session.undo();
-            break;
+            stepTextUndo(shift);
+            return true;
         case Qt::Key_Y:
-            session.redo();
-            break;
+            stepTextUndo(true);
+            return true;
         case Qt::Key_C:
             textEditorAction(TextAction::copy);
             break;
@@ -329,10 +342,16 @@ void CanvasView::inputMethodEvent(QInputMethodEvent* event) {
     const QString markedBefore = textSession_->markedText();
     textSession_->compose(event->commitString(), event->replacementStart(), event->replacementLength(),
                           event->preeditString());
-    if (textSession_->text() != before)
+    if (textSession_->text() != before) {
         textChanged();
-    else if (textSession_->markedText() != markedBefore)
+    } else if (textSession_->markedText() != markedBefore) {
+        // The chrome's actions are disabled while the input method composes.
+        updateTextChrome();
         update();
+        if (regionControls_)
+            regionControls_->refresh();
+        post(canvasUndoAvailabilityDidChange);
+    }
     event->accept();
 }
 

@@ -5,9 +5,11 @@
 #include "Document/ImageEditorViews.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
+#include "History/ActionHistoryArchive.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "Output/OutputPreferences.h"
 #include "Shell/AppController.h"
 #include "UserDefaults.h"
 #include "WindowLevel.h"
@@ -91,7 +93,8 @@ void ImageDocumentWindow::changeEvent(QEvent* event) {
 
 ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scene& givenScene,
                              const QString& name, std::optional<QString> projectURL,
-                             std::optional<std::string> sourceFingerprint, Prompts prompts)
+                             std::optional<std::string> sourceFingerprint, Prompts prompts,
+                             std::shared_ptr<const ActionHistoryArchive> restoredHistory)
     : QObject(&app), app_(app), prompts_(std::move(prompts)), name_(name), projectURL_(std::move(projectURL)),
       initialBase_(image) {
     pageContent_ = new ImageEditorPageView();
@@ -101,6 +104,17 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
     // A scene without output options is exported with the canvas's initial options.
     auto history = std::make_unique<CanvasHistory>(givenScene);
     history->setInitialImage(image, std::nullopt);
+    // A reopened project or draft goes on with its own history, so that its actions can be undone. A
+    // history that cannot be taken over leaves the document usable with the image and scene alone; it
+    // is then never saved over its project (saving would lose the history).
+    if (restoredHistory) {
+        try {
+            history->restore(*restoredHistory);
+        } catch (...) {
+            historyRestorationError_ = std::current_exception();
+            app.error(*historyRestorationError_);
+        }
+    }
     sceneHistory_ = new CanvasSceneHistory(std::move(history), app.notifications());
     model_ = std::make_unique<SceneModel>(std::unique_ptr<SceneHistory>(sceneHistory_), app.defaults(),
                                           app.notifications());
@@ -108,6 +122,9 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
     canvas_ = new CanvasView(*model_, Size{double(image.width()), double(image.height())}, image,
                              app.notifications());
     canvas_->localizer = &app.localizer();
+    canvas_->initialOutputOptions = OutputPreferences::optionsIn(app.defaults());
+    if (restoredHistory && !historyRestorationError_)
+        canvas_->updateImage(base(), size());
     frameHost_ = new DocumentFrameHost(*canvas_);
 
     window_ = new ImageDocumentWindow(*this);
@@ -198,6 +215,7 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
     };
     // Ctrl+Y is the other common redo key; undo, redo and close are the menu's.
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &ImageDocument::redo);
+    installOutputKeys();
 
     rebuildUI();
     fit();

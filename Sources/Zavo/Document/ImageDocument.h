@@ -26,6 +26,7 @@ class QMenu;
 
 namespace zavo {
 
+struct ActionHistoryArchive;
 class ActionButton;
 class AppController;
 class CanvasHistory;
@@ -35,6 +36,7 @@ class CommandPanelView;
 class ImageDocumentWindow;
 class ImageEditorPageView;
 class ImageEditorScrollView;
+class OutputPreferences;
 class SceneModel;
 
 // Where an image to insert as a sticker comes from: a file, or encoded image bytes.
@@ -64,7 +66,7 @@ private:
 //
 // Split by concern: construction, zoom and model changes (ImageDocument.cpp), controls and status
 // (ImageDocument_Controls.cpp), commands (ImageDocument_Commands.cpp) and the close review and teardown
-// (ImageDocument_Lifecycle.cpp). Main thread only.
+// (ImageDocument_Lifecycle.cpp), project saving (ImageDocument_Saving.cpp). Main thread only.
 class ImageDocument : public QObject {
     Q_OBJECT
 public:
@@ -74,6 +76,8 @@ public:
     static inline const QString historyEditPending = QStringLiteral("Apply or cancel the history edit first");
     static inline const QString cropUnavailable = QStringLiteral("Start cropping and select an area first.");
     static inline const QString finishCropFirst = QStringLiteral("Finish or cancel cropping first.");
+    static inline const QString savingProject = QStringLiteral("Saving project…");
+    static inline const QString projectSaved = QStringLiteral("Project saved");
     static constexpr int windowWidth = 1120;
     static constexpr int windowHeight = 760;
 
@@ -86,7 +90,8 @@ public:
         std::function<ReviewAnswer(const QString& message, const QString& informative)> review;
         // The save panel: title and suggested file name; the chosen path or none.
         std::function<std::optional<QString>(const QString& title, const QString& suggested)> savePanel;
-        // Writes the project package; returns its fingerprint. Throws on failure.
+        // Writes the project package; returns its fingerprint. Throws on failure. When set, it stands
+        // in for the whole background write and runs at once on the main thread.
         std::function<std::string(const QString& path)> writeProject;
         // Puts the composite on the pasteboard and calls `copied` once it is there (maybe later).
         std::function<void(const QImage& composite, std::function<void()> copied)> copyComposite;
@@ -96,7 +101,7 @@ public:
 
     ImageDocument(AppController& app, const QImage& image, const Scene& scene, const QString& name,
                   std::optional<QString> projectURL, std::optional<std::string> sourceFingerprint,
-                  Prompts prompts = {});
+                  Prompts prompts = {}, std::shared_ptr<const ActionHistoryArchive> history = {});
     ~ImageDocument() override;
 
     const QUuid& id() const { return id_; }
@@ -109,6 +114,10 @@ public:
     const QString& name() const { return name_; }
     const std::optional<QString>& projectURL() const { return projectURL_; }
     const std::optional<QUuid>& savedRevision() const { return savedRevision_; }
+    const std::optional<std::string>& expectedFingerprint() const { return expectedFingerprint_; }
+    const std::optional<std::exception_ptr>& historyRestorationError() const {
+        return historyRestorationError_;
+    }
 
     bool isOpen() const;
     // What draft autosave reads of this document.
@@ -138,8 +147,18 @@ public:
     int toolRowRefreshes() const { return toolRowRefreshes_; }
     bool cropActive() const { return cropActive_; }
 
-    // ---- commands (ImageDocument_Commands.cpp)
+    // ---- project saving (ImageDocument_Saving.cpp)
+    // Saves back to the project, or to a package chosen in the save panel.
     void saveProject(bool asNew);
+    // Encodes the base image; called off the main thread.
+    using BaseEncoder = std::function<QByteArray(const QImage&)>;
+    // Writes the document as a project package in the background; the document takes the saved state
+    // only when the store reports success. The default encoder writes PNG.
+    void saveProject(const QString& destination, bool protectDestination, BaseEncoder encodeBase = {});
+    // Gives the main menu's "Save project" and "Save project as…" the document they act on.
+    static void installSaveCommands(AppController& app);
+
+    // ---- commands (ImageDocument_Commands.cpp)
     void copyImage(bool keepingTask);
     static constexpr int maximumImportedImages = 32;
     void insertImageStickers(const QList<EditorStickerSource>& sources);
@@ -148,6 +167,22 @@ public:
     bool selectingProjectDestination() const { return selectingProjectDestination_; }
     bool hasAfterSave() const { return static_cast<bool>(afterSave_); }
     const std::optional<QUuid>& ownedClipboardID() const { return ownedClipboardID_; }
+
+    // ---- export and copy (ImageDocument_Export.cpp)
+    // Writes the composite to a file chosen by the output preferences; a second request while one
+    // runs is ignored.
+    void exportImage();
+    bool exporting() const { return exporting_; }
+    // Renders the composite on the work queue and puts it on the pasteboard as one PNG item.
+    void copyImageToPasteboard(bool keepingTask);
+    // The main menu's "Copy image": copy, then close the task when nothing changed meanwhile.
+    void copyImageAndFinish() { copyImage(false); }
+    // Ctrl+Shift+E and Ctrl+Shift+C in the window export and copy, as the main menu names them.
+    void installOutputKeys();
+    // Where exports ask for their destination; empty uses the program's preferences.
+    OutputPreferences* outputPreferences = nullptr;
+    // Clears the export state once an export has ended, whichever way.
+    void exportingEnded(const QUuid& operation);
 
     // ---- lifecycle (ImageDocument_Lifecycle.cpp)
     bool approveClosing(const QString& message, std::function<void()> afterSaving);

@@ -22,107 +22,19 @@
 
 namespace zavo {
 
-namespace {
-
-bool modalRunning() {
-    return ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget() != nullptr;
-}
-
-} // namespace
-
 bool ImageDocument::inputIdle() {
-    return canvas_->finishText();
+    return canvas_->finishPropertyFieldEditing() && canvas_->finishText();
 }
 
 bool ImageDocument::canvasBusy() const {
     return canvas_->selectionMode() || canvas_->textMark().has_value() || canvas_->mouseTracking();
 }
 
-void ImageDocument::saveProject(bool asNew) {
-    // Every refusal drops a pending save-then-close: the save it waits for never runs, and a later
-    // save must not close the window by surprise.
-    auto refuse = [this] {
-        afterSave_ = nullptr;
-    };
-    if (historyRestorationError_) {
-        refuse();
-        app_.error(*historyRestorationError_);
-        return;
-    }
-    if (modalRunning() || selectingProjectDestination_ || !inputIdle() || saving_) {
-        refuse();
-        return;
-    }
-    if (history().isEditingHistoryAction()) {
-        refuse();
-        app_.toast(historyEditPending, TransientToastContent::Kind::warning);
-        return;
-    }
-    canvas_->cancelGesture();
-    selectingProjectDestination_ = true;
-    std::optional<QString> destination = asNew ? std::nullopt : projectURL_;
-    if (!destination) {
-        const QString title = localized(QStringLiteral("Save editable project"));
-        const QString suggested = documentGeometry::suggestedProjectFileName(name_);
-        if (prompts_.savePanel) {
-            destination = prompts_.savePanel(title, suggested);
-        } else {
-            QFileDialog panel(window_, title, suggested, QStringLiteral("Zavo project (*.zavo)"));
-            panel.setAcceptMode(QFileDialog::AcceptSave);
-            panel.setDefaultSuffix(QStringLiteral("zavo"));
-            if (ProductNativeModalPresentation::runProductSavePanel(&panel, window_) == QDialog::Accepted &&
-                !panel.selectedFiles().isEmpty())
-                destination = panel.selectedFiles().constFirst();
-        }
-        if (!destination || destination->isEmpty()) {
-            refuse();
-            selectingProjectDestination_ = false;
-            return;
-        }
-    }
-    selectingProjectDestination_ = false;
-
-    const QUuid revision = currentRevision();
-    saving_ = true;
-    updateStatus();
-    std::string fingerprint;
-    try {
-        if (prompts_.writeProject) {
-            fingerprint = prompts_.writeProject(*destination);
-        } else {
-            ProjectSnapshot snapshot;
-            snapshot.scene = history().state().scene;
-            snapshot.base = SceneRenderer::encode(base());
-            snapshot.size = size();
-            snapshot.revision = revision;
-            fingerprint =
-                ProjectStore::save(snapshot, destination->toStdString(), std::nullopt,
-                                   projectURL_ == destination ? expectedFingerprint_ : std::nullopt);
-        }
-    } catch (...) {
-        saving_ = false;
-        afterSave_ = nullptr;
-        if (isOpen())
-            app_.error(std::current_exception());
-        updateStatus();
-        return;
-    }
-    saving_ = false;
-    if (!isOpen())
-        return;
-    projectURL_ = *destination;
-    expectedFingerprint_ = fingerprint;
-    savedRevision_ = revision;
-    name_ = QFileInfo(*destination).completeBaseName();
-    updateStatus();
-    refreshDocumentChooser();
-    auto after = std::move(afterSave_);
-    afterSave_ = nullptr;
-    if (after && !dirty())
-        after();
-}
-
 void ImageDocument::copyImage(bool keepingTask) {
+    if (!prompts_.copyComposite) {
+        copyImageToPasteboard(keepingTask);
+        return;
+    }
     if (!isOpen() || !inputIdle())
         return;
     const QUuid revision = currentRevision();
@@ -136,7 +48,6 @@ void ImageDocument::copyImage(bool keepingTask) {
     }
     app_.renewClipboardID();
     ownedClipboardID_ = app_.clipboardID();
-    const QUuid copyID = *ownedClipboardID_;
     const QPointer<ImageDocument> self(this);
     auto copied = [self, revision, keepingTask] {
         if (!self || !self->isOpen() || self->currentRevision() != revision)
@@ -155,19 +66,7 @@ void ImageDocument::copyImage(bool keepingTask) {
         }
         self->closeDirectly();
     };
-    if (prompts_.copyComposite) {
-        prompts_.copyComposite(composite, copied);
-        return;
-    }
-    auto* mime = new QMimeData();
-    mime->setImageData(composite);
-    mime->setData(QStringLiteral("image/png"), SceneRenderer::encode(composite));
-    QApplication::clipboard()->setMimeData(mime);
-    // Closing waits for the event loop, so a save started meanwhile is seen.
-    QTimer::singleShot(0, this, [copied, self, copyID] {
-        if (self && self->app_.clipboardID() == copyID)
-            copied();
-    });
+    prompts_.copyComposite(composite, copied);
 }
 
 void ImageDocument::importDroppedURLs(const QList<QUrl>& urls) {

@@ -6,6 +6,7 @@
 #include "Document/ImageEditorViews.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
+#include "Inspectors/ImageInspectorController.h"
 #include "Kit/ActionButton.h"
 #include "Kit/ActionMenuItem.h"
 #include "Kit/CommandPanelView.h"
@@ -141,10 +142,18 @@ QMenu* ImageDocument::makeCommandMenu() {
         menu->addAction(item);
     };
     const bool plainHistory = true; // no archived desktop history is shown in a document yet
-    add("Layers", nullptr);
+    add("Layers", [](ImageDocument& document) { document.app_.showLayers(*document.canvas_); });
     add("General settings", nullptr);
     add("Pin to desktop", nullptr);
-    add("Magnifier and color picker", nullptr);
+    add("Magnifier and color picker", [](ImageDocument& document) {
+        const QPointer<ImageDocument> owner(&document);
+        document.prepareComposite(
+            QStringLiteral("Preparing image…"), false,
+            [owner](const QImage& composite, const QUuid&, const std::optional<QUuid>&) {
+                if (owner)
+                    owner->app_.inspector().show(composite, owner->canvas_, owner->window());
+            });
+    });
     add("Insert image as sticker…", [](ImageDocument& document) { document.insertImageAsSticker(); });
     add("Stitch images", nullptr);
     add("Desktop", nullptr);
@@ -162,7 +171,7 @@ QMenu* ImageDocument::makeCommandMenu() {
     });
     add("Save project", [](ImageDocument& document) { document.saveProject(false); });
     add("Save project as…", [](ImageDocument& document) { document.saveProject(true); });
-    add("Export image…", nullptr);
+    add("Export image…", [](ImageDocument& document) { document.exportImage(); });
     static const std::pair<const char*, const char*> symbols[] = {
         {"Layers", "square.3.layers.3d"},
         {"General settings", "slider.horizontal.3"},

@@ -228,4 +228,15 @@ void ToastPresenter::show(const QString& message, std::optional<TransientToastCo
     });
 }
 
+void ToastPresenter::occupy(std::shared_ptr<QWidget> panel) {
+    if (panel_ && panel_ != panel)
+        panel_->hide();
+    panel_ = std::move(panel);
+}
+
+void ToastPresenter::vacate(const QWidget* panel) {
+    if (panel_.get() == panel)
+        panel_.reset();
+}
+
 } // namespace zavo

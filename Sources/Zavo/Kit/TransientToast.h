@@ -59,6 +59,11 @@ public:
     void show(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt);
     // The visible toast, if any.
     QWidget* panel() const { return panel_.get(); }
+    // Puts another panel (the saved-image notice) in the slot: the visible toast is hidden, and the next
+    // toast hides this panel in turn. The panel closes itself; it is not timed here.
+    void occupy(std::shared_ptr<QWidget> panel);
+    // Empties the slot if it still holds `panel`.
+    void vacate(const QWidget* panel);
 
 private:
     const Localizer& localizer_;

@@ -151,6 +151,7 @@ const QList<std::pair<QString, Message>>& buildOrdered() {
              u"Selected defaults restored. Your tasks and saved data are kept."_s, Kind::success},
             {u"Image copied. Paste it where you need it."_s, {}, Kind::success},
             {u"HEX color copied. Paste it where you need it."_s, {}, Kind::success},
+            {u"No image open"_s, {}, Kind::warning},
         };
         QList<std::pair<QString, Message>> list;
         list.reserve(rows.size());

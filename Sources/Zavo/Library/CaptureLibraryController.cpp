@@ -4,7 +4,9 @@
 #include "Foundation/OperationCancellation.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
+#include "Kit/OperationProgress.h"
 #include "Kit/ProductPage.h"
+#include "Library/LibraryByteCount.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
 #include "Shell/AppController.h"
@@ -422,8 +424,7 @@ void CaptureLibraryController::refreshRows() {
         auto* second = wrappingLabel(11, true);
         second->setWordWrap(false);
         second->setText(locale.toString(item.modified.toQDateTime().toLocalTime(), QLocale::ShortFormat) +
-                        QStringLiteral(" · ") +
-                        locale.formattedDataSize(item.byteCount, 1, QLocale::DataSizeSIFormat));
+                        QStringLiteral(" · ") + libraryByteCountText(item.byteCount, localizer));
         recordLayout->addWidget(first);
         recordLayout->addWidget(second);
         record->setAccessibleName(name + QStringLiteral(", ") + second->text());
@@ -459,8 +460,8 @@ void CaptureLibraryController::refreshRows() {
         for (const CaptureLibraryItem& item : items_)
             total += item.byteCount;
         line = QString::number(visible_.size()) + QStringLiteral(" / ") + QString::number(items_.size()) +
-               QStringLiteral(" · ") + locale.formattedDataSize(total, 1, QLocale::DataSizeSIFormat) +
-               QStringLiteral(" · ") + localizer.string(QStringLiteral("Selected")) + QStringLiteral(": ") +
+               QStringLiteral(" · ") + libraryByteCountText(total, localizer) + QStringLiteral(" · ") +
+               localizer.string(QStringLiteral("Selected")) + QStringLiteral(": ") +
                QString::number(selected_.size());
     }
     if (std::any_of(items_.begin(), items_.end(),
@@ -612,17 +613,20 @@ void CaptureLibraryController::toggleFavorite(const CaptureLibraryItem& item) {
     if (kind_ != CaptureLibraryKind::screenshots || closed_ || !isIdle() || item.favoriteError ||
         searchComposing())
         return;
+    // The progress panel's Cancel reaches the write through the operation's own token.
+    auto operation = std::make_shared<OperationScope>(app_.operations().beginOperation(
+        app_.localizer().string(QStringLiteral("Saving screenshot favorite…")), item.fileName()));
     mutating_ = true;
     refreshRows();
-    auto token = OperationCancellation::make();
     ImageWorkQueue::shared().perform<bool>(
-        token,
+        (*operation)->cancellation(),
         [item] {
             ScreenshotFavoriteFiles::setFavorite(!item.favorite, item.path, item.modified, item.byteCount);
             return true;
         },
         this,
-        [this, item](const AsyncResult<bool>& result) {
+        [this, item, operation](const AsyncResult<bool>& result) {
+            operation->finish();
             mutating_ = false;
             if (!result.error()) {
                 if (!closed_) {
@@ -671,11 +675,15 @@ void CaptureLibraryController::confirmDeleteSelected() {
 }
 
 void CaptureLibraryController::deleteSelected(const QList<CaptureLibraryItem>& targets) {
-    auto token = OperationCancellation::make();
+    auto operation = std::make_shared<OperationScope>(app_.operations().beginOperation(
+        app_.localizer().string(QStringLiteral("Deleting saved records…")), QString::number(targets.size())));
+    const auto token = (*operation)->cancellation();
     mutating_ = true;
     refreshRows();
     QPointer self(this);
-    const auto finished = [self](const std::exception_ptr& failure) {
+    const auto finished = [self, operation](const std::exception_ptr& failure) {
+        // The operation ends whether or not the window still exists.
+        operation->finish();
         if (!self)
             return;
         self->mutating_ = false;

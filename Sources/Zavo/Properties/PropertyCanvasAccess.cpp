@@ -21,29 +21,26 @@ bool hasTextEditor(const CanvasView* canvas) {
     return canvas && canvas->textMark().has_value();
 }
 
-bool hasMarkedFieldText(const CanvasView*) {
-    // The canvas keeps no composition of its own yet; fields track their own pre-edit text.
-    return false;
+bool hasMarkedFieldText(const CanvasView* canvas) {
+    return canvas && canvas->hasMarkedFieldText();
 }
 
 bool updateEditingStyle(CanvasView& canvas, const InkStyle& style) {
-    if (hasMarkedFieldText(&canvas) || hasTextEditor(&canvas))
-        return false;
-    canvas.model().updateStyle(style);
-    return true;
+    // The canvas applies it to the edited text (one step of the text's own undo) or to the selection.
+    return !hasMarkedFieldText(&canvas) && canvas.updateEditingStyle(style);
 }
 
 bool beginPropertyStylePreview(CanvasView& canvas) {
-    return !hasMarkedFieldText(&canvas) && !hasTextEditor(&canvas);
+    return !hasMarkedFieldText(&canvas) && canvas.beginPropertyStylePreview();
 }
 
-void previewPropertyStyle(CanvasView& canvas, const InkStyle&) {
-    // The canvas draws no interim style of its own yet; the controls show the value meanwhile.
-    canvas.update();
+void previewPropertyStyle(CanvasView& canvas, const InkStyle& style) {
+    // Shown on the canvas only: the model and its history are untouched until the drag ends.
+    canvas.previewPropertyStyle(style);
 }
 
 bool finishPropertyStylePreview(CanvasView& canvas, const InkStyle& style) {
-    return updateEditingStyle(canvas, style);
+    return canvas.finishPropertyStylePreview(style);
 }
 
 bool setShapeAspectRatio(CanvasView& canvas, std::optional<double> ratio) {

@@ -20,14 +20,17 @@ namespace propertyCanvas {
 
 // True while the canvas has an annotation text editor open.
 bool hasTextEditor(const CanvasView* canvas);
-// True while an input method composes in the canvas's text editor or one of its property fields.
+// True while an input method composes in a property field of the canvas's window or of its input
+// windows. The canvas's own text editor is not counted: the canvas refuses styles itself meanwhile.
 bool hasMarkedFieldText(const CanvasView* canvas);
-// Applies a style to the current tool and the editable selection (one history action when objects
-// change). False when the canvas cannot take it now: a composition is open, or a text is being edited
-// and the canvas has no text-editor step for it.
+// Applies a style to the text being edited (one step of that text's own undo, no history action), else
+// to the current tool and the editable selection (one history action when objects change). False when
+// the canvas cannot take it now, for example while a composition is open.
 bool updateEditingStyle(CanvasView& canvas, const InkStyle& style);
-// A slider's live preview: begin (false when the canvas cannot take a style now), any number of
-// previews that record nothing, and one finish that records the final style as one history action.
+// A slider's live preview: begin (false when the canvas cannot take a style now; an edited text is
+// committed first), any number of previews the canvas shows on the selection without recording
+// anything, and one finish that records the final style as one history action. A gesture cancelled on
+// the canvas meanwhile ends the preview, and the finish then applies nothing.
 bool beginPropertyStylePreview(CanvasView& canvas);
 void previewPropertyStyle(CanvasView& canvas, const InkStyle& style);
 bool finishPropertyStylePreview(CanvasView& canvas, const InkStyle& style);

@@ -104,11 +104,13 @@ void PropertyTextField::focusOutEvent(QFocusEvent* event) {
         event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
     if (leaving && !composing_ && !refocusing_ && refusesLeaving()) {
         refocusing_ = true;
+        setProperty(CanvasView::fieldRefusesLeavingProperty, true);
         QPointer<PropertyTextField> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self) {
                 self->setFocus(Qt::OtherFocusReason);
                 self->refocusing_ = false;
+                self->setProperty(CanvasView::fieldRefusesLeavingProperty, false);
             }
         });
         return;

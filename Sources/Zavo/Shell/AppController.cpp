@@ -49,6 +49,9 @@ AppController::AppController(AppServices services)
     makeWorkspace();
     setupCapture();
     installHistoryCommands();
+    installInspectorCommands();
+    ImageDocument::installSaveCommands(*this);
+    installOutputCommands();
 }
 
 AppController::~AppController() {

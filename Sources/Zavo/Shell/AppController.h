@@ -23,6 +23,8 @@
 #include <optional>
 #include <vector>
 
+class QScreen;
+
 namespace zavo {
 
 class AppCaptureHost;
@@ -38,6 +40,7 @@ class ImageDocument;
 class FileExportQueue;
 class KitClock;
 class OperationCancellation;
+struct OutputDestination;
 class PrivateStorageQueue;
 class ScheduledTask;
 class Localizer;
@@ -48,6 +51,7 @@ class OperationRegistry;
 class UserDefaults;
 class WorkspaceController;
 class WorkspaceWindow;
+class ImageInspectorController;
 
 // What the application object is built over. Every member may be left empty: the program's own shared
 // objects are used then. Tests hand in their own defaults, data folder, dialogs and toast scheduling.
@@ -261,6 +265,29 @@ public:
     void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt);
     QWidget* toastPanel() const { return toasts_->panel(); }
 
+    // ---- Saved-image notice and hand-off (Output/AppController_SavedImage.cpp)
+    // Announces a written file in the toast slot. `holding` is kept while the notice can still open or
+    // reveal the file. `sourceWindow` is the task that wrote it, put away when the user opens the file
+    // elsewhere, as long as it still shows `expectedContent` (else its current content).
+    void showImageSaved(const QString& path, QScreen* screen, std::shared_ptr<OutputDestination> holding,
+                        QWidget* sourceWindow, QWidget* expectedContent,
+                        std::optional<QUuid> expectedDesktopSession = std::nullopt);
+    bool handoffSavedImageToExternalApp(QWidget* sourceWindow, QWidget* expectedContent,
+                                        std::optional<QUuid> expectedDesktopSession);
+    bool rollbackSavedImageExternalAppHandoff(QWidget* sourceWindow, QWidget* expectedContent,
+                                              std::optional<QUuid> expectedDesktopSession);
+    // Brings back the task put away for another application; true when it did.
+    bool resumeSavedImageTask();
+    struct SavedImageExternalTaskContext;
+    const SavedImageExternalTaskContext* savedImageExternalTask() const {
+        return savedImageExternalTask_.get();
+    }
+    // Opens (false) or reveals (true) a file outside the program; false when that could not be asked.
+    // Left empty, the desktop's default application and file manager are used.
+    std::function<bool(const QString& path, bool reveal)> savedImageWorkspace;
+    // Gives the main menu's "Export image…" and "Copy image" their commands.
+    void installOutputCommands();
+
     // ---- Error reporting (AppController_Errors.cpp)
     // Reports a failed command: nothing for a cancellation, otherwise an alert.
     void error(const std::exception_ptr& failure);
@@ -299,6 +326,18 @@ public:
     void renewClipboardID() { clipboardID_ = QUuid::createUuid(); }
     // Called with every new document before it is shown (tests answer its prompts).
     std::function<void(ImageDocument&)> configureDocument;
+
+    // ---- Pixel and layer inspectors (AppController_Inspectors.cpp)
+    // The one magnifier and colour picker, made on first use.
+    ImageInspectorController& inspector();
+    // The canvas "Magnifier and color picker" examines now: the active open document's.
+    CanvasView* inspectorCanvas() const;
+    // Renders that canvas with its annotations off the main thread and opens the inspector on the result,
+    // unless the canvas changed, is being edited or lost its document meanwhile.
+    void inspectCurrentCanvasPixels();
+    // Opens (or brings forward) the "Layers" window of a canvas that belongs to an open document.
+    void showLayers(CanvasView& canvas);
+    void installInspectorCommands();
 
 signals:
     void launchFinished();
@@ -384,6 +423,8 @@ private:
     QList<ImageDocument*> imageDocuments_;
     ImageDocument* activeDocument_ = nullptr;
     QPointer<QObject> activeDocumentAlive_;
+    QPointer<ImageInspectorController> inspector_;
+    std::shared_ptr<SavedImageExternalTaskContext> savedImageExternalTask_;
 };
 
 } // namespace zavo

@@ -69,7 +69,7 @@ private:
 
 std::shared_ptr<OpenDocument> AppController::makeImageDocument(LoadedDocument loaded) {
     auto* document = new ImageDocument(*this, loaded.image, loaded.scene, loaded.name, loaded.projectURL,
-                                       loaded.sourceFingerprint);
+                                       loaded.sourceFingerprint, {}, loaded.history);
     if (configureDocument)
         configureDocument(*document);
     imageDocuments_.append(document);

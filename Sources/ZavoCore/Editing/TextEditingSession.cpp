@@ -49,7 +49,12 @@ void TextEditingSession::restore(const Snapshot& s) {
 }
 
 void TextEditingSession::recordStep() {
-    undo_.append(snapshot());
+    undo_.append({snapshot(), std::nullopt});
+    redo_.clear();
+}
+
+void TextEditingSession::recordMarkStep(const Mark& saved) {
+    undo_.append({{}, saved});
     redo_.clear();
 }
 
@@ -131,18 +136,31 @@ void TextEditingSession::compose(const QString& commit, int replaceStart, int re
     marked_ = marked;
 }
 
-void TextEditingSession::undo() {
-    if (undo_.isEmpty())
-        return;
-    redo_.append(snapshot());
-    restore(undo_.takeLast());
+std::optional<Mark> TextEditingSession::step(QList<Step>& from, QList<Step>& to,
+                                             const std::optional<Mark>& current) {
+    if (from.isEmpty())
+        return std::nullopt;
+    Step next = from.takeLast();
+    if (next.mark) {
+        // Without the current mark there is nothing to go back to: the step is kept where it was.
+        if (!current) {
+            from.append(std::move(next));
+            return std::nullopt;
+        }
+        to.append({{}, current});
+        return next.mark;
+    }
+    to.append({snapshot(), std::nullopt});
+    restore(next.text);
+    return std::nullopt;
 }
 
-void TextEditingSession::redo() {
-    if (redo_.isEmpty())
-        return;
-    undo_.append(snapshot());
-    restore(redo_.takeLast());
+std::optional<Mark> TextEditingSession::undo(const std::optional<Mark>& current) {
+    return step(undo_, redo_, current);
+}
+
+std::optional<Mark> TextEditingSession::redo(const std::optional<Mark>& current) {
+    return step(redo_, undo_, current);
 }
 
 void TextEditingSession::clearUndo() {

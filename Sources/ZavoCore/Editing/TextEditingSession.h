@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Document/Mark.h"
+
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace zavo {
 
@@ -40,8 +43,13 @@ public:
 
     bool canUndo() const { return !undo_.isEmpty(); }
     bool canRedo() const { return !redo_.isEmpty(); }
-    void undo();
-    void redo();
+    // Moves, scaling, width and style changes of the edited mark share the typing's undo stack: the
+    // step keeps the mark as it was. One step per call.
+    void recordMarkStep(const Mark& saved);
+    // Undoes or redoes the newest step. A text step changes the text and answers nothing; a mark step
+    // answers the mark to restore and keeps `current` (the mark as it is now) for the way back.
+    std::optional<Mark> undo(const std::optional<Mark>& current = std::nullopt);
+    std::optional<Mark> redo(const std::optional<Mark>& current = std::nullopt);
     void clearUndo();
 
 private:
@@ -50,16 +58,22 @@ private:
         int cursor = 0;
         int anchor = 0;
     };
+    // One undo step: the text as it was, or the edited mark as it was.
+    struct Step {
+        Snapshot text;
+        std::optional<Mark> mark;
+    };
     Snapshot snapshot() const { return {text_, cursor_, anchor_}; }
     void restore(const Snapshot& s);
     void recordStep();
+    std::optional<Mark> step(QList<Step>& from, QList<Step>& to, const std::optional<Mark>& current);
     void replaceSelection(const QString& with);
 
     QString text_;
     int cursor_ = 0;
     int anchor_ = 0;
     QString marked_;
-    QList<Snapshot> undo_, redo_;
+    QList<Step> undo_, redo_;
 };
 
 } // namespace zavo

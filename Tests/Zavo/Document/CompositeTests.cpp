@@ -23,7 +23,7 @@ struct Delivered {
 
 struct CompositeFixture : ::testing::Test {
     ~CompositeFixture() override {
-        for (ImageDocument* document : shell.app().imageDocuments())
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
             delete document;
     }
     // A picture with a mark and a half-transparent sticker over it.

@@ -56,7 +56,7 @@ struct DocumentFixture : ::testing::Test {
         };
     }
     ~DocumentFixture() override {
-        for (ImageDocument* document : shell.app().imageDocuments())
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
             delete document;
     }
 

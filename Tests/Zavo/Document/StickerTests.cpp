@@ -126,7 +126,7 @@ TEST(StickerPreparation, LimitsAreCheckedAndTheirErrorsPassThrough) {
 
 struct StickerFixture : ::testing::Test {
     ~StickerFixture() override {
-        for (ImageDocument* document : shell.app().imageDocuments())
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
             delete document;
     }
     ImageDocument& open() {

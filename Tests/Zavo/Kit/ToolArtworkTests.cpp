@@ -122,9 +122,10 @@ TEST_F(ToolArtworkTest, ResetAndBrandIconsCarryTheirDescriptions) {
 }
 
 TEST(SymbolIconsTest, EveryKnownNameHasADrawingAndATheme) {
-    for (const char* name : {"hand.draw.fill", "pencil.tip", "line.diagonal", "arrow.up.right", "rectangle",
-                             "circle", "number.circle", "highlighter", "ellipsis.circle", "xmark",
-                             "viewfinder", "photo", "star.fill", "gearshape", "trash", "doc.on.doc"}) {
+    for (const char* name :
+         {"hand.draw.fill", "pencil.tip", "line.diagonal", "arrow.up.right", "rectangle", "circle",
+          "number.circle", "highlighter", "ellipsis.circle", "xmark", "viewfinder", "photo", "star.fill",
+          "gearshape", "trash", "doc.on.doc", "clock.arrow.circlepath"}) {
         const QImage drawn = SymbolIcons::drawnImage(QString::fromLatin1(name));
         ASSERT_FALSE(drawn.isNull()) << name;
         EXPECT_FALSE(SymbolIcons::themeName(QString::fromLatin1(name)).isEmpty()) << name;

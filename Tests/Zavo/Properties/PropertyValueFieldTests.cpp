@@ -216,17 +216,31 @@ TEST_F(StyleFieldTest, NothingAppliesWhileAnInputMethodComposes) {
     EXPECT_EQ(model.style().width, 40);
 }
 
-TEST_F(StyleFieldTest, RefusedWhileTextIsEditedSaysSo) {
+TEST_F(StyleFieldTest, RefusedWhileTheEditedTextComposesThenAppliedToIt) {
     Mark text(Tool::text, {Point{10, 10}}, QStringLiteral("hi"), model.style(), 1);
     canvas->beginText(text);
     auto f = field(StyleValueKind::fontSize);
     QSignalSpy beeps(f.get(), &PropertyTextField::beeped);
+    QInputMethodEvent composing(QStringLiteral("n"), {});
+    QCoreApplication::sendEvent(canvas.get(), &composing);
     const InkStyle before = model.style();
     f->setText("50");
     f->processValue(true);
     EXPECT_EQ(f->toolTip(), "Finish composing text first");
     EXPECT_EQ(beeps.count(), 1);
     EXPECT_EQ(model.style(), before);
+
+    // Once the composition is committed the size goes to the edited text, as a step of its own undo.
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("n"));
+    QCoreApplication::sendEvent(canvas.get(), &committed);
+    f->processValue(true);
+    EXPECT_EQ(beeps.count(), 1);
+    EXPECT_NE(model.style().fontSize, before.fontSize);
+    EXPECT_EQ(canvas->textMark()->style, model.style());
+    EXPECT_EQ(actions(), 0);
+    canvas->undo();
+    EXPECT_EQ(canvas->textMark()->style, before);
 }
 
 struct ParameterFieldTest : PropertyFixture {

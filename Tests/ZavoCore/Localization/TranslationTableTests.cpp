@@ -183,7 +183,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1419);
+    EXPECT_EQ(entries.size(), 1425);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -192,9 +192,9 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
         keys.insert(entry.key);
     }
     EXPECT_EQ(keys.size(), entries.size());
-    EXPECT_EQ(digest.result().toHex(), "9a5aea28202da6ec1541f878e1218137ccbb38df069d7b62daf73ffc7a0db9fe");
+    EXPECT_EQ(digest.result().toHex(), "6283a8d83c8e853b7998d8b31f9b43443a25179f16adef68bd611ef95392245e");
     EXPECT_EQ(entries.first().key, "An update is available");
-    EXPECT_EQ(entries.last().key, "Clear screenshot history?");
+    EXPECT_EQ(entries.last().key, "Preparing image…");
 }
 
 TEST(TranslationTable, QuotedTextsAreExact) {
@@ -241,5 +241,5 @@ TEST(TranslationTable, EveryEntryKeepsTheWritingRules) {
         EXPECT_FALSE(e.chinese.contains(halfWidth)) << key;
         EXPECT_FALSE(e.chinese.endsWith('.') || e.chinese.endsWith(':')) << key;
     }
-    EXPECT_EQ(ellipsisKeys, 78);
+    EXPECT_EQ(ellipsisKeys, 79);
 }

@@ -1,0 +1,205 @@
+#include "Canvas/CanvasView.h"
+#include "Capture/ClipboardCopy.h"
+#include "Document/ImageDocument.h"
+#include "History/CanvasHistory.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+#include "Output/FileExportQueue.h"
+#include "Output/ImageOutputEncoder.h"
+#include "Output/OutputPreferences.h"
+#include "Output/SavedImageHandoff.h"
+#include "Shell/AppController.h"
+#include "UserDefaults.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+
+namespace zavo {
+
+namespace {
+
+// What one export keeps from its start to its end.
+struct ExportRun {
+    QPointer<ImageDocument> document;
+    std::shared_ptr<OperationProgress> operation;
+    std::shared_ptr<OperationCancellation> token;
+    std::shared_ptr<OutputDestination> destination;
+    QPointer<QWidget> window;
+    QPointer<QWidget> content;
+    QPointer<QScreen> screen;
+};
+
+// Every export ends here, whichever way it went.
+void cleanUp(const std::shared_ptr<ExportRun>& run) {
+    run->destination.reset();
+    if (run->document) {
+        run->document->exportingEnded(run->operation ? run->operation->id() : QUuid());
+    }
+    if (run->operation)
+        run->operation->finish();
+}
+
+// Catches the export and copy keys that no control of the window used.
+class OutputKeys : public QObject {
+public:
+    OutputKeys(ImageDocument& document, QObject* parent) : QObject(parent), document_(&document) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !document_)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        if (modifiers != (Qt::ControlModifier | Qt::ShiftModifier))
+            return QObject::eventFilter(watched, event);
+        if (key->key() == Qt::Key_E) {
+            document_->exportImage();
+            return true;
+        }
+        if (key->key() == Qt::Key_C) {
+            document_->copyImageAndFinish();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<ImageDocument> document_;
+};
+
+} // namespace
+
+void ImageDocument::installOutputKeys() {
+    window_->installEventFilter(new OutputKeys(*this, window_));
+}
+
+void ImageDocument::exportingEnded(const QUuid& operation) {
+    exporting_ = false;
+    finishOperation(operation);
+}
+
+void ImageDocument::exportImage() {
+    if (!isOpen() || exporting_ || !inputIdle())
+        return;
+    exporting_ = true;
+    auto run = std::make_shared<ExportRun>();
+    run->document = this;
+    run->operation = app_.operations().beginOperation(QStringLiteral("Exporting image…"), name_);
+    run->token = run->operation ? run->operation->cancellation() : OperationCancellation::make();
+    if (run->operation)
+        registerOperation(run->operation->id(), run->token);
+
+    const Scene scene = history().currentScene();
+    const ImageOutputOptions options = scene.outputOptions.value_or(canvas_->initialOutputOptions);
+    OutputPreferences& preferences = outputPreferences
+                                         ? *outputPreferences
+                                         : OutputPreferences::over(app_.defaults(), &app_.localizer(), &app_);
+    const OutputPreferences::Snapshot snapshot = preferences.snapshot(options);
+    const std::optional<QImage> image = base();
+    const Size logicalSize = size();
+    run->window = window_;
+    run->content = taskWindowContent(window_);
+    run->screen = window_->screen();
+
+    // The save belongs to this window only while it is open, shows what it showed and is on screen.
+    const auto ownerValid = [run] {
+        return run->document && run->document->isOpen() && run->window && run->window->isVisible() &&
+               run->content && taskWindowContent(run->window) == run->content;
+    };
+    AppController* app = &app_;
+    preferences.destinationAsync(
+        name_, nullptr, options, snapshot, window_, run->token, ownerValid,
+        [run, app, options, image, scene, logicalSize](std::shared_ptr<OutputDestination> destination) {
+            if (!destination) {
+                cleanUp(run);
+                return;
+            }
+            run->destination = destination;
+            QPointer<AppController> application(app);
+            // The export answers to the application, not the window: a file whose write began is
+            // still written and announced after the window closed.
+            app->outputQueue().beginAsync(
+                destination->path, destination->mustNotReplace, app,
+                [run, application, options, image, scene,
+                 logicalSize](AsyncResult<FileExportQueue::Ticket> begun) {
+                    if (!application || !begun.hasValue()) {
+                        cleanUp(run);
+                        return;
+                    }
+                    const FileExportQueue::Ticket ticket = begun.get();
+                    // A folder removed, or replaced by another folder or a link, since it was chosen
+                    // takes nothing: the file must not land anywhere else.
+                    try {
+                        run->destination->verifyFolder(ticket);
+                    } catch (...) {
+                        if (run->document)
+                            run->document->reportOperationError(std::current_exception(), run->token);
+                        cleanUp(run);
+                        return;
+                    }
+                    application->outputQueue().write(
+                        ticket, run->token,
+                        [options, image, scene, logicalSize] {
+                            return ImageOutputEncoder(options).encode(image, scene, logicalSize, false);
+                        },
+                        application,
+                        [run, application](AsyncResult<bool> written) {
+                            if (!written.hasValue()) {
+                                if (run->document)
+                                    run->document->reportOperationError(written.error(), run->token);
+                            } else if (written.get() && application) {
+                                application->showImageSaved(run->destination->path, run->screen,
+                                                            run->destination, run->window, run->content);
+                            }
+                            cleanUp(run);
+                        });
+                });
+        });
+}
+
+void ImageDocument::copyImageToPasteboard(bool keepingTask) {
+    if (!isOpen() || !inputIdle())
+        return;
+    const QUuid revision = currentRevision();
+    const Scene scene = history().currentScene();
+    const ImageOutputOptions options = scene.outputOptions.value_or(canvas_->initialOutputOptions);
+    ClipboardCopier& copier = app_.clipboardCopier();
+    const ClipboardCopyOwnership ownership = copier.beginOwnership();
+    ownedClipboardID_ = ownership.id;
+    const QPointer<ImageDocument> self(this);
+    auto operationID = std::make_shared<QUuid>(QUuid::createUuid());
+
+    ClipboardCopier::Callbacks callbacks;
+    callbacks.onBegin = [self, operationID](const std::shared_ptr<OperationCancellation>& token) {
+        // A copy that outlived its document never reaches the pasteboard.
+        if (!self || !self->isOpen()) {
+            token->cancel();
+            return;
+        }
+        self->registerOperation(*operationID, token);
+    };
+    callbacks.onFinish = [self, operationID] {
+        if (self)
+            self->finishOperation(*operationID);
+    };
+    callbacks.onCopied = [self, revision, keepingTask] {
+        if (!self || !self->isOpen() || self->currentRevision() != revision)
+            return;
+        // A copy never ends a task whose project save still runs, nor one the user is still working in.
+        if (keepingTask || self->canvasBusy() || self->saving_ || self->selectingProjectDestination_)
+            return;
+        // A dirty task is kept as a draft first, so that it can still be recovered; when that fails the
+        // task stays open.
+        if (self->dirty() && self->app_.defaults().boolForKey(QStringLiteral("enableDrafts")) &&
+            !self->app_.defaults().boolForKey(QStringLiteral("privacySession"))) {
+            if (!self->app_.saveDraftsSynchronously())
+                return;
+            self->closedByCopy_ = true;
+        }
+        self->closeDirectly();
+    };
+    copier.copyComposite(base(), scene, size(), options, ownership, std::move(callbacks));
+}
+
+} // namespace zavo

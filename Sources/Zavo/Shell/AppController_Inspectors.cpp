@@ -1,0 +1,109 @@
+#include "Canvas/CanvasView.h"
+#include "Document/EditingAuxiliaryPresentation.h"
+#include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
+#include "Inspectors/ImageInspectorController.h"
+#include "Inspectors/InspectionComposite.h"
+#include "Inspectors/LayerInspectorView.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+#include "Output/ImageWorkQueue.h"
+#include "Shell/AppController.h"
+
+namespace zavo {
+
+ImageInspectorController& AppController::inspector() {
+    if (!inspector_)
+        inspector_ = new ImageInspectorController(*center_, this);
+    return *inspector_;
+}
+
+CanvasView* AppController::inspectorCanvas() const {
+    ImageDocument* document = activeDocument();
+    if (document && imageDocuments_.contains(document) && document->isOpen())
+        return &document->canvas();
+    return nullptr;
+}
+
+void AppController::inspectCurrentCanvasPixels() {
+    CanvasView* canvas = inspectorCanvas();
+    // Nothing to inspect is a different story from input that cannot be finished: say which it is.
+    if (!canvas) {
+        toast(QStringLiteral("No image open"));
+        return;
+    }
+    if (canvas->hasMarkedFieldText() || !canvas->finishText()) {
+        toast(QStringLiteral("Finish composing text first"));
+        return;
+    }
+    const QPointer<CanvasView> weakCanvas(canvas);
+    const std::optional<QImage> base = canvas->base();
+    const Scene scene = canvas->model().scene();
+    const Size size = canvas->logicalSize();
+    const QUuid revision = canvas->currentRevision();
+    const QPointer<ImageDocument> document(documentOf(*canvas));
+    const std::shared_ptr<OperationProgress> operation =
+        operations().beginOperation(QStringLiteral("Preparing image…"), QString());
+    const std::shared_ptr<OperationCancellation> cancellation = operation->cancellation();
+    const QPointer<AppController> self(this);
+
+    const auto report = [self, weakCanvas](const std::exception_ptr& failure) {
+        if (isCancellation(failure) || !self || !weakCanvas || self->inspectorCanvas() != weakCanvas)
+            return;
+        self->error(failure);
+    };
+    ImageWorkQueue::shared().perform<QImage>(
+        cancellation, [base, scene, size] { return inspectionComposite(base, scene, size); }, this,
+        [self, weakCanvas, revision, document, operation, cancellation, report](AsyncResult<QImage> result) {
+            OperationScope scope(operation);
+            if (!result.hasValue()) {
+                report(result.error());
+                return;
+            }
+            CanvasView* canvas = weakCanvas;
+            // The picture stands for one state of one open document; anything else drops it silently.
+            if (!self || !canvas || canvas->currentRevision() != revision || canvas->selectionMode() ||
+                canvas->textSession() || canvas->draft() || canvas->dragScene() ||
+                canvas->hasMarkedFieldText() || !document || !document->isOpen() ||
+                self->documentOf(*canvas) != document)
+                return;
+            try {
+                cancellation->commit(
+                    [&] { self->inspector().show(result.get(), canvas, document->window()); });
+            } catch (...) {
+                report(std::current_exception());
+            }
+        });
+}
+
+void AppController::showLayers(CanvasView& canvas) {
+    ImageDocument* document = documentOf(canvas);
+    if (!document)
+        return;
+    const QPointer<AppController> self(this);
+    LayerInspectorHost host;
+    host.toast = [self](const QString& message) {
+        if (self)
+            self->toast(message);
+    };
+    host.isTaskCanvasCurrent = [self](CanvasView& candidate) {
+        return self && self->documentOf(candidate);
+    };
+    showLayersWindow(canvas, document->window(), host, *center_);
+}
+
+void AppController::installInspectorCommands() {
+    const QPointer<AppController> self(this);
+    commandHandlers[QStringLiteral("layers")] = [self] {
+        if (!self)
+            return;
+        if (auto* canvas = qobject_cast<CanvasView*>(self->currentCanvas()))
+            self->showLayers(*canvas);
+    };
+    commandHandlers[QStringLiteral("pixel-inspector")] = [self] {
+        if (self)
+            self->inspectCurrentCanvasPixels();
+    };
+}
+
+} // namespace zavo

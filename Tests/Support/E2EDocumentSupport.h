@@ -1,0 +1,129 @@
+#pragma once
+
+#include "E2EHarness.h"
+
+#include <QColor>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QThread>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+namespace zavo::test {
+
+// Helpers for end-to-end tests that open an image in the real program and look at what it draws.
+
+// A plain picture of one colour in the session's home folder; its path.
+inline QString writePlainPicture(const E2EHarness& session, const QString& name, const QColor& colour,
+                                 QSize size = {400, 300}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = session.home() + QLatin1Char('/') + name;
+    image.save(path, "PNG");
+    return path;
+}
+
+// The environment that makes the program log the object count of its documents.
+inline QProcessEnvironment documentLogging() {
+    QProcessEnvironment logging;
+    logging.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zavo.*.info=true"));
+    return logging;
+}
+
+// Waits until the program's log holds `line` after `from` characters; where the line ends, or -1.
+inline qsizetype waitForLogLine(const E2EHarness& session, QProcess* program, const QString& line,
+                                qsizetype from = 0, int timeoutMs = 10000) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+        const qsizetype at = session.output(program).indexOf(line, from);
+        if (at >= 0)
+            return at + line.size();
+        program->waitForReadyRead(50);
+    }
+    return -1;
+}
+
+// Where a window stands on the screen, as xdotool reports it.
+inline std::optional<QRect> windowFrame(const E2EHarness& session, const QString& window) {
+    QString text;
+    if (session.xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &text) != 0)
+        return std::nullopt;
+    QRect rect;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const int value = line.section(QLatin1Char('='), 1).toInt();
+        if (line.startsWith(QLatin1String("X=")))
+            rect.moveLeft(value);
+        else if (line.startsWith(QLatin1String("Y=")))
+            rect.moveTop(value);
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            rect.setWidth(value);
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            rect.setHeight(value);
+    }
+    return rect;
+}
+
+inline bool nearColour(QRgb pixel, const QColor& colour, int tolerance = 8) {
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
+           std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+// The pixels of `area` (clipped to the image) for which `test` holds.
+inline int countPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test) {
+    int count = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            count += test(image.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+// The centre of the pixels of `area` near `colour`, when there are at least `minimum` of them.
+inline std::optional<QPoint> colourCentre(const QImage& image, const QRect& area, const QColor& colour,
+                                          int minimum = 20) {
+    long sumX = 0, sumY = 0, count = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            if (nearColour(image.pixel(x, y), colour, 3)) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+    if (count < minimum)
+        return std::nullopt;
+    return QPoint(int(sumX / count), int(sumY / count));
+}
+
+// Drags with the left button from `from` through the middle to `to`, in screen coordinates.
+inline int dragOnScreen(const E2EHarness& session, QPoint from, QPoint to) {
+    const QPoint middle = (from + to) / 2;
+    return session.xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                            QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                            QString::number(middle.x()), QString::number(middle.y()),
+                            QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
+                            QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+// Polls the screen until `ready` holds for it; the last picture taken.
+inline QImage waitForScreen(const E2EHarness& session, const std::function<bool(const QImage&)>& ready,
+                            int timeoutMs = 10000) {
+    QImage screen;
+    for (int waited = 0; waited <= timeoutMs; waited += 100) {
+        screen = session.grabScreen();
+        if (!screen.isNull() && ready(screen))
+            break;
+        QThread::msleep(100);
+    }
+    return screen;
+}
+
+inline int clickOnScreen(const E2EHarness& session, QPoint at, int repeat = 1) {
+    return session.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                            QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat),
+                            QStringLiteral("1")});
+}
+
+} // namespace zavo::test

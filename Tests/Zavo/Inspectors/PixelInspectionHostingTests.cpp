@@ -1,0 +1,74 @@
+#include "../Shell/ShellTestSupport.h"
+#include "Canvas/CanvasView.h"
+#include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
+#include "Inspectors/ImageInspectorController.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+
+#include <QTest>
+
+namespace zavo {
+namespace {
+
+// With no image at all the command says so, rather than asking to finish a composition that is not
+// there.
+TEST(PixelInspectionHosting, WithoutAnImageSaysNoImageIsOpen) {
+    test::ShellFixture fixture;
+    AppController& app = fixture.app();
+    EXPECT_EQ(app.inspectorCanvas(), nullptr);
+    app.inspectCurrentCanvasPixels();
+    ASSERT_EQ(fixture.toasts.shown.size(), 1u);
+    EXPECT_EQ(fixture.toasts.shown[0].text, "No image open");
+    EXPECT_EQ(fixture.toasts.shown[0].kind, TransientToastContent::Kind::warning);
+    EXPECT_TRUE(app.operations().isEmpty());
+}
+
+struct InspectionDocument {
+    explicit InspectionDocument(test::ShellFixture& fixture) : app(fixture.app()) {
+        QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(10, 200, 171));
+        document = app.openImageDocument(image, QStringLiteral("/tmp/inspected.png"));
+        document->window()->setAttribute(Qt::WA_DontShowOnScreen);
+        document->window()->show();
+        app.setActiveDocument(document);
+    }
+    AppController& app;
+    ImageDocument* document = nullptr;
+};
+
+TEST(PixelInspectionHosting, OpensTheInspectorOnTheRenderedDocument) {
+    test::ShellFixture fixture;
+    InspectionDocument open(fixture);
+    AppController& app = open.app;
+    ASSERT_EQ(app.inspectorCanvas(), &open.document->canvas());
+    app.inspectCurrentCanvasPixels();
+    EXPECT_TRUE(fixture.toasts.shown.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.inspector().workspace() != nullptr; }, 10000));
+    PixelInspectorWorkspace& workspace = *app.inspector().workspace();
+    EXPECT_EQ(workspace.canvas().image().size(), QSize(40, 30));
+    ASSERT_TRUE(workspace.sample());
+    EXPECT_EQ(workspace.sample()->hex, "#0AC8AB");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.operations().isEmpty(); }, 5000));
+    app.inspector().window()->close();
+}
+
+// A change of the canvas while the picture is prepared makes the picture stale: it is dropped.
+TEST(PixelInspectionHosting, AChangeWhilePreparingDropsThePicture) {
+    test::ShellFixture fixture;
+    InspectionDocument open(fixture);
+    AppController& app = open.app;
+    app.inspectCurrentCanvasPixels();
+    SceneModel& model = open.document->model();
+    Scene changed = model.scene();
+    changed.updateMarks([](QList<Mark>& marks) {
+        marks.append(Mark(Tool::rectangle, {Point{1, 1}, Point{9, 9}}, QString(),
+                          InkStyle(InkColor(1, 0, 0, 1), 2, 16, false, QStringLiteral("Helvetica")), 1));
+    });
+    ASSERT_TRUE(model.commit(changed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.operations().isEmpty(); }, 10000));
+    EXPECT_EQ(app.inspector().window(), nullptr);
+}
+
+} // namespace
+} // namespace zavo
