@@ -60,7 +60,9 @@ void AppController::makeWorkspace() {
         if (self)
             self->captureFlow().repeatRegion();
     };
-    actions.hasLastRegion = [self] { return self && self->captureFlow().lastRegion().has_value(); };
+    actions.hasLastRegion = [self] {
+        return self && self->captureFlow().lastRegion().has_value();
+    };
     actions.repeatWindow = [self] {
         if (!self)
             return;
