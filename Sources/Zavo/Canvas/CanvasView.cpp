@@ -46,9 +46,11 @@ CanvasView::CanvasView(SceneModel& model, Size logicalSize, std::optional<QImage
     setMouseTracking(true);
     setAcceptDrops(true);
     resize(int(std::ceil(logicalSize_.width)), int(std::ceil(logicalSize_.height)));
+    observeForMeasurementAndAccessibility();
 }
 
 CanvasView::~CanvasView() {
+    dropAccessibleMarks();
     delete regionHistoryWindow_;
     // Crop controls that a host was to place itself and never adopted are still ours.
     if (regionControls_ && !regionControls_->parent())
@@ -71,6 +73,7 @@ void CanvasView::updateImage(std::optional<QImage> image, Size size) {
     setAttribute(Qt::WA_OpaquePaintEvent, base_.has_value());
     dropSelectionCache();
     update();
+    lineMeasurementChanged();
 }
 
 void CanvasView::setZoom(double zoom) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Canvas/CanvasContextMenuPlan.h"
 #include "Canvas/CropControlsView.h"
 #include "Canvas/SelectionChromeGeometry.h"
 #include "Canvas/TextChromePlacement.h"
@@ -8,15 +9,19 @@
 #include "Document/Scene.h"
 #include "Document/SceneObject.h"
 #include "Document/ToolKinds.h"
+#include "Editing/LineMeasurement.h"
 #include "Foundation/Geometry.h"
 #include "Output/ImageOutputOptions.h"
 
 #include <QDateTime>
+#include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 #include <QVariantMap>
@@ -290,8 +295,60 @@ public:
     void confirmCropSelection();
     void endRegionCapture();
 
+    // ---- context menu (CanvasView_ContextMenu.cpp)
+    // What a secondary click at `viewPoint` does before its menu shows (finishing text, selecting the
+    // clicked object) and the menu it then shows; none means no menu.
+    std::optional<CanvasContextMenuPlan> prepareContextMenu(QPointF viewPoint);
+    // The menu of `plan`, translated; its items hold the canvas weakly.
+    QMenu* makeContextMenu(const CanvasContextMenuPlan& plan, QWidget* parent = nullptr);
+    void runContextMenuCommand(const CanvasContextMenuPlan::Item& item);
+    // Finishes every property field with an unfinished edit; false when one refuses. Hosts with such
+    // fields set it; without it there is nothing to finish.
+    std::function<bool()> finishPropertyFields;
+
+    // ---- line measurement (CanvasView_LineMeasurement.cpp)
+    static inline const QString canvasLineMeasurementDidChange =
+        QStringLiteral("zavo.canvas-line-measurement-changed");
+    // The line that is measured: the line being drawn, else the single selected visible two-point line.
+    std::optional<Mark> measuredLine() const;
+    // The center the canvas posts its notices on, for panels that follow them.
+    NotificationCenter& notificationCenter() const { return notifications_; }
+    std::optional<LineMeasurement> lineMeasurement() const;
+    const std::optional<LineMeasurement>& publishedLineMeasurement() const {
+        return publishedLineMeasurement_;
+    }
+    // Republishes the measurement when it changed: stores it, posts the notice, redraws.
+    void lineMeasurementChanged();
+    struct LineMeasurementBadge {
+        Rect frame;
+        QStringList lines;
+        QFont font;
+        double lineHeight = 0;
+    };
+    // Where the badge goes, in view coordinates; none when nothing is measured or it fits nowhere.
+    std::optional<LineMeasurementBadge> lineMeasurementBadge() const;
+    bool canMakeSelectedLineHorizontal() const;
+    // True when the selected line was levelled as one history action.
+    bool makeSelectedLineHorizontal();
+
+    // ---- accessibility (CanvasAccessibility.cpp)
+    // Selects the object `id` alone, as a screen reader's press or Tab does; false when refused.
+    bool accessibilitySelect(const QUuid& id);
+    // Re-labels the canvas and its objects in the interface language.
+    void refreshAccessibilityLanguage();
+    // The English-key label of an object, translated.
+    QString accessibilityLabel(const SceneObject& object) const;
+    // Whether objects can be chosen through accessibility now.
+    bool acceptsAccessibilityInput() const;
+    // The accessibility ids of the objects' elements, reused while each object stays visible.
+    const QHash<QUuid, unsigned>& accessibleMarks() const { return accessibleMarks_; }
+    // Drops elements of objects no longer visible; the current visible objects in layer order.
+    QList<SceneObject> refreshAccessibleMarks();
+    unsigned accessibleElement(const QUuid& id);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -512,6 +569,21 @@ private:
     std::optional<Rect> chromeFrame_;
     bool chromeVisible_ = false;
     bool refreshingSelectionChrome_ = false;
+
+    // Line measurement.
+    std::optional<LineMeasurement> publishedLineMeasurement_;
+    struct LineProtectionCache {
+        QUuid revision;
+        double zoom = 0;
+        QList<Rect> rects;
+    };
+    mutable std::optional<LineProtectionCache> lineProtectionCache_;
+    void drawLineMeasurement(QPainter& painter);
+    void observeForMeasurementAndAccessibility();
+
+    // Accessibility elements by object id.
+    QHash<QUuid, unsigned> accessibleMarks_;
+    void dropAccessibleMarks();
 
     // The mosaic preview of the last painted scene.
     std::optional<Scene> mosaicPreviewScene_;

@@ -106,6 +106,8 @@ void CanvasView::paintCanvas(QPainter& painter, const QRect& exposed) {
     drawAnnotationSelection(painter);
     painter.restore();
     drawTextChrome(painter);
+    // Last and unscaled, so the badge lies above everything at every zoom.
+    drawLineMeasurement(painter);
 }
 
 void CanvasView::drawBase(QPainter& painter, const QRect& exposed) {

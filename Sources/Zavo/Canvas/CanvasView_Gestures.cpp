@@ -79,11 +79,13 @@ void CanvasView::setDraft(std::optional<Mark> draft) {
     draft_ = std::move(draft);
     if (before || draft_)
         invalidateDraft(before);
+    lineMeasurementChanged();
 }
 
 void CanvasView::setDragScene(std::optional<Scene> scene) {
     dragScene_ = std::move(scene);
     dropSelectionCache();
+    lineMeasurementChanged();
 }
 
 Point CanvasView::logicalPoint(QPointF viewPoint) const {

@@ -153,6 +153,21 @@ bool CanvasView::handleKey(QKeyEvent* event) {
     if (command)
         return false;
 
+    // Shift-H levels a selected line, locked or hidden alike (the command itself refuses those);
+    // without a selected line the key is the tool key of "h".
+    if (shift && plainCharacter(event) == QLatin1String("h") && model_.selected().size() == 1) {
+        const QUuid id = *model_.selected().begin();
+        for (const Mark& mark : model_.scene().marks()) {
+            if (mark.id != id)
+                continue;
+            if (mark.tool == Tool::line) {
+                makeSelectedLineHorizontal();
+                return true;
+            }
+            break;
+        }
+    }
+
     if (const auto tool = EditorKeys::tool(plainCharacter(event), model_.defaults())) {
         if (*tool == Tool::mosaic && !base_) {
             if (onError)
@@ -243,15 +258,8 @@ bool CanvasView::tabKey(bool backward) {
             j = i;
     const qsizetype next = j < 0 ? (backward ? n - 1 : 0) : backward ? (j - 1 + n) % n : (j + 1) % n;
     const SceneObject& chosen = candidates[next];
-    if (chosen.mark()) {
-        model_.setSelected({chosen.id()});
-        model_.setStyle(chosen.mark()->style);
-    } else {
-        model_.setSelectedSticker(chosen.id());
-    }
-    update();
-    if (onToolChanged)
-        onToolChanged();
+    // The same selection a screen reader's press makes: the select tool, this object alone.
+    accessibilitySelect(chosen.id());
     const Rect b = chosen.mark() ? chosen.mark()->bounds() : chosen.sticker()->frame;
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (auto* area = qobject_cast<QScrollArea*>(w)) {

@@ -163,6 +163,9 @@ public:
     static constexpr int maximumImportedImages = 32;
     void insertImageStickers(const QList<EditorStickerSource>& sources);
     void importDroppedURLs(const QList<QUrl>& urls);
+    // ---- pinning (ImageDocument_Pinning.cpp)
+    // Pins the finished image onto the desktop; the document itself stays as it is.
+    void pinToDesktop();
     bool saving() const { return saving_; }
     bool selectingProjectDestination() const { return selectingProjectDestination_; }
     bool hasAfterSave() const { return static_cast<bool>(afterSave_); }

@@ -89,6 +89,10 @@ void ImageDocument::showStylePanel(bool textBackground) {
         stylePanel_->close();
     auto* panel = new StylePanel(*model_, canvas_, textBackground);
     panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->toast = [self = QPointer<ImageDocument>(this)](const QString& message) {
+        if (self)
+            self->app_.toast(message);
+    };
     stylePanel_ = panel;
     if (!EditingAuxiliaryPresentation::present(panel, window(), canvas_, true))
         panel->close();
@@ -144,7 +148,7 @@ QMenu* ImageDocument::makeCommandMenu() {
     const bool plainHistory = true; // no archived desktop history is shown in a document yet
     add("Layers", [](ImageDocument& document) { document.app_.showLayers(*document.canvas_); });
     add("General settings", nullptr);
-    add("Pin to desktop", nullptr);
+    add("Pin to desktop", [](ImageDocument& document) { document.pinToDesktop(); });
     add("Magnifier and color picker", [](ImageDocument& document) {
         const QPointer<ImageDocument> owner(&document);
         document.prepareComposite(

@@ -1,6 +1,7 @@
 #include "Properties/AnnotationPropertyBar.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/LineMeasurementProperties.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "Kit/CommandRows.h"
@@ -610,7 +611,8 @@ AnnotationCommandScrollView* Builder::build() {
                                            QStringLiteral("Line width"), 1, 100));
                     break;
                 case C::lineMeasurement:
-                    // The canvas has no measurement panel yet; the group stays empty until it does.
+                    if (canvas_)
+                        views.append(new LineMeasurementProperties(*canvas_));
                     break;
                 case C::kindPopup:
                     views.append(kindPopup(tool));

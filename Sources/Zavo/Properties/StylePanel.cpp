@@ -7,6 +7,7 @@
 #include "Kit/ContentSizedControls.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
+#include "Presets/StylePanelPresets.h"
 #include "Properties/NumberingControls.h"
 #include "Properties/PropertyCanvasAccess.h"
 #include "Properties/PropertyControls.h"
@@ -209,6 +210,7 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
         return result;
     };
     QList<QWidget*> sections;
+    presets_ = new StylePanelPresets(*this);
     QWidget* backgroundSection = section(QStringLiteral("Text background"), {background_, backgroundDetails_},
                                          "style-background-section");
     if (backgroundOnly_) {
@@ -238,6 +240,7 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
         sections.append(backgroundSection);
         sections.append(
             section(QStringLiteral("Outline"), {outline_, outlineDetails_}, "style-outline-section"));
+        sections.append(presets_->section());
     }
     ActionButton* done = commandPrimaryButton(QStringLiteral("Done"), QStringLiteral("checkmark"), [this] {
         // A stale or refused panel stays open, even when nothing in it was changed.
@@ -251,7 +254,7 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(productSettingsPanel(backgroundOnly_ ? QStringLiteral("Text background")
                                                            : QStringLiteral("Annotation style"),
-                                           sections, panelRow({gap, done})));
+                                           sections, panelRow({presets_->restoreButton(), gap, done})));
     refreshDetails();
 
     new StyleLiveInputBinding(

@@ -20,6 +20,7 @@ namespace zavo {
 class CanvasView;
 class SceneModel;
 class StyleLiveInputBinding;
+class StylePanelPresets;
 
 // The "Annotation style" window of one task: fill colour and opacity, line width, text size, bold and
 // italic, the text background, the contrast outline and numbering, each change applied at once. It
@@ -47,7 +48,11 @@ public:
     // Shows a short notice; the English text is already translated. May be left empty.
     std::function<void(const QString& message)> toast;
 
+    // The presets and factory-style commands of this panel.
+    StylePanelPresets* presets() const { return presets_; }
+
 private:
+    friend class StylePanelPresets;
     InkStyle referenceStyle() const;
     std::optional<QString> validate(QLineEdit* field) const;
     QString current(QLineEdit* field) const;
@@ -94,6 +99,7 @@ private:
     QLineEdit* outlineWidth_ = nullptr;
     QSlider* outlineOpacity_ = nullptr;
     QComboBox* font_ = nullptr;
+    StylePanelPresets* presets_ = nullptr;
 };
 
 } // namespace zavo

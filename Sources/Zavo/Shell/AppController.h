@@ -2,6 +2,7 @@
 
 #include "AutostartLoginItem.h"
 #include "Capture/CaptureRecords.h"
+#include "Document/InkStyle.h"
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
@@ -43,6 +44,9 @@ class OperationCancellation;
 struct OutputDestination;
 class PrivateStorageQueue;
 class ScheduledTask;
+class DesktopPinningSession;
+struct DesktopInsertionTarget;
+class StylePresetsWindow;
 class Localizer;
 class LoginItemAuthorizationMonitor;
 class NotificationCenter;
@@ -327,6 +331,28 @@ public:
     // Called with every new document before it is shown (tests answer its prompts).
     std::function<void(ImageDocument&)> configureDocument;
 
+    // ---- Style presets (AppController_Presets.cpp)
+    // The user's style presets; an unreadable set is told with a toast and read as empty.
+    std::map<QString, InkStyle> loadPresets();
+    // Opens or brings back the presets manager of `sourceWindow` (else the home window, else a standalone
+    // one); null when the presets cannot be read (reported) or nothing could be shown.
+    StylePresetsWindow* showStylePresets(QWidget* sourceWindow = nullptr);
+
+    // ---- Pinning to the desktop (AppController_Pinning.cpp)
+    // The desktop session that pinned images go to; made on first use.
+    DesktopPinningSession& pinningDesktop();
+    void setPinningDesktop(std::shared_ptr<DesktopPinningSession> desktop);
+    // A snapshot of the desktop for an image about to be prepared; none when it cannot take one now.
+    std::optional<DesktopInsertionTarget> captureDesktopInsertionTarget();
+    bool isInsertionTargetCurrent(const DesktopInsertionTarget& target) const;
+    // Inserts the prepared PNG while `target` still holds; see desktopPinning::pinEncodedImage.
+    void pinEncodedImage(QByteArray png, double width, double height, const DesktopInsertionTarget& target,
+                         std::shared_ptr<OperationCancellation> cancellation,
+                         std::optional<QUuid> regionCaptureID,
+                         std::function<void(bool, std::exception_ptr)> completion);
+    // Runs once a pin's validation has finished (tests change the desktop there).
+    std::function<void()> pinValidated;
+
     // ---- Pixel and layer inspectors (AppController_Inspectors.cpp)
     // The one magnifier and colour picker, made on first use.
     ImageInspectorController& inspector();
@@ -423,6 +449,8 @@ private:
     QList<ImageDocument*> imageDocuments_;
     ImageDocument* activeDocument_ = nullptr;
     QPointer<QObject> activeDocumentAlive_;
+    std::shared_ptr<DesktopPinningSession> pinningDesktop_;
+
     QPointer<ImageInspectorController> inspector_;
     std::shared_ptr<SavedImageExternalTaskContext> savedImageExternalTask_;
 };

@@ -151,9 +151,4 @@ void AppController::handleGlobalAction(GlobalAction action) {
     }
 }
 
-void AppController::openPractice() {
-    practiceOpened_ = true;
-    qCInfo(launchLog) << "practice canvas requested";
-}
-
 } // namespace zavo

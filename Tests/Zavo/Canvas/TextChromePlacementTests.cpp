@@ -150,11 +150,13 @@ TEST(TextChromePlacementTest, GeometryAtTheEdgesAndForTinyAndTurnedTexts) {
                 EXPECT_TRUE(c.clip->contains(inCanvas(chrome, hit)));
             for (const Rect& hit : chrome.widthHandleHitRects())
                 EXPECT_TRUE(c.clip->contains(inCanvas(chrome, hit)));
-            if (chrome.toolbarShown())
+            if (chrome.toolbarShown()) {
                 EXPECT_TRUE(c.clip->contains(inCanvas(chrome, chrome.toolbarRect()).insetBy(-2, -2)));
+            }
         }
-        if (chrome.toolbarShown() && c.text.minY() < 64)
+        if (chrome.toolbarShown() && c.text.minY() < 64) {
             EXPECT_GE(inCanvas(chrome, chrome.toolbarRect()).minY(), c.text.maxY());
+        }
         // Grips of a text running upright are wide and low, with the vertical resize cursor.
         const bool upright = std::abs(c.axis.y) > std::abs(c.axis.x);
         for (int i = 0; i < chrome.widthHandles.size(); ++i) {

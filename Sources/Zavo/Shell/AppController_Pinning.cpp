@@ -1,0 +1,87 @@
+#include "Canvas/CanvasView.h"
+#include "Document/ImageDocument.h"
+#include "Pinning/DesktopPinning.h"
+#include "Pinning/PinnedImageDesktop.h"
+#include "Properties/PropertyCanvasAccess.h"
+#include "Shell/AppController.h"
+
+#include <QApplication>
+
+namespace zavo {
+namespace {
+
+std::optional<std::int64_t> mainWindowNumber() {
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return std::nullopt;
+    return std::int64_t(reinterpret_cast<quintptr>(window));
+}
+
+} // namespace
+
+DesktopPinningSession& AppController::pinningDesktop() {
+    if (!pinningDesktop_)
+        pinningDesktop_ = std::make_shared<PinnedImageDesktop>();
+    return *pinningDesktop_;
+}
+
+void AppController::setPinningDesktop(std::shared_ptr<DesktopPinningSession> desktop) {
+    pinningDesktop_ = std::move(desktop);
+}
+
+std::optional<DesktopInsertionTarget> AppController::captureDesktopInsertionTarget() {
+    return DesktopInsertionTarget::capture(pinningDesktop(), mainWindowNumber());
+}
+
+bool AppController::isInsertionTargetCurrent(const DesktopInsertionTarget& target) const {
+    if (!pinningDesktop_)
+        return false;
+    // An open document holding unfinished input would lose it to the focus change of the insertion.
+    bool documentsBusy = false;
+    for (const ImageDocument* document : imageDocuments_) {
+        const CanvasView& canvas = document->canvas();
+        if (canvas.selectionMode() || propertyCanvas::hasTextEditor(&canvas) || canvas.gestureIsCurrent() ||
+            canvas.hasMarkedFieldText())
+            documentsBusy = true;
+    }
+    return target.isCurrent(*pinningDesktop_, mainWindowNumber(), documentsBusy);
+}
+
+void AppController::pinEncodedImage(QByteArray png, double width, double height,
+                                    const DesktopInsertionTarget& target,
+                                    std::shared_ptr<OperationCancellation> cancellation,
+                                    std::optional<QUuid> regionCaptureID,
+                                    std::function<void(bool, std::exception_ptr)> completion) {
+    pinningDesktop();
+    const QPointer<AppController> self(this);
+    desktopPinning::Hooks hooks;
+    hooks.targetCurrent = [self, target] {
+        return self && self->isInsertionTargetCurrent(target);
+    };
+    if (regionCaptureID)
+        // No region capture pins yet: one that names itself is never the live one.
+        hooks.regionCaptureCurrent = [] {
+            return false;
+        };
+    hooks.toast = [self](const QString& key) {
+        if (self)
+            self->toast(key);
+    };
+    hooks.afterValidation = [self] {
+        if (self && self->pinValidated)
+            self->pinValidated();
+    };
+    desktopPinning::Request request{std::move(png), Size{width, height}, target, std::move(cancellation),
+                                    regionCaptureID};
+    desktopPinning::pinEncodedImage(pinningDesktop_, std::move(request), std::move(hooks), this,
+                                    [completion](AsyncResult<bool> result) {
+                                        if (!completion)
+                                            return;
+                                        if (result.hasValue())
+                                            completion(result.get(), nullptr);
+                                        else
+                                            completion(false, result.error());
+                                    });
+}
+
+} // namespace zavo
