@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureError.h"
 #include "X11DisplayGrabber.h"
+#include "X11WindowFrame.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -157,7 +158,12 @@ void X11ScreenCaptureBackend::grabWindow(std::uint32_t windowID, bool includeCur
         return;
     }
     try {
-        done(AsyncResult<QImage>::success(grabber_->grabWindow(windowID, includeCursor)));
+        // The window manager's frame holds the window and its decoration: that is the window the user
+        // picked. Without a window manager the window is its own top level.
+        const std::uint32_t topLevel = x11TopLevelAncestor(connection_, root_, windowID);
+        if (!topLevel)
+            throw CaptureError::targetChanged();
+        done(AsyncResult<QImage>::success(grabber_->grabWindow(topLevel, includeCursor)));
     } catch (...) {
         done(AsyncResult<QImage>::failure(std::current_exception()));
     }
@@ -206,8 +212,11 @@ std::vector<CaptureWindowCandidate> X11ScreenCaptureBackend::windowsOf(const std
             continue; // closed while we listed
         CaptureWindowCandidate candidate;
         candidate.id = id;
-        candidate.frame = Rect(origin->dst_x / scale, origin->dst_y / scale, geometry->width / scale,
-                               geometry->height / scale);
+        // A managed window is seen, and taken, with the frame its window manager draws around it.
+        const QMargins frame = managed ? x11FrameExtents(c, id) : QMargins();
+        candidate.frame = Rect((origin->dst_x - frame.left()) / scale, (origin->dst_y - frame.top()) / scale,
+                               (geometry->width + frame.left() + frame.right()) / scale,
+                               (geometry->height + frame.top() + frame.bottom()) / scale);
         candidate.onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         if (!managed && attributes->override_redirect)
             candidate.normalLayer = false;

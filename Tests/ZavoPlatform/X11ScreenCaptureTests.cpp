@@ -1,6 +1,7 @@
 #include "Capture/CaptureError.h"
 #include "X11DisplayGrabber.h"
 #include "X11ScreenCaptureBackend.h"
+#include "X11WindowFrame.h"
 
 #include <QStandardPaths>
 #include <csignal>
@@ -131,6 +132,58 @@ TEST_F(X11Capture, WindowListWithoutAWindowManagerWalksTheTree) {
     EXPECT_EQ(windows[0].title, "Editor — Editor");
     EXPECT_EQ(windows[0].ownerPID, 4242);
     EXPECT_EQ(windows[0].frame, Rect(10, 10, 100, 80));
+}
+
+// A window manager's frame (blue, 120 x 100 at 20, 20) holding a program's window (green, 100 x 70,
+// 10 from the left and 20 from the top), as a reparenting window manager builds it.
+TEST_F(X11Capture, AManagedWindowIsListedAndTakenWithItsFrame) {
+    const auto intern = [this](const char* name) {
+        auto* answer = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t atom = answer->atom;
+        std::free(answer);
+        return atom;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> extents; // as the window manager wrote them
+        Rect listed;
+    };
+    const Case cases[] = {
+        {"described frame", {10, 10, 20, 10}, Rect(20, 20, 120, 100)},
+        {"no frame property", {}, Rect(30, 40, 100, 70)},
+        {"malformed: three numbers", {10, 10, 20}, Rect(30, 40, 100, 70)},
+        {"malformed: absurd sizes", {10, 10, 4000000000u, 10}, Rect(30, 40, 100, 70)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const xcb_window_t frame = paintedWindow(QRect(20, 20, 120, 100), 0x0000ff);
+        const xcb_window_t client = paintedWindow(QRect(0, 0, 100, 70), 0x00ff00, "Editor", 4242);
+        xcb_reparent_window(connection_, client, frame, 10, 20);
+        if (!c.extents.empty())
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, client, intern("_NET_FRAME_EXTENTS"),
+                                XCB_ATOM_CARDINAL, 32, c.extents.size(), c.extents.data());
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen_->root,
+                            intern("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 32, 1, &client);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+
+        EXPECT_EQ(x11TopLevelAncestor(connection_, screen_->root, client), frame);
+        X11ScreenCaptureBackend backend(connection_);
+        const auto windows = captureWindowList(backend.windows(), 1);
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0].frame, c.listed);
+
+        // The grab takes the frame, decoration and all, whatever the window manager wrote.
+        std::optional<QImage> image;
+        backend.grabWindow(client, false, [&](AsyncResult<QImage> result) { image = result.get(); });
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->size(), QSize(120, 100));
+        EXPECT_EQ(image->pixel(5, 5) & 0xffffff, 0x0000ffu);
+        EXPECT_EQ(image->pixel(15, 25) & 0xffffff, 0x00ff00u);
+
+        xcb_destroy_window(connection_, frame);
+        xcb_flush(connection_);
+    }
 }
 
 } // namespace

@@ -66,7 +66,7 @@ void CaptureFlow::capture(CaptureKind kind, std::optional<std::uint32_t> screenI
     }
     host_.hideWorkspace();
     if (kind == CaptureKind::window) {
-        host_.pickWindow(configuration);
+        pickWindow(configuration);
         return;
     }
 
@@ -255,6 +255,7 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
     if (selectionPanel_)
         selectionPanel_->deleteLater();
     selectionPanel_ = overlay;
+    connectRegionCommands(*overlay);
     overlay->present();
     host_.overlayShown(*overlay);
 }
@@ -276,7 +277,7 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
     ImageWorkQueue::shared().perform<CaptureResult>(
         token, [frame, scene, region] { return CaptureResult::prepare(frame, scene, region, std::nullopt); },
         overlay,
-        [this, guard, revision, deliver = std::move(deliver)](AsyncResult<CaptureResult> result) {
+        [this, guard, revision, region, deliver = std::move(deliver)](AsyncResult<CaptureResult> result) {
             if (!isLive(guard) || guard->regionRevision() != revision)
                 return; // stale: dropped without a word
             if (!result.hasValue()) {
@@ -284,11 +285,14 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
                     toasts_.error(result.error());
                 return;
             }
+            // Every delivered region is the one "Repeat last region" takes again.
+            const CaptureDisplayTarget& target = guard->target();
+            lastRegion_ = RememberedRegion{target.screenID, target.frame, target.scale, region};
             deliver(result.get());
         });
 }
 
-void CaptureFlow::copyRegion(const Rect& region) {
+void CaptureFlow::copyRegion(const Rect& region, bool keepTask) {
     RegionCaptureOverlay* overlay = selectionPanel_;
     // A refused copy must not take the pasteboard's identity: that would silently drop another copy
     // that is still being prepared.
@@ -298,10 +302,12 @@ void CaptureFlow::copyRegion(const Rect& region) {
     ownedClipboard_ = ownership.id;
     const QUuid revision = overlay->regionRevision();
     QPointer<RegionCaptureOverlay> guard(overlay);
-    prepareRegion(region, [this, ownership, guard, revision](const CaptureResult& result) {
+    prepareRegion(region, [this, ownership, guard, revision, keepTask](const CaptureResult& result) {
         const ImageOutputOptions options = result.scene.outputOptions.value_or(ImageOutputOptions());
         copier_.copyComposite(result.base, result.scene, result.size, options, ownership,
-                              {nullptr, nullptr, [this, guard, revision] {
+                              {nullptr, nullptr, [this, guard, revision, keepTask] {
+                                   if (keepTask)
+                                       return;
                                    // The pasteboard holds the region as it was; a region changed
                                    // meanwhile is work the user has not finished, so the overlay stays.
                                    if (isLive(guard) && guard->regionRevision() == revision)

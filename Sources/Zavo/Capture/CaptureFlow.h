@@ -31,7 +31,6 @@ public:
     virtual bool finishWorkflowInputs() { return true; }
     virtual void showAuthorizationGuide() {}
     virtual void hideWorkspace() {}
-    virtual void pickWindow(const CaptureConfiguration&) {}
     // The initial scene of a capture of `display` (the desktop annotations shown on it, if any).
     virtual Scene captureScene(const CaptureDisplayState&, bool /*includeAnnotations*/) { return Scene(); }
     // A full-screen result or a confirmed region, ready for the result panel.
@@ -42,6 +41,26 @@ public:
     virtual std::shared_ptr<OperationProgress> beginOperation(const QString& /*title*/) { return nullptr; }
     // Runs `step` once no modal dialog is up (at once when none is).
     virtual void deferUntilModalEnds(std::function<void()> step) { step(); }
+};
+
+// What the user chose in the window picker: the row of the list and the mode ("Visible window
+// region" when `visible`, else "Window content").
+struct WindowPickerChoice {
+    std::size_t index = 0;
+    bool visible = false;
+};
+// Shows the picker over `windows` (titles in list order) and waits for the answer; none is "Cancel".
+using WindowPicker =
+    std::function<std::optional<WindowPickerChoice>(const std::vector<CaptureWindow>& windows)>;
+
+// The region the overlay last delivered, with the display it was taken on as it was then.
+struct RememberedRegion {
+    std::uint32_t screenID = 0;
+    Rect frame;
+    double scale = 1;
+    Rect rect; // logical points of that display's image
+
+    bool operator==(const RememberedRegion&) const = default;
 };
 
 // One-second steps of the countdown; tests step it by hand.
@@ -68,6 +87,23 @@ public:
                  std::optional<CaptureConfiguration> configuration = std::nullopt);
     void cancelCapture();
 
+    // Lists the windows of other programs and lets the user pick one (CaptureFlow_Window.cpp). The
+    // listing and the open picker are one capture; the chosen window is captured as another.
+    void pickWindow(std::optional<CaptureConfiguration> configuration = std::nullopt);
+    // Captures `window` on its own, or (`visible`) the part of its display it covers as the user sees it.
+    void captureWindow(const CaptureWindow& window, bool visible,
+                       std::optional<CaptureConfiguration> configuration = std::nullopt);
+    // The window and mode of the latest window capture that started, for "Repeat last window".
+    const std::optional<CaptureWindow>& lastWindow() const { return lastWindow_; }
+    bool lastWindowIsVisible() const { return lastWindowIsVisible_; }
+    // Captures the remembered region again on its display, with the current capture preferences, and
+    // hands it to the result presentation (CaptureFlow_Repeat.cpp).
+    void repeatRegion();
+    const std::optional<RememberedRegion>& lastRegion() const { return lastRegion_; }
+
+    // Replaces the modal picker dialog (tests answer it directly).
+    void setWindowPicker(WindowPicker picker) { windowPicker_ = std::move(picker); }
+
     // Translates the countdown's texts; without one the English texts show.
     void setLocalizer(const Localizer* localizer) { localizer_ = localizer; }
     // What the region overlay's canvas is built over.
@@ -92,10 +128,19 @@ private:
                       QUuid id);
     void finishCapture(const CapturedFrame& frame, const Scene& scene, const Rect& rect, QUuid id);
     void captureFailed(const std::exception_ptr& error, QUuid id);
+    void presentWindowPicker(const std::vector<CaptureWindow>& windows, CaptureConfiguration configuration,
+                             QUuid id);
+    void runWindowContentTask(const CaptureWindow& window, CaptureConfiguration configuration, QUuid id);
+    void runVisibleWindowTask(const CaptureWindow& window, CaptureConfiguration configuration, QUuid id);
+    // Ends the capture `id` with `result` in the host's result presentation, if it is still current.
+    void presentCompletedCapture(const CaptureResult& result, QUuid id);
     // The overlay is the open one of the capture in flight and its display is unchanged.
     bool isLive(const RegionCaptureOverlay* overlay) const;
     void prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver);
-    void copyRegion(const Rect& region);
+    // `keepTask`: the overlay stays open after the copy ("Copy and keep task").
+    void copyRegion(const Rect& region, bool keepTask = false);
+    // The task commands of the overlay's command bar (CaptureFlow_Commands.cpp).
+    void connectRegionCommands(RegionCaptureOverlay& overlay);
 
     CaptureService& service_;
     ClipboardCopier& copier_;
@@ -114,6 +159,10 @@ private:
     std::shared_ptr<OperationProgress> captureProgress_;
     const Localizer* localizer_ = nullptr;
     RegionCaptureOverlay::Services overlayServices_;
+    std::optional<RememberedRegion> lastRegion_;
+    std::optional<CaptureWindow> lastWindow_;
+    bool lastWindowIsVisible_ = false;
+    WindowPicker windowPicker_;
 };
 
 } // namespace zavo

@@ -6,6 +6,7 @@
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "ScreenCaptureBackend.h"
 #include "UserDefaults.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -68,7 +69,13 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
     dimensions_->setGraphicsEffect(shadow);
     dimensions_->hide();
 
+    commandBar_ = std::make_unique<RegionCommandBar>(*this, *canvas_, services.localizer);
+
     QPointer<RegionCaptureOverlay> self(this);
+    canvas_->onToolChanged = [self] {
+        if (self)
+            self->rebuildCommands();
+    };
     canvas_->onRegionChanged = [self] {
         if (self)
             self->regionChanged();
@@ -99,8 +106,31 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
             return;
         self->canvas_->syncCaptureSelection();
         self->canvas_->update();
+        self->rebuildCommands();
     };
     regionChanged();
+    if (initialSelection)
+        rebuildCommands();
+}
+
+void RegionCaptureOverlay::rebuildCommands(bool force) {
+    if (invalidated_)
+        return;
+    commandBar_->rebuild(validRegion(), visibleArea(), force);
+}
+
+Rect RegionCaptureOverlay::visibleArea() const {
+    const Rect bounds(0, 0, frame_.logicalSize.width, frame_.logicalSize.height);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (platform::displayNumber(screen->name()) != target_.screenID)
+            continue;
+        const QRect available = screen->availableGeometry();
+        const Rect visible(available.x() - target_.frame.minX(), available.y() - target_.frame.minY(),
+                           available.width(), available.height());
+        const Rect inside = visible.intersection(bounds);
+        return inside.isNull() ? bounds : inside;
+    }
+    return bounds;
 }
 
 RegionCaptureOverlay::~RegionCaptureOverlay() {
@@ -163,8 +193,11 @@ void RegionCaptureOverlay::regionChanged() {
     regionRevision_ = QUuid::createUuid();
     const auto region = validRegion();
     dimensions_->setVisible(region.has_value());
-    if (!region)
+    if (!region) {
+        commandBar_->rebuild(std::nullopt, visibleArea());
         return;
+    }
+    commandBar_->position(region, visibleArea(), dragging_);
     dimensions_->setText(dimensionText(region, canvas_->capturePixelScale()));
     // Centred under the region and kept inside the display; inside the region's bottom edge when
     // there is no room below it.
@@ -180,13 +213,19 @@ void RegionCaptureOverlay::regionChanged() {
 }
 
 void RegionCaptureOverlay::regionDrag(bool started) {
-    if (started || invalidated_)
+    dragging_ = started;
+    if (invalidated_)
         return;
+    if (started) {
+        commandBar_->position(validRegion(), visibleArea(), true);
+        return;
+    }
     if (const auto region = validRegion()) {
         if (!initialSelection_)
             initialSelection_ = region;
         canvas_->setSelectionMode(false);
     }
+    rebuildCommands();
 }
 
 QString RegionCaptureOverlay::dimensionText(std::optional<Rect> region, Size pixelScale) {

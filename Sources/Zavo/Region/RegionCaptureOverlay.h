@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureRecords.h"
 #include "Document/Scene.h"
+#include "Region/RegionCommandBar.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -77,6 +78,13 @@ public:
     std::function<void(const Rect&)> onCopy;    // Ctrl+C with a valid region
     std::function<void()> onSessionEnded;       // once, from invalidateSession
 
+    // The command bar next to the region (RegionCommandBar); its task commands are the host's.
+    RegionCommandBar& commandBar() const { return *commandBar_; }
+    // Rebuilds the bar when what it shows changed, or always when forced.
+    void rebuildCommands(bool force = false);
+    // The visible part of the overlay's display, in the overlay's points.
+    Rect visibleArea() const;
+
     // The pixel size of a region as the dimension label shows it ("800 × 600"); empty without one.
     static QString dimensionText(std::optional<Rect> region, Size pixelScale);
 
@@ -101,6 +109,8 @@ private:
     std::optional<Rect> initialSelection_;
     bool invalidated_ = false;
     bool holdsKeyboard_ = false;
+    bool dragging_ = false;
+    std::unique_ptr<RegionCommandBar> commandBar_;
 };
 
 } // namespace zavo

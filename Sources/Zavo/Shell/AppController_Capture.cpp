@@ -72,6 +72,21 @@ void AppController::setupCapture() {
     captureFlow_->setLocalizer(localizer_);
     captureFlow_->setOverlayServices({defaults_, center_, localizer_});
 
+    QPointer<AppController> self(this);
+    commandHandlers[QStringLiteral("capture-window")] = [self] {
+        if (self)
+            self->capture(CaptureKind::window);
+    };
+    commandHandlers[QStringLiteral("repeat-region")] = [self] {
+        if (self)
+            self->captureFlow_->repeatRegion();
+    };
+    commandHandlers[QStringLiteral("repeat-window")] = [self] {
+        if (self && self->captureFlow_->lastWindow())
+            self->captureFlow_->captureWindow(*self->captureFlow_->lastWindow(),
+                                              self->captureFlow_->lastWindowIsVisible());
+    };
+
     // An overlay whose display was unplugged, moved or rescaled ends with the change.
     const auto watch = [this](QScreen* screen) {
         connect(screen, &QScreen::geometryChanged, this, [this] { captureFlow_->screensChanged(); });

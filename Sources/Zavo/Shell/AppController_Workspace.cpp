@@ -1,3 +1,4 @@
+#include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "PlatformInfo.h"
 #include "ScreenCaptureBackend.h"
@@ -43,10 +44,6 @@ void AppController::makeWorkspace() {
         if (!self)
             return;
         qCInfo(workspaceLog) << "capture requested:" << kindName(kind) << "screen" << screen.value_or(-1);
-        // The window picker is not there yet: hiding the workspace for a capture that cannot follow
-        // would only lose the user's place.
-        if (kind == CaptureKind::window)
-            return;
         // A display button names the screen by its place in the list it was built from; the capture
         // knows displays by number. A screen gone since the page was built is passed on as a number no
         // display has, so the capture reports it instead of taking another display.
@@ -58,6 +55,23 @@ void AppController::makeWorkspace() {
                            : 0;
         }
         self->capture(kind, screenID, configuration);
+    };
+    actions.repeatRegion = [self] {
+        if (self)
+            self->captureFlow().repeatRegion();
+    };
+    actions.hasLastRegion = [self] {
+        return self && self->captureFlow().lastRegion().has_value();
+    };
+    actions.repeatWindow = [self] {
+        if (!self)
+            return;
+        CaptureFlow& flow = self->captureFlow();
+        if (flow.lastWindow())
+            flow.captureWindow(*flow.lastWindow(), flow.lastWindowIsVisible());
+    };
+    actions.hasLastWindow = [self] {
+        return self && self->captureFlow().lastWindow().has_value();
     };
     actions.loadURLs = [self](const QStringList& paths) {
         if (self)

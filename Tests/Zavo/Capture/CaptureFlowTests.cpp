@@ -490,5 +490,74 @@ TEST(CaptureFlow, ARefusedCopyLeavesAnotherCopyInFlightAlone) {
     f.flow.cancelCapture();
 }
 
+// A region confirmed on the right display (scale 2), then taken again without the overlay.
+TEST(CaptureFlow, RepeatLastRegionTakesTheRememberedRegionOnItsDisplay) {
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> before;
+        std::vector<std::string> toasts;
+        bool captured;
+    };
+    const Case cases[] = {
+        {"same display", [](Fixture&) {}, {}, true},
+        {"display rescaled",
+         [](Fixture& f) {
+             f.backend->screens[1].scale = 1;
+             f.backend->screens[1].pixelSize = Size{320, 240};
+         },
+         {"Select a region again after the display configuration changes"},
+         false},
+        {"display moved",
+         [](Fixture& f) { f.backend->screens[1].frame = Rect(401, 0, 320, 240); },
+         {"Select a region again after the display configuration changes"},
+         false},
+        {"long screenshot",
+         [](Fixture& f) { f.host.longScreenshot = true; },
+         {"Finish or cancel the long screenshot first"},
+         false},
+        {"composing", [](Fixture& f) { f.host.composing = true; }, {}, false},
+        {"modal", [](Fixture& f) { f.host.modal = true; }, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.flow.repeatRegion();
+        EXPECT_EQ(f.host.toasts,
+                  std::vector<std::string>{"Select a region again after the display configuration changes"})
+            << "nothing remembered yet";
+        f.host.toasts.clear();
+
+        f.backend->pointer = {500, 10};
+        f.flow.capture(CaptureKind::region);
+        RegionCaptureOverlay* overlay = f.overlay();
+        ASSERT_TRUE(overlay);
+        mouse(overlay, QEvent::MouseButtonPress, QPoint(10, 20));
+        mouse(overlay, QEvent::MouseMove, QPoint(60, 50));
+        mouse(overlay, QEvent::MouseButtonRelease, QPoint(60, 50));
+        key(overlay, Qt::Key_Return);
+        ASSERT_TRUE(test::spinUntil([&] { return !f.host.results.empty(); }));
+        ASSERT_TRUE(f.flow.lastRegion());
+        EXPECT_EQ(f.flow.lastRegion()->screenID, 2u);
+        EXPECT_EQ(f.flow.lastRegion()->rect, Rect(10, 20, 50, 30));
+
+        c.before(f);
+        // The repeat follows the preferences of now: the cursor is asked for although the first capture
+        // did not ask for it.
+        f.defaults.set(QStringLiteral("includeCursor"), DefaultsValue(true));
+        f.flow.repeatRegion();
+        EXPECT_EQ(f.host.toasts, c.toasts);
+        if (c.captured) {
+            ASSERT_TRUE(test::spinUntil([&] { return f.host.results.size() == 2; }));
+            EXPECT_EQ(f.host.results[1].image.size(), QSize(100, 60));
+            EXPECT_TRUE(f.backend->lastIncludeCursor);
+            EXPECT_FALSE(f.flow.selectionPanel()) << "a repeat opens no overlay";
+        } else {
+            test::spinUntil([] { return false; }, 30);
+            EXPECT_EQ(f.host.results.size(), 1u);
+        }
+        EXPECT_FALSE(f.flow.captureID());
+    }
+}
+
 } // namespace
 } // namespace zavo

@@ -1,0 +1,36 @@
+// The region overlay's command bar, as the capture flow serves it.
+#include "Capture/CaptureFlow.h"
+#include "Region/RegionCaptureOverlay.h"
+
+namespace zavo {
+
+void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
+    QPointer<CaptureFlow> self(this);
+    QPointer<RegionCaptureOverlay> guard(&overlay);
+    RegionCommandBar& bar = overlay.commandBar();
+    bar.isLive = [self, guard] {
+        return self && self->isLive(guard);
+    };
+    const auto copy = [self, guard](bool keepTask) {
+        return [self, guard, keepTask] {
+            if (!self || !self->isLive(guard))
+                return;
+            if (const auto region = guard->validRegion())
+                self->copyRegion(*region, keepTask);
+        };
+    };
+    bar.actions.copyKeep = copy(true);
+    bar.actions.copyFinish = copy(false);
+    bar.actions.cancel = [self, guard] {
+        if (self && guard && guard->onCancel)
+            guard->onCancel();
+    };
+    // Commands whose work this build does not do yet say so instead of doing nothing.
+    bar.actions.unavailable = [self, guard](const QString& key) {
+        if (self && self->isLive(guard))
+            self->toasts_.toast(self->localized(key) + QStringLiteral(" is not available yet"));
+    };
+    overlay.rebuildCommands(true);
+}
+
+} // namespace zavo

@@ -1,0 +1,181 @@
+#include "Region/RegionCommandBar.h"
+
+#include "Canvas/CanvasView.h"
+#include "Editing/SceneModel.h"
+#include "Kit/CommandPanelView.h"
+#include "Kit/CommandRows.h"
+#include "Localization/Localizer.h"
+#include "Region/RegionCommandPlacement.h"
+
+#include <QLabel>
+
+namespace zavo {
+
+RegionCommandState RegionCommandState::of(CanvasView& canvas) {
+    SceneModel& model = canvas.model();
+    return {canvas.currentRevision(),
+            model.tool(),
+            model.style(),
+            model.selected(),
+            canvas.selectionMode(),
+            canvas.textMark().has_value(),
+            canvas.regionHistoryActive,
+            canvas.canUndoEditing(),
+            canvas.canRedoEditing()};
+}
+
+const std::vector<Tool>& RegionCommandBar::tools() {
+    static const std::vector<Tool> table{Tool::select, Tool::arrow,  Tool::rectangle, Tool::ellipse,
+                                         Tool::line,   Tool::pen,    Tool::highlight, Tool::number,
+                                         Tool::text,   Tool::mosaic, Tool::cover};
+    return table;
+}
+
+RegionCommandBar::RegionCommandBar(QWidget& overlay, CanvasView& canvas, const Localizer* localizer)
+    : overlay_(overlay), canvas_(canvas), localizer_(localizer) {}
+
+RegionCommandBar::~RegionCommandBar() {
+    if (commands_)
+        commands_->deleteLater();
+}
+
+std::function<void()> RegionCommandBar::command(const QString& key,
+                                                const std::function<void()>& action) const {
+    const auto unavailable = actions.unavailable;
+    return [key, action, unavailable] {
+        if (action)
+            action();
+        else if (unavailable)
+            unavailable(key);
+    };
+}
+
+void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, bool force) {
+    if (!region) {
+        if (commands_)
+            commands_->deleteLater();
+        commands_ = nullptr;
+        state_.reset();
+        return;
+    }
+    const RegionCommandState state = RegionCommandState::of(canvas_);
+    if (!force && state_ == state && commands_ && commands_->parentWidget() == &overlay_) {
+        position(region, visible, false);
+        return;
+    }
+    state_ = state;
+    if (commands_)
+        commands_->deleteLater();
+
+    const Scene& scene = canvas_.model().scene();
+    QList<QWidget*> toolButtons;
+    for (const Tool tool : tools())
+        toolButtons.append(annotationToolButton(tool, scene, !state.selecting && tool == state.tool,
+                                                [this, tool] { pressTool(tool); }));
+
+    const auto text = [this](const QString& key) {
+        return localizer_ ? localizer_->string(key) : key;
+    };
+    QWidget* properties = nullptr;
+    if (state.selecting) {
+        auto* title = new QLabel(text(QStringLiteral("Selection")));
+        QFont bold = title->font();
+        bold.setPointSizeF(12);
+        bold.setWeight(QFont::DemiBold);
+        title->setFont(bold);
+        auto* hint = new QLabel(text(QStringLiteral("Drag corners or use arrow keys to adjust")));
+        QFont plain = hint->font();
+        plain.setPointSizeF(13);
+        hint->setFont(plain);
+        hint->setObjectName(QStringLiteral("region-selection-hint"));
+        properties = annotationRow({title, hint}, 6, false);
+    } else {
+        // The tool's property bar is not part of this build; the row keeps its place.
+        properties = annotationRow({}, 6, false);
+    }
+
+    const std::vector<MoreEntry> more{
+        {QStringLiteral("General settings"), QStringLiteral("slider.horizontal.3"),
+         command(QStringLiteral("General settings"), actions.settings)},
+        {QStringLiteral("Pin to desktop"), QStringLiteral("pin"),
+         command(QStringLiteral("Pin to desktop"), actions.pin)},
+        {QStringLiteral("Magnifier and color picker"), QStringLiteral("eyedropper"),
+         command(QStringLiteral("Magnifier and color picker"), actions.inspector)},
+        {QStringLiteral("Open in image editor"), QStringLiteral("square.and.pencil"),
+         command(QStringLiteral("Open in image editor"), actions.openEditor)},
+        {QStringLiteral("Layers"), QStringLiteral("square.3.layers.3d"),
+         command(QStringLiteral("Layers"), actions.layers)},
+    };
+    ActionButton* moreButton = commandMoreButton(more);
+    moreButton->setObjectName(QStringLiteral("task-more"));
+    ActionButton* ocr = commandTextButton(QStringLiteral("OCR"), QStringLiteral("text.viewfinder"),
+                                          command(QStringLiteral("OCR"), actions.ocr));
+    ActionButton* import =
+        commandTextButton(QStringLiteral("Import from clipboard"), QStringLiteral("doc.on.clipboard"),
+                          command(QStringLiteral("Import from clipboard"), actions.importClipboard));
+    ActionButton* save = commandPrimaryButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"),
+                                              command(QStringLiteral("Save"), actions.save));
+    save->setObjectName(QStringLiteral("region-save"));
+    save->setCommandEnabled(!(actions.preparingSave && actions.preparingSave()));
+    ActionButton* copyKeep =
+        commandPrimaryButton(QStringLiteral("Copy and keep task"), QStringLiteral("doc.on.clipboard"),
+                             command(QStringLiteral("Copy and keep task"), actions.copyKeep));
+    copyKeep->setObjectName(QStringLiteral("region-copy-keep"));
+    copyKeep->setCommandToolTip(
+        text(QStringLiteral("Copy the image, keep this task and switch apps. Return to this "
+                            "app to continue the same screenshot.")));
+    ActionButton* copy = commandPrimaryButton(QStringLiteral("Copy and finish"), QStringLiteral("doc.on.doc"),
+                                              command(QStringLiteral("Copy and finish"), actions.copyFinish));
+    copy->setObjectName(QStringLiteral("region-copy"));
+    copy->setCommandToolTip(text(QStringLiteral("Copy the image and finish this screenshot.")));
+    ActionButton* cancel = commandIconButton(QStringLiteral("Cancel"), QStringLiteral("xmark"),
+                                             command(QStringLiteral("Cancel"), actions.cancel));
+    cancel->setObjectName(QStringLiteral("region-cancel"));
+
+    const auto withDivider = [](QWidget* row) {
+        if (auto* stackView = row->findChild<CommandStack*>()) {
+            auto* divider = new CommandGroupDivider;
+            divider->setObjectName(QStringLiteral("command-group-divider"));
+            stackView->insertArrangedView(1, divider);
+            applyCommandGroupDividerSpacing(stackView);
+        }
+        return row;
+    };
+    QWidget* row1 = withDivider(fixedActionRow(toolButtons, {}));
+    QWidget* row3 = withDivider(fixedActionRow({ocr, import, moreButton}, {save, copyKeep, copy, cancel}));
+
+    auto* panel = new CommandPanelView({row1, properties, row3});
+    panel->setObjectName(QStringLiteral("region-commands"));
+    panel->setParent(&overlay_);
+    commands_ = panel;
+    position(region, visible, false);
+}
+
+void RegionCommandBar::position(std::optional<Rect> region, const Rect& visible, bool dragging) {
+    if (!commands_)
+        return;
+    commands_->setVisible(region && !dragging);
+    if (!region)
+        return;
+    const QSize preferred = commands_->preferredCommandSize();
+    const Rect frame = RegionCommandPlacement::commandFrame(
+        *region, visible,
+        Size{static_cast<double>(preferred.width()), static_cast<double>(preferred.height())});
+    commands_->setGeometry(static_cast<int>(frame.minX()), static_cast<int>(frame.minY()),
+                           static_cast<int>(frame.width()), static_cast<int>(frame.height()));
+    commands_->raise();
+}
+
+void RegionCommandBar::pressTool(Tool tool) {
+    if (isLive && !isLive())
+        return;
+    if (!canvas_.finishText())
+        return;
+    canvas_.regionHistoryActive = false;
+    canvas_.setSelectionMode(false);
+    SceneModel& model = canvas_.model();
+    model.selectTool(model.tool() == tool ? Tool::select : tool);
+    canvas_.setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace zavo

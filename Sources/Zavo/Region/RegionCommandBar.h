@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Document/InkStyle.h"
+#include "Document/ToolKinds.h"
+#include "Foundation/Geometry.h"
+#include "Kit/CommandPanelView.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QWidget;
+
+namespace zavo {
+
+class CanvasView;
+class Localizer;
+
+// What the bar shows; a rebuild is skipped while it stays equal and the bar is still installed.
+struct RegionCommandState {
+    QUuid revision;
+    Tool tool = Tool::select;
+    InkStyle style;
+    QSet<QUuid> selected;
+    bool selecting = false;
+    bool editingText = false;
+    bool regionHistory = false;
+    bool canUndo = false;
+    bool canRedo = false;
+
+    bool operator==(const RegionCommandState&) const = default;
+    static RegionCommandState of(CanvasView& canvas);
+};
+
+// The task commands of a region; an empty one is a command whose work this build does not do yet: it is
+// shown all the same and reports that it is unavailable through `unavailable`.
+struct RegionCommandActions {
+    std::function<void()> settings;
+    std::function<void()> pin;
+    std::function<void()> inspector;
+    std::function<void()> openEditor;
+    std::function<void()> layers;
+    std::function<void()> ocr;
+    std::function<void()> importClipboard;
+    std::function<void()> save;
+    std::function<void()> copyKeep;
+    std::function<void()> copyFinish;
+    std::function<void()> cancel;
+    std::function<bool()> preparingSave;
+    // The localization key of the command that is not available.
+    std::function<void(const QString&)> unavailable;
+};
+
+// The region overlay's command bar: the annotation tools, the property row (the selection hint in
+// selection mode), and the task commands, placed next to the region; rebuilt only when what it shows
+// changed.
+class RegionCommandBar {
+public:
+    // The tools of the bar, in their order.
+    static const std::vector<Tool>& tools();
+
+    RegionCommandBar(QWidget& overlay, CanvasView& canvas, const Localizer* localizer);
+    ~RegionCommandBar();
+
+    RegionCommandActions actions;
+    // The overlay's live check; tool buttons do nothing while it fails.
+    std::function<bool()> isLive;
+
+    // `region`: the valid region, none without one. `visible`: the visible part of the display in the
+    // overlay's points.
+    void rebuild(std::optional<Rect> region, const Rect& visible, bool force = false);
+    // Hides the bar while the region is dragged or invalid, otherwise places it next to the region.
+    void position(std::optional<Rect> region, const Rect& visible, bool dragging);
+
+    CommandPanelView* commands() const { return commands_; }
+    const std::optional<RegionCommandState>& state() const { return state_; }
+
+private:
+    void pressTool(Tool tool);
+    std::function<void()> command(const QString& key, const std::function<void()>& action) const;
+
+    QWidget& overlay_;
+    CanvasView& canvas_;
+    const Localizer* localizer_;
+    QPointer<CommandPanelView> commands_;
+    std::optional<RegionCommandState> state_;
+    std::optional<Rect> lastRegion_;
+    Rect lastVisible_;
+};
+
+} // namespace zavo

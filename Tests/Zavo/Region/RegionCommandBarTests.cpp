@@ -1,0 +1,156 @@
+#include "Canvas/CanvasView.h"
+#include "Editing/SceneModel.h"
+#include "Kit/ActionButton.h"
+#include "Kit/CommandRows.h"
+#include "MemoryDefaults.h"
+#include "NotificationCenter.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "WidgetTestSupport.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+void mouse(QWidget* canvas, QEvent::Type type, QPoint at) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::LeftButton, held, {});
+    QCoreApplication::sendEvent(canvas, &event);
+}
+
+struct Overlay {
+    // A region of 300 x 200 at (1000, 60), dragged as the user does, unless `dragged` is false.
+    explicit Overlay(bool dragged = true) {
+        test::ensureWidgetApplication();
+        QImage image(2400, 700, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        const CaptureDisplayState display{3, Rect(0, 0, 1000, 700), 1, Size{1000, 700},
+                                          Rect(0, 0, 1000, 700)};
+        overlay = std::make_unique<RegionCaptureOverlay>(
+            CapturedFrame{image, 3, Size{2400, 700}}, Scene(), CaptureDisplayTarget::from(display),
+            QUuid::createUuid(), std::nullopt, RegionCaptureServices{&defaults, &center, nullptr});
+        overlay->commandBar().actions.unavailable = [this](const QString& key) {
+            unavailable.push_back(key);
+        };
+        if (dragged) {
+            CanvasView& canvas = overlay->canvas();
+            mouse(&canvas, QEvent::MouseButtonPress, {1000, 60});
+            mouse(&canvas, QEvent::MouseMove, {1100, 100});
+            mouse(&canvas, QEvent::MouseMove, {1300, 260});
+            mouse(&canvas, QEvent::MouseButtonRelease, {1300, 260});
+        }
+    }
+    CommandPanelView* bar() const { return overlay->commandBar().commands(); }
+    template <class T = ActionButton> T* find(const QString& name) const {
+        return bar() ? bar()->findChild<T*>(name) : nullptr;
+    }
+    std::vector<ActionButton*> toolButtons() const {
+        std::vector<ActionButton*> tools;
+        for (ActionButton* button : bar()->findChildren<ActionButton*>())
+            if (button->commandRole() == ActionButton::CommandRole::tool)
+                tools.push_back(button);
+        return tools;
+    }
+
+    test::MemoryDefaults defaults;
+    NotificationCenter center;
+    std::unique_ptr<RegionCaptureOverlay> overlay;
+    std::vector<QString> unavailable;
+};
+
+TEST(RegionCommandBar, EveryCommandIsThereBelowTheRegion) {
+    Overlay o;
+    ASSERT_TRUE(o.bar());
+    EXPECT_TRUE(o.bar()->isVisibleTo(o.overlay.get()));
+    for (const char* name : {"region-save", "region-copy-keep", "region-copy", "region-cancel", "task-more"})
+        EXPECT_TRUE(o.find(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(o.bar()->findChildren<CommandGroupDivider*>(QStringLiteral("command-group-divider")).size(), 2);
+    EXPECT_EQ(o.toolButtons().size(), RegionCommandBar::tools().size());
+    // Centred under the region, 36 points below it.
+    const QRect frame = o.bar()->geometry();
+    EXPECT_EQ(frame.top(), 60 + 200 + 36);
+    EXPECT_NEAR(frame.x() + frame.width() / 2.0, 1150, 1);
+}
+
+TEST(RegionCommandBar, CommandsNotBuiltYetSayTheyAreUnavailable) {
+    Overlay o;
+    o.find(QStringLiteral("region-save"))->click();
+    EXPECT_EQ(o.unavailable, std::vector<QString>{QStringLiteral("Save")});
+    bool cancelled = false;
+    o.overlay->commandBar().actions.cancel = [&] {
+        cancelled = true;
+    };
+    o.overlay->rebuildCommands(true);
+    o.find(QStringLiteral("region-cancel"))->click();
+    EXPECT_TRUE(cancelled);
+    // While a save is being prepared the button waits; the forced rebuild after it enables it again.
+    bool preparing = true;
+    o.overlay->commandBar().actions.preparingSave = [&] {
+        return preparing;
+    };
+    o.overlay->rebuildCommands(true);
+    EXPECT_FALSE(o.find(QStringLiteral("region-save"))->commandEnabled());
+    preparing = false;
+    o.overlay->rebuildCommands(true);
+    EXPECT_TRUE(o.find(QStringLiteral("region-save"))->commandEnabled());
+}
+
+TEST(RegionCommandBar, RebuildsOnlyWhenWhatItShowsChanged) {
+    Overlay o;
+    QPointer<CommandPanelView> first = o.bar();
+    o.overlay->rebuildCommands();
+    EXPECT_EQ(o.bar(), first.data()) << "nothing changed: the same bar";
+
+    // Pressing a tool selects it; pressing it again returns to the select tool.
+    SceneModel& model = o.overlay->canvas().model();
+    ActionButton* arrow = o.toolButtons().at(1);
+    arrow->click();
+    EXPECT_EQ(model.tool(), Tool::arrow);
+    EXPECT_NE(o.bar(), first.data());
+    QPointer<CommandPanelView> second = o.bar();
+    o.toolButtons().at(1)->click();
+    EXPECT_EQ(model.tool(), Tool::select);
+    EXPECT_NE(o.bar(), second.data());
+
+    QPointer<CommandPanelView> third = o.bar();
+    o.overlay->rebuildCommands(true);
+    EXPECT_NE(o.bar(), third.data()) << "a forced rebuild always builds";
+}
+
+TEST(RegionCommandBar, DraggingHidesTheBarAndKeepsTheLabel) {
+    Overlay o(false);
+    EXPECT_FALSE(o.bar()) << "no region, no bar";
+    CanvasView& canvas = o.overlay->canvas();
+    mouse(&canvas, QEvent::MouseButtonPress, {100, 100});
+    mouse(&canvas, QEvent::MouseMove, {200, 150});
+    mouse(&canvas, QEvent::MouseMove, {300, 200});
+    if (o.bar()) {
+        EXPECT_FALSE(o.bar()->isVisibleTo(o.overlay.get()));
+    }
+    EXPECT_TRUE(o.overlay->dimensions().isVisibleTo(o.overlay.get()));
+    mouse(&canvas, QEvent::MouseButtonRelease, {300, 200});
+    ASSERT_TRUE(o.bar());
+    EXPECT_TRUE(o.bar()->isVisibleTo(o.overlay.get()));
+    EXPECT_EQ(o.bar()->geometry().top(), 200 + 36);
+}
+
+TEST(RegionCommandBar, SelectionModeShowsTheHintAndNoSelectedTool) {
+    Overlay o;
+    o.overlay->canvas().setSelectionMode(true);
+    o.overlay->rebuildCommands(true);
+    o.overlay->rebuildCommands();
+    ASSERT_TRUE(o.bar());
+    const auto* hint = o.bar()->findChild<QLabel*>(QStringLiteral("region-selection-hint"));
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->text(), QStringLiteral("Drag corners or use arrow keys to adjust"));
+    for (ActionButton* tool : o.toolButtons())
+        EXPECT_FALSE(tool->commandSelected()) << tool->localizationKey().toStdString();
+    // Any tool leaves selection mode.
+    o.toolButtons().at(2)->click();
+    EXPECT_FALSE(o.overlay->canvas().selectionMode());
+}
+
+} // namespace
+} // namespace zavo
