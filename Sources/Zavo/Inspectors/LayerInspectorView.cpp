@@ -508,11 +508,11 @@ QWidget* LayerInspectorView::layersSection(const Snapshot& s) {
             views.append(objectRow(s, object));
     }
 
-    const QList<QUuid> selection(s.selection.begin(), s.selection.end());
-    auto visibility = [self, selection](bool visible) {
-        return [self, selection, visible] {
+    // The selection is read when the button is clicked: a rebuild may have waited for typing to end.
+    auto visibility = [self](bool visible) {
+        return [self, visible] {
             if (self && self->canChange())
-                self->model_.setObjectsVisible(QSet<QUuid>(selection.begin(), selection.end()), visible);
+                self->model_.setObjectsVisible(self->model_.selected(), visible);
         };
     };
     auto* show =

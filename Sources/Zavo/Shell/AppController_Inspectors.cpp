@@ -32,7 +32,8 @@ void AppController::inspectCurrentCanvasPixels() {
         toast(QStringLiteral("No image open"));
         return;
     }
-    if (canvas->hasMarkedFieldText() || !canvas->finishText()) {
+    // A field still being typed in is committed first; one that refuses to let go stops the command.
+    if (!canvas->finishPropertyFieldEditing() || !canvas->finishText()) {
         toast(QStringLiteral("Finish composing text first"));
         return;
     }
@@ -64,8 +65,8 @@ void AppController::inspectCurrentCanvasPixels() {
             // The picture stands for one state of one open document; anything else drops it silently.
             if (!self || !canvas || canvas->currentRevision() != revision || canvas->selectionMode() ||
                 canvas->textSession() || canvas->draft() || canvas->dragScene() ||
-                canvas->hasMarkedFieldText() || !document || !document->isOpen() ||
-                self->documentOf(*canvas) != document)
+                canvas->hasMarkedFieldText() || canvas->hasPendingPropertyField() || !document ||
+                !document->isOpen() || self->documentOf(*canvas) != document)
                 return;
             try {
                 cancellation->commit(

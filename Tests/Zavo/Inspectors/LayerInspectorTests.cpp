@@ -414,6 +414,34 @@ TEST_F(LayerInspectorTest, TypingDefersTheRebuild) {
     EXPECT_EQ(label("layer-count"), "1 / 1");
 }
 
+// While a rebuild waits for typing to end, hiding the selection hides what is selected now, not what
+// was selected when the panel was last built.
+TEST_F(LayerInspectorTest, HidingTheSelectionTakesTheCurrentSelection) {
+    const Mark first = markAt(Tool::rectangle, 20, 20);
+    const Mark second = markAt(Tool::rectangle, 60, 60);
+    seed({first, second});
+    model.setSelected({first.id});
+    open();
+    QApplication::setActiveWindow(panel.get());
+    QLineEdit* opacity = field("inspector-opacity");
+    opacity->setFocus();
+    if (!opacity->hasFocus())
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    opacity->setText("55");
+    model.setSelected({second.id});
+    ASSERT_TRUE(panel->deferredRefresh());
+    press("layers-hide-selected");
+    const auto visible = [this](const QUuid& id) {
+        for (const Mark& mark : model.scene().marks())
+            if (mark.id == id)
+                return mark.visible;
+        ADD_FAILURE() << "no such mark";
+        return false;
+    };
+    EXPECT_TRUE(visible(first.id));
+    EXPECT_FALSE(visible(second.id));
+}
+
 TEST_F(LayerInspectorTest, Looks) {
     Mark text = Mark(Tool::text, {Point{5, 5}}, QStringLiteral("Label"), styleOf(InkColor::black()), 1);
     Mark rect = markAt(Tool::rectangle, 20, 20);

@@ -6,6 +6,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 namespace zavo {
@@ -68,6 +69,47 @@ TEST(PixelInspectionHosting, AChangeWhilePreparingDropsThePicture) {
     ASSERT_TRUE(model.commit(changed));
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.operations().isEmpty(); }, 10000));
     EXPECT_EQ(app.inspector().window(), nullptr);
+}
+
+// A value still being typed in a property field of the task window is committed before the picture is
+// prepared, so the inspected image follows it and the command goes ahead.
+TEST(PixelInspectionHosting, CommitsAFieldBeingTypedInBeforePreparing) {
+    int committed = 0; // outlives the field
+    test::ShellFixture fixture;
+    InspectionDocument open(fixture);
+    AppController& app = open.app;
+    auto* field = new QLineEdit(open.document->window());
+    field->show();
+    QObject::connect(field, &QLineEdit::editingFinished, [&] { ++committed; });
+    field->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QCoreApplication::sendEvent(field, &typed);
+    ASSERT_TRUE(open.document->canvas().hasPendingPropertyField());
+
+    app.inspectCurrentCanvasPixels();
+    EXPECT_EQ(committed, 1);
+    EXPECT_TRUE(fixture.toasts.shown.empty());
+    EXPECT_FALSE(app.operations().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.operations().isEmpty(); }, 10000));
+    ASSERT_NE(app.inspector().window(), nullptr);
+    app.inspector().window()->close();
+}
+
+// Typing in a property field of the task window while the picture is prepared makes the picture stale.
+TEST(PixelInspectionHosting, TypingInAFieldWhilePreparingDropsThePicture) {
+    test::ShellFixture fixture;
+    InspectionDocument open(fixture);
+    AppController& app = open.app;
+    auto* field = new QLineEdit(open.document->window());
+    field->show();
+    app.inspectCurrentCanvasPixels();
+    field->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QCoreApplication::sendEvent(field, &typed);
+    ASSERT_TRUE(open.document->canvas().hasPendingPropertyField());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.operations().isEmpty(); }, 10000));
+    EXPECT_EQ(app.inspector().window(), nullptr);
+    EXPECT_TRUE(fixture.toasts.shown.empty());
 }
 
 } // namespace
