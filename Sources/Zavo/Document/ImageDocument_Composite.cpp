@@ -30,8 +30,8 @@ std::function<QImage(OperationCancellation&)> ImageDocument::compositePreparatio
 }
 
 void ImageDocument::prepareComposite(const QString& title, bool ocr, CompositeDelivery deliver) {
-    // An open composition cannot be committed, so the picture could not show what the user typed.
-    if (canvas_->hasMarkedFieldText() || !canvas_->finishText())
+    // Typed values are committed first so the picture shows them; an open composition cannot be.
+    if (!inputIdle())
         return;
     const QImage capturedBase = base();
     const Scene capturedScene = shownScene();

@@ -44,8 +44,8 @@ Scene ImageDocument::shownScene() const {
 }
 
 bool ImageDocument::preparedResultApplies(const QUuid& revision) const {
-    return currentRevision() == revision && !canvas_->selectionMode() && !canvas_->textMark() &&
-           !canvas_->mouseTracking() && !canvas_->hasMarkedFieldText();
+    return currentRevision() == revision && !canvasBusy() && !canvas_->hasMarkedFieldText() &&
+           !canvas_->hasPendingPropertyField();
 }
 
 void ImageDocument::finishCrop(const Rect& selection) {

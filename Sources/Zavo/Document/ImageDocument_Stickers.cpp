@@ -163,7 +163,7 @@ void ImageDocument::insertPreparedStickers(QList<Sticker> stickers,
         finish(nullptr);
         return;
     }
-    if (canvasBusy() || canvas_->hasMarkedFieldText()) {
+    if (canvasBusy() || canvas_->hasMarkedFieldText() || canvas_->hasPendingPropertyField()) {
         app_.toast(staleResultMessage, TransientToastContent::Kind::warning);
         finish(nullptr);
         return;

@@ -10,6 +10,8 @@
 #include "Rendering/SceneRenderer.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -99,6 +101,44 @@ TEST_F(CompositeFixture, AChangedDocumentGetsNoComposite) {
     ASSERT_EQ(shell.toasts.shown.size(), 1u);
     EXPECT_EQ(shell.toasts.shown[0].text, QStringLiteral("Document changed. Try the action again."));
     EXPECT_TRUE(document.operations().empty());
+}
+
+TEST_F(CompositeFixture, AHalfTypedPropertyValueIsCommittedIntoTheComposite) {
+    ImageDocument& document = open();
+    // A property field whose value, once committed, adds a mark to the picture.
+    auto* field = new QLineEdit(document.window());
+    field->show();
+    field->setFocus();
+    QObject::connect(field, &QLineEdit::editingFinished, [&document] {
+        EXPECT_TRUE(document.model().commit(adding(document.model().scene(), markAt(Tool::ellipse, 70, 10))));
+    });
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QCoreApplication::sendEvent(field, &typed);
+    ASSERT_TRUE(document.canvas().hasPendingPropertyField());
+    const qsizetype marks = document.model().scene().marks().size();
+
+    document.prepareComposite(QStringLiteral("Preparing image…"), false, collect());
+    EXPECT_FALSE(document.canvas().hasPendingPropertyField());
+    EXPECT_EQ(document.model().scene().marks().size(), marks + 1);
+    settle();
+    ASSERT_EQ(delivered.size(), 1u);
+    const QImage expected = SceneRenderer::composite(document.base(), document.model().scene(),
+                                                     document.size(), 1, std::nullopt, false, true);
+    EXPECT_TRUE(delivered[0].image == expected);
+    EXPECT_EQ(delivered[0].revision, document.currentRevision());
+    EXPECT_TRUE(shell.toasts.shown.empty());
+}
+
+TEST_F(CompositeFixture, AFieldFocusedWhileTheCompositeIsPreparedDropsIt) {
+    ImageDocument& document = open();
+    document.prepareComposite(QStringLiteral("Preparing image…"), false, collect());
+    auto* field = new QLineEdit(document.window());
+    field->show();
+    field->setFocus();
+    settle();
+    EXPECT_TRUE(delivered.empty());
+    ASSERT_EQ(shell.toasts.shown.size(), 1u);
+    EXPECT_EQ(shell.toasts.shown[0].text, QStringLiteral("Document changed. Try the action again."));
 }
 
 TEST_F(CompositeFixture, OnlyTheNewestRecognitionDelivers) {

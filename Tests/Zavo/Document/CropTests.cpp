@@ -234,6 +234,13 @@ TEST_F(CropFixture, ChangesWhileTheImageIsPreparedDropTheResult) {
          [](ImageDocument& d) {
              d.canvas().setSelectionMode(true);
          }},
+        {"a property field still being edited",
+         [](ImageDocument& d) {
+             auto* field = new QLineEdit(d.window());
+             field->show();
+             field->setFocus();
+             ASSERT_TRUE(d.canvas().hasPendingPropertyField());
+         }},
     };
     for (const Case& c : cases) {
         ImageDocument& document = open();

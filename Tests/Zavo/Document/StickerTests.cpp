@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -233,6 +234,13 @@ TEST_F(StickerFixture, ChangesOrBusyCanvasDropThePreparedStickers) {
         {"a crop started",
          [](ImageDocument& d) {
              d.beginCrop();
+         }},
+        {"a property field still being edited",
+         [](ImageDocument& d) {
+             auto* field = new QLineEdit(d.window());
+             field->show();
+             field->setFocus();
+             ASSERT_TRUE(d.canvas().hasPendingPropertyField());
          }},
     };
     for (const Case& c : cases) {
