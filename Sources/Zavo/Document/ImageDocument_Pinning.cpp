@@ -21,7 +21,8 @@ struct PreparedPin {
 } // namespace
 
 void ImageDocument::pinToDesktop() {
-    if (!isOpen() || !canvas_->finishText())
+    // Typed values in the canvas's input windows and the text being edited become part of the image.
+    if (!isOpen() || !canvas_->finishPropertyFieldEditing(nullptr) || !canvas_->finishText())
         return;
     canvas_->cancelGesture();
     const std::optional<DesktopInsertionTarget> target = app_.captureDesktopInsertionTarget();

@@ -61,7 +61,8 @@ std::optional<QString> askName() {
 
 } // namespace
 
-StylePanelPresets::StylePanelPresets(StylePanel& panel) : QObject(&panel), panel_(panel) {
+StylePanelPresets::StylePanelPresets(StylePanel& panel)
+    : QObject(&panel), panel_(panel), openedWithHost_(panel.canvas_ != nullptr) {
     bool failed = false;
     presets_ = loadStored(failed);
     // A damaged or oversized stored set opens the panel with no presets; it is left as it is.
@@ -123,14 +124,27 @@ bool StylePanelPresets::canApply() const {
         return false;
     CanvasView* canvas = panel_.canvas_;
     if (!canvas)
-        return true;
+        return !openedWithHost_;
     // The canvas counts compositions in the panel's own fields too: the panel is one of its input windows.
     if (propertyCanvas::hasMarkedFieldText(canvas))
         return false;
     const bool editing = propertyCanvas::hasTextEditor(canvas);
-    if (!canvas->selectionMode() && !editing && !canvas->gestureIsCurrent())
+    if (!canvas->selectionMode() && !editing && !canvas->gestureIsCurrent() &&
+        !canvas->hasPendingPropertyField())
         return true;
     return editing;
+}
+
+bool StylePanelPresets::commitFields() {
+    QWidget* field = panel_.window()->focusWidget();
+    auto* line = qobject_cast<QLineEdit*>(field);
+    if (!line || line->isReadOnly() || !line->isEnabled())
+        return true;
+    if (panel_.canvas_ && propertyCanvas::hasMarkedFieldText(panel_.canvas_))
+        return false;
+    // Leaving the field runs its action, which applies or marks the typed value.
+    line->clearFocus();
+    return panel_.window()->focusWidget() != line;
 }
 
 void StylePanelPresets::showFont(const QString& fontName) {
@@ -150,7 +164,7 @@ void StylePanelPresets::showFont(const QString& fontName) {
 }
 
 void StylePanelPresets::applyPreset() {
-    if (!canApply() || !menu_)
+    if (!commitFields() || !canApply() || !menu_)
         return;
     const QVariant chosen = menu_->currentData();
     if (menu_->currentIndex() <= 0 || !chosen.isValid())
@@ -205,7 +219,7 @@ void StylePanelPresets::applyPreset() {
 }
 
 void StylePanelPresets::savePreset() {
-    if (!canApply() || !panel_.acceptedForCommand())
+    if (!commitFields() || !canApply() || !panel_.acceptedForCommand())
         return;
     const std::optional<QString> typed = namePrompt ? namePrompt() : askName();
     if (!typed || stylePresets::isBlankPanelName(*typed))
@@ -231,7 +245,7 @@ void StylePanelPresets::savePreset() {
 }
 
 void StylePanelPresets::restoreDefaults() {
-    if (!canApply())
+    if (!commitFields() || !canApply())
         return;
     StylePanel& p = panel_;
     Tool tool = p.model_.tool();

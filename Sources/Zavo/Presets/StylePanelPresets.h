@@ -39,6 +39,9 @@ public:
     static inline std::function<std::optional<QString>()> namePrompt;
 
 private:
+    // Ends typing in the panel's own fields so the typed value takes effect; false while an input method
+    // composes there or a field keeps the keyboard.
+    bool commitFields();
     bool canApply() const;
     void fillMenu();
     void showFont(const QString& fontName);
@@ -47,6 +50,8 @@ private:
     StylePanel& panel_;
     stylePresets::Presets presets_;
     QComboBox* menu_ = nullptr;
+    // The panel was opened for a canvas: once that canvas is gone, the commands do nothing.
+    bool openedWithHost_ = false;
 };
 
 } // namespace zavo

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -68,6 +69,7 @@ StylePresetsWindow::StylePresetsWindow(DefaultsStore& defaults, Services service
     name_->setObjectName(QStringLiteral("style-presets-name"));
     name_->setAccessibleName(localized(QStringLiteral("Preset name")));
     name_->setMinimumWidth(240);
+    name_->installEventFilter(this);
 
     // The buttons hold the window only through their own lifetime: they die with it.
     ActionButton* rename = commandTextButton(QStringLiteral("Rename preset"), QStringLiteral("pencil"),
@@ -96,6 +98,12 @@ StylePresetsWindow::StylePresetsWindow(DefaultsStore& defaults, Services service
     QWidget* section = productSection(QStringLiteral("Custom style presets"), std::nullopt, content);
     pin(section, this, 18);
     refresh();
+}
+
+bool StylePresetsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == name_ && event->type() == QEvent::InputMethod)
+        composing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StylePresetsWindow::toast(const QString& key) const {
@@ -166,7 +174,7 @@ bool StylePresetsWindow::save(const stylePresets::Presets& presets) {
 
 void StylePresetsWindow::renamePreset() {
     const std::optional<QString> old = selectedName();
-    if (list_->currentIndex() < 0)
+    if (composing_ || list_->currentIndex() < 0)
         return;
     const std::optional<QString> name = stylePresets::acceptedName(name_->text());
     if (!name)
@@ -185,7 +193,7 @@ void StylePresetsWindow::renamePreset() {
 
 void StylePresetsWindow::deletePreset() {
     const std::optional<QString> name = selectedName();
-    if (!name || !presets_.count(*name))
+    if (composing_ || !name || !presets_.count(*name))
         return;
     const bool confirmed =
         services_.confirmDeletion ? services_.confirmDeletion(this, *name) : askDeletion(this, *name);
@@ -205,6 +213,8 @@ void StylePresetsWindow::deletePreset() {
 }
 
 void StylePresetsWindow::saveTextDefaults() {
+    if (composing_)
+        return;
     const std::optional<QString> name = stylePresets::acceptedName(name_->text());
     if (!name)
         return toast(QStringLiteral("Enter a valid preset name."));

@@ -44,6 +44,9 @@ public:
 
     const stylePresets::Presets& presets() const { return presets_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::optional<QString> selectedName() const;
     // The stored set, or none after the failure was reported.
@@ -58,6 +61,8 @@ private:
     QComboBox* list_ = nullptr;
     QLabel* detail_ = nullptr;
     QLineEdit* name_ = nullptr;
+    // An input method is composing in the name field: the commands wait until it is done.
+    bool composing_ = false;
 };
 
 } // namespace zavo

@@ -41,7 +41,7 @@ bool AppController::isInsertionTargetCurrent(const DesktopInsertionTarget& targe
     for (const ImageDocument* document : imageDocuments_) {
         const CanvasView& canvas = document->canvas();
         if (canvas.selectionMode() || propertyCanvas::hasTextEditor(&canvas) || canvas.gestureIsCurrent() ||
-            canvas.hasMarkedFieldText())
+            canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField())
             documentsBusy = true;
     }
     return target.isCurrent(*pinningDesktop_, mainWindowNumber(), documentsBusy);

@@ -7,7 +7,10 @@
 #include "Pinning/PinnedImageDesktop.h"
 #include "Pinning/PinnedImageWindow.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -78,6 +81,55 @@ TEST_F(DocumentPinningTest, ADesktopChangedDuringPreparationRefusesThePin) {
     EXPECT_EQ(desktop->windows().size(), 1);
     ASSERT_FALSE(toastTexts().isEmpty());
     // The toast table's short text for the message.
+    EXPECT_TRUE(shell.toasts.shown.back().text.startsWith("Desktop changed."));
+}
+
+// A value typed in a field of the document window is committed before the image is taken; while an
+// input method composes in such a field, nothing starts and nothing is said.
+TEST_F(DocumentPinningTest, PendingFieldInputIsFinishedFirst) {
+    ImageDocument& document = open();
+    CanvasView& canvas = document.canvas();
+    auto* field = new QLineEdit(canvas.window());
+    int committed = 0;
+    QObject::connect(field, &QLineEdit::editingFinished, [&] { ++committed; });
+    field->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QCoreApplication::sendEvent(field, &typed);
+    ASSERT_TRUE(canvas.hasPendingPropertyField());
+
+    canvas.markedFieldTextQuery = [] {
+        return true;
+    };
+    document.pinToDesktop();
+    EXPECT_TRUE(document.operations().empty());
+    spinUntil([] { return false; }, 200);
+    EXPECT_TRUE(desktop->windows().isEmpty());
+    EXPECT_TRUE(toastTexts().isEmpty());
+    EXPECT_EQ(committed, 0);
+
+    canvas.markedFieldTextQuery = nullptr;
+    document.pinToDesktop();
+    EXPECT_EQ(committed, 1);
+    EXPECT_FALSE(canvas.hasPendingPropertyField());
+    ASSERT_TRUE(settled(document));
+    EXPECT_EQ(desktop->windows().size(), 1);
+    EXPECT_TRUE(toastTexts().isEmpty());
+}
+
+// A field of an open document left with an uncommitted value while the image is prepared makes the
+// desktop side refuse the sticker.
+TEST_F(DocumentPinningTest, AFieldEditStartedDuringPreparationRefusesThePin) {
+    ImageDocument& document = open();
+    auto* field = new QLineEdit(document.canvas().window());
+    shell.app().pinValidated = [field] {
+        field->setFocus();
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+        QCoreApplication::sendEvent(field, &typed);
+    };
+    document.pinToDesktop();
+    ASSERT_TRUE(settled(document));
+    EXPECT_TRUE(desktop->windows().isEmpty());
+    ASSERT_FALSE(toastTexts().isEmpty());
     EXPECT_TRUE(shell.toasts.shown.back().text.startsWith("Desktop changed."));
 }
 

@@ -201,6 +201,24 @@ TEST_F(StylePanelPresetsTest, StalePanelRefusesEveryCommand) {
     EXPECT_EQ(store().load().size(), 1u);
 }
 
+// A panel opened for a canvas that has since gone does nothing, though its task model is still there.
+TEST_F(StylePanelPresetsTest, PanelWhoseCanvasIsGoneRefusesEveryCommand) {
+    savePresets({{"Wide", preset(8, 40)}});
+    addSelected(Tool::pen, 1);
+    open();
+    canvas.reset();
+    const InkStyle before = markStyle();
+    const InkStyle current = model.style();
+    choose("Wide");
+    control<ActionButton>("style-apply-preset")->click();
+    control<ActionButton>("style-restore-defaults")->click();
+    saveAs("Other");
+    EXPECT_EQ(markStyle(), before);
+    EXPECT_EQ(model.style(), current);
+    EXPECT_EQ(store().load().size(), 1u);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
 TEST_F(StylePanelPresetsTest, RestoreDefaultsTakesTheFactoryStyleOfTheRelevantTool) {
     struct Case {
         Tool tool;

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -162,6 +163,38 @@ TEST_F(StylePresetsWindowTest, SavesTheRememberedTextStyleOnlyUnderANewName) {
 }
 
 // A set that cannot be read opens no window; one that breaks later is reported and changes nothing.
+// While an input method composes in the name field, no command acts; once the composition ends they do.
+TEST_F(StylePresetsWindowTest, CommandsWaitForAnOpenComposition) {
+    const struct {
+        const char* button;
+        Presets afterwards;
+    } cases[] = {
+        {"style-presets-rename", {{"Other", style(2)}}},
+        {"style-presets-delete", {}},
+        {"style-presets-save-defaults", {{"Keep", style(2)}, {"Other", stylePresets::fallbackTextStyle()}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        store().save({{"Keep", style(2)}});
+        toasts.clear();
+        asked.clear();
+        open();
+        choose("Keep");
+        type("Other");
+        QInputMethodEvent composing(QStringLiteral("ni"), {});
+        QCoreApplication::sendEvent(name(), &composing);
+        press(c.button);
+        EXPECT_TRUE(toasts.isEmpty());
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_EQ(store().load(), Presets({{"Keep", style(2)}}));
+        QInputMethodEvent committed;
+        committed.setCommitString(QString());
+        QCoreApplication::sendEvent(name(), &committed);
+        press(c.button);
+        EXPECT_EQ(store().load(), c.afterwards);
+    }
+}
+
 TEST_F(StylePresetsWindowTest, UnreadableStoreIsReported) {
     defaults.values.insert_or_assign(QStringLiteral("stylePresets.v2"), DefaultsValue(QByteArray("][")));
     EXPECT_ANY_THROW(open());
