@@ -268,6 +268,8 @@ private:
     QString localized(const QString& key) const;
     // The canvas commits its text and no press is held; false refuses the command.
     bool inputIdle();
+    // The canvas is in the middle of something a finished result must not cut into: a crop selection,
+    // an open text editor, a held press, a composition in a property field or an uncommitted field.
     bool canvasBusy() const;
     QWidget* makeHeader();
     QWidget* makeStatusBar();

@@ -27,7 +27,8 @@ bool ImageDocument::inputIdle() {
 }
 
 bool ImageDocument::canvasBusy() const {
-    return canvas_->selectionMode() || canvas_->textMark().has_value() || canvas_->mouseTracking();
+    return canvas_->selectionMode() || canvas_->textMark().has_value() || canvas_->mouseTracking() ||
+           canvas_->hasMarkedFieldText() || canvas_->hasPendingPropertyField();
 }
 
 void ImageDocument::copyImage(bool keepingTask) {

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QWheelEvent>
 #include <cmath>
@@ -313,6 +314,51 @@ TEST_F(DocumentFixture, CopyKeepingTaskOrAfterAnEditLeavesTheWindowOpen) {
     document.copyImage(false);
     EXPECT_TRUE(listed(document));
     EXPECT_EQ(document.ownedClipboardID(), shell.app().clipboardID());
+}
+
+TEST_F(DocumentFixture, CopyLeavesTheWindowOpenWhileAPropertyFieldIsUnfinished) {
+    // The copy still succeeds, but a field the user is typing in (composing or not yet committed) keeps
+    // the task open; once the field is done, the next copy finishes the task.
+    struct Case {
+        const char* name;
+        std::function<void(ImageDocument&)> begin;
+        std::function<void(ImageDocument&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"composition",
+         [](ImageDocument& document) {
+             document.canvas().markedFieldTextQuery = [] {
+                 return true;
+             };
+         },
+         [](ImageDocument& document) {
+             document.canvas().markedFieldTextQuery = nullptr;
+         }},
+        {"uncommitted field",
+         [](ImageDocument& document) {
+             auto* field = new QLineEdit(document.window());
+             field->setObjectName(QStringLiteral("typed-field"));
+             field->setFocus();
+         },
+         [](ImageDocument& document) {
+             delete document.window()->findChild<QLineEdit*>(QStringLiteral("typed-field"));
+         }},
+    };
+    for (const Case& test : cases) {
+        ImageDocument& document = open();
+        document.prompts().copyComposite = [&](const QImage&, std::function<void()> copied) {
+            test.begin(document);
+            copied();
+        };
+        document.copyImage(false);
+        EXPECT_TRUE(listed(document)) << test.name;
+        test.end(document);
+        document.prompts().copyComposite = [&](const QImage&, std::function<void()> copied) {
+            copied();
+        };
+        document.copyImage(false);
+        EXPECT_FALSE(listed(document)) << test.name;
+    }
 }
 
 TEST_F(DocumentFixture, AfterSaveIsDroppedWhenTheSaveItWaitsForRefusesToStart) {
