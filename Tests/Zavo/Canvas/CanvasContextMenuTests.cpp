@@ -250,23 +250,30 @@ TEST_F(ContextMenuFixture, AdjustSelectionFinishesPendingPropertyFieldsFirst) {
     QObject::connect(field, &QLineEdit::editingFinished, [&] { ++committed; });
     canvas->setRegionCaptureMode(true);
     canvas->setSelectionRect(Rect(20, 20, 100, 80));
-    const auto typeIntoField = [&] {
+    // The rectangle is drawn; the user now annotates inside it.
+    canvas->setSelectionMode(false);
+    // The menu is built, then a property value is typed before its item is chosen.
+    const auto chooseAdjustWhileTyping = [&] {
+        const std::optional<Plan> plan = canvas->prepareContextMenu(QPointF(180, 140));
+        ASSERT_TRUE(plan);
+        std::unique_ptr<QMenu> menu(canvas->makeContextMenu(*plan));
         field->setFocus();
         QKeyEvent typed(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
         QCoreApplication::sendEvent(field, &typed);
         EXPECT_TRUE(canvas->hasPendingPropertyField());
+        for (QAction* action : menu->actions())
+            if (action->text() == "Adjust selection")
+                action->trigger();
     };
 
     // A field that refuses to let go keeps the canvas out of selection mode.
-    typeIntoField();
     field->setProperty(CanvasView::fieldRefusesLeavingProperty, true);
-    choose({180, 140}, "Adjust selection");
+    chooseAdjustWhileTyping();
     EXPECT_FALSE(canvas->selectionMode());
 
     field->setProperty(CanvasView::fieldRefusesLeavingProperty, false);
-    typeIntoField();
     committed = 0;
-    choose({180, 140}, "Adjust selection");
+    chooseAdjustWhileTyping();
     EXPECT_EQ(committed, 1);
     EXPECT_FALSE(canvas->hasPendingPropertyField());
     EXPECT_TRUE(canvas->selectionMode());
