@@ -117,7 +117,7 @@ void CanvasView::runContextMenuCommand(const CanvasContextMenuPlan::Item& item) 
             onDesktopEndSession();
         return;
     case Command::adjustSelection:
-        if (!finishText() || (finishPropertyFields && !finishPropertyFields()))
+        if (!finishText() || !finishPropertyFieldEditing())
             return;
         cancelGesture();
         setSelectionMode(true);

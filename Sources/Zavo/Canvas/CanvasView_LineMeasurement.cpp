@@ -165,9 +165,10 @@ bool CanvasView::canMakeSelectedLineHorizontal() const {
 bool CanvasView::makeSelectedLineHorizontal() {
     if (selectionMode_ || textMark_ || start_)
         return false;
-    if (finishPropertyFields && !finishPropertyFields())
+    if (!finishPropertyFieldEditing())
         return false;
-    if (selectionMode_ || textMark_ || start_ || hasMarkedFieldText() || !canMakeSelectedLineHorizontal())
+    if (selectionMode_ || textMark_ || start_ || hasMarkedFieldText() || hasPendingPropertyField() ||
+        !canMakeSelectedLineHorizontal())
         return false;
     const bool recentWasCurrent = recentDrawingIsCurrent();
     const QUuid id = *model_.selected().begin();

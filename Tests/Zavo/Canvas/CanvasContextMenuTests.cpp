@@ -3,6 +3,9 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 
 namespace zavo::test {
@@ -235,6 +238,46 @@ TEST_F(ContextMenuFixture, MakeHorizontalIsOfferedOnlyForALineThatCanBeLevelled)
     choose({180, 140}, "Make horizontal");
     EXPECT_EQ(scene().marks()[0].points[1], (Point{120, 20}));
     EXPECT_FALSE(menuAt({180, 140}).contains("Make horizontal"));
+}
+
+TEST_F(ContextMenuFixture, AdjustSelectionFinishesPendingPropertyFieldsFirst) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    layout->addWidget(field);
+    canvas->setParent(&window);
+    int committed = 0;
+    QObject::connect(field, &QLineEdit::editingFinished, [&] { ++committed; });
+    canvas->setRegionCaptureMode(true);
+    canvas->setSelectionRect(Rect(20, 20, 100, 80));
+    // The rectangle is drawn; the user now annotates inside it.
+    canvas->setSelectionMode(false);
+    // The menu is built, then a property value is typed before its item is chosen.
+    const auto chooseAdjustWhileTyping = [&] {
+        const std::optional<Plan> plan = canvas->prepareContextMenu(QPointF(180, 140));
+        ASSERT_TRUE(plan);
+        std::unique_ptr<QMenu> menu(canvas->makeContextMenu(*plan));
+        field->setFocus();
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+        QCoreApplication::sendEvent(field, &typed);
+        EXPECT_TRUE(canvas->hasPendingPropertyField());
+        for (QAction* action : menu->actions())
+            if (action->text() == "Adjust selection")
+                action->trigger();
+    };
+
+    // A field that refuses to let go keeps the canvas out of selection mode.
+    field->setProperty(CanvasView::fieldRefusesLeavingProperty, true);
+    chooseAdjustWhileTyping();
+    EXPECT_FALSE(canvas->selectionMode());
+
+    field->setProperty(CanvasView::fieldRefusesLeavingProperty, false);
+    committed = 0;
+    chooseAdjustWhileTyping();
+    EXPECT_EQ(committed, 1);
+    EXPECT_FALSE(canvas->hasPendingPropertyField());
+    EXPECT_TRUE(canvas->selectionMode());
+    canvas->setParent(nullptr);
 }
 
 TEST_F(ContextMenuFixture, ObjectCommandsReachTheModel) {

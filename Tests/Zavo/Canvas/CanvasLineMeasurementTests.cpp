@@ -2,8 +2,10 @@
 #include "CanvasTestSupport.h"
 #include "Kit/ActionButton.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace zavo::test {
 namespace {
@@ -115,6 +117,43 @@ TEST_F(LineMeasurementFixture, MakeHorizontalRefusesWhatItCannotLevel) {
     canvas->setSelectionMode(true);
     model.setSelected({a.id});
     EXPECT_FALSE(canvas->makeSelectedLineHorizontal());
+}
+
+TEST_F(LineMeasurementFixture, MakeHorizontalFinishesPendingPropertyFieldsFirst) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    layout->addWidget(field);
+    canvas->setParent(&window);
+    int committed = 0;
+    QObject::connect(field, &QLineEdit::editingFinished, [&] { ++committed; });
+    const Mark line = add(Tool::line, {{30, 40}, {110, 90}});
+    model.setSelected({line.id});
+
+    // A field that refuses to let go refuses the command and changes nothing.
+    field->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QCoreApplication::sendEvent(field, &typed);
+    EXPECT_TRUE(canvas->hasPendingPropertyField());
+    field->setProperty(CanvasView::fieldRefusesLeavingProperty, true);
+    qsizetype before = actions();
+    EXPECT_FALSE(canvas->makeSelectedLineHorizontal());
+    EXPECT_EQ(actions(), before);
+    EXPECT_EQ(scene().marks().last().points[1], (Point{110, 90}));
+
+    // A field that accepts is committed, then the line is levelled.
+    field->setProperty(CanvasView::fieldRefusesLeavingProperty, false);
+    field->setFocus();
+    QCoreApplication::sendEvent(field, &typed);
+    EXPECT_TRUE(canvas->hasPendingPropertyField());
+    committed = 0;
+    before = actions();
+    EXPECT_TRUE(canvas->makeSelectedLineHorizontal());
+    EXPECT_EQ(committed, 1);
+    EXPECT_FALSE(canvas->hasPendingPropertyField());
+    EXPECT_EQ(actions(), before + 1);
+    EXPECT_EQ(scene().marks().last().points[1], (Point{110, 40}));
+    canvas->setParent(nullptr);
 }
 
 TEST_F(LineMeasurementFixture, MakeHorizontalKeepsStartAndExtentAsOneAction) {
