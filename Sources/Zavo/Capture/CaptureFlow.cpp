@@ -303,6 +303,7 @@ void CaptureFlow::copyRegion(const Rect& region, bool keepTask) {
     const QUuid revision = overlay->regionRevision();
     QPointer<RegionCaptureOverlay> guard(overlay);
     prepareRegion(region, [this, ownership, guard, revision, keepTask](const CaptureResult& result) {
+        host_.recordHistory(result.image);
         const ImageOutputOptions options = result.scene.outputOptions.value_or(ImageOutputOptions());
         copier_.copyComposite(result.base, result.scene, result.size, options, ownership,
                               {nullptr, nullptr, [this, guard, revision, keepTask] {

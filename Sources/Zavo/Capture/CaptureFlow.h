@@ -35,6 +35,8 @@ public:
     virtual Scene captureScene(const CaptureDisplayState&, bool /*includeAnnotations*/) { return Scene(); }
     // A full-screen result or a confirmed region, ready for the result panel.
     virtual void presentCompletedCapture(const CaptureResult&) {}
+    // A finished screenshot that went somewhere other than the result panel (a copied region).
+    virtual void recordHistory(const QImage&) {}
     virtual void overlayShown(RegionCaptureOverlay&) {}
     // The application's running operation titled "Capturing…", which shows no panel until the capture
     // schedules it; none where the host keeps no operations.

@@ -22,6 +22,7 @@ public:
     void hideWorkspace() override;
     void showAuthorizationGuide() override;
     void presentCompletedCapture(const CaptureResult& result) override;
+    void recordHistory(const QImage& image) override;
     std::shared_ptr<OperationProgress> beginOperation(const QString& title) override;
     void deferUntilModalEnds(std::function<void()> step) override;
 

@@ -8,8 +8,8 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
-#include "Workspace/WorkspaceWindow.h"
 #include "UserDefaults.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -36,7 +36,12 @@ void AppCaptureHost::showAuthorizationGuide() {
 void AppCaptureHost::presentCompletedCapture(const CaptureResult& result) {
     lastResult_ = result;
     qCInfo(captureLog) << "capture completed:" << result.image.size();
+    app_.recordHistory(result.image);
     emit app_.captureCompleted();
+}
+
+void AppCaptureHost::recordHistory(const QImage& image) {
+    app_.recordHistory(image);
 }
 
 std::shared_ptr<OperationProgress> AppCaptureHost::beginOperation(const QString& title) {

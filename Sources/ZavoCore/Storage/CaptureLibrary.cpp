@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace zavo {
@@ -58,6 +59,12 @@ QList<CaptureLibraryItem> list(const QString& folder, CaptureLibraryKind kind,
     QDir directory(folder);
     if (!directory.exists())
         throw PlatformError::posix(ENOENT);
+    // The directory listing below reports an unreadable folder as an empty one; open it first so that
+    // such a folder fails the listing with its reason.
+    if (DIR* stream = ::opendir(QFile::encodeName(folder).constData()))
+        ::closedir(stream);
+    else
+        throw PlatformError::posix(errno ? errno : EIO);
     const QFileInfoList entries =
         directory.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     const QString extension = QString::fromLatin1(recordExtension(kind));
@@ -73,7 +80,8 @@ QList<CaptureLibraryItem> list(const QString& folder, CaptureLibraryKind kind,
         CaptureLibraryItem item;
         item.path = entry.absoluteFilePath();
         item.modified = ScreenshotFavoriteFiles::modificationDate(item.path).value_or(distantPast);
-        item.byteCount = entry.size();
+        // A package folder has no file size of its own; its directory entry size is not one.
+        item.byteCount = entry.isFile() ? entry.size() : 0;
         if (kind == CaptureLibraryKind::screenshots) {
             try {
                 item.favorite = ScreenshotFavoriteFiles::isFavorite(item.path);

@@ -84,6 +84,7 @@ public:
     bool longScreenshotActive() const override { return longScreenshot; }
     bool finishWorkflowInputs() override { return !composing; }
     void presentCompletedCapture(const CaptureResult& result) override { results.push_back(result); }
+    void recordHistory(const QImage& image) override { recorded.push_back(image); }
     void toast(const QString& message) override { toasts.push_back(message.toStdString()); }
     void error(const std::exception_ptr& error) override {
         try {
@@ -96,6 +97,7 @@ public:
     bool longScreenshot = false;
     bool composing = false;
     std::vector<CaptureResult> results;
+    std::vector<QImage> recorded;
     std::vector<std::string> toasts;
     std::vector<std::string> errors;
 };
@@ -207,6 +209,20 @@ TEST(CaptureFlow, CopyPutsThePngOnThePasteboardAndEndsTheCapture) {
     ASSERT_TRUE(copied.loadFromData(f.pasteboard.contents, "PNG"));
     EXPECT_EQ(copied.size(), QSize(40, 20));
     EXPECT_TRUE(test::spinUntil([&] { return !f.flow.captureID(); }));
+}
+
+TEST(CaptureFlow, ACopiedRegionGoesToTheScreenshotHistory) {
+    Fixture f;
+    f.flow.capture(CaptureKind::region, 1u);
+    RegionCaptureOverlay* overlay = f.overlay();
+    ASSERT_TRUE(overlay);
+    overlay->setSelectionRect(Rect(100, 100, 40, 20));
+    key(overlay, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(test::spinUntil([&] { return !f.pasteboard.contents.isEmpty(); }));
+    ASSERT_EQ(f.host.recorded.size(), 1u);
+    EXPECT_EQ(f.host.recorded[0].size(), QSize(40, 20));
+    // The copy is not a result for the result panel.
+    EXPECT_TRUE(f.host.results.empty());
 }
 
 TEST(CaptureFlow, CountdownCancelAndDelays) {

@@ -2,11 +2,13 @@
 #include "Foundation/CoreError.h"
 #include "Foundation/OperationCancellation.h"
 #include "ManualKitClock.h"
+#include "Shell/AppCaptureHost.h"
 #include "ShellTestSupport.h"
 #include "Storage/ProjectStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace zavo {
@@ -173,6 +175,21 @@ TEST(AppControllerDrafts, ScreenshotsAreRecordedOnlyWhileHistoryIsOn) {
     drafts.fixture.app().recordHistory(test::quadrants(4, 4));
     QCoreApplication::processEvents();
     EXPECT_EQ(pictures(), 1);
+}
+
+TEST(AppControllerDrafts, APresentedCaptureIsRecordedInTheHistory) {
+    DraftFixture drafts;
+    drafts.set("historyEnabled", true);
+    AppCaptureHost host(drafts.fixture.app());
+    CaptureResult result;
+    result.image = test::quadrants(6, 4);
+    host.presentCompletedCapture(result);
+    QStringList pictures;
+    ASSERT_TRUE(spinUntil([&] {
+        pictures = QDir(drafts.folder("History")).entryList({QStringLiteral("*.png")}, QDir::Files);
+        return pictures.size() == 1;
+    }));
+    EXPECT_EQ(QImage(drafts.folder("History") + QLatin1Char('/') + pictures[0]).size(), QSize(6, 4));
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace zavo {
@@ -158,6 +160,87 @@ TEST(CaptureLibrary, DeletionRemovesWhatItCanAndNamesWhatChanged) {
             QString::fromStdString(error.text()).startsWith(relisted[0].fileName() + QStringLiteral(": ")));
     }
     EXPECT_EQ(LibraryFolder::names(folder.list()), QStringList{QStringLiteral("a.png")});
+}
+
+TEST(CaptureLibrary, DraftPackagesCarryNoFileSizeOfTheirOwn) {
+    LibraryFolder folder;
+    const QString screenshot = folder.png(QStringLiteral("shot.png"));
+    QDir().mkpath(folder.file(QStringLiteral("A.zavo")));
+    QFile member(folder.file(QStringLiteral("A.zavo/scene.json")));
+    ASSERT_TRUE(member.open(QIODevice::WriteOnly));
+    member.write(QByteArray(5000, 'x'));
+    member.close();
+
+    const auto drafts = folder.list(CaptureLibraryKind::drafts);
+    ASSERT_EQ(drafts.size(), 1);
+    EXPECT_EQ(drafts[0].byteCount, 0);
+    const auto screenshots = folder.list();
+    ASSERT_EQ(screenshots.size(), 1);
+    EXPECT_EQ(screenshots[0].byteCount, QFileInfo(screenshot).size());
+}
+
+TEST(CaptureLibrary, AFolderThatCannotBeReadFailsTheListing) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every folder";
+    LibraryFolder folder;
+    folder.png(QStringLiteral("shot.png"));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    EXPECT_ANY_THROW(folder.list());
+    QFile::setPermissions(folder.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The bytes of a PNG file that only announces its dimensions: a few dozen bytes that would inflate to a
+// huge image if they were decoded.
+QByteArray pngAnnouncing(quint32 width, quint32 height) {
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 value = 0xffffffffu;
+        for (const char byte : bytes) {
+            value ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value >> 1) ^ (0xedb88320u & (0u - (value & 1u)));
+        }
+        return value ^ 0xffffffffu;
+    };
+    const auto bigEndian = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        for (int index = 0; index < 4; ++index)
+            bytes[index] = char((value >> (24 - 8 * index)) & 0xff);
+        return bytes;
+    };
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type) + data;
+        return bigEndian(quint32(data.size())) + body + bigEndian(crc(body));
+    };
+    QByteArray header = bigEndian(width) + bigEndian(height);
+    header += QByteArray::fromHex("0802000000"); // 8-bit RGB, no interlacing
+    return QByteArray::fromHex("89504e470d0a1a0a") + chunk("IHDR", header) +
+           chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
+}
+
+TEST(CaptureLibrary, APreviewRefusesImagesBeyondTheLimitsBeforeDecoding) {
+    const struct {
+        quint32 width;
+        quint32 height;
+    } cases[] = {{40'000, 10}, {10, 40'000}, {20'000, 20'000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        LibraryFolder folder;
+        QFile bomb(folder.file(QStringLiteral("bomb.png")));
+        ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
+        bomb.write(pngAnnouncing(c.width, c.height));
+        bomb.close();
+        const auto items = folder.list();
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_LT(items[0].byteCount, 100);
+        OperationCancellation token;
+        try {
+            CaptureLibrary::preview(items[0], token);
+            FAIL() << "an oversized image was decoded";
+        } catch (const CoreError& error) {
+            EXPECT_EQ(error.kind(), CoreError::Kind::tooLarge);
+        }
+    }
 }
 
 } // namespace
