@@ -4,6 +4,7 @@
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
+#include "Kit/ProductNativeModalPresentation.h"
 #include "Output/FileExportQueue.h"
 #include "Output/ImageOutputEncoder.h"
 #include "Output/OutputPreferences.h"
@@ -11,6 +12,7 @@
 #include "Shell/AppController.h"
 #include "UserDefaults.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
@@ -80,8 +82,25 @@ void ImageDocument::exportingEnded(const QUuid& operation) {
 }
 
 void ImageDocument::exportImage() {
-    if (!isOpen() || exporting_ || !inputIdle())
+    // A dialog up front owns the user's attention; an export panel over it would stack two modals.
+    if (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget())
         return;
+    if (!isOpen() || !inputIdle() || exporting_)
+        return;
+    canvas_->cancelGesture();
+    const Scene scene = history().currentScene();
+    const ImageOutputOptions options = scene.outputOptions.value_or(canvas_->initialOutputOptions);
+    // An image the encoder would refuse is reported before the user is asked where to put it.
+    try {
+        const std::optional<QImage> pixels = base();
+        const Size native =
+            pixels ? Size{static_cast<double>(pixels->width()), static_cast<double>(pixels->height())}
+                   : size();
+        ImageOutputEncoder(options).finalSize(native, scene.imageFrame);
+    } catch (...) {
+        app_.error(std::current_exception());
+        return;
+    }
     exporting_ = true;
     auto run = std::make_shared<ExportRun>();
     run->document = this;
@@ -90,8 +109,6 @@ void ImageDocument::exportImage() {
     if (run->operation)
         registerOperation(run->operation->id(), run->token);
 
-    const Scene scene = history().currentScene();
-    const ImageOutputOptions options = scene.outputOptions.value_or(canvas_->initialOutputOptions);
     OutputPreferences& preferences = outputPreferences
                                          ? *outputPreferences
                                          : OutputPreferences::over(app_.defaults(), &app_.localizer(), &app_);

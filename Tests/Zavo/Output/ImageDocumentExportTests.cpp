@@ -1,4 +1,5 @@
 #include "../Shell/ShellTestSupport.h"
+#include "Canvas/CanvasView.h"
 #include "Document/ImageDocument.h"
 #include "MemoryDefaults.h"
 #include "Output/OutputPreferences.h"
@@ -37,7 +38,7 @@ struct ExportFixture : ::testing::Test {
         QDir().mkpath(folder);
     }
     ~ExportFixture() override {
-        for (ImageDocument* document : shell.app().imageDocuments())
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
             delete document;
     }
 
@@ -105,6 +106,21 @@ TEST_F(ExportFixture, CancelledOrUnusableDestinationWritesAndAnnouncesNothing) {
     EXPECT_FALSE(noticeShown());
     EXPECT_TRUE(shell.alerts.empty());
     EXPECT_TRUE(document.operations().empty());
+}
+
+TEST_F(ExportFixture, AnImageTheEncoderWouldRefuseIsReportedBeforeAnyDestinationIsAsked) {
+    ImageDocument& document = open();
+    ImageOutputOptions huge;
+    huge.scale = ImageOutputScale::custom;
+    huge.customWidth = ImageOutputOptions::maximumCustomSide;
+    huge.customHeight = ImageOutputOptions::maximumCustomSide;
+    document.canvas().initialOutputOptions = huge;
+    document.exportImage();
+    EXPECT_FALSE(document.exporting());
+    EXPECT_EQ(shell.alerts.size(), 1u);
+    EXPECT_TRUE(proposed.empty());
+    EXPECT_TRUE(document.operations().empty());
+    EXPECT_FALSE(noticeShown());
 }
 
 TEST_F(ExportFixture, WriteFailureIsReportedWithoutANotice) {

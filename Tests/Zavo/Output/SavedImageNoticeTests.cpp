@@ -97,7 +97,7 @@ struct SavedImageAppFixture : ::testing::Test {
         image.save(path);
     }
     ~SavedImageAppFixture() override {
-        for (ImageDocument* document : shell.app().imageDocuments())
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
             delete document;
     }
     SavedImageNoticeView* notice() {
