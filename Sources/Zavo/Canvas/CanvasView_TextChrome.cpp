@@ -9,10 +9,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QLineF>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +40,12 @@ QFont actionFont() {
     font.setWeight(QFont::Medium);
     return font;
 }
+
+const QString chromeHelp = QStringLiteral("Click the border to select the whole text object; Delete removes "
+                                          "it. Drag the border to move. Side grips "
+                                          "change width; double-click a side grip restores automatic width. "
+                                          "Corners change font size. Double-click or "
+                                          "Return edits text. Command-Return finishes; Escape cancels.");
 
 // The symbol of each action drawn in front of its title.
 constexpr double symbolSize = 10;
@@ -362,6 +370,30 @@ QMenu* CanvasView::textChromeMenu(QPointF viewPoint) {
     add(QStringLiteral("Finish text"), [this] { finishText(); });
     add(QStringLiteral("Cancel text"), [this] { cancelText(); });
     return menu;
+}
+
+QString CanvasView::textChromeHelp() const {
+    return localized(chromeHelp);
+}
+
+QString CanvasView::textChromeToolTip(QPointF viewPoint) const {
+    if (!textChrome_ || !textSession_)
+        return {};
+    const TextChromePlacement& chrome = *textChrome_;
+    const Point local{viewPoint.x() - chrome.frame.minX(), viewPoint.y() - chrome.frame.minY()};
+    return chrome.takesPoint(local) ? textChromeHelp() : QString();
+}
+
+bool CanvasView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = textChromeToolTip(help->pos());
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 // ---- the gestures' effect on the edited mark

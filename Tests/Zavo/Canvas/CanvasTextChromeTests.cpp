@@ -456,6 +456,48 @@ TEST_F(TextChromeFixture, TheOpacitySliderPreviewsOnTheCanvasAndCommitsOnce) {
         EXPECT_DOUBLE_EQ(m.style.opacity, 1);
 }
 
+TEST_F(TextChromeFixture, TheChromeExplainsItselfAsTooltipAndAccessibleGroup) {
+    const QString help = QStringLiteral(
+        "Click the border to select the whole text object; Delete removes it. Drag the border to move. Side "
+        "grips change width; double-click a side grip restores automatic width. Corners change font size. "
+        "Double-click or Return edits text. Command-Return finishes; Escape cancels.");
+    openText({100, 150}, QStringLiteral("Explained"));
+    const Rect border = chrome().border();
+    struct Case {
+        const char* name;
+        QPointF point;
+        bool tip;
+    };
+    const Case cases[] = {
+        {"border", onCanvas({border.midX(), border.minY()}), true},
+        {"corner", onCanvas(chrome().cornerHandles().first()), true},
+        {"width grip", onCanvas(chrome().widthHandles.last()), true},
+        {"text", onCanvas(chrome().editingRect.center()), false},
+        {"outside", QPointF(5, 5), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(canvas->textChromeToolTip(c.point), c.tip ? help : QString());
+    }
+
+    const auto chromeElement = [&]() -> QAccessibleInterface* {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(canvas.get());
+        for (int i = 0; i < face->childCount(); ++i)
+            if (face->child(i)->role() == QAccessible::Grouping)
+                return face->child(i);
+        return nullptr;
+    };
+    QAccessibleInterface* group = chromeElement();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->text(QAccessible::Name), "Text editing controls");
+    EXPECT_EQ(group->text(QAccessible::Help), help);
+    EXPECT_EQ(group->parent(), QAccessible::queryAccessibleInterface(canvas.get()));
+
+    ASSERT_TRUE(canvas->finishText());
+    EXPECT_EQ(chromeElement(), nullptr);
+    EXPECT_TRUE(canvas->textChromeToolTip(QPointF(100, 150)).isEmpty());
+}
+
 TEST_F(TextChromeFixture, AccessibilityHearsTheTextSessionBeginAndEnd) {
     static QList<QAccessible::Event>* heard = nullptr;
     QList<QAccessible::Event> events;
