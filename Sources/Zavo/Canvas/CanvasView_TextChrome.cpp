@@ -66,20 +66,22 @@ Rect CanvasView::textEditorFrame() const {
     const QString text = textSession_->shownText();
     const double wrap = editedWrapWidth();
     const double fontPoints = style.fontSize * zoom_;
+    // The box keeps two zoomed points beyond the text's used width and height.
     double width = 0;
     if (mark.textContainerWidth) {
         width = wrap * zoom_;
     } else {
         // An empty automatic-width text still shows a box about two letters wide.
-        const double natural = std::min(TextLayout::size(text, style).width, wrap) * zoom_;
-        width = std::max(std::min(wrap * zoom_, std::clamp(fontPoints * 1.8, 28.0, 88.0)), natural);
+        const double used = std::min(TextLayout::size(text, style).width, wrap) * zoom_;
+        width = std::max(std::min(wrap * zoom_, std::clamp(fontPoints * 1.8, 28.0, 88.0)),
+                         std::ceil(used) + 2 * zoom_);
     }
     const double height =
         TextLayout::size(text, style, mark.textContainerWidth ? std::optional<double>(wrap) : std::nullopt)
             .height *
         zoom_;
     const Point anchor = anchorOf(mark);
-    return Rect(anchor.x * zoom_, anchor.y * zoom_, width, std::ceil(height));
+    return Rect(anchor.x * zoom_, anchor.y * zoom_, width, std::ceil(height) + 2 * zoom_);
 }
 
 Point CanvasView::textEditorToCanvas(Point point) const {

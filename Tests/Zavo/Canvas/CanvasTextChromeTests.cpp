@@ -3,6 +3,7 @@
 #include "GoldenImage.h"
 #include "Kit/KitServices.h"
 #include "Properties/PropertyCanvasAccess.h"
+#include "Rendering/TextLayout.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -118,6 +119,35 @@ TEST_F(TextChromeFixture, ChromeSurroundsTheTextAsPlacedAndFollowsTheBarPreferen
         canvas->cancelText();
         EXPECT_FALSE(canvas->textChrome());
         model.undo(); // each case alone in the scene
+    }
+}
+
+TEST_F(TextChromeFixture, TheEditorBoxKeepsTwoZoomedPointsBeyondTheText) {
+    struct Case {
+        const char* name;
+        double zoom;
+        QString text;
+        std::optional<double> width;
+    };
+    const Case cases[] = {
+        {"automatic width", 1, QStringLiteral("Measured text"), std::nullopt},
+        {"automatic width zoomed", 2, QStringLiteral("Measured text"), std::nullopt},
+        {"fixed width", 1, QStringLiteral("Measured text that wraps"), 60.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->setZoom(c.zoom);
+        Mark mark(Tool::text, {{40, 40}}, c.text, model.style(), 1);
+        mark.textContainerWidth = c.width;
+        canvas->beginText(mark);
+        const InkStyle& style = canvas->textMark()->style;
+        const Size laid = TextLayout::size(c.text, style, c.width);
+        const Rect box = canvas->textEditorFrame();
+        const double width = c.width ? *c.width * c.zoom
+                                     : std::ceil(TextLayout::size(c.text, style).width * c.zoom) + 2 * c.zoom;
+        EXPECT_NEAR(box.width(), width, 1e-6);
+        EXPECT_NEAR(box.height(), std::ceil(laid.height * c.zoom) + 2 * c.zoom, 1e-6);
+        canvas->cancelText();
     }
 }
 
