@@ -108,22 +108,21 @@ TEST_F(PreviewFixture, ALockedRatioRefitsTheShapeWithinTheImageOnEveryRoad) {
              return propertyCanvas::setShapeAspectRatio(*canvas, r);
          }},
     };
-    model.setSelected({ids[0]});
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
-        const qsizetype before = actions();
+        model.setSelected({ids[0]});
         ASSERT_TRUE(road.apply(2));
-        EXPECT_EQ(actions(), before + 1);
         const Mark& shape = scene().marks().first();
         EXPECT_EQ(shape.bounds(), Rect(10, 10, 60, 30));
         EXPECT_TRUE(shape.style.shapeAspectLocked);
         EXPECT_EQ(shape.style.shapeAspectRatio, 2);
 
-        // Free clears the lock and the ratio.
+        // Free clears the lock and the ratio; each change is one history action.
         ASSERT_TRUE(road.apply(std::nullopt));
         EXPECT_FALSE(scene().marks().first().style.shapeAspectLocked);
         EXPECT_FALSE(scene().marks().first().style.shapeAspectRatio);
         canvas->undo();
+        EXPECT_TRUE(scene().marks().first().style.shapeAspectLocked);
         canvas->undo();
         EXPECT_EQ(scene().marks().first().bounds(), Rect(10, 10, 30, 30));
     }
