@@ -15,6 +15,7 @@ namespace {
 
 const QString canvasLabel = QStringLiteral("Annotation canvas");
 const QString editorLabel = QStringLiteral("Annotation text");
+const QString chromeLabel = QStringLiteral("Text editing controls");
 const QString pressHelp =
     QStringLiteral("Press to select annotation. Tab and Shift-Tab move between annotations.");
 
@@ -74,6 +75,9 @@ QList<QAccessibleInterface*> CanvasAccessibleInterface::children() const {
     // A new text is not in the scene yet: its editor follows the objects.
     if (edited && !editedInScene)
         list.append(QAccessible::accessibleInterface(view->accessibleElement(*edited)));
+    // The frame around the edited text follows the objects and their editor.
+    if (view->textChrome())
+        list.append(QAccessible::accessibleInterface(view->textChromeElement()));
     // Crop controls placed on the canvas itself belong to it; hosted ones belong to their window.
     if (CropControlsView* controls = view->regionControls(); controls && controls->parentWidget() == view)
         if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(controls))
@@ -199,6 +203,47 @@ void CanvasAccessibilityObject::doAction(const QString& actionName) {
         canvas_->accessibilitySelect(id_);
 }
 
+// ---- the frame around the edited text
+
+CanvasTextChromeElement::CanvasTextChromeElement(CanvasView* canvas) : canvas_(canvas) {}
+
+bool CanvasTextChromeElement::isValid() const {
+    return !canvas_.isNull();
+}
+
+QWindow* CanvasTextChromeElement::window() const {
+    return canvas_ ? canvas_->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface* CanvasTextChromeElement::parent() const {
+    return canvas_ ? QAccessible::queryAccessibleInterface(canvas_.data()) : nullptr;
+}
+
+QString CanvasTextChromeElement::text(QAccessible::Text kind) const {
+    if (!canvas_)
+        return {};
+    if (kind == QAccessible::Name)
+        return canvas_->localized(chromeLabel);
+    if (kind == QAccessible::Help)
+        return canvas_->textChromeHelp();
+    return {};
+}
+
+QRect CanvasTextChromeElement::rect() const {
+    const TextChromePlacement* chrome = canvas_ ? canvas_->textChrome() : nullptr;
+    if (!chrome)
+        return {};
+    const Rect frame = chrome->frame;
+    return QRect(canvas_->mapToGlobal(QPointF(frame.minX(), frame.minY()).toPoint()),
+                 QSizeF(frame.width(), frame.height()).toSize());
+}
+
+QAccessible::State CanvasTextChromeElement::state() const {
+    QAccessible::State state;
+    state.invalid = canvas_.isNull() || !canvas_->textChrome();
+    return state;
+}
+
 // ---- the canvas's side
 
 void CanvasView::observeForMeasurementAndAccessibility() {
@@ -266,10 +311,19 @@ unsigned CanvasView::accessibleElement(const QUuid& id) {
     return element;
 }
 
+unsigned CanvasView::textChromeElement() {
+    if (!textChromeElement_)
+        textChromeElement_ = QAccessible::registerAccessibleInterface(new CanvasTextChromeElement(this));
+    return textChromeElement_;
+}
+
 void CanvasView::dropAccessibleMarks() {
     for (const unsigned element : std::as_const(accessibleMarks_))
         QAccessible::deleteAccessibleInterface(element);
     accessibleMarks_.clear();
+    if (textChromeElement_)
+        QAccessible::deleteAccessibleInterface(textChromeElement_);
+    textChromeElement_ = 0;
 }
 
 bool CanvasView::accessibilitySelect(const QUuid& id) {

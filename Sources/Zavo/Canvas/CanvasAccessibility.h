@@ -66,4 +66,29 @@ private:
     QUuid id_;
 };
 
+// The frame around the text being edited, a group element labelled "Text editing controls" whose help
+// explains its gestures. It exists while a text is edited; the canvas owns it like the object elements.
+class CanvasTextChromeElement : public QAccessibleInterface {
+public:
+    explicit CanvasTextChromeElement(CanvasView* canvas);
+
+    bool isValid() const override;
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::Grouping; }
+    QAccessible::State state() const override;
+
+private:
+    QPointer<CanvasView> canvas_;
+};
+
 } // namespace zavo

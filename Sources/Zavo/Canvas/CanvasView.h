@@ -168,6 +168,10 @@ public:
     // select whole text, finish, cancel. Null elsewhere; the caller shows and then deletes it. The
     // canvas's context menu asks this first.
     QMenu* textChromeMenu(QPointF viewPoint);
+    // The chrome's help text, shown as its tooltip and read as its accessibility help.
+    QString textChromeHelp() const;
+    // The help text where the chrome itself takes the point; empty elsewhere.
+    QString textChromeToolTip(QPointF viewPoint) const;
 
     // ---- property fields (CanvasView_PropertyFields.cpp)
     // True while a field of the canvas's window or of its registered input windows is being edited.
@@ -345,8 +349,11 @@ public:
     // Drops elements of objects no longer visible; the current visible objects in layer order.
     QList<SceneObject> refreshAccessibleMarks();
     unsigned accessibleElement(const QUuid& id);
+    // The element of the text editing chrome, a group named "Text editing controls".
+    unsigned textChromeElement();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -583,6 +590,7 @@ private:
 
     // Accessibility elements by object id.
     QHash<QUuid, unsigned> accessibleMarks_;
+    unsigned textChromeElement_ = 0;
     void dropAccessibleMarks();
 
     // The mosaic preview of the last painted scene.

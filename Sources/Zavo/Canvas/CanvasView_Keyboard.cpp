@@ -2,6 +2,7 @@
 #include "Editing/EditorKeys.h"
 #include "Editing/SceneModel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollArea>
@@ -10,6 +11,12 @@
 
 namespace zavo {
 namespace {
+
+// Assistive tools hear that the canvas's selected objects changed.
+void announceSelection(CanvasView* canvas) {
+    QAccessibleEvent event(canvas, QAccessible::SelectionWithin);
+    QAccessible::updateAccessibility(&event);
+}
 
 class KeyboardError : public std::runtime_error {
 public:
@@ -134,6 +141,7 @@ bool CanvasView::handleKey(QKeyEvent* event) {
                 update();
                 if (onToolChanged)
                     onToolChanged();
+                announceSelection(this);
             }
         } else {
             clearSelectionByKey();
@@ -147,6 +155,7 @@ bool CanvasView::handleKey(QKeyEvent* event) {
         update();
         if (onToolChanged)
             onToolChanged();
+        announceSelection(this);
         return true;
     }
 
@@ -277,6 +286,7 @@ void CanvasView::clearSelectionByKey() {
     update();
     if (onToolChanged)
         onToolChanged();
+    announceSelection(this);
 }
 
 } // namespace zavo

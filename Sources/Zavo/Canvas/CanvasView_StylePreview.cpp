@@ -2,6 +2,7 @@
 #include "Document/ShapeAspectGeometry.h"
 #include "Editing/SceneModel.h"
 #include "Editing/TextEditingSession.h"
+#include "Properties/PropertyCanvasAccess.h"
 
 namespace zavo {
 
@@ -13,6 +14,7 @@ bool CanvasView::beginPropertyStylePreview() {
     propertyPreviewSelection_ = model_.editableSelection();
     propertyPreviewScene_ = model_.scene();
     dropSelectionCache();
+    lineMeasurementChanged();
     return true;
 }
 
@@ -34,6 +36,7 @@ void CanvasView::previewPropertyStyle(const InkStyle& style) {
         scene.replaceMark(i, std::move(restyled));
     }
     dropSelectionCache();
+    lineMeasurementChanged();
     update();
 }
 
@@ -50,6 +53,7 @@ void CanvasView::cancelPropertyStylePreview() {
     propertyPreviewSelection_.clear();
     if (running) {
         dropSelectionCache();
+        lineMeasurementChanged();
         update();
     }
 }
@@ -85,7 +89,8 @@ bool CanvasView::setShapeAspectRatio(std::optional<double> ratio) {
         return false;
     if (mouseTracking_ || textSession_ || hasMarkedFieldText())
         return false;
-    InkStyle style = model_.style();
+    // The property bar's style: the single selected shape's own, else the current one.
+    InkStyle style = propertyInkStyle(model_, this);
     style.shapeAspectRatio = ratio;
     style.shapeAspectLocked = ratio.has_value();
     Rect bounds(0, 0, logicalSize_.width, logicalSize_.height);

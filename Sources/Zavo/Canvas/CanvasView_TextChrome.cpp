@@ -9,10 +9,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QLineF>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -39,6 +41,12 @@ QFont actionFont() {
     return font;
 }
 
+const QString chromeHelp = QStringLiteral("Click the border to select the whole text object; Delete removes "
+                                          "it. Drag the border to move. Side grips "
+                                          "change width; double-click a side grip restores automatic width. "
+                                          "Corners change font size. Double-click or "
+                                          "Return edits text. Command-Return finishes; Escape cancels.");
+
 // The symbol of each action drawn in front of its title.
 constexpr double symbolSize = 10;
 
@@ -58,20 +66,22 @@ Rect CanvasView::textEditorFrame() const {
     const QString text = textSession_->shownText();
     const double wrap = editedWrapWidth();
     const double fontPoints = style.fontSize * zoom_;
+    // The box keeps two zoomed points beyond the text's used width and height.
     double width = 0;
     if (mark.textContainerWidth) {
         width = wrap * zoom_;
     } else {
         // An empty automatic-width text still shows a box about two letters wide.
-        const double natural = std::min(TextLayout::size(text, style).width, wrap) * zoom_;
-        width = std::max(std::min(wrap * zoom_, std::clamp(fontPoints * 1.8, 28.0, 88.0)), natural);
+        const double used = std::min(TextLayout::size(text, style).width, wrap) * zoom_;
+        width = std::max(std::min(wrap * zoom_, std::clamp(fontPoints * 1.8, 28.0, 88.0)),
+                         std::ceil(used) + 2 * zoom_);
     }
     const double height =
         TextLayout::size(text, style, mark.textContainerWidth ? std::optional<double>(wrap) : std::nullopt)
             .height *
         zoom_;
     const Point anchor = anchorOf(mark);
-    return Rect(anchor.x * zoom_, anchor.y * zoom_, width, std::ceil(height));
+    return Rect(anchor.x * zoom_, anchor.y * zoom_, width, std::ceil(height) + 2 * zoom_);
 }
 
 Point CanvasView::textEditorToCanvas(Point point) const {
@@ -362,6 +372,30 @@ QMenu* CanvasView::textChromeMenu(QPointF viewPoint) {
     add(QStringLiteral("Finish text"), [this] { finishText(); });
     add(QStringLiteral("Cancel text"), [this] { cancelText(); });
     return menu;
+}
+
+QString CanvasView::textChromeHelp() const {
+    return localized(chromeHelp);
+}
+
+QString CanvasView::textChromeToolTip(QPointF viewPoint) const {
+    if (!textChrome_ || !textSession_)
+        return {};
+    const TextChromePlacement& chrome = *textChrome_;
+    const Point local{viewPoint.x() - chrome.frame.minX(), viewPoint.y() - chrome.frame.minY()};
+    return chrome.takesPoint(local) ? textChromeHelp() : QString();
+}
+
+bool CanvasView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = textChromeToolTip(help->pos());
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 // ---- the gestures' effect on the edited mark

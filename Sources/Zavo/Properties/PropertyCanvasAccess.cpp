@@ -44,22 +44,8 @@ bool finishPropertyStylePreview(CanvasView& canvas, const InkStyle& style) {
 }
 
 bool setShapeAspectRatio(CanvasView& canvas, std::optional<double> ratio) {
-    if (ratio && !(*ratio >= 0.01 && *ratio <= 100))
-        return false;
-    SceneModel& model = canvas.model();
-    InkStyle style = propertyInkStyle(model, &canvas);
-    if (ratio)
-        style.shapeAspectRatio = ratio;
-    style.shapeAspectLocked = ratio.has_value();
-    if (hasMarkedFieldText(&canvas) || hasTextEditor(&canvas))
-        return false;
-    // Selected shapes take the ratio within their own bounds.
-    std::optional<Rect> bounds;
-    for (const Mark& mark : model.scene().marks())
-        if (model.selected().contains(mark.id))
-            bounds = mark.bounds();
-    model.updateStyle(style, ratio ? bounds : std::nullopt);
-    return true;
+    // The canvas checks the ratio and its busy states and refits within the image or capture region.
+    return canvas.setShapeAspectRatio(ratio);
 }
 
 void focusCanvas(CanvasView* canvas) {

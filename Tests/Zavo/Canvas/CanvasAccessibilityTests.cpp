@@ -148,19 +148,22 @@ TEST_F(AccessibilityFixture, NoSelectionWhileTheCanvasTakesNoPointerInput) {
 
 TEST_F(AccessibilityFixture, TextBeingEditedIsTheEditorChild) {
     // An existing text takes its own place in the order.
+    // The frame around the edited text follows as a group of its own.
     canvas->beginText(text);
-    ASSERT_EQ(face()->childCount(), 4);
+    ASSERT_EQ(face()->childCount(), 5);
     QAccessibleInterface* editor = face()->child(2);
     EXPECT_EQ(editor->role(), QAccessible::EditableText);
     EXPECT_EQ(editor->text(QAccessible::Name), "Annotation text");
     EXPECT_EQ(editor->text(QAccessible::Value), "Hello");
+    EXPECT_EQ(face()->child(4)->role(), QAccessible::Grouping);
     canvas->cancelText();
 
     // A new text follows the objects.
     const Mark fresh = mark(Tool::text, {{150, 120}});
     canvas->beginText(fresh);
-    ASSERT_EQ(face()->childCount(), 5);
+    ASSERT_EQ(face()->childCount(), 6);
     EXPECT_EQ(face()->child(4)->role(), QAccessible::EditableText);
+    EXPECT_EQ(face()->child(5)->role(), QAccessible::Grouping);
     canvas->cancelText();
     EXPECT_EQ(face()->childCount(), 4);
 }

@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 #include "Editing/EditorKeys.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QScrollArea>
 
@@ -150,6 +151,49 @@ TEST_F(KeyboardFixture, DeleteWithOrWithoutCtrlRemovesTheEditableSelection) {
             EXPECT_TRUE(scene().marks().isEmpty());
         }
     }
+}
+
+TEST_F(KeyboardFixture, KeysThatChangeTheSelectionTellAssistiveTools) {
+    static QList<QAccessible::Event>* heard = nullptr;
+    QList<QAccessible::Event> events;
+    heard = &events;
+    QAccessible::setActive(true);
+    const auto previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (heard)
+            heard->append(event->type());
+    });
+    if (!QAccessible::isActive()) {
+        QAccessible::installUpdateHandler(previous);
+        heard = nullptr;
+        GTEST_SKIP() << "no accessibility on this platform";
+    }
+    model.selectTool(Tool::select);
+    const struct {
+        const char* name;
+        bool marquee;
+        int key;
+    } cases[] = {
+        {"escape with a selection", false, Qt::Key_Escape},
+        {"escape during a marquee", true, Qt::Key_Escape},
+        {"delete", false, Qt::Key_Delete},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Mark mark = add(Tool::rectangle, {{20, 20}, {60, 50}});
+        model.setSelected({mark.id});
+        if (c.marquee) {
+            pointer->press({120, 120});
+            pointer->move({10, 10});
+            ASSERT_TRUE(canvas->marquee());
+        }
+        events.clear();
+        EXPECT_TRUE(key(c.key));
+        EXPECT_TRUE(events.contains(QAccessible::SelectionWithin));
+        if (c.marquee)
+            pointer->release({10, 10});
+    }
+    QAccessible::installUpdateHandler(previous);
+    heard = nullptr;
 }
 
 TEST_F(KeyboardFixture, TabWalksTheVisibleObjectsInLayerOrder) {

@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "Properties/PropertyCanvasAccess.h"
 
 #include <QKeyEvent>
 
@@ -89,6 +90,41 @@ TEST_F(PreviewFixture, UnsafeStylesAndRatiosAreRefused) {
         if (c.accepted) {
             EXPECT_EQ(scene().marks().first().style.shapeAspectLocked, c.ratio.has_value());
         }
+    }
+}
+
+TEST_F(PreviewFixture, ALockedRatioRefitsTheShapeWithinTheImageOnEveryRoad) {
+    // A 30 x 30 square locked to 2:1 grows to 60 x 30: it may leave its own bounds but not the image.
+    const struct {
+        const char* name;
+        std::function<bool(std::optional<double>)> apply;
+    } roads[] = {
+        {"canvas",
+         [&](std::optional<double> r) {
+             return canvas->setShapeAspectRatio(r);
+         }},
+        {"property bar",
+         [&](std::optional<double> r) {
+             return propertyCanvas::setShapeAspectRatio(*canvas, r);
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        model.setSelected({ids[0]});
+        ASSERT_TRUE(road.apply(2));
+        const Mark& shape = scene().marks().first();
+        EXPECT_EQ(shape.bounds(), Rect(10, 10, 60, 30));
+        EXPECT_TRUE(shape.style.shapeAspectLocked);
+        EXPECT_EQ(shape.style.shapeAspectRatio, 2);
+
+        // Free clears the lock and the ratio; each change is one history action.
+        ASSERT_TRUE(road.apply(std::nullopt));
+        EXPECT_FALSE(scene().marks().first().style.shapeAspectLocked);
+        EXPECT_FALSE(scene().marks().first().style.shapeAspectRatio);
+        canvas->undo();
+        EXPECT_TRUE(scene().marks().first().style.shapeAspectLocked);
+        canvas->undo();
+        EXPECT_EQ(scene().marks().first().bounds(), Rect(10, 10, 30, 30));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "GoldenImage.h"
 #include "Kit/KitServices.h"
 #include "Properties/PropertyCanvasAccess.h"
+#include "Rendering/TextLayout.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -118,6 +119,35 @@ TEST_F(TextChromeFixture, ChromeSurroundsTheTextAsPlacedAndFollowsTheBarPreferen
         canvas->cancelText();
         EXPECT_FALSE(canvas->textChrome());
         model.undo(); // each case alone in the scene
+    }
+}
+
+TEST_F(TextChromeFixture, TheEditorBoxKeepsTwoZoomedPointsBeyondTheText) {
+    struct Case {
+        const char* name;
+        double zoom;
+        QString text;
+        std::optional<double> width;
+    };
+    const Case cases[] = {
+        {"automatic width", 1, QStringLiteral("Measured text"), std::nullopt},
+        {"automatic width zoomed", 2, QStringLiteral("Measured text"), std::nullopt},
+        {"fixed width", 1, QStringLiteral("Measured text that wraps"), 60.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->setZoom(c.zoom);
+        Mark mark(Tool::text, {{40, 40}}, c.text, model.style(), 1);
+        mark.textContainerWidth = c.width;
+        canvas->beginText(mark);
+        const InkStyle& style = canvas->textMark()->style;
+        const Size laid = TextLayout::size(c.text, style, c.width);
+        const Rect box = canvas->textEditorFrame();
+        const double width = c.width ? *c.width * c.zoom
+                                     : std::ceil(TextLayout::size(c.text, style).width * c.zoom) + 2 * c.zoom;
+        EXPECT_NEAR(box.width(), width, 1e-6);
+        EXPECT_NEAR(box.height(), std::ceil(laid.height * c.zoom) + 2 * c.zoom, 1e-6);
+        canvas->cancelText();
     }
 }
 
@@ -454,6 +484,48 @@ TEST_F(TextChromeFixture, TheOpacitySliderPreviewsOnTheCanvasAndCommitsOnce) {
     EXPECT_FALSE(propertyCanvas::finishPropertyStylePreview(*canvas, last));
     for (const Mark& m : scene().marks())
         EXPECT_DOUBLE_EQ(m.style.opacity, 1);
+}
+
+TEST_F(TextChromeFixture, TheChromeExplainsItselfAsTooltipAndAccessibleGroup) {
+    const QString help = QStringLiteral(
+        "Click the border to select the whole text object; Delete removes it. Drag the border to move. Side "
+        "grips change width; double-click a side grip restores automatic width. Corners change font size. "
+        "Double-click or Return edits text. Command-Return finishes; Escape cancels.");
+    openText({100, 150}, QStringLiteral("Explained"));
+    const Rect border = chrome().border();
+    struct Case {
+        const char* name;
+        QPointF point;
+        bool tip;
+    };
+    const Case cases[] = {
+        {"border", onCanvas({border.midX(), border.minY()}), true},
+        {"corner", onCanvas(chrome().cornerHandles().first()), true},
+        {"width grip", onCanvas(chrome().widthHandles.last()), true},
+        {"text", onCanvas(chrome().editingRect.center()), false},
+        {"outside", QPointF(5, 5), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(canvas->textChromeToolTip(c.point), c.tip ? help : QString());
+    }
+
+    const auto chromeElement = [&]() -> QAccessibleInterface* {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(canvas.get());
+        for (int i = 0; i < face->childCount(); ++i)
+            if (face->child(i)->role() == QAccessible::Grouping)
+                return face->child(i);
+        return nullptr;
+    };
+    QAccessibleInterface* group = chromeElement();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->text(QAccessible::Name), "Text editing controls");
+    EXPECT_EQ(group->text(QAccessible::Help), help);
+    EXPECT_EQ(group->parent(), QAccessible::queryAccessibleInterface(canvas.get()));
+
+    ASSERT_TRUE(canvas->finishText());
+    EXPECT_EQ(chromeElement(), nullptr);
+    EXPECT_TRUE(canvas->textChromeToolTip(QPointF(100, 150)).isEmpty());
 }
 
 TEST_F(TextChromeFixture, AccessibilityHearsTheTextSessionBeginAndEnd) {
