@@ -271,6 +271,9 @@ private:
     // The canvas is in the middle of something a finished result must not cut into: a crop selection,
     // an open text editor, a held press, a composition in a property field or an uncommitted field.
     bool canvasBusy() const;
+    // A copy of the image reached the clipboard: the task closes unless it is kept, changed since the
+    // copy began or still in use.
+    void copied(const QUuid& revision, bool keepingTask);
     QWidget* makeHeader();
     QWidget* makeStatusBar();
     QWidget* makeActionRow();

@@ -51,23 +51,28 @@ void ImageDocument::copyImage(bool keepingTask) {
     ownedClipboardID_ = app_.clipboardID();
     const QPointer<ImageDocument> self(this);
     auto copied = [self, revision, keepingTask] {
-        if (!self || !self->isOpen() || self->currentRevision() != revision)
-            return;
-        // A copy never ends a task whose project save still runs: closing now would lose the save's
-        // result and its pending after-save step.
-        if (keepingTask || self->canvasBusy() || self->saving_ || self->selectingProjectDestination_)
-            return;
-        // A dirty task is kept as a draft first, so that it can still be recovered; when that fails the
-        // task stays open.
-        if (self->dirty() && self->app_.defaults().boolForKey(QStringLiteral("enableDrafts")) &&
-            !self->app_.defaults().boolForKey(QStringLiteral("privacySession"))) {
-            if (!self->app_.saveDraftsSynchronously())
-                return;
-            self->closedByCopy_ = true;
-        }
-        self->closeDirectly();
+        if (self)
+            self->copied(revision, keepingTask);
     };
     prompts_.copyComposite(composite, copied);
+}
+
+void ImageDocument::copied(const QUuid& revision, bool keepingTask) {
+    if (!isOpen() || currentRevision() != revision)
+        return;
+    // A copy never ends a task whose project save still runs (closing now would lose the save's result
+    // and its pending after-save step), nor one the user is still working in.
+    if (keepingTask || canvasBusy() || saving_ || selectingProjectDestination_)
+        return;
+    // A dirty task is kept as a draft first, so that it can still be recovered; when that fails the task
+    // stays open.
+    if (dirty() && app_.defaults().boolForKey(QStringLiteral("enableDrafts")) &&
+        !app_.defaults().boolForKey(QStringLiteral("privacySession"))) {
+        if (!app_.saveDraftsSynchronously())
+            return;
+        closedByCopy_ = true;
+    }
+    closeDirectly();
 }
 
 void ImageDocument::importDroppedURLs(const QList<QUrl>& urls) {

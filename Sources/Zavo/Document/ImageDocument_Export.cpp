@@ -201,20 +201,8 @@ void ImageDocument::copyImageToPasteboard(bool keepingTask) {
             self->finishOperation(*operationID);
     };
     callbacks.onCopied = [self, revision, keepingTask] {
-        if (!self || !self->isOpen() || self->currentRevision() != revision)
-            return;
-        // A copy never ends a task whose project save still runs, nor one the user is still working in.
-        if (keepingTask || self->canvasBusy() || self->saving_ || self->selectingProjectDestination_)
-            return;
-        // A dirty task is kept as a draft first, so that it can still be recovered; when that fails the
-        // task stays open.
-        if (self->dirty() && self->app_.defaults().boolForKey(QStringLiteral("enableDrafts")) &&
-            !self->app_.defaults().boolForKey(QStringLiteral("privacySession"))) {
-            if (!self->app_.saveDraftsSynchronously())
-                return;
-            self->closedByCopy_ = true;
-        }
-        self->closeDirectly();
+        if (self)
+            self->copied(revision, keepingTask);
     };
     copier.copyComposite(base(), scene, size(), options, ownership, std::move(callbacks));
 }
