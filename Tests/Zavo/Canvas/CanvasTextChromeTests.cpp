@@ -461,9 +461,12 @@ TEST_F(TextChromeFixture, TheOpacitySliderPreviewsOnTheCanvasAndCommitsOnce) {
         InkStyle style = propertyInkStyle(model, canvas.get());
         style.opacity = opacity;
         propertyCanvas::previewPropertyStyle(*canvas, style);
-        for (const Mark& m : canvas->chromeScene().marks())
+        // The scenes are held here: a loop over a temporary's member would read a destroyed list.
+        const Scene previewed = canvas->chromeScene();
+        for (const Mark& m : previewed.marks())
             EXPECT_DOUBLE_EQ(m.style.opacity, opacity);
-        for (const Mark& m : scene().marks())
+        const Scene stored = scene();
+        for (const Mark& m : stored.marks())
             EXPECT_DOUBLE_EQ(m.style.opacity, 1);
     }
     InkStyle last = propertyInkStyle(model, canvas.get());
