@@ -1,6 +1,7 @@
 #include "E2EHarness.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -31,7 +32,14 @@ TEST(E2EHarness, SeesWindowReadsClipboardGrabsAndKillsWhatItStarted) {
     ASSERT_TRUE(window.has_value()) << session.output(program).toStdString();
     EXPECT_EQ(session.windowName(*window), "Harness probe");
     EXPECT_TRUE(session.findWindows("^No such window$").isEmpty());
-    EXPECT_EQ(session.clipboardText().value_or(QString()), "probe text");
+    // The probe takes the clipboard once it runs its event loop, which a loaded machine may delay.
+    std::optional<QString> text;
+    for (int waited = 0; !text && waited < 10000; waited += 200) {
+        text = session.clipboardText(1000);
+        if (!text)
+            QThread::msleep(200);
+    }
+    EXPECT_EQ(text.value_or(QString()), "probe text");
 
     const QImage screen = session.grabScreen();
     EXPECT_EQ(screen.size(), QSize(1280, 800));

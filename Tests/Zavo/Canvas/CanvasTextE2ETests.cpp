@@ -47,8 +47,15 @@ TEST(CanvasText, TextTypedIntoAnOpenedImageIsCommittedAsTyped) {
     ASSERT_GE(at, 0) << session.output(zavo).toStdString();
 
     // Copying the object shows the committed text in the private pasteboard format.
-    session.xdotool({"key", "ctrl+a", "ctrl+c"});
-    const std::optional<QByteArray> copied = session.clipboardData("zavo.orvik.app.objects", 5000);
+    // A slow (sanitized) program may still be settling after the commit: the copy is asked again
+    // until the clipboard offers it.
+    std::optional<QByteArray> copied;
+    for (int attempt = 0; attempt < 20 && !copied; ++attempt) {
+        session.xdotool({"key", "ctrl+a", "ctrl+c"});
+        copied = session.clipboardData("zavo.orvik.app.objects", 1000);
+        if (!copied)
+            QThread::msleep(500);
+    }
     ASSERT_TRUE(copied.has_value()) << session.output(zavo).toStdString();
     EXPECT_TRUE(QString::fromUtf8(*copied).contains(QStringLiteral("Hello\\nworld 4")))
         << copied->toStdString();
