@@ -1,3 +1,4 @@
+#include "E2EDocumentSupport.h"
 #include "E2EHarness.h"
 
 #include <QColor>
@@ -15,26 +16,6 @@ const QString overlayTitle = QStringLiteral("^Zavo region capture$");
 
 bool isRed(QRgb pixel) {
     return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
-}
-
-// Where the window stands on the screen, as xdotool reports it.
-std::optional<QRect> geometry(const E2EHarness& session, const QString& window) {
-    QString text;
-    if (session.xdotool({"getwindowgeometry", "--shell", window}, &text) != 0)
-        return std::nullopt;
-    QRect rect;
-    for (const QString& line : text.split('\n')) {
-        const auto value = line.section('=', 1).toInt();
-        if (line.startsWith("X="))
-            rect.moveLeft(value);
-        else if (line.startsWith("Y="))
-            rect.moveTop(value);
-        else if (line.startsWith("WIDTH="))
-            rect.setWidth(value);
-        else if (line.startsWith("HEIGHT="))
-            rect.setHeight(value);
-    }
-    return rect;
 }
 
 std::optional<QByteArray> waitForClipboardPng(const E2EHarness& session, int timeoutMs) {
@@ -63,7 +44,7 @@ TEST(RegionCapture, CopiesTheScreenWithoutTheProgramsOwnWindows) {
     ASSERT_EQ(session.xdotool({"windowmove", *home, "250", "200"}), 0);
     ASSERT_EQ(session.xdotool({"windowraise", *home}), 0);
     QThread::msleep(300);
-    const auto own = geometry(session, *home);
+    const auto own = windowFrame(session, *home);
     ASSERT_TRUE(own.has_value());
     const QPoint covered(std::max(red.left(), own->left()) + 20, std::max(red.top(), own->top()) + 20);
     ASSERT_TRUE(red.contains(covered) && own->contains(covered));
@@ -137,9 +118,9 @@ TEST(RegionCapture, TakesTheDisplayUnderThePointer) {
     ASSERT_TRUE(overlay.has_value()) << session.output(zavo).toStdString();
     // One overlay, covering exactly the display the pointer is on.
     EXPECT_EQ(session.findWindows(overlayTitle).size(), 1);
-    for (int waited = 0; geometry(session, *overlay) != second && waited < 3000; waited += 100)
+    for (int waited = 0; windowFrame(session, *overlay) != second && waited < 3000; waited += 100)
         QThread::msleep(100);
-    EXPECT_EQ(geometry(session, *overlay), second);
+    EXPECT_EQ(windowFrame(session, *overlay), second);
 
     const QRect region(second.left() + 50, 60, 600, 400);
     ASSERT_EQ(session.xdotool({"mousemove", QString::number(region.left()), QString::number(region.top()),

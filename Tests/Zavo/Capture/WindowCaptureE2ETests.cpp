@@ -1,3 +1,4 @@
+#include "E2EDocumentSupport.h"
 #include "E2EHarness.h"
 
 #include <QProcess>
@@ -12,25 +13,6 @@ namespace {
 
 const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
 const QString helper = QStringLiteral(ZAVO_E2E_BARE_WINDOW);
-
-std::optional<QRect> geometry(const E2EHarness& session, const QString& window) {
-    QString text;
-    if (session.xdotool({"getwindowgeometry", "--shell", window}, &text) != 0)
-        return std::nullopt;
-    QRect rect;
-    for (const QString& line : text.split('\n')) {
-        const auto value = line.section('=', 1).toInt();
-        if (line.startsWith("X="))
-            rect.moveLeft(value);
-        else if (line.startsWith("Y="))
-            rect.moveTop(value);
-        else if (line.startsWith("WIDTH="))
-            rect.setWidth(value);
-        else if (line.startsWith("HEIGHT="))
-            rect.setHeight(value);
-    }
-    return rect;
-}
 
 // Where the window's own area starts on the screen. xwininfo's absolute position stays right under a
 // reparenting window manager, where xdotool's geometry counts the frame twice.
@@ -109,7 +91,7 @@ TEST(WindowCapture, PickingAWindowCapturesItWithItsFrame) {
 
     const auto size = capturedSize(session, zavo, 10000);
     ASSERT_TRUE(size.has_value()) << session.output(zavo).toStdString();
-    const auto client = geometry(session, *targetWindow);
+    const auto client = windowFrame(session, *targetWindow);
     const auto extents = frameExtents(session, *targetWindow);
     ASSERT_TRUE(client && extents);
     EXPECT_EQ(*size, QSize(client->width() + (*extents)[0] + (*extents)[1],
