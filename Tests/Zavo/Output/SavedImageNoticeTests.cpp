@@ -1,5 +1,6 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Document/ImageDocument.h"
+#include "GoldenImage.h"
 #include "Kit/ActionButton.h"
 #include "Output/OutputDestination.h"
 #include "Output/SavedImageHandoff.h"
@@ -83,6 +84,18 @@ TEST_F(NoticeViewFixture, ShowsASmallThumbnailOfTheFile) {
     const QImage thumbnail = SavedImageNoticeView::readThumbnail(path, 160);
     EXPECT_EQ(thumbnail.size(), QSize(160, 80));
     EXPECT_TRUE(SavedImageNoticeView::readThumbnail(folder.filePath("missing.png"), 160).isNull());
+}
+
+TEST_F(NoticeViewFixture, LooksAsItsReferencePicture) {
+    auto view = make([](SavedImageNoticeView::Completion completion) { completion(true); });
+    ASSERT_TRUE(spinUntil([&] { return view->showsThumbnail(); }));
+    view->resize(360, std::max(view->sizeHint().height(), view->minimumSizeHint().height()));
+    view->adjustSize();
+    view->resize(360, std::max(view->height(), 120));
+    view->show();
+    QCoreApplication::processEvents();
+    test::expectMatchesGolden(view->grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                              QStringLiteral("output/saved-image-notice"));
 }
 
 struct SavedImageAppFixture : ::testing::Test {
