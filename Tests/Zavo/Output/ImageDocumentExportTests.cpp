@@ -1,6 +1,8 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Canvas/CanvasView.h"
 #include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
+#include "Kit/ActionButton.h"
 #include "MemoryDefaults.h"
 #include "Output/OutputPreferences.h"
 #include "Output/SavedImageNotice.h"
@@ -90,6 +92,28 @@ TEST_F(ExportFixture, WritesTheCompositeAndAnnouncesIt) {
     EXPECT_TRUE(shell.alerts.empty());
 }
 
+TEST_F(ExportFixture, TheSaveButtonExportsTheImageAndSavesNoProject) {
+    useFixedFolder();
+    ImageDocument& document = open();
+    bool projectPanelShown = false;
+    document.prompts().savePanel = [&](const QString&, const QString&) {
+        projectPanelShown = true;
+        return std::optional<QString>();
+    };
+    ActionButton* save = nullptr;
+    for (auto* button : document.window()->findChildren<ActionButton*>())
+        if (button->title() == QStringLiteral("Save"))
+            save = button;
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->toolTip(), QStringLiteral("Export image…"));
+    save->click();
+    EXPECT_TRUE(document.exporting());
+    ASSERT_TRUE(spinUntil([&] { return !document.exporting(); }));
+    EXPECT_EQ(files().size(), 1);
+    EXPECT_FALSE(projectPanelShown);
+    EXPECT_FALSE(document.projectURL().has_value());
+}
+
 TEST_F(ExportFixture, CancelledOrUnusableDestinationWritesAndAnnouncesNothing) {
     ImageDocument& document = open();
     document.exportImage(); // save panel cancelled
@@ -114,7 +138,9 @@ TEST_F(ExportFixture, AnImageTheEncoderWouldRefuseIsReportedBeforeAnyDestination
     huge.scale = ImageOutputScale::custom;
     huge.customWidth = ImageOutputOptions::maximumCustomSide;
     huge.customHeight = ImageOutputOptions::maximumCustomSide;
-    document.canvas().initialOutputOptions = huge;
+    Scene scene = document.model().scene();
+    scene.outputOptions = huge;
+    ASSERT_TRUE(document.model().commit(scene));
     document.exportImage();
     EXPECT_FALSE(document.exporting());
     EXPECT_EQ(shell.alerts.size(), 1u);
