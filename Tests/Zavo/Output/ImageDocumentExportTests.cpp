@@ -3,6 +3,7 @@
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
 #include "MemoryDefaults.h"
 #include "Output/OutputPreferences.h"
 #include "Output/SavedImageNotice.h"
@@ -164,6 +165,10 @@ TEST_F(ExportFixture, CopyPutsOnePngItemOnTheClipboard) {
     ImageDocument& document = open({64, 48});
     QApplication::clipboard()->setText(QStringLiteral("before"));
     document.copyImage(true);
+    // The copy shows as its own operation while it runs.
+    ASSERT_FALSE(shell.app().operations().isEmpty());
+    EXPECT_EQ(shell.app().operations().operations().back()->title(), QStringLiteral("Copying image…"));
+    EXPECT_EQ(shell.app().operations().operations().back()->detail(), QString());
     ASSERT_TRUE(spinUntil([] {
         const QMimeData* data = QApplication::clipboard()->mimeData();
         return data && data->hasFormat(QStringLiteral("image/png"));
@@ -172,6 +177,7 @@ TEST_F(ExportFixture, CopyPutsOnePngItemOnTheClipboard) {
     EXPECT_FALSE(data->hasText());
     EXPECT_EQ(QImage::fromData(data->data(QStringLiteral("image/png")), "PNG").size(), QSize(64, 48));
     EXPECT_TRUE(spinUntil([&] { return document.operations().empty(); }));
+    EXPECT_TRUE(spinUntil([&] { return shell.app().operations().isEmpty(); }));
     EXPECT_TRUE(document.isOpen());
 }
 
