@@ -297,7 +297,9 @@ QWidget* ImageDocument::makeHeader() {
                         "image-apply-crop");
     auto* cancelCropButton = named(commandTextButton(QStringLiteral("Cancel"), QStringLiteral("xmark"),
                                                      [self] {
-                                                         if (!self)
+                                                         // A composition in a property field is
+                                                         // finished first.
+                                                         if (!self || self->canvas_->hasMarkedFieldText())
                                                              return;
                                                          self->cancelCrop();
                                                          self->canvas_->cancelGesture();

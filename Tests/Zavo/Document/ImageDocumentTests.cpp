@@ -507,6 +507,24 @@ TEST_F(DocumentFixture, OpenInTheHeaderAsksForFilesAndWaitsForTheCropToEnd) {
     EXPECT_TRUE(openDialogShown);
 }
 
+TEST_F(DocumentFixture, CropCancelWaitsForACompositionInAPropertyField) {
+    ImageDocument& document = open();
+    document.beginCrop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* cancel = document.window()->findChild<ActionButton*>(QStringLiteral("image-cancel-crop"));
+    ASSERT_TRUE(cancel);
+    document.canvas().markedFieldTextQuery = [] {
+        return true;
+    };
+    cancel->click();
+    EXPECT_TRUE(document.cropActive());
+    EXPECT_TRUE(document.canvas().selectionMode());
+    document.canvas().markedFieldTextQuery = nullptr;
+    cancel->click();
+    EXPECT_FALSE(document.cropActive());
+    EXPECT_FALSE(document.canvas().selectionMode());
+}
+
 TEST_F(DocumentFixture, PastingWithoutCopiedObjectsOpensWhatThePasteboardHolds) {
     ImageDocument& document = open();
     QGuiApplication::clipboard()->clear();
