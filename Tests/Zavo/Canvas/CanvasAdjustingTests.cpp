@@ -241,6 +241,35 @@ TEST_F(AdjustingFixture, ScaleHandleOfANumberKeepsItsAspectAndStopsAtFourPoints)
     EXPECT_TRUE(errors.empty());
 }
 
+// A box too small for its corner grip to reach 12 points answers a press just outside its bottom-right
+// corner with the scale handle: a locked aspect stays, a free box follows the pointer in both directions.
+TEST_F(AdjustingFixture, TheScaleHandleOfASmallBoxKeepsALockedAspect) {
+    InkStyle locked = ink();
+    locked.shapeAspectLocked = true;
+    locked.shapeAspectRatio = 2;
+    const struct {
+        const char* name;
+        InkStyle style;
+    } cases[] = {{"locked", locked}, {"free", ink()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(model.commit(Scene()));
+        const Mark mark = place(make(Tool::rectangle, {{20, 20}, {40, 30}}, c.style));
+        const qsizetype before = actions();
+        pointer->drag({{45, 35}, {55, 50}, {65, 65}});
+        const Rect b = markNamed(mark.id).bounds();
+        EXPECT_EQ(actions(), before + 1);
+        EXPECT_NEAR(b.minX(), 20, 1e-9);
+        EXPECT_NEAR(b.minY(), 20, 1e-9);
+        if (c.style.shapeAspectLocked) {
+            EXPECT_NEAR(b.width(), 2 * b.height(), 1e-9);
+            EXPECT_GT(b.width(), 20);
+        } else {
+            expectRect(b, Rect(20, 20, 40, 40));
+        }
+    }
+}
+
 TEST_F(AdjustingFixture, AStickerGrowsWithThePointersXAndKeepsItsAspect) {
     const auto put = [&](bool locked) {
         Sticker sticker(smallPng(), Rect(20, 20, 40, 20), 1, locked, true, true);
