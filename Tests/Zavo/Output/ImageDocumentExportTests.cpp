@@ -1,6 +1,7 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Canvas/CanvasView.h"
 #include "Document/ImageDocument.h"
+#include "Kit/ActionButton.h"
 #include "MemoryDefaults.h"
 #include "Output/OutputPreferences.h"
 #include "Output/SavedImageNotice.h"
@@ -88,6 +89,26 @@ TEST_F(ExportFixture, WritesTheCompositeAndAnnouncesIt) {
     EXPECT_TRUE(noticeShown());
     EXPECT_TRUE(document.operations().empty());
     EXPECT_TRUE(shell.alerts.empty());
+}
+
+TEST_F(ExportFixture, TheSaveButtonExportsTheImage) {
+    useFixedFolder();
+    ImageDocument& document = open({120, 80});
+    QStringList projectPanels;
+    document.prompts().savePanel = [&](const QString& title, const QString&) {
+        projectPanels.append(title);
+        return std::nullopt;
+    };
+    ActionButton* save = nullptr;
+    for (auto* button : document.window()->findChildren<ActionButton*>())
+        if (button->localizationKey() == QStringLiteral("Save"))
+            save = button;
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->toolTip(), QStringLiteral("Export image…"));
+    save->click();
+    ASSERT_TRUE(spinUntil([&] { return !document.exporting(); }));
+    EXPECT_EQ(files().size(), 1);
+    EXPECT_TRUE(projectPanels.isEmpty());
 }
 
 TEST_F(ExportFixture, CancelledOrUnusableDestinationWritesAndAnnouncesNothing) {
