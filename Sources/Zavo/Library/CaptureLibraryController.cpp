@@ -23,6 +23,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
@@ -30,6 +31,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+
+// Off unless asked for (QT_LOGGING_RULES="zavo.library.debug=true"): the library benchmark reads these
+// lines to time the listing and the first preview after the window opened.
+Q_LOGGING_CATEGORY(libraryLog, "zavo.library", QtInfoMsg)
 
 namespace zavo {
 
@@ -276,6 +281,9 @@ void CaptureLibraryController::refreshLanguage() {
 
 void CaptureLibraryController::showWindow() {
     closed_ = false;
+    shownAt_.start();
+    timedListing_ = false;
+    timedPreview_ = false;
     show();
     raise();
     activateWindow();
@@ -349,6 +357,11 @@ void CaptureLibraryController::reload() {
                 return;
             }
             items_ = result.get();
+            if (!timedListing_) {
+                timedListing_ = true;
+                qCDebug(libraryLog) << "listed" << items_.size() << "records" << shownAt_.elapsed()
+                                    << "ms after the window was shown";
+            }
             QSet<QString> listed;
             for (const CaptureLibraryItem& item : items_)
                 listed.insert(item.path);
@@ -582,6 +595,13 @@ void CaptureLibraryController::refreshPreview() {
             const QImage& image = result.get();
             preview_->setPixmap(QPixmap::fromImage(image).scaled(
                 preview_->size().expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            if (!timedPreview_ && libraryLog().isDebugEnabled()) {
+                timedPreview_ = true;
+                // Painted now so that the figure includes the paint, not only the decode.
+                preview_->repaint();
+                qCDebug(libraryLog) << "first preview painted" << shownAt_.elapsed()
+                                    << "ms after the window was shown";
+            }
         });
 }
 

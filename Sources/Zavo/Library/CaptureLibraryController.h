@@ -2,6 +2,7 @@
 
 #include "Storage/CaptureLibrary.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -99,6 +100,9 @@ private:
     std::optional<QString> inspected_;
     QUuid epoch_ = QUuid::createUuid();
     bool closed_ = false;
+    QElapsedTimer shownAt_;
+    bool timedListing_ = false;
+    bool timedPreview_ = false;
     bool loading_ = false;
     bool clearing_ = false;
     bool mutating_ = false;
