@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -174,6 +176,17 @@ TEST_F(DocumentFixture, WheelAndTouchpadZoomOrScrollAsTheirModifiersSay) {
         EXPECT_NEAR(document.canvas().zoom(), 0.5 * c.factor, 1e-9)
             << c.angle.y() << " " << c.modifiers.toInt();
     }
+}
+
+TEST_F(DocumentFixture, APinchOverTheImageZoomsAroundThePointer) {
+    ImageDocument& document = open({4000, 3000});
+    document.setZoom(0.5);
+    QWidget& canvas = document.canvas();
+    const QPointF at(100, 80);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                              canvas.mapToGlobal(at), 0.5, {});
+    QApplication::sendEvent(&canvas, &pinch);
+    EXPECT_NEAR(document.canvas().zoom(), 0.75, 1e-9);
 }
 
 TEST_F(DocumentFixture, AboveACapturePanelTheEditorShowsAboveItToo) {
