@@ -63,6 +63,8 @@ protected:
 private:
     void build();
     void refreshRows();
+    void buildRowWidgets(int row);
+    void buildVisibleRowWidgets();
     void refreshControls();
     void refreshPreview();
     void cancelPreview();
@@ -96,6 +98,7 @@ private:
     bool favoritesOnly_ = false;
     QList<CaptureLibraryItem> items_;
     QList<CaptureLibraryItem> visible_;
+    QList<bool> builtRows_;
     QSet<QString> selected_;
     std::optional<QString> inspected_;
     QUuid epoch_ = QUuid::createUuid();
