@@ -107,6 +107,17 @@ QList<QWidget*> EditingAuxiliaryPresentation::inputWindows(const CanvasView* can
     return windows;
 }
 
+void EditingAuxiliaryPresentation::removeInputWindow(const CanvasView* canvas, QWidget* window) {
+    auto found = inputTable().find(canvas);
+    if (found != inputTable().end()) {
+        found->removeIf([window](const QPointer<QWidget>& entry) { return !entry || entry == window; });
+        if (found->isEmpty())
+            inputTable().erase(found);
+    }
+    if (auto* presentation = binding(window); presentation && presentation->canvas_ == canvas)
+        presentation->inputRegistered_ = false;
+}
+
 void EditingAuxiliaryPresentation::place() {
     const QRect ownerFrame = owner_->frameGeometry();
     const QScreen* screen = owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();

@@ -1,8 +1,10 @@
 #include "Document/ImageDocument.h"
 
 #include "Canvas/CanvasView.h"
+#include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocumentGeometry.h"
 #include "Document/ImageEditorViews.h"
+#include "Document/MiddleElidedLabel.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/ActionHistoryArchive.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 
@@ -100,7 +103,7 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
       initialBase_(image) {
     pageContent_ = new ImageEditorPageView();
     scroll_ = new ImageEditorScrollView();
-    status_ = new QLabel();
+    status_ = new MiddleElidedLabel();
 
     // The output options of the preferences at this moment become the scene's own when it has none, so
     // that later changes of the preferences do not reach this task and a saved project carries them.
@@ -315,7 +318,14 @@ void ImageDocument::show() {
     // document stays where it is.
     if (!WorkspaceActions::ask(app_.workspace().actions().desktopSuspend, true))
         return;
-    // Above a capture panel the editor must show above it too; otherwise it is an ordinary window.
+    // The activation this causes is the program's own doing, not the user's.
+    WorkspaceController& workspace = app_.workspace();
+    const bool presenting = workspace.isPresentingWorkspace();
+    workspace.setPresentingWorkspace(true);
+    const auto restore =
+        qScopeGuard([&workspace, presenting] { workspace.setPresentingWorkspace(presenting); });
+    // Above a capture panel the editor must show above it too, and leave with the program when the user
+    // turns elsewhere; otherwise it is an ordinary window.
     bool aboveCapture = false;
     for (const QWidget* other : QApplication::topLevelWidgets())
         if (other != window_ && other->isVisible() &&
@@ -323,13 +333,12 @@ void ImageDocument::show() {
             aboveCapture = true;
     platform::WindowLevel::set(window_, aboveCapture ? platform::WindowLevel::aboveCapturePanel
                                                      : platform::WindowLevel::normal);
+    HideOnDeactivate::set(window_, aboveCapture);
     app_.setActiveDocument(this);
-    if (app_.showsWindows()) {
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
-    }
+    // Brought forward now, or once a capture pause has ended.
+    app_.presentImageDocumentAfterCapturePauseHide(*this);
     updateStatus();
+    // The canvas takes the keys; an open text editor lives inside it.
     canvas_->setFocus();
 }
 

@@ -36,6 +36,7 @@ class CommandPanelView;
 class ImageDocumentWindow;
 class ImageEditorPageView;
 class ImageEditorScrollView;
+class MiddleElidedLabel;
 class OutputPreferences;
 class SceneModel;
 
@@ -326,7 +327,7 @@ private:
     QImage initialBase_;
     std::optional<std::exception_ptr> historyRestorationError_;
     std::function<void()> afterSave_;
-    QLabel* status_ = nullptr;
+    MiddleElidedLabel* status_ = nullptr;
     QList<QUuid> observerTokens_;
     int rebuilds_ = 0;
     int toolRowRefreshes_ = 0;

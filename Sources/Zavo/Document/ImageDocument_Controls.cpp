@@ -4,6 +4,7 @@
 #include "Document/ImageDocument.h"
 #include "Document/ImageDocumentGeometry.h"
 #include "Document/ImageEditorViews.h"
+#include "Document/MiddleElidedLabel.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Inspectors/ImageInspectorController.h"
@@ -33,6 +34,10 @@
 namespace zavo {
 
 namespace {
+
+// The document chooser's width: at most this, and squeezed down to the minimum before any button gives.
+constexpr int chooserMaximumWidth = 220;
+constexpr int chooserMinimumWidth = 72;
 
 // A row of scrolling commands and fixed actions with the dashed group divider between the two parts,
 // 8 points from each.
@@ -99,7 +104,7 @@ void ImageDocument::showStylePanel(bool textBackground) {
             self->app_.toast(message);
     };
     stylePanel_ = panel;
-    if (!EditingAuxiliaryPresentation::present(panel, window(), canvas_, true))
+    if (!app_.presentTaskAuxiliary(panel, canvas_, nullptr, true))
         panel->close();
 }
 
@@ -111,7 +116,7 @@ void ImageDocument::showImageFrame() {
     auto* frame = new ImageFrameWindow(*model_, canvas_);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     imageFrameWindow_ = frame;
-    if (!EditingAuxiliaryPresentation::present(frame, window(), canvas_, true))
+    if (!app_.presentTaskAuxiliary(frame, canvas_, nullptr, true))
         frame->close();
 }
 
@@ -261,7 +266,11 @@ QWidget* ImageDocument::makeHeader() {
     auto* chooser = new QComboBox();
     chooser->setObjectName(QStringLiteral("workspace-document-selector"));
     chooser->setAccessibleName(localized(QStringLiteral("Open documents")));
-    chooser->setMaximumWidth(220);
+    chooser->setMaximumWidth(chooserMaximumWidth);
+    // Of the header's controls the chooser gives way first when the row is too narrow: it shrinks below
+    // its longest name down to a small width, while the buttons keep theirs.
+    chooser->setSizePolicy(QSizePolicy::Preferred, chooser->sizePolicy().verticalPolicy());
+    chooser->setMinimumWidth(chooserMinimumWidth);
     documentChooser_ = chooser;
     connect(chooser, qOverload<int>(&QComboBox::activated), this, [self, chooser](int index) {
         if (!self || index < 0)
@@ -353,7 +362,8 @@ QWidget* ImageDocument::makeStatusBar() {
                                                self->setZoom(self->canvas_->zoom() * 1.25);
                                        }),
                      "image-zoom-in");
-    status_ = new QLabel();
+    // The status line shortens itself in the middle when the bar is too narrow for it.
+    status_ = new MiddleElidedLabel();
     status_->setObjectName(QStringLiteral("image-status"));
     QFont font = status_->font();
     font.setPixelSize(13);
@@ -384,7 +394,7 @@ void ImageDocument::layoutPage(QWidget* top, QWidget* panel, QWidget* statusBar)
 void ImageDocument::rebuildUI() {
     deferredUIRebuild_ = false;
     ++rebuilds_;
-    QWidget* focus = window_ ? window_->focusWidget() : nullptr;
+    const QPointer<QWidget> focus = window_ ? window_->focusWidget() : nullptr;
     const Point origin = scroll_->clipBounds().origin;
 
     for (QWidget* child : pageContent_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -411,9 +421,13 @@ void ImageDocument::rebuildUI() {
     pageContent_->layout()->activate();
     scroll_->scrollClipTo(origin);
 
-    if (focus && (focus == canvas_ || canvas_->isAncestorOf(focus)))
+    // The open text editor keeps the keys; otherwise the focus goes back where it was. With no focus
+    // in the window before, the rebuild leaves it without one rather than taking it for the canvas.
+    if (canvas_->textSession())
+        canvas_->setFocus();
+    else if (focus && (focus == canvas_ || canvas_->isAncestorOf(focus) || window_->isAncestorOf(focus)))
         focus->setFocus();
-    else if (!focus || !window_->isAncestorOf(focus))
+    else if (focus)
         canvas_->setFocus();
 
     propertiesSelection_ = model_->selected();
@@ -448,7 +462,7 @@ void ImageDocument::updateStatus() {
     // The edited mark; the title itself stays exactly the name and the product.
     window_->setProperty("documentEdited", dirty());
     if (status_)
-        status_->setText(statusText());
+        status_->setFullText(statusText());
     if (cropButton_) {
         cropButton_->setCommandSelected(cropActive_);
         // No archived desktop history is shown in a document yet, so only the history edit, a running

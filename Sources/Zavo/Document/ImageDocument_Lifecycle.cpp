@@ -94,8 +94,10 @@ void ImageDocument::windowWillClose() {
     for (const auto& [id, cancellation] : documentOperations_)
         if (cancellation)
             cancellation->cancel();
-    // The task's auxiliary windows close with it, without taking the focus back.
+    // The task's auxiliary windows close with it, without taking the focus back. Each leaves the canvas's
+    // input windows before it closes, so that nothing it does while closing edits this canvas.
     for (QWidget* auxiliary : EditingAuxiliaryPresentation::inputWindows(canvas_)) {
+        EditingAuxiliaryPresentation::removeInputWindow(canvas_, auxiliary);
         if (auto* presentation = EditingAuxiliaryPresentation::binding(auxiliary))
             presentation->ownerClosed();
         else

@@ -27,6 +27,9 @@ struct LayerInspectorHost {
     std::function<void(const QString& message)> toast;
     std::function<bool(CanvasView& canvas)> isTaskCanvasCurrent;
     std::function<void(SceneModel& model, bool focusTextBackground)> showStyle;
+    // Presents the layers window above its task; false when that was refused. Empty presents it above
+    // the task window handed to showLayersWindow.
+    std::function<bool(QWidget* window)> present;
 };
 
 // A pair of arrow buttons stepping a value between bounds; the layer inspector's fields use it to edit

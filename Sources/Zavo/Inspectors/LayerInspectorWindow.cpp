@@ -47,8 +47,11 @@ QWidget* showLayersWindow(CanvasView& canvas, QWidget* taskWindow, const LayerIn
         layout->addWidget(new LayerInspectorView(canvas, host, notifications, window));
         openWindows().append(window);
     }
-    if (taskWindow) {
-        if (!EditingAuxiliaryPresentation::present(window, taskWindow, &canvas, true)) {
+    if (host.present || taskWindow) {
+        const bool presented = host.present
+                                   ? host.present(window)
+                                   : EditingAuxiliaryPresentation::present(window, taskWindow, &canvas, true);
+        if (!presented) {
             window->close();
             return nullptr;
         }

@@ -1,5 +1,4 @@
 #include "Canvas/CanvasView.h"
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "History/CanvasHistory.h"
 #include "HistoryWindow/HistoryWindowOpener.h"
@@ -73,9 +72,8 @@ void AppController::showEditingHistory(CanvasView& canvas) {
         if (self)
             self->error(std::current_exception());
     };
-    host.present = [owner](QWidget* window) {
-        return owner &&
-               EditingAuxiliaryPresentation::present(window, owner->window(), &owner->canvas(), true);
+    host.present = [self, owner](QWidget* window) {
+        return self && owner && self->presentTaskAuxiliary(window, &owner->canvas(), nullptr, true);
     };
     zavo::showEditingHistory(host, *center_);
 }

@@ -1,5 +1,4 @@
 #include "Canvas/CanvasView.h"
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Inspectors/ImageInspectorController.h"
@@ -89,6 +88,10 @@ void AppController::showLayers(CanvasView& canvas) {
     };
     host.isTaskCanvasCurrent = [self](CanvasView& candidate) {
         return self && self->documentOf(candidate);
+    };
+    const QPointer<CanvasView> task(&canvas);
+    host.present = [self, task](QWidget* window) {
+        return self && task && self->presentTaskAuxiliary(window, task, nullptr, true);
     };
     showLayersWindow(canvas, document->window(), host, *center_);
 }

@@ -1,4 +1,3 @@
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "Editing/StylePreferencesStore.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Presets/StylePresetsWindow.h"
@@ -10,21 +9,6 @@
 #include <QPointer>
 
 namespace zavo {
-namespace {
-
-// Shows a window that has no task window to stay above.
-void showAlone(QWidget* window) {
-    QPointer<QWidget> alive(window);
-    ProductNativeModalPresentation::deferUntilFinished([alive] {
-        if (!alive)
-            return;
-        alive->show();
-        alive->raise();
-        alive->activateWindow();
-    });
-}
-
-} // namespace
 
 std::map<QString, InkStyle> AppController::loadPresets() {
     try {
@@ -40,11 +24,8 @@ StylePresetsWindow* AppController::showStylePresets(QWidget* sourceWindow) {
     const QString identifier =
         StylePresetsWindow::identifierPrefix +
         (source ? QString::number(quintptr(source), 16) : QStringLiteral("standalone"));
-    auto present = [source](StylePresetsWindow* window) {
-        if (source)
-            return EditingAuxiliaryPresentation::present(window, source, nullptr, false);
-        showAlone(window);
-        return true;
+    auto present = [this, source](StylePresetsWindow* window) {
+        return presentTaskAuxiliary(window, nullptr, source, false);
     };
     // One manager per source window: a second request brings the same one back, as it was.
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -44,6 +44,9 @@ public:
     // An open that began while the home window showed must not come forward over what replaced it.
     void renewHomePresentationEpoch() { homePresentationEpoch_ = QUuid::createUuid(); }
     bool isPresentingWorkspace() const { return isPresentingWorkspace_; }
+    // Set while a window of the program is brought forward on purpose (an image document too), so that
+    // the activation it causes is not taken for the user's.
+    void setPresentingWorkspace(bool presenting) { isPresentingWorkspace_ = presenting; }
     CapturePause& capturePause() const { return *capturePause_; }
     StatusItem& statusItem() const { return *statusItem_; }
 

@@ -1,0 +1,58 @@
+#include "Document/MiddleElidedLabel.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QResizeEvent>
+#include <algorithm>
+
+namespace zavo {
+
+MiddleElidedLabel::MiddleElidedLabel(QWidget* parent) : QLabel(parent) {
+    setWordWrap(false);
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void MiddleElidedLabel::setFullText(const QString& text) {
+    if (text == fullText_ && !text.isEmpty())
+        return;
+    fullText_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    elide();
+}
+
+QSize MiddleElidedLabel::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(fullText_) + margins.left() + margins.right() + 2 * margin(),
+            QLabel::sizeHint().height()};
+}
+
+QSize MiddleElidedLabel::minimumSizeHint() const {
+    return {std::min(minimumWidth, sizeHint().width()), QLabel::minimumSizeHint().height()};
+}
+
+void MiddleElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void MiddleElidedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+        elide();
+    }
+}
+
+void MiddleElidedLabel::elide() {
+    // The shown text is derived from the full text and the width; setting it never changes the hints,
+    // so a layout does not resize the label again in response.
+    const int available = contentsRect().width() - 2 * margin();
+    const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideMiddle, std::max(available, 0));
+    if (shown != text())
+        QLabel::setText(shown);
+}
+
+} // namespace zavo

@@ -1,0 +1,90 @@
+#include "Canvas/CanvasView.h"
+#include "Document/EditingAuxiliaryPresentation.h"
+#include "Document/ImageDocument.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "Shell/AppController.h"
+#include "Workspace/CapturePause.h"
+#include "Workspace/WorkspaceController.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace zavo {
+
+QWidget* AppController::taskSourceWindow(const CanvasView& canvas) const {
+    for (ImageDocument* document : imageDocuments_)
+        if (document && &document->canvas() == &canvas && document->isOpen())
+            return document->window();
+    if (capturePanelWindow)
+        if (QWidget* panel = capturePanelWindow(canvas))
+            return panel;
+    // A canvas that was never put in a window has none.
+    return canvas.parentWidget() ? canvas.window() : nullptr;
+}
+
+QList<QWidget*> AppController::taskAuxiliaryCompanions(const CanvasView* canvas) const {
+    if (!canvas || !desktopCompanions)
+        return {};
+    return desktopCompanions(*canvas);
+}
+
+bool AppController::presentTaskAuxiliary(QWidget* window, CanvasView* canvas, QWidget* sourceWindow,
+                                         bool registerInput) {
+    if (!window)
+        return false;
+    QWidget* owner = sourceWindow ? sourceWindow : canvas ? taskSourceWindow(*canvas) : nullptr;
+    if (!owner) {
+        // No task to stay above: the window simply comes forward, once no modal stands in the way.
+        const QPointer<QWidget> alive(window);
+        ProductNativeModalPresentation::deferUntilFinished([alive] {
+            if (!alive)
+                return;
+            alive->show();
+            alive->raise();
+            alive->activateWindow();
+        });
+        return true;
+    }
+    // The companions are asked anew each time the level is set: a desktop toolbar comes and goes.
+    const QPointer<AppController> self(this);
+    const QPointer<CanvasView> task(canvas);
+    return EditingAuxiliaryPresentation::present(window, owner, canvas, registerInput, [self, task] {
+        return self ? self->taskAuxiliaryCompanions(task.data()) : QList<QWidget*>();
+    });
+}
+
+void AppController::dismissTaskAuxiliary(QWidget* window, bool returnFocus) {
+    EditingAuxiliaryPresentation::dismiss(window, returnFocus);
+}
+
+void AppController::presentImageDocumentAfterCapturePauseHide(ImageDocument& document) {
+    QWidget* window = document.window();
+    auto* content = window ? window->findChild<QWidget*>(QStringLiteral("image-editor-page")) : nullptr;
+    if (!document.isOpen() || activeDocument() != &document || !content || !showsWindows())
+        return;
+    const QPointer<AppController> self(this);
+    const QPointer<ImageDocument> target(&document);
+    const QPointer<QWidget> shownWindow(window);
+    const QPointer<QWidget> shownContent(content);
+    CapturePause::Presentation presentation{
+        CapturePause::PresentationKind::document,
+        // Only the same document, still open and active, in the same window with the same content.
+        [self, target, shownWindow, shownContent] {
+            return self && target && shownWindow && shownContent && target->isOpen() &&
+                   self->activeDocument() == target && target->window() == shownWindow &&
+                   shownContent->window() == shownWindow;
+        },
+        [target] {
+            if (target)
+                target->show();
+        }};
+    workspace().capturePause().present(std::move(presentation), [shownWindow] {
+        if (!shownWindow)
+            return;
+        shownWindow->show();
+        shownWindow->raise();
+        shownWindow->activateWindow();
+    });
+}
+
+} // namespace zavo

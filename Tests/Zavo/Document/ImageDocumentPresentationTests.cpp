@@ -1,0 +1,225 @@
+#include "../Shell/ShellTestSupport.h"
+#include "AsyncTestSupport.h"
+#include "Canvas/CanvasView.h"
+#include "Document/EditingAuxiliaryPresentation.h"
+#include "Document/HideOnDeactivate.h"
+#include "Document/ImageDocument.h"
+#include "Document/ImageEditorViews.h"
+#include "Document/MiddleElidedLabel.h"
+#include "Kit/ActionButton.h"
+#include "WindowLevel.h"
+#include "Workspace/CapturePause.h"
+#include "Workspace/WorkspaceController.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QLayout>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace zavo::test {
+namespace {
+
+using platform::WindowLevel;
+
+// Runs `react` whenever `target` receives an event of `type`.
+class EventProbe : public QObject {
+public:
+    EventProbe(QObject* target, QEvent::Type type, std::function<void()> react)
+        : type_(type), react_(std::move(react)) {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_)
+            react_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> react_;
+};
+
+// Documents whose windows really come on screen (offscreen), as show() puts them there.
+struct PresentationFixture : ::testing::Test {
+    PresentationFixture() { shell.services.showsWindows = true; }
+    ~PresentationFixture() override {
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+            delete document;
+    }
+    ImageDocument& open(QSize size = {3000, 2000}, const QString& path = QStringLiteral("/tmp/shot.png")) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        return *shell.app().openImageDocument(image, path);
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    // Lays the window out at `width`, below the minimum size a user could give it.
+    void narrow(ImageDocument& document, int width) {
+        document.window()->setMinimumSize(0, 0);
+        document.window()->resize(width, 760);
+        settle();
+        document.window()->layout()->activate();
+        settle();
+    }
+
+    ShellFixture shell;
+};
+
+TEST_F(PresentationFixture, ShowingMarksTheProgramAsPresentingUntilItIsDoneThenRestoresTheFlag) {
+    ImageDocument& document = open();
+    WorkspaceController& workspace = shell.app().workspace();
+    std::vector<bool> whileShown;
+    EventProbe probe(document.window(), QEvent::Show,
+                     [&] { whileShown.push_back(workspace.isPresentingWorkspace()); });
+    for (bool before : {false, true}) {
+        workspace.setPresentingWorkspace(before);
+        document.window()->hide();
+        document.show();
+        EXPECT_TRUE(document.window()->isVisible());
+        EXPECT_EQ(workspace.isPresentingWorkspace(), before);
+    }
+    EXPECT_EQ(whileShown, (std::vector<bool>{true, true}));
+    workspace.setPresentingWorkspace(false);
+}
+
+TEST_F(PresentationFixture, AboveACapturePanelTheWindowFloatsAndLeavesWhileTheProgramIsInactive) {
+    ImageDocument& document = open();
+    QWidget panel;
+    WindowLevel::set(&panel, WindowLevel::capturePanel);
+    struct Case {
+        bool panelShown;
+        int level;
+        bool visibleWhileInactive;
+    };
+    for (const Case& c :
+         {Case{true, WindowLevel::aboveCapturePanel, false}, Case{false, WindowLevel::normal, true}}) {
+        panel.setVisible(c.panelShown);
+        document.show();
+        EXPECT_EQ(WindowLevel::of(document.window()), c.level);
+        HideOnDeactivate::applicationStateChanged(Qt::ApplicationInactive);
+        EXPECT_EQ(document.window()->isVisible(), c.visibleWhileInactive) << c.panelShown;
+        HideOnDeactivate::applicationStateChanged(Qt::ApplicationActive);
+        EXPECT_TRUE(document.window()->isVisible()) << c.panelShown;
+    }
+}
+
+TEST_F(PresentationFixture, ADocumentShownDuringACapturePauseComesForwardWhenThePauseEnds) {
+    ImageDocument& document = open();
+    CapturePause& pause = shell.app().workspace().capturePause();
+    pause.hideAfterKeepingCapture(QUuid::createUuid());
+    ASSERT_TRUE(pause.pending());
+    EXPECT_FALSE(document.window()->isVisible());
+    document.show();
+    // Nothing comes forward while the program hides; the document waits for the pause to end.
+    EXPECT_FALSE(document.window()->isVisible());
+    EXPECT_TRUE(pause.hasPendingPresentation(CapturePause::PresentationKind::document));
+    ASSERT_TRUE(spinUntil([&] { return !pause.pending(); }));
+    EXPECT_TRUE(document.window()->isVisible());
+    EXPECT_EQ(shell.app().activeDocument(), &document);
+}
+
+TEST_F(PresentationFixture, AClosedOrReplacedDocumentDoesNotComeBackAfterThePause) {
+    ImageDocument& first = open();
+    ImageDocument& second = open();
+    // The activations of the two openings are over before the pause begins.
+    settle();
+    CapturePause& pause = shell.app().workspace().capturePause();
+    pause.hideAfterKeepingCapture(QUuid::createUuid());
+    first.show();
+    // Another document became the active one meanwhile: the first one no longer matches.
+    shell.app().setActiveDocument(&second);
+    ASSERT_TRUE(spinUntil([&] { return !pause.pending(); }));
+    settle();
+    // Bringing the first back would have made it the active document again.
+    EXPECT_EQ(shell.app().activeDocument(), &second);
+    EXPECT_FALSE(first.window()->isVisible());
+}
+
+TEST_F(PresentationFixture, TheStatusLineShortensInTheMiddleToItsWidth) {
+    ImageDocument& document = open();
+    auto* status = document.window()->findChild<MiddleElidedLabel*>(QStringLiteral("image-status"));
+    ASSERT_TRUE(status);
+    const QString full = document.statusText();
+    EXPECT_EQ(status->fullText(), full);
+
+    narrow(document, 620);
+    const QString shown = status->text();
+    EXPECT_LT(status->width(), status->sizeHint().width());
+    EXPECT_NE(shown, full);
+    ASSERT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    // Both ends stay readable: the size at the start, the object count at the end.
+    EXPECT_TRUE(full.startsWith(shown.section(QChar(0x2026), 0, 0))) << shown.toStdString();
+    EXPECT_TRUE(full.endsWith(shown.section(QChar(0x2026), 1))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("3000"))) << shown.toStdString();
+
+    narrow(document, 1400);
+    EXPECT_EQ(status->text(), full);
+}
+
+TEST_F(PresentationFixture, TheDocumentChooserGivesWayBeforeTheHeaderButtons) {
+    ImageDocument& document =
+        open({200, 100}, QStringLiteral("/tmp/a screenshot with a very long name indeed "
+                                        "that no chooser can show in full.png"));
+    auto* chooser = document.window()->findChild<QComboBox*>(QStringLiteral("workspace-document-selector"));
+    ASSERT_TRUE(chooser);
+    narrow(document, 1400);
+    EXPECT_EQ(chooser->width(), 220);
+    ActionButton* clear = document.window()->findChild<ActionButton*>(QStringLiteral("image-clear"));
+    ASSERT_TRUE(clear);
+
+    narrow(document, 700);
+    EXPECT_LT(chooser->width(), 220);
+    EXPECT_GE(chooser->width(), 72);
+    // The buttons keep the width they ask for.
+    EXPECT_EQ(clear->width(), clear->sizeHint().width());
+}
+
+TEST_F(PresentationFixture, ARebuildPutsTheFocusBackWhereItWasAndTakesNoneWhereThereWasNone) {
+    ImageDocument& document = open();
+    QWidget* window = document.window();
+    QWidget* scroll = window->findChild<QWidget*>(QStringLiteral("image-canvas-scroll"));
+    ASSERT_TRUE(scroll);
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    struct Case {
+        const char* name;
+        QWidget* focused;
+    };
+    for (const Case& c :
+         {Case{"none", nullptr}, Case{"canvas", &document.canvas()}, Case{"scroll view", scroll}}) {
+        if (QWidget* current = window->focusWidget())
+            current->clearFocus();
+        if (c.focused)
+            c.focused->setFocus();
+        ASSERT_EQ(window->focusWidget(), c.focused) << c.name;
+        document.rebuildUI();
+        EXPECT_EQ(window->focusWidget(), c.focused) << c.name;
+    }
+}
+
+TEST_F(PresentationFixture, ClosingTheDocumentTakesItsAuxiliaryWindowsOutOfTheInputTableBeforeClosingThem) {
+    ImageDocument& document = open();
+    CanvasView* canvas = &document.canvas();
+    auto* auxiliary = new QWidget;
+    auxiliary->setAttribute(Qt::WA_DeleteOnClose);
+    ASSERT_TRUE(shell.app().presentTaskAuxiliary(auxiliary, canvas, nullptr, true));
+    ASSERT_TRUE(EditingAuxiliaryPresentation::inputWindows(canvas).contains(auxiliary));
+    std::optional<bool> registeredWhileClosing;
+    EventProbe probe(auxiliary, QEvent::Close, [&] {
+        registeredWhileClosing = EditingAuxiliaryPresentation::inputWindows(canvas).contains(auxiliary);
+    });
+    const QPointer<QWidget> alive(auxiliary);
+    document.closeDirectly();
+    ASSERT_TRUE(registeredWhileClosing.has_value());
+    EXPECT_FALSE(*registeredWhileClosing);
+    settle();
+    EXPECT_FALSE(alive && alive->isVisible());
+}
+
+} // namespace
+} // namespace zavo::test

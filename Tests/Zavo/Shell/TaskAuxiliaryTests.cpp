@@ -1,0 +1,184 @@
+#include "Canvas/CanvasView.h"
+#include "Document/EditingAuxiliaryPresentation.h"
+#include "Document/ImageDocument.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "MemoryDefaults.h"
+#include "NotificationCenter.h"
+#include "ShellTestSupport.h"
+#include "WindowLevel.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QImage>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace zavo::test {
+namespace {
+
+using platform::WindowLevel;
+
+// A canvas that belongs to no document, as a capture panel or an overlay holds one.
+struct LooseCanvas {
+    MemoryDefaults defaults;
+    NotificationCenter center;
+    CanvasSceneHistory* owned = new CanvasSceneHistory(std::make_unique<CanvasHistory>(Scene()), center);
+    SceneModel model{std::unique_ptr<SceneHistory>(owned), defaults, center};
+    CanvasView canvas{model, Size{120, 80}, std::nullopt, center};
+};
+
+struct TaskAuxiliaryFixture : ::testing::Test {
+    ~TaskAuxiliaryFixture() override {
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+            delete document;
+    }
+    // An open document whose window is on screen, as a task window is when its windows are presented.
+    ImageDocument& openShown() {
+        QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        ImageDocument& document = *shell.app().openImageDocument(image, QStringLiteral("/tmp/task.png"));
+        document.window()->show();
+        return document;
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    // The windows presented above `owner`.
+    static QList<QWidget*> presentedAbove(const QWidget* owner) {
+        QList<QWidget*> windows;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* presentation = EditingAuxiliaryPresentation::binding(window);
+                presentation && presentation->owner() == owner && presentation->presented())
+                windows.append(window);
+        return windows;
+    }
+
+    ShellFixture shell;
+};
+
+TEST_F(TaskAuxiliaryFixture, TheTaskWindowIsTheDocumentsThenTheCapturePanelsThenTheCanvassOwn) {
+    ImageDocument& document = openShown();
+    QWidget panel;
+    QWidget host;
+    LooseCanvas panelCanvas;
+    LooseCanvas hostedCanvas;
+    LooseCanvas bareCanvas;
+    hostedCanvas.canvas.setParent(&host);
+    shell.app().capturePanelWindow = [&](const CanvasView& canvas) {
+        return &canvas == &panelCanvas.canvas ? &panel : nullptr;
+    };
+    struct Case {
+        const char* name;
+        const CanvasView* canvas;
+        QWidget* expected;
+    };
+    const Case cases[] = {
+        {"document", &document.canvas(), document.window()},
+        {"capture panel", &panelCanvas.canvas, &panel},
+        {"canvas's own window", &hostedCanvas.canvas, &host},
+        {"no window at all", &bareCanvas.canvas, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shell.app().taskSourceWindow(*c.canvas), c.expected) << c.name;
+}
+
+TEST_F(TaskAuxiliaryFixture, PresentsAboveTheTaskWindowWithItsCompanionsAndInputRegistration) {
+    ImageDocument& document = openShown();
+    QWidget toolbar;
+    toolbar.show();
+    WindowLevel::set(&toolbar, 101);
+    bool companions = false;
+    shell.app().desktopCompanions = [&](const CanvasView& canvas) {
+        return companions && &canvas == &document.canvas() ? QList<QWidget*>{&toolbar} : QList<QWidget*>{};
+    };
+    struct Case {
+        bool companions;
+        bool registerInput;
+        int level;
+    };
+    for (const Case& c : {Case{false, true, 3}, Case{true, false, 102}}) {
+        companions = c.companions;
+        QWidget window;
+        ASSERT_TRUE(shell.app().presentTaskAuxiliary(&window, &document.canvas(), nullptr, c.registerInput));
+        auto* presentation = EditingAuxiliaryPresentation::binding(&window);
+        ASSERT_TRUE(presentation);
+        EXPECT_EQ(presentation->owner(), document.window());
+        EXPECT_EQ(WindowLevel::of(&window), c.level);
+        EXPECT_EQ(EditingAuxiliaryPresentation::inputWindows(&document.canvas()).contains(&window),
+                  c.registerInput);
+        window.close();
+        settle();
+    }
+    // A source window given by the caller is the owner, whatever task the canvas belongs to.
+    QWidget source;
+    source.show();
+    QWidget window;
+    ASSERT_TRUE(shell.app().presentTaskAuxiliary(&window, &document.canvas(), &source, false));
+    EXPECT_EQ(EditingAuxiliaryPresentation::binding(&window)->owner(), &source);
+}
+
+TEST_F(TaskAuxiliaryFixture, WithoutATaskWindowTheWindowIsJustShownOnceNoModalRuns) {
+    LooseCanvas bare;
+    for (CanvasView* canvas : {static_cast<CanvasView*>(nullptr), &bare.canvas}) {
+        QWidget window;
+        bool result = false;
+        ProductNativeModalPresentation::withModal(nullptr, [&] {
+            result = shell.app().presentTaskAuxiliary(&window, canvas, nullptr, true);
+            EXPECT_FALSE(window.isVisible());
+            return 0;
+        });
+        EXPECT_TRUE(result);
+        settle();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(EditingAuxiliaryPresentation::binding(&window), nullptr);
+        EXPECT_TRUE(EditingAuxiliaryPresentation::inputWindows(&bare.canvas).isEmpty());
+    }
+}
+
+TEST_F(TaskAuxiliaryFixture, AHiddenTaskWindowRefusesAndDismissingKeepsTheAssociation) {
+    ImageDocument& document = openShown();
+    QWidget window;
+    document.window()->hide();
+    EXPECT_FALSE(shell.app().presentTaskAuxiliary(&window, &document.canvas(), nullptr, true));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(EditingAuxiliaryPresentation::binding(&window), nullptr);
+
+    document.window()->show();
+    ASSERT_TRUE(shell.app().presentTaskAuxiliary(&window, &document.canvas(), nullptr, true));
+    shell.app().dismissTaskAuxiliary(&window, false);
+    EXPECT_FALSE(window.isVisible());
+    auto* presentation = EditingAuxiliaryPresentation::binding(&window);
+    ASSERT_TRUE(presentation);
+    EXPECT_FALSE(presentation->presented());
+    // The input registration stays until the window closes.
+    EXPECT_TRUE(presentation->inputRegistered());
+}
+
+TEST_F(TaskAuxiliaryFixture, TheHistoryAndLayersWindowsComeThroughTheTaskEntry) {
+    ImageDocument& document = openShown();
+    // Only the task entry asks for companions: a window presented through it floats above the toolbar.
+    QWidget toolbar;
+    toolbar.show();
+    WindowLevel::set(&toolbar, 101);
+    shell.app().desktopCompanions = [&](const CanvasView&) {
+        return QList<QWidget*>{&toolbar};
+    };
+    shell.app().showEditingHistory(document.canvas());
+    shell.app().showLayers(document.canvas());
+    const QList<QWidget*> windows = presentedAbove(document.window());
+    ASSERT_EQ(windows.size(), 2);
+    for (QWidget* window : windows) {
+        EXPECT_EQ(WindowLevel::of(window), 102) << window->objectName().toStdString();
+        EXPECT_TRUE(EditingAuxiliaryPresentation::inputWindows(&document.canvas()).contains(window));
+    }
+    for (QWidget* window : windows)
+        window->close();
+    settle();
+}
+
+} // namespace
+} // namespace zavo::test
