@@ -1,6 +1,7 @@
 #include "Canvas/CanvasView.h"
 #include "CanvasHistoryTestSupport.h"
 #include "Capture/CaptureFlow.h"
+#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
@@ -12,6 +13,7 @@
 #include "ShellTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -454,6 +456,48 @@ TEST(MainMenuCommands, ThePauseItemFollowsTheDesktopSessionInPlace) {
         EXPECT_EQ(calls, c.calls) << c.name;
     }
     EXPECT_EQ(app.menuBuilds(), builds);
+}
+
+} // namespace
+} // namespace zavo
+
+namespace zavo {
+namespace {
+
+TEST(MainMenuCommands, TheCurrentCanvasIsTheKeyTasksOrTheTaskAKeyAuxiliaryWindowServes) {
+    ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    ImageDocument* first = app.openImageDocument(image, QStringLiteral("/tmp/first.png"));
+    ImageDocument* second = app.openImageDocument(image, QStringLiteral("/tmp/second.png"));
+    ASSERT_TRUE(first && second);
+    first->window()->show();
+    second->window()->show();
+    // Capture panels and sessions come after the windows of the documents.
+    app.currentCanvasProvider = [&] {
+        return &first->canvas();
+    };
+
+    QApplication::setActiveWindow(second->window());
+    EXPECT_EQ(app.currentCanvas(), &second->canvas());
+    ASSERT_NE(app.commandDocument(), nullptr);
+    EXPECT_EQ(app.commandDocument()->canvas(), &second->canvas());
+
+    // The layers or history window of the first document acts for it while it is key.
+    QWidget auxiliary;
+    ASSERT_TRUE(EditingAuxiliaryPresentation::present(&auxiliary, first->window(), &first->canvas(), false));
+    QApplication::setActiveWindow(&auxiliary);
+    EXPECT_EQ(app.currentCanvas(), &first->canvas());
+
+    // With no key window and nothing else current there is no canvas.
+    QApplication::setActiveWindow(nullptr);
+    app.currentCanvasProvider = nullptr;
+    EXPECT_EQ(app.currentCanvas(), nullptr);
+    EXPECT_EQ(app.commandDocument(), nullptr);
+    for (ImageDocument* open : QList<ImageDocument*>(app.imageDocuments()))
+        delete open;
 }
 
 } // namespace
