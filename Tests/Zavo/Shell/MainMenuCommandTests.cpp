@@ -502,3 +502,58 @@ TEST(MainMenuCommands, TheCurrentCanvasIsTheKeyTasksOrTheTaskAKeyAuxiliaryWindow
 
 } // namespace
 } // namespace zavo
+
+namespace zavo {
+namespace {
+
+// A running desktop session with one display overlay canvas.
+struct OneDisplayDesktop : DesktopControl {
+    explicit OneDisplayDesktop(CanvasView& canvas) : canvas(canvas) {}
+    CanvasView& canvas;
+    bool isPaused = false;
+    bool active() const override { return true; }
+    bool suspended() const override { return false; }
+    bool paused() const override { return isPaused; }
+    bool editingHistory() const override { return false; }
+    bool hasUnsavedProject() const override { return false; }
+    bool finishInputs(bool) override { return true; }
+    void end(bool) override {}
+    void pause() override {}
+    void resume() override {}
+    void saveDesktop() override {}
+    QList<QWidget*> overlayPanels() const override { return {}; }
+    QWidget* toolbarPanel() const override { return nullptr; }
+    QList<CanvasView*> canvases() const override { return {&canvas}; }
+    CanvasView* currentCanvas() const override { return &canvas; }
+};
+
+TEST(MainMenuCommands, ADisplayOverlayOfTheDesktopSessionIsEditedOnlyWhileTheSessionRuns) {
+    ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    SceneModel model(std::make_unique<CanvasSceneHistory>(std::make_unique<CanvasHistory>(Scene()), center),
+                     *fixture.defaults, center);
+    CanvasView overlay(model, Size{100, 60}, std::nullopt, center);
+    ASSERT_TRUE(model.commit(test::adding(model.scene(), test::markAt(Tool::rectangle, 5, 5))));
+    auto desktop = std::make_unique<OneDisplayDesktop>(overlay);
+    OneDisplayDesktop& session = *desktop;
+    app.sessions().desktop = std::move(desktop);
+
+    // A paused session is not the user's current task.
+    session.isPaused = true;
+    EXPECT_EQ(app.currentCanvas(), nullptr);
+    app.runCommand("clear-canvas");
+    EXPECT_EQ(model.scene().marks().size(), 1);
+
+    session.isPaused = false;
+    EXPECT_EQ(app.currentCanvas(), &overlay);
+    // No document: the document commands find nothing; the canvas commands act on the overlay.
+    EXPECT_EQ(app.commandDocument(), nullptr);
+    app.runCommand("clear-canvas");
+    EXPECT_TRUE(model.scene().marks().isEmpty());
+    app.sessions().desktop = AppSessions::idle().desktop;
+}
+
+} // namespace
+} // namespace zavo
