@@ -309,7 +309,8 @@ QObject* AppController::currentCanvas() const {
         candidates.append({longOutput, longOutput->window(), sessions_->longCapture->active()});
     DesktopControl& desktop = *sessions_->desktop;
     for (CanvasView* canvas : desktop.canvases())
-        candidates.append({canvas, canvas->window(), desktop.active() && !desktop.suspended()});
+        candidates.append(
+            {canvas, canvas->window(), desktop.active() && !desktop.suspended() && !desktop.paused()});
 
     // A key auxiliary window (history, layers, style panel) acts for the task it serves.
     if (const EditingAuxiliaryPresentation* binding =
