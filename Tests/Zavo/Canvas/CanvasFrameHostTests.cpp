@@ -30,6 +30,7 @@ TEST(CanvasFrameGeometry, PaddingIsTheFramesOutputPixelsInLogicalPoints) {
         {"contrast ring adds its width", frameOf(10, 2), native, {100, 80}, {12, 12}},
         {"half scale doubles it", frameOf(10, 0), half, {100, 80}, {20, 20}},
         {"fractional widths round up", frameOf(2.5, 0), native, {100, 80}, {3, 3}},
+        {"each width rounds up before scaling", frameOf(2.5, 0.5), half, {100, 80}, {8, 8}},
         {"invalid style", frameOf(-4, 0), native, {100, 80}, {0, 0}},
         {"empty canvas", frameOf(10, 0), native, {0, 80}, {0, 0}},
     };
