@@ -1,6 +1,7 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Canvas/CanvasView.h"
 #include "CanvasHistoryTestSupport.h"
+#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 
@@ -132,6 +133,27 @@ TEST(DeferredRebuild, AnotherCompositionStillOpenKeepsWaiting) {
     c.preedit({}, QStringLiteral("好"));
     c.settle();
     EXPECT_EQ(c.document->rebuilds(), rebuilds + 1);
+}
+
+TEST(DeferredRebuild, CountsCompositionsInTheCanvasesAuxiliaryWindowsOnly) {
+    // A field of an auxiliary window that edits this canvas (style panel, image frame...) defers the
+    // rebuild; a field of an unrelated window does not.
+    for (const bool registered : {true, false}) {
+        Composing c;
+        c.document->window()->show();
+        QWidget auxiliary;
+        auto* field = new QLineEdit(&auxiliary);
+        field->setFocus();
+        if (registered)
+            ASSERT_TRUE(EditingAuxiliaryPresentation::present(&auxiliary, c.document->window(),
+                                                              &c.document->canvas(), true));
+        QInputMethodEvent composing(QStringLiteral("ni"), {});
+        QCoreApplication::sendEvent(field, &composing);
+        const int rebuilds = c.document->rebuilds();
+        c.document->rebuildUI();
+        EXPECT_EQ(c.document->deferredUIRebuild(), registered);
+        EXPECT_EQ(c.document->rebuilds(), registered ? rebuilds : rebuilds + 1);
+    }
 }
 
 } // namespace
