@@ -90,5 +90,33 @@ TEST_F(CanvasFixture, FrameHostPaintsTheOutsideFrameAroundTheCanvas) {
     (void)canvas.release(); // the host owns the canvas now
 }
 
+TEST_F(CanvasFixture, FrameHostBackgroundIsClearOnlyWhereTheOutputKeepsTransparency) {
+    QImage clear(100, 50, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    makeCanvas({100, 50}, clear);
+    const struct {
+        const char* name;
+        ImageOutputFormat format;
+        bool transparent;
+        QColor expected;
+    } cases[] = {
+        {"transparent PNG", ImageOutputFormat::png, true, QColor(0, 0, 0, 0)},
+        {"opaque PNG", ImageOutputFormat::png, false, QColor(Qt::white)},
+        {"JPEG cannot keep transparency", ImageOutputFormat::jpeg, true, QColor(Qt::white)},
+    };
+    auto* canvasView = canvas.release();
+    CanvasFrameHost host(*canvasView, center);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A scene without output options shows the canvas's initial ones.
+        canvasView->initialOutputOptions.format = c.format;
+        canvasView->initialOutputOptions.transparent = c.transparent;
+        QImage picture(host.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        host.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(picture.pixelColor(50, 25), c.expected);
+    }
+}
+
 } // namespace
 } // namespace zavo::test
