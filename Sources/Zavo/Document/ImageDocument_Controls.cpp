@@ -226,7 +226,7 @@ QWidget* ImageDocument::makeActionRow() {
     auto* save =
         commandPrimaryButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"), [self] {
             if (self)
-                self->saveProject(false);
+                self->exportImage();
         });
     save->setToolTip(localized(QStringLiteral("Export image…")));
     auto* keep = commandPrimaryButton(QStringLiteral("Copy and keep task"),
@@ -274,6 +274,10 @@ QWidget* ImageDocument::makeHeader() {
                                         self->returnHome();
                                 }),
               "image-return-home");
+    auto* openFiles = commandTextButton(QStringLiteral("Open…"), QStringLiteral("folder"), [self] {
+        if (self)
+            self->app_.openPanel();
+    });
     auto* clear = named(commandTextButton(QStringLiteral("Clear image"), QStringLiteral("trash"),
                                           [self] {
                                               if (self)
@@ -294,7 +298,9 @@ QWidget* ImageDocument::makeHeader() {
                         "image-apply-crop");
     auto* cancelCropButton = named(commandTextButton(QStringLiteral("Cancel"), QStringLiteral("xmark"),
                                                      [self] {
-                                                         if (!self)
+                                                         // A composition in a property field is
+                                                         // finished first.
+                                                         if (!self || self->canvas_->hasMarkedFieldText())
                                                              return;
                                                          self->cancelCrop();
                                                          self->canvas_->cancelGesture();
@@ -303,7 +309,7 @@ QWidget* ImageDocument::makeHeader() {
     cropButton_ = crop;
     applyCropButton_ = apply;
     cropOnlyControls_ = {apply, cancelCropButton};
-    normalImageControls_ = {chooser, clear};
+    normalImageControls_ = {chooser, openFiles, clear};
 
     auto* title = new QLabel(localized(QStringLiteral("Image editor")));
     QFont font = title->font();
@@ -311,7 +317,8 @@ QWidget* ImageDocument::makeHeader() {
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
     auto* header = annotationRow(
-        {home, title, chooser, new CommandGroupDivider(), clear, crop, apply, cancelCropButton}, 0, 6);
+        {home, title, chooser, new CommandGroupDivider(), openFiles, clear, crop, apply, cancelCropButton}, 0,
+        6);
     header->setObjectName(QStringLiteral("image-editor-header"));
     refreshDocumentChooser();
     return header;
@@ -387,6 +394,8 @@ void ImageDocument::rebuildUI() {
     QWidget* statusBar = makeStatusBar();
     QWidget* top = header;
     if (CropControlsView* controls = canvas_->regionControls(); controls && cropActive_) {
+        // Kept, hidden, in the page so that its controls keep their state and go with the next build.
+        header->setParent(pageContent_);
         header->hide();
         top = controls;
     }
@@ -424,7 +433,8 @@ void ImageDocument::refreshCommandTools() {
 QString ImageDocument::statusText() const {
     const QString mode = cropActive_ ? localized(QStringLiteral("Return to crop • Escape to cancel"))
                                      : localized(toolTitle(model_->tool()));
-    const Scene& scene = history().state().scene;
+    // While a past action is being edited the count is that of its editing draft.
+    const Scene& scene = history().currentScene();
     return documentGeometry::statusLine(size(), canvas_->zoom(), mode,
                                         scene.marks().size() + scene.stickers().size(),
                                         localized(QStringLiteral("objects")));
@@ -438,7 +448,9 @@ void ImageDocument::updateStatus() {
         status_->setText(statusText());
     if (cropButton_) {
         cropButton_->setCommandSelected(cropActive_);
-        cropButton_->setCommandEnabled(!transforming_ && !cropActive_);
+        // No archived desktop history is shown in a document yet, so only the history edit, a running
+        // transform and crop selection itself keep cropping from starting.
+        cropButton_->setCommandEnabled(!history().isEditingHistoryAction() && !transforming_ && !cropActive_);
     }
     updateCropAvailability();
     for (const QPointer<QWidget>& control : cropOnlyControls_) {

@@ -9,10 +9,13 @@
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Kit/ToolArtwork.h"
+#include "Output/OutputPreferences.h"
 #include "Storage/ProjectStore.h"
 #include "WindowLevel.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -33,6 +36,13 @@ using Answer = ImageDocument::ReviewAnswer;
 // An application with documents whose prompts the test answers and records.
 struct DocumentFixture : ::testing::Test {
     DocumentFixture() {
+        shell.services.openDialog = [this] {
+            openDialogShown = true;
+            return QStringList();
+        };
+        shell.services.pasteboardFiles = [this] {
+            return pasteboardFiles;
+        };
         shell.app().configureDocument = [this](ImageDocument& document) {
             document.prompts().review = [this](const QString& message, const QString& informative) {
                 reviews.push_back({message, informative});
@@ -92,7 +102,17 @@ struct DocumentFixture : ::testing::Test {
     std::function<void()> duringWrite;
     bool writeFails = false;
     std::vector<QSize> copies;
+    bool openDialogShown = false;
+    QStringList pasteboardFiles;
 };
+
+// The command button of `document`'s window with this title.
+ActionButton* titled(const ImageDocument& document, const QString& title) {
+    for (auto* button : document.window()->findChildren<ActionButton*>())
+        if (button->title() == title && !button->isHidden())
+            return button;
+    return nullptr;
+}
 
 TEST_F(DocumentFixture, OpensNamedListedActiveAndDirty) {
     ImageDocument& document = open();
@@ -462,6 +482,106 @@ TEST_F(DocumentFixture, CropControlsFollowCropSelection) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(button("image-clear")->commandEnabled());
     EXPECT_EQ(button("image-clear")->unavailableReason(), ImageDocument::finishCropFirst);
+}
+
+TEST_F(DocumentFixture, OpenInTheHeaderAsksForFilesAndWaitsForTheCropToEnd) {
+    ImageDocument& document = open();
+    ASSERT_TRUE(titled(document, QStringLiteral("Open…")));
+    EXPECT_TRUE(titled(document, QStringLiteral("Open…"))->commandEnabled());
+    document.beginCrop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The header is hidden behind the crop controls, but its controls already say why they wait.
+    ActionButton* waiting = nullptr;
+    for (auto* button : document.window()->findChildren<ActionButton*>())
+        if (button->title() == QStringLiteral("Open…"))
+            waiting = button;
+    ASSERT_TRUE(waiting);
+    EXPECT_FALSE(waiting->commandEnabled());
+    EXPECT_EQ(waiting->unavailableReason(), ImageDocument::finishCropFirst);
+    document.cancelCrop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ActionButton* open = titled(document, QStringLiteral("Open…"));
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->commandEnabled());
+    open->click();
+    EXPECT_TRUE(openDialogShown);
+}
+
+TEST_F(DocumentFixture, CropCancelWaitsForACompositionInAPropertyField) {
+    ImageDocument& document = open();
+    document.beginCrop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* cancel = document.window()->findChild<ActionButton*>(QStringLiteral("image-cancel-crop"));
+    ASSERT_TRUE(cancel);
+    document.canvas().markedFieldTextQuery = [] {
+        return true;
+    };
+    cancel->click();
+    EXPECT_TRUE(document.cropActive());
+    EXPECT_TRUE(document.canvas().selectionMode());
+    document.canvas().markedFieldTextQuery = nullptr;
+    cancel->click();
+    EXPECT_FALSE(document.cropActive());
+    EXPECT_FALSE(document.canvas().selectionMode());
+}
+
+TEST_F(DocumentFixture, PastingWithoutCopiedObjectsOpensWhatThePasteboardHolds) {
+    ImageDocument& document = open();
+    QGuiApplication::clipboard()->clear();
+    const QString path = shell.folder.filePath("pasted.png");
+    pasteboardFiles = {path};
+    const qsizetype pending = shell.app().pendingLaunchURLs().size();
+    document.canvas().paste();
+    // Before launching has finished, opened files wait in the launch list.
+    EXPECT_EQ(shell.app().pendingLaunchURLs().mid(pending), QStringList{path});
+    EXPECT_TRUE(document.model().scene().marks().isEmpty());
+}
+
+TEST_F(DocumentFixture, AnOpenTextEditorMakesACleanDocumentDirtyOnlyOnceItsTextChanges) {
+    ImageDocument& document = open();
+    panelChoice = shell.folder.filePath("clean.zavo");
+    document.saveProject(false);
+    ASSERT_FALSE(document.dirty());
+    document.canvas().beginText(Mark(Tool::text, {Point{10, 10}}, QString(), document.model().style(), 1));
+    ASSERT_TRUE(document.canvas().textMark().has_value());
+    EXPECT_FALSE(document.dirty());
+    ASSERT_TRUE(document.canvas().insertAnnotationText(QStringLiteral("hi")));
+    EXPECT_TRUE(document.dirty());
+}
+
+TEST_F(DocumentFixture, ASceneWithoutOutputOptionsTakesThoseOfThePreferencesAtOpening) {
+    ASSERT_TRUE(shell.defaults->set(QString::fromLatin1(OutputPreferences::qualityKey), 0.5));
+    ImageDocument& document = open();
+    // Later changes of the preferences do not reach the open task.
+    ASSERT_TRUE(shell.defaults->set(QString::fromLatin1(OutputPreferences::qualityKey), 0.7));
+    ASSERT_TRUE(document.model().scene().outputOptions.has_value());
+    EXPECT_DOUBLE_EQ(document.model().scene().outputOptions->quality, 0.5);
+    // A scene that carries its own options keeps them.
+    Scene own;
+    ImageOutputOptions options;
+    options.quality = 0.3;
+    own.outputOptions = options;
+    QImage image(20, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    ImageDocument kept(shell.app(), image, own, QStringLiteral("own"), std::nullopt, std::nullopt);
+    ASSERT_TRUE(kept.model().scene().outputOptions.has_value());
+    EXPECT_EQ(*kept.model().scene().outputOptions, options);
+}
+
+TEST_F(DocumentFixture, ShowDoesNothingWhenTheDesktopSessionCannotStepBack) {
+    ImageDocument& first = open();
+    ImageDocument& second = open();
+    ASSERT_EQ(shell.app().activeDocument(), &second);
+    shell.app().workspace().actions().desktopSuspend = [] {
+        return false;
+    };
+    first.show();
+    EXPECT_EQ(shell.app().activeDocument(), &second);
+    shell.app().workspace().actions().desktopSuspend = [] {
+        return true;
+    };
+    first.show();
+    EXPECT_EQ(shell.app().activeDocument(), &first);
 }
 
 TEST_F(DocumentFixture, ToolButtonsSelectAndReturnToSelect) {
