@@ -144,9 +144,10 @@ TEST(DeferredRebuild, CountsCompositionsInTheCanvasesAuxiliaryWindowsOnly) {
         QWidget auxiliary;
         auto* field = new QLineEdit(&auxiliary);
         field->setFocus();
-        if (registered)
+        if (registered) {
             ASSERT_TRUE(EditingAuxiliaryPresentation::present(&auxiliary, c.document->window(),
                                                               &c.document->canvas(), true));
+        }
         QInputMethodEvent composing(QStringLiteral("ni"), {});
         QCoreApplication::sendEvent(field, &composing);
         const int rebuilds = c.document->rebuilds();
