@@ -21,6 +21,7 @@
 #include "Shell/AppController.h"
 #include "Workspace/TaskCommands.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QFont>
 #include <QIcon>
@@ -34,15 +35,19 @@ namespace zavo {
 
 namespace {
 
-// A row of scrolling commands and fixed actions with the dashed group divider after its first command.
+// A row of scrolling commands and fixed actions with the dashed group divider between the two parts,
+// 8 points from each.
 QWidget* dividedActionRow(const QList<QWidget*>& commands, const QList<QWidget*>& actions) {
     QWidget* row = fixedActionRow(commands, actions);
-    if (auto* stack = qobject_cast<CommandStack*>(row)) {
-        auto* divider = new CommandGroupDivider();
-        divider->setObjectName(QStringLiteral("command-group-divider"));
-        stack->insertArrangedView(1, divider);
-        applyCommandGroupDividerSpacing(stack);
-    }
+    auto* parts = qobject_cast<QBoxLayout*>(row->layout());
+    if (!parts || parts->count() != 2)
+        return row;
+    auto* divider = new CommandGroupDivider();
+    divider->setObjectName(QStringLiteral("command-group-divider"));
+    parts->setSpacing(0);
+    parts->insertSpacing(1, 8);
+    parts->insertWidget(2, divider, 0, Qt::AlignVCenter);
+    parts->insertSpacing(3, 8);
     return row;
 }
 
@@ -169,7 +174,10 @@ QMenu* ImageDocument::makeCommandMenu() {
         "Rotate", [](ImageDocument& document) { document.rotate(); }, plainHistory);
     add("Image frame", [](ImageDocument& document) { document.showImageFrame(); });
     menu->addSeparator();
-    add("Restore initial", nullptr);
+    add("Restore initial", [](ImageDocument& document) {
+        if (const auto restore = document.app_.taskCommandHooks().restoreInitial)
+            restore(*document.canvas_);
+    });
     add("Clear canvas", [](ImageDocument& document) {
         if (document.canvas_->finishText())
             document.model_->clear();
