@@ -25,16 +25,7 @@ TaskCommandHooks AppController::taskCommandHooks() {
         if (self)
             self->showEditingHistory(canvas);
     };
-    hooks.restoreInitial = [self](CanvasView& canvas) {
-        ImageDocument* document = self ? self->documentOf(canvas) : nullptr;
-        if (document && canvas.finishText())
-            document->history().restoreInitial();
-    };
-    hooks.clearAllToInitial = [self](CanvasView& canvas) {
-        ImageDocument* document = self ? self->documentOf(canvas) : nullptr;
-        if (document && canvas.finishText())
-            document->history().clearAllToInitial(false);
-    };
+    // Restore and clear-all act on the document canvas's own history (the shared task commands).
     return hooks;
 }
 
