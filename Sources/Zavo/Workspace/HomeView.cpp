@@ -617,6 +617,7 @@ void HomeView::refreshPermissions() {
         return;
     ActionButton* button = commandTextButton(*login, QStringLiteral("exclamationmark.shield"), guide);
     button->setObjectName(QStringLiteral("home-login-permission"));
+    button->setContentTint(HomeSurfaceStyle::warningColor);
     QWidget* row = annotationRow({button}, 0, true);
     loginStatusHost_->addWidget(row);
     loginStatusHost_->addStretch(1);

@@ -1,4 +1,5 @@
 #include "Kit/ActionButton.h"
+#include "Kit/ProductPalette.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QComboBox>
@@ -101,6 +102,7 @@ TEST_F(HomeViewTest, StatusRowIsRebuiltOnlyWhenItsKeyChanges) {
     auto* button = row->findChild<ActionButton*>(QStringLiteral("home-card-region-permission"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->symbol(), "pause.circle");
+    EXPECT_EQ(button->commandColors().content, ProductColors::forAppearance(false).secondaryLabel);
 
     card.updateStatus(QStringLiteral("Paused"), {});
     EXPECT_EQ(card.statusRow(), row.data());
@@ -110,6 +112,8 @@ TEST_F(HomeViewTest, StatusRowIsRebuiltOnlyWhenItsKeyChanges) {
     button = card.statusRow()->findChild<ActionButton*>(QStringLiteral("home-card-region-permission"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->symbol(), "exclamationmark.shield");
+    // A missing permission warns in orange.
+    EXPECT_EQ(button->commandColors().content, HomeSurfaceStyle::warningColor(false));
 
     card.updateStatus(std::nullopt, {});
     EXPECT_EQ(card.statusRow(), nullptr);
