@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWindow>
 
 namespace zavo::test {
 namespace {
@@ -145,6 +146,14 @@ TEST_F(HomeViewTest, PermissionRowsFollowScreenRecordingAndTheClipboardSettings)
     EXPECT_EQ(find(QStringLiteral("home-card-clipboard-permission")), nullptr);
     find<ActionButton>(QStringLiteral("home-card-region-permission"))->performClick();
     EXPECT_EQ(calls, QStringList{"showAuthorizationGuide"});
+    // Coming back to a window (from the system's settings, say) looks again at once.
+    screenRecording = true;
+    QWindow other;
+    emit qApp->focusWindowChanged(&other);
+    EXPECT_EQ(find(QStringLiteral("home-card-region-permission")), nullptr);
+    screenRecording = false;
+    emit qApp->focusWindowChanged(&other);
+    EXPECT_NE(find(QStringLiteral("home-card-region-permission")), nullptr);
 
     struct Case {
         std::optional<bool> recording;
