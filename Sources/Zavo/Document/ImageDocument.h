@@ -246,6 +246,8 @@ public:
     const std::optional<QUuid>& ownedOCRTicket() const { return ownedOCRTicket_; }
     const std::optional<QUuid>& ownedOCRRevision() const { return ownedOCRRevision_; }
     void cancelOwnedOCR();
+    // A recognition request started on another revision than the current one is cancelled.
+    void cancelChangedOCR();
 
     // ---- stickers (ImageDocument_Stickers.cpp)
     void insertImageAsSticker();

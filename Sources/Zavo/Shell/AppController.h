@@ -254,6 +254,9 @@ public:
 
     // ---- Workspace (AppController_Workspace.cpp)
     void showHome();
+    // The import page offering to open, paste or drop an image or project: in its own window when
+    // `standalone` (an image document whose image was cleared), else as the home window's image page.
+    void showEmptyImageWorkspace(bool standalone);
     WorkspaceWindow* home() const;
     // The workspace window's pages, the status item and the capture pause.
     WorkspaceController& workspace() const { return *workspace_; }
@@ -327,7 +330,12 @@ public:
     void forgetDocument(const ImageDocument* document) { imageDocuments_.removeAll(document); }
     ImageDocument* activeDocument() const;
     void setActiveDocument(ImageDocument* document);
-    bool canSwitchWorkspace() const { return true; }
+    // Whether the workspace may take the user elsewhere now (the workspace's rule,
+    // AppController_Workspace.cpp).
+    bool canSwitchWorkspace() const;
+    // The first open document whose window is key lets the page change: no composition in its text
+    // editor or property fields and no field that refuses to end its edit; its gesture is abandoned then.
+    bool keyDocumentAllowsSwitch();
     bool showsWindows() const { return services_.showsWindows; }
     NotificationCenter& notifications() const { return *center_; }
     void renewClipboardID() { clipboardID_ = QUuid::createUuid(); }

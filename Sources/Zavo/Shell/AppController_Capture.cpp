@@ -72,6 +72,10 @@ void AppController::setupCapture() {
     captureHost_ = std::make_unique<AppCaptureHost>(*this);
     copyPasteboard_ = std::make_unique<SystemCopyPasteboard>();
     clipboardCopier_ = std::make_unique<ClipboardCopier>(*copyPasteboard_, *captureHost_);
+    clipboardCopier_->beginOperation = [owner = QPointer<AppController>(this)] {
+        return owner ? owner->operations().beginOperation(QStringLiteral("Copying image…"), QString())
+                     : std::shared_ptr<OperationProgress>();
+    };
     captureFlow_ = std::make_unique<CaptureFlow>(*captureService_, *clipboardCopier_, *captureHost_,
                                                  *defaults_, *captureHost_);
     captureFlow_->setLocalizer(localizer_);

@@ -205,6 +205,9 @@ void AppController::makeWorkspace() {
         if (self)
             self->toast(message);
     };
+    actions.keyDocumentAllowsSwitch = [self] {
+        return !self || self->keyDocumentAllowsSwitch();
+    };
     actions.openPractice = [self] {
         if (self)
             self->openPractice();
@@ -244,6 +247,14 @@ void AppController::showHome() {
     workspace_->showHome();
     // The workspace window is a task window: it carries the main menu.
     registerTaskWindow(home());
+}
+
+bool AppController::canSwitchWorkspace() const {
+    return workspace_->canSwitchWorkspace();
+}
+
+void AppController::showEmptyImageWorkspace(bool standalone) {
+    workspace_->showEmptyImageWorkspace(standalone);
 }
 
 WorkspaceWindow* AppController::home() const {
