@@ -26,6 +26,10 @@ TaskCommandHooks AppController::taskCommandHooks() {
             self->showEditingHistory(canvas);
     };
     // Restore and clear-all act on the document canvas's own history (the shared task commands).
+    hooks.restoreInitial = [self](CanvasView& canvas) {
+        if (self)
+            restoreTaskInitial(canvas, self->taskCommandHooks());
+    };
     return hooks;
 }
 

@@ -33,6 +33,8 @@ struct TaskCommandHooks {
     // The capture panel that shows the canvas, if any: it goes to the normal level while the alert runs.
     std::function<QWidget*(CanvasView&)> capturePanel;
     std::function<void(CanvasView&, bool desktopSession)> showEditingHistory;
+    // "Restore initial" as the task's own menus run it (the shared command over these hooks).
+    std::function<void(CanvasView&)> restoreInitial;
     // The region overlay's canvas goes back to drawing a new region instead of recording a restore.
     std::function<bool(CanvasView&)> unlockRegionSelection;
     // The desktop session's own availability, when the buttons belong to it.
