@@ -33,8 +33,6 @@ public:
     // The last menu built, also where no tray shows it.
     QMenu* builtMenu() const { return menu_.get(); }
     bool reportedMissingTray() const { return reportedMissingTray_; }
-    // The icon exists and a tray shows it now.
-    bool shownInTray() const { return icon_ && trayAvailable && trayAvailable(); }
 
 private:
     std::unique_ptr<QMenu> buildMenu();

@@ -316,15 +316,13 @@ void WorkspaceController::applyProductPreferences() {
         const auto value = defaults_.object(QString::fromLatin1(key));
         return value ? value->boolean() : std::nullopt;
     };
-    const bool showDock = flag("showDockIcon").value_or(true);
-    if (!showDock && flag("showStatusBarIcon") == std::optional<bool>(false))
-        defaults_.set(QStringLiteral("showStatusBarIcon"), DefaultsValue(true));
-    statusItem_->setupStatus();
-    // The workspace window is the program's taskbar entry; the other windows belong to their tasks. Where
-    // the desktop has no tray to show the status item in, the entry stays, so the window stays reachable.
-    listedInTaskbar_ = showDock || !statusItem_->shownInTray();
+    listedInTaskbar_ = flag("showDockIcon").value_or(true);
+    // The workspace window is the program's taskbar entry; the other windows belong to their tasks.
     if (home_)
         platform::TaskbarListing::set(home_, listedInTaskbar_);
+    if (!listedInTaskbar_ && flag("showStatusBarIcon") == std::optional<bool>(false))
+        defaults_.set(QStringLiteral("showStatusBarIcon"), DefaultsValue(true));
+    statusItem_->setupStatus();
     interfaceAppearance::apply(interfaceAppearance::stored(defaults_));
     for (QWidget* window : QApplication::topLevelWidgets())
         window->update();

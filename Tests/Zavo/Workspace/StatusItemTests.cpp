@@ -134,24 +134,17 @@ TEST_F(StatusItemTest, PreferencesNeverLeaveTheProgramWithoutTaskbarEntryAndStat
         std::optional<bool> status;
         bool listed;
         std::optional<bool> statusAfter;
-        bool tray = true;
     };
-    // Without a tray the status item cannot show, so the workspace window keeps its taskbar entry.
     for (const Case& c : {Case{false, false, false, true}, Case{true, false, true, false},
                           Case{std::nullopt, false, true, false},
-                          Case{false, std::nullopt, false, std::nullopt}, Case{false, true, false, true},
-                          Case{false, true, true, true, false}, Case{false, false, true, true, false}}) {
-        item().trayAvailable = [tray = c.tray] {
-            return tray;
-        };
+                          Case{false, std::nullopt, false, std::nullopt}, Case{false, true, false, true}}) {
         defaults.values.clear();
         if (c.dock)
             defaults.set(QStringLiteral("showDockIcon"), DefaultsValue(*c.dock));
         if (c.status)
             defaults.set(QStringLiteral("showStatusBarIcon"), DefaultsValue(*c.status));
         workspace->applyProductPreferences();
-        EXPECT_EQ(workspace->listedInTaskbar(), c.listed) << c.tray;
-        EXPECT_EQ(item().shownInTray(), c.tray && c.statusAfter != std::optional<bool>(false));
+        EXPECT_EQ(workspace->listedInTaskbar(), c.listed);
         const auto stored = defaults.object(QStringLiteral("showStatusBarIcon"));
         EXPECT_EQ(stored ? stored->boolean() : std::nullopt, c.statusAfter);
         EXPECT_EQ(item().builtMenu() != nullptr, c.statusAfter != std::optional<bool>(false));
