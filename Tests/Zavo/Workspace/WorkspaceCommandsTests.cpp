@@ -1,5 +1,6 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Kit/ActionButton.h"
+#include "Workspace/CapturePause.h"
 #include "Workspace/HomeCards.h"
 #include "Workspace/HomeView.h"
 #include "Workspace/StatusItem.h"
@@ -96,6 +97,28 @@ TEST_F(WorkspaceCommandsTest, HomeAndHubCommandsReachTheProgram) {
     // Nothing is captured or counting down, so the hub offers no way back to a screenshot.
     EXPECT_FALSE(
         app.home()->findChild<ActionButton*>(QStringLiteral("capture-hub-continue"))->commandEnabled());
+}
+
+// "Hide Zavo" goes through the capture pause: a window waiting to come back after the pause stays hidden.
+TEST_F(WorkspaceCommandsTest, HideCommandClearsWhatAPauseWouldBringBack) {
+    AppController& app = shell.app();
+    CapturePause& pause = app.workspace().capturePause();
+    pause.hideAfterKeepingCapture(QUuid::createUuid());
+    ASSERT_TRUE(pause.pending().has_value());
+    pause.present({CapturePause::PresentationKind::workspace, [] { return true; },
+                   [] {
+                   }},
+                  [] {});
+    EXPECT_TRUE(pause.hasPendingPresentation(CapturePause::PresentationKind::workspace));
+    app.runCommand(QStringLiteral("hide"));
+    EXPECT_TRUE(pause.pending().has_value());
+    EXPECT_FALSE(pause.hasPendingPresentation(CapturePause::PresentationKind::workspace));
+    pause.visibilityChanged(ProgramVisibility::willHide);
+    pause.visibilityChanged(ProgramVisibility::didHide);
+    pause.visibilityChanged(ProgramVisibility::didResignActive);
+    EXPECT_FALSE(pause.pending().has_value());
+    // The test hid nothing of its own; put back whatever the pause took off the screen.
+    pause.present({CapturePause::PresentationKind::workspace, {}, {}}, [] {});
 }
 
 } // namespace
