@@ -47,15 +47,10 @@ TaskCommandHooks AppController::taskCommandHooks() {
         if (self)
             self->showEditingHistory(canvas);
     };
+    // Restore and clear-all act on the document canvas's own history (the shared task commands).
     hooks.restoreInitial = [self](CanvasView& canvas) {
-        ImageDocument* document = self ? self->documentOf(canvas) : nullptr;
-        if (document && canvas.finishText())
-            document->history().restoreInitial();
-    };
-    hooks.clearAllToInitial = [self](CanvasView& canvas) {
-        ImageDocument* document = self ? self->documentOf(canvas) : nullptr;
-        if (document && canvas.finishText())
-            document->history().clearAllToInitial(false);
+        if (self)
+            restoreTaskInitial(canvas, self->taskCommandHooks());
     };
     return hooks;
 }
