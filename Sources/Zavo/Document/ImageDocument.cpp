@@ -1,5 +1,6 @@
 #include "Document/ImageDocument.h"
 
+#include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
 #include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocumentGeometry.h"
@@ -30,23 +31,6 @@
 Q_LOGGING_CATEGORY(documentLog, "zavo.document")
 
 namespace zavo {
-
-DocumentFrameHost::DocumentFrameHost(CanvasView& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
-    canvas.setParent(this);
-    canvas.move(0, 0);
-    canvas.show();
-    refresh(false);
-}
-
-void DocumentFrameHost::refresh(bool repaint) {
-    const Size padding = logicalPadding();
-    const double zoom = canvas_.zoom();
-    canvas_.move(int(std::lround(padding.width * zoom)), int(std::lround(padding.height * zoom)));
-    resize(canvas_.width() + int(std::lround(2 * padding.width * zoom)),
-           canvas_.height() + int(std::lround(2 * padding.height * zoom)));
-    if (repaint)
-        update();
-}
 
 ImageDocumentWindow::ImageDocumentWindow(ImageDocument& document) : document_(&document) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -134,7 +118,7 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
     canvas_->initialOutputOptions = preferredOptions;
     if (restoredHistory && !historyRestorationError_)
         canvas_->updateImage(base(), size());
-    frameHost_ = new DocumentFrameHost(*canvas_);
+    frameHost_ = new CanvasFrameHost(*canvas_, app.notifications());
 
     window_ = new ImageDocumentWindow(*this);
     window_->setObjectName(QStringLiteral("image-editor-") + id_.toString(QUuid::WithoutBraces).toUpper());
@@ -213,6 +197,7 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
             self->updateCropAvailability();
     };
     canvas_->cropControlsHostedExternally = true;
+    watchCompositions();
 
     observerTokens_.append(app_.notifications().addObserver(AppController::workspaceDocumentsDidChange, &app_,
                                                             this, [self](const auto&) {

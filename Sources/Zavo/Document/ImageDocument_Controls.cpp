@@ -1,3 +1,4 @@
+#include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/LiveAspectRatioEditor.h"
 #include "Document/EditingAuxiliaryPresentation.h"
@@ -392,6 +393,8 @@ void ImageDocument::layoutPage(QWidget* top, QWidget* panel, QWidget* statusBar)
 }
 
 void ImageDocument::rebuildUI() {
+    if (deferUIRebuild())
+        return;
     deferredUIRebuild_ = false;
     ++rebuilds_;
     const QPointer<QWidget> focus = window_ ? window_->focusWidget() : nullptr;
@@ -437,6 +440,8 @@ void ImageDocument::rebuildUI() {
 }
 
 void ImageDocument::refreshCommandTools() {
+    if (deferUIRebuild())
+        return;
     if (!commandPanelView_) {
         rebuildUI();
         return;

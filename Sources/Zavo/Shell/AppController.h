@@ -6,6 +6,7 @@
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
+#include "Shell/AppSessions.h"
 #include "Shell/DocumentPresentationContext.h"
 #include "Shell/DraftDocument.h"
 #include "Shell/MainMenu.h"
@@ -24,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QScreen;
 
 namespace zavo {
@@ -393,6 +395,19 @@ public:
     std::function<QList<QWidget*>(const CanvasView&)> desktopCompanions;
     // Brings the document's window forward now, or once a capture pause has ended.
     void presentImageDocumentAfterCapturePauseHide(ImageDocument& document);
+    // ---- Main-menu commands and the sessions built elsewhere (AppController_MenuCommands.cpp)
+    AppSessions& sessions() { return *sessions_; }
+    // Gives every main-menu item without a command of its own subsystem the command it runs.
+    void installMenuCommands();
+    // The menu's "Hide Zavo": hides the program until the user brings it back.
+    void hideApplicationByUser();
+    // The desktop pause item in its current state; registered so a session change updates it in place.
+    MenuEntry desktopPauseMenuEntry();
+    void registerDesktopPauseMenuItem(QAction* item);
+    void refreshDesktopPauseMenuItems();
+    void toggleDesktopPause();
+    // Whether the desktop pause item can act now: a session runs and is not suspended.
+    bool desktopPauseEnabled() const;
 
 signals:
     void launchFinished();
@@ -491,6 +506,9 @@ private:
 
     QPointer<ImageInspectorController> inspector_;
     std::shared_ptr<SavedImageExternalTaskContext> savedImageExternalTask_;
+    std::unique_ptr<AppSessions> sessions_ = std::make_unique<AppSessions>(AppSessions::idle());
+    QList<QPointer<QAction>> desktopPauseMenuItems_;
+    bool observesDesktopPauseMenus_ = false;
 };
 
 } // namespace zavo

@@ -745,23 +745,30 @@ TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
         buffer.open(QIODevice::WriteOnly);
         wide.save(&buffer, "PNG");
     }
-    QImage small(20, 20, QImage::Format_RGB32);
-    small.fill(Qt::blue);
+    QImage small(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            small.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
     QByteArray png;
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         small.save(&buffer, "PNG");
     }
+    const QString undecodable = QStringLiteral("This image could not be decoded.");
     struct Case {
         const char* name;
         QByteArray bytes;
+        QString message;
     };
     const Case cases[] = {
-        {"notes.png", QByteArray("just some text, not a picture")},
-        {"damaged.png", png.left(png.size() / 2)},
-        {"wide.png", widePng},
-        {"empty.png", QByteArray()},
+        {"notes.png", QByteArray("just some text, not a picture"), undecodable},
+        // A download cut short: the header is whole, the pixel data ends early.
+        {"damaged.png", png.left(png.size() * 2 / 3), undecodable},
+        // Wider than the 32,768 pixels a side may have, though its pixel count is small.
+        {"wide.png", widePng,
+         QStringLiteral("This image exceeds the safety limit (100 million pixels or 512 MB decoded).")},
+        {"empty.png", QByteArray(), undecodable},
     };
     for (const Case& c : cases) {
         shell.alerts.clear();
@@ -773,7 +780,8 @@ TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
         EXPECT_EQ(shell.app().openImageFile(path), nullptr) << c.name;
         EXPECT_TRUE(shell.app().imageDocuments().isEmpty()) << c.name;
         ASSERT_EQ(shell.alerts.size(), 1u) << c.name;
-        EXPECT_FALSE(shell.alerts[0].second.isEmpty()) << c.name;
+        EXPECT_EQ(shell.alerts[0].first.toStdString(), "Unable to complete") << c.name;
+        EXPECT_EQ(shell.alerts[0].second.toStdString(), c.message.toStdString()) << c.name;
     }
     const QString good = shell.folder.filePath(QStringLiteral("good.png"));
     ASSERT_TRUE(small.save(good));
