@@ -4,6 +4,7 @@
 #include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
+#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "PlatformInfo.h"
 #include "Region/RegionCaptureOverlay.h"
@@ -42,8 +43,7 @@ const char* kindName(CaptureKind kind) {
 std::function<void()> unavailable(QPointer<AppController> app, const char* key) {
     return [app, key] {
         if (app)
-            app->toast(app->localizer().string(QString::fromUtf8(key)) +
-                       QStringLiteral(" is not available yet"));
+            app->toast(unavailableCommandMessage(app->localizer().string(QString::fromUtf8(key))));
     };
 }
 
@@ -235,12 +235,6 @@ void AppController::makeWorkspace() {
     workspace_->launchFinished = [self] {
         return self && self->launched_;
     };
-    // "Hide Zavo" goes through the capture pause, so a window waiting to come back after a pause stays
-    // hidden with the rest.
-    commandHandlers.try_emplace(QStringLiteral("hide"), [self] {
-        if (self)
-            self->workspace_->capturePause().hideApplicationByUser();
-    });
 }
 
 void AppController::showHome() {

@@ -52,7 +52,7 @@ TEST_F(WorkspaceCommandsTest, StatusMenuCommandsRunOrSayTheyAreNotAvailableYet) 
         {"Hide / show annotations", "Desktop annotation is not available yet"},
         {"Find toolbar", "Desktop annotation is not available yet"},
         {"End desktop annotation", "Desktop annotation is not available yet"},
-        {"Scrolling capture…", "Scrolling capture… is not available yet"},
+        {"Scrolling capture…", "Scrolling capture is not available yet"},
         {"Clipboard history…", "Clipboard history is not available yet"},
         {"Settings…", "Settings is not available yet"},
     };
