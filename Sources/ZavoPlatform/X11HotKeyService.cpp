@@ -1,5 +1,6 @@
 #include "X11HotKeyService.h"
 
+#include "CaptureLatencyLog.h"
 #include "KeyPositions.h"
 #include "KeyRepeatFilter.h"
 #include "KeyboardLayout.h"
@@ -210,8 +211,10 @@ private:
         }
         if (!pressed)
             return false;
-        if (repeats_.pressed(key->detail, key->time) && onPress_)
+        if (repeats_.pressed(key->detail, key->time) && onPress_) {
+            captureLatency::start("shortcut pressed");
             onPress_(pressed->id);
+        }
         return true;
     }
 

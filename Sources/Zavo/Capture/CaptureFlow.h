@@ -5,12 +5,14 @@
 #include "Capture/ClipboardCopy.h"
 #include "Foundation/DefaultsStore.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Region/RegionOverlayWindow.h"
 
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -165,6 +167,8 @@ private:
     std::optional<CaptureWindow> lastWindow_;
     bool lastWindowIsVisible_ = false;
     WindowPicker windowPicker_;
+    // One window per display (by its number) that region overlays are shown in, kept between captures.
+    std::map<std::uint32_t, std::unique_ptr<RegionOverlayWindow>> overlayWindows_;
 };
 
 } // namespace zavo
