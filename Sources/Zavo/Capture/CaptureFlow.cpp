@@ -271,6 +271,17 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
     host_.overlayShown(*overlay);
 }
 
+void CaptureFlow::prepareOverlayWindows() {
+    for (const auto& display : service_.backend().displays()) {
+        auto& window = overlayWindows_[display.screenID];
+        if (!window)
+            window = std::make_unique<RegionOverlayWindow>();
+        window->prepareAhead(
+            QRect(static_cast<int>(display.frame.minX()), static_cast<int>(display.frame.minY()),
+                  static_cast<int>(display.frame.width()), static_cast<int>(display.frame.height())));
+    }
+}
+
 bool CaptureFlow::isLive(const RegionCaptureOverlay* overlay) const {
     return overlay && overlay == selectionPanel_ && !overlay->isInvalidated() && captureID_ &&
            overlay->captureID() == *captureID_ && service_.isCurrent(overlay->target());

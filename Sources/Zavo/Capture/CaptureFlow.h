@@ -116,6 +116,9 @@ public:
     const std::optional<QUuid>& captureID() const { return captureID_; }
     const std::shared_ptr<OperationProgress>& captureProgress() const { return captureProgress_; }
     RegionCaptureOverlay* selectionPanel() const { return selectionPanel_; }
+    // Makes the overlay window of every display now, so that the first capture shows as fast as the
+    // next ones. Called once after launch.
+    void prepareOverlayWindows();
     QWidget* countdownPanel() const { return countdownPanel_; }
 
     // The screens changed: an overlay whose display is no longer current ends.

@@ -1,6 +1,8 @@
 #include "Region/RegionOverlayWindow.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
+#include <QPainter>
 
 namespace zavo {
 
@@ -19,6 +21,21 @@ void RegionOverlayWindow::prepare(const QRect& geometry) {
     if (this->geometry() != geometry)
         setGeometry(geometry);
     winId();
+}
+
+void RegionOverlayWindow::prepareAhead(const QRect& geometry) {
+    prepare(geometry);
+    QBackingStore* store = backingStore();
+    if (!store || isVisible())
+        return;
+    const QRect area(QPoint(0, 0), geometry.size());
+    store->resize(area.size());
+    store->beginPaint(area);
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.fillRect(area, Qt::black);
+    }
+    store->endPaint();
 }
 
 void RegionOverlayWindow::closeEvent(QCloseEvent* event) {

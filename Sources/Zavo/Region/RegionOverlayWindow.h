@@ -16,6 +16,9 @@ public:
     // Places the window over `geometry` (points of the virtual desktop) and makes its native window
     // now, so that the first capture on this display does not wait for it.
     void prepare(const QRect& geometry);
+    // Also makes the window's picture memory and touches every page of it, as the first paint would;
+    // done once after launch so that the first capture finds it ready.
+    void prepareAhead(const QRect& geometry);
 
     // The window manager asked the window to close: the overlay in it decides.
     std::function<void()> onCloseRequest;

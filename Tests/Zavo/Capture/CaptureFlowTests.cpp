@@ -9,6 +9,7 @@
 #include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -622,6 +623,26 @@ TEST(CaptureFlow, OverlaysOfOneDisplayShareAKeptWindowThatFollowsTheCapture) {
     ASSERT_TRUE(left);
     EXPECT_NE(left->window(), window);
     EXPECT_EQ(left->window()->geometry(), QRect(0, 0, 400, 300));
+    f.flow.cancelCapture();
+}
+
+// Made ahead after launch, each display's window is the one its first capture shows in.
+TEST(CaptureFlow, OverlayWindowsMadeAheadServeTheFirstCapture) {
+    Fixture f;
+    f.flow.prepareOverlayWindows();
+    std::vector<QWidget*> prepared;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("region-capture-window") && widget->internalWinId() &&
+            widget->geometry() == QRect(400, 0, 320, 240))
+            prepared.push_back(widget);
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_FALSE(prepared.front()->isVisible());
+
+    f.backend->pointer = {500, 10};
+    f.flow.capture(CaptureKind::region);
+    RegionCaptureOverlay* overlay = f.overlay();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->window(), prepared.front());
     f.flow.cancelCapture();
 }
 
