@@ -1,5 +1,6 @@
 // The region overlay's command bar, as the capture flow serves it.
 #include "Capture/CaptureFlow.h"
+#include "Kit/UnavailableCommand.h"
 #include "Region/RegionCaptureOverlay.h"
 
 namespace zavo {
@@ -28,7 +29,7 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
     // Commands whose work this build does not do yet say so instead of doing nothing.
     bar.actions.unavailable = [self, guard](const QString& key) {
         if (self && self->isLive(guard))
-            self->toasts_.toast(self->localized(key) + QStringLiteral(" is not available yet"));
+            self->toasts_.toast(unavailableCommandMessage(self->localized(key)));
     };
     overlay.rebuildCommands(true);
 }
