@@ -1,5 +1,7 @@
 // Display grabs and the road from a capture request to the region overlay, on a private Xvfb of
-// 3840 x 2160 that this benchmark starts and stops itself.
+// 3840 x 2160 (ZAVO_BENCH_SCREEN=1920x1080x24 for another size) that this benchmark starts and stops
+// itself.
+#include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "MemoryDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
@@ -10,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <csignal>
@@ -43,8 +46,9 @@ bool startServer() {
         if (fds[0] != 3)
             close(fds[0]);
         dup2(fds[1], 3);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "3840x2160x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        const char* screen = getenv("ZAVO_BENCH_SCREEN");
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen ? screen : "3840x2160x24",
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -99,9 +103,24 @@ void QScreenGrabWindow(benchmark::State& state) {
 }
 BENCHMARK(QScreenGrabWindow)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
+// Notes the end of the overlay canvas's first paint: the frozen display is then on its way to the server.
+class PaintProbe : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] { painted = true; });
+        return QObject::eventFilter(watched, event);
+    }
+    bool painted = false;
+};
+
 class Host : public CaptureFlowHost, public ToastSink, public CopyPasteboard {
 public:
-    void overlayShown(RegionCaptureOverlay&) override { shown = true; }
+    void overlayShown(RegionCaptureOverlay& overlay) override {
+        shown = true;
+        overlay.canvas().installEventFilter(&paint);
+    }
+    PaintProbe paint;
     void toast(const QString&) override {}
     void error(const std::exception_ptr&) override { failed = true; }
     std::int64_t changeCount() const override { return 0; }
@@ -131,7 +150,8 @@ public:
     qint64 grabbed = 0;
 };
 
-// From the request to the overlay shown (mapped and holding the keyboard) with the frozen display.
+// From the request to the overlay shown with the frozen display: mapped, holding the keyboard and its
+// first picture painted and sent to the server.
 void CaptureRequestToOverlayShown(benchmark::State& state) {
     application();
     auto backend = std::make_shared<TimedBackend>();
@@ -141,19 +161,26 @@ void CaptureRequestToOverlayShown(benchmark::State& state) {
     ClipboardCopier copier(host, host);
     CaptureFlow flow(service, copier, host, defaults, host);
     const std::uint32_t screen = backend->displays().front().screenID;
-    double toGrab = 0, grabbing = 0, afterGrab = 0;
+    double toGrab = 0, grabbing = 0, afterGrab = 0, painting = 0;
     int rounds = 0;
     for (auto _ : state) {
         host.shown = false;
+        host.paint.painted = false;
         backend->clock.start();
         flow.capture(CaptureKind::region, screen, CaptureConfiguration{0, false, false});
         while (!host.shown && !host.failed)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const qint64 shown = backend->clock.nsecsElapsed();
+        QElapsedTimer patience;
+        patience.start();
+        while (!host.paint.painted && !host.failed && patience.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const qint64 total = backend->clock.nsecsElapsed();
         state.SetIterationTime(total / 1e9);
         toGrab += backend->asked / 1e6;
         grabbing += (backend->grabbed - backend->asked) / 1e6;
-        afterGrab += (total - backend->grabbed) / 1e6;
+        afterGrab += (shown - backend->grabbed) / 1e6;
+        painting += (total - shown) / 1e6;
         ++rounds;
         state.PauseTiming();
         flow.cancelCapture();
@@ -172,10 +199,11 @@ void CaptureRequestToOverlayShown(benchmark::State& state) {
     if (host.failed)
         state.SkipWithError("the capture failed");
     if (rounds > 0)
-        state.SetLabel(QStringLiteral("mean ms: to grab %1, grab %2, grab to overlay %3")
+        state.SetLabel(QStringLiteral("mean ms: to grab %1, grab %2, grab to overlay %3, first paint %4")
                            .arg(toGrab / rounds, 0, 'f', 1)
                            .arg(grabbing / rounds, 0, 'f', 1)
                            .arg(afterGrab / rounds, 0, 'f', 1)
+                           .arg(painting / rounds, 0, 'f', 1)
                            .toStdString());
 }
 BENCHMARK(CaptureRequestToOverlayShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

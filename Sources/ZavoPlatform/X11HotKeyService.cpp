@@ -1,5 +1,6 @@
 #include "X11HotKeyService.h"
 
+#include "CaptureLatencyLog.h"
 #include "KeyPositions.h"
 #include "KeyRepeatFilter.h"
 #include "KeyboardLayout.h"
@@ -194,14 +195,16 @@ private:
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return false;
         const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-        if (key->event != root_)
-            return false;
         if (type == XCB_KEY_RELEASE) {
             if (!ownsKeycode(key->detail))
                 return false;
+            // A window of ours that grabbed the keyboard while the key was down (the overlay the
+            // shortcut opened) gets the release: it still ends the press, and the window still gets it.
             repeats_.released(key->detail, key->time);
-            return true;
+            return key->event == root_;
         }
+        if (key->event != root_)
+            return false;
         const std::uint16_t state = key->state & coreModifierBits & ~(XCB_MOD_MASK_LOCK | numLockMask_);
         const Grab* pressed = nullptr;
         for (const auto& [reference, grab] : grabs_) {
@@ -210,9 +213,24 @@ private:
         }
         if (!pressed)
             return false;
-        if (repeats_.pressed(key->detail, key->time) && onPress_)
+        // The user may have changed the timing since (xset r rate); one round trip per shortcut press.
+        readRepeatTiming();
+        if (repeats_.pressed(key->detail, key->time) && onPress_) {
+            captureLatency::start("shortcut pressed");
             onPress_(pressed->id);
+        }
         return true;
+    }
+
+    // The server's auto-repeat timing, by which a press is told from a repeat when a release was missed.
+    void readRepeatTiming() {
+        auto* controls = xcb_xkb_get_controls_reply(
+            connection_, xcb_xkb_get_controls(connection_, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+        if (!controls)
+            return;
+        if (controls->repeatDelay > 0 && controls->repeatInterval > 0)
+            repeats_.setRepeatTiming(controls->repeatDelay, controls->repeatInterval);
+        std::free(controls);
     }
 
     // Another layout or modifier map may put Super, Alt or Num Lock on other modifier bits: the grabs

@@ -1,6 +1,7 @@
 #include "X11ScreenCaptureBackend.h"
 
 #include "Capture/CaptureError.h"
+#include "CaptureLatencyLog.h"
 #include "X11DisplayGrabber.h"
 #include "X11WindowFrame.h"
 
@@ -60,8 +61,40 @@ QScreen* screenNumbered(std::uint32_t number) {
 
 } // namespace
 
+HiddenWindowLog::HiddenWindowLog(int keepMilliseconds) : keepMilliseconds_(keepMilliseconds) {
+    clock_.start();
+}
+
+void HiddenWindowLog::hidden(const QRect& geometry) {
+    const qint64 now = clock_.elapsed();
+    std::erase_if(entries_, [&](const Entry& entry) { return now - entry.at > keepMilliseconds_; });
+    entries_.push_back({geometry, now});
+}
+
+int HiddenWindowLog::remainingSettle(const QRect& area, int settleMilliseconds) const {
+    const qint64 now = clock_.elapsed();
+    qint64 remaining = 0;
+    for (const Entry& entry : entries_)
+        if (entry.geometry.intersects(area))
+            remaining = std::max(remaining, entry.at + settleMilliseconds - now);
+    return static_cast<int>(std::clamp<qint64>(remaining, 0, settleMilliseconds));
+}
+
+bool HiddenWindowLog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWindowType()) {
+        const auto* window = static_cast<QWindow*>(watched);
+        if (window->type() != Qt::Desktop && window->handle())
+            hidden(window->geometry());
+    }
+    return false;
+}
+
 X11ScreenCaptureBackend::X11ScreenCaptureBackend(xcb_connection_t* connection, int settleMilliseconds)
     : settleMilliseconds_(settleMilliseconds) {
+    if (qApp) {
+        hiddenWindows_ = std::make_unique<HiddenWindowLog>(settleMilliseconds_);
+        qApp->installEventFilter(hiddenWindows_.get());
+    }
     if (!connection) {
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         connection = x11 ? x11->connection() : nullptr;
@@ -110,31 +143,35 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
     const QRect area(static_cast<int>(display.frame.minX()), static_cast<int>(display.frame.minY()),
                      static_cast<int>(display.frame.width()), static_cast<int>(display.frame.height()));
     std::vector<QPointer<QWindow>> hidden;
-    // A window hidden just before (the workspace, as a capture starts) may still be on the server's screen,
-    // and what it covered not yet repainted: it waits as long as one hidden here.
-    bool settle = false;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->type() == Qt::Desktop || !window->handle() || !window->geometry().intersects(area))
             continue;
-        settle = true;
         if (window->isVisible()) {
             window->setVisible(false);
             hidden.emplace_back(window);
         }
     }
+    // A window hidden a moment before (the workspace, as a capture starts) may still be on the server's
+    // screen, and what it covered not yet repainted: the grab waits what is left of its settle time, as
+    // long as for one hidden here. A window hidden long ago costs nothing.
+    int settle = hidden.empty() ? 0 : settleMilliseconds_;
+    if (hiddenWindows_)
+        settle = std::max(settle, hiddenWindows_->remainingSettle(area, settleMilliseconds_));
     auto grab = [this, display, includeCursor, hidden, done = std::move(done)] {
+        captureLatency::mark("grab begins");
         std::optional<AsyncResult<QImage>> result;
         try {
             result = AsyncResult<QImage>::success(grabDisplayNow(display, includeCursor));
         } catch (...) {
             result = AsyncResult<QImage>::failure(std::current_exception());
         }
+        captureLatency::mark("grabbed");
         for (const auto& window : hidden)
             if (window)
                 window->setVisible(true);
         done(std::move(*result));
     };
-    if (!settle) {
+    if (settle == 0) {
         grab();
         return;
     }
@@ -143,7 +180,7 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
         xcb_flush(connection_);
         std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
-    QTimer::singleShot(settleMilliseconds_, qApp, std::move(grab));
+    QTimer::singleShot(settle, qApp, std::move(grab));
 }
 
 void X11ScreenCaptureBackend::prepareGrab(const CaptureDisplayState& display) {

@@ -2,14 +2,43 @@
 
 #include "ScreenCaptureBackend.h"
 
+#include <QElapsedTimer>
+#include <QObject>
 #include <QPointer>
 #include <QWindow>
+#include <vector>
 
 struct xcb_connection_t;
 
 namespace zavo::platform {
 
 class X11DisplayGrabber;
+
+// Remembers where and when the program's own windows were hidden lately. What a window uncovers is
+// repainted by other programs after it is gone, so a grab soon after has to give them a moment; a
+// window hidden long ago has nothing left to wait for.
+class HiddenWindowLog : public QObject {
+public:
+    // `keepMilliseconds`: how long a hidden window is worth remembering.
+    explicit HiddenWindowLog(int keepMilliseconds);
+    // Notes a window hidden now, over `geometry` (device-independent pixels of the screen).
+    void hidden(const QRect& geometry);
+    // How many of the `settleMilliseconds` that follow a hiding are still to come for the windows hidden
+    // over `area`; 0 when none was hidden there that recently.
+    int remainingSettle(const QRect& area, int settleMilliseconds) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Entry {
+        QRect geometry;
+        qint64 at = 0;
+    };
+    QElapsedTimer clock_;
+    int keepMilliseconds_;
+    std::vector<Entry> entries_;
+};
 
 // Displays from QScreen; the window list from the window manager's stacking list
 // (_NET_CLIENT_LIST_STACKING), or from the root window's children when no window manager runs;
@@ -42,6 +71,7 @@ private:
     std::uint32_t root_ = 0;
     std::unique_ptr<X11DisplayGrabber> grabber_;
     int settleMilliseconds_;
+    std::unique_ptr<HiddenWindowLog> hiddenWindows_;
 };
 
 // Displays as Qt reports them; shared by every back-end.

@@ -15,6 +15,9 @@ TEST(KeyRepeatFilter, CountsOnePressPerPhysicalPress) {
         const char* name;
         std::vector<Event> events;
         int presses;
+        // The server's repeat delay and interval.
+        std::uint32_t delay = KeyRepeatFilter::defaultDelay;
+        std::uint32_t interval = KeyRepeatFilter::defaultInterval;
     };
     const Case cases[] = {
         {"two separate presses", {{true, 27, 10}, {false, 27, 90}, {true, 27, 400}, {false, 27, 480}}, 2},
@@ -41,10 +44,22 @@ TEST(KeyRepeatFilter, CountsOnePressPerPhysicalPress) {
         {"held long: repeats keep coming",
          {{true, 27, 10}, {true, 27, 670}, {true, 27, 700}, {true, 27, 730}, {true, 27, 1500}},
          2},
-        {"server time wraps around", {{true, 27, 0xFFFFFF00u}, {true, 27, 0x10}}, 1},
+        {"server time wraps around", {{true, 27, 0xFFFFFF00u}, {true, 27, 0x194}}, 1},
+        // The release went to another program: a press sooner than any repeat could come is the user's.
+        {"release missed, pressed again before the repeat delay", {{true, 27, 10}, {true, 27, 300}}, 2},
+        {"release missed after repeating, pressed again soon",
+         {{true, 27, 10}, {true, 27, 670}, {true, 27, 710}, {true, 27, 1000}},
+         2},
+        {"a quicker repeat set by the user",
+         {{true, 27, 10}, {true, 27, 210}, {true, 27, 240}, {false, 27, 250}, {true, 27, 400}},
+         2,
+         200,
+         30},
+        {"a quicker repeat set by the user, release missed", {{true, 27, 10}, {true, 27, 110}}, 2, 200, 30},
     };
     for (const auto& c : cases) {
         KeyRepeatFilter filter;
+        filter.setRepeatTiming(c.delay, c.interval);
         int presses = 0;
         for (const auto& event : c.events) {
             if (!event.press)

@@ -268,3 +268,25 @@ TEST_F(X11HotKeyServiceTest, AModifierMapChangeKeepsTheShortcutWorking) {
     ASSERT_TRUE(test::spinUntil([&] { return presses.size() == 2; }, 5000));
     service->unregisterHotKey(*registration.reference);
 }
+
+// The server repeats a held shortcut: still one delivery; a second press soon after the release is a
+// press of its own.
+TEST_F(X11HotKeyServiceTest, AHeldShortcutStartsOnceAndAQuickSecondPressAgain) {
+    const auto registration = service->registerHotKey(superR, 3);
+    ASSERT_EQ(registration.status, 0);
+    ASSERT_TRUE(server.xdotool({"keydown", "super+r"}));
+    ASSERT_TRUE(test::spinUntil([&] { return presses.size() >= 1; }, 5000));
+    // Longer than the server's repeat delay (660 ms): repeats arrive meanwhile.
+    QDeadlineTimer held(1200);
+    while (!held.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(server.xdotool({"keyup", "r", "super"}));
+    settle();
+    EXPECT_EQ(presses, std::vector<std::uint32_t>{3});
+
+    ASSERT_TRUE(server.xdotool({"key", "super+r"}));
+    ASSERT_TRUE(server.xdotool({"key", "super+r"}));
+    ASSERT_TRUE(test::spinUntil([&] { return presses.size() >= 3; }, 5000));
+    settle();
+    EXPECT_EQ(presses, std::vector<std::uint32_t>(3, 3));
+}

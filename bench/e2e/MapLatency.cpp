@@ -1,22 +1,32 @@
 // Measures how long a program takes from its start to its first window on screen.
 //
-//   zavo-map-latency PROGRAM [ARGUMENTS...]
+//   zavo-map-latency [--let-finish] PROGRAM [ARGUMENTS...]
 //
 // Watches the root window of $DISPLAY for the first top-level window being mapped, starts PROGRAM in a
 // process group of its own, prints the milliseconds between the start and that map, then ends the group
 // and waits for it. Exit status 1 when no window appeared within 30 seconds.
+//
+// With --let-finish PROGRAM is a short-lived tool that makes the window appear (xdotool pressing a
+// shortcut): it gets up to 5 seconds to finish on its own before it is ended. A window may well appear
+// before such a tool is done, and ending it then would leave a key it pressed held down.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 int main(int argc, char* argv[]) {
+    const bool letFinish = argc > 1 && std::string_view(argv[1]) == "--let-finish";
+    if (letFinish) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PROGRAM [ARGUMENTS...]\n", argv[0]);
+        std::fprintf(stderr, "usage: zavo-map-latency [--let-finish] PROGRAM [ARGUMENTS...]\n");
         return 2;
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -57,8 +67,11 @@ int main(int argc, char* argv[]) {
             std::free(event);
         }
     }
-    kill(-child, SIGTERM);
     int status = 0;
+    if (letFinish)
+        for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i)
+            usleep(10000);
+    kill(-child, SIGTERM);
     for (int i = 0; i < 50 && waitpid(child, &status, WNOHANG) == 0; ++i)
         usleep(100000);
     if (waitpid(child, &status, WNOHANG) == 0) {

@@ -127,10 +127,13 @@ void CanvasView::drawBase(QPainter& painter, const QRect& exposed) {
     const double key = zoom_ * ratio;
     if (baseCache_.isNull() || baseCacheZoom_ != key || baseCacheKey_ != base_->cacheKey()) {
         const QSize size(int(std::ceil(device.width())), int(std::ceil(device.height())));
-        baseCache_ =
-            (size == base_->size() ? *base_
-                                   : base_->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        baseCache_ = size == base_->size()
+                         ? *base_
+                         : base_->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // An opaque picture (a captured display) is drawn as it is, a plain copy of its rows; made
+        // premultiplied it would first be copied whole and then blended on every paint.
+        if (baseCache_.format() != QImage::Format_RGB32)
+            baseCache_.convertTo(QImage::Format_ARGB32_Premultiplied);
         baseCache_.setDevicePixelRatio(ratio);
         baseCacheZoom_ = key;
         baseCacheKey_ = base_->cacheKey();

@@ -1,5 +1,6 @@
 #include "Capture/CaptureFlow.h"
 
+#include "CaptureLatencyLog.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Localization/Localizer.h"
@@ -42,6 +43,7 @@ CaptureFlow::~CaptureFlow() {
 
 void CaptureFlow::capture(CaptureKind kind, std::optional<std::uint32_t> screenID,
                           std::optional<CaptureConfiguration> given) {
+    captureLatency::mark("capture requested");
     if (host_.isModalUp())
         return;
     const CaptureConfiguration configuration = given ? *given : CaptureConfiguration::defaults(defaults_);
@@ -233,10 +235,17 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
     }
     if (!service_.isCurrent(target))
         return captureFailed(std::make_exception_ptr(CaptureError::targetChanged()), id);
+    captureLatency::mark("overlay requested");
     finishCaptureProgress();
     RegionCaptureOverlay::Services services = overlayServices_;
     if (!services.localizer)
         services.localizer = localizer_;
+    if (!services.window) {
+        auto& window = overlayWindows_[target.screenID];
+        if (!window)
+            window = std::make_unique<RegionOverlayWindow>();
+        services.window = window.get();
+    }
     auto* overlay = new RegionCaptureOverlay(frame, scene, target, id, std::nullopt, services);
     overlay->setAttribute(Qt::WA_DeleteOnClose, false);
     overlay->onCancel = [this, id] {
@@ -256,8 +265,21 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
         selectionPanel_->deleteLater();
     selectionPanel_ = overlay;
     connectRegionCommands(*overlay);
+    captureLatency::mark("overlay built");
     overlay->present();
+    captureLatency::mark("overlay shown");
     host_.overlayShown(*overlay);
+}
+
+void CaptureFlow::prepareOverlayWindows() {
+    for (const auto& display : service_.backend().displays()) {
+        auto& window = overlayWindows_[display.screenID];
+        if (!window)
+            window = std::make_unique<RegionOverlayWindow>();
+        window->prepareAhead(
+            QRect(static_cast<int>(display.frame.minX()), static_cast<int>(display.frame.minY()),
+                  static_cast<int>(display.frame.width()), static_cast<int>(display.frame.height())));
+    }
 }
 
 bool CaptureFlow::isLive(const RegionCaptureOverlay* overlay) const {

@@ -5,12 +5,14 @@
 #include "Capture/ClipboardCopy.h"
 #include "Foundation/DefaultsStore.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Region/RegionOverlayWindow.h"
 
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -114,6 +116,9 @@ public:
     const std::optional<QUuid>& captureID() const { return captureID_; }
     const std::shared_ptr<OperationProgress>& captureProgress() const { return captureProgress_; }
     RegionCaptureOverlay* selectionPanel() const { return selectionPanel_; }
+    // Makes the overlay window of every display now, so that the first capture shows as fast as the
+    // next ones. Called once after launch.
+    void prepareOverlayWindows();
     QWidget* countdownPanel() const { return countdownPanel_; }
 
     // The screens changed: an overlay whose display is no longer current ends.
@@ -165,6 +170,8 @@ private:
     std::optional<CaptureWindow> lastWindow_;
     bool lastWindowIsVisible_ = false;
     WindowPicker windowPicker_;
+    // One window per display (by its number) that region overlays are shown in, kept between captures.
+    std::map<std::uint32_t, std::unique_ptr<RegionOverlayWindow>> overlayWindows_;
 };
 
 } // namespace zavo

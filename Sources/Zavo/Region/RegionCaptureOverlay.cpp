@@ -1,11 +1,13 @@
 #include "Region/RegionCaptureOverlay.h"
 
 #include "Canvas/CanvasView.h"
+#include "CaptureLatencyLog.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "Region/RegionOverlayWindow.h"
 #include "ScreenCaptureBackend.h"
 #include "UserDefaults.h"
 
@@ -14,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -22,17 +25,30 @@ namespace zavo {
 RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene scene,
                                            const CaptureDisplayTarget& target, QUuid captureID,
                                            std::optional<Rect> initialSelection, Services services)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), frame_(frame),
-      target_(target), captureID_(captureID),
-      center_(services.center ? services.center : &NotificationCenter::defaultCenter()) {
+    : QWidget(services.window,
+              services.window ? Qt::Widget : Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      frame_(frame), target_(target), captureID_(captureID),
+      center_(services.center ? services.center : &NotificationCenter::defaultCenter()),
+      host_(services.window) {
     setObjectName(QStringLiteral("region-capture-editor"));
     // The window's name lets the window system's tools (and end-to-end tests) find the overlay.
     setWindowTitle(QStringLiteral("Zavo region capture"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::StrongFocus);
     const Size logical = frame.logicalSize;
-    setGeometry(static_cast<int>(target.frame.minX()), static_cast<int>(target.frame.minY()),
-                static_cast<int>(logical.width), static_cast<int>(logical.height));
+    const QRect area(static_cast<int>(target.frame.minX()), static_cast<int>(target.frame.minY()),
+                     static_cast<int>(logical.width), static_cast<int>(logical.height));
+    if (host_) {
+        host_->prepare(area);
+        setGeometry(0, 0, area.width(), area.height());
+        QPointer<RegionCaptureOverlay> self(this);
+        host_->onCloseRequest = [self] {
+            if (self)
+                self->close();
+        };
+    } else {
+        setGeometry(area);
+    }
 
     // The annotations are the canvas's, over its own history whose first state is the frozen image.
     auto history = std::make_unique<CanvasHistory>(std::move(scene));
@@ -50,6 +66,8 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
     canvas_->setSelectionMode(!initialSelection);
     initialSelection_ = initialSelection;
     canvas_->selectionHint = selectionHint;
+    if (captureLatencyLog().isDebugEnabled())
+        canvas_->installEventFilter(this);
 
     dimensions_ = new QLabel(this);
     dimensions_->setObjectName(QStringLiteral("region-dimensions"));
@@ -137,11 +155,17 @@ RegionCaptureOverlay::~RegionCaptureOverlay() {
     releaseKeyboardGrab();
 }
 
+void RegionCaptureOverlay::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (host_)
+        host_->setVisible(visible);
+}
+
 void RegionCaptureOverlay::present() {
     if (invalidated_)
         return;
     show();
-    raise();
+    window()->raise();
     activateWindow();
     canvas_->setFocus(Qt::OtherFocusReason);
     grabKeyboard();
@@ -285,6 +309,16 @@ void RegionCaptureOverlay::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (!invalidated_ && onCancel)
         onCancel();
+}
+
+bool RegionCaptureOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == canvas_ && event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        captureLatency::mark("first paint begins");
+        // Runs once the window's paint is over and its picture sent to the server.
+        QTimer::singleShot(0, this, [] { captureLatency::mark("first paint sent"); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RegionCaptureOverlay::hideEvent(QHideEvent* event) {

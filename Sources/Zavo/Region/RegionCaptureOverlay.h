@@ -17,6 +17,7 @@ class CanvasView;
 class DefaultsStore;
 class Localizer;
 class NotificationCenter;
+class RegionOverlayWindow;
 class SceneModel;
 
 // What the region overlay's canvas is built over; empty members fall back to the program's shared
@@ -25,6 +26,9 @@ struct RegionCaptureServices {
     DefaultsStore* defaults = nullptr;
     NotificationCenter* center = nullptr;
     const Localizer* localizer = nullptr;
+    // The kept window of the display to show the overlay in; without one the overlay is a window of
+    // its own.
+    RegionOverlayWindow* window = nullptr;
 };
 
 // The full-screen window over one display that shows the frozen capture in an annotation canvas: the
@@ -72,6 +76,8 @@ public:
 
     // Shows the window over its display and takes the keyboard.
     void present();
+    // Shown and hidden together with the window that hosts it, as one window.
+    void setVisible(bool visible) override;
 
     std::function<void()> onCancel;             // Escape, or the window asked to close
     std::function<void(const Rect&)> onConfirm; // Return with a valid region
@@ -92,6 +98,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void releaseKeyboardGrab();
@@ -110,6 +117,8 @@ private:
     bool invalidated_ = false;
     bool holdsKeyboard_ = false;
     bool dragging_ = false;
+    bool painted_ = false;
+    QPointer<RegionOverlayWindow> host_;
     std::unique_ptr<RegionCommandBar> commandBar_;
 };
 

@@ -1,3 +1,4 @@
+#include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/LiveAspectRatioEditor.h"
 #include "Capture/LoginItemMonitor.h"
@@ -90,6 +91,7 @@ bool AppController::applicationDidFinishLaunching() {
         loadURLs(urls, false, true);
     }
     QTimer::singleShot(0, this, [this] { captureService_->prepareTargets(); });
+    QTimer::singleShot(0, this, [this] { captureFlow_->prepareOverlayWindows(); });
     CropControlsView::customRatioEditor = [](const QString& title, std::optional<double> ratio,
                                              std::function<bool(double)> changed) {
         showLiveAspectRatioEditor(title, ratio, false, std::move(changed));

@@ -9,6 +9,7 @@
 #include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -573,6 +574,76 @@ TEST(CaptureFlow, RepeatLastRegionTakesTheRememberedRegionOnItsDisplay) {
         }
         EXPECT_FALSE(f.flow.captureID());
     }
+}
+
+// Overlays are shown in one window per display that outlives the captures, so a capture does not set
+// up a new window; the window still comes and goes with the capture, and asking it to close cancels.
+TEST(CaptureFlow, OverlaysOfOneDisplayShareAKeptWindowThatFollowsTheCapture) {
+    Fixture f;
+    f.backend->pointer = {500, 10};
+    f.flow.capture(CaptureKind::region);
+    QPointer<RegionCaptureOverlay> first = f.overlay();
+    ASSERT_TRUE(first);
+    QWidget* window = first->window();
+    ASSERT_NE(window, first.data());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zavo region capture"));
+    EXPECT_EQ(window->geometry(), QRect(400, 0, 320, 240));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 320, 240));
+
+    key(first, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "the ended overlay goes, its window stays";
+
+    f.flow.capture(CaptureKind::region);
+    RegionCaptureOverlay* second = f.overlay();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->window(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(QWidget::keyboardGrabber(), second);
+
+    // Hiding the overlay (a pause) hides its window with it.
+    second->hide();
+    EXPECT_FALSE(window->isVisible());
+    second->show();
+    EXPECT_TRUE(window->isVisible());
+
+    window->close();
+    EXPECT_FALSE(f.flow.captureID());
+    EXPECT_TRUE(second->isInvalidated());
+    EXPECT_FALSE(window->isVisible());
+
+    // Another display has a window of its own.
+    f.backend->pointer = {10, 10};
+    f.flow.capture(CaptureKind::region);
+    RegionCaptureOverlay* left = f.overlay();
+    ASSERT_TRUE(left);
+    EXPECT_NE(left->window(), window);
+    EXPECT_EQ(left->window()->geometry(), QRect(0, 0, 400, 300));
+    f.flow.cancelCapture();
+}
+
+// Made ahead after launch, each display's window is the one its first capture shows in.
+TEST(CaptureFlow, OverlayWindowsMadeAheadServeTheFirstCapture) {
+    Fixture f;
+    f.flow.prepareOverlayWindows();
+    std::vector<QWidget*> prepared;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("region-capture-window") && widget->internalWinId() &&
+            widget->geometry() == QRect(400, 0, 320, 240))
+            prepared.push_back(widget);
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_FALSE(prepared.front()->isVisible());
+
+    f.backend->pointer = {500, 10};
+    f.flow.capture(CaptureKind::region);
+    RegionCaptureOverlay* overlay = f.overlay();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->window(), prepared.front());
+    f.flow.cancelCapture();
 }
 
 } // namespace

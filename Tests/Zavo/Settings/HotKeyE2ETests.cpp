@@ -35,6 +35,20 @@ TEST(GlobalShortcuts, SuperRStartsOneRegionCaptureAlsoWithNumLock) {
     // A second delivery of one press would show up within the wait for a third line.
     EXPECT_EQ(waitForLines(session, zavo, regionLine, 3, 1500), 2) << session.output(zavo).toStdString();
     EXPECT_FALSE(session.output(zavo).contains("global shortcut of"));
+
+    // Held until the overlay it opened has taken the keyboard, the shortcut's release goes to the
+    // overlay; a new press right after that capture ends is a press of its own.
+    const QString overlay = QStringLiteral("^Zavo region capture$");
+    ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(overlay, 5000));
+    ASSERT_EQ(session.xdotool({"keydown", "super+r"}), 0);
+    EXPECT_TRUE(session.waitForWindow(overlay, 5000).has_value());
+    ASSERT_EQ(session.xdotool({"keyup", "r", "super"}), 0);
+    ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(overlay, 5000));
+    ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+    EXPECT_EQ(waitForLines(session, zavo, regionLine, 4, 5000), 4) << session.output(zavo).toStdString();
+    EXPECT_TRUE(session.waitForWindow(overlay, 5000).has_value());
     session.stop(zavo);
 }
 
