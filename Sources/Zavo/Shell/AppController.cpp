@@ -16,6 +16,7 @@
 #include "SharedLocalizer.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppPrivateStores.h"
+#include "Shell/CompositionWatch.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
@@ -54,6 +55,8 @@ AppController::AppController(AppServices services)
     installOutputCommands();
     // Last: it completes "Copy image" of the output commands with the capture panels' own copy.
     installMenuCommands();
+    // Compositions are watched from the start, so that a command can leave a half-typed one alone.
+    CompositionWatch::shared();
 }
 
 AppController::~AppController() {

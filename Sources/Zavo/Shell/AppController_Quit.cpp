@@ -2,12 +2,14 @@
 #include "Capture/CaptureFlow.h"
 #include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
+#include "Editing/TextEditingSession.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
+#include "Shell/CompositionWatch.h"
 #include "Shell/QuitReview.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -173,15 +175,20 @@ void AppController::requestQuit() {
 bool AppController::finishWorkflowInputs() {
     if (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget())
         return false;
-    // Text being composed in the workspace window stays as it is: the user has not finished it.
+    const auto composing = [](const CanvasView* canvas) {
+        return canvas->textSession() && canvas->textSession()->hasMarkedText();
+    };
+    // Text composed on the desktop is the desktop session's to refuse, with its own message.
+    DesktopControl& desktop = *sessions_->desktop;
+    for (const CanvasView* canvas : desktop.canvases())
+        if (canvas && composing(canvas))
+            return desktop.finishInputs(false);
+    // Text an input method is still composing stays as it is: the user has not finished it.
     if (home() && home()->hasMarkedText())
         return false;
-    // Text composed in an input method is committed before the user is taken elsewhere.
-    if (QWidget* focus = QApplication::focusWidget())
-        if (focus->testAttribute(Qt::WA_InputMethodEnabled))
-            QGuiApplication::inputMethod()->commit();
-    // Every task canvas commits its typed property values and its text, in order; a canvas that refuses
-    // stops here, and those before it stay committed.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (CompositionWatch::shared().isComposing(window->focusWidget()))
+            return false;
     QList<CanvasView*> canvases;
     for (ImageDocument* document : imageDocuments_)
         if (document && document->isOpen())
@@ -190,10 +197,16 @@ bool AppController::finishWorkflowInputs() {
         canvases.append(&overlay->canvas());
     if (CanvasView* output = sessions_->longCapture->outputCanvas())
         canvases.append(output);
+    // A composition in any task canvas stops everything before a single canvas is committed.
+    for (const CanvasView* canvas : canvases)
+        if (composing(canvas))
+            return false;
+    // Every task canvas commits its typed property values and its text, in order; a canvas that refuses
+    // stops here, and those before it stay committed.
     for (CanvasView* canvas : canvases)
         if (!canvas->finishPropertyFieldEditing() || !canvas->finishText())
             return false;
-    return sessions_->desktop->finishInputs(false);
+    return desktop.finishInputs(false);
 }
 
 } // namespace zavo

@@ -1,7 +1,10 @@
 #include "Canvas/CanvasView.h"
 #include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
 #include "ShellTestSupport.h"
 
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -253,6 +256,59 @@ TEST(AppSessionsQuit, TaskCanvasesCommitTheirInputBeforeTheDesktopSession) {
     EXPECT_EQ(f.toasts(), QStringList{"Confirm the text you are composing first."});
     EXPECT_FALSE(f.log.calls.contains("desktop finishInputs 0"));
     EXPECT_EQ(f.terminations, 0);
+}
+
+// Text an input method is still composing refuses the quit and stays exactly as it is: neither the field's
+// composition is committed nor any canvas's text, even one before the composing canvas.
+TEST(AppSessionsQuit, AnOpenCompositionRefusesTheQuitAndNothingIsCommitted) {
+    QuitFixture f;
+    QImage image(200, 150, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    const auto openTextIn = [](CanvasView& canvas) {
+        Mark mark(Tool::text, {{40, 60}}, QStringLiteral("Typed"), canvas.model().style(), 1);
+        Scene next = canvas.model().scene();
+        next.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+        EXPECT_TRUE(canvas.model().commit(next));
+        canvas.beginText(mark);
+        EXPECT_TRUE(canvas.textSession());
+    };
+    ImageDocument* first = f.app().openImageDocument(image, QStringLiteral("/tmp/quit-first.png"));
+    ImageDocument* second = f.app().openImageDocument(image, QStringLiteral("/tmp/quit-second.png"));
+    ASSERT_TRUE(first && second);
+
+    struct Case {
+        const char* name;
+        bool inField;
+    };
+    for (const Case c : {Case{"a text field", true}, Case{"a later task canvas", false}}) {
+        SCOPED_TRACE(c.name);
+        f.shell.toasts.shown.clear();
+        f.log.calls.clear();
+        openTextIn(first->canvas());
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        window.show();
+        field->setFocus();
+        QInputMethodEvent composing(QStringLiteral("ni"), {});
+        if (c.inField) {
+            QCoreApplication::sendEvent(field, &composing);
+        } else {
+            openTextIn(second->canvas());
+            QCoreApplication::sendEvent(&second->canvas(), &composing);
+        }
+
+        f.app().requestQuit();
+        EXPECT_EQ(f.toasts(), QStringList{"Confirm the text you are composing first."});
+        EXPECT_EQ(f.terminations, 0);
+        EXPECT_TRUE(first->canvas().textSession());
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_FALSE(f.log.calls.contains("desktop finishInputs 0"));
+
+        QInputMethodEvent ended;
+        QCoreApplication::sendEvent(c.inField ? static_cast<QWidget*>(field) : &second->canvas(), &ended);
+        EXPECT_TRUE(first->canvas().finishText());
+        EXPECT_TRUE(second->canvas().finishText());
+    }
 }
 
 } // namespace
