@@ -263,6 +263,10 @@ void AppController::refreshLanguage() {
     setupMenu();
     workspace_->statusItem().setupStatus();
     refreshLibraryLanguage();
+    // Every open image document builds its controls again in the new language, in opening order.
+    for (ImageDocument* document : QList<ImageDocument*>(imageDocuments_))
+        if (document)
+            document->rebuildUI();
 }
 
 } // namespace zavo

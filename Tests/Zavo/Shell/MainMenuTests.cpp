@@ -1,3 +1,4 @@
+#include "Document/ImageDocument.h"
 #include "ImageSamples.h"
 #include "Kit/ActionButton.h"
 #include "Kit/ActionMenuItem.h"
@@ -7,6 +8,7 @@
 #include "ShellTestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -132,11 +134,19 @@ TEST(MainMenu, ALanguageChangeRebuildsEveryTitleButNames) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     TaskWindow window;
     app.registerTaskWindow(&window.widget);
+    ImageDocument* document = app.openImageDocument(test::tracedImage(40, 30), QStringLiteral("/f/open.png"));
+    ASSERT_NE(document, nullptr);
     fixture.localizer.setChoice(LocaleChoice::chinese);
     app.refreshLanguage();
     EXPECT_EQ(titles(window.bar()->actions()).mid(0, 2), QStringList({"Zavo", "文件"}));
     EXPECT_EQ(item(window, "save-project")->text(), "保存工程");
     EXPECT_EQ(titles(menu(window, "recent-files")->actions()), QStringList{"report.png"});
+    // Open documents build their controls again in the new language.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* chooser = document->window()->findChild<QComboBox*>(QStringLiteral("workspace-document-selector"));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->accessibleName(), "打开的文档");
+    delete document;
 }
 
 TEST(MainMenu, WindowMenuListsOpenDocuments) {
