@@ -21,6 +21,21 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
     };
     bar.actions.copyKeep = copy(true);
     bar.actions.copyFinish = copy(false);
+    bar.actions.save = [self] {
+        if (self)
+            self->saveRegion();
+    };
+    bar.actions.openEditor = [self] {
+        if (self)
+            self->openRegionInEditor();
+    };
+    bar.actions.preparingSave = [guard] {
+        return guard && guard->isPreparingSave;
+    };
+    overlay.onSave = [self] {
+        if (self)
+            self->saveRegion();
+    };
     bar.actions.cancel = [self, guard] {
         if (self && guard && guard->onCancel)
             guard->onCancel();

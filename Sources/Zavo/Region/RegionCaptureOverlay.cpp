@@ -160,6 +160,8 @@ void RegionCaptureOverlay::invalidateSession() {
         return;
     invalidated_ = true;
     releaseKeyboardGrab();
+    for (auto& [id, token] : std::exchange(ownedOperations, {}))
+        token->cancel();
     canvas_->cancelGesture();
     canvas_->finishText();
     center_->post(QString::fromLatin1(didEndNotification), canvas_);
@@ -170,6 +172,7 @@ void RegionCaptureOverlay::invalidateSession() {
     onCancel = nullptr;
     onConfirm = nullptr;
     onCopy = nullptr;
+    onSave = nullptr;
 }
 
 const Scene& RegionCaptureOverlay::scene() const {
@@ -275,6 +278,11 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) && region) {
         if (onCopy)
             onCopy(*region);
+        return;
+    }
+    if (event->matches(QKeySequence::Save) && region) {
+        if (onSave)
+            onSave();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureRecords.h"
 #include "Document/Scene.h"
+#include "Foundation/OperationCancellation.h"
 #include "Region/RegionCommandBar.h"
 
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QUuid>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace zavo {
@@ -77,6 +80,16 @@ public:
     std::function<void(const Rect&)> onConfirm; // Return with a valid region
     std::function<void(const Rect&)> onCopy;    // Ctrl+C with a valid region
     std::function<void()> onSessionEnded;       // once, from invalidateSession
+    std::function<void()> onSave;               // Ctrl+S with a valid region
+
+    // The save command's state: set from the command until its save has ended or could not start.
+    bool isPreparingSave = false;
+    // The save operation that owns `isPreparingSave` once the save began.
+    std::optional<QUuid> saveOperation;
+    // The overlay's image went to the screenshot history (at most once per overlay).
+    bool recorded = false;
+    // Work started for this overlay, by operation; cancelled when the session ends.
+    std::map<QUuid, std::shared_ptr<OperationCancellation>> ownedOperations;
 
     // The command bar next to the region (RegionCommandBar); its task commands are the host's.
     RegionCommandBar& commandBar() const { return *commandBar_; }
