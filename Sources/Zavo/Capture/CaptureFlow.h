@@ -49,6 +49,13 @@ public:
     // Opens a delivered region in an image document with its scene and undo history, `tool` current.
     // False, with nothing opened, while pending text input cannot be finished (the overlay then stays).
     virtual bool openCaptureDocument(const CaptureResult& /*result*/, Tool /*tool*/) { return false; }
+    // A pin's second half: renders and encodes the prepared result off the main thread and adds it to
+    // the desktop while `stillValid` holds; `done(true)` once the sticker is there.
+    using PinStep =
+        std::function<void(const CaptureResult& result, const ImageOutputOptions& options, QUuid captureID,
+                           std::function<bool()> stillValid, std::function<void(bool pinned)> done)>;
+    // Takes the desktop's insertion point for a pin now; empty while the desktop cannot take a sticker.
+    virtual PinStep beginPin() { return {}; }
     // The output settings a save keeps from the moment of its command; `options` none takes the
     // preferences' own. None where the host has no output preferences.
     virtual std::optional<OutputPreferences::Snapshot>
@@ -159,6 +166,9 @@ private:
     // "Open in image editor" of the region bar (CaptureFlow_Editor.cpp): the region goes to an image
     // document with its annotations and history, and the capture ends.
     void openRegionInEditor();
+    // "Pin to desktop" of the region bar (CaptureFlow_Editor.cpp): the region becomes a sticker on the
+    // desktop and the capture ends.
+    void pinRegion();
     // Records a delivered region's image once per overlay.
     void recordOnce(RegionCaptureOverlay& overlay, const QImage& image);
     // `keepTask`: the overlay stays open after the copy ("Copy and keep task").

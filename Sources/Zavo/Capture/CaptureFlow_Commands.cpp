@@ -29,6 +29,10 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
         if (self)
             self->openRegionInEditor();
     };
+    bar.actions.pin = [self] {
+        if (self)
+            self->pinRegion();
+    };
     bar.actions.preparingSave = [guard] {
         return guard && guard->isPreparingSave;
     };

@@ -18,6 +18,8 @@ void CaptureFlow::saveRegion() {
     const auto region = overlay->validRegion();
     if (!region)
         return;
+    canvas.cancelGesture();
+    canvas.setSelectionMode(false);
     overlay->isPreparingSave = true;
     overlay->rebuildCommands(true);
 

@@ -27,6 +27,7 @@ public:
     void deferUntilModalEnds(std::function<void()> step) override;
     void saveCapture(CaptureSaveRequest request) override;
     bool openCaptureDocument(const CaptureResult& result, Tool tool) override;
+    PinStep beginPin() override;
     std::optional<OutputPreferences::Snapshot>
     outputSnapshot(std::optional<ImageOutputOptions> options) override;
 

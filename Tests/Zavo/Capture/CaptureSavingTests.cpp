@@ -294,6 +294,24 @@ public:
     }
     std::vector<std::pair<CaptureResult, Tool>> opened;
     bool opens = true;
+    struct Pin {
+        QSize size;
+        QUuid captureID;
+        std::function<bool()> stillValid;
+        std::function<void(bool)> done;
+    };
+    PinStep beginPin() override {
+        ++pinTargets;
+        if (!desktop)
+            return {};
+        return [this](const CaptureResult& result, const ImageOutputOptions&, QUuid id,
+                      std::function<bool()> valid, std::function<void(bool)> done) {
+            pins.push_back({result.base.size(), id, std::move(valid), std::move(done)});
+        };
+    }
+    bool desktop = true;
+    int pinTargets = 0;
+    std::vector<Pin> pins;
     std::shared_ptr<OperationProgress> beginOperation(const QString&) override { return nullptr; }
     void toast(const QString&) override {}
     void error(const std::exception_ptr& error) override {
@@ -454,6 +472,38 @@ TEST(RegionEditor, OpenInEditorHandsOverTheRegionWithToolAndHistoryThenEndsTheCa
     EXPECT_EQ(result.history->journal.actions().last().name, "Crop");
     EXPECT_FALSE(f.flow.captureID());
     EXPECT_FALSE(f.flow.selectionPanel());
+}
+
+TEST(RegionPin, APinnedRegionEndsTheCaptureAndOneChangedMeanwhileIsDropped) {
+    RegionFixture f;
+    RegionCaptureOverlay* overlay = f.start();
+    ASSERT_TRUE(overlay);
+    // A desktop that cannot take a sticker: nothing is prepared.
+    f.host.desktop = false;
+    overlay->commandBar().actions.pin();
+    EXPECT_EQ(f.host.pinTargets, 1);
+    f.host.desktop = true;
+
+    overlay->commandBar().actions.pin();
+    ASSERT_TRUE(test::spinUntil([&] { return f.host.pins.size() == 1; }));
+    EXPECT_EQ(f.host.pins[0].size, QSize(200, 100));
+    EXPECT_EQ(f.host.pins[0].captureID, overlay->captureID());
+    EXPECT_TRUE(f.host.pins[0].stillValid());
+    // The user draws before the sticker is ready: the pin no longer applies and the task stays.
+    SceneModel& model = overlay->canvas().model();
+    ASSERT_TRUE(model.commit(test::adding(model.scene(), test::markAt(Tool::rectangle, 20, 30))));
+    EXPECT_FALSE(f.host.pins[0].stillValid());
+    f.host.pins[0].done(false);
+    EXPECT_EQ(f.flow.selectionPanel(), overlay);
+
+    overlay->setSelectionRect(Rect(10, 20, 100, 50));
+    overlay->commandBar().actions.pin();
+    ASSERT_TRUE(test::spinUntil([&] { return f.host.pins.size() == 2; }));
+    ASSERT_TRUE(f.host.pins[1].stillValid());
+    f.host.pins[1].done(true);
+    EXPECT_FALSE(f.flow.captureID());
+    EXPECT_FALSE(f.flow.selectionPanel());
+    EXPECT_FALSE(f.host.pins[1].stillValid());
 }
 
 } // namespace
