@@ -1,5 +1,8 @@
 // The region overlay's command bar, as the capture flow serves it.
+#include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
 #include "Region/RegionCaptureOverlay.h"
 
 namespace zavo {
@@ -21,6 +24,24 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
     };
     bar.actions.copyKeep = copy(true);
     bar.actions.copyFinish = copy(false);
+    bar.historyHooks.isTaskCanvasCurrent = [self, guard](CanvasView&) {
+        return self && self->isLive(guard);
+    };
+    bar.historyHooks.unlockRegionSelection = [self, guard](CanvasView&) {
+        return self && self->isLive(guard) && guard->unlockSelection();
+    };
+    bar.historyHooks.clearAllToInitial = [self, guard](CanvasView& canvas) {
+        if (!self || !self->isLive(guard) || !canvas.finishText())
+            return;
+        // Annotations and steps go; the region, a scene-wide setting, stays.
+        auto* history = dynamic_cast<CanvasSceneHistory*>(&canvas.model().history());
+        if (!history || !history->canvas().clearAllToInitial(true))
+            return;
+        canvas.model().setSelected({});
+        canvas.syncCaptureSelection();
+        canvas.update();
+        guard->rebuildCommands();
+    };
     bar.actions.save = [self] {
         if (self)
             self->saveRegion();

@@ -70,6 +70,7 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
     dimensions_->hide();
 
     commandBar_ = std::make_unique<RegionCommandBar>(*this, *canvas_, services.localizer);
+    commandBar_->center = center_;
 
     QPointer<RegionCaptureOverlay> self(this);
     canvas_->onToolChanged = [self] {
@@ -298,6 +299,28 @@ void RegionCaptureOverlay::closeEvent(QCloseEvent* event) {
 void RegionCaptureOverlay::hideEvent(QHideEvent* event) {
     releaseKeyboardGrab();
     QWidget::hideEvent(event);
+}
+
+bool RegionCaptureOverlay::unlockSelection() {
+    if (invalidated_ || !canvas_->finishPropertyFieldEditing() || !canvas_->finishText())
+        return false;
+    canvas_->cancelGesture();
+    model_->setSelected({});
+    auto* history = dynamic_cast<CanvasSceneHistory*>(&model_->history());
+    if (!history || !history->canvas().clearAllToInitial(true))
+        return false;
+    Scene scene = model_->scene();
+    scene.captureRegion.reset();
+    if (!model_->commit(scene, QSet<QUuid>{}))
+        return false;
+    model_->selectTool(Tool::select);
+    canvas_->setSelectionMode(true);
+    canvas_->regionHistoryActive = false;
+    canvas_->syncCaptureSelection();
+    initialSelection_.reset();
+    rebuildCommands();
+    canvas_->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 } // namespace zavo

@@ -95,6 +95,9 @@ public:
     RegionCommandBar& commandBar() const { return *commandBar_; }
     // Rebuilds the bar when what it shows changed, or always when forced.
     void rebuildCommands(bool force = false);
+    // "Restore initial" in the overlay: drops every annotation and step and goes back to drawing a new
+    // region. False, changing nothing, while pending input cannot be finished or the reset fails.
+    bool unlockSelection();
     // The visible part of the overlay's display, in the overlay's points.
     Rect visibleArea() const;
 

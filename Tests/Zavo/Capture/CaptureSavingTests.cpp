@@ -349,7 +349,9 @@ struct RegionFixture {
         QCoreApplication::sendEvent(overlay, &press);
     }
     ActionButton* saveButton(RegionCaptureOverlay& overlay) {
-        return overlay.findChild<ActionButton*>(QStringLiteral("region-save"));
+        // The bar now shown; a replaced one may linger until its deferred deletion.
+        CommandPanelView* bar = overlay.commandBar().commands();
+        return bar ? bar->findChild<ActionButton*>(QStringLiteral("region-save")) : nullptr;
     }
 
     SaveServices s;
