@@ -42,7 +42,9 @@ Size padding(const std::optional<ImageFrameStyle>& frame, Size nativePixels,
     const auto c = content(*frame, nativePixels, options);
     if (!c)
         return {};
-    const double pixels = frame->width + frame->contrastWidth;
+    // Whole output pixels, as the export adds them and the rings are painted: unrounded widths would
+    // leave the painted ring a point wider than its room at scales other than 1.
+    const double pixels = std::ceil(frame->width) + std::ceil(frame->contrastWidth);
     return {std::ceil(pixels * logicalSize.width / c->width),
             std::ceil(pixels * logicalSize.height / c->height)};
 }

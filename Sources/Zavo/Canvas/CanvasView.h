@@ -306,9 +306,6 @@ public:
     // The menu of `plan`, translated; its items hold the canvas weakly.
     QMenu* makeContextMenu(const CanvasContextMenuPlan& plan, QWidget* parent = nullptr);
     void runContextMenuCommand(const CanvasContextMenuPlan::Item& item);
-    // Finishes every property field with an unfinished edit; false when one refuses. Hosts with such
-    // fields set it; without it there is nothing to finish.
-    std::function<bool()> finishPropertyFields;
 
     // ---- line measurement (CanvasView_LineMeasurement.cpp)
     static inline const QString canvasLineMeasurementDidChange =

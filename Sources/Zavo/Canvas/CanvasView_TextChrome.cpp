@@ -351,8 +351,17 @@ QMenu* CanvasView::textChromeMenu(QPointF viewPoint) {
         return nullptr;
     const TextChromePlacement& chrome = *textChrome_;
     const Point local{viewPoint.x() - chrome.frame.minX(), viewPoint.y() - chrome.frame.minY()};
-    if (!chrome.takesPoint(local))
+    // Only the chrome's own surface offers its menu: the Done and Cancel buttons are controls of their
+    // own, and a secondary click on one of them is the canvas's to answer, as anywhere off the chrome.
+    switch (chrome.hitTest(local).part) {
+    case TextChromePlacement::Part::widthGrip:
+    case TextChromePlacement::Part::corner:
+    case TextChromePlacement::Part::border:
+    case TextChromePlacement::Part::toolbar:
+        break;
+    default:
         return nullptr;
+    }
     auto* menu = new QMenu(this);
     QPointer<CanvasView> self(this);
     const auto add = [&](const QString& title, std::function<void()> run) {

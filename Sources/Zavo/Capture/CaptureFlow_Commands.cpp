@@ -3,6 +3,7 @@
 #include "Capture/CaptureFlow.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
+#include "Kit/UnavailableCommand.h"
 #include "Region/RegionCaptureOverlay.h"
 
 namespace zavo {
@@ -68,7 +69,7 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
     // Commands whose work this build does not do yet say so instead of doing nothing.
     bar.actions.unavailable = [self, guard](const QString& key) {
         if (self && self->isLive(guard))
-            self->toasts_.toast(self->localized(key) + QStringLiteral(" is not available yet"));
+            self->toasts_.toast(unavailableCommandMessage(self->localized(key)));
     };
     overlay.rebuildCommands(true);
 }

@@ -1,5 +1,7 @@
 #include "Capture/ClipboardCopy.h"
 
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
 #include "Output/ImageOutputEncoder.h"
 #include "Output/ImageWorkQueue.h"
 
@@ -35,11 +37,13 @@ void ClipboardCopier::prepareClipboard(std::optional<ClipboardCopyOwnership> giv
     const ClipboardCopyOwnership ownership = given ? *given : beginOwnership();
     if (!holds(ownership))
         return;
-    auto token = OperationCancellation::make();
+    const std::shared_ptr<OperationProgress> operation = beginOperation ? beginOperation() : nullptr;
+    auto token = operation ? operation->cancellation() : OperationCancellation::make();
     if (callbacks.onBegin)
         callbacks.onBegin(token);
     ImageWorkQueue::shared().perform<QByteArray>(
-        token, std::move(work), this, [this, ownership, token, callbacks](AsyncResult<QByteArray> result) {
+        token, std::move(work), this,
+        [this, ownership, token, operation, callbacks](AsyncResult<QByteArray> result) {
             if (result.hasValue()) {
                 if (holds(ownership)) {
                     bool copied = false;
@@ -55,6 +59,8 @@ void ClipboardCopier::prepareClipboard(std::optional<ClipboardCopyOwnership> giv
             } else if (holds(ownership) && !(token->isCancelled() && !token->hasStartedCommit())) {
                 toasts_.error(result.error());
             }
+            if (operation)
+                operation->finish();
             if (callbacks.onFinish)
                 callbacks.onFinish();
         });

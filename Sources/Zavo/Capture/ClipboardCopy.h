@@ -9,9 +9,12 @@
 #include <QUuid>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zavo {
+
+class OperationProgress;
 
 // What a copy needs of the system pasteboard.
 class CopyPasteboard {
@@ -72,6 +75,9 @@ public:
                           std::function<QByteArray()> work);
     // Writes the bytes as the only pasteboard item, reports it and hands them to the history.
     bool commitClipboard(const QByteArray& png);
+    // Begins the visible operation of one copy ("Copying image…"); its cancellation is the copy's.
+    // Left empty, a copy runs under a token of its own without an operation.
+    std::function<std::shared_ptr<OperationProgress>()> beginOperation;
 
 private:
     CopyPasteboard& pasteboard_;

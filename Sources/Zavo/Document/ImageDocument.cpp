@@ -1,5 +1,6 @@
 #include "Document/ImageDocument.h"
 
+#include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
 #include "Document/ImageDocumentGeometry.h"
 #include "Document/ImageEditorViews.h"
@@ -13,6 +14,7 @@
 #include "Shell/AppController.h"
 #include "UserDefaults.h"
 #include "WindowLevel.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,23 +28,6 @@
 Q_LOGGING_CATEGORY(documentLog, "zavo.document")
 
 namespace zavo {
-
-DocumentFrameHost::DocumentFrameHost(CanvasView& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
-    canvas.setParent(this);
-    canvas.move(0, 0);
-    canvas.show();
-    refresh(false);
-}
-
-void DocumentFrameHost::refresh(bool repaint) {
-    const Size padding = logicalPadding();
-    const double zoom = canvas_.zoom();
-    canvas_.move(int(std::lround(padding.width * zoom)), int(std::lround(padding.height * zoom)));
-    resize(canvas_.width() + int(std::lround(2 * padding.width * zoom)),
-           canvas_.height() + int(std::lround(2 * padding.height * zoom)));
-    if (repaint)
-        update();
-}
 
 ImageDocumentWindow::ImageDocumentWindow(ImageDocument& document) : document_(&document) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -101,8 +86,13 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
     scroll_ = new ImageEditorScrollView();
     status_ = new QLabel();
 
-    // A scene without output options is exported with the canvas's initial options.
-    auto history = std::make_unique<CanvasHistory>(givenScene);
+    // The output options of the preferences at this moment become the scene's own when it has none, so
+    // that later changes of the preferences do not reach this task and a saved project carries them.
+    const ImageOutputOptions preferredOptions = OutputPreferences::optionsIn(app.defaults());
+    Scene scene = givenScene;
+    if (!scene.outputOptions)
+        scene.outputOptions = preferredOptions;
+    auto history = std::make_unique<CanvasHistory>(scene);
     history->setInitialImage(image, std::nullopt);
     // A reopened project or draft goes on with its own history, so that its actions can be undone. A
     // history that cannot be taken over leaves the document usable with the image and scene alone; it
@@ -122,10 +112,10 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
     canvas_ = new CanvasView(*model_, Size{double(image.width()), double(image.height())}, image,
                              app.notifications());
     canvas_->localizer = &app.localizer();
-    canvas_->initialOutputOptions = OutputPreferences::optionsIn(app.defaults());
+    canvas_->initialOutputOptions = preferredOptions;
     if (restoredHistory && !historyRestorationError_)
         canvas_->updateImage(base(), size());
-    frameHost_ = new DocumentFrameHost(*canvas_);
+    frameHost_ = new CanvasFrameHost(*canvas_, app.notifications());
 
     window_ = new ImageDocumentWindow(*this);
     window_->setObjectName(QStringLiteral("image-editor-") + id_.toString(QUuid::WithoutBraces).toUpper());
@@ -171,6 +161,10 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
         if (self)
             self->importDroppedURLs(urls);
     };
+    canvas_->onPasteImage = [app = QPointer<AppController>(&app_)] {
+        if (app)
+            app->pasteImage();
+    };
     canvas_->onCopyImage = [self] {
         if (self)
             self->copyImage(false);
@@ -200,6 +194,7 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
             self->updateCropAvailability();
     };
     canvas_->cropControlsHostedExternally = true;
+    watchCompositions();
 
     observerTokens_.append(app_.notifications().addObserver(AppController::workspaceDocumentsDidChange, &app_,
                                                             this, [self](const auto&) {
@@ -291,7 +286,7 @@ QUuid ImageDocument::currentRevision() const {
 bool ImageDocument::dirty() const {
     if (!savedRevision_ || *savedRevision_ != currentRevision())
         return true;
-    return canvas_->textMark().has_value();
+    return canvas_->hasUncommittedText();
 }
 
 QString ImageDocument::localized(const QString& key) const {
@@ -300,6 +295,10 @@ QString ImageDocument::localized(const QString& key) const {
 
 void ImageDocument::show() {
     if (!isOpen() || !app_.canSwitchWorkspace())
+        return;
+    // The desktop annotation session steps back first; when its pending input cannot be finished, the
+    // document stays where it is.
+    if (!WorkspaceActions::ask(app_.workspace().actions().desktopSuspend, true))
         return;
     // Above a capture panel the editor must show above it too; otherwise it is an ordinary window.
     bool aboveCapture = false;
@@ -355,7 +354,13 @@ void ImageDocument::fit() {
     setZoom(z);
 }
 
+void ImageDocument::cancelChangedOCR() {
+    if (ownedOCRRevision_ && *ownedOCRRevision_ != currentRevision())
+        cancelOwnedOCR();
+}
+
 void ImageDocument::modelChanged() {
+    cancelChangedOCR();
     const auto& state = history().state();
     qCInfo(documentLog).noquote() << "document" << name_ << "objects"
                                   << state.scene.marks().size() + state.scene.stickers().size();

@@ -29,10 +29,12 @@ namespace zavo {
 struct ActionHistoryArchive;
 class ActionButton;
 class AppController;
+class CanvasFrameHost;
 class CanvasHistory;
 class CanvasSceneHistory;
 class CanvasView;
 class CommandPanelView;
+class FieldCompositionWatch;
 class ImageDocumentWindow;
 class ImageEditorPageView;
 class ImageEditorScrollView;
@@ -45,20 +47,6 @@ struct EditorStickerSource {
     QByteArray data;
     static EditorStickerSource url(QString path) { return {std::move(path), {}}; }
     static EditorStickerSource bytes(QByteArray data) { return {std::nullopt, std::move(data)}; }
-};
-
-// Holds the canvas in the scroll view, with the padding the canvas is shown with.
-class DocumentFrameHost : public QWidget {
-    Q_OBJECT
-public:
-    explicit DocumentFrameHost(CanvasView& canvas, QWidget* parent = nullptr);
-    CanvasView& canvas() const { return canvas_; }
-    Size logicalPadding() const { return {0, 0}; }
-    // Follows the canvas's frame; repaints when asked.
-    void refresh(bool repaint);
-
-private:
-    CanvasView& canvas_;
 };
 
 // One open image task: an image with its scene and editing history in a window of its own. The
@@ -110,7 +98,7 @@ public:
     SceneModel& model() const { return *model_; }
     CanvasHistory& history() const;
     ImageEditorScrollView& scroll() const { return *scroll_; }
-    DocumentFrameHost& frameHost() const { return *frameHost_; }
+    CanvasFrameHost& frameHost() const { return *frameHost_; }
     const QString& name() const { return name_; }
     const std::optional<QString>& projectURL() const { return projectURL_; }
     const std::optional<QUuid>& savedRevision() const { return savedRevision_; }
@@ -146,6 +134,10 @@ public:
     int rebuilds() const { return rebuilds_; }
     int toolRowRefreshes() const { return toolRowRefreshes_; }
     bool cropActive() const { return cropActive_; }
+    // A rebuild met a composition in a property field and waits for the field's editing to end.
+    bool deferredUIRebuild() const { return deferredUIRebuild_; }
+    // Makes up a deferred rebuild on the next turn, when the document is still open and nothing composes.
+    void finishDeferredUIRebuild();
 
     // ---- project saving (ImageDocument_Saving.cpp)
     // Saves back to the project, or to a package chosen in the save panel.
@@ -246,6 +238,8 @@ public:
     const std::optional<QUuid>& ownedOCRTicket() const { return ownedOCRTicket_; }
     const std::optional<QUuid>& ownedOCRRevision() const { return ownedOCRRevision_; }
     void cancelOwnedOCR();
+    // A recognition request started on another revision than the current one is cancelled.
+    void cancelChangedOCR();
 
     // ---- stickers (ImageDocument_Stickers.cpp)
     void insertImageAsSticker();
@@ -282,6 +276,11 @@ private:
     void showStylePanel(bool textBackground);
     void showImageFrame();
     void layoutPage(QWidget* top, QWidget* panel, QWidget* statusBar);
+    // ---- compositions (ImageDocument_Composition.cpp)
+    // Answers the canvas's composition question and makes up deferred rebuilds when a field's editing ends.
+    void watchCompositions();
+    // True (and the rebuild remembered) while a property field composes.
+    bool deferUIRebuild();
 
     AppController& app_;
     QUuid id_ = QUuid::createUuid();
@@ -293,7 +292,7 @@ private:
     QPointer<QWidget> imageFrameWindow_;
     ImageEditorPageView* pageContent_ = nullptr;
     CanvasView* canvas_ = nullptr;
-    DocumentFrameHost* frameHost_ = nullptr;
+    CanvasFrameHost* frameHost_ = nullptr;
     ImageEditorScrollView* scroll_ = nullptr;
     QString name_;
     std::optional<QString> projectURL_;
@@ -328,6 +327,7 @@ private:
     QList<QUuid> observerTokens_;
     int rebuilds_ = 0;
     int toolRowRefreshes_ = 0;
+    FieldCompositionWatch* compositionWatch_ = nullptr;
 };
 
 // The document window: its close button runs the document's review, its activation makes the document

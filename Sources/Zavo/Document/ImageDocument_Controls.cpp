@@ -1,3 +1,4 @@
+#include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/LiveAspectRatioEditor.h"
 #include "Document/EditingAuxiliaryPresentation.h"
@@ -20,6 +21,7 @@
 #include "Shell/AppController.h"
 #include "Workspace/TaskCommands.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QFont>
 #include <QIcon>
@@ -33,15 +35,19 @@ namespace zavo {
 
 namespace {
 
-// A row of scrolling commands and fixed actions with the dashed group divider after its first command.
+// A row of scrolling commands and fixed actions with the dashed group divider between the two parts,
+// 8 points from each.
 QWidget* dividedActionRow(const QList<QWidget*>& commands, const QList<QWidget*>& actions) {
     QWidget* row = fixedActionRow(commands, actions);
-    if (auto* stack = qobject_cast<CommandStack*>(row)) {
-        auto* divider = new CommandGroupDivider();
-        divider->setObjectName(QStringLiteral("command-group-divider"));
-        stack->insertArrangedView(1, divider);
-        applyCommandGroupDividerSpacing(stack);
-    }
+    auto* parts = qobject_cast<QBoxLayout*>(row->layout());
+    if (!parts || parts->count() != 2)
+        return row;
+    auto* divider = new CommandGroupDivider();
+    divider->setObjectName(QStringLiteral("command-group-divider"));
+    parts->setSpacing(0);
+    parts->insertSpacing(1, 8);
+    parts->insertWidget(2, divider, 0, Qt::AlignVCenter);
+    parts->insertSpacing(3, 8);
     return row;
 }
 
@@ -168,7 +174,10 @@ QMenu* ImageDocument::makeCommandMenu() {
         "Rotate", [](ImageDocument& document) { document.rotate(); }, plainHistory);
     add("Image frame", [](ImageDocument& document) { document.showImageFrame(); });
     menu->addSeparator();
-    add("Restore initial", nullptr);
+    add("Restore initial", [](ImageDocument& document) {
+        if (const auto restore = document.app_.taskCommandHooks().restoreInitial)
+            restore(*document.canvas_);
+    });
     add("Clear canvas", [](ImageDocument& document) {
         if (document.canvas_->finishText())
             document.model_->clear();
@@ -225,7 +234,7 @@ QWidget* ImageDocument::makeActionRow() {
     auto* save =
         commandPrimaryButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"), [self] {
             if (self)
-                self->saveProject(false);
+                self->exportImage();
         });
     save->setToolTip(localized(QStringLiteral("Export image…")));
     auto* keep = commandPrimaryButton(QStringLiteral("Copy and keep task"),
@@ -273,6 +282,10 @@ QWidget* ImageDocument::makeHeader() {
                                         self->returnHome();
                                 }),
               "image-return-home");
+    auto* openFiles = commandTextButton(QStringLiteral("Open…"), QStringLiteral("folder"), [self] {
+        if (self)
+            self->app_.openPanel();
+    });
     auto* clear = named(commandTextButton(QStringLiteral("Clear image"), QStringLiteral("trash"),
                                           [self] {
                                               if (self)
@@ -293,7 +306,9 @@ QWidget* ImageDocument::makeHeader() {
                         "image-apply-crop");
     auto* cancelCropButton = named(commandTextButton(QStringLiteral("Cancel"), QStringLiteral("xmark"),
                                                      [self] {
-                                                         if (!self)
+                                                         // A composition in a property field is
+                                                         // finished first.
+                                                         if (!self || self->canvas_->hasMarkedFieldText())
                                                              return;
                                                          self->cancelCrop();
                                                          self->canvas_->cancelGesture();
@@ -302,7 +317,7 @@ QWidget* ImageDocument::makeHeader() {
     cropButton_ = crop;
     applyCropButton_ = apply;
     cropOnlyControls_ = {apply, cancelCropButton};
-    normalImageControls_ = {chooser, clear};
+    normalImageControls_ = {chooser, openFiles, clear};
 
     auto* title = new QLabel(localized(QStringLiteral("Image editor")));
     QFont font = title->font();
@@ -310,7 +325,8 @@ QWidget* ImageDocument::makeHeader() {
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
     auto* header = annotationRow(
-        {home, title, chooser, new CommandGroupDivider(), clear, crop, apply, cancelCropButton}, 0, 6);
+        {home, title, chooser, new CommandGroupDivider(), openFiles, clear, crop, apply, cancelCropButton}, 0,
+        6);
     header->setObjectName(QStringLiteral("image-editor-header"));
     refreshDocumentChooser();
     return header;
@@ -367,6 +383,8 @@ void ImageDocument::layoutPage(QWidget* top, QWidget* panel, QWidget* statusBar)
 }
 
 void ImageDocument::rebuildUI() {
+    if (deferUIRebuild())
+        return;
     deferredUIRebuild_ = false;
     ++rebuilds_;
     QWidget* focus = window_ ? window_->focusWidget() : nullptr;
@@ -384,6 +402,8 @@ void ImageDocument::rebuildUI() {
     QWidget* statusBar = makeStatusBar();
     QWidget* top = header;
     if (CropControlsView* controls = canvas_->regionControls(); controls && cropActive_) {
+        // Kept, hidden, in the page so that its controls keep their state and go with the next build.
+        header->setParent(pageContent_);
         header->hide();
         top = controls;
     }
@@ -406,6 +426,8 @@ void ImageDocument::rebuildUI() {
 }
 
 void ImageDocument::refreshCommandTools() {
+    if (deferUIRebuild())
+        return;
     if (!commandPanelView_) {
         rebuildUI();
         return;
@@ -419,7 +441,8 @@ void ImageDocument::refreshCommandTools() {
 QString ImageDocument::statusText() const {
     const QString mode = cropActive_ ? localized(QStringLiteral("Return to crop • Escape to cancel"))
                                      : localized(toolTitle(model_->tool()));
-    const Scene& scene = history().state().scene;
+    // While a past action is being edited the count is that of its editing draft.
+    const Scene& scene = history().currentScene();
     return documentGeometry::statusLine(size(), canvas_->zoom(), mode,
                                         scene.marks().size() + scene.stickers().size(),
                                         localized(QStringLiteral("objects")));
@@ -433,7 +456,9 @@ void ImageDocument::updateStatus() {
         status_->setText(statusText());
     if (cropButton_) {
         cropButton_->setCommandSelected(cropActive_);
-        cropButton_->setCommandEnabled(!transforming_ && !cropActive_);
+        // No archived desktop history is shown in a document yet, so only the history edit, a running
+        // transform and crop selection itself keep cropping from starting.
+        cropButton_->setCommandEnabled(!history().isEditingHistoryAction() && !transforming_ && !cropActive_);
     }
     updateCropAvailability();
     for (const QPointer<QWidget>& control : cropOnlyControls_) {

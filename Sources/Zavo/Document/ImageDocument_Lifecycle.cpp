@@ -2,6 +2,7 @@
 #include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
+#include "Editing/TextEditingSession.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
@@ -85,6 +86,8 @@ void ImageDocument::windowWillClose() {
     if (closing_)
         return;
     closing_ = true;
+    // The text recognition this document started is given up first.
+    cancelOwnedOCR();
     if (ownedClipboardID_ && *ownedClipboardID_ == app_.clipboardID())
         app_.renewClipboardID();
     ownedClipboardID_.reset();
@@ -111,10 +114,19 @@ void ImageDocument::windowWillClose() {
 }
 
 void ImageDocument::windowDidBecomeKey() {
+    // While the quit review runs, the document it will show first must stay the active one.
+    if (app_.isReviewingTermination())
+        return;
     app_.setActiveDocument(this);
 }
 
 void ImageDocument::returnHome() {
+    if (!canvas_->finishPropertyFieldEditing(nullptr))
+        return;
+    // Neither the annotation text editor nor a property field may be composing text.
+    const TextEditingSession* editor = canvas_->textSession();
+    if ((editor && editor->hasMarkedText()) || canvas_->hasMarkedFieldText())
+        return;
     if (!app_.canSwitchWorkspace())
         return;
     canvas_->cancelGesture();
@@ -144,7 +156,7 @@ void ImageDocument::clearImage() {
     cancelCrop();
     AppController& app = app_;
     closeDirectly();
-    app.showHome();
+    app.showEmptyImageWorkspace(true);
 }
 
 void ImageDocument::beginCrop() {
@@ -160,7 +172,8 @@ void ImageDocument::beginCrop() {
 }
 
 void ImageDocument::cancelCrop() {
-    if (!cropActive_)
+    // A composition still open in a crop field keeps the selection.
+    if (!cropActive_ || canvas_->hasMarkedFieldText())
         return;
     if (!canvas_->regionCaptureMode() && canvas_->selectionMode()) {
         canvas_->setSelectionMode(false);

@@ -97,8 +97,13 @@ ImageEditorScrollView::ImageEditorScrollView(QWidget* parent) : QAbstractScrollA
 void ImageEditorScrollView::setDocumentView(QWidget* view) {
     if (document_ == view)
         return;
+    if (document_)
+        document_->removeEventFilter(this);
     document_ = view;
     if (view) {
+        // The document resizes itself (the frame host grows with the editing chrome); the scroll range
+        // follows.
+        view->installEventFilter(this);
         view->setParent(viewport());
         view->show();
     }
@@ -151,6 +156,12 @@ void ImageEditorScrollView::scrollContentsBy(int, int) {
     if (placing_ || !document_)
         return;
     place({double(horizontalScrollBar()->value()), double(verticalScrollBar()->value())});
+}
+
+bool ImageEditorScrollView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == document_ && event->type() == QEvent::Resize && !placing_)
+        reflectDocument();
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void ImageEditorScrollView::wheelEvent(QWheelEvent* event) {

@@ -18,11 +18,14 @@
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(layerInspectorLog, "zavo.layers")
 
 namespace zavo {
 
@@ -239,6 +242,8 @@ void LayerInspectorView::refresh() {
 
     const Snapshot s = snapshot();
     page_ = layerInspector::clampedPage(page_, s.objects.size());
+    // What the list shows, for whoever follows the program from outside (end-to-end tests among them).
+    qCInfo(layerInspectorLog) << "layer inspector lists" << s.objects.size() << "objects";
 
     auto* document = new QWidget();
     document->setObjectName(QStringLiteral("layer-inspector-document"));

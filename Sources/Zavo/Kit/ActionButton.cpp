@@ -381,6 +381,8 @@ ActionButton::Colors ActionButton::commandColors() const {
         colors.content = Qt::white;
     else if (selected_)
         colors.content = accent;
+    else if (contentTint_)
+        colors.content = contentTint_(dark);
     else
         colors.content = named.label;
     return colors;

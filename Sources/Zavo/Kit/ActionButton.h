@@ -74,6 +74,12 @@ public:
     // The tooltip: routed to the fast tooltip for an icon-only command, otherwise the widget's own.
     std::optional<QString> commandToolTip() const;
     void setCommandToolTip(const std::optional<QString>& text);
+    // The colour of the title and icon of an enabled, unselected quiet button (a warning in orange, say),
+    // chosen for the light or dark appearance; none keeps the label colour.
+    void setContentTint(std::function<QColor(bool dark)> tint) {
+        contentTint_ = std::move(tint);
+        update();
+    }
     bool routesFastTooltip() const { return routesFast_; }
     // The accessible name follows the translated key until a caller sets another.
     QString accessibleLabel() const { return accessibleName(); }
@@ -158,6 +164,7 @@ private:
         QImage tinted;
     };
     std::optional<Tint> tint_;
+    std::function<QColor(bool dark)> contentTint_;
     qreal wrappedLayoutWidth_ = -1;
     bool largeSnapshot_ = false;
     std::optional<QFont> managedFont_;

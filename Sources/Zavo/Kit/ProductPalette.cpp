@@ -36,8 +36,11 @@ bool ProductPalette::dark(const QWidget* widget) {
 }
 
 void ProductPalette::applyAppearance(QWidget* widget, bool dark) {
+    widget->setPalette(appearancePalette(widget->palette(), dark));
+}
+
+QPalette ProductPalette::appearancePalette(QPalette palette, bool dark) {
     const ProductColors c = ProductColors::forAppearance(dark);
-    QPalette palette = widget->palette();
     const QColor text = dark ? QColor(235, 235, 235) : QColor(20, 20, 20);
     palette.setColor(QPalette::Window, c.background);
     palette.setColor(QPalette::WindowText, text);
@@ -53,7 +56,7 @@ void ProductPalette::applyAppearance(QWidget* widget, bool dark) {
     palette.setColor(QPalette::Disabled, QPalette::WindowText, c.disabledControlText);
     palette.setColor(QPalette::Disabled, QPalette::Text, c.disabledControlText);
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, c.disabledControlText);
-    widget->setPalette(palette);
+    return palette;
 }
 
 void ProductPalette::drawBackground(QPainter& painter, const QRectF& bounds, const QRectF& dirty, bool dark) {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPainterPath>
+#include <QPalette>
 #include <QRectF>
 
 class QPainter;
@@ -34,6 +35,8 @@ public:
     static ProductColors colors(const QWidget* widget) { return ProductColors::forAppearance(dark(widget)); }
     // Sets the palette of `widget` (and so of its children) to the light or dark appearance.
     static void applyAppearance(QWidget* widget, bool dark);
+    // `base` with the colours of the light or dark appearance (what `applyAppearance` gives a window).
+    static QPalette appearancePalette(QPalette base, bool dark);
 
     // The page background: the plain fill of the appearance within `dirty`, and the blue glow that fades
     // downward over the top 260 points of `bounds`.

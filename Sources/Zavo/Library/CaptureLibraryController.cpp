@@ -23,13 +23,19 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+
+// Off unless asked for (QT_LOGGING_RULES="zavo.library.debug=true"): the library benchmark reads these
+// lines to time the listing and the first preview after the window opened.
+Q_LOGGING_CATEGORY(libraryLog, "zavo.library", QtInfoMsg)
 
 namespace zavo {
 
@@ -95,6 +101,8 @@ bool CaptureLibraryController::eventFilter(QObject* watched, QEvent* event) {
         searchComposing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
     else if (watched == search_ && event->type() == QEvent::FocusOut)
         searchComposing_ = false;
+    else if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize)
+        buildVisibleRowWidgets();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -170,6 +178,9 @@ void CaptureLibraryController::build() {
     table_->horizontalHeader()->setStretchLastSection(true);
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { tableSelectionChanged(); });
     connect(table_, &QTableWidget::cellDoubleClicked, this, [this] { openInspected(); });
+    connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { buildVisibleRowWidgets(); });
+    table_->viewport()->installEventFilter(this);
 
     auto* tableSurface = new ProductSurfaceView();
     auto* tableLayout = new QVBoxLayout(tableSurface);
@@ -276,6 +287,9 @@ void CaptureLibraryController::refreshLanguage() {
 
 void CaptureLibraryController::showWindow() {
     closed_ = false;
+    shownAt_.start();
+    timedListing_ = false;
+    timedPreview_ = false;
     show();
     raise();
     activateWindow();
@@ -349,6 +363,11 @@ void CaptureLibraryController::reload() {
                 return;
             }
             items_ = result.get();
+            if (!timedListing_) {
+                timedListing_ = true;
+                qCDebug(libraryLog) << "listed" << items_.size() << "records" << shownAt_.elapsed()
+                                    << "ms after the window was shown";
+            }
             QSet<QString> listed;
             for (const CaptureLibraryItem& item : items_)
                 listed.insert(item.path);
@@ -365,76 +384,17 @@ void CaptureLibraryController::refreshRows() {
     selected_.intersect(shown);
 
     const Localizer& localizer = app_.localizer();
-    const QLocale locale(localizer.languageCode());
     const bool screenshots = kind_ == CaptureLibraryKind::screenshots;
-    const bool idle = isIdle();
-    const bool privacy = app_.defaults().boolForKey(QStringLiteral("privacySession"));
     applyingSelection_ = true;
     table_->clearSelection();
     table_->setRowCount(int(visible_.size()));
-    QPointer self(this);
+    builtRows_.fill(false, int(visible_.size()));
     for (int row = 0; row < visible_.size(); ++row) {
-        const CaptureLibraryItem item = visible_[row];
-        const QString name = item.fileName();
-        auto* check = new QCheckBox();
-        check->setObjectName(QStringLiteral("capture-library-check-") + name);
-        check->setAccessibleName(localizer.string(QStringLiteral("Select record")) + QStringLiteral(": ") +
-                                 name);
-        check->setChecked(selected_.contains(item.path));
-        check->setEnabled(idle);
-        connect(check, &QCheckBox::clicked, this, [self, path = item.path](bool checked) {
-            if (self)
-                self->setChecked(path, checked);
-        });
-        auto* checkCell = new QWidget();
-        auto* checkLayout = new QHBoxLayout(checkCell);
-        checkLayout->setContentsMargins(0, 0, 0, 0);
-        checkLayout->addWidget(check, 0, Qt::AlignCenter);
-        table_->setCellWidget(row, 0, checkCell);
-        if (screenshots) {
-            const QString titleKey =
-                item.favorite ? QStringLiteral("Remove favorite") : QStringLiteral("Favorite");
-            ActionButton* star = commandIconButton(
-                titleKey, item.favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), [self, item] {
-                    if (self)
-                        self->toggleFavorite(item);
-                });
-            star->setObjectName(QStringLiteral("capture-library-star-") + name);
-            star->setAccessibleName(localizer.string(titleKey) + QStringLiteral(": ") + name);
-            star->setCommandSelected(item.favorite);
-            star->setCommandEnabled(idle && !item.favoriteError);
-            if (item.favoriteError)
-                star->setToolTip(
-                    localizer.string(QStringLiteral(
-                        "Favorite metadata could not be read. Refresh after resolving the file error.")) +
-                    QLatin1Char('\n') + *item.favoriteError);
-            table_->setCellWidget(row, 1, star);
-        }
-        auto* record = new QWidget();
-        auto* recordLayout = new QVBoxLayout(record);
-        recordLayout->setContentsMargins(6, 8, 6, 8);
-        recordLayout->setSpacing(5);
-        auto* first = new QLabel();
-        QFont firstFont = first->font();
-        firstFont.setPointSize(13);
-        firstFont.setWeight(QFont::Medium);
-        first->setFont(firstFont);
-        first->setText(QFontMetrics(firstFont).elidedText(
-            name, Qt::ElideMiddle, std::max(40, table_->columnWidth(table_->columnCount() - 1) - 12)));
-        auto* second = wrappingLabel(11, true);
-        second->setWordWrap(false);
-        second->setText(locale.toString(item.modified.toQDateTime().toLocalTime(), QLocale::ShortFormat) +
-                        QStringLiteral(" · ") + libraryByteCountText(item.byteCount, localizer));
-        recordLayout->addWidget(first);
-        recordLayout->addWidget(second);
-        record->setAccessibleName(name + QStringLiteral(", ") + second->text());
-        if (!privacy)
-            record->setToolTip(item.path);
-        table_->setCellWidget(row, table_->columnCount() - 1, record);
-        if (selected_.contains(item.path))
+        if (selected_.contains(visible_[row].path))
             table_->selectionModel()->select(table_->model()->index(row, 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    buildVisibleRowWidgets();
     applyingSelection_ = false;
 
     if (!inspected_ || !shown.contains(*inspected_)) {
@@ -472,6 +432,104 @@ void CaptureLibraryController::refreshRows() {
     status_->setText(line);
     refreshControls();
     refreshPreview();
+}
+
+void CaptureLibraryController::buildRowWidgets(int row) {
+    const Localizer& localizer = app_.localizer();
+    const QLocale locale(localizer.languageCode());
+    const bool screenshots = kind_ == CaptureLibraryKind::screenshots;
+    const bool idle = isIdle();
+    const bool privacy = app_.defaults().boolForKey(QStringLiteral("privacySession"));
+    QPointer self(this);
+    const CaptureLibraryItem item = visible_[row];
+    const QString name = item.fileName();
+    auto* check = new QCheckBox();
+    check->setObjectName(QStringLiteral("capture-library-check-") + name);
+    check->setAccessibleName(localizer.string(QStringLiteral("Select record")) + QStringLiteral(": ") + name);
+    check->setChecked(selected_.contains(item.path));
+    check->setEnabled(idle);
+    connect(check, &QCheckBox::clicked, this, [self, path = item.path](bool checked) {
+        if (self)
+            self->setChecked(path, checked);
+    });
+    auto* checkCell = new QWidget();
+    auto* checkLayout = new QHBoxLayout(checkCell);
+    checkLayout->setContentsMargins(0, 0, 0, 0);
+    checkLayout->addWidget(check, 0, Qt::AlignCenter);
+    table_->setCellWidget(row, 0, checkCell);
+    if (screenshots) {
+        const QString titleKey =
+            item.favorite ? QStringLiteral("Remove favorite") : QStringLiteral("Favorite");
+        ActionButton* star = commandIconButton(
+            titleKey, item.favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), [self, item] {
+                if (self)
+                    self->toggleFavorite(item);
+            });
+        star->setObjectName(QStringLiteral("capture-library-star-") + name);
+        star->setAccessibleName(localizer.string(titleKey) + QStringLiteral(": ") + name);
+        star->setCommandSelected(item.favorite);
+        star->setCommandEnabled(idle && !item.favoriteError);
+        if (item.favoriteError)
+            star->setToolTip(
+                localizer.string(QStringLiteral(
+                    "Favorite metadata could not be read. Refresh after resolving the file error.")) +
+                QLatin1Char('\n') + *item.favoriteError);
+        table_->setCellWidget(row, 1, star);
+    }
+    auto* record = new QWidget();
+    auto* recordLayout = new QVBoxLayout(record);
+    recordLayout->setContentsMargins(6, 8, 6, 8);
+    recordLayout->setSpacing(5);
+    auto* first = new QLabel();
+    QFont firstFont = first->font();
+    firstFont.setPointSize(13);
+    firstFont.setWeight(QFont::Medium);
+    first->setFont(firstFont);
+    first->setText(QFontMetrics(firstFont).elidedText(
+        name, Qt::ElideMiddle, std::max(40, table_->columnWidth(table_->columnCount() - 1) - 12)));
+    auto* second = wrappingLabel(11, true);
+    second->setWordWrap(false);
+    second->setText(locale.toString(item.modified.toQDateTime().toLocalTime(), QLocale::ShortFormat) +
+                    QStringLiteral(" · ") + libraryByteCountText(item.byteCount, localizer));
+    recordLayout->addWidget(first);
+    recordLayout->addWidget(second);
+    record->setAccessibleName(name + QStringLiteral(", ") + second->text());
+    if (!privacy)
+        record->setToolTip(item.path);
+    table_->setCellWidget(row, table_->columnCount() - 1, record);
+}
+
+// A thousand records of row widgets take seconds to build and lay out, so only the rows in view (and a
+// margin around them) get theirs; scrolling and resizing build the rest as they come into view.
+void CaptureLibraryController::buildVisibleRowWidgets() {
+    const int rows = int(visible_.size());
+    if (rows == 0)
+        return;
+    const int rowHeight = std::max(1, table_->verticalHeader()->defaultSectionSize());
+    const int viewport = table_->viewport()->height();
+    int first = table_->rowAt(0);
+    if (first < 0)
+        first = 0;
+    int last = table_->rowAt(std::max(0, viewport - 1));
+    if (last < 0)
+        last = first + std::max(viewport, 700) / rowHeight;
+    constexpr int margin = 16;
+    first = std::max(0, first - margin);
+    last = std::min(rows - 1, last + margin);
+    const int columns = table_->columnCount();
+    for (int row = 0; row < rows; ++row) {
+        if (row >= first && row <= last) {
+            if (!builtRows_[row]) {
+                builtRows_[row] = true;
+                buildRowWidgets(row);
+            }
+        } else if (builtRows_[row] || table_->cellWidget(row, 0)) {
+            // Widgets of an earlier listing may still sit in rows that now show other records.
+            builtRows_[row] = false;
+            for (int column = 0; column < columns; ++column)
+                table_->removeCellWidget(row, column);
+        }
+    }
 }
 
 void CaptureLibraryController::refreshControls() {
@@ -582,6 +640,13 @@ void CaptureLibraryController::refreshPreview() {
             const QImage& image = result.get();
             preview_->setPixmap(QPixmap::fromImage(image).scaled(
                 preview_->size().expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            if (!timedPreview_ && libraryLog().isDebugEnabled()) {
+                timedPreview_ = true;
+                // Painted now so that the figure includes the paint, not only the decode.
+                preview_->repaint();
+                qCDebug(libraryLog) << "first preview painted" << shownAt_.elapsed()
+                                    << "ms after the window was shown";
+            }
         });
 }
 

@@ -2,6 +2,7 @@
 
 #include "Storage/CaptureLibrary.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -62,6 +63,8 @@ protected:
 private:
     void build();
     void refreshRows();
+    void buildRowWidgets(int row);
+    void buildVisibleRowWidgets();
     void refreshControls();
     void refreshPreview();
     void cancelPreview();
@@ -95,10 +98,14 @@ private:
     bool favoritesOnly_ = false;
     QList<CaptureLibraryItem> items_;
     QList<CaptureLibraryItem> visible_;
+    QList<bool> builtRows_;
     QSet<QString> selected_;
     std::optional<QString> inspected_;
     QUuid epoch_ = QUuid::createUuid();
     bool closed_ = false;
+    QElapsedTimer shownAt_;
+    bool timedListing_ = false;
+    bool timedPreview_ = false;
     bool loading_ = false;
     bool clearing_ = false;
     bool mutating_ = false;

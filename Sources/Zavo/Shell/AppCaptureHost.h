@@ -19,6 +19,8 @@ public:
 
     // CaptureFlowHost
     bool isModalUp() const override;
+    bool longScreenshotActive() const override;
+    bool finishWorkflowInputs() override;
     void hideWorkspace() override;
     void showAuthorizationGuide() override;
     void presentCompletedCapture(const CaptureResult& result) override;

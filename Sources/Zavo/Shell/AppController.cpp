@@ -52,6 +52,8 @@ AppController::AppController(AppServices services)
     installInspectorCommands();
     ImageDocument::installSaveCommands(*this);
     installOutputCommands();
+    // Last: it completes "Copy image" of the output commands with the capture panels' own copy.
+    installMenuCommands();
 }
 
 AppController::~AppController() {

@@ -6,6 +6,7 @@
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
+#include "Shell/AppSessions.h"
 #include "Shell/DocumentPresentationContext.h"
 #include "Shell/DraftDocument.h"
 #include "Shell/MainMenu.h"
@@ -24,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QScreen;
 
 namespace zavo {
@@ -259,6 +261,9 @@ public:
 
     // ---- Workspace (AppController_Workspace.cpp)
     void showHome();
+    // The import page offering to open, paste or drop an image or project: in its own window when
+    // `standalone` (an image document whose image was cleared), else as the home window's image page.
+    void showEmptyImageWorkspace(bool standalone);
     WorkspaceWindow* home() const;
     // The workspace window's pages, the status item and the capture pause.
     WorkspaceController& workspace() const { return *workspace_; }
@@ -332,7 +337,12 @@ public:
     void forgetDocument(const ImageDocument* document) { imageDocuments_.removeAll(document); }
     ImageDocument* activeDocument() const;
     void setActiveDocument(ImageDocument* document);
-    bool canSwitchWorkspace() const { return true; }
+    // Whether the workspace may take the user elsewhere now (the workspace's rule,
+    // AppController_Workspace.cpp).
+    bool canSwitchWorkspace() const;
+    // The first open document whose window is key lets the page change: no composition in its text
+    // editor or property fields and no field that refuses to end its edit; its gesture is abandoned then.
+    bool keyDocumentAllowsSwitch();
     bool showsWindows() const { return services_.showsWindows; }
     NotificationCenter& notifications() const { return *center_; }
     void renewClipboardID() { clipboardID_ = QUuid::createUuid(); }
@@ -398,6 +408,20 @@ public:
     void dismissResult(QWidget* panel);
     QWidget* resultPanel() const { return resultPanel_; }
     const CaptureResult* captureResult() const { return captureResult_.get(); }
+
+    // ---- Main-menu commands and the sessions built elsewhere (AppController_MenuCommands.cpp)
+    AppSessions& sessions() { return *sessions_; }
+    // Gives every main-menu item without a command of its own subsystem the command it runs.
+    void installMenuCommands();
+    // The menu's "Hide Zavo": hides the program until the user brings it back.
+    void hideApplicationByUser();
+    // The desktop pause item in its current state; registered so a session change updates it in place.
+    MenuEntry desktopPauseMenuEntry();
+    void registerDesktopPauseMenuItem(QAction* item);
+    void refreshDesktopPauseMenuItems();
+    void toggleDesktopPause();
+    // Whether the desktop pause item can act now: a session runs and is not suspended.
+    bool desktopPauseEnabled() const;
 
 signals:
     void launchFinished();
@@ -499,6 +523,9 @@ private:
     QPointer<CaptureSaver> captureSaver_;
     QPointer<QWidget> resultPanel_;
     std::shared_ptr<const CaptureResult> captureResult_;
+    std::unique_ptr<AppSessions> sessions_ = std::make_unique<AppSessions>(AppSessions::idle());
+    QList<QPointer<QAction>> desktopPauseMenuItems_;
+    bool observesDesktopPauseMenus_ = false;
 };
 
 } // namespace zavo

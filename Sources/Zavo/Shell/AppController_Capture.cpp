@@ -24,6 +24,15 @@ bool AppCaptureHost::isModalUp() const {
     return ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget() != nullptr;
 }
 
+bool AppCaptureHost::longScreenshotActive() const {
+    return app_.sessions().longCapture->active();
+}
+
+// A capture takes the user away from the current edit: pending input is committed first.
+bool AppCaptureHost::finishWorkflowInputs() {
+    return app_.finishWorkflowInputs();
+}
+
 void AppCaptureHost::hideWorkspace() {
     if (WorkspaceWindow* home = app_.home())
         home->hide();
@@ -73,6 +82,10 @@ void AppController::setupCapture() {
     captureHost_ = std::make_unique<AppCaptureHost>(*this);
     copyPasteboard_ = std::make_unique<SystemCopyPasteboard>();
     clipboardCopier_ = std::make_unique<ClipboardCopier>(*copyPasteboard_, *captureHost_);
+    clipboardCopier_->beginOperation = [owner = QPointer<AppController>(this)] {
+        return owner ? owner->operations().beginOperation(QStringLiteral("Copying image…"), QString())
+                     : std::shared_ptr<OperationProgress>();
+    };
     captureFlow_ = std::make_unique<CaptureFlow>(*captureService_, *clipboardCopier_, *captureHost_,
                                                  *defaults_, *captureHost_);
     captureFlow_->setLocalizer(localizer_);
@@ -88,9 +101,14 @@ void AppController::setupCapture() {
             self->captureFlow_->repeatRegion();
     };
     commandHandlers[QStringLiteral("repeat-window")] = [self] {
-        if (self && self->captureFlow_->lastWindow())
-            self->captureFlow_->captureWindow(*self->captureFlow_->lastWindow(),
-                                              self->captureFlow_->lastWindowIsVisible());
+        if (!self)
+            return;
+        if (!self->captureFlow_->lastWindow()) {
+            self->toast(QStringLiteral("Select a window first"));
+            return;
+        }
+        self->captureFlow_->captureWindow(*self->captureFlow_->lastWindow(),
+                                          self->captureFlow_->lastWindowIsVisible());
     };
 
     // An overlay whose display was unplugged, moved or rescaled ends with the change.

@@ -1,5 +1,6 @@
 #include "Canvas/CanvasView.h"
 #include "Document/ImageDocument.h"
+#include "Editing/TextEditingSession.h"
 #include "Foundation/CoreError.h"
 #include "NotificationCenter.h"
 #include "Rendering/SceneRenderer.h"
@@ -26,6 +27,25 @@ ImageDocument* AppController::activeDocument() const {
 void AppController::setActiveDocument(ImageDocument* document) {
     activeDocument_ = document;
     activeDocumentAlive_ = document;
+}
+
+bool AppController::keyDocumentAllowsSwitch() {
+    for (const std::shared_ptr<OpenDocument>& open : documents_) {
+        const QWidget* window = open ? open->window() : nullptr;
+        if (!window || !window->isActiveWindow())
+            continue;
+        auto* canvas = qobject_cast<CanvasView*>(open->canvas());
+        if (!canvas)
+            return true;
+        const TextEditingSession* editor = canvas->textSession();
+        if ((editor && editor->hasMarkedText()) || canvas->hasMarkedFieldText())
+            return false;
+        if (!canvas->finishPropertyFieldEditing(nullptr))
+            return false;
+        canvas->cancelGesture();
+        return true;
+    }
+    return true;
 }
 
 ImageDocument* AppController::openImageFile(const QString& path) {

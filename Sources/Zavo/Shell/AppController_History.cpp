@@ -1,8 +1,10 @@
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
 #include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "History/CanvasHistory.h"
 #include "HistoryWindow/HistoryWindowOpener.h"
+#include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
 #include "Workspace/TaskCommands.h"
 
@@ -15,25 +17,40 @@ ImageDocument* AppController::documentOf(const CanvasView& canvas) const {
     return nullptr;
 }
 
+namespace {
+
+// A canvas belongs to a live task: an open document's, the region overlay's while it owns the capture in
+// flight, the long screenshot's result, or a display overlay of a running desktop session.
+bool isTaskCanvasCurrent(const AppController& app, AppSessions& sessions, const CanvasView& canvas) {
+    if (app.documentOf(canvas))
+        return true;
+    if (const RegionCaptureOverlay* overlay = app.captureFlow().selectionPanel())
+        if (&overlay->canvas() == &canvas && app.captureFlow().captureID() == overlay->captureID() &&
+            !overlay->isInvalidated())
+            return true;
+    if (sessions.longCapture->outputCanvas() == &canvas)
+        return true;
+    const DesktopControl& desktop = *sessions.desktop;
+    return desktop.active() && !desktop.suspended() && !desktop.paused() &&
+           desktop.canvases().contains(&canvas);
+}
+
+} // namespace
+
 TaskCommandHooks AppController::taskCommandHooks() {
     QPointer<AppController> self(this);
     TaskCommandHooks hooks;
     hooks.isTaskCanvasCurrent = [self](CanvasView& canvas) {
-        return self && self->documentOf(canvas);
+        return self && isTaskCanvasCurrent(*self, self->sessions(), canvas);
     };
     hooks.showEditingHistory = [self](CanvasView& canvas, bool) {
         if (self)
             self->showEditingHistory(canvas);
     };
+    // Restore and clear-all act on the document canvas's own history (the shared task commands).
     hooks.restoreInitial = [self](CanvasView& canvas) {
-        ImageDocument* document = self ? self->documentOf(canvas) : nullptr;
-        if (document && canvas.finishText())
-            document->history().restoreInitial();
-    };
-    hooks.clearAllToInitial = [self](CanvasView& canvas) {
-        ImageDocument* document = self ? self->documentOf(canvas) : nullptr;
-        if (document && canvas.finishText())
-            document->history().clearAllToInitial(false);
+        if (self)
+            restoreTaskInitial(canvas, self->taskCommandHooks());
     };
     return hooks;
 }

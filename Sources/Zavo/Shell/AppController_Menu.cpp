@@ -1,6 +1,11 @@
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Document/EditingAuxiliaryPresentation.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Localization/Localizer.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "ScreenCaptureBackend.h"
 #include "Shell/AppController.h"
 #include "Shell/RecentFiles.h"
 #include "UserDefaults.h"
@@ -10,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMenuBar>
 #include <QScreen>
 #include <QWidget>
 
@@ -36,6 +42,14 @@ std::function<void()> toFocus(QPointer<AppController> app, const char* slot) {
         if (QObject* canvas = app ? app->currentCanvas() : nullptr)
             QMetaObject::invokeMethod(canvas, slot);
     };
+}
+
+// The desktop pause item is the one item updated in place, by the session's change notice.
+void registerMenuItems(AppController& app, QMenuBar* bar) {
+    if (!bar)
+        return;
+    for (QAction* item : bar->findChildren<QAction*>(QStringLiteral("menu-desktop-menu-pause")))
+        app.registerDesktopPauseMenuItem(item);
 }
 
 } // namespace
@@ -99,7 +113,13 @@ MenuDescription AppController::mainMenuDescription() {
         std::vector<MenuEntry> displays;
         for (int index = 0; index < screens.size(); ++index) {
             const QString id = QStringLiteral("capture-display-") + QString::number(index);
-            MenuEntry entry = MenuEntry::command(id, screens[index]->name(), handled(id));
+            // The display is named by its number at build time; one unplugged since is reported by the
+            // capture rather than replaced by another.
+            const std::uint32_t display = platform::displayNumber(screens[index]->name());
+            MenuEntry entry = MenuEntry::command(id, screens[index]->name(), [self, display] {
+                if (self)
+                    self->capture(CaptureKind::fullScreen, display);
+            });
             entry.translated = false;
             displays.push_back(std::move(entry));
         }
@@ -204,7 +224,7 @@ MenuDescription AppController::mainMenuDescription() {
                                    QStringLiteral("Screenshot history…"), call(&AppController::showHistory)),
                 MenuEntry::command(QStringLiteral("recover-drafts"), QStringLiteral("Recover drafts…"),
                                    call(&AppController::recoverDrafts)),
-                item(QStringLiteral("desktop-menu-pause"), QStringLiteral("Pause desktop annotation")),
+                desktopPauseMenuEntry(),
                 MenuEntry::command(QStringLiteral("background-tasks"), QStringLiteral("Background tasks…"),
                                    [self] {
                                        if (self)
@@ -246,7 +266,7 @@ void AppController::setupMenu() {
         if (done.contains(window))
             continue;
         done.append(window);
-        MainMenu::install(*window, description, *localizer_);
+        registerMenuItems(*this, MainMenu::install(*window, description, *localizer_));
         window->installEventFilter(this);
     }
 }
@@ -255,16 +275,56 @@ void AppController::registerTaskWindow(QWidget* window) {
     if (!window || taskWindows_.contains(window))
         return;
     taskWindows_.append(window);
-    MainMenu::install(*window, mainMenuDescription(), *localizer_);
+    registerMenuItems(*this, MainMenu::install(*window, mainMenuDescription(), *localizer_));
     window->installEventFilter(this);
 }
 
 QObject* AppController::currentCanvas() const {
-    const QWidget* key = QApplication::activeWindow();
+    QWidget* key = QApplication::activeWindow();
+    // The window whose own canvas it is.
     if (key)
         for (const auto& document : documents_)
             if (document->window() == key && document->canvas())
                 return document->canvas();
+
+    // Every other task canvas, with the window it lives in and whether its task is still current.
+    struct Candidate {
+        QObject* canvas;
+        const QWidget* window;
+        bool current;
+    };
+    QList<Candidate> candidates;
+    for (const auto& document : documents_)
+        if (document->canvas())
+            candidates.append({document->canvas(), document->window(), true});
+    RegionCaptureOverlay* overlay = captureFlow_->selectionPanel();
+    // The overlay counts while it owns the capture in flight, has not ended and is on screen (a paused
+    // overlay is hidden).
+    const bool overlayLive = overlay && captureFlow_->captureID() == overlay->captureID() &&
+                             !overlay->isInvalidated() && overlay->isVisible();
+    if (overlay)
+        candidates.append({&overlay->canvas(), overlay, overlayLive});
+    CanvasView* longOutput = sessions_->longCapture->outputCanvas();
+    if (longOutput)
+        candidates.append({longOutput, longOutput->window(), sessions_->longCapture->active()});
+    DesktopControl& desktop = *sessions_->desktop;
+    for (CanvasView* canvas : desktop.canvases())
+        candidates.append(
+            {canvas, canvas->window(), desktop.active() && !desktop.suspended() && !desktop.paused()});
+
+    // A key auxiliary window (history, layers, style panel) acts for the task it serves.
+    if (const EditingAuxiliaryPresentation* binding =
+            key ? EditingAuxiliaryPresentation::binding(key) : nullptr)
+        for (const Candidate& candidate : candidates)
+            if (candidate.window && candidate.window == binding->owner() && candidate.current)
+                return candidate.canvas;
+    if (longOutput && key && longOutput->window() == key)
+        return longOutput;
+    if (overlayLive)
+        return &overlay->canvas();
+    if (desktop.active() && !desktop.suspended() && !desktop.paused())
+        if (CanvasView* canvas = desktop.currentCanvas())
+            return canvas;
     return currentCanvasProvider ? currentCanvasProvider() : nullptr;
 }
 

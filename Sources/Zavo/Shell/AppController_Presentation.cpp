@@ -1,3 +1,7 @@
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Document/ImageDocument.h"
+#include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -21,14 +25,45 @@ PresentationState AppController::presentationState() const {
         state.foregroundPID = state.ownPID;
     state.home = home();
     state.homeVisible = home() && home()->isVisible();
-    state.startPageShown = home() != nullptr;
+    state.startPageShown = home() && workspace_->workspaceSection() == ProductNavigationSection::start;
+    state.captureRunning = captureFlow_->captureID().has_value();
+    state.longScreenshotActive = sessions_->longCapture->active();
+    const DesktopControl& desktop = *sessions_->desktop;
+    state.desktop.active = desktop.active();
+    state.desktop.suspended = desktop.suspended();
+    state.desktop.paused = desktop.paused();
+    // The canvas stands for its model: each canvas edits exactly one.
+    if (auto* canvas = qobject_cast<CanvasView*>(currentCanvas())) {
+        state.model = canvas;
+        state.revision = canvas->currentRevision();
+    }
+    // A selection, a text being typed, a drag or a field still being edited on any task canvas.
+    const auto editing = [](const CanvasView& canvas) {
+        return canvas.selectionMode() || canvas.textSession() || canvas.draft() || canvas.dragScene() ||
+               canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField();
+    };
+    QList<const CanvasView*> canvases;
+    for (const ImageDocument* document : imageDocuments_)
+        if (document && document->isOpen())
+            canvases.append(&document->canvas());
+    if (const CanvasView* output = sessions_->longCapture->outputCanvas())
+        canvases.append(output);
+    for (const CanvasView* canvas : desktop.canvases())
+        canvases.append(canvas);
+    for (const CanvasView* canvas : canvases)
+        if (editing(*canvas))
+            state.inputUnderway = true;
+    // A region being chosen on screen is input too.
+    if (const RegionCaptureOverlay* overlay = captureFlow_->selectionPanel())
+        if (overlay->isVisible())
+            state.inputUnderway = true;
     state.homeIsMainAndKey = home() && active == home();
     if (QWidget* focus = QApplication::focusWidget()) {
         // Typing in a text field of the key window must not be interrupted by a new window.
         const QVariant readOnly = focus->property("readOnly");
         const bool editable =
             focus->testAttribute(Qt::WA_InputMethodEnabled) && !(readOnly.isValid() && readOnly.toBool());
-        state.inputUnderway = editable && focus->window() == active;
+        state.inputUnderway = state.inputUnderway || (editable && focus->window() == active);
     }
     if (presentationProbe)
         presentationProbe(state);

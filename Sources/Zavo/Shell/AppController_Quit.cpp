@@ -1,15 +1,22 @@
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Document/EditingAuxiliaryPresentation.h"
+#include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
+#include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
 #include "Shell/QuitReview.h"
 #include "UserDefaults.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(quitLog, "zavo.quit")
 
@@ -17,21 +24,43 @@ namespace zavo {
 
 namespace {
 
-// The application object's answers to the review. Sessions not built yet (desktop annotation, long
-// screenshot, clipboard history, text recognition, banners) have nothing running and nothing to end.
+// The application object's answers to the review. The sessions this build does not have yet answer through
+// their idle stand-ins: nothing running, nothing to save, nothing to end.
 class AppQuitHost : public QuitHost {
 public:
     explicit AppQuitHost(AppController& app) : app_(app) {}
 
     bool hasFinishedLaunching() const override { return app_.hasFinishedLaunching(); }
-    bool clipboardHistoryBusy() const override { return false; }
-    bool editingDesktopHistory() const override { return false; }
+    bool clipboardHistoryBusy() const override { return app_.sessions().clipboardHistory->isBusy(); }
+    bool editingDesktopHistory() const override { return app_.sessions().desktop->editingHistory(); }
     bool finishWorkflowInputs() override { return app_.finishWorkflowInputs(); }
-    bool backgroundWorkRuns() const override { return !app_.operations().isEmpty(); }
+    bool backgroundWorkRuns() const override {
+        const LongCaptureControl& longCapture = *app_.sessions().longCapture;
+        // A long screenshot with no window on screen cannot be finished by the user: it is work running.
+        return !app_.operations().isEmpty() ||
+               (longCapture.active() && longCapture.presentationWindows().isEmpty());
+    }
     void showOperations() override { app_.operations().showOperations(); }
-    bool documentSaving() const override { return false; }
+    bool documentSaving() const override {
+        for (const ImageDocument* document : app_.imageDocuments())
+            if (document && document->saving())
+                return true;
+        return false;
+    }
     void toast(const QString& message) override { app_.toast(message); }
-    std::vector<ManagedWindow> managedWindows() const override { return {}; }
+    std::vector<ManagedWindow> managedWindows() const override {
+        std::vector<ManagedWindow> windows;
+        const DesktopControl& desktop = *app_.sessions().desktop;
+        for (QWidget* overlay : desktop.overlayPanels())
+            windows.push_back({overlay, ManagedWindow::Role::desktopOverlay});
+        if (QWidget* toolbar = desktop.toolbarPanel())
+            windows.push_back({toolbar, ManagedWindow::Role::desktopToolbar});
+        if (RegionCaptureOverlay* selection = app_.captureFlow().selectionPanel())
+            windows.push_back({selection, ManagedWindow::Role::selectionPanel});
+        for (QWidget* window : app_.sessions().longCapture->presentationWindows())
+            windows.push_back({window, ManagedWindow::Role::longScreenshot});
+        return windows;
+    }
     bool anyDocumentDirty() const override { return firstDirty() != nullptr; }
     void showFirstDirtyDocument() override {
         if (OpenDocument* document = firstDirty())
@@ -48,7 +77,7 @@ public:
         return app_.defaults().boolForKey(QStringLiteral("enableDrafts")) &&
                !app_.defaults().boolForKey(QStringLiteral("privacySession"));
     }
-    bool desktopHasUnsavedProject() const override { return false; }
+    bool desktopHasUnsavedProject() const override { return app_.sessions().desktop->hasUnsavedProject(); }
     Answer askAboutUnsavedDesktop() override {
         return ask(
             QStringLiteral("There are unsaved desktop annotations"),
@@ -56,16 +85,27 @@ public:
                            "their history before quitting."),
             QStringLiteral("Save desktop project…"));
     }
-    void queueSaveDesktop() override {}
+    void queueSaveDesktop() override {
+        QPointer<AppController> app(&app_);
+        // After the review has answered: the save opens its own panel.
+        QTimer::singleShot(0, &app_, [app] {
+            if (app)
+                app->sessions().desktop->saveDesktop();
+        });
+    }
     bool saveDraftsSynchronously() override { return app_.saveDraftsSynchronously(); }
     void setQuitting(bool quitting) override { app_.setQuitting(quitting); }
-    void dismissBannerPopup() override {}
-    void resetReadingReminder() override {}
-    void cancelTextRecognition() override {}
-    void cancelLongScreenshot() override {}
-    void endDesktopSession() override {}
-    void cancelCapture() override {}
-    void stopClipboardHistory() override {}
+    void dismissBannerPopup() override { app_.sessions().advertisements->dismissPopup(false); }
+    void resetReadingReminder() override {
+        ReadingReminderControl& reminder = *app_.sessions().readingReminder;
+        reminder.resetCurrentEvent();
+        reminder.closeSettingsWindow();
+    }
+    void cancelTextRecognition() override { app_.sessions().ocr->cancel(); }
+    void cancelLongScreenshot() override { app_.sessions().longCapture->cancel(); }
+    void endDesktopSession() override { app_.sessions().desktop->end(true); }
+    void cancelCapture() override { app_.cancelCapture(); }
+    void stopClipboardHistory() override { app_.sessions().clipboardHistory->stop(); }
 
 private:
     OpenDocument* firstDirty() const {
@@ -133,11 +173,27 @@ void AppController::requestQuit() {
 bool AppController::finishWorkflowInputs() {
     if (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget())
         return false;
+    // Text being composed in the workspace window stays as it is: the user has not finished it.
+    if (home() && home()->hasMarkedText())
+        return false;
     // Text composed in an input method is committed before the user is taken elsewhere.
     if (QWidget* focus = QApplication::focusWidget())
         if (focus->testAttribute(Qt::WA_InputMethodEnabled))
             QGuiApplication::inputMethod()->commit();
-    return true;
+    // Every task canvas commits its typed property values and its text, in order; a canvas that refuses
+    // stops here, and those before it stay committed.
+    QList<CanvasView*> canvases;
+    for (ImageDocument* document : imageDocuments_)
+        if (document && document->isOpen())
+            canvases.append(&document->canvas());
+    if (RegionCaptureOverlay* overlay = captureFlow_->selectionPanel())
+        canvases.append(&overlay->canvas());
+    if (CanvasView* output = sessions_->longCapture->outputCanvas())
+        canvases.append(output);
+    for (CanvasView* canvas : canvases)
+        if (!canvas->finishPropertyFieldEditing() || !canvas->finishText())
+            return false;
+    return sessions_->desktop->finishInputs(false);
 }
 
 } // namespace zavo

@@ -1,6 +1,13 @@
+#include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
+#include "Document/ImageDocument.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+#include "Kit/UnavailableCommand.h"
+#include "Localization/Localizer.h"
 #include "PlatformInfo.h"
+#include "Region/RegionCaptureOverlay.h"
 #include "ScreenCaptureBackend.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
@@ -32,10 +39,127 @@ const char* kindName(CaptureKind kind) {
     return "";
 }
 
+// Subsystems this build does not have yet: their commands say so, as the region command bar's do.
+std::function<void()> unavailable(QPointer<AppController> app, const char* key) {
+    return [app, key] {
+        if (app)
+            app->toast(unavailableCommandMessage(app->localizer().string(QString::fromUtf8(key))));
+    };
+}
+
+// The open document whose window is active lets the workspace page change once its property fields
+// have finished editing; a composition still open in one keeps the page.
+bool activeDocumentAllowsSwitch(const AppController& app) {
+    for (ImageDocument* document : app.imageDocuments()) {
+        QWidget* window = document ? document->window() : nullptr;
+        if (!window || !window->isActiveWindow())
+            continue;
+        CanvasView& canvas = document->canvas();
+        if (canvas.hasMarkedFieldText() || !canvas.finishPropertyFieldEditing())
+            return false;
+        canvas.cancelGesture();
+        return true;
+    }
+    return true;
+}
+
+void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& actions) {
+    actions.cancelCapture = [self] {
+        if (self)
+            self->cancelCapture();
+    };
+    actions.captureInProgress = [self] {
+        if (!self)
+            return false;
+        const CaptureFlow& flow = self->captureFlow();
+        return flow.captureID().has_value() || flow.selectionPanel() || flow.countdownPanel();
+    };
+    actions.captureRunning = [self] {
+        return self && self->captureFlow().captureID().has_value();
+    };
+    actions.resumeSavedImageTask = [self] {
+        return self && self->resumeSavedImageTask();
+    };
+    actions.capturePanelVisible = [self] {
+        return self && self->captureFlow().selectionPanel() &&
+               self->captureFlow().selectionPanel()->isVisible();
+    };
+    actions.resumeCapturePanel = [self] {
+        RegionCaptureOverlay* overlay = self ? self->captureFlow().selectionPanel() : nullptr;
+        if (!overlay || overlay->isInvalidated())
+            return false;
+        overlay->present();
+        return true;
+    };
+    actions.showOperations = [self] {
+        if (self)
+            self->operations().showOperations();
+    };
+    actions.openPanel = [self] {
+        if (self)
+            self->openPanel();
+    };
+    actions.pasteImage = [self] {
+        if (self)
+            self->pasteImage();
+    };
+    actions.importImageData = [self](const QByteArray& data) {
+        if (self)
+            self->importImageData(data);
+    };
+    actions.finishWorkflowInputs = [self] {
+        return self && self->finishWorkflowInputs();
+    };
+    actions.recoverDrafts = [self] {
+        if (self)
+            self->recoverDrafts();
+    };
+    actions.showHistory = [self] {
+        if (self)
+            self->showHistory();
+    };
+    actions.quickStart = [self] {
+        if (self)
+            self->quickStart();
+    };
+    actions.showAuthorizationGuide = [self] {
+        if (self)
+            self->showAuthorizationGuide();
+    };
+    actions.loginItemNeedsApproval = [self] {
+        return self && LoginAtLogin::desired(self->defaults()) &&
+               self->loginItemStatus() != platform::LoginItemStatus::enabled;
+    };
+    actions.showActiveDocument = [self] {
+        if (!self)
+            return false;
+        ImageDocument* document = self->activeDocument();
+        if (!document && !self->imageDocuments().isEmpty())
+            document = self->imageDocuments().last();
+        if (!document)
+            return false;
+        document->show();
+        return true;
+    };
+    actions.keyDocumentAllowsSwitch = [self] {
+        return !self || activeDocumentAllowsSwitch(*self);
+    };
+    actions.showClipboardHistory = unavailable(self, "Clipboard history");
+    actions.showSettings = unavailable(self, "Settings");
+    actions.showSharingAbout = unavailable(self, "Share and about");
+    actions.showDesktop = unavailable(self, "Desktop annotation");
+    actions.scrollingCapture = unavailable(self, "Scrolling capture…");
+    actions.beginLongScreenshot = unavailable(self, "Manual long screenshot");
+    for (std::function<void()>* desktop :
+         {&actions.desktopShow, &actions.desktopTogglePause, &actions.desktopToggle,
+          &actions.desktopToggleVisibility, &actions.desktopFindToolbar, &actions.desktopEnd})
+        *desktop = unavailable(self, "Desktop annotation");
+}
+
 } // namespace
 
 // The workspace reaches the rest of the program only through these commands; those whose subsystem is not
-// there yet stay empty and do nothing.
+// there yet say so when chosen.
 void AppController::makeWorkspace() {
     QPointer<AppController> self(this);
     WorkspaceActions actions;
@@ -81,6 +205,9 @@ void AppController::makeWorkspace() {
         if (self)
             self->toast(message);
     };
+    actions.keyDocumentAllowsSwitch = [self] {
+        return !self || self->keyDocumentAllowsSwitch();
+    };
     actions.openPractice = [self] {
         if (self)
             self->openPractice();
@@ -102,6 +229,7 @@ void AppController::makeWorkspace() {
             names.append(screen->name());
         return names;
     };
+    connectWorkspaceCommands(self, actions);
     workspace_ =
         std::make_unique<WorkspaceController>(*defaults_, std::move(actions), services_.showsWindows);
     workspace_->launchFinished = [self] {
@@ -113,6 +241,14 @@ void AppController::showHome() {
     workspace_->showHome();
     // The workspace window is a task window: it carries the main menu.
     registerTaskWindow(home());
+}
+
+bool AppController::canSwitchWorkspace() const {
+    return workspace_->canSwitchWorkspace();
+}
+
+void AppController::showEmptyImageWorkspace(bool standalone) {
+    workspace_->showEmptyImageWorkspace(standalone);
 }
 
 WorkspaceWindow* AppController::home() const {

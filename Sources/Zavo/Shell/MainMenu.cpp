@@ -69,6 +69,7 @@ void fill(QMenu& menu, const std::vector<MenuEntry>& entries, const Localizer& l
             auto* item = new ActionMenuItem(titleOf(entry, localizer), entry.key, entry.modifiers, false,
                                             entry.run, &menu);
             item->setObjectName(QStringLiteral("menu-") + entry.id);
+            item->setEnabled(entry.enabled);
             menu.addAction(item);
             break;
         }

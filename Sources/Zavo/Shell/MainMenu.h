@@ -28,6 +28,8 @@ struct MenuEntry {
     // The key of the shortcut ("" for none) with its modifiers; the Command key of the product is Ctrl.
     QString key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    // Only the desktop pause item is ever built disabled; every other command is always enabled.
+    bool enabled = true;
     std::function<void()> run;
     std::vector<MenuEntry> entries;
 

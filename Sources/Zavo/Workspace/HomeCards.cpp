@@ -57,6 +57,10 @@ QColor HomeSurfaceStyle::cardColor(bool dark) {
     return dark ? QColor::fromRgbF(0.13f, 0.16f, 0.21f, 1.0f) : QColor(Qt::white);
 }
 
+QColor HomeSurfaceStyle::warningColor(bool dark) {
+    return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+}
+
 qreal HomeSurfaceStyle::outlineWidth() {
     return ProductPalette::highContrast() ? 2 : 1;
 }
@@ -151,6 +155,10 @@ void HomeCardView::updateStatus(const std::optional<QString>& key, std::function
     const QString own = objectName().isEmpty() ? QStringLiteral("home-card") : objectName();
     button->setObjectName(own + QStringLiteral("-permission"));
     button->setCommandToolTip(QStringLiteral("Review permissions and enable this feature."));
+    if (missing)
+        button->setContentTint(HomeSurfaceStyle::warningColor);
+    else
+        button->setContentTint([](bool dark) { return ProductColors::forAppearance(dark).secondaryLabel; });
     QWidget* row = annotationRow({button}, 0, true);
     text_->addWidget(row);
     statusRow_ = row;

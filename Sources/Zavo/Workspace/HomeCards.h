@@ -16,6 +16,8 @@ class ActionButton;
 // Colours and line widths shared by the home page's drawn pieces.
 struct HomeSurfaceStyle {
     static QColor cardColor(bool dark);
+    // The system orange of a missing permission's status button.
+    static QColor warningColor(bool dark);
     // Two points when the user asked for more contrast, else one.
     static qreal outlineWidth();
 };

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace zavo {
@@ -180,6 +181,11 @@ HomeView::HomeView(WorkspaceController* workspace, HomeSection section)
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
+            refreshPermissions();
+    });
+    // A window becoming key is often the user coming back from the system's settings.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (window)
             refreshPermissions();
     });
 
@@ -617,6 +623,7 @@ void HomeView::refreshPermissions() {
         return;
     ActionButton* button = commandTextButton(*login, QStringLiteral("exclamationmark.shield"), guide);
     button->setObjectName(QStringLiteral("home-login-permission"));
+    button->setContentTint(HomeSurfaceStyle::warningColor);
     QWidget* row = annotationRow({button}, 0, true);
     loginStatusHost_->addWidget(row);
     loginStatusHost_->addStretch(1);

@@ -114,6 +114,13 @@ std::unique_ptr<QMenu> StatusItem::buildMenu() {
     QAction* resume = item(QStringLiteral("Continue current screenshot"),
                            [](WorkspaceController& w) { w.showCurrentCapture(); });
     resume->setEnabled(workspace_.hasCurrentCapture());
+    // A capture may start or end between two builds without the menu hearing of it; the way back to it
+    // is looked at again whenever the menu opens.
+    QPointer<QAction> resumeItem(resume);
+    connect(menu.get(), &QMenu::aboutToShow, resume, [ws, resumeItem] {
+        if (ws && resumeItem)
+            resumeItem->setEnabled(ws->hasCurrentCapture());
+    });
     menu->addSeparator();
     item(QStringLiteral("Clipboard history…"), runs(&WorkspaceActions::showClipboardHistory));
     menu->addSeparator();

@@ -1,11 +1,18 @@
 #include "Workspace/TaskCommands.h"
 
 #include "Canvas/CanvasView.h"
+#include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
+#include "Kit/KitServices.h"
+#include "Kit/ProductNativeModalPresentation.h"
 #include "NotificationCenter.h"
+#include "WindowLevel.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <memory>
 
 namespace zavo {
@@ -26,6 +33,35 @@ bool hasObjects(const Scene& scene) {
     return !scene.marks().isEmpty() || !scene.stickers().isEmpty();
 }
 
+// The canvas's own history, when its model keeps one.
+CanvasHistory* ownHistory(CanvasView& canvas) {
+    auto* scene = dynamic_cast<CanvasSceneHistory*>(&canvas.model().history());
+    return scene ? &scene->canvas() : nullptr;
+}
+
+// After a restore or a clear-all nothing stays selected, and everything that shows the task hears of it.
+void finishReset(CanvasView& canvas) {
+    SceneModel& model = canvas.model();
+    model.setSelected({});
+    if (model.changed)
+        model.changed();
+    canvas.syncCaptureSelection();
+    canvas.update();
+    canvas.notificationCenter().post(SceneModel::taskSceneDidChange, &model);
+}
+
+bool askBeforeClearing(const QString& message, const QString& informative, const QString& confirm) {
+    const KitServices& kit = KitServices::current();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Zavo"), kit.tr(message), QMessageBox::NoButton);
+    box.setInformativeText(kit.tr(informative));
+    QPushButton* clear = box.addButton(kit.tr(confirm), QMessageBox::DestructiveRole);
+    box.addButton(kit.tr(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    box.setDefaultButton(clear);
+    box.setWindowModality(Qt::ApplicationModal);
+    ProductNativeModalPresentation::withModal(&box, [&box] { return box.exec(); });
+    return box.clickedButton() == clear;
+}
+
 } // namespace
 
 bool taskCommandMayRun(CanvasView& canvas, const TaskCommandHooks& hooks) {
@@ -33,8 +69,60 @@ bool taskCommandMayRun(CanvasView& canvas, const TaskCommandHooks& hooks) {
         return false;
     if (!canvas.finishText())
         return false;
+    if (canvas.hasMarkedFieldText())
+        return false;
     canvas.cancelGesture();
     return true;
+}
+
+bool restoreTaskInitial(CanvasView& canvas, const TaskCommandHooks& hooks) {
+    if (!taskCommandMayRun(canvas, hooks))
+        return false;
+    bool restored = false;
+    if (hooks.ownerRestoreInitial)
+        restored = hooks.ownerRestoreInitial(canvas);
+    else if (CanvasHistory* history = ownHistory(canvas))
+        restored = history->restoreInitial();
+    if (!restored)
+        return false;
+    finishReset(canvas);
+    return true;
+}
+
+bool clearTaskToInitial(CanvasView& canvas, const TaskCommandHooks& hooks) {
+    if (!taskCommandMayRun(canvas, hooks))
+        return false;
+    // The alert must show above a capture panel; the panel gets its level back whatever the answer.
+    QPointer<QWidget> panel = hooks.capturePanel ? hooks.capturePanel(canvas) : nullptr;
+    const int level = panel ? platform::WindowLevel::of(panel) : platform::WindowLevel::normal;
+    if (panel)
+        platform::WindowLevel::set(panel, platform::WindowLevel::normal);
+    QPointer<CanvasView> alive(&canvas);
+    const bool region = canvas.regionCaptureMode();
+    const QString message = QStringLiteral("Clear annotations and history?");
+    const QString informative =
+        region
+            ? QStringLiteral("Clear annotations and operation history while keeping the current screenshot "
+                             "region and task settings.")
+            : QStringLiteral("Return to the original image and permanently remove all annotations, versions "
+                             "and operation records in this task. This cannot be undone. Other tasks and "
+                             "APP defaults are kept.");
+    const QString confirm = QStringLiteral("Clear all");
+    const bool confirmed = hooks.confirm ? hooks.confirm(message, informative, confirm)
+                                         : askBeforeClearing(message, informative, confirm);
+    bool cleared = false;
+    // The task may have ended while the alert was up.
+    if (confirmed && alive && hooks.isTaskCanvasCurrent && hooks.isTaskCanvasCurrent(canvas)) {
+        if (hooks.ownerClearAllToInitial)
+            cleared = hooks.ownerClearAllToInitial(canvas, region);
+        else if (CanvasHistory* history = ownHistory(canvas))
+            cleared = history->clearAllToInitial(region);
+        if (cleared)
+            finishReset(canvas);
+    }
+    if (panel && alive && hooks.capturePanel && hooks.capturePanel(canvas) == panel)
+        platform::WindowLevel::set(panel, level);
+    return cleared;
 }
 
 bool clearTaskCanvas(CanvasView& canvas, const TaskCommandHooks& hooks) {
@@ -83,8 +171,13 @@ void CanvasHistoryButtons::refresh() {
         canUndo = canvas.model().history().canUndo();
         canRedo = canvas.model().history().canRedo();
     }
-    // The history keeps no separate count of annotation steps here: any step to undo or redo is history.
-    const bool hasHistory = canUndo || canRedo;
+    bool hasHistory = canUndo || canRedo;
+    if (!desktopSession_) {
+        if (hooks_.hasAnnotationHistory)
+            hasHistory = hooks_.hasAnnotationHistory(canvas);
+        else if (CanvasHistory* history = ownHistory(canvas))
+            hasHistory = history->hasAnnotationHistory();
+    }
     const Scene& scene = canvas.model().scene();
 
     bool clearEnabled = false;
@@ -125,8 +218,9 @@ QList<ActionButton*> taskHistoryCommands(CanvasView* canvas, bool desktopSession
                 work(*weak);
         };
     };
-    ActionButton* clear = commandIconButton(QStringLiteral("Clear annotations and history"),
-                                            QStringLiteral("paintbrush"), onCanvas(hooks.clearAllToInitial));
+    ActionButton* clear =
+        commandIconButton(QStringLiteral("Clear annotations and history"), QStringLiteral("paintbrush"),
+                          onCanvas([hooks](CanvasView& c) { clearTaskToInitial(c, hooks); }));
     clear->setObjectName(QStringLiteral("task-clear-history"));
     clear->setUnavailableReason(QStringLiteral("There are no annotations or history to clear."));
     ActionButton* restore = commandIconButton(
@@ -134,8 +228,7 @@ QList<ActionButton*> taskHistoryCommands(CanvasView* canvas, bool desktopSession
         onCanvas([hooks](CanvasView& c) {
             if (c.regionCaptureMode() && hooks.unlockRegionSelection && hooks.unlockRegionSelection(c))
                 return;
-            if (hooks.restoreInitial)
-                hooks.restoreInitial(c);
+            restoreTaskInitial(c, hooks);
         }));
     restore->setObjectName(QStringLiteral("task-restore-initial"));
     ActionButton* history =
@@ -147,11 +240,18 @@ QList<ActionButton*> taskHistoryCommands(CanvasView* canvas, bool desktopSession
     history->setObjectName(QStringLiteral("task-editing-history"));
     history->setUnavailableReason(QStringLiteral("There is no editing history yet."));
     ActionButton* undo = commandIconButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"),
-                                           onCanvas([](CanvasView& c) { c.undo(); }));
+                                           onCanvas([](CanvasView& c) {
+                                               // An open composition in a property field keeps its edit.
+                                               if (c.finishPropertyFieldEditing())
+                                                   c.undo();
+                                           }));
     undo->setObjectName(QStringLiteral("task-undo"));
     undo->setUnavailableReason(QStringLiteral("There is no editing action to undo."));
     ActionButton* redo = commandIconButton(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"),
-                                           onCanvas([](CanvasView& c) { c.redo(); }));
+                                           onCanvas([](CanvasView& c) {
+                                               if (c.finishPropertyFieldEditing())
+                                                   c.redo();
+                                           }));
     redo->setObjectName(QStringLiteral("task-redo"));
     redo->setUnavailableReason(QStringLiteral("Undo an editing action before using Redo."));
 

@@ -24,6 +24,10 @@ struct WorkspaceActions {
     std::function<void()> dismissResult;
     // Brings back the region overlay or the result panel; false when there is none.
     std::function<bool()> resumeCapturePanel;
+    // Brings back a task put away while a saved image was opened elsewhere; false when there is none.
+    std::function<bool()> resumeSavedImageTask;
+    // A capture is under way (its countdown included), whatever shows of it.
+    std::function<bool()> captureRunning;
     std::function<void()> showOperations;
     std::function<void()> showClipboardHistory;
     std::function<void()> openPanel;

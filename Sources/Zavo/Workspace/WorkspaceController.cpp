@@ -10,7 +10,9 @@
 #include "TaskbarListing.h"
 #include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
+#include "Workspace/GeneralAdvertisement.h"
 #include "Workspace/HomeView.h"
+#include "Workspace/InterfaceAppearance.h"
 #include "Workspace/StatusItem.h"
 #include "Workspace/WorkspaceImportView.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -87,8 +89,9 @@ ProductNavigationView* WorkspaceController::productNavigation(ProductNavigationS
 QWidget* WorkspaceController::productWorkspacePage(ProductNavigationSection section, QWidget* content) {
     auto* page = new ProductPageView;
     page->setObjectName(QStringLiteral("product-workspace-%1").arg(ProductNavigationInfo::raw(section)));
-    auto* shell =
-        new ProductWorkspaceShellView(productMenuRow(), productNavigation(section), content, nullptr);
+    QWidget* menus = productMenuRow();
+    QWidget* sidebar = productNavigation(section);
+    auto* shell = new ProductWorkspaceShellView(menus, sidebar, content, advertisements().makeBanner());
     auto* layout = new QVBoxLayout(page);
     // The home page's footer sits close to the window's bottom edge.
     const bool home = qobject_cast<HomeView*>(content) != nullptr;
@@ -98,6 +101,7 @@ QWidget* WorkspaceController::productWorkspacePage(ProductNavigationSection sect
 }
 
 void WorkspaceController::installPage(ProductNavigationSection section, QWidget* content, QWidget* focus) {
+    advertisements().dismissPopup(false);
     homePresentationEpoch_ = QUuid::createUuid();
     workspaceSection_ = section;
     home_->setWindowTitle(QStringLiteral("Zavo"));
@@ -108,6 +112,7 @@ void WorkspaceController::installPage(ProductNavigationSection section, QWidget*
     if (focus)
         focus->setFocus(Qt::OtherFocusReason);
     bringForward(home_);
+    advertisements().workspacePresented(home_, section);
     emit pagePresented(section);
 }
 
@@ -119,17 +124,19 @@ void WorkspaceController::bringForward(QWidget* window) {
     QPointer<QWidget> page = home_ && window == home_.data() ? home_->page() : nullptr;
     const ProductNavigationSection section = workspaceSection_;
     const QUuid epoch = homePresentationEpoch_;
-    CapturePause::Presentation presentation{CapturePause::PresentationKind::workspace,
-                                            [self, target, page, section, epoch] {
-                                                return self && target && self->home_ == target &&
-                                                       self->home_->page() == page &&
-                                                       self->workspaceSection_ == section &&
-                                                       self->homePresentationEpoch_ == epoch;
-                                            },
-                                            [self, target] {
-                                                if (self && target)
-                                                    self->bringForward(target);
-                                            }};
+    CapturePause::Presentation presentation{
+        CapturePause::PresentationKind::workspace,
+        [self, target, page, section, epoch] {
+            return self && target && self->home_ == target && self->home_->page() == page &&
+                   self->workspaceSection_ == section && self->homePresentationEpoch_ == epoch;
+        },
+        [self, target] {
+            if (!self || !target)
+                return;
+            const bool presenting = std::exchange(self->isPresentingWorkspace_, true);
+            self->bringForward(target);
+            self->isPresentingWorkspace_ = presenting;
+        }};
     capturePause_->present(std::move(presentation), [target] {
         if (!target)
             return;
@@ -268,8 +275,31 @@ void WorkspaceController::showCurrentCapture() {
         return;
     if (WorkspaceActions::ask(actions_.resumeCapturePanel))
         return;
+    if (WorkspaceActions::ask(actions_.resumeSavedImageTask))
+        return;
+    if (home_ && showsWindows_)
+        home_->hide();
     // Still counting down: the capture's progress is all there is to show.
-    WorkspaceActions::run(actions_.showOperations);
+    if (WorkspaceActions::ask(actions_.captureRunning))
+        WorkspaceActions::run(actions_.showOperations);
+}
+
+GeneralAdvertisementController& WorkspaceController::advertisements() {
+    if (!advertisements_)
+        advertisements_ = makeAdvertisements ? makeAdvertisements() : nullptr;
+    if (!advertisements_)
+        advertisements_ = std::make_unique<NoGeneralAdvertisements>();
+    return *advertisements_;
+}
+
+void WorkspaceController::captureIDChanged(const std::optional<QUuid>& previous,
+                                           const std::optional<QUuid>& current) {
+    if (current && current != previous) {
+        GeneralAdvertisementController& banner = advertisements();
+        banner.startupSuppressed = true;
+        banner.dismissPopup(false);
+    }
+    capturePause_->captureIDChanged(previous, current);
 }
 
 // Above the capture panels while one shows, so the page stays reachable; a normal window otherwise.
@@ -293,6 +323,7 @@ void WorkspaceController::applyProductPreferences() {
     if (!listedInTaskbar_ && flag("showStatusBarIcon") == std::optional<bool>(false))
         defaults_.set(QStringLiteral("showStatusBarIcon"), DefaultsValue(true));
     statusItem_->setupStatus();
+    interfaceAppearance::apply(interfaceAppearance::stored(defaults_));
     for (QWidget* window : QApplication::topLevelWidgets())
         window->update();
     if (NotificationCenter* center = KitServices::current().center) {

@@ -8,12 +8,14 @@
 #include <QUuid>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 
 namespace zavo {
 
 class CapturePause;
+class GeneralAdvertisementController;
 class QtProgramVisibility;
 class DefaultsStore;
 class StatusItem;
@@ -45,6 +47,12 @@ public:
     void renewHomePresentationEpoch() { homePresentationEpoch_ = QUuid::createUuid(); }
     bool isPresentingWorkspace() const { return isPresentingWorkspace_; }
     CapturePause& capturePause() const { return *capturePause_; }
+    // The user's banner and startup popup, made on first use (by `makeAdvertisements` when set).
+    GeneralAdvertisementController& advertisements();
+    std::function<std::unique_ptr<GeneralAdvertisementController>()> makeAdvertisements;
+    // The running capture's identifier changed: a capture that starts silences the startup popup, and
+    // any change drops a region remembered to come back after a pause.
+    void captureIDChanged(const std::optional<QUuid>& previous, const std::optional<QUuid>& current);
     StatusItem& statusItem() const { return *statusItem_; }
 
     // False while a modal runs or text is still being composed in the workspace window (which says so).
@@ -93,6 +101,7 @@ private:
     std::unique_ptr<QtProgramVisibility> visibility_;
     std::unique_ptr<CapturePause> capturePause_;
     std::unique_ptr<StatusItem> statusItem_;
+    std::unique_ptr<GeneralAdvertisementController> advertisements_;
 };
 
 } // namespace zavo

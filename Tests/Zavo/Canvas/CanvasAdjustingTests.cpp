@@ -1,5 +1,9 @@
 #include "CanvasTestSupport.h"
+#include "HistoryTestSupport.h"
+#include "Rendering/TextLayout.h"
 
+#include <QKeyEvent>
+#include <functional>
 #include <numbers>
 
 namespace zavo::test {
@@ -234,6 +238,185 @@ TEST_F(AdjustingFixture, ScaleHandleOfANumberKeepsItsAspectAndStopsAtFourPoints)
     pointer->drag({{g.maxX(), g.maxY()}, {0, 0}});
     const Mark shrunk = markNamed(mark.id);
     EXPECT_NEAR(shrunk.style.decorationScale, grown.style.decorationScale * 4 / g.width(), 1e-9);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A box too small for its corner grip to reach 12 points answers a press just outside its bottom-right
+// corner with the scale handle: a locked aspect stays, a free box follows the pointer in both directions.
+TEST_F(AdjustingFixture, TheScaleHandleOfASmallBoxKeepsALockedAspect) {
+    InkStyle locked = ink();
+    locked.shapeAspectLocked = true;
+    locked.shapeAspectRatio = 2;
+    const struct {
+        const char* name;
+        InkStyle style;
+    } cases[] = {{"locked", locked}, {"free", ink()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(model.commit(Scene()));
+        const Mark mark = place(make(Tool::rectangle, {{20, 20}, {40, 30}}, c.style));
+        const qsizetype before = actions();
+        pointer->drag({{45, 35}, {55, 50}, {65, 65}});
+        const Rect b = markNamed(mark.id).bounds();
+        EXPECT_EQ(actions(), before + 1);
+        EXPECT_NEAR(b.minX(), 20, 1e-9);
+        EXPECT_NEAR(b.minY(), 20, 1e-9);
+        if (c.style.shapeAspectLocked) {
+            EXPECT_NEAR(b.width(), 2 * b.height(), 1e-9);
+            EXPECT_GT(b.width(), 20);
+        } else {
+            expectRect(b, Rect(20, 20, 40, 40));
+        }
+    }
+}
+
+TEST_F(AdjustingFixture, AStickerGrowsWithThePointersXAndKeepsItsAspect) {
+    const auto put = [&](bool locked) {
+        Sticker sticker(smallPng(), Rect(20, 20, 40, 20), 1, locked, true, true);
+        Scene s;
+        s.updateStickers([&](QList<Sticker>& stickers) { stickers.append(sticker); });
+        EXPECT_TRUE(model.commit(s));
+        model.selectTool(Tool::select);
+        model.setSelected({sticker.id});
+        return sticker;
+    };
+    const struct {
+        const char* name;
+        QPointF to;
+        Rect expected;
+    } cases[] = {
+        {"wider, the vertical position ignored", {100, 10}, Rect(20, 20, 80, 40)},
+        {"no narrower than 24", {0, 140}, Rect(20, 20, 24, 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sticker sticker = put(false);
+        const qsizetype before = actions();
+        pointer->drag({{60, 40}, {70, 40}, c.to});
+        EXPECT_EQ(actions(), before + 1);
+        ASSERT_EQ(scene().stickers().size(), 1);
+        expectRect(scene().stickers().first().frame, c.expected);
+    }
+    // A locked sticker neither grows nor moves.
+    const Sticker locked = put(true);
+    const qsizetype before = actions();
+    pointer->drag({{60, 40}, {100, 60}});
+    EXPECT_EQ(actions(), before);
+    EXPECT_EQ(scene().stickers().first(), locked);
+}
+
+TEST_F(AdjustingFixture, ATextsWidthHandleSetsItsWrappingWidth) {
+    Mark text(Tool::text, {{40, 60}}, QStringLiteral("Hello there"), ink(), 1);
+    place(text);
+    std::optional<SelectionControl> right;
+    for (const SelectionChromeGeometry& g : canvas->selectionGeometry(scene()))
+        for (const SelectionControl& control : g.controls)
+            if (control.role == SelectionControlRole::width(false))
+                right = control;
+    ASSERT_TRUE(right);
+    const double measured = TextLayout::size(text.text, text.style).width;
+    const QPointF grip(right->center.x, right->center.y);
+    pointer->drag({grip, grip + QPointF(10, 3), grip + QPointF(30, 3)});
+    ASSERT_TRUE(markNamed(text.id).textContainerWidth);
+    EXPECT_NEAR(*markNamed(text.id).textContainerWidth, measured + 30, 1e-9);
+    EXPECT_EQ(markNamed(text.id).points.first(), (Point{40, 60}));
+    EXPECT_EQ(actions(), 2);
+}
+
+// Every kind of adjustment reaches the history as one action at the release, and only then: Escape
+// during the drag, or a change committed by someone else meanwhile, leaves nothing of it behind.
+TEST_F(AdjustingFixture, AnAdjustmentIsOneActionAndNothingWhenCancelledMidGesture) {
+    const auto putMark = [&](Mark mark) {
+        return [this, mark] {
+            return place(mark).id;
+        };
+    };
+    const Mark number = make(Tool::number, {{60, 60}});
+    const Rect nb = number.bounds();
+    Mark text(Tool::text, {{40, 60}}, QStringLiteral("Hello there"), ink(), 1);
+    const struct {
+        const char* name;
+        std::function<QUuid()> put;
+        // Where the press lands, found once the object is selected.
+        std::function<QPointF()> from;
+    } cases[] = {
+        {"corner of a rectangle", putMark(make(Tool::rectangle, {{20, 20}, {80, 70}})),
+         [] {
+             return QPointF(80, 70);
+         }},
+        {"body of a rectangle", putMark(make(Tool::rectangle, {{20, 20}, {80, 70}})),
+         [] {
+             return QPointF(50, 20);
+         }},
+        {"end of a line", putMark(make(Tool::line, {{20, 20}, {100, 20}})),
+         [] {
+             return QPointF(100, 20);
+         }},
+        {"scale of a number", putMark(number),
+         [nb] {
+             return QPointF(nb.maxX(), nb.maxY());
+         }},
+        {"width of a text", putMark(text),
+         [this] {
+             for (const SelectionChromeGeometry& g : canvas->selectionGeometry(scene()))
+                 for (const SelectionControl& control : g.controls)
+                     if (control.role == SelectionControlRole::width(false))
+                         return QPointF(control.center.x, control.center.y);
+             ADD_FAILURE() << "no width handle";
+             return QPointF();
+         }},
+        {"size of a sticker",
+         [this] {
+             Sticker sticker(smallPng(), Rect(20, 20, 40, 20), 1, false, true, true);
+             Scene s = scene();
+             s.updateStickers([&](QList<Sticker>& stickers) { stickers.append(sticker); });
+             EXPECT_TRUE(model.commit(s));
+             model.selectTool(Tool::select);
+             model.setSelected({sticker.id});
+             return sticker.id;
+         },
+         [] {
+             return QPointF(60, 40);
+         }},
+    };
+    const auto escape = [this] {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas.get(), &event);
+    };
+    enum class Ending { release, escape, otherCommit };
+    for (const auto& c : cases) {
+        for (Ending ending : {Ending::escape, Ending::otherCommit, Ending::release}) {
+            SCOPED_TRACE(testing::Message() << c.name << " / ending " << int(ending));
+            ASSERT_TRUE(model.commit(Scene()));
+            const QUuid id = c.put();
+            const QPointF from = c.from();
+            const Scene before = scene();
+            const qsizetype actionsBefore = actions();
+            pointer->press(from);
+            pointer->move(from + QPointF(12, 9));
+            pointer->move(from + QPointF(25, 18));
+            Scene expected = before;
+            if (ending == Ending::escape) {
+                escape();
+            } else if (ending == Ending::otherCommit) {
+                expected.updateMarks([](QList<Mark>& marks) {
+                    marks.append(Mark(Tool::rectangle, {{150, 100}, {190, 140}}, QString(), ink(), 1));
+                });
+                ASSERT_TRUE(model.commit(expected));
+                model.setSelected({id});
+            }
+            pointer->move(from + QPointF(30, 20));
+            pointer->release(from + QPointF(30, 20));
+            if (ending == Ending::release) {
+                EXPECT_EQ(actions(), actionsBefore + 1);
+                EXPECT_FALSE(scene() == before);
+            } else {
+                EXPECT_EQ(actions(), actionsBefore + (ending == Ending::otherCommit ? 1 : 0));
+                EXPECT_TRUE(scene() == expected);
+            }
+            EXPECT_FALSE(canvas->dragScene());
+        }
+    }
     EXPECT_TRUE(errors.empty());
 }
 

@@ -30,6 +30,7 @@ TEST(CanvasFrameGeometry, PaddingIsTheFramesOutputPixelsInLogicalPoints) {
         {"contrast ring adds its width", frameOf(10, 2), native, {100, 80}, {12, 12}},
         {"half scale doubles it", frameOf(10, 0), half, {100, 80}, {20, 20}},
         {"fractional widths round up", frameOf(2.5, 0), native, {100, 80}, {3, 3}},
+        {"each width rounds up before scaling", frameOf(2.5, 0.5), half, {100, 80}, {8, 8}},
         {"invalid style", frameOf(-4, 0), native, {100, 80}, {0, 0}},
         {"empty canvas", frameOf(10, 0), native, {0, 80}, {0, 0}},
     };
@@ -87,6 +88,34 @@ TEST_F(CanvasFixture, FrameHostPaintsTheOutsideFrameAroundTheCanvas) {
     EXPECT_EQ(host.size(), QSize(456, 356));
     EXPECT_EQ(canvas->pos(), QPoint(28, 28));
     (void)canvas.release(); // the host owns the canvas now
+}
+
+TEST_F(CanvasFixture, FrameHostBackgroundIsClearOnlyWhereTheOutputKeepsTransparency) {
+    QImage clear(100, 50, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    makeCanvas({100, 50}, clear);
+    const struct {
+        const char* name;
+        ImageOutputFormat format;
+        bool transparent;
+        QColor expected;
+    } cases[] = {
+        {"transparent PNG", ImageOutputFormat::png, true, QColor(0, 0, 0, 0)},
+        {"opaque PNG", ImageOutputFormat::png, false, QColor(Qt::white)},
+        {"JPEG cannot keep transparency", ImageOutputFormat::jpeg, true, QColor(Qt::white)},
+    };
+    auto* canvasView = canvas.release();
+    CanvasFrameHost host(*canvasView, center);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A scene without output options shows the canvas's initial ones.
+        canvasView->initialOutputOptions.format = c.format;
+        canvasView->initialOutputOptions.transparent = c.transparent;
+        QImage picture(host.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        host.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(picture.pixelColor(50, 25), c.expected);
+    }
 }
 
 } // namespace

@@ -275,6 +275,109 @@ TEST_F(TextChromeFixture, AMoveKeepsTheBoxInsideTheImage) {
     EXPECT_EQ(canvas->textMark()->points.first(), (Point{100, 150}));
 }
 
+// However a session on an existing text ends, the history sees the whole session as one action or not
+// at all, and the session's own steps (typing, moves, scaling) never outlive it.
+TEST_F(TextChromeFixture, WhatEndsASessionAndWhatTheHistorySeesOfIt) {
+    enum class End {
+        commitKey,
+        doneButton,
+        pressElsewhere,
+        textToolPress,
+        escape,
+        cancelButton,
+        borderClick
+    };
+    const struct {
+        const char* name;
+        End end;
+        bool committed;
+    } cases[] = {
+        {"Ctrl+Return commits", End::commitKey, true},
+        {"Done commits", End::doneButton, true},
+        {"a press off the text commits", End::pressElsewhere, true},
+        {"a text tool press off the text commits and opens a new text", End::textToolPress, true},
+        {"a border click commits and selects", End::borderClick, true},
+        {"Escape discards", End::escape, false},
+        {"Cancel discards", End::cancelButton, false},
+    };
+    const auto key = [this](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, code, modifiers);
+        QCoreApplication::sendEvent(canvas.get(), &event);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(model.commit(Scene()));
+        const Mark original = addText({100, 150}, QStringLiteral("Old"));
+        const Scene before = scene();
+        const qsizetype actionsBefore = actions();
+        model.selectTool(c.end == End::textToolPress ? Tool::text : Tool::select);
+        canvas->beginText(original);
+        ASSERT_TRUE(canvas->textSession());
+        // A move through the border and some typing: two steps of the session's own undo.
+        const QPointF grab = onCanvas({chrome().border().midX(), chrome().border().minY()});
+        pointer->drag({grab, grab + QPointF(10, 0), grab + QPointF(30, 20)});
+        type(QStringLiteral("!"));
+        ASSERT_EQ(canvas->textMark()->points.first(), (Point{130, 170}));
+        EXPECT_TRUE(canvas->canUndoEditing());
+        EXPECT_EQ(actions(), actionsBefore);
+
+        switch (c.end) {
+        case End::commitKey:
+            key(Qt::Key_Return, Qt::ControlModifier);
+            break;
+        case End::doneButton:
+            pointer->drag({onCanvas(chrome().doneRect().center())});
+            break;
+        case End::pressElsewhere:
+        case End::textToolPress:
+            pointer->drag({{20, 280}});
+            break;
+        case End::escape:
+            key(Qt::Key_Escape);
+            break;
+        case End::cancelButton:
+            pointer->drag({onCanvas(chrome().cancelRect().center())});
+            break;
+        case End::borderClick: {
+            const QPointF click = onCanvas({chrome().border().midX(), chrome().border().minY()});
+            pointer->drag({click});
+            break;
+        }
+        }
+
+        if (c.end == End::textToolPress) {
+            // The press that ended the session opened a fresh one where it landed, with nothing to undo.
+            ASSERT_TRUE(canvas->textSession());
+            EXPECT_NE(canvas->textMark()->id, original.id);
+            EXPECT_EQ(canvas->textMark()->points.first(), (Point{20, 280}));
+            EXPECT_FALSE(canvas->canUndoEditing());
+            canvas->cancelText();
+        }
+        EXPECT_FALSE(canvas->textSession());
+        EXPECT_FALSE(canvas->textChrome());
+        if (!c.committed) {
+            EXPECT_EQ(actions(), actionsBefore);
+            EXPECT_TRUE(scene() == before);
+            // Undo is the document's again: it takes back the text's own creation.
+            canvas->undo();
+            EXPECT_TRUE(scene().marks().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(actions(), actionsBefore + 1);
+        ASSERT_EQ(scene().marks().size(), 1);
+        const Mark& committed = scene().marks().first();
+        EXPECT_EQ(committed.id, original.id);
+        EXPECT_EQ(committed.text, QStringLiteral("Old!"));
+        EXPECT_EQ(committed.points.first(), (Point{130, 170}));
+        if (c.end == End::borderClick) {
+            EXPECT_EQ(model.selected(), QSet<QUuid>{original.id});
+        }
+        // One document undo takes the whole session back, move and typing together.
+        canvas->undo();
+        EXPECT_TRUE(scene() == before);
+    }
+}
+
 TEST_F(TextChromeFixture, ABorderClickSelectsTheTextAndAPressWithoutEffectRecordsNothing) {
     openText({100, 150}, QStringLiteral("Pick"));
     const QUuid id = canvas->textMark()->id;
@@ -387,6 +490,12 @@ TEST_F(TextChromeFixture, TheChromeMenuOffersItsActionsOnlyWhereTheChromeTakesCl
     ASSERT_TRUE(canvas->textMark()->textContainerWidth);
     EXPECT_EQ(canvas->textChromeMenu(onCanvas(chrome().editingRect.center())), nullptr);
     EXPECT_EQ(canvas->textChromeMenu(QPointF(5, 5)), nullptr);
+    // The buttons are controls of their own: no chrome menu over them, but over the bar around them.
+    ASSERT_FALSE(chrome().toolbarRect().isEmpty());
+    EXPECT_EQ(canvas->textChromeMenu(onCanvas(chrome().doneRect().center())), nullptr);
+    EXPECT_EQ(canvas->textChromeMenu(onCanvas(chrome().cancelRect().center())), nullptr);
+    const Rect bar = chrome().toolbarRect();
+    EXPECT_TRUE(std::unique_ptr<QMenu>(canvas->textChromeMenu(onCanvas({bar.minX() + 2, bar.midY()}))));
 
     const auto titles = [](QMenu* menu) {
         QStringList list;

@@ -185,6 +185,11 @@ TEST_F(CropFixture, WhileAPastActionIsEditedNothingIsCroppedOrTurned) {
     const auto& actions = document.history().journal().actions();
     ASSERT_FALSE(actions.isEmpty());
     ASSERT_TRUE(document.history().beginEditingAction(actions.constLast().id));
+    document.updateStatus();
+    // The header's "Crop" waits for the history edit too.
+    auto* crop = document.window()->findChild<ActionButton*>(QStringLiteral("image-crop"));
+    ASSERT_TRUE(crop);
+    EXPECT_FALSE(crop->commandEnabled());
     const Shown before = shown(document);
     const qsizetype count = actions.size();
     document.beginCrop();

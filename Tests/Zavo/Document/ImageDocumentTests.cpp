@@ -4,23 +4,31 @@
 #include "Document/ImageDocument.h"
 #include "Document/ImageEditorViews.h"
 #include "Editing/SceneModel.h"
+#include "Editing/TextEditingSession.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
+#include "Kit/CommandRows.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Kit/ToolArtwork.h"
+#include "Output/OutputPreferences.h"
 #include "Storage/ProjectStore.h"
 #include "WindowLevel.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -33,6 +41,13 @@ using Answer = ImageDocument::ReviewAnswer;
 // An application with documents whose prompts the test answers and records.
 struct DocumentFixture : ::testing::Test {
     DocumentFixture() {
+        shell.services.openDialog = [this] {
+            openDialogShown = true;
+            return QStringList();
+        };
+        shell.services.pasteboardFiles = [this] {
+            return pasteboardFiles;
+        };
         shell.app().configureDocument = [this](ImageDocument& document) {
             document.prompts().review = [this](const QString& message, const QString& informative) {
                 reviews.push_back({message, informative});
@@ -92,7 +107,17 @@ struct DocumentFixture : ::testing::Test {
     std::function<void()> duringWrite;
     bool writeFails = false;
     std::vector<QSize> copies;
+    bool openDialogShown = false;
+    QStringList pasteboardFiles;
 };
+
+// The command button of `document`'s window with this title.
+ActionButton* titled(const ImageDocument& document, const QString& title) {
+    for (auto* button : document.window()->findChildren<ActionButton*>())
+        if (button->title() == title && !button->isHidden())
+            return button;
+    return nullptr;
+}
 
 TEST_F(DocumentFixture, OpensNamedListedActiveAndDirty) {
     ImageDocument& document = open();
@@ -170,6 +195,17 @@ TEST_F(DocumentFixture, WheelAndTouchpadZoomOrScrollAsTheirModifiersSay) {
         EXPECT_NEAR(document.canvas().zoom(), 0.5 * c.factor, 1e-9)
             << c.angle.y() << " " << c.modifiers.toInt();
     }
+}
+
+TEST_F(DocumentFixture, APinchOverTheImageZoomsAroundThePointer) {
+    ImageDocument& document = open({4000, 3000});
+    document.setZoom(0.5);
+    QWidget& canvas = document.canvas();
+    const QPointF at(100, 80);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                              canvas.mapToGlobal(at), 0.5, {});
+    QApplication::sendEvent(&canvas, &pinch);
+    EXPECT_NEAR(document.canvas().zoom(), 0.75, 1e-9);
 }
 
 TEST_F(DocumentFixture, AboveACapturePanelTheEditorShowsAboveItToo) {
@@ -395,9 +431,14 @@ TEST_F(DocumentFixture, TeardownCancelsOperationsReleasesTheCopyAndClearsActive)
     document.copyImage(true);
     const QUuid owned = shell.app().clipboardID();
     ASSERT_EQ(document.ownedClipboardID(), owned);
+    // A text recognition the document started is given up with it.
+    document.prepareComposite(QStringLiteral("Preparing image…"), true, {});
+    ASSERT_TRUE(document.ownedOCRTicket().has_value());
     answers = {Answer::discardChanges};
     document.window()->close();
     EXPECT_FALSE(listed(document));
+    EXPECT_FALSE(document.ownedOCRTicket().has_value());
+    EXPECT_FALSE(document.ownedOCRRevision().has_value());
     EXPECT_THROW(token->check(), CancellationError);
     EXPECT_NE(shell.app().clipboardID(), owned);
     EXPECT_EQ(shell.app().activeDocument(), nullptr);
@@ -462,6 +503,106 @@ TEST_F(DocumentFixture, CropControlsFollowCropSelection) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(button("image-clear")->commandEnabled());
     EXPECT_EQ(button("image-clear")->unavailableReason(), ImageDocument::finishCropFirst);
+}
+
+TEST_F(DocumentFixture, OpenInTheHeaderAsksForFilesAndWaitsForTheCropToEnd) {
+    ImageDocument& document = open();
+    ASSERT_TRUE(titled(document, QStringLiteral("Open…")));
+    EXPECT_TRUE(titled(document, QStringLiteral("Open…"))->commandEnabled());
+    document.beginCrop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The header is hidden behind the crop controls, but its controls already say why they wait.
+    ActionButton* waiting = nullptr;
+    for (auto* button : document.window()->findChildren<ActionButton*>())
+        if (button->title() == QStringLiteral("Open…"))
+            waiting = button;
+    ASSERT_TRUE(waiting);
+    EXPECT_FALSE(waiting->commandEnabled());
+    EXPECT_EQ(waiting->unavailableReason(), ImageDocument::finishCropFirst);
+    document.cancelCrop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ActionButton* open = titled(document, QStringLiteral("Open…"));
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->commandEnabled());
+    open->click();
+    EXPECT_TRUE(openDialogShown);
+}
+
+TEST_F(DocumentFixture, CropCancelWaitsForACompositionInAPropertyField) {
+    ImageDocument& document = open();
+    document.beginCrop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* cancel = document.window()->findChild<ActionButton*>(QStringLiteral("image-cancel-crop"));
+    ASSERT_TRUE(cancel);
+    document.canvas().markedFieldTextQuery = [] {
+        return true;
+    };
+    cancel->click();
+    EXPECT_TRUE(document.cropActive());
+    EXPECT_TRUE(document.canvas().selectionMode());
+    document.canvas().markedFieldTextQuery = nullptr;
+    cancel->click();
+    EXPECT_FALSE(document.cropActive());
+    EXPECT_FALSE(document.canvas().selectionMode());
+}
+
+TEST_F(DocumentFixture, PastingWithoutCopiedObjectsOpensWhatThePasteboardHolds) {
+    ImageDocument& document = open();
+    QGuiApplication::clipboard()->clear();
+    const QString path = shell.folder.filePath("pasted.png");
+    pasteboardFiles = {path};
+    const qsizetype pending = shell.app().pendingLaunchURLs().size();
+    document.canvas().paste();
+    // Before launching has finished, opened files wait in the launch list.
+    EXPECT_EQ(shell.app().pendingLaunchURLs().mid(pending), QStringList{path});
+    EXPECT_TRUE(document.model().scene().marks().isEmpty());
+}
+
+TEST_F(DocumentFixture, AnOpenTextEditorMakesACleanDocumentDirtyOnlyOnceItsTextChanges) {
+    ImageDocument& document = open();
+    panelChoice = shell.folder.filePath("clean.zavo");
+    document.saveProject(false);
+    ASSERT_FALSE(document.dirty());
+    document.canvas().beginText(Mark(Tool::text, {Point{10, 10}}, QString(), document.model().style(), 1));
+    ASSERT_TRUE(document.canvas().textMark().has_value());
+    EXPECT_FALSE(document.dirty());
+    ASSERT_TRUE(document.canvas().insertAnnotationText(QStringLiteral("hi")));
+    EXPECT_TRUE(document.dirty());
+}
+
+TEST_F(DocumentFixture, ASceneWithoutOutputOptionsTakesThoseOfThePreferencesAtOpening) {
+    ASSERT_TRUE(shell.defaults->set(QString::fromLatin1(OutputPreferences::qualityKey), 0.5));
+    ImageDocument& document = open();
+    // Later changes of the preferences do not reach the open task.
+    ASSERT_TRUE(shell.defaults->set(QString::fromLatin1(OutputPreferences::qualityKey), 0.7));
+    ASSERT_TRUE(document.model().scene().outputOptions.has_value());
+    EXPECT_DOUBLE_EQ(document.model().scene().outputOptions->quality, 0.5);
+    // A scene that carries its own options keeps them.
+    Scene own;
+    ImageOutputOptions options;
+    options.quality = 0.3;
+    own.outputOptions = options;
+    QImage image(20, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    ImageDocument kept(shell.app(), image, own, QStringLiteral("own"), std::nullopt, std::nullopt);
+    ASSERT_TRUE(kept.model().scene().outputOptions.has_value());
+    EXPECT_EQ(*kept.model().scene().outputOptions, options);
+}
+
+TEST_F(DocumentFixture, ShowDoesNothingWhenTheDesktopSessionCannotStepBack) {
+    ImageDocument& first = open();
+    ImageDocument& second = open();
+    ASSERT_EQ(shell.app().activeDocument(), &second);
+    shell.app().workspace().actions().desktopSuspend = [] {
+        return false;
+    };
+    first.show();
+    EXPECT_EQ(shell.app().activeDocument(), &second);
+    shell.app().workspace().actions().desktopSuspend = [] {
+        return true;
+    };
+    first.show();
+    EXPECT_EQ(shell.app().activeDocument(), &first);
 }
 
 TEST_F(DocumentFixture, ToolButtonsSelectAndReturnToSelect) {
@@ -604,23 +745,30 @@ TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
         buffer.open(QIODevice::WriteOnly);
         wide.save(&buffer, "PNG");
     }
-    QImage small(20, 20, QImage::Format_RGB32);
-    small.fill(Qt::blue);
+    QImage small(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            small.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
     QByteArray png;
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         small.save(&buffer, "PNG");
     }
+    const QString undecodable = QStringLiteral("This image could not be decoded.");
     struct Case {
         const char* name;
         QByteArray bytes;
+        QString message;
     };
     const Case cases[] = {
-        {"notes.png", QByteArray("just some text, not a picture")},
-        {"damaged.png", png.left(png.size() / 2)},
-        {"wide.png", widePng},
-        {"empty.png", QByteArray()},
+        {"notes.png", QByteArray("just some text, not a picture"), undecodable},
+        // A download cut short: the header is whole, the pixel data ends early.
+        {"damaged.png", png.left(png.size() * 2 / 3), undecodable},
+        // Wider than the 32,768 pixels a side may have, though its pixel count is small.
+        {"wide.png", widePng,
+         QStringLiteral("This image exceeds the safety limit (100 million pixels or 512 MB decoded).")},
+        {"empty.png", QByteArray(), undecodable},
     };
     for (const Case& c : cases) {
         shell.alerts.clear();
@@ -632,13 +780,229 @@ TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
         EXPECT_EQ(shell.app().openImageFile(path), nullptr) << c.name;
         EXPECT_TRUE(shell.app().imageDocuments().isEmpty()) << c.name;
         ASSERT_EQ(shell.alerts.size(), 1u) << c.name;
-        EXPECT_FALSE(shell.alerts[0].second.isEmpty()) << c.name;
+        EXPECT_EQ(shell.alerts[0].first.toStdString(), "Unable to complete") << c.name;
+        EXPECT_EQ(shell.alerts[0].second.toStdString(), c.message.toStdString()) << c.name;
     }
     const QString good = shell.folder.filePath(QStringLiteral("good.png"));
     ASSERT_TRUE(small.save(good));
     ImageDocument* document = shell.app().openImageFile(good);
     ASSERT_TRUE(document);
     EXPECT_EQ(document->name(), QStringLiteral("good"));
+}
+
+TEST_F(DocumentFixture, ClearingClosesTheDocumentAndShowsTheStandaloneImportWindow) {
+    struct Case {
+        const char* name;
+        bool marked;
+        std::vector<Answer> answers;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"blank", false, {}, true},
+        {"marked, discard", true, {Answer::discardChanges}, true},
+        {"marked, cancel", true, {Answer::cancel}, false},
+    };
+    for (const Case& c : cases) {
+        ShellFixture own;
+        own.app().configureDocument = shell.app().configureDocument;
+        QImage image(QSize(200, 100), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        ImageDocument& document = *own.app().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
+        if (c.marked)
+            drawMark(document);
+        answers = c.answers;
+        document.clearImage();
+        EXPECT_EQ(!own.app().imageDocuments().contains(&document), c.cleared) << c.name;
+        QWidget* importWindow = own.app().workspace().emptyImageWindow();
+        EXPECT_EQ(importWindow != nullptr, c.cleared) << c.name;
+        if (importWindow) {
+            EXPECT_EQ(importWindow->objectName(), QStringLiteral("image-import-window")) << c.name;
+            EXPECT_EQ(importWindow->windowTitle(), QStringLiteral("Image editor")) << c.name;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (ImageDocument* left : QList<ImageDocument*>(own.app().imageDocuments()))
+            delete left;
+    }
+}
+
+TEST_F(DocumentFixture, ReturningHomeWaitsForTextInputToFinish) {
+    struct Case {
+        const char* name;
+        std::function<void(ImageDocument&)> begin;
+    };
+    const std::vector<Case> cases = {
+        {"composition in a property field",
+         [](ImageDocument& document) {
+             document.canvas().markedFieldTextQuery = [] {
+                 return true;
+             };
+         }},
+        {"field that keeps its typed value",
+         [](ImageDocument& document) {
+             auto* field = new QLineEdit(document.window());
+             field->setProperty(CanvasView::fieldRefusesLeavingProperty, true);
+             field->setFocus();
+         }},
+        {"composition in the annotation text",
+         [](ImageDocument& document) {
+             document.model().selectTool(Tool::text);
+             PointerScript(document.canvas()).drag({{30, 40}});
+             ASSERT_TRUE(document.canvas().textSession());
+             QInputMethodEvent composing(QStringLiteral("ni"), {});
+             QCoreApplication::sendEvent(&document.canvas(), &composing);
+         }},
+    };
+    for (const Case& c : cases) {
+        ShellFixture own;
+        QImage image(QSize(200, 100), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        ImageDocument& document = *own.app().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
+        c.begin(document);
+        document.returnHome();
+        EXPECT_EQ(own.app().home(), nullptr) << c.name;
+        EXPECT_TRUE(own.app().imageDocuments().contains(&document)) << c.name;
+        delete &document;
+    }
+    // With nothing pending the home page comes and the document stays open and listed.
+    ImageDocument& document = open();
+    document.window()->show();
+    document.returnHome();
+    EXPECT_NE(shell.app().home(), nullptr);
+    EXPECT_TRUE(listed(document));
+    EXPECT_FALSE(document.window()->isVisible());
+}
+
+TEST_F(DocumentFixture, TheActiveDocumentStaysWhileTheQuitReviewRuns) {
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    ImageDocument& first = open();
+    ImageDocument& second = open();
+    ASSERT_EQ(shell.app().activeDocument(), &second);
+    const ImageDocument* activeDuringReview = nullptr;
+    shell.app().quitQuestion = [&](const QString&, const QString&) {
+        first.windowDidBecomeKey();
+        activeDuringReview = shell.app().activeDocument();
+        return QuitHost::Answer::cancel;
+    };
+    shell.app().requestQuit();
+    EXPECT_EQ(activeDuringReview, &second);
+    first.windowDidBecomeKey();
+    EXPECT_EQ(shell.app().activeDocument(), &first);
+}
+
+TEST_F(DocumentFixture, CropCancelWaitsForACropFieldComposition) {
+    ImageDocument& document = open();
+    document.beginCrop();
+    ASSERT_TRUE(document.cropActive());
+    document.canvas().markedFieldTextQuery = [] {
+        return true;
+    };
+    document.cancelCrop();
+    EXPECT_TRUE(document.cropActive());
+    EXPECT_TRUE(document.canvas().selectionMode());
+    document.canvas().markedFieldTextQuery = nullptr;
+    document.cancelCrop();
+    EXPECT_FALSE(document.cropActive());
+    EXPECT_FALSE(document.canvas().selectionMode());
+}
+
+TEST_F(DocumentFixture, RestoreInitialFromTheMoreMenuIsOneUndoableStep) {
+    ImageDocument& document = open();
+    drawMark(document);
+    drawMark(document, 60);
+    std::unique_ptr<QMenu> menu(document.makeCommandMenu());
+    QAction* restore = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->text() == QStringLiteral("Restore initial"))
+            restore = item;
+    ASSERT_TRUE(restore && restore->isEnabled());
+    restore->trigger();
+    EXPECT_TRUE(document.model().scene().marks().isEmpty());
+    document.undo();
+    EXPECT_EQ(document.model().scene().marks().size(), 2);
+}
+
+TEST_F(DocumentFixture, CommandRowsDivideTheirScrollingAndFixedParts) {
+    ImageDocument& document = open({300, 200});
+    QWidget* window = document.window();
+    window->show();
+    QCoreApplication::processEvents();
+    auto left = [&](const QWidget* widget) {
+        return widget->mapTo(window, QPoint(0, 0)).x();
+    };
+    // The part of `row` that holds `view`.
+    auto partOf = [](QWidget* row, QWidget* view) {
+        while (view && view->parentWidget() != row)
+            view = view->parentWidget();
+        return view;
+    };
+    struct Case {
+        const char* scrolling;
+        const char* fixed;
+    };
+    // The tool row: tools, then the task's history commands. The action row: "More", then "Save" and the
+    // other fixed actions.
+    for (const Case& c : {Case{"tool-cover", "task-clear-history"}, Case{"task-more", "image-copy-keep"}}) {
+        auto* scrolling = window->findChild<QWidget*>(QString::fromLatin1(c.scrolling));
+        auto* fixed = window->findChild<QWidget*>(QString::fromLatin1(c.fixed));
+        ASSERT_TRUE(scrolling && fixed) << c.scrolling;
+        const QWidget* between = nullptr;
+        for (auto* divider :
+             window->findChildren<CommandGroupDivider*>(QStringLiteral("command-group-divider"))) {
+            QWidget* row = divider->parentWidget();
+            QWidget* first = partOf(row, scrolling);
+            QWidget* second = partOf(row, fixed);
+            if (first && second && first != second && left(first) + first->width() <= left(divider) &&
+                left(divider) + divider->width() <= left(second))
+                between = divider;
+        }
+        EXPECT_TRUE(between && between->isVisible()) << c.scrolling;
+    }
+}
+
+TEST_F(DocumentFixture, AnotherDocumentComesForwardOnlyWhenTheKeyDocumentAndModalsAllowIt) {
+    ImageDocument& first = open();
+    ImageDocument& second = open();
+    second.window()->show();
+    QApplication::setActiveWindow(second.window());
+    ASSERT_TRUE(second.window()->isActiveWindow());
+    ASSERT_EQ(shell.app().activeDocument(), &second);
+    struct Case {
+        const char* name;
+        std::function<void()> begin;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases = {
+        {"composition in the key document's field",
+         [&] {
+             second.canvas().markedFieldTextQuery = [] {
+                 return true;
+             };
+         },
+         [&] {
+             second.canvas().markedFieldTextQuery = nullptr;
+         }},
+        {"field of the key document that keeps its typed value",
+         [&] {
+             auto* field = new QLineEdit(second.window());
+             field->setObjectName(QStringLiteral("refusing-field"));
+             field->setProperty(CanvasView::fieldRefusesLeavingProperty, true);
+             field->show();
+             field->setFocus();
+         },
+         [&] {
+             delete second.window()->findChild<QLineEdit*>(QStringLiteral("refusing-field"));
+         }},
+    };
+    for (const Case& c : cases) {
+        c.begin();
+        first.show();
+        EXPECT_EQ(shell.app().activeDocument(), &second) << c.name;
+        c.end();
+    }
+    ProductNativeModalPresentation::withModal(nullptr, [&] { first.show(); });
+    EXPECT_EQ(shell.app().activeDocument(), &second);
+    first.show();
+    EXPECT_EQ(shell.app().activeDocument(), &first);
 }
 
 } // namespace

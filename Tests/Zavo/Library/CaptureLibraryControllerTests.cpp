@@ -120,5 +120,30 @@ TEST(CaptureLibraryController, DeletionAsksFirstAndAnAnswerToAnOldListingDoesNot
     EXPECT_EQ(LibraryFixture::names(window.items()), QStringList{QStringLiteral("b.png")});
 }
 
+// A long history builds the widgets of the rows in view only; the rows further down get theirs when
+// scrolled to, and the ones scrolled away from give theirs up (deleted later, as the view deletes them).
+TEST(CaptureLibraryController, ALongHistoryBuildsRowWidgetsAsTheyComeIntoView) {
+    LibraryFixture library;
+    for (int index = 0; index < 200; ++index)
+        library.screenshot(QStringLiteral("shot-%1.png").arg(index, 3, 10, QLatin1Char('0')), 1000 - index);
+    CaptureLibraryController& window = library.show(CaptureLibraryKind::screenshots);
+    ASSERT_EQ(window.visibleItems().size(), 200);
+    auto* table = window.findChild<QTableWidget*>(QStringLiteral("capture-library-records"));
+    const auto checkOf = [&](int row) {
+        return window.findChild<QCheckBox*>(QStringLiteral("capture-library-check-") +
+                                            window.visibleItems()[row].fileName());
+    };
+    EXPECT_NE(checkOf(0), nullptr);
+    EXPECT_EQ(checkOf(199), nullptr);
+
+    table->scrollToBottom();
+    EXPECT_NE(checkOf(199), nullptr);
+    EXPECT_EQ(table->cellWidget(0, 0), nullptr);
+    checkOf(199)->click();
+    EXPECT_EQ(window.selectedPaths(), QSet<QString>{window.visibleItems()[199].path});
+    EXPECT_NE(checkOf(199), nullptr);
+    EXPECT_TRUE(checkOf(199)->isChecked());
+}
+
 } // namespace
 } // namespace zavo

@@ -1,6 +1,9 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Canvas/CanvasView.h"
 #include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
 #include "MemoryDefaults.h"
 #include "Output/OutputPreferences.h"
 #include "Output/SavedImageNotice.h"
@@ -90,6 +93,28 @@ TEST_F(ExportFixture, WritesTheCompositeAndAnnouncesIt) {
     EXPECT_TRUE(shell.alerts.empty());
 }
 
+TEST_F(ExportFixture, TheSaveButtonExportsTheImageAndSavesNoProject) {
+    useFixedFolder();
+    ImageDocument& document = open();
+    bool projectPanelShown = false;
+    document.prompts().savePanel = [&](const QString&, const QString&) {
+        projectPanelShown = true;
+        return std::optional<QString>();
+    };
+    ActionButton* save = nullptr;
+    for (auto* button : document.window()->findChildren<ActionButton*>())
+        if (button->title() == QStringLiteral("Save"))
+            save = button;
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->toolTip(), QStringLiteral("Export image…"));
+    save->click();
+    EXPECT_TRUE(document.exporting());
+    ASSERT_TRUE(spinUntil([&] { return !document.exporting(); }));
+    EXPECT_EQ(files().size(), 1);
+    EXPECT_FALSE(projectPanelShown);
+    EXPECT_FALSE(document.projectURL().has_value());
+}
+
 TEST_F(ExportFixture, CancelledOrUnusableDestinationWritesAndAnnouncesNothing) {
     ImageDocument& document = open();
     document.exportImage(); // save panel cancelled
@@ -114,7 +139,9 @@ TEST_F(ExportFixture, AnImageTheEncoderWouldRefuseIsReportedBeforeAnyDestination
     huge.scale = ImageOutputScale::custom;
     huge.customWidth = ImageOutputOptions::maximumCustomSide;
     huge.customHeight = ImageOutputOptions::maximumCustomSide;
-    document.canvas().initialOutputOptions = huge;
+    Scene scene = document.model().scene();
+    scene.outputOptions = huge;
+    ASSERT_TRUE(document.model().commit(scene));
     document.exportImage();
     EXPECT_FALSE(document.exporting());
     EXPECT_EQ(shell.alerts.size(), 1u);
@@ -138,6 +165,10 @@ TEST_F(ExportFixture, CopyPutsOnePngItemOnTheClipboard) {
     ImageDocument& document = open({64, 48});
     QApplication::clipboard()->setText(QStringLiteral("before"));
     document.copyImage(true);
+    // The copy shows as its own operation while it runs.
+    ASSERT_FALSE(shell.app().operations().isEmpty());
+    EXPECT_EQ(shell.app().operations().operations().back()->title(), QStringLiteral("Copying image…"));
+    EXPECT_EQ(shell.app().operations().operations().back()->detail(), QString());
     ASSERT_TRUE(spinUntil([] {
         const QMimeData* data = QApplication::clipboard()->mimeData();
         return data && data->hasFormat(QStringLiteral("image/png"));
@@ -146,6 +177,7 @@ TEST_F(ExportFixture, CopyPutsOnePngItemOnTheClipboard) {
     EXPECT_FALSE(data->hasText());
     EXPECT_EQ(QImage::fromData(data->data(QStringLiteral("image/png")), "PNG").size(), QSize(64, 48));
     EXPECT_TRUE(spinUntil([&] { return document.operations().empty(); }));
+    EXPECT_TRUE(spinUntil([&] { return shell.app().operations().isEmpty(); }));
     EXPECT_TRUE(document.isOpen());
 }
 

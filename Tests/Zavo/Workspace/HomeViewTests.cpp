@@ -1,4 +1,5 @@
 #include "Kit/ActionButton.h"
+#include "Kit/ProductPalette.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWindow>
 
 namespace zavo::test {
 namespace {
@@ -101,6 +103,7 @@ TEST_F(HomeViewTest, StatusRowIsRebuiltOnlyWhenItsKeyChanges) {
     auto* button = row->findChild<ActionButton*>(QStringLiteral("home-card-region-permission"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->symbol(), "pause.circle");
+    EXPECT_EQ(button->commandColors().content, ProductColors::forAppearance(false).secondaryLabel);
 
     card.updateStatus(QStringLiteral("Paused"), {});
     EXPECT_EQ(card.statusRow(), row.data());
@@ -110,6 +113,8 @@ TEST_F(HomeViewTest, StatusRowIsRebuiltOnlyWhenItsKeyChanges) {
     button = card.statusRow()->findChild<ActionButton*>(QStringLiteral("home-card-region-permission"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->symbol(), "exclamationmark.shield");
+    // A missing permission warns in orange.
+    EXPECT_EQ(button->commandColors().content, HomeSurfaceStyle::warningColor(false));
 
     card.updateStatus(std::nullopt, {});
     EXPECT_EQ(card.statusRow(), nullptr);
@@ -141,6 +146,14 @@ TEST_F(HomeViewTest, PermissionRowsFollowScreenRecordingAndTheClipboardSettings)
     EXPECT_EQ(find(QStringLiteral("home-card-clipboard-permission")), nullptr);
     find<ActionButton>(QStringLiteral("home-card-region-permission"))->performClick();
     EXPECT_EQ(calls, QStringList{"showAuthorizationGuide"});
+    // Coming back to a window (from the system's settings, say) looks again at once.
+    screenRecording = true;
+    QWindow other;
+    emit qApp->focusWindowChanged(&other);
+    EXPECT_EQ(find(QStringLiteral("home-card-region-permission")), nullptr);
+    screenRecording = false;
+    emit qApp->focusWindowChanged(&other);
+    EXPECT_NE(find(QStringLiteral("home-card-region-permission")), nullptr);
 
     struct Case {
         std::optional<bool> recording;

@@ -82,6 +82,10 @@ TEST_F(StatusItemTest, ContinueIsEnabledByTheCaptureStateAtBuildTime) {
     capturing = true;
     item().setupStatus();
     EXPECT_TRUE(entry("Continue current screenshot")->isEnabled());
+    // A capture that ended without a rebuild is looked at again when the menu opens.
+    capturing = false;
+    emit item().builtMenu()->aboutToShow();
+    EXPECT_FALSE(entry("Continue current screenshot")->isEnabled());
 }
 
 TEST_F(StatusItemTest, PreferenceHidesTheItemOnlyWhenItIsTheBooleanFalse) {

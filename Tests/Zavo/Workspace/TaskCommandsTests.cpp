@@ -1,6 +1,7 @@
 #include "../Canvas/CanvasTestSupport.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitServices.h"
+#include "WindowLevel.h"
 #include "Workspace/TaskCommands.h"
 
 namespace zavo::test {
@@ -16,11 +17,17 @@ protected:
         h.isTaskCanvasCurrent = [this](CanvasView&) {
             return live;
         };
-        h.clearAllToInitial = [this](CanvasView&) {
-            calls.append(QStringLiteral("clearAll"));
+        h.ownerClearAllToInitial = [this](CanvasView&, bool preserving) {
+            calls.append(preserving ? QStringLiteral("clearAll preserving") : QStringLiteral("clearAll"));
+            return ownerSucceeds;
         };
-        h.restoreInitial = [this](CanvasView&) {
+        h.ownerRestoreInitial = [this](CanvasView&) {
             calls.append(QStringLiteral("restore"));
+            return ownerSucceeds;
+        };
+        h.confirm = [this](const QString& message, const QString& informative, const QString& button) {
+            questions.append({message, informative, button});
+            return answer;
         };
         h.unlockRegionSelection = [this](CanvasView&) {
             calls.append(QStringLiteral("unlock"));
@@ -37,8 +44,17 @@ protected:
         return states;
     }
 
+    struct Question {
+        QString message;
+        QString informative;
+        QString button;
+    };
+
     bool live = true;
+    bool ownerSucceeds = true;
+    bool answer = true;
     QStringList calls;
+    QList<Question> questions;
 };
 
 TEST_F(TaskCommandsTest, ButtonsComeInOrderAndFollowTheHistory) {
@@ -69,6 +85,110 @@ TEST_F(TaskCommandsTest, ButtonsComeInOrderAndFollowTheHistory) {
     buttons[0]->performClick();
     buttons[1]->performClick();
     EXPECT_EQ(calls, (QStringList{"clearAll", "restore"}));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].message, "Clear annotations and history?");
+    EXPECT_EQ(questions[0].button, "Clear all");
+    qDeleteAll(buttons);
+}
+
+// Clear-all asks first, with the shorter text on a region capture, and clears with the preserving flag
+// there; a cancelled alert, a task gone meanwhile or a refusing owner change nothing.
+TEST_F(TaskCommandsTest, ClearAllAsksFirstAndGoesToTheOwnerOnlyWhenConfirmed) {
+    struct Case {
+        const char* name;
+        bool region;
+        bool answer;
+        bool endsDuringAlert;
+        bool ownerSucceeds;
+        bool result;
+        QStringList calls;
+    };
+    const QString longText = QStringLiteral(
+        "Return to the original image and permanently remove all annotations, versions and operation records "
+        "in this task. This cannot be undone. Other tasks and APP defaults are kept.");
+    const QString shortText = QStringLiteral(
+        "Clear annotations and operation history while keeping the current screenshot region and task "
+        "settings.");
+    for (const Case& c : {Case{"document", false, true, false, true, true, {"clearAll"}},
+                          Case{"region", true, true, false, true, true, {"clearAll preserving"}},
+                          Case{"cancelled", false, false, false, true, false, {}},
+                          Case{"task ended", false, true, true, true, false, {}},
+                          Case{"owner refuses", false, true, false, false, false, {"clearAll"}}}) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        questions.clear();
+        live = true;
+        canvas->setRegionCaptureMode(c.region);
+        answer = c.answer;
+        ownerSucceeds = c.ownerSucceeds;
+        TaskCommandHooks h = hooks();
+        auto ask = h.confirm;
+        h.confirm = [&](const QString& m, const QString& i, const QString& b) {
+            live = !c.endsDuringAlert;
+            return ask(m, i, b);
+        };
+        // The capture panel goes to the normal level for the alert and gets its own back after.
+        QWidget panel;
+        platform::WindowLevel::set(&panel, 25);
+        int levelDuringAlert = -1;
+        h.capturePanel = [&](CanvasView&) {
+            levelDuringAlert = platform::WindowLevel::of(&panel);
+            return &panel;
+        };
+        EXPECT_EQ(clearTaskToInitial(*canvas, h), c.result);
+        EXPECT_EQ(calls, c.calls);
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions[0].informative, c.region ? shortText : longText);
+        EXPECT_EQ(platform::WindowLevel::of(&panel), 25);
+        EXPECT_EQ(levelDuringAlert, platform::WindowLevel::normal);
+    }
+    canvas->setRegionCaptureMode(false);
+    live = false;
+    questions.clear();
+    EXPECT_FALSE(clearTaskToInitial(*canvas, hooks()));
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+// Without an owner of their own, restore and clear-all act on the canvas's history: restore is one step
+// that can be undone, clear-all leaves no history; both drop the selection and tell the task's views.
+TEST_F(TaskCommandsTest, RestoreAndClearAllWorkOnTheCanvasHistory) {
+    TaskCommandHooks h = hooks();
+    h.ownerRestoreInitial = nullptr;
+    h.ownerClearAllToInitial = nullptr;
+    commitStickers({sticker(Rect{{10, 10}, {20, 20}})});
+    model.setSelected({scene().stickers().front().id});
+    int notices = 0;
+    center.addObserver(SceneModel::taskSceneDidChange, &model, canvas.get(),
+                       [&](const Notification&) { ++notices; });
+
+    EXPECT_TRUE(restoreTaskInitial(*canvas, h));
+    EXPECT_TRUE(scene().stickers().isEmpty());
+    EXPECT_TRUE(model.selected().isEmpty());
+    EXPECT_GE(notices, 1);
+    canvas->undo();
+    EXPECT_EQ(scene().stickers().size(), 1);
+
+    notices = 0;
+    EXPECT_TRUE(clearTaskToInitial(*canvas, h));
+    EXPECT_TRUE(scene().stickers().isEmpty());
+    EXPECT_FALSE(history.canvas().canUndo());
+    EXPECT_FALSE(history.canvas().hasAnnotationHistory());
+    EXPECT_GE(notices, 1);
+}
+
+TEST_F(TaskCommandsTest, RegionHistoryButtonNeedsAnnotationHistoryNotJustUndo) {
+    canvas->setRegionCaptureMode(true);
+    commitStickers({sticker(Rect{{10, 10}, {20, 20}})});
+    bool annotationHistory = false;
+    TaskCommandHooks h = hooks();
+    h.hasAnnotationHistory = [&](CanvasView&) {
+        return annotationHistory;
+    };
+    QList<ActionButton*> buttons = taskHistoryCommands(canvas.get(), false, h, center);
+    EXPECT_FALSE(buttons[2]->commandEnabled());
+    canvas->setRegionCaptureMode(false);
+    canvas->refreshUndoAvailability();
+    EXPECT_TRUE(buttons[2]->commandEnabled());
     qDeleteAll(buttons);
 }
 

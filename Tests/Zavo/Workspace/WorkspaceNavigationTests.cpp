@@ -204,11 +204,23 @@ TEST_F(WorkspaceNavigationTest,
     EXPECT_TRUE(calls.isEmpty());
     capturing = true;
     workspace->showCurrentCapture();
-    EXPECT_EQ(calls, (QStringList{"resumeCapturePanel", "showOperations"}));
+    EXPECT_EQ(calls, (QStringList{"resumeCapturePanel", "resumeSavedImageTask", "showOperations"}));
     calls.clear();
     panelResumes = true;
     workspace->showCurrentCapture();
     EXPECT_EQ(calls, QStringList{"resumeCapturePanel"});
+    // A task handed to another program comes back before anything else is tried.
+    calls.clear();
+    panelResumes = false;
+    savedTaskResumes = true;
+    workspace->showCurrentCapture();
+    EXPECT_EQ(calls, (QStringList{"resumeCapturePanel", "resumeSavedImageTask"}));
+    // Something of a capture exists but nothing runs: there is no progress to show.
+    calls.clear();
+    savedTaskResumes = false;
+    countingDown = false;
+    workspace->showCurrentCapture();
+    EXPECT_EQ(calls, (QStringList{"resumeCapturePanel", "resumeSavedImageTask"}));
 }
 
 } // namespace

@@ -80,6 +80,13 @@ protected:
             calls.append(QStringLiteral("resumeCapturePanel"));
             return panelResumes;
         };
+        a.resumeSavedImageTask = [this] {
+            calls.append(QStringLiteral("resumeSavedImageTask"));
+            return savedTaskResumes;
+        };
+        a.captureRunning = [this] {
+            return capturing && countingDown;
+        };
         return a;
     }
 
@@ -115,6 +122,8 @@ protected:
     bool lastRegion = false;
     bool inputsFinish = true;
     bool panelResumes = false;
+    bool savedTaskResumes = false;
+    bool countingDown = true;
 };
 
 } // namespace zavo::test

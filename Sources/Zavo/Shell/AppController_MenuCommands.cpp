@@ -1,0 +1,198 @@
+// The commands of the main menu that act on a canvas, a document, the capture or the program's visibility,
+// and the desktop pause item.
+#include "Canvas/CanvasView.h"
+#include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
+#include "Kit/UnavailableCommand.h"
+#include "Localization/Localizer.h"
+#include "NotificationCenter.h"
+#include "Shell/AppController.h"
+#include "Workspace/CapturePause.h"
+#include "Workspace/TaskCommands.h"
+#include "Workspace/WorkspaceController.h"
+
+#include <QAction>
+
+namespace zavo {
+
+namespace {
+
+const QString pauseItemID = QStringLiteral("desktop-menu-pause");
+const QString desktopSessionDidChange = QStringLiteral("zavo.desktopSessionDidChange");
+
+// The ordering and numbering commands change the selection's objects: the text being typed is committed
+// first (a refusal stops the command) and a drag in progress is dropped, so it cannot land on a stale scene.
+bool readyForObjectCommand(CanvasView& canvas) {
+    if (!canvas.finishText())
+        return false;
+    canvas.cancelGesture();
+    return true;
+}
+
+} // namespace
+
+void AppController::installMenuCommands() {
+    QPointer<AppController> self(this);
+    const auto set = [this](const char* id, std::function<void()> run) {
+        commandHandlers[QString::fromLatin1(id)] = std::move(run);
+    };
+    // Commands whose subsystem this build does not have yet say so, in the words of the menu.
+    const auto unavailable = [&](const char* id, const char* title) {
+        set(id, [self, key = QString::fromUtf8(title)] {
+            if (self)
+                self->toast(unavailableCommandMessage(self->localizer().string(key)));
+        });
+    };
+    unavailable("check-updates", "Check updates…");
+    unavailable("settings", "Settings…");
+    unavailable("capture-scrolling", "Scrolling capture…");
+    unavailable("clipboard-history", "Clipboard history…");
+    unavailable("desktop-annotation", "Desktop annotation");
+    unavailable("find-toolbar", "Find toolbar");
+
+    set("hide", [self] {
+        if (self)
+            self->hideApplicationByUser();
+    });
+    const auto capture = [self](CaptureKind kind) {
+        return [self, kind] {
+            if (self)
+                self->capture(kind);
+        };
+    };
+    set("capture-region", capture(CaptureKind::region));
+    set("capture-full-screen", capture(CaptureKind::fullScreen));
+    set("cancel-capture", [self] {
+        if (self)
+            self->cancelCapture();
+    });
+
+    // Edit commands act on the canvas the menu targets; without one they do nothing.
+    const auto onCanvas = [self](std::function<void(AppController&, CanvasView&)> work) {
+        return [self, work = std::move(work)] {
+            if (!self)
+                return;
+            if (auto* canvas = qobject_cast<CanvasView*>(self->currentCanvas()))
+                work(*self, *canvas);
+        };
+    };
+    const auto objectCommand = [&](std::function<void(SceneModel&)> work) {
+        return onCanvas([work = std::move(work)](AppController&, CanvasView& canvas) {
+            if (!readyForObjectCommand(canvas))
+                return;
+            work(canvas.model());
+            canvas.update();
+        });
+    };
+    set("duplicate", objectCommand([](SceneModel& model) { model.duplicate(); }));
+    set("renumber", objectCommand([](SceneModel& model) { model.renumber(); }));
+    set("send-to-back", objectCommand([](SceneModel& model) { model.reorder(false, false); }));
+    set("bring-to-front", objectCommand([](SceneModel& model) {
+            // Locked objects stay where they are; with nothing else selected there is nothing to record.
+            const QSet<QUuid> editable = model.editableSelection();
+            if (editable.isEmpty())
+                return;
+            Scene scene = model.scene();
+            scene.moveObjects(editable, true);
+            model.commit(scene);
+        }));
+    // Styles are copied as the canvas shows them; the text being typed is not committed for that.
+    set("copy-style", onCanvas([](AppController&, CanvasView& canvas) { canvas.copyStyle(); }));
+    set("paste-style", onCanvas([](AppController&, CanvasView& canvas) { canvas.pasteStyle(); }));
+    set("restore-initial", onCanvas([](AppController& app, CanvasView& canvas) {
+            const TaskCommandHooks hooks = app.taskCommandHooks();
+            if (taskCommandMayRun(canvas, hooks) && hooks.restoreInitial)
+                hooks.restoreInitial(canvas);
+        }));
+    set("clear-canvas", onCanvas([](AppController& app, CanvasView& canvas) {
+            clearTaskCanvas(canvas, app.taskCommandHooks());
+        }));
+
+    // "Copy image" copies the document's picture; over a capture panel it is the panel's own copy.
+    const std::function<void()> documentCopy = commandHandlers[QStringLiteral("copy-image")];
+    set("copy-image", onCanvas([documentCopy](AppController& app, CanvasView& canvas) {
+            if (app.documentOf(canvas)) {
+                if (documentCopy)
+                    documentCopy();
+            } else if (canvas.onCopyImage) {
+                canvas.onCopyImage();
+            }
+        }));
+
+    // Zoom commands need a document: over a capture panel they do nothing.
+    const auto onDocument = [onCanvas](std::function<void(ImageDocument&)> work) {
+        return onCanvas([work = std::move(work)](AppController& app, CanvasView& canvas) {
+            if (ImageDocument* document = app.documentOf(canvas))
+                work(*document);
+        });
+    };
+    set("fit", onDocument([](ImageDocument& document) { document.fit(); }));
+    set("actual-size", onDocument([](ImageDocument& document) { document.setZoom(1); }));
+}
+
+void AppController::hideApplicationByUser() {
+    workspace_->capturePause().hideApplicationByUser();
+}
+
+bool AppController::desktopPauseEnabled() const {
+    return sessions_->desktop && sessions_->desktop->active() && !sessions_->desktop->suspended();
+}
+
+MenuEntry AppController::desktopPauseMenuEntry() {
+    QPointer<AppController> self(this);
+    const bool paused = sessions_->desktop && sessions_->desktop->paused();
+    MenuEntry entry = MenuEntry::command(pauseItemID,
+                                         paused ? QStringLiteral("Resume desktop annotation")
+                                                : QStringLiteral("Pause desktop annotation"),
+                                         [self] {
+                                             if (self)
+                                                 self->toggleDesktopPause();
+                                         });
+    entry.enabled = desktopPauseEnabled();
+    return entry;
+}
+
+void AppController::registerDesktopPauseMenuItem(QAction* item) {
+    if (!item)
+        return;
+    if (!observesDesktopPauseMenus_) {
+        observesDesktopPauseMenus_ = true;
+        QPointer<AppController> self(this);
+        notificationTokens_.append(
+            center_->addObserver(desktopSessionDidChange, nullptr, this, [self](const Notification& notice) {
+                // Only the application's own session speaks for the pause items.
+                if (self && notice.sender &&
+                    notice.sender == static_cast<const void*>(self->sessions_->desktop.get()))
+                    self->refreshDesktopPauseMenuItems();
+            }));
+    }
+    desktopPauseMenuItems_.removeAll(nullptr);
+    if (!desktopPauseMenuItems_.contains(item))
+        desktopPauseMenuItems_.append(item);
+    refreshDesktopPauseMenuItems();
+}
+
+void AppController::refreshDesktopPauseMenuItems() {
+    const bool paused = sessions_->desktop && sessions_->desktop->paused();
+    const QString title = localizer_->string(paused ? QStringLiteral("Resume desktop annotation")
+                                                    : QStringLiteral("Pause desktop annotation"));
+    const bool enabled = desktopPauseEnabled();
+    // Items of menus rebuilt since have gone with their menus.
+    desktopPauseMenuItems_.removeAll(nullptr);
+    for (const QPointer<QAction>& item : std::as_const(desktopPauseMenuItems_)) {
+        item->setText(title);
+        item->setEnabled(enabled);
+    }
+}
+
+void AppController::toggleDesktopPause() {
+    DesktopControl* desktop = sessions_->desktop.get();
+    if (!desktop || !desktop->active() || desktop->suspended())
+        return;
+    if (desktop->paused())
+        desktop->resume();
+    else
+        desktop->pause();
+}
+
+} // namespace zavo

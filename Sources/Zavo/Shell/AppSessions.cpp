@@ -1,0 +1,69 @@
+#include "Shell/AppSessions.h"
+
+namespace zavo {
+
+namespace {
+
+// A desktop session that was never started: it refuses nothing and has nothing to show or save.
+class IdleDesktop : public DesktopControl {
+public:
+    bool active() const override { return false; }
+    bool suspended() const override { return false; }
+    bool paused() const override { return false; }
+    bool editingHistory() const override { return false; }
+    bool hasUnsavedProject() const override { return false; }
+    bool finishInputs(bool) override { return true; }
+    void end(bool) override {}
+    void pause() override {}
+    void resume() override {}
+    void saveDesktop() override {}
+    QList<QWidget*> overlayPanels() const override { return {}; }
+    QWidget* toolbarPanel() const override { return nullptr; }
+    QList<CanvasView*> canvases() const override { return {}; }
+    CanvasView* currentCanvas() const override { return nullptr; }
+};
+
+class IdleClipboardHistory : public ClipboardHistoryControl {
+public:
+    bool isBusy() const override { return false; }
+    void stop() override {}
+};
+
+class IdleTextRecognition : public TextRecognitionControl {
+public:
+    void cancel() override {}
+};
+
+class IdleLongCapture : public LongCaptureControl {
+public:
+    bool active() const override { return false; }
+    QList<QWidget*> presentationWindows() const override { return {}; }
+    CanvasView* outputCanvas() const override { return nullptr; }
+    void cancel() override {}
+};
+
+class IdleBanners : public BannerControl {
+public:
+    void dismissPopup(bool) override {}
+};
+
+class IdleReadingReminder : public ReadingReminderControl {
+public:
+    void resetCurrentEvent() override {}
+    void closeSettingsWindow() override {}
+};
+
+} // namespace
+
+AppSessions AppSessions::idle() {
+    AppSessions sessions;
+    sessions.desktop = std::make_unique<IdleDesktop>();
+    sessions.clipboardHistory = std::make_unique<IdleClipboardHistory>();
+    sessions.ocr = std::make_unique<IdleTextRecognition>();
+    sessions.longCapture = std::make_unique<IdleLongCapture>();
+    sessions.advertisements = std::make_unique<IdleBanners>();
+    sessions.readingReminder = std::make_unique<IdleReadingReminder>();
+    return sessions;
+}
+
+} // namespace zavo

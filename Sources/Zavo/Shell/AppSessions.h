@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QList>
+#include <memory>
+
+class QWidget;
+
+namespace zavo {
+
+class CanvasView;
+
+// The long-lived sessions the application object drives but does not implement itself: the desktop
+// annotation session, the clipboard history service, text recognition, the long screenshot, the user's
+// banners and the reading reminder. Each is reached through the small interface below, shaped after what
+// the shell asks of it. A session that this build does not have is an idle stand-in: nothing running,
+// nothing to save, nothing to end, so the quit review and the menus can already ask it.
+
+class DesktopControl {
+public:
+    virtual ~DesktopControl() = default;
+    virtual bool active() const = 0;
+    virtual bool suspended() const = 0;
+    virtual bool paused() const = 0;
+    // A past action of the session's history is being edited.
+    virtual bool editingHistory() const = 0;
+    virtual bool hasUnsavedProject() const = 0;
+    // Commits the pending text of every display; with `commitComposition` false it refuses (and says so)
+    // while an input-method composition is open.
+    virtual bool finishInputs(bool commitComposition) = 0;
+    // Ends the session keeping its annotations; `invalidateInsertions` also drops pending insertions.
+    virtual void end(bool invalidateInsertions) = 0;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    virtual void saveDesktop() = 0;
+    // The overlay of every display, then the toolbar's panel when there is a toolbar.
+    virtual QList<QWidget*> overlayPanels() const = 0;
+    virtual QWidget* toolbarPanel() const = 0;
+    // The canvas of every display overlay, and the one under the pointer (none while inactive).
+    virtual QList<CanvasView*> canvases() const = 0;
+    virtual CanvasView* currentCanvas() const = 0;
+};
+
+class ClipboardHistoryControl {
+public:
+    virtual ~ClipboardHistoryControl() = default;
+    // A store operation runs.
+    virtual bool isBusy() const = 0;
+    virtual void stop() = 0;
+};
+
+class TextRecognitionControl {
+public:
+    virtual ~TextRecognitionControl() = default;
+    // Cancels any recognition or copy, drops its result and closes its window.
+    virtual void cancel() = 0;
+};
+
+class LongCaptureControl {
+public:
+    virtual ~LongCaptureControl() = default;
+    virtual bool active() const = 0;
+    // Its open windows in order (selection panel, controls); empty when none is on screen.
+    virtual QList<QWidget*> presentationWindows() const = 0;
+    virtual CanvasView* outputCanvas() const = 0;
+    virtual void cancel() = 0;
+};
+
+class BannerControl {
+public:
+    virtual ~BannerControl() = default;
+    virtual void dismissPopup(bool returnFocus) = 0;
+};
+
+class ReadingReminderControl {
+public:
+    virtual ~ReadingReminderControl() = default;
+    virtual void resetCurrentEvent() = 0;
+    virtual void closeSettingsWindow() = 0;
+};
+
+// What the application object holds of those sessions; tests put their own in.
+struct AppSessions {
+    std::unique_ptr<DesktopControl> desktop;
+    std::unique_ptr<ClipboardHistoryControl> clipboardHistory;
+    std::unique_ptr<TextRecognitionControl> ocr;
+    std::unique_ptr<LongCaptureControl> longCapture;
+    std::unique_ptr<BannerControl> advertisements;
+    std::unique_ptr<ReadingReminderControl> readingReminder;
+
+    // Every session idle.
+    static AppSessions idle();
+};
+
+} // namespace zavo
