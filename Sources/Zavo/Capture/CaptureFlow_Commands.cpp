@@ -31,18 +31,6 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
     bar.historyHooks.unlockRegionSelection = [self, guard](CanvasView&) {
         return self && self->isLive(guard) && guard->unlockSelection();
     };
-    bar.historyHooks.clearAllToInitial = [self, guard](CanvasView& canvas) {
-        if (!self || !self->isLive(guard) || !canvas.finishText())
-            return;
-        // Annotations and steps go; the region, a scene-wide setting, stays.
-        auto* history = dynamic_cast<CanvasSceneHistory*>(&canvas.model().history());
-        if (!history || !history->canvas().clearAllToInitial(true))
-            return;
-        canvas.model().setSelected({});
-        canvas.syncCaptureSelection();
-        canvas.update();
-        guard->rebuildCommands();
-    };
     bar.actions.save = [self] {
         if (self)
             self->saveRegion();

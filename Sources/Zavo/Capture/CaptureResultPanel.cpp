@@ -10,6 +10,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
+#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
 #include "Properties/AnnotationPropertyBar.h"
@@ -160,7 +161,7 @@ ImageOutputOptions CaptureResultEditingView::outputOptions() const {
 
 void CaptureResultEditingView::unavailable(const QString& key) {
     if (app_ && isCurrent())
-        app_->toast(text(key) + QStringLiteral(" is not available yet"));
+        app_->toast(unavailableCommandMessage(text(key)));
 }
 
 void CaptureResultEditingView::rebuildCommands() {
@@ -186,14 +187,6 @@ void CaptureResultEditingView::rebuildCommands() {
     TaskCommandHooks hooks;
     hooks.isTaskCanvasCurrent = [self](CanvasView&) {
         return self && self->isCurrent();
-    };
-    hooks.restoreInitial = [self](CanvasView& canvas) {
-        if (self && canvas.finishText())
-            static_cast<CanvasSceneHistory&>(self->model_->history()).canvas().restoreInitial();
-    };
-    hooks.clearAllToInitial = [self](CanvasView& canvas) {
-        if (self && canvas.finishText())
-            static_cast<CanvasSceneHistory&>(self->model_->history()).canvas().clearAllToInitial(true);
     };
     for (ActionButton* button : taskHistoryCommands(canvas_, false, hooks, app_->notifications()))
         tools.append(button);
