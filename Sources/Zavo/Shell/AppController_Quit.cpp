@@ -59,6 +59,8 @@ public:
             windows.push_back({toolbar, ManagedWindow::Role::desktopToolbar});
         if (RegionCaptureOverlay* selection = app_.captureFlow().selectionPanel())
             windows.push_back({selection, ManagedWindow::Role::selectionPanel});
+        if (QWidget* result = app_.resultPanel())
+            windows.push_back({result, ManagedWindow::Role::resultPanel});
         for (QWidget* window : app_.sessions().longCapture->presentationWindows())
             windows.push_back({window, ManagedWindow::Role::longScreenshot});
         return windows;

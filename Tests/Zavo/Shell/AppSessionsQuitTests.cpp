@@ -1,4 +1,5 @@
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureResult.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "ShellTestSupport.h"
@@ -228,14 +229,21 @@ TEST(AppSessionsQuit, FloatingWindowsAreHiddenDuringTheQuestionAndBackAfterCance
     f.desktop->overlays = {&overlay};
     f.desktop->unsaved = true;
     f.shell.defaults->set("enableDrafts", false);
+    QImage base(40, 30, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::darkGreen);
+    f.app().presentResult(CaptureResult{base, Scene(), Size{40, 30}, base, std::nullopt});
+    const QPointer<QWidget> result = f.app().resultPanel();
+    ASSERT_TRUE(result && result->isVisible());
     bool hiddenDuringQuestion = false;
     f.app().quitQuestion = [&](const QString&, const QString&) {
-        hiddenDuringQuestion = !overlay.isVisible();
+        hiddenDuringQuestion = !overlay.isVisible() && !result->isVisible();
         return QuitHost::Answer::cancel;
     };
     f.app().requestQuit();
     EXPECT_TRUE(hiddenDuringQuestion);
     EXPECT_TRUE(overlay.isVisible());
+    EXPECT_TRUE(result->isVisible());
+    f.app().dismissResult(result);
     EXPECT_EQ(f.terminations, 0);
 }
 
