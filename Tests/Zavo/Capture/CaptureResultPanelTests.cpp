@@ -121,6 +121,14 @@ TEST(CaptureResultPanel, ShowsTheResultInTheBottomRightCornerAndANewerOneReplace
     EXPECT_FALSE(f.shell.app().captureResult());
 }
 
+// Windows that edit the result's canvas (history, layers, style panel) stay above the panel it lives in.
+TEST(CaptureResultPanel, ItIsTheTaskWindowOfItsCanvas) {
+    ResultFixture fixture;
+    CaptureResultEditingView* view = fixture.present(ResultFixture::result(300, 200));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(fixture.shell.app().taskSourceWindow(view->canvas()), fixture.shell.app().resultPanel());
+}
+
 TEST(CaptureResultPanel, TheCaptureIsFittedIntoThePanelAndNeverEnlarged) {
     ResultFixture f;
     CaptureResultEditingView* large = f.present(ResultFixture::result(4000, 1000));
