@@ -26,6 +26,13 @@ FieldCompositionWatch::FieldCompositionWatch(QObject* parent) : QObject(parent) 
         application->installEventFilter(this);
 }
 
+FieldCompositionWatch& FieldCompositionWatch::shared() {
+    static QPointer<FieldCompositionWatch> watch;
+    if (!watch)
+        watch = new FieldCompositionWatch(QCoreApplication::instance());
+    return *watch;
+}
+
 FieldCompositionWatch::~FieldCompositionWatch() {
     if (QCoreApplication* application = QCoreApplication::instance())
         application->removeEventFilter(this);

@@ -20,6 +20,11 @@ public:
     explicit FieldCompositionWatch(QObject* parent = nullptr);
     ~FieldCompositionWatch() override;
 
+    // The application's own watch, made on first use and living as long as the application, for callers
+    // that only ask whether a field composes (the quit review); the application object makes it at once,
+    // so that compositions begun before any such question are known.
+    static FieldCompositionWatch& shared();
+
     // True while `field` holds pre-edit text.
     bool composing(const QWidget* field) const;
     // True while a text field of the canvas's window outside the canvas, or of one of the canvas's editing

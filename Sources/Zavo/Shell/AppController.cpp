@@ -5,6 +5,7 @@
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
 #include "Capture/SystemCopyPasteboard.h"
+#include "Document/FieldCompositionWatch.h"
 #include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitClock.h"
@@ -16,7 +17,6 @@
 #include "SharedLocalizer.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppPrivateStores.h"
-#include "Shell/CompositionWatch.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
@@ -56,7 +56,7 @@ AppController::AppController(AppServices services)
     // Last: it completes "Copy image" of the output commands with the capture panels' own copy.
     installMenuCommands();
     // Compositions are watched from the start, so that a command can leave a half-typed one alone.
-    CompositionWatch::shared();
+    FieldCompositionWatch::shared();
 }
 
 AppController::~AppController() {

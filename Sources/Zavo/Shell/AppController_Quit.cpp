@@ -1,6 +1,7 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Document/EditingAuxiliaryPresentation.h"
+#include "Document/FieldCompositionWatch.h"
 #include "Document/ImageDocument.h"
 #include "Editing/TextEditingSession.h"
 #include "Kit/ActionButton.h"
@@ -9,7 +10,6 @@
 #include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
-#include "Shell/CompositionWatch.h"
 #include "Shell/QuitReview.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -189,7 +189,7 @@ bool AppController::finishWorkflowInputs() {
     if (home() && home()->hasMarkedText())
         return false;
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (CompositionWatch::shared().isComposing(window->focusWidget()))
+        if (FieldCompositionWatch::shared().composing(window->focusWidget()))
             return false;
     QList<CanvasView*> canvases;
     for (ImageDocument* document : imageDocuments_)
