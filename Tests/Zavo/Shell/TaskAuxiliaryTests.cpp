@@ -4,6 +4,7 @@
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
+#include "Inspectors/LayerInspectorView.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
@@ -177,6 +178,28 @@ TEST_F(TaskAuxiliaryFixture, TheHistoryAndLayersWindowsComeThroughTheTaskEntry) 
     }
     for (QWidget* window : windows)
         window->close();
+    settle();
+}
+
+// A new layers window waits for an open composition to end; one already open is brought forward all the same.
+TEST_F(TaskAuxiliaryFixture, AnOpenCompositionKeepsANewLayersWindowClosed) {
+    ImageDocument& document = openShown();
+    bool composing = true;
+    const std::function<bool()> fields = document.canvas().markedFieldTextQuery;
+    document.canvas().markedFieldTextQuery = [&] {
+        return composing;
+    };
+    shell.app().showLayers(document.canvas());
+    EXPECT_EQ(layersWindow(&document.canvas()), nullptr);
+    composing = false;
+    shell.app().showLayers(document.canvas());
+    QWidget* window = layersWindow(&document.canvas());
+    ASSERT_NE(window, nullptr);
+    composing = true;
+    shell.app().showLayers(document.canvas());
+    EXPECT_EQ(layersWindow(&document.canvas()), window);
+    document.canvas().markedFieldTextQuery = fields;
+    window->close();
     settle();
 }
 
