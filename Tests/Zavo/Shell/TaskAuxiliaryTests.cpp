@@ -10,6 +10,7 @@
 #include "NotificationCenter.h"
 #include "ShellTestSupport.h"
 #include "WindowLevel.h"
+#include "Workspace/TaskCommands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -201,6 +202,28 @@ TEST_F(TaskAuxiliaryFixture, AnOpenCompositionKeepsANewLayersWindowClosed) {
     document.canvas().markedFieldTextQuery = fields;
     window->close();
     settle();
+}
+
+// The capture panel showing a task goes to the normal level while the clear-all question is up and gets
+// its level back after, whatever the answer.
+TEST_F(TaskAuxiliaryFixture, ClearAllLowersTheCapturePanelWhileItAsks) {
+    ImageDocument& document = openShown();
+    QWidget panel;
+    panel.show();
+    WindowLevel::set(&panel, 101);
+    shell.app().capturePanelWindow = [&](const CanvasView& canvas) -> QWidget* {
+        return &canvas == &document.canvas() ? &panel : nullptr;
+    };
+    TaskCommandHooks hooks = shell.app().taskCommandHooks();
+    int levelWhileAsking = -1;
+    hooks.confirm = [&](const QString&, const QString&, const QString&) {
+        levelWhileAsking = WindowLevel::of(&panel);
+        return false;
+    };
+    EXPECT_FALSE(clearTaskToInitial(document.canvas(), hooks));
+    EXPECT_EQ(levelWhileAsking, WindowLevel::normal);
+    EXPECT_EQ(WindowLevel::of(&panel), 101);
+    shell.app().capturePanelWindow = nullptr;
 }
 
 } // namespace
