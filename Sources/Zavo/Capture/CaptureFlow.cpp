@@ -1,6 +1,9 @@
 #include "Capture/CaptureFlow.h"
 
+#include "Canvas/CanvasView.h"
 #include "CaptureLatencyLog.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Localization/Localizer.h"
@@ -287,31 +290,57 @@ bool CaptureFlow::isLive(const RegionCaptureOverlay* overlay) const {
            overlay->captureID() == *captureID_ && service_.isCurrent(overlay->target());
 }
 
-void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver) {
+void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver,
+                                std::function<void()> onFinish) {
     RegionCaptureOverlay* overlay = selectionPanel_;
-    if (!isLive(overlay))
+    if (!isLive(overlay)) {
+        if (onFinish)
+            onFinish();
         return;
+    }
     const QUuid revision = overlay->regionRevision();
     const CapturedFrame frame = overlay->capturedFrame();
     const Scene scene = overlay->scene();
+    // The task's undo history goes along in the frame's pixels, so an editor opened on the region can
+    // undo what was drawn in the overlay.
+    std::optional<CanvasHistoryPersistence> history;
+    if (const auto* canvasHistory =
+            dynamic_cast<const CanvasSceneHistory*>(&overlay->canvas().model().history());
+        canvasHistory && frame.logicalSize.width > 0)
+        history =
+            canvasHistory->canvas().persistence().pixelScaled(frame.image.width() / frame.logicalSize.width);
     auto token = OperationCancellation::make();
     QPointer<RegionCaptureOverlay> guard(overlay);
     ImageWorkQueue::shared().perform<CaptureResult>(
-        token, [frame, scene, region] { return CaptureResult::prepare(frame, scene, region, std::nullopt); },
+        token,
+        [frame, scene, region, history] { return CaptureResult::prepare(frame, scene, region, history); },
         overlay,
-        [this, guard, revision, region, deliver = std::move(deliver)](AsyncResult<CaptureResult> result) {
+        [this, guard, revision, region, deliver = std::move(deliver),
+         onFinish = std::move(onFinish)](AsyncResult<CaptureResult> result) {
+            const auto finish = [&onFinish] {
+                if (onFinish)
+                    onFinish();
+            };
             if (!isLive(guard) || guard->regionRevision() != revision)
-                return; // stale: dropped without a word
+                return finish(); // stale: dropped without a word
             if (!result.hasValue()) {
                 if (!result.isCancelled())
                     toasts_.error(result.error());
-                return;
+                return finish();
             }
             // Every delivered region is the one "Repeat last region" takes again.
             const CaptureDisplayTarget& target = guard->target();
             lastRegion_ = RememberedRegion{target.screenID, target.frame, target.scale, region};
             deliver(result.get());
+            finish();
         });
+}
+
+void CaptureFlow::recordOnce(RegionCaptureOverlay& overlay, const QImage& image) {
+    if (overlay.recorded)
+        return;
+    overlay.recorded = true;
+    host_.recordHistory(image);
 }
 
 void CaptureFlow::copyRegion(const Rect& region, bool keepTask) {
@@ -325,7 +354,8 @@ void CaptureFlow::copyRegion(const Rect& region, bool keepTask) {
     const QUuid revision = overlay->regionRevision();
     QPointer<RegionCaptureOverlay> guard(overlay);
     prepareRegion(region, [this, ownership, guard, revision, keepTask](const CaptureResult& result) {
-        host_.recordHistory(result.image);
+        if (guard)
+            recordOnce(*guard, result.image);
         const ImageOutputOptions options = result.scene.outputOptions.value_or(ImageOutputOptions());
         copier_.copyComposite(result.base, result.scene, result.size, options, ownership,
                               {nullptr, nullptr, [this, guard, revision, keepTask] {

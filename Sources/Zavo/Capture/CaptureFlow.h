@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/CaptureResult.h"
+#include "Capture/CaptureSaving.h"
 #include "Capture/CaptureService.h"
 #include "Capture/ClipboardCopy.h"
 #include "Foundation/DefaultsStore.h"
@@ -45,6 +46,24 @@ public:
     virtual std::shared_ptr<OperationProgress> beginOperation(const QString& /*title*/) { return nullptr; }
     // Runs `step` once no modal dialog is up (at once when none is).
     virtual void deferUntilModalEnds(std::function<void()> step) { step(); }
+    // Writes a task's image through the application's capture saving; a host without one saves nothing.
+    virtual void saveCapture(CaptureSaveRequest /*request*/) {}
+    // Opens a delivered region in an image document with its scene and undo history, `tool` current.
+    // False, with nothing opened, while pending text input cannot be finished (the overlay then stays).
+    virtual bool openCaptureDocument(const CaptureResult& /*result*/, Tool /*tool*/) { return false; }
+    // A pin's second half: renders and encodes the prepared result off the main thread and adds it to
+    // the desktop while `stillValid` holds; `done(true)` once the sticker is there.
+    using PinStep =
+        std::function<void(const CaptureResult& result, const ImageOutputOptions& options, QUuid captureID,
+                           std::function<bool()> stillValid, std::function<void(bool pinned)> done)>;
+    // Takes the desktop's insertion point for a pin now; empty while the desktop cannot take a sticker.
+    virtual PinStep beginPin() { return {}; }
+    // The output settings a save keeps from the moment of its command; `options` none takes the
+    // preferences' own. None where the host has no output preferences.
+    virtual std::optional<OutputPreferences::Snapshot>
+    outputSnapshot(std::optional<ImageOutputOptions> /*options*/) {
+        return std::nullopt;
+    }
 };
 
 // What the user chose in the window picker: the row of the list and the mode ("Visible window
@@ -143,7 +162,20 @@ private:
     void presentCompletedCapture(const CaptureResult& result, QUuid id);
     // The overlay is the open one of the capture in flight and its display is unchanged.
     bool isLive(const RegionCaptureOverlay* overlay) const;
-    void prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver);
+    // `onFinish` runs after the delivery, or alone when the preparation is refused, dropped or failed.
+    void prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver,
+                       std::function<void()> onFinish = {});
+    // The region bar's Save (CaptureFlow_Saving.cpp): the region with its annotations goes to the
+    // output preferences' destination; the overlay stays open.
+    void saveRegion();
+    // "Open in image editor" of the region bar (CaptureFlow_Editor.cpp): the region goes to an image
+    // document with its annotations and history, and the capture ends.
+    void openRegionInEditor();
+    // "Pin to desktop" of the region bar (CaptureFlow_Editor.cpp): the region becomes a sticker on the
+    // desktop and the capture ends.
+    void pinRegion();
+    // Records a delivered region's image once per overlay.
+    void recordOnce(RegionCaptureOverlay& overlay, const QImage& image);
     // `keepTask`: the overlay stays open after the copy ("Copy and keep task").
     void copyRegion(const Rect& region, bool keepTask = false);
     // The task commands of the overlay's command bar (CaptureFlow_Commands.cpp).

@@ -1,5 +1,8 @@
 // The region overlay's command bar, as the capture flow serves it.
+#include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
 #include "Kit/UnavailableCommand.h"
 #include "Region/RegionCaptureOverlay.h"
 
@@ -22,6 +25,31 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
     };
     bar.actions.copyKeep = copy(true);
     bar.actions.copyFinish = copy(false);
+    bar.historyHooks.isTaskCanvasCurrent = [self, guard](CanvasView&) {
+        return self && self->isLive(guard);
+    };
+    bar.historyHooks.unlockRegionSelection = [self, guard](CanvasView&) {
+        return self && self->isLive(guard) && guard->unlockSelection();
+    };
+    bar.actions.save = [self] {
+        if (self)
+            self->saveRegion();
+    };
+    bar.actions.openEditor = [self] {
+        if (self)
+            self->openRegionInEditor();
+    };
+    bar.actions.pin = [self] {
+        if (self)
+            self->pinRegion();
+    };
+    bar.actions.preparingSave = [guard] {
+        return guard && guard->isPreparingSave;
+    };
+    overlay.onSave = [self] {
+        if (self)
+            self->saveRegion();
+    };
     bar.actions.cancel = [self, guard] {
         if (self && guard && guard->onCancel)
             guard->onCancel();

@@ -88,6 +88,7 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
     dimensions_->hide();
 
     commandBar_ = std::make_unique<RegionCommandBar>(*this, *canvas_, services.localizer);
+    commandBar_->center = center_;
 
     QPointer<RegionCaptureOverlay> self(this);
     canvas_->onToolChanged = [self] {
@@ -184,6 +185,8 @@ void RegionCaptureOverlay::invalidateSession() {
         return;
     invalidated_ = true;
     releaseKeyboardGrab();
+    for (auto& [id, token] : std::exchange(ownedOperations, {}))
+        token->cancel();
     canvas_->cancelGesture();
     canvas_->finishText();
     center_->post(QString::fromLatin1(didEndNotification), canvas_);
@@ -194,6 +197,7 @@ void RegionCaptureOverlay::invalidateSession() {
     onCancel = nullptr;
     onConfirm = nullptr;
     onCopy = nullptr;
+    onSave = nullptr;
 }
 
 const Scene& RegionCaptureOverlay::scene() const {
@@ -301,6 +305,11 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
             onCopy(*region);
         return;
     }
+    if (event->matches(QKeySequence::Save) && region) {
+        if (onSave)
+            onSave();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -324,6 +333,28 @@ bool RegionCaptureOverlay::eventFilter(QObject* watched, QEvent* event) {
 void RegionCaptureOverlay::hideEvent(QHideEvent* event) {
     releaseKeyboardGrab();
     QWidget::hideEvent(event);
+}
+
+bool RegionCaptureOverlay::unlockSelection() {
+    if (invalidated_ || !canvas_->finishPropertyFieldEditing() || !canvas_->finishText())
+        return false;
+    canvas_->cancelGesture();
+    model_->setSelected({});
+    auto* history = dynamic_cast<CanvasSceneHistory*>(&model_->history());
+    if (!history || !history->canvas().clearAllToInitial(true))
+        return false;
+    Scene scene = model_->scene();
+    scene.captureRegion.reset();
+    if (!model_->commit(scene, QSet<QUuid>{}))
+        return false;
+    model_->selectTool(Tool::select);
+    canvas_->setSelectionMode(true);
+    canvas_->regionHistoryActive = false;
+    canvas_->syncCaptureSelection();
+    initialSelection_.reset();
+    rebuildCommands();
+    canvas_->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 } // namespace zavo

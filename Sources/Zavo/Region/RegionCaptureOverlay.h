@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureRecords.h"
 #include "Document/Scene.h"
+#include "Foundation/OperationCancellation.h"
 #include "Region/RegionCommandBar.h"
 
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QUuid>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace zavo {
@@ -83,11 +86,24 @@ public:
     std::function<void(const Rect&)> onConfirm; // Return with a valid region
     std::function<void(const Rect&)> onCopy;    // Ctrl+C with a valid region
     std::function<void()> onSessionEnded;       // once, from invalidateSession
+    std::function<void()> onSave;               // Ctrl+S with a valid region
+
+    // The save command's state: set from the command until its save has ended or could not start.
+    bool isPreparingSave = false;
+    // The save operation that owns `isPreparingSave` once the save began.
+    std::optional<QUuid> saveOperation;
+    // The overlay's image went to the screenshot history (at most once per overlay).
+    bool recorded = false;
+    // Work started for this overlay, by operation; cancelled when the session ends.
+    std::map<QUuid, std::shared_ptr<OperationCancellation>> ownedOperations;
 
     // The command bar next to the region (RegionCommandBar); its task commands are the host's.
     RegionCommandBar& commandBar() const { return *commandBar_; }
     // Rebuilds the bar when what it shows changed, or always when forced.
     void rebuildCommands(bool force = false);
+    // "Restore initial" in the overlay: drops every annotation and step and goes back to drawing a new
+    // region. False, changing nothing, while pending input cannot be finished or the reset fails.
+    bool unlockSelection();
     // The visible part of the overlay's display, in the overlay's points.
     Rect visibleArea() const;
 

@@ -5,6 +5,7 @@
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
 #include "Localization/Localizer.h"
+#include "Properties/AnnotationPropertyBar.h"
 #include "Region/RegionCommandPlacement.h"
 
 #include <QLabel>
@@ -90,8 +91,7 @@ void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, 
         hint->setObjectName(QStringLiteral("region-selection-hint"));
         properties = annotationRow({title, hint}, 6, false);
     } else {
-        // The tool's property bar is not part of this build; the row keeps its place.
-        properties = annotationRow({}, 6, false);
+        properties = annotationProperties(canvas_.model(), canvas_);
     }
 
     const std::vector<MoreEntry> more{
@@ -141,7 +141,11 @@ void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, 
         }
         return row;
     };
-    QWidget* row1 = withDivider(fixedActionRow(toolButtons, {}));
+    QList<QWidget*> history;
+    if (center)
+        for (ActionButton* button : taskHistoryCommands(&canvas_, false, historyHooks, *center))
+            history.append(button);
+    QWidget* row1 = withDivider(fixedActionRow(toolButtons, history));
     QWidget* row3 = withDivider(fixedActionRow({ocr, import, moreButton}, {save, copyKeep, copy, cancel}));
 
     auto* panel = new CommandPanelView({row1, properties, row3});

@@ -4,6 +4,7 @@
 #include "Document/ToolKinds.h"
 #include "Foundation/Geometry.h"
 #include "Kit/CommandPanelView.h"
+#include "Workspace/TaskCommands.h"
 
 #include <QPointer>
 #include <QSet>
@@ -18,6 +19,7 @@ namespace zavo {
 
 class CanvasView;
 class Localizer;
+class NotificationCenter;
 
 // What the bar shows; a rebuild is skipped while it stays equal and the bar is still installed.
 struct RegionCommandState {
@@ -68,6 +70,10 @@ public:
     RegionCommandActions actions;
     // The overlay's live check; tool buttons do nothing while it fails.
     std::function<bool()> isLive;
+    // The history buttons' view of the task (undo, redo, restore, clear); they are shown only with a
+    // notification center to follow the canvas's history through.
+    TaskCommandHooks historyHooks;
+    NotificationCenter* center = nullptr;
 
     // `region`: the valid region, none without one. `visible`: the visible part of the display in the
     // overlay's points.

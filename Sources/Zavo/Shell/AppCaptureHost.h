@@ -27,6 +27,11 @@ public:
     void recordHistory(const QImage& image) override;
     std::shared_ptr<OperationProgress> beginOperation(const QString& title) override;
     void deferUntilModalEnds(std::function<void()> step) override;
+    void saveCapture(CaptureSaveRequest request) override;
+    bool openCaptureDocument(const CaptureResult& result, Tool tool) override;
+    PinStep beginPin() override;
+    std::optional<OutputPreferences::Snapshot>
+    outputSnapshot(std::optional<ImageOutputOptions> options) override;
 
     // ToastSink
     void toast(const QString& message) override;

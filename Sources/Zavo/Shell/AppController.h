@@ -58,6 +58,11 @@ class UserDefaults;
 class WorkspaceController;
 class WorkspaceWindow;
 class ImageInspectorController;
+class CaptureSaver;
+struct CaptureSaveRequest;
+struct CanvasHistoryPersistence;
+struct CaptureResult;
+class OutputPreferences;
 
 // What the application object is built over. Every member may be left empty: the program's own shared
 // objects are used then. Tests hand in their own defaults, data folder, dialogs and toast scheduling.
@@ -395,6 +400,33 @@ public:
     std::function<QList<QWidget*>(const CanvasView&)> desktopCompanions;
     // Brings the document's window forward now, or once a capture pause has ended.
     void presentImageDocumentAfterCapturePauseHide(ImageDocument& document);
+
+    // ---- Capture saving (Capture/AppController_CaptureSaving.cpp)
+    // Writes a capture task's image to the destination the output preferences give and announces it;
+    // the task is left as it is. Dialogs open over the request's own window, never over whichever
+    // window happens to be active.
+    void saveCapture(CaptureSaveRequest request);
+    // "yyyyMMdd-HHmmss" of now, the time part of a saved capture's proposed name.
+    static QString timestamp();
+    CaptureSaver& captureSaver();
+    // Where capture saves ask for their destination; empty uses the program's preferences.
+    OutputPreferences* captureOutputPreferences = nullptr;
+    OutputPreferences& captureOutput();
+    // Opens a capture task's image in an image document named "Screenshot", with its scene, its undo
+    // history (when given) and `tool` current, and shows it (Capture/AppController_CaptureDocuments.cpp).
+    // False, with nothing opened, while text being typed in the active document cannot be finished.
+    ImageDocument* openCaptureDocument(const QImage& image, const Scene& scene,
+                                       const std::optional<CanvasHistoryPersistence>& history, Tool tool);
+
+    // ---- Capture result panel (Capture/AppController_CaptureResult.cpp)
+    // Shows a finished capture in a new floating result panel, replacing the current one, and records
+    // it in the screenshot history.
+    void presentResult(const CaptureResult& result);
+    // Closes `panel`; when it is the current result panel, forgets it and its result.
+    void dismissResult(QWidget* panel);
+    QWidget* resultPanel() const { return resultPanel_; }
+    const CaptureResult* captureResult() const { return captureResult_.get(); }
+
     // ---- Main-menu commands and the sessions built elsewhere (AppController_MenuCommands.cpp)
     AppSessions& sessions() { return *sessions_; }
     // Gives every main-menu item without a command of its own subsystem the command it runs.
@@ -506,6 +538,9 @@ private:
 
     QPointer<ImageInspectorController> inspector_;
     std::shared_ptr<SavedImageExternalTaskContext> savedImageExternalTask_;
+    QPointer<CaptureSaver> captureSaver_;
+    QPointer<QWidget> resultPanel_;
+    std::shared_ptr<const CaptureResult> captureResult_;
     std::unique_ptr<AppSessions> sessions_ = std::make_unique<AppSessions>(AppSessions::idle());
     QList<QPointer<QAction>> desktopPauseMenuItems_;
     bool observesDesktopPauseMenus_ = false;

@@ -45,7 +45,8 @@ void AppCaptureHost::showAuthorizationGuide() {
 void AppCaptureHost::presentCompletedCapture(const CaptureResult& result) {
     lastResult_ = result;
     qCInfo(captureLog) << "capture completed:" << result.image.size();
-    app_.recordHistory(result.image);
+    // The result panel records the screenshot history when it shows the result.
+    app_.presentResult(result);
     emit app_.captureCompleted();
 }
 

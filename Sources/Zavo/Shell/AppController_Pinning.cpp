@@ -1,3 +1,4 @@
+#include "Capture/CaptureFlow.h"
 #include "Canvas/CanvasView.h"
 #include "Document/ImageDocument.h"
 #include "Pinning/DesktopPinning.h"
@@ -59,9 +60,10 @@ void AppController::pinEncodedImage(QByteArray png, double width, double height,
         return self && self->isInsertionTargetCurrent(target);
     };
     if (regionCaptureID)
-        // No region capture pins yet: one that names itself is never the live one.
-        hooks.regionCaptureCurrent = [] {
-            return false;
+        // The pinning region capture is live while it is still the capture in flight with its overlay.
+        hooks.regionCaptureCurrent = [self, id = *regionCaptureID] {
+            return self && self->captureFlow_ && self->captureFlow_->captureID() == id &&
+                   self->captureFlow_->selectionPanel();
         };
     hooks.toast = [self](const QString& key) {
         if (self)

@@ -2,9 +2,14 @@
 #include "E2EHarness.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QRect>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zavo::test {
@@ -25,6 +30,27 @@ std::optional<QByteArray> waitForClipboardPng(const E2EHarness& session, int tim
         QThread::msleep(100);
     }
     return std::nullopt;
+}
+
+// Stored output preferences that save into `folder` without asking, as the settings would write them.
+void writeFixedFolderPreferences(const E2EHarness& session, const QString& folder) {
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+    const QByteArray bookmark = QStringLiteral(R"({"path":"%1","device":%2,"inode":%3})")
+                                    .arg(QFileInfo(folder).canonicalFilePath())
+                                    .arg(static_cast<qulonglong>(status.st_dev))
+                                    .arg(static_cast<qulonglong>(status.st_ino))
+                                    .toUtf8();
+    const QString text = QStringLiteral(R"({"version":1,"values":{)"
+                                        R"("outputFolderEnabled":{"bool":true},)"
+                                        R"("outputFolderBookmark":{"data":"%1"},)"
+                                        R"("outputPrefix":{"string":"Region"}}})")
+                             .arg(QString::fromLatin1(bookmark.toBase64()));
+    const QString configFolder = session.configHome() + "/zavo.orvik.app";
+    ASSERT_TRUE(QDir().mkpath(configFolder));
+    QFile file(configFolder + "/defaults.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
 }
 
 TEST(RegionCapture, CopiesTheScreenWithoutTheProgramsOwnWindows) {
@@ -74,6 +100,42 @@ TEST(RegionCapture, CopiesTheScreenWithoutTheProgramsOwnWindows) {
     EXPECT_TRUE(session.waitForNoWindow(overlayTitle, 5000)) << session.output(zavo).toStdString();
     session.stop(zavo);
     session.stop(painter);
+}
+
+TEST(RegionCapture, TheSaveKeyWritesTheRegionIntoTheFixedFolder) {
+    E2EHarness session;
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QString folder = session.home() + "/Captures";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFixedFolderPreferences(session, folder);
+    QProcess* zavo = session.start(program);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+    ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000).has_value()) << session.output(zavo).toStdString();
+    const QRect region(120, 90, 320, 200);
+    ASSERT_EQ(session.xdotool({"mousemove", QString::number(region.left()), QString::number(region.top()),
+                               "mousedown", "1", "mousemove", "250", "200", "mousemove",
+                               QString::number(region.left() + region.width()),
+                               QString::number(region.top() + region.height()), "mouseup", "1"}),
+              0);
+    ASSERT_EQ(session.xdotool({"key", "ctrl+s"}), 0);
+
+    QString saved;
+    for (int waited = 0; saved.isEmpty() && waited < 15000; waited += 100) {
+        const QStringList names = QDir(folder).entryList({"*.png"}, QDir::Files);
+        if (names.isEmpty())
+            QThread::msleep(100);
+        else
+            saved = QDir(folder).filePath(names.constFirst());
+    }
+    ASSERT_FALSE(saved.isEmpty()) << session.output(zavo).toStdString();
+    // The configured name: the stored prefix, the date and time, the first sequence number.
+    EXPECT_TRUE(QFileInfo(saved).fileName().startsWith("Region-")) << saved.toStdString();
+    EXPECT_TRUE(QFileInfo(saved).fileName().endsWith("-0001.png")) << saved.toStdString();
+    EXPECT_EQ(QImageReader(saved).size(), region.size());
+    // Saving keeps the task: the overlay is still there.
+    EXPECT_FALSE(session.findWindows(overlayTitle).isEmpty());
+    session.stop(zavo);
 }
 
 TEST(RegionCapture, EscapeEndsTheCaptureAndANewOneStartsAtOnce) {

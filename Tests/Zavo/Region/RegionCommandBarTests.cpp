@@ -1,4 +1,5 @@
 #include "Canvas/CanvasView.h"
+#include "CanvasHistoryTestSupport.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
@@ -150,6 +151,45 @@ TEST(RegionCommandBar, SelectionModeShowsTheHintAndNoSelectedTool) {
     // Any tool leaves selection mode.
     o.toolButtons().at(2)->click();
     EXPECT_FALSE(o.overlay->canvas().selectionMode());
+}
+
+} // namespace
+} // namespace zavo
+
+namespace zavo {
+namespace {
+
+TEST(RegionCommandBar, HistoryButtonsUndoAndRestoreInitialDrawsANewRegion) {
+    Overlay o;
+    ASSERT_TRUE(o.bar());
+    for (const char* name :
+         {"task-clear-history", "task-restore-initial", "task-editing-history", "task-undo", "task-redo"})
+        EXPECT_TRUE(o.find(QString::fromLatin1(name))) << name;
+    // The capture flow's view of the task: live, and restoring means drawing a new region.
+    RegionCommandBar& bar = o.overlay->commandBar();
+    bar.historyHooks.isTaskCanvasCurrent = [](CanvasView&) {
+        return true;
+    };
+    bar.historyHooks.unlockRegionSelection = [&o](CanvasView&) {
+        return o.overlay->unlockSelection();
+    };
+    o.overlay->rebuildCommands(true);
+    CanvasView& canvas = o.overlay->canvas();
+    SceneModel& model = canvas.model();
+    ASSERT_TRUE(model.commit(test::adding(model.scene(), test::markAt(Tool::rectangle, 1050, 80))));
+    EXPECT_TRUE(o.find(QStringLiteral("task-undo"))->commandEnabled());
+    o.find(QStringLiteral("task-undo"))->click();
+    EXPECT_TRUE(model.scene().marks().isEmpty());
+    o.find(QStringLiteral("task-redo"))->click();
+    ASSERT_EQ(model.scene().marks().size(), 1);
+
+    // Restore initial in the overlay drops the annotations and the region: the user draws a new one.
+    o.find(QStringLiteral("task-restore-initial"))->click();
+    EXPECT_TRUE(model.scene().marks().isEmpty());
+    EXPECT_TRUE(canvas.selectionMode());
+    EXPECT_FALSE(o.overlay->validRegion());
+    EXPECT_FALSE(o.overlay->initialSelection());
+    EXPECT_FALSE(o.bar());
 }
 
 } // namespace

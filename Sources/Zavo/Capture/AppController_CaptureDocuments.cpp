@@ -1,0 +1,49 @@
+// Opening a capture task in an image document: the image, its annotations and its undo history.
+#include "Canvas/CanvasView.h"
+#include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
+#include "Localization/Localizer.h"
+#include "NotificationCenter.h"
+#include "Shell/AppCaptureHost.h"
+#include "Shell/AppController.h"
+
+namespace zavo {
+
+ImageDocument* AppController::openCaptureDocument(const QImage& image, const Scene& scene,
+                                                  const std::optional<CanvasHistoryPersistence>& history,
+                                                  Tool tool) {
+    // Text still being typed in the active document is finished first; if it cannot be, nothing opens.
+    if (ImageDocument* active = activeDocument(); active && !active->canvas().finishText())
+        return nullptr;
+    LoadedDocument loaded;
+    loaded.image = image;
+    loaded.scene = scene;
+    loaded.name = localizer_->string(QStringLiteral("Screenshot"));
+    std::shared_ptr<OpenDocument> opened = makeImageDocument(std::move(loaded));
+    ImageDocument* document = imageDocuments_.last();
+    if (history) {
+        // The task's undo steps go along; a history that cannot be taken over leaves the document
+        // with the image and scene alone, and says why.
+        try {
+            document->history().adoptPersistence(*history);
+            document->canvas().updateImage(document->base(), document->size());
+        } catch (...) {
+            error(std::current_exception());
+        }
+    }
+    documents_.push_back(opened);
+    setupMenu();
+    center_->post(workspaceDocumentsDidChange, this);
+    document->model().selectTool(tool);
+    document->rebuildUI();
+    opened->show();
+    scheduleDraftSave();
+    return document;
+}
+
+bool AppCaptureHost::openCaptureDocument(const CaptureResult& result, Tool tool) {
+    return app_.openCaptureDocument(result.base, result.scene, result.history, tool) != nullptr;
+}
+
+} // namespace zavo

@@ -1,0 +1,78 @@
+// The region bar's "Open in image editor" and "Pin to desktop": the region leaves the overlay for an
+// image document of its own, or for the desktop as a sticker.
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Editing/SceneModel.h"
+#include "Region/RegionCaptureOverlay.h"
+
+namespace zavo {
+
+void CaptureFlow::openRegionInEditor() {
+    RegionCaptureOverlay* overlay = selectionPanel_;
+    if (!isLive(overlay) || host_.isModalUp())
+        return;
+    CanvasView& canvas = overlay->canvas();
+    if (!canvas.finishPropertyFieldEditing() || !canvas.finishText())
+        return;
+    const auto region = overlay->validRegion();
+    if (!region)
+        return;
+    canvas.cancelGesture();
+    canvas.setSelectionMode(false);
+    overlay->rebuildCommands();
+    QPointer<CaptureFlow> self(this);
+    QPointer<RegionCaptureOverlay> guard(overlay);
+    prepareRegion(*region, [self, guard](const CaptureResult& result) {
+        if (!self || !guard)
+            return;
+        // The document starts with the tool the user had in the overlay.
+        if (!self->host_.openCaptureDocument(result, guard->canvas().model().tool()))
+            return;
+        self->cancelCapture();
+    });
+}
+
+void CaptureFlow::pinRegion() {
+    RegionCaptureOverlay* overlay = selectionPanel_;
+    if (!isLive(overlay))
+        return;
+    CaptureFlowHost::PinStep pin = host_.beginPin();
+    if (!pin)
+        return;
+    const auto region = overlay->validRegion();
+    if (!region)
+        return;
+    const Scene& scene = overlay->scene();
+    const std::optional<OutputPreferences::Snapshot> snapshot = host_.outputSnapshot(scene.outputOptions);
+    const ImageOutputOptions options =
+        scene.outputOptions ? *scene.outputOptions
+                            : (snapshot ? snapshot->options : overlay->canvas().initialOutputOptions);
+    // The sticker is made of what the user sees now: no gesture or selection mode carries on.
+    overlay->canvas().cancelGesture();
+    overlay->canvas().setSelectionMode(false);
+    overlay->rebuildCommands();
+    const QUuid id = overlay->captureID();
+    QPointer<CaptureFlow> self(this);
+    QPointer<RegionCaptureOverlay> guard(overlay);
+    prepareRegion(*region, [self, guard, pin, options, id](const CaptureResult& result) {
+        if (!self || !guard)
+            return;
+        // Drawing, moving the region or any end of the task while the sticker is made drops it.
+        const QUuid stateRevision = guard->canvas().currentRevision();
+        const QUuid regionRevision = guard->regionRevision();
+        const auto stillValid = [self, guard, stateRevision, regionRevision] {
+            if (!self || !self->isLive(guard))
+                return false;
+            CanvasView& canvas = guard->canvas();
+            return canvas.currentRevision() == stateRevision && guard->regionRevision() == regionRevision &&
+                   !canvas.selectionMode() && !canvas.textMark() && !canvas.gestureIsCurrent() &&
+                   !canvas.hasMarkedFieldText() && !canvas.hasPendingPropertyField();
+        };
+        pin(result, options, id, stillValid, [self, guard, id](bool pinned) {
+            if (pinned && self && self->isLive(guard) && self->captureID_ == id)
+                self->cancelCapture();
+        });
+    });
+}
+
+} // namespace zavo

@@ -1,0 +1,322 @@
+#include "Capture/CaptureResultPanel.h"
+
+#include "Canvas/CanvasFrameHost.h"
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureResultLayout.h"
+#include "Capture/ClipboardCopy.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
+#include "Kit/ActionButton.h"
+#include "Kit/CommandPanelView.h"
+#include "Kit/CommandRows.h"
+#include "Kit/UnavailableCommand.h"
+#include "Localization/Localizer.h"
+#include "NotificationCenter.h"
+#include "Properties/AnnotationPropertyBar.h"
+#include "Region/RegionCommandBar.h"
+#include "Shell/AppController.h"
+#include "UserDefaults.h"
+#include "Workspace/TaskCommands.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace zavo {
+
+CaptureResultPanel::CaptureResultPanel()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("capture-result-panel"));
+    // The window's name lets the window system's tools (and end-to-end tests) find the panel.
+    setWindowTitle(QStringLiteral("Zavo capture result"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAutoFillBackground(true);
+}
+
+CaptureResultEditingView* CaptureResultPanel::content() const {
+    return findChild<CaptureResultEditingView*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void CaptureResultPanel::closeEvent(QCloseEvent* event) {
+    // The application ends the panel itself (dismissResult), which hides it.
+    event->ignore();
+    if (onCloseRequested)
+        onCloseRequested();
+}
+
+CaptureResultEditingView::CaptureResultEditingView(AppController& app, CaptureResultPanel& panel,
+                                                   const CaptureResult& result)
+    : QWidget(&panel), app_(&app), panel_(&panel), result_(result) {
+    outputSnapshot_ = app.captureOutput().snapshot();
+    setObjectName(QStringLiteral("capture-result-editor"));
+
+    Scene scene = result.scene;
+    // A scene that brings no output options is saved and copied with the settings of now.
+    if (!scene.outputOptions)
+        scene.outputOptions = outputSnapshot_.options;
+    auto history = std::make_unique<CanvasHistory>(scene);
+    history->setInitialImage(result.base, std::nullopt);
+    bool adopted = false;
+    if (result.history) {
+        // A history that cannot be taken over leaves the plain result, and says why once.
+        try {
+            history->adoptPersistence(*result.history);
+            adopted = true;
+        } catch (...) {
+            app.error(std::current_exception());
+        }
+    }
+    NotificationCenter& center = app.notifications();
+    model_ = std::make_unique<SceneModel>(std::make_unique<CanvasSceneHistory>(std::move(history), center),
+                                          app.defaults(), center);
+    model_->selectTool(Tool::select);
+    canvas_ = new CanvasView(*model_, result.size, result.base, center);
+    canvas_->setObjectName(QStringLiteral("capture-result-canvas"));
+    canvas_->localizer = &app.localizer();
+    canvas_->initialOutputOptions = outputSnapshot_.options;
+    canvas_->outsideFrameHosted = true;
+    if (adopted)
+        canvas_->updateImage(editingBase(), editingSize());
+    frameHost_ = new CanvasFrameHost(*canvas_, center);
+
+    const QRect frame = panel.rect();
+    setGeometry(0, 0, frame.width(), frame.height());
+
+    auto* layers = commandTextButton(QStringLiteral("Layers"), QStringLiteral("square.3.layers"), [this] {
+        if (isCurrent() && app_)
+            app_->showLayers(*canvas_);
+    });
+    layers->setParent(this);
+    layers->setObjectName(QStringLiteral("capture-result-layers"));
+    heading_ = new QLabel(text(heading), this);
+    heading_->setObjectName(QStringLiteral("capture-result-heading"));
+    QFont font = heading_->font();
+    font.setPointSizeF(12);
+    font.setWeight(QFont::DemiBold);
+    heading_->setFont(font);
+    preview_ = new QScrollArea(this);
+    preview_->setObjectName(QStringLiteral("capture-result-preview"));
+    preview_->setWidgetResizable(false);
+    preview_->setAlignment(Qt::AlignCenter);
+    preview_->setFrameShape(QFrame::NoFrame);
+    preview_->setWidget(frameHost_);
+
+    QPointer<CaptureResultEditingView> self(this);
+    canvas_->onError = [self](const std::exception& error) {
+        if (self && self->isCurrent() && self->app_)
+            self->app_->error(std::make_exception_ptr(std::runtime_error(error.what())));
+    };
+    canvas_->onToolChanged = [self] {
+        if (self)
+            self->rebuildCommands();
+    };
+    canvas_->onCopyImage = [self] {
+        if (self)
+            self->copyImage();
+    };
+    model_->changed = [self] {
+        if (!self || self->invalidated_)
+            return;
+        // History steps may carry their own image (a crop): the canvas shows it at once.
+        self->canvas_->updateImage(self->editingBase(), self->editingSize());
+        self->canvas_->setZoom(self->canvas_->zoom());
+        self->frameHost_->refresh(true);
+        self->canvas_->update();
+        self->rebuildCommands();
+    };
+    rebuildCommands();
+}
+
+CaptureResultEditingView::~CaptureResultEditingView() = default;
+
+QString CaptureResultEditingView::text(const QString& key) const {
+    return app_ ? app_->localizer().string(key) : key;
+}
+
+QImage CaptureResultEditingView::editingBase() const {
+    const auto& history = static_cast<const CanvasSceneHistory&>(model_->history()).canvas();
+    return history.state().base ? *history.state().base : result_.base;
+}
+
+Size CaptureResultEditingView::editingSize() const {
+    const auto& history = static_cast<const CanvasSceneHistory&>(model_->history()).canvas();
+    return history.state().size ? *history.state().size : result_.size;
+}
+
+bool CaptureResultEditingView::isCurrent() const {
+    return !invalidated_ && app_ && panel_ && app_->resultPanel() == panel_ && panel_->content() == this;
+}
+
+bool CaptureResultEditingView::canvasIdle() const {
+    return !canvas_->selectionMode() && !canvas_->textMark() && !canvas_->gestureIsCurrent() &&
+           !canvas_->hasMarkedFieldText() && !canvas_->hasPendingPropertyField();
+}
+
+ImageOutputOptions CaptureResultEditingView::outputOptions() const {
+    return model_->scene().outputOptions.value_or(canvas_->initialOutputOptions);
+}
+
+void CaptureResultEditingView::unavailable(const QString& key) {
+    if (app_ && isCurrent())
+        app_->toast(unavailableCommandMessage(text(key)));
+}
+
+void CaptureResultEditingView::rebuildCommands() {
+    if (invalidated_ || !app_)
+        return;
+    // A composition in a property field would lose its text with its field.
+    if (canvas_->hasMarkedFieldText())
+        return;
+    if (commands_)
+        commands_->deleteLater();
+
+    const Scene& scene = model_->scene();
+    QPointer<CaptureResultEditingView> self(this);
+    QList<QWidget*> tools;
+    for (const Tool tool : RegionCommandBar::tools())
+        tools.append(annotationToolButton(tool, scene, tool == model_->tool(), [self, tool] {
+            if (!self || !self->canvas_->finishText())
+                return;
+            self->canvas_->cancelGesture();
+            self->model_->selectTool(self->model_->tool() == tool ? Tool::select : tool);
+            self->canvas_->setFocus(Qt::OtherFocusReason);
+        }));
+    TaskCommandHooks hooks;
+    hooks.isTaskCanvasCurrent = [self](CanvasView&) {
+        return self && self->isCurrent();
+    };
+    for (ActionButton* button : taskHistoryCommands(canvas_, false, hooks, app_->notifications()))
+        tools.append(button);
+    // Commands whose subsystems this build does not have yet say so instead of doing nothing.
+    const auto later = [self](const QString& key) {
+        return [self, key] {
+            if (self)
+                self->unavailable(key);
+        };
+    };
+    const std::vector<MoreEntry> more{
+        {QStringLiteral("General settings"), QStringLiteral("slider.horizontal.3"),
+         later(QStringLiteral("General settings"))},
+        {QStringLiteral("Pin to desktop"), QStringLiteral("pin"),
+         [self] {
+             if (self)
+                 self->pinToDesktop();
+         }},
+        {QStringLiteral("Magnifier and color picker"), QStringLiteral("eyedropper"),
+         later(QStringLiteral("Magnifier and color picker"))},
+        {QStringLiteral("Open in image editor"), QStringLiteral("square.and.pencil"),
+         [self] {
+             if (self)
+                 self->openDocument();
+         }},
+        {QStringLiteral("Layers"), QStringLiteral("square.3.layers.3d"),
+         [self] {
+             if (self && self->app_)
+                 self->app_->showLayers(*self->canvas_);
+         }},
+    };
+    ActionButton* moreButton = commandMoreButton(more);
+    moreButton->setObjectName(QStringLiteral("task-more"));
+    ActionButton* ocr = commandTextButton(QStringLiteral("OCR"), QStringLiteral("text.viewfinder"),
+                                          later(QStringLiteral("OCR")));
+    ActionButton* import =
+        commandTextButton(QStringLiteral("Import from clipboard"), QStringLiteral("doc.on.clipboard"),
+                          later(QStringLiteral("Import from clipboard")));
+    auto* ready = new QLabel(text(heading));
+    QFont small = ready->font();
+    small.setPointSizeF(11);
+    ready->setFont(small);
+    ActionButton* save =
+        commandPrimaryButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"), [self] {
+            if (!self || !self->canvas_->finishText() || !self->canvas_->finishPropertyFieldEditing())
+                return;
+            self->saveImage(self->editingBase(), self->model_->scene());
+        });
+    save->setObjectName(QStringLiteral("capture-result-save"));
+    save->setAccessibleName(text(QStringLiteral("Save…")));
+    save->setCommandToolTip(text(QStringLiteral("Save…")));
+    ActionButton* copy = commandPrimaryButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), [self] {
+        if (self)
+            self->copyImage();
+    });
+    copy->setObjectName(QStringLiteral("capture-result-copy"));
+    copy->setAccessibleName(text(QStringLiteral("Copy image")));
+    ActionButton* cancel = commandIconButton(QStringLiteral("Cancel"), QStringLiteral("xmark"), [self] {
+        if (self)
+            self->cancel();
+    });
+    cancel->setObjectName(QStringLiteral("capture-result-cancel"));
+
+    const auto withDivider = [](QWidget* row) {
+        if (auto* stackView = row->findChild<CommandStack*>()) {
+            auto* divider = new CommandGroupDivider;
+            divider->setObjectName(QStringLiteral("command-group-divider"));
+            stackView->insertArrangedView(1, divider);
+            applyCommandGroupDividerSpacing(stackView);
+        }
+        return row;
+    };
+    QWidget* row1 = withDivider(fixedActionRow(tools, {}));
+    QWidget* row2 = annotationProperties(*model_, *canvas_);
+    QWidget* row3 = withDivider(fixedActionRow({ocr, import, moreButton, ready}, {save, copy, cancel}));
+    auto* panel = new CommandPanelView({row1, row2, row3});
+    panel->setObjectName(QStringLiteral("capture-result-commands"));
+    panel->setParent(this);
+    panel->show();
+    commands_ = panel;
+    resizeEvent(nullptr);
+}
+
+void CaptureResultEditingView::resizeEvent(QResizeEvent* event) {
+    if (event)
+        QWidget::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    if (auto* layers = findChild<ActionButton*>(QStringLiteral("capture-result-layers"))) {
+        const QSize hint = layers->sizeHint();
+        layers->setGeometry(w - 16 - hint.width(), 8, hint.width(), hint.height());
+    }
+    heading_->move(16, 12);
+    heading_->adjustSize();
+    const int barHeight = commands_ ? commands_->preferredCommandSize().height() : 0;
+    if (commands_)
+        commands_->setGeometry(12, h - 12 - barHeight, std::max(0, w - 24), barHeight);
+    const int top = heading_->geometry().bottom() + 1 + 10;
+    const int bottom = commands_ ? h - 12 - barHeight - 12 : h - 12;
+    preview_->setGeometry(12, top, std::max(0, w - 24), std::max(0, bottom - top));
+    fitZoom();
+}
+
+void CaptureResultEditingView::fitZoom() {
+    if (invalidated_ || !canvasIdle())
+        return;
+    const QSize content = preview_->viewport()->size();
+    frameHost_->refresh(true);
+    const Size padding = frameHost_->logicalPadding();
+    const auto zoom = CaptureResultLayout::fitZoom(
+        canvas_->logicalSize(), std::max(padding.width, padding.height),
+        Size{static_cast<double>(content.width()), static_cast<double>(content.height())});
+    if (zoom && std::abs(canvas_->zoom() - *zoom) > 0.001) {
+        canvas_->setZoom(*zoom);
+        frameHost_->refresh(true);
+    }
+}
+
+void CaptureResultEditingView::invalidateSession() {
+    if (invalidated_)
+        return;
+    invalidated_ = true;
+    for (auto& [id, token] : std::exchange(ownedOperations_, {}))
+        token->cancel();
+    // A copy still in flight must no longer reach the pasteboard.
+    if (ownedClipboardID_ && app_ && *ownedClipboardID_ == app_->clipboardCopier().clipboardID())
+        app_->clipboardCopier().renewClipboardID();
+    ownedClipboardID_.reset();
+    canvas_->cancelGesture();
+    canvas_->cancelText();
+}
+
+} // namespace zavo

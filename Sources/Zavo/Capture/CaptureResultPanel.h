@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Capture/CaptureResult.h"
+#include "Kit/CommandPanelView.h"
+#include "Output/OutputPreferences.h"
+
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+
+namespace zavo {
+
+class AppController;
+class CanvasFrameHost;
+class CanvasView;
+class SceneModel;
+class CaptureResultEditingView;
+
+// The floating window of a finished full-screen or window capture (or a confirmed region): frameless,
+// above other windows, never taking the focus when it appears. Closing it asks the application to
+// dismiss it, so it ends like every other way out.
+class CaptureResultPanel : public QWidget {
+    Q_OBJECT
+public:
+    CaptureResultPanel();
+    CaptureResultEditingView* content() const;
+
+    // The window asked to close (the window manager's close); the application dismisses the panel.
+    std::function<void()> onCloseRequested;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+// The content of the result panel: the capture on an annotation canvas, fitted into a scroll area,
+// with the tools, the property bar and the task commands below it. Every command acts only while the
+// view is current: not ended, and still the content of the application's result panel.
+class CaptureResultEditingView : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString heading = QStringLiteral("Screenshot ready");
+
+    CaptureResultEditingView(AppController& app, CaptureResultPanel& panel, const CaptureResult& result);
+    ~CaptureResultEditingView() override;
+
+    const CaptureResult& result() const { return result_; }
+    SceneModel& model() const { return *model_; }
+    CanvasView& canvas() const { return *canvas_; }
+    CanvasFrameHost& frameHost() const { return *frameHost_; }
+    CommandPanelView* commands() const { return commands_; }
+    bool isInvalidated() const { return invalidated_; }
+    // The base image and size of the history's current state (a crop in the history changes them),
+    // else the result's.
+    QImage editingBase() const;
+    Size editingSize() const;
+    bool isCurrent() const;
+    // Not selecting, no text editor, no drag, no composition or pending edit in a property field.
+    bool canvasIdle() const;
+    const std::map<QUuid, std::shared_ptr<OperationCancellation>>& ownedOperations() const {
+        return ownedOperations_;
+    }
+
+    void rebuildCommands();
+    // Fits the canvas into the scroll area, never above 1:1, unless the user is in the middle of work.
+    void fitZoom();
+    // The one-time end: pending work is cancelled and the canvas lets go of unfinished input.
+    void invalidateSession();
+
+    // ---- commands (CaptureResultPanel_Commands.cpp)
+    void saveImage(const QImage& image, const Scene& scene);
+    void copyImage();
+    void openDocument();
+    void pinToDesktop();
+    void cancel();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString text(const QString& key) const;
+    ImageOutputOptions outputOptions() const;
+    void unavailable(const QString& key);
+
+    QPointer<AppController> app_;
+    QPointer<CaptureResultPanel> panel_;
+    OutputPreferences::Snapshot outputSnapshot_;
+    CaptureResult result_;
+    std::unique_ptr<SceneModel> model_;
+    CanvasView* canvas_ = nullptr;
+    CanvasFrameHost* frameHost_ = nullptr;
+    QScrollArea* preview_ = nullptr;
+    QLabel* heading_ = nullptr;
+    QPointer<CommandPanelView> commands_;
+    bool invalidated_ = false;
+    std::map<QUuid, std::shared_ptr<OperationCancellation>> ownedOperations_;
+    std::optional<QUuid> ownedClipboardID_;
+};
+
+} // namespace zavo

@@ -1,0 +1,235 @@
+#include "../Shell/ShellTestSupport.h"
+#include "Canvas/CanvasFrameHost.h"
+#include "Canvas/CanvasView.h"
+#include "CanvasHistoryTestSupport.h"
+#include "Capture/CaptureResultLayout.h"
+#include "Capture/CaptureResultPanel.h"
+#include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
+#include "Kit/ActionButton.h"
+#include "MemoryDefaults.h"
+#include "Output/OutputDestination.h"
+#include "Output/OutputPreferences.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QImageReader>
+#include <QMimeData>
+#include <QScreen>
+#include <QScrollArea>
+#include <gtest/gtest.h>
+
+namespace zavo::test {
+namespace {
+
+// An application object whose capture saves go to recorded dialogs over memory defaults.
+struct ResultFixture {
+    ResultFixture() {
+        OutputPreferences::Services dialogs;
+        dialogs.savePanel = [this](QWidget* source, QWidget*, const QString&, ImageOutputFormat) {
+            panelSources.push_back(source);
+            return panelChoice;
+        };
+        dialogs.alert = [](const QString&, const QString&, const QStringList&) {
+            return -1;
+        };
+        dialogs.modalRunning = [] {
+            return false;
+        };
+        dialogs.deferUntilFinished = [](std::function<void()> action) {
+            action();
+        };
+        preferences = std::make_unique<OutputPreferences>(defaults, nullptr, dialogs);
+        shell.app().captureOutputPreferences = preferences.get();
+        folder = shell.folder.filePath("captures");
+        QDir().mkpath(folder);
+    }
+    ~ResultFixture() {
+        if (shell.app().resultPanel())
+            shell.app().dismissResult(shell.app().resultPanel());
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+            delete document;
+    }
+    static CaptureResult result(int w, int h, QColor colour = Qt::darkGreen) {
+        QImage base(w, h, QImage::Format_ARGB32_Premultiplied);
+        base.fill(colour);
+        return CaptureResult{base, Scene(), Size{double(w), double(h)}, base, std::nullopt};
+    }
+    CaptureResultEditingView* present(const CaptureResult& shown) {
+        shell.app().presentResult(shown);
+        auto* panel = qobject_cast<CaptureResultPanel*>(shell.app().resultPanel());
+        return panel ? panel->content() : nullptr;
+    }
+    static ActionButton* button(QWidget* view, const char* name) {
+        return view->findChild<ActionButton*>(QString::fromLatin1(name));
+    }
+    void useFixedFolder() {
+        defaults.values.insert_or_assign(OutputPreferences::folderEnabledKey, true);
+        defaults.values.insert_or_assign(OutputPreferences::folderBookmarkKey,
+                                         OutputFolderBookmark::make(folder).toData());
+    }
+    QStringList files() const { return QDir(folder).entryList(QDir::Files); }
+
+    ShellFixture shell;
+    MemoryDefaults defaults;
+    std::unique_ptr<OutputPreferences> preferences;
+    QString folder;
+    std::optional<QString> panelChoice;
+    std::vector<QWidget*> panelSources;
+};
+
+TEST(CaptureResultPanel, ShowsTheResultInTheBottomRightCornerAndANewerOneReplacesIt) {
+    ResultFixture f;
+    CaptureResultEditingView* first = f.present(ResultFixture::result(300, 200));
+    ASSERT_TRUE(first);
+    QWidget* panel = f.shell.app().resultPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(first->objectName(), "capture-result-editor");
+    EXPECT_EQ(first->canvas().objectName(), "capture-result-canvas");
+    ASSERT_TRUE(f.shell.app().captureResult());
+    EXPECT_EQ(f.shell.app().captureResult()->image.size(), QSize(300, 200));
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    const Size expected =
+        CaptureResultLayout::panelSize(Rect(visible.x(), visible.y(), visible.width(), visible.height()));
+    EXPECT_EQ(panel->size(), QSize(int(expected.width), int(expected.height)));
+    EXPECT_EQ(panel->geometry().right() + 1, visible.x() + visible.width() - 20);
+    EXPECT_EQ(panel->geometry().bottom() + 1, visible.y() + visible.height() - 20);
+    EXPECT_TRUE(first->isCurrent());
+    // Every command of the bar is there.
+    for (const char* name :
+         {"capture-result-save", "capture-result-copy", "capture-result-cancel", "task-more"})
+        EXPECT_TRUE(ResultFixture::button(first, name)) << name;
+
+    QPointer<CaptureResultEditingView> firstView(first);
+    CaptureResultEditingView* second = f.present(ResultFixture::result(40, 30));
+    ASSERT_TRUE(second);
+    EXPECT_NE(f.shell.app().resultPanel(), panel);
+    EXPECT_FALSE(panel->isVisible());
+    ASSERT_TRUE(firstView);
+    EXPECT_TRUE(firstView->isInvalidated());
+    EXPECT_FALSE(firstView->isCurrent());
+    EXPECT_TRUE(second->isCurrent());
+    EXPECT_EQ(f.shell.app().captureResult()->image.size(), QSize(40, 30));
+
+    // Dismissing a panel that is no longer current leaves the current one alone.
+    f.shell.app().dismissResult(panel);
+    EXPECT_TRUE(second->isCurrent());
+    ResultFixture::button(second, "capture-result-cancel")->click();
+    EXPECT_FALSE(f.shell.app().resultPanel());
+    EXPECT_FALSE(f.shell.app().captureResult());
+}
+
+TEST(CaptureResultPanel, TheCaptureIsFittedIntoThePanelAndNeverEnlarged) {
+    ResultFixture f;
+    CaptureResultEditingView* large = f.present(ResultFixture::result(4000, 1000));
+    ASSERT_TRUE(large);
+    const QSize viewport = large->findChild<QScrollArea*>()->viewport()->size();
+    const double padding =
+        std::max(large->frameHost().logicalPadding().width, large->frameHost().logicalPadding().height);
+    const double expected = std::max(
+        std::min({viewport.width() / (4000 + 2 * padding), viewport.height() / (1000 + 2 * padding), 1.0}),
+        0.03);
+    EXPECT_NEAR(large->canvas().zoom(), expected, 0.001);
+    EXPECT_LT(large->canvas().zoom(), 0.2);
+    CaptureResultEditingView* small = f.present(ResultFixture::result(50, 40));
+    ASSERT_TRUE(small);
+    EXPECT_DOUBLE_EQ(small->canvas().zoom(), 1.0);
+}
+
+TEST(CaptureResultPanel, SaveWritesTheAnnotatedImageAndKeepsThePanel) {
+    ResultFixture f;
+    f.useFixedFolder();
+    CaptureResultEditingView* view = f.present(ResultFixture::result(120, 90));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->model().commit(adding(view->model().scene(), markAt(Tool::rectangle, 10, 10))));
+    ResultFixture::button(view, "capture-result-save")->click();
+    ASSERT_TRUE(spinUntil([&] { return f.files().size() == 1 && view->ownedOperations().empty(); }));
+    const QStringList written = f.files();
+    EXPECT_TRUE(written[0].startsWith("Zavo-"));
+    const QImage saved = QImageReader(QDir(f.folder).filePath(written[0])).read();
+    EXPECT_EQ(saved.size(), QSize(120, 90));
+    // The panel and its annotations stay as they were.
+    EXPECT_TRUE(view->isCurrent());
+    EXPECT_EQ(view->model().scene().marks().size(), 1);
+    EXPECT_TRUE(f.shell.alerts.empty());
+}
+
+// The fault this guards against: a save from the result panel used whichever window was active (or a
+// region overlay of a newer capture) for its save panel and its ownership.
+TEST(CaptureResultPanel, SaveAsksOverThePanelNotTheActiveWindow) {
+    ResultFixture f;
+    CaptureResultEditingView* view = f.present(ResultFixture::result(60, 40));
+    ASSERT_TRUE(view);
+    QWidget other;
+    new QWidget(&other);
+    other.show();
+    other.activateWindow();
+    f.panelChoice = QDir(f.folder).filePath("panel.png");
+    ResultFixture::button(view, "capture-result-save")->click();
+    ASSERT_TRUE(spinUntil([&] { return !f.panelSources.empty() && view->ownedOperations().empty(); }));
+    ASSERT_EQ(f.panelSources.size(), 1u);
+    EXPECT_EQ(f.panelSources[0], f.shell.app().resultPanel());
+    EXPECT_TRUE(QFileInfo::exists(QDir(f.folder).filePath("panel.png")));
+}
+
+TEST(CaptureResultPanel, CopyPutsThePngOnTheClipboardAndClosesThePanel) {
+    ResultFixture f;
+    CaptureResultEditingView* view = f.present(ResultFixture::result(64, 48));
+    ASSERT_TRUE(view);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    ResultFixture::button(view, "capture-result-copy")->click();
+    ASSERT_TRUE(spinUntil([&] { return !f.shell.app().resultPanel(); }));
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data && data->hasFormat("image/png"));
+    EXPECT_EQ(QImage::fromData(data->data("image/png"), "PNG").size(), QSize(64, 48));
+}
+
+TEST(CaptureResultPanel, OpenInTheEditorCarriesImageToolAndHistoryAndClosesThePanel) {
+    ResultFixture f;
+    CaptureResultEditingView* view = f.present(ResultFixture::result(80, 60));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->model().commit(adding(view->model().scene(), markAt(Tool::ellipse, 5, 5))));
+    view->model().selectTool(Tool::arrow);
+    view->openDocument();
+    EXPECT_FALSE(f.shell.app().resultPanel());
+    ASSERT_EQ(f.shell.app().imageDocuments().size(), 1);
+    ImageDocument* document = f.shell.app().imageDocuments().first();
+    EXPECT_EQ(document->name(), "Screenshot");
+    EXPECT_EQ(document->base().size(), QSize(80, 60));
+    EXPECT_EQ(document->model().tool(), Tool::arrow);
+    EXPECT_EQ(document->model().scene().marks().size(), 1);
+    // The mark drawn in the panel can be undone in the editor.
+    ASSERT_TRUE(document->history().canUndo());
+    document->undo();
+    EXPECT_TRUE(document->model().scene().marks().isEmpty());
+}
+
+// A region's result carries the overlay's history with the crop as its last step; the editor opens on
+// the cut image and can undo back through the crop to what was drawn on the whole display.
+TEST(CaptureResultPanel, AnEditorOpenedOnACutRegionCanUndoTheOverlaysSteps) {
+    ResultFixture f;
+    const QImage display = quadrants(200, 100);
+    CapturedFrame frame;
+    frame.image = display;
+    frame.logicalSize = Size{200, 100};
+    CanvasHistory overlay(Scene{});
+    overlay.setInitialImage(display, Size{200, 100});
+    ASSERT_TRUE(overlay.commit(adding(overlay.currentScene(), markAt(Tool::rectangle, 110, 10))));
+    const CaptureResult cut =
+        CaptureResult::prepare(frame, overlay.currentScene(), Rect(100, 0, 100, 50), overlay.persistence());
+    ImageDocument* document = f.shell.app().openCaptureDocument(cut.base, cut.scene, cut.history, Tool::pen);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->base().size(), QSize(100, 50));
+    EXPECT_EQ(document->model().tool(), Tool::pen);
+    EXPECT_EQ(document->model().scene().marks().size(), 1);
+    ASSERT_TRUE(document->history().canUndo());
+    document->undo(); // the crop
+    EXPECT_EQ(document->base().size(), QSize(200, 100));
+    document->undo(); // the mark
+    EXPECT_TRUE(document->model().scene().marks().isEmpty());
+}
+
+} // namespace
+} // namespace zavo::test
