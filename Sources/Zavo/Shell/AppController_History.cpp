@@ -43,6 +43,16 @@ TaskCommandHooks AppController::taskCommandHooks() {
     hooks.isTaskCanvasCurrent = [self](CanvasView& canvas) {
         return self && isTaskCanvasCurrent(*self, self->sessions(), canvas);
     };
+    // Clear-all lowers the capture panel that shows the canvas while its question is up.
+    hooks.capturePanel = [self](CanvasView& canvas) -> QWidget* {
+        if (!self)
+            return nullptr;
+        if (RegionCaptureOverlay* overlay = self->captureFlow().selectionPanel())
+            if (&overlay->canvas() == &canvas && self->captureFlow().captureID() == overlay->captureID() &&
+                !overlay->isInvalidated())
+                return overlay;
+        return self->capturePanelWindow ? self->capturePanelWindow(canvas) : nullptr;
+    };
     hooks.showEditingHistory = [self](CanvasView& canvas, bool) {
         if (self)
             self->showEditingHistory(canvas);

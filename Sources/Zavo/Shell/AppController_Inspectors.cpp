@@ -80,6 +80,13 @@ void AppController::showLayers(CanvasView& canvas) {
     ImageDocument* document = documentOf(canvas);
     if (!document)
         return;
+    // A window opened before is only brought forward; a new one starts from committed text, with no
+    // composition open and no gesture under way.
+    if (!layersWindow(&canvas)) {
+        if (!canvas.finishText() || canvas.hasMarkedFieldText())
+            return;
+        canvas.cancelGesture();
+    }
     const QPointer<AppController> self(this);
     LayerInspectorHost host;
     host.toast = [self](const QString& message) {

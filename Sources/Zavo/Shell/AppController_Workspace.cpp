@@ -150,10 +150,25 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
     actions.showDesktop = unavailable(self, "Desktop annotation");
     actions.scrollingCapture = unavailable(self, "Scrolling capture…");
     actions.beginLongScreenshot = unavailable(self, "Manual long screenshot");
-    for (std::function<void()>* desktop :
-         {&actions.desktopShow, &actions.desktopTogglePause, &actions.desktopToggle,
-          &actions.desktopToggleVisibility, &actions.desktopFindToolbar, &actions.desktopEnd})
+    for (std::function<void()>* desktop : {&actions.desktopShow, &actions.desktopToggle,
+                                           &actions.desktopToggleVisibility, &actions.desktopFindToolbar})
         *desktop = unavailable(self, "Desktop annotation");
+    // The pause item is the one every menu shares; ending drops the session's pending insertions.
+    actions.desktopPaused = [self] {
+        return self && self->sessions().desktop && self->sessions().desktop->paused();
+    };
+    actions.desktopTogglePause = [self] {
+        if (self)
+            self->toggleDesktopPause();
+    };
+    actions.registerDesktopPauseItem = [self](QAction* item) {
+        if (self)
+            self->registerDesktopPauseMenuItem(item);
+    };
+    actions.desktopEnd = [self] {
+        if (self && self->sessions().desktop)
+            self->sessions().desktop->end(true);
+    };
 }
 
 } // namespace
@@ -190,9 +205,14 @@ void AppController::makeWorkspace() {
     actions.repeatWindow = [self] {
         if (!self)
             return;
+        // As the Capture menu's item: without a remembered window it says so (the home command does not
+        // get here then).
         CaptureFlow& flow = self->captureFlow();
-        if (flow.lastWindow())
-            flow.captureWindow(*flow.lastWindow(), flow.lastWindowIsVisible());
+        if (!flow.lastWindow()) {
+            self->toast(QStringLiteral("Select a window first"));
+            return;
+        }
+        flow.captureWindow(*flow.lastWindow(), flow.lastWindowIsVisible());
     };
     actions.hasLastWindow = [self] {
         return self && self->captureFlow().lastWindow().has_value();

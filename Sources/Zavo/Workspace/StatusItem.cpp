@@ -82,9 +82,12 @@ std::unique_ptr<QMenu> StatusItem::buildMenu() {
     QAction* heading = menu->addAction(QStringLiteral("Zavo"));
     heading->setEnabled(false);
     item(QStringLiteral("Desktop annotation"), runs(&WorkspaceActions::desktopShow));
-    item(WorkspaceActions::ask(actions.desktopPaused) ? QStringLiteral("Resume desktop annotation")
-                                                      : QStringLiteral("Pause desktop annotation"),
-         runs(&WorkspaceActions::desktopTogglePause));
+    QAction* pause =
+        item(WorkspaceActions::ask(actions.desktopPaused) ? QStringLiteral("Resume desktop annotation")
+                                                          : QStringLiteral("Pause desktop annotation"),
+             runs(&WorkspaceActions::desktopTogglePause));
+    if (actions.registerDesktopPauseItem)
+        actions.registerDesktopPauseItem(pause);
     item(QStringLiteral("Switch mode"), runs(&WorkspaceActions::desktopToggle));
     item(QStringLiteral("Hide / show annotations"), runs(&WorkspaceActions::desktopToggleVisibility));
     item(QStringLiteral("Find toolbar"), runs(&WorkspaceActions::desktopFindToolbar));

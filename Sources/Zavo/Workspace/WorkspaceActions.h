@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class QAction;
+
 namespace zavo {
 
 // What the workspace pages ask of the rest of the program. The application object fills in what it has;
@@ -50,6 +52,9 @@ struct WorkspaceActions {
     std::function<void()> desktopFindToolbar;
     std::function<void()> desktopEnd;
     std::function<bool()> desktopPaused;
+    // Takes the status menu's pause item among the program's pause items, which keeps its title and
+    // enabled state in step with the desktop session without a rebuild.
+    std::function<void(QAction*)> registerDesktopPauseItem;
     // Asks the desktop session to step aside for a page; false when it refuses.
     std::function<bool()> desktopSuspend;
     // Brings the active (else the last) open image document forward; false when none is open.

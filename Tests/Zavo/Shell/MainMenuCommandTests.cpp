@@ -11,6 +11,8 @@
 #include "Shell/CaptureMenu.h"
 #include "Shell/MainMenu.h"
 #include "ShellTestSupport.h"
+#include "Workspace/StatusItem.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -456,6 +458,63 @@ TEST(MainMenuCommands, ThePauseItemFollowsTheDesktopSessionInPlace) {
         EXPECT_EQ(calls, c.calls) << c.name;
     }
     EXPECT_EQ(app.menuBuilds(), builds);
+}
+
+// The status menu's pause item is one of the shared pause items; "End desktop annotation" ends the session
+// dropping its pending insertions.
+TEST(MainMenuCommands, TheStatusMenuPauseItemFollowsTheDesktopSessionAndEndDropsInsertions) {
+    ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    QStringList calls;
+    auto desktop = std::make_unique<FakeDesktop>();
+    desktop->calls = &calls;
+    desktop->isActive = false;
+    FakeDesktop& session = *desktop;
+    app.sessions().desktop = std::move(desktop);
+    StatusItem& status = app.workspace().statusItem();
+    status.trayAvailable = [] {
+        return false;
+    };
+    status.setupStatus();
+    const QList<QAction*> entries = status.builtMenu()->actions();
+    ASSERT_GT(entries.size(), 2);
+    QAction* pause = entries.at(2);
+    EXPECT_EQ(pause->text(), "Pause desktop annotation");
+    EXPECT_FALSE(pause->isEnabled());
+
+    const struct {
+        const char* name;
+        bool active, suspended, paused;
+        const char* title;
+        bool enabled;
+        QStringList calls;
+    } cases[] = {
+        {"running", true, false, false, "Pause desktop annotation", true, {"pause"}},
+        {"paused", true, false, true, "Resume desktop annotation", true, {"resume"}},
+        {"suspended", true, true, true, "Resume desktop annotation", false, {}},
+    };
+    for (const auto& c : cases) {
+        session.isActive = c.active;
+        session.isSuspended = c.suspended;
+        session.isPaused = c.paused;
+        NotificationCenter::defaultCenter().post("zavo.desktopSessionDidChange", &session);
+        EXPECT_EQ(pause->text(), c.title) << c.name;
+        EXPECT_EQ(pause->isEnabled(), c.enabled) << c.name;
+        calls.clear();
+        static_cast<ActionMenuItem*>(pause)->fire();
+        EXPECT_EQ(calls, c.calls) << c.name;
+    }
+    // A menu built while the session is paused offers to resume it.
+    status.setupStatus();
+    EXPECT_EQ(status.builtMenu()->actions().at(2)->text(), "Resume desktop annotation");
+
+    calls.clear();
+    for (QAction* entry : status.builtMenu()->actions())
+        if (entry->text() == QLatin1String("End desktop annotation"))
+            entry->trigger();
+    EXPECT_EQ(calls, QStringList{"desktop end 1"});
+    EXPECT_TRUE(fixture.toasts.shown.empty());
 }
 
 } // namespace

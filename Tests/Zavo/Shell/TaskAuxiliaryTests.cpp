@@ -4,11 +4,13 @@
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
+#include "Inspectors/LayerInspectorView.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
 #include "ShellTestSupport.h"
 #include "WindowLevel.h"
+#include "Workspace/TaskCommands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -178,6 +180,50 @@ TEST_F(TaskAuxiliaryFixture, TheHistoryAndLayersWindowsComeThroughTheTaskEntry) 
     for (QWidget* window : windows)
         window->close();
     settle();
+}
+
+// A new layers window waits for an open composition to end; one already open is brought forward all the same.
+TEST_F(TaskAuxiliaryFixture, AnOpenCompositionKeepsANewLayersWindowClosed) {
+    ImageDocument& document = openShown();
+    bool composing = true;
+    const std::function<bool()> fields = document.canvas().markedFieldTextQuery;
+    document.canvas().markedFieldTextQuery = [&] {
+        return composing;
+    };
+    shell.app().showLayers(document.canvas());
+    EXPECT_EQ(layersWindow(&document.canvas()), nullptr);
+    composing = false;
+    shell.app().showLayers(document.canvas());
+    QWidget* window = layersWindow(&document.canvas());
+    ASSERT_NE(window, nullptr);
+    composing = true;
+    shell.app().showLayers(document.canvas());
+    EXPECT_EQ(layersWindow(&document.canvas()), window);
+    document.canvas().markedFieldTextQuery = fields;
+    window->close();
+    settle();
+}
+
+// The capture panel showing a task goes to the normal level while the clear-all question is up and gets
+// its level back after, whatever the answer.
+TEST_F(TaskAuxiliaryFixture, ClearAllLowersTheCapturePanelWhileItAsks) {
+    ImageDocument& document = openShown();
+    QWidget panel;
+    panel.show();
+    WindowLevel::set(&panel, 101);
+    shell.app().capturePanelWindow = [&](const CanvasView& canvas) -> QWidget* {
+        return &canvas == &document.canvas() ? &panel : nullptr;
+    };
+    TaskCommandHooks hooks = shell.app().taskCommandHooks();
+    int levelWhileAsking = -1;
+    hooks.confirm = [&](const QString&, const QString&, const QString&) {
+        levelWhileAsking = WindowLevel::of(&panel);
+        return false;
+    };
+    EXPECT_FALSE(clearTaskToInitial(document.canvas(), hooks));
+    EXPECT_EQ(levelWhileAsking, WindowLevel::normal);
+    EXPECT_EQ(WindowLevel::of(&panel), 101);
+    shell.app().capturePanelWindow = nullptr;
 }
 
 } // namespace

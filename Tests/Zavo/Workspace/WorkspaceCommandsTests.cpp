@@ -47,12 +47,11 @@ protected:
 TEST_F(WorkspaceCommandsTest, StatusMenuCommandsRunOrSayTheyAreNotAvailableYet) {
     const std::vector<std::pair<QString, QString>> unavailable{
         {"Desktop annotation", "Desktop annotation is not available yet"},
-        {"Pause desktop annotation", "Desktop annotation is not available yet"},
         {"Switch mode", "Desktop annotation is not available yet"},
         {"Hide / show annotations", "Desktop annotation is not available yet"},
         {"Find toolbar", "Desktop annotation is not available yet"},
-        {"End desktop annotation", "Desktop annotation is not available yet"},
         {"Scrolling capture…", "Scrolling capture is not available yet"},
+        {"Repeat last window", "Select a window first"},
         {"Clipboard history…", "Clipboard history is not available yet"},
         {"Settings…", "Settings is not available yet"},
     };
