@@ -5,20 +5,12 @@
 #include "Output/ImageOutputEncoder.h"
 #include "Output/ImageWorkQueue.h"
 #include "Pinning/DesktopInsertionTarget.h"
+#include "Pinning/PreparedPin.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 
 namespace zavo {
-namespace {
-
-struct PreparedPin {
-    QByteArray png;
-    int width = 0;
-    int height = 0;
-};
-
-} // namespace
 
 CaptureFlowHost::PinStep AppCaptureHost::beginPin() {
     const std::optional<DesktopInsertionTarget> target = app_.captureDesktopInsertionTarget();
@@ -55,13 +47,7 @@ CaptureFlowHost::PinStep AppCaptureHost::beginPin() {
         const Size size = result.size;
         ImageWorkQueue::shared().perform<PreparedPin>(
             token,
-            [token, base, scene, size, options] {
-                token->check();
-                const QImage rendered = ImageOutputEncoder(options).render(base, scene, size, false);
-                QByteArray png = SceneRenderer::encode(rendered);
-                token->check();
-                return PreparedPin{std::move(png), rendered.width(), rendered.height()};
-            },
+            [token, base, scene, size, options] { return preparePin(base, scene, size, options, *token); },
             app.data(),
             [app, token, target, captureID, stillValid, end, report](AsyncResult<PreparedPin> prepared) {
                 if (!prepared.hasValue()) {

@@ -10,6 +10,7 @@
 #include "Output/ImageOutputEncoder.h"
 #include "Output/ImageWorkQueue.h"
 #include "Pinning/DesktopInsertionTarget.h"
+#include "Pinning/PreparedPin.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
 
@@ -87,16 +88,6 @@ void CaptureResultEditingView::openDocument() {
         self->app_->dismissResult(self->panel_);
 }
 
-namespace {
-
-struct PreparedPin {
-    QByteArray png;
-    int width = 0;
-    int height = 0;
-};
-
-} // namespace
-
 void CaptureResultEditingView::pinToDesktop() {
     if (!isCurrent() || !canvas_->finishPropertyFieldEditing() || !canvas_->finishText())
         return;
@@ -135,13 +126,7 @@ void CaptureResultEditingView::pinToDesktop() {
     };
     ImageWorkQueue::shared().perform<PreparedPin>(
         token,
-        [token, scene, image, size, options] {
-            token->check();
-            const QImage rendered = ImageOutputEncoder(options).render(image, scene, size, false);
-            QByteArray png = SceneRenderer::encode(rendered);
-            token->check();
-            return PreparedPin{std::move(png), rendered.width(), rendered.height()};
-        },
+        [token, scene, image, size, options] { return preparePin(image, scene, size, options, *token); },
         // The application, not the view, receives the end, so the operation finishes even when the
         // panel went away meanwhile.
         app_.data(),

@@ -6,19 +6,11 @@
 #include "Output/ImageOutputEncoder.h"
 #include "Output/ImageWorkQueue.h"
 #include "Pinning/DesktopInsertionTarget.h"
+#include "Pinning/PreparedPin.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
 
 namespace zavo {
-namespace {
-
-struct PreparedPin {
-    QByteArray png;
-    int width = 0;
-    int height = 0;
-};
-
-} // namespace
 
 void ImageDocument::pinToDesktop() {
     // Typed values in the canvas's input windows and the text being edited become part of the image.
@@ -47,11 +39,7 @@ void ImageDocument::pinToDesktop() {
     ImageWorkQueue::shared().perform<PreparedPin>(
         token,
         [token, scene, image, logical, options] {
-            token->check();
-            const QImage rendered = ImageOutputEncoder(options).render(image, scene, logical, false);
-            QByteArray png = SceneRenderer::encode(rendered);
-            token->check();
-            return PreparedPin{std::move(png), rendered.width(), rendered.height()};
+            return preparePin(image, scene, logical, options, *token);
         },
         this,
         [self, token, target = *target, done](AsyncResult<PreparedPin> result) {
