@@ -417,6 +417,27 @@ TEST(CaptureFlow, TheOverlayWaitsForAModalDialogToEnd) {
     EXPECT_FALSE(f.flow.selectionPanel());
 }
 
+// A full-screen result that is ready while a dialog is up waits for the dialog, its capture still in
+// flight; one cancelled meanwhile is dropped.
+TEST(CaptureFlow, TheResultWaitsForAModalDialogToEnd) {
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled meanwhile" : "shown afterwards");
+        Fixture f;
+        f.backend->holdGrabs = true;
+        f.flow.capture(CaptureKind::fullScreen, 1u, CaptureConfiguration{0, false, true});
+        f.host.modal = true;
+        f.backend->answer(AsyncResult<QImage>::success(Fixture::image(400, 300, Qt::red)));
+        ASSERT_TRUE(test::spinUntil([&] { return !f.host.deferred.empty(); }));
+        EXPECT_TRUE(f.host.results.empty());
+        EXPECT_TRUE(f.flow.captureID());
+        if (cancelled)
+            f.flow.cancelCapture();
+        f.host.endModal();
+        EXPECT_EQ(f.host.results.size(), cancelled ? 0u : 1u);
+        EXPECT_FALSE(f.flow.captureID());
+    }
+}
+
 TEST(CaptureFlow, CapturingOperationLivesFromTheRequestToTheOverlay) {
     Fixture f;
     test::ManualKitClock clock;
