@@ -597,6 +597,30 @@ TEST(CaptureFlow, RepeatLastRegionTakesTheRememberedRegionOnItsDisplay) {
     }
 }
 
+// A repeat reads the delay when its countdown starts and the pointer choice when the grab starts.
+TEST(CaptureFlow, RepeatTakesThePreferencesOfEachStepsMoment) {
+    Fixture f;
+    f.backend->pointer = {500, 10};
+    f.flow.capture(CaptureKind::region, std::nullopt, CaptureConfiguration{0, false, true});
+    RegionCaptureOverlay* overlay = f.overlay();
+    ASSERT_TRUE(overlay);
+    mouse(overlay, QEvent::MouseButtonPress, QPoint(10, 20));
+    mouse(overlay, QEvent::MouseMove, QPoint(60, 50));
+    mouse(overlay, QEvent::MouseButtonRelease, QPoint(60, 50));
+    key(overlay, Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return !f.host.results.empty(); }));
+
+    f.defaults.set(QStringLiteral("captureDelay"), DefaultsValue(std::int64_t(3)));
+    f.flow.repeatRegion();
+    ASSERT_TRUE(test::spinUntil([&] { return f.flow.countdownPanel() != nullptr; }));
+    EXPECT_EQ(f.flow.countdownPanel()->findChild<QLabel*>()->text(), QStringLiteral("Capturing in 3…"));
+    f.defaults.set(QStringLiteral("includeCursor"), DefaultsValue(true));
+    while (f.ticker.tick()) {
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return f.host.results.size() == 2; }));
+    EXPECT_TRUE(f.backend->lastIncludeCursor);
+}
+
 // Overlays are shown in one window per display that outlives the captures, so a capture does not set
 // up a new window; the window still comes and goes with the capture, and asking it to close cancels.
 TEST(CaptureFlow, OverlaysOfOneDisplayShareAKeptWindowThatFollowsTheCapture) {
