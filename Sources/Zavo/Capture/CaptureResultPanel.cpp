@@ -188,8 +188,9 @@ void CaptureResultEditingView::rebuildCommands() {
     hooks.isTaskCanvasCurrent = [self](CanvasView&) {
         return self && self->isCurrent();
     };
+    QList<QWidget*> history;
     for (ActionButton* button : taskHistoryCommands(canvas_, false, hooks, app_->notifications()))
-        tools.append(button);
+        history.append(button);
     // Commands whose subsystems this build does not have yet say so instead of doing nothing.
     const auto later = [self](const QString& key) {
         return [self, key] {
@@ -250,18 +251,10 @@ void CaptureResultEditingView::rebuildCommands() {
     });
     cancel->setObjectName(QStringLiteral("capture-result-cancel"));
 
-    const auto withDivider = [](QWidget* row) {
-        if (auto* stackView = row->findChild<CommandStack*>()) {
-            auto* divider = new CommandGroupDivider;
-            divider->setObjectName(QStringLiteral("command-group-divider"));
-            stackView->insertArrangedView(1, divider);
-            applyCommandGroupDividerSpacing(stackView);
-        }
-        return row;
-    };
-    QWidget* row1 = withDivider(fixedActionRow(tools, {}));
+    // The tools scroll; the history commands stay at the trailing end, past the group divider.
+    QWidget* row1 = dividedActionRow(tools, history);
     QWidget* row2 = annotationProperties(*model_, *canvas_);
-    QWidget* row3 = withDivider(fixedActionRow({ocr, import, moreButton, ready}, {save, copy, cancel}));
+    QWidget* row3 = dividedActionRow({ocr, import, moreButton, ready}, {save, copy, cancel});
     auto* panel = new CommandPanelView({row1, row2, row3});
     panel->setObjectName(QStringLiteral("capture-result-commands"));
     panel->setParent(this);
