@@ -15,6 +15,7 @@
 #include "NotificationCenter.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Region/RegionCommandBar.h"
+#include "Settings/ProductPreferences.h"
 #include "Shell/AppController.h"
 #include "UserDefaults.h"
 #include "Workspace/TaskCommands.h"
@@ -57,6 +58,9 @@ CaptureResultEditingView::CaptureResultEditingView(AppController& app, CaptureRe
     // A scene that brings no output options is saved and copied with the settings of now.
     if (!scene.outputOptions)
         scene.outputOptions = outputSnapshot_.options;
+    // One without an image frame takes the default frame of the preferences.
+    if (!scene.imageFrame)
+        scene.imageFrame = ProductPreferences::defaultImageFrame(app.defaults());
     auto history = std::make_unique<CanvasHistory>(scene);
     history->setInitialImage(result.base, std::nullopt);
     bool adopted = false;
@@ -288,9 +292,8 @@ void CaptureResultEditingView::fitZoom() {
         return;
     const QSize content = preview_->viewport()->size();
     frameHost_->refresh(true);
-    const Size padding = frameHost_->logicalPadding();
     const auto zoom = CaptureResultLayout::fitZoom(
-        canvas_->logicalSize(), std::max(padding.width, padding.height),
+        canvas_->logicalSize(), frameHost_->logicalPadding(),
         Size{static_cast<double>(content.width()), static_cast<double>(content.height())});
     if (zoom && std::abs(canvas_->zoom() - *zoom) > 0.001) {
         canvas_->setZoom(*zoom);
