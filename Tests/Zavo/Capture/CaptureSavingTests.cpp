@@ -215,6 +215,17 @@ TEST(CaptureSaving, RefusalsAndEndsWithoutAFile) {
     };
     s.saver->save(s.request(&task));
     ASSERT_TRUE(test::spinUntil([&] { return s.finished == 4; }));
+
+    // A task shown inside a window of its own, and that window minimised while the panel is open.
+    QWidget host;
+    auto* view = new QWidget(&host);
+    new QWidget(view);
+    host.show();
+    s.duringPanel = [&] {
+        host.setWindowState(Qt::WindowMinimized);
+    };
+    s.saver->save(s.request(view));
+    ASSERT_TRUE(test::spinUntil([&] { return s.finished == 5; }));
     EXPECT_TRUE(s.files().isEmpty());
     EXPECT_TRUE(s.notices.empty());
     EXPECT_EQ(s.errors, 0);
