@@ -456,6 +456,26 @@ TEST(RegionSaving, ARefusedOrEndedSaveGivesTheCommandBack) {
     EXPECT_EQ(f.host.errors, 0);
 }
 
+// The region's output options are the user's as the capture began: a format chosen meanwhile does not
+// change this task's file, while its folder and name are those of the moment of the command.
+TEST(RegionSaving, TheRegionKeepsTheOutputOptionsItBeganWith) {
+    RegionFixture f;
+    f.s.useFixedFolder();
+    f.s.defaults.values.insert_or_assign(OutputPreferences::formatKey, QStringLiteral("jpeg"));
+    RegionCaptureOverlay* overlay = f.start();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->canvas().initialOutputOptions.format, ImageOutputFormat::jpeg);
+    f.s.defaults.values.insert_or_assign(OutputPreferences::formatKey, QStringLiteral("png"));
+    f.s.defaults.values.insert_or_assign(OutputPreferences::prefixKey, QStringLiteral("Later"));
+    RegionFixture::pressSave(overlay);
+    ASSERT_TRUE(test::spinUntil([&] { return f.s.finished == 1; }));
+    const QStringList written = f.s.files();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].startsWith("Later-")) << written[0].toStdString();
+    EXPECT_TRUE(written[0].endsWith(".jpg")) << written[0].toStdString();
+    f.flow.cancelCapture();
+}
+
 TEST(RegionEditor, OpenInEditorHandsOverTheRegionWithToolAndHistoryThenEndsTheCapture) {
     RegionFixture f;
     RegionCaptureOverlay* overlay = f.start();
