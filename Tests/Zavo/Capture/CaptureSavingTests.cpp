@@ -309,17 +309,29 @@ public:
         QSize size;
         QUuid captureID;
         std::function<bool()> stillValid;
+        std::function<bool()> canReport;
         std::function<void(bool)> done;
+        std::shared_ptr<OperationProgress> operation;
     };
+    // Each pin's operation lives in the test's registry, as the application's would.
     PinStep beginPin() override {
         ++pinTargets;
         if (!desktop)
             return {};
-        return [this](const CaptureResult& result, const ImageOutputOptions&, QUuid id,
-                      std::function<bool()> valid, std::function<void(bool)> done) {
-            pins.push_back({result.base.size(), id, std::move(valid), std::move(done)});
+        return [this](PinRequest request) {
+            auto operation = s_.registry.beginOperation(QStringLiteral("Preparing sticker…"), QString());
+            request.onBegin(operation);
+            pins.push_back({request.result.base.size(), request.captureID, request.stillValid,
+                            request.canReport,
+                            [operation, done = request.done](bool pinned) {
+                                operation->finish();
+                                done(operation->id(), pinned);
+                            },
+                            operation});
         };
     }
+    bool isModalUp() const override { return hostModal; }
+    bool hostModal = false;
     bool desktop = true;
     int pinTargets = 0;
     std::vector<Pin> pins;
@@ -537,6 +549,46 @@ TEST(RegionPin, APinnedRegionEndsTheCaptureAndOneChangedMeanwhileIsDropped) {
     EXPECT_FALSE(f.flow.captureID());
     EXPECT_FALSE(f.flow.selectionPanel());
     EXPECT_FALSE(f.host.pins[1].stillValid());
+}
+
+// Text still being typed goes into the sticker; the sticker's operation belongs to the overlay, so the
+// overlay's end cancels it; a failure is reported while the overlay can act, even after the user drew.
+TEST(RegionPin, TypedTextGoesIntoTheStickerWhoseOperationTheOverlayOwns) {
+    RegionFixture f;
+    RegionCaptureOverlay* overlay = f.start();
+    ASSERT_TRUE(overlay);
+    CanvasView& canvas = overlay->canvas();
+    SceneModel& model = canvas.model();
+
+    // Nothing is prepared while a dialog is up.
+    f.host.hostModal = true;
+    overlay->commandBar().actions.pin();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.host.pins.empty());
+    f.host.hostModal = false;
+
+    // The region as a drag leaves it: a step of the task's history, kept by the steps that follow.
+    ASSERT_TRUE(canvas.recordRegion());
+    canvas.beginText(Mark(Tool::text, {Point{30, 30}}, QStringLiteral("hi"), model.style(), 1));
+    ASSERT_TRUE(canvas.textMark());
+    overlay->commandBar().actions.pin();
+    ASSERT_TRUE(test::spinUntil([&] { return f.host.pins.size() == 1; }));
+    EXPECT_FALSE(canvas.textMark());
+    ASSERT_EQ(model.scene().marks().size(), 1);
+    EXPECT_EQ(model.scene().marks().first().text, QStringLiteral("hi"));
+    const SavingHost::Pin& pin = f.host.pins[0];
+    EXPECT_TRUE(pin.stillValid());
+    EXPECT_EQ(overlay->ownedOperations.count(pin.operation->id()), 1u);
+
+    ASSERT_TRUE(model.commit(test::adding(model.scene(), test::markAt(Tool::rectangle, 20, 30))));
+    EXPECT_FALSE(pin.stillValid());
+    EXPECT_TRUE(pin.canReport());
+
+    f.flow.cancelCapture();
+    EXPECT_TRUE(pin.operation->cancellation()->isCancelled());
+    EXPECT_FALSE(pin.canReport());
+    f.host.pins[0].done(false);
+    EXPECT_TRUE(f.s.registry.operations().empty());
 }
 
 } // namespace
