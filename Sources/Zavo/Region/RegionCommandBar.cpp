@@ -139,21 +139,12 @@ void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, 
                                              command(QStringLiteral("Cancel"), actions.cancel));
     cancel->setObjectName(QStringLiteral("region-cancel"));
 
-    const auto withDivider = [](QWidget* row) {
-        if (auto* stackView = row->findChild<CommandStack*>()) {
-            auto* divider = new CommandGroupDivider;
-            divider->setObjectName(QStringLiteral("command-group-divider"));
-            stackView->insertArrangedView(1, divider);
-            applyCommandGroupDividerSpacing(stackView);
-        }
-        return row;
-    };
     QList<QWidget*> history;
     if (center)
         for (ActionButton* button : taskHistoryCommands(&canvas_, false, historyHooks, *center))
             history.append(button);
-    QWidget* row1 = withDivider(fixedActionRow(toolButtons, history));
-    QWidget* row3 = withDivider(fixedActionRow({ocr, import, moreButton}, {save, copyKeep, copy, cancel}));
+    QWidget* row1 = dividedActionRow(toolButtons, history);
+    QWidget* row3 = dividedActionRow({ocr, import, moreButton}, {save, copyKeep, copy, cancel});
 
     auto* panel = new CommandPanelView({row1, properties, row3});
     panel->setObjectName(QStringLiteral("region-commands"));
