@@ -1,11 +1,15 @@
 #include "Region/RegionCommandBar.h"
 
 #include "Canvas/CanvasView.h"
+#include "Document/EditingAuxiliaryPresentation.h"
 #include "Editing/SceneModel.h"
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
 #include "Localization/Localizer.h"
+#include "NotificationCenter.h"
 #include "Properties/AnnotationPropertyBar.h"
+#include "Properties/StylePanel.h"
+#include "Region/RegionCaptureOverlay.h"
 #include "Region/RegionCommandPlacement.h"
 
 #include <QLabel>
@@ -98,7 +102,9 @@ void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, 
         hint->setObjectName(QStringLiteral("region-selection-hint"));
         properties = annotationRow({title, hint}, 6, false);
     } else {
-        properties = annotationProperties(canvas_.model(), canvas_);
+        PropertyBarServices services;
+        services.showStyle = styleOpener();
+        properties = annotationProperties(canvas_.model(), canvas_, services);
     }
 
     const std::vector<MoreEntry> more{
@@ -166,6 +172,33 @@ void RegionCommandBar::position(std::optional<Rect> region, const Rect& visible,
     commands_->setGeometry(static_cast<int>(frame.minX()), static_cast<int>(frame.minY()),
                            static_cast<int>(frame.width()), static_cast<int>(frame.height()));
     commands_->raise();
+}
+
+std::function<void(bool)> RegionCommandBar::styleOpener() const {
+    const QPointer<CanvasView> canvas(&canvas_);
+    const QPointer<QWidget> overlay(&overlay_);
+    const std::function<bool()> live = isLive;
+    const std::shared_ptr<QPointer<QWidget>> open = stylePanel_;
+    return [canvas, overlay, live, open](bool textBackground) {
+        if (!canvas || !overlay || (live && !live()) || !canvas->finishText())
+            return;
+        // One style panel per overlay; one opened on another state is replaced.
+        if (*open)
+            (*open)->close();
+        auto* panel = new StylePanel(canvas->model(), canvas, textBackground);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        *open = panel;
+        // The panel edits this session only: it closes when the session ends.
+        const QPointer<StylePanel> weakPanel(panel);
+        canvas->notificationCenter().addObserver(
+            QString::fromLatin1(RegionCaptureOverlay::didEndNotification), canvas, panel,
+            [weakPanel](const Notification&) {
+                if (weakPanel)
+                    weakPanel->close();
+            });
+        if (!EditingAuxiliaryPresentation::present(panel, overlay->window(), canvas, true))
+            panel->close();
+    };
 }
 
 void RegionCommandBar::pressTool(Tool tool) {
