@@ -22,7 +22,6 @@
 #include <QLoggingCategory>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
 
 Q_LOGGING_CATEGORY(guideLog, "zavo.authorization-guide")
 
@@ -123,10 +122,10 @@ AuthorizationGuide::AuthorizationGuide(AppController& app) : app_(&app) {
             refresh();
     });
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    observers_.append(center.addObserver(QString::fromLatin1(KitKeys::productPreferencesDidChange), nullptr, this,
-                                         [this](const Notification&) { refresh(); }));
-    observers_.append(center.addObserver(QString::fromLatin1(KitKeys::interfaceLanguageDidChange), nullptr, this,
-                                         [this](const Notification&) { languageChanged(); }));
+    observers_.append(center.addObserver(QString::fromLatin1(KitKeys::productPreferencesDidChange), nullptr,
+                                         this, [this](const Notification&) { refresh(); }));
+    observers_.append(center.addObserver(QString::fromLatin1(KitKeys::interfaceLanguageDidChange), nullptr,
+                                         this, [this](const Notification&) { languageChanged(); }));
     refresh();
 }
 
@@ -363,20 +362,12 @@ void AuthorizationGuide::setLaunchAtLogin(bool enabled) {
     refresh();
 }
 
-void AuthorizationGuide::show() {
+void AuthorizationGuide::show(CanvasView* canvas, QWidget* sourceWindow) {
     refresh();
     if (!app_)
         return;
-    QWidget* source = app_->home();
-    if (source && source->isVisible()) {
-        // Kept above the window it was opened from, as the other auxiliary windows are.
-        window_->winId();
-        if (QWindow* handle = window_->windowHandle())
-            handle->setTransientParent(source->windowHandle());
-    }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    if (!app_->presentTaskAuxiliary(window_.get(), canvas, sourceWindow, false))
+        return;
     if (!timer_.isActive())
         timer_.start();
 }

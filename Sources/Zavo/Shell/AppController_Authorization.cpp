@@ -93,7 +93,12 @@ void AppController::showAuthorizationGuide() {
     ++authorizationGuideRequests_;
     if (!authorizationGuide_)
         authorizationGuide_ = std::make_unique<AuthorizationGuide>(*this);
-    authorizationGuide_->show();
+    // Shown above the task the user works on, else above the visible home window, else on its own.
+    auto* canvas = qobject_cast<CanvasView*>(currentCanvas());
+    QWidget* source = canvas ? taskSourceWindow(*canvas) : nullptr;
+    if (!source || !source->isVisible())
+        source = home() && home()->isVisible() ? home() : nullptr;
+    authorizationGuide_->show(canvas, source);
 }
 
 platform::LoginItemStatus AppController::loginItemStatus() const {
