@@ -5,6 +5,7 @@
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
+#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
 #include "Settings/LoginAtLogin.h"
@@ -19,11 +20,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QUrl>
 #include <QVBoxLayout>
-
-Q_LOGGING_CATEGORY(guideLog, "zavo.authorization-guide")
 
 namespace zavo {
 
@@ -296,8 +294,9 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
                 if (!self || !self->app_)
                     return;
                 self->window_->close();
-                // The settings window arrives with the preferences; until then the request is logged.
-                qCInfo(guideLog) << "settings requested from the permissions guide";
+                // No settings window is built yet: the program says so, as its other settings commands do.
+                self->app_->toast(
+                    unavailableCommandMessage(self->app_->localizer().string(QStringLiteral("Settings"))));
             });
         sections.append(
             card(QStringLiteral("Shortcuts"), QStringLiteral("authorization-shortcuts"),

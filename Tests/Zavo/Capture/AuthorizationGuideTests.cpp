@@ -4,6 +4,7 @@
 #include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
+#include "Settings/HotKeyManager.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QLabel>
@@ -147,6 +148,24 @@ TEST(AuthorizationGuide, TogglesWriteTheUsersChoiceAndRebuildOnlyOnChange) {
     guide.settle();
     EXPECT_EQ(guide.fixture.defaults->object("launchAtLoginDesired"), DefaultsValue(false));
     EXPECT_EQ(guide.fixture.alerts.size(), 1u);
+}
+
+// A shortcut that failed at start-up adds its card; its "Settings" closes the guide and, with no settings
+// window built yet, says so the way the program's other settings commands do.
+TEST(AuthorizationGuide, AFailedShortcutOffersSettings) {
+    GuideFixture guide;
+    EXPECT_EQ(guide.guide().window()->findChild<QWidget*>(QStringLiteral("authorization-shortcuts")),
+              nullptr);
+    guide.fixture.app().hotkeys().startupFailures.emplace(GlobalAction::region,
+                                                          HotKeyError::registration(-1));
+    guide.guide().refresh();
+    guide.settle();
+    EXPECT_EQ(guide.text("authorization-shortcuts-status"), QStringLiteral("Needs attention"));
+    ASSERT_NE(guide.button("Settings"), nullptr);
+    guide.button("Settings")->click();
+    EXPECT_FALSE(guide.guide().window()->isVisible());
+    ASSERT_FALSE(guide.fixture.toasts.shown.empty());
+    EXPECT_EQ(guide.fixture.toasts.shown.back().text, QStringLiteral("Settings is not available yet"));
 }
 
 // The guide stays above the task the user works on: the current canvas's window when it is on screen,
