@@ -355,21 +355,25 @@ void CaptureFlow::copyRegion(const Rect& region, bool keepTask) {
     const ClipboardCopyOwnership ownership = copier_.beginOwnership();
     ownedClipboard_ = ownership.id;
     const QUuid revision = overlay->regionRevision();
+    // A scene without options of its own is copied with the options the task began with.
+    const ImageOutputOptions taskOptions = overlay->canvas().initialOutputOptions;
     QPointer<RegionCaptureOverlay> guard(overlay);
-    prepareRegion(region, [this, ownership, guard, revision, keepTask](const CaptureResult& result) {
-        if (guard)
-            recordOnce(*guard, result.image);
-        const ImageOutputOptions options = result.scene.outputOptions.value_or(ImageOutputOptions());
-        copier_.copyComposite(result.base, result.scene, result.size, options, ownership,
-                              {nullptr, nullptr, [this, guard, revision, keepTask] {
-                                   if (keepTask)
-                                       return;
-                                   // The pasteboard holds the region as it was; a region changed
-                                   // meanwhile is work the user has not finished, so the overlay stays.
-                                   if (isLive(guard) && guard->regionRevision() == revision)
-                                       cancelCapture();
-                               }});
-    });
+    prepareRegion(region,
+                  [this, ownership, guard, revision, keepTask, taskOptions](const CaptureResult& result) {
+                      if (guard)
+                          recordOnce(*guard, result.image);
+                      const ImageOutputOptions options = result.scene.outputOptions.value_or(taskOptions);
+                      copier_.copyComposite(result.base, result.scene, result.size, options, ownership,
+                                            {nullptr, nullptr, [this, guard, revision, keepTask] {
+                                                 if (keepTask)
+                                                     return;
+                                                 // The pasteboard holds the region as it was; a region
+                                                 // changed meanwhile is work the user has not finished, so
+                                                 // the overlay stays.
+                                                 if (isLive(guard) && guard->regionRevision() == revision)
+                                                     cancelCapture();
+                                             }});
+                  });
 }
 
 void CaptureFlow::finishCapture(const CapturedFrame& frame, const Scene& scene, const Rect& rect, QUuid id) {

@@ -1,4 +1,5 @@
 #include "AsyncTestSupport.h"
+#include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "FakeScreenCaptureBackend.h"
 #include "Kit/ActionButton.h"
@@ -210,6 +211,17 @@ TEST(CaptureFlow, CopyPutsThePngOnThePasteboardAndEndsTheCapture) {
     ASSERT_TRUE(copied.loadFromData(f.pasteboard.contents, "PNG"));
     EXPECT_EQ(copied.size(), QSize(40, 20));
     EXPECT_TRUE(test::spinUntil([&] { return !f.flow.captureID(); }));
+
+    // A scene without output options of its own is copied with the options its task began with.
+    f.pasteboard.contents.clear();
+    f.flow.capture(CaptureKind::region, 1u);
+    ASSERT_TRUE(test::spinUntil([&] { return f.overlay() != nullptr; }));
+    f.overlay()->canvas().initialOutputOptions.scale = ImageOutputScale::half;
+    f.overlay()->setSelectionRect(Rect(100, 100, 40, 20));
+    key(f.overlay(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(test::spinUntil([&] { return !f.pasteboard.contents.isEmpty(); }));
+    ASSERT_TRUE(copied.loadFromData(f.pasteboard.contents, "PNG"));
+    EXPECT_EQ(copied.size(), QSize(20, 10));
 }
 
 TEST(CaptureFlow, ACopiedRegionGoesToTheScreenshotHistory) {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace zavo {
@@ -77,6 +78,7 @@ TEST(AppControllerAuthorization, ANoticeWaitsWhileTheUserIsBusy) {
         std::function<void(AppController&, ImageDocument&)> interrupt;
         bool canPresent;
     };
+    std::shared_ptr<OperationProgress> kept;
     const Busy cases[] = {
         {"idle on the start page", [](AppController&, ImageDocument&) {}, true},
         {"the program is quitting", [](AppController& app, ImageDocument&) { app.setQuitting(true); }, false},
@@ -86,8 +88,7 @@ TEST(AppControllerAuthorization, ANoticeWaitsWhileTheUserIsBusy) {
          },
          false},
         {"a background operation runs",
-         [](AppController& app, ImageDocument&) {
-             static std::shared_ptr<OperationProgress> kept;
+         [&kept](AppController& app, ImageDocument&) {
              kept = app.operations().beginOperation(QStringLiteral("Exporting image…"), QString());
          },
          false},
@@ -124,6 +125,8 @@ TEST(AppControllerAuthorization, ANoticeWaitsWhileTheUserIsBusy) {
     for (const Busy& c : cases) {
         SCOPED_TRACE(c.name);
         test::ShellFixture fixture;
+        // The operation ends with its row, while the application that runs it is still there.
+        const auto release = qScopeGuard([&kept] { kept.reset(); });
         AppController& app = fixture.app();
         EXPECT_FALSE(app.canPresentAuthorizationNotice()) << "before launch";
         ASSERT_TRUE(app.applicationDidFinishLaunching());
