@@ -4,12 +4,14 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureResultLayout.h"
 #include "Capture/ClipboardCopy.h"
+#include "Document/FieldCompositionWatch.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
+#include "Kit/KitServices.h"
 #include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace zavo {
 
@@ -117,6 +120,19 @@ CaptureResultEditingView::CaptureResultEditingView(AppController& app, CaptureRe
         if (self)
             self->copyImage();
     };
+    // The application's watch knows which field composes, in the panel and in its auxiliary windows.
+    const QPointer<CanvasView> watched(canvas_);
+    canvas_->markedFieldTextQuery = [watched] {
+        return watched && FieldCompositionWatch::shared().composesOutside(*watched);
+    };
+    connect(&FieldCompositionWatch::shared(), &FieldCompositionWatch::editingDidEnd, this,
+            &CaptureResultEditingView::finishDeferredCommandRebuild);
+    for (const char* name :
+         {KitKeys::interfaceLanguageDidChange, KitKeys::annotationToolbarPreferencesDidChange})
+        center.addObserver(QString::fromLatin1(name), nullptr, this, [self](const Notification&) {
+            if (self)
+                self->refreshInterfaceLanguage();
+        });
     model_->changed = [self] {
         if (!self || self->invalidated_)
             return;
@@ -167,9 +183,14 @@ void CaptureResultEditingView::unavailable(const QString& key) {
 void CaptureResultEditingView::rebuildCommands() {
     if (invalidated_ || !app_)
         return;
-    // A composition in a property field would lose its text with its field.
-    if (canvas_->hasMarkedFieldText())
+    // A composition in a property field would lose its text with its field: the rebuild waits for the
+    // field's editing to end, and requests meanwhile come to one rebuild.
+    if (canvas_->hasMarkedFieldText()) {
+        deferredCommandRebuild_ = true;
         return;
+    }
+    deferredCommandRebuild_ = false;
+    ++commandRebuilds_;
     if (commands_)
         commands_->deleteLater();
 
@@ -268,6 +289,30 @@ void CaptureResultEditingView::rebuildCommands() {
     panel->show();
     commands_ = panel;
     resizeEvent(nullptr);
+}
+
+void CaptureResultEditingView::finishDeferredCommandRebuild() {
+    if (!deferredCommandRebuild_)
+        return;
+    // The field that ended may still be settling (a committed composition is applied right after); the
+    // rebuild runs on the next turn and checks again, since the panel may have gone or rebuilt by then.
+    const QPointer<CaptureResultEditingView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isCurrent() && self->deferredCommandRebuild_ &&
+            !self->canvas_->hasMarkedFieldText())
+            self->rebuildCommands();
+    });
+}
+
+void CaptureResultEditingView::refreshInterfaceLanguage() {
+    QWidget* host = window();
+    const QPointer<QWidget> focus = host ? host->focusWidget() : nullptr;
+    const bool inCanvas = focus && (focus == canvas_ || canvas_->isAncestorOf(focus));
+    heading_->setText(text(heading));
+    heading_->adjustSize();
+    rebuildCommands();
+    if (inCanvas && focus && host->focusWidget() != focus)
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 void CaptureResultEditingView::resizeEvent(QResizeEvent* event) {
