@@ -7,6 +7,8 @@
 #include "Editing/SceneModel.h"
 #include "FakeScreenCaptureBackend.h"
 #include "History/CanvasHistory.h"
+#include "Inspectors/LayerInspectorView.h"
+#include "Kit/ActionButton.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "ShellTestSupport.h"
 
@@ -170,8 +172,16 @@ TEST(TaskCanvasCandidates, EachTaskCanvasCountsOnlyWhileItsTaskIsLive) {
     for (const auto& [name, canvas] : live)
         EXPECT_TRUE(t.current(*canvas)) << name;
     EXPECT_FALSE(t.current(*t.stray->canvas));
-    // The result panel is the window its history question lowers.
+    // The result panel is the window its history question lowers, and the one its layers stay above.
     EXPECT_EQ(t.app().taskCommandHooks().capturePanel(resultCanvas), t.app().resultPanel());
+    auto* layersButton = t.result->findChild<ActionButton*>(QStringLiteral("capture-result-layers"));
+    ASSERT_TRUE(layersButton);
+    layersButton->click();
+    QWidget* layers = layersWindow(&resultCanvas);
+    ASSERT_TRUE(layers);
+    ASSERT_TRUE(EditingAuxiliaryPresentation::binding(layers));
+    EXPECT_EQ(EditingAuxiliaryPresentation::binding(layers)->owner(), t.app().resultPanel());
+    layers->close();
 
     t.backend->screens[0].scale = 2;
     EXPECT_FALSE(t.current(overlayCanvas)) << "display changed";
@@ -179,6 +189,9 @@ TEST(TaskCanvasCandidates, EachTaskCanvasCountsOnlyWhileItsTaskIsLive) {
     EXPECT_TRUE(t.current(overlayCanvas));
     t.app().cancelCapture();
     EXPECT_FALSE(t.current(overlayCanvas)) << "capture ended";
+    // A canvas that is no task's any more gets no layers window.
+    t.app().showLayers(overlayCanvas);
+    EXPECT_FALSE(layersWindow(&overlayCanvas));
     t.desktop->isPaused = true;
     EXPECT_FALSE(t.current(*t.desktopDisplay->canvas)) << "desktop paused";
     // A newer result takes over; the older canvas no longer counts.
