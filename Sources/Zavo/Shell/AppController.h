@@ -30,6 +30,10 @@ class QScreen;
 
 namespace zavo {
 
+namespace platform {
+class ScreenCaptureBackend;
+}
+
 class AppCaptureHost;
 class CaptureFlow;
 class CaptureService;
@@ -64,9 +68,6 @@ struct CanvasHistoryPersistence;
 struct CaptureResult;
 class OutputPreferences;
 class CaptureResultEditingView;
-namespace platform {
-class ScreenCaptureBackend;
-}
 
 // What the application object is built over. Every member may be left empty: the program's own shared
 // objects are used then. Tests hand in their own defaults, data folder, dialogs and toast scheduling.
@@ -102,7 +103,7 @@ struct AppServices {
     std::optional<bool> installedProgram;
     // Time for the draft autosave's delay; empty is the real clock.
     KitClock* clock = nullptr;
-    // The window system the captures read; empty is the real one.
+    // Where displays are read and grabbed; empty is the window system's own.
     std::shared_ptr<platform::ScreenCaptureBackend> captureBackend;
 };
 
