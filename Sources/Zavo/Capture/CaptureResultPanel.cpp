@@ -205,10 +205,13 @@ void CaptureResultEditingView::rebuildCommands() {
             self->model_->selectTool(self->model_->tool() == tool ? Tool::select : tool);
             self->canvas_->setFocus(Qt::OtherFocusReason);
         }));
-    // The application's own task commands: they count this canvas while the panel is current, and lower
-    // the panel while the clear-all question is up.
-    for (ActionButton* button :
-         taskHistoryCommands(canvas_, false, app_->taskCommandHooks(), app_->notifications()))
+    // The application's task commands (clear-all lowers the panel while its question is up), guarded by
+    // this view's own test.
+    TaskCommandHooks hooks = app_->taskCommandHooks();
+    hooks.isTaskCanvasCurrent = [self](CanvasView&) {
+        return self && self->isCurrent();
+    };
+    for (ActionButton* button : taskHistoryCommands(canvas_, false, hooks, app_->notifications()))
         tools.append(button);
     // Commands whose subsystems this build does not have yet say so instead of doing nothing.
     const auto later = [self](const QString& key) {
