@@ -4,6 +4,7 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureResultLayout.h"
 #include "Capture/ClipboardCopy.h"
+#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/FieldCompositionWatch.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
@@ -355,6 +356,16 @@ void CaptureResultEditingView::fitZoom() {
 void CaptureResultEditingView::invalidateSession() {
     if (invalidated_)
         return;
+    // The task's auxiliary windows (layers, history...) close with it. Each leaves the canvas's input
+    // windows before it closes, so that nothing it does while closing edits this canvas.
+    if (app_)
+        for (QWidget* auxiliary : EditingAuxiliaryPresentation::inputWindows(canvas_)) {
+            EditingAuxiliaryPresentation::removeInputWindow(canvas_, auxiliary);
+            if (auto* presentation = EditingAuxiliaryPresentation::binding(auxiliary))
+                presentation->ownerClosed();
+            else
+                auxiliary->close();
+        }
     invalidated_ = true;
     for (auto& [id, token] : std::exchange(ownedOperations_, {}))
         token->cancel();

@@ -177,11 +177,10 @@ TEST(TaskCanvasCandidates, EachTaskCanvasCountsOnlyWhileItsTaskIsLive) {
     auto* layersButton = t.result->findChild<ActionButton*>(QStringLiteral("capture-result-layers"));
     ASSERT_TRUE(layersButton);
     layersButton->click();
-    QWidget* layers = layersWindow(&resultCanvas);
+    const QPointer<QWidget> layers = layersWindow(&resultCanvas);
     ASSERT_TRUE(layers);
     ASSERT_TRUE(EditingAuxiliaryPresentation::binding(layers));
     EXPECT_EQ(EditingAuxiliaryPresentation::binding(layers)->owner(), t.app().resultPanel());
-    layers->close();
 
     t.backend->screens[0].scale = 2;
     EXPECT_FALSE(t.current(overlayCanvas)) << "display changed";
@@ -199,6 +198,9 @@ TEST(TaskCanvasCandidates, EachTaskCanvasCountsOnlyWhileItsTaskIsLive) {
     image.fill(Qt::gray);
     t.app().presentResult(CaptureResult{image, Scene(), Size{60, 40}, image, std::nullopt});
     EXPECT_FALSE(t.current(resultCanvas)) << "replaced";
+    // Its layers window closed with it, not only hidden.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(layers);
     auto* newer = qobject_cast<CaptureResultPanel*>(t.app().resultPanel())->content();
     ASSERT_TRUE(newer);
     EXPECT_TRUE(t.current(newer->canvas()));
