@@ -7,6 +7,7 @@
 
 #include <QScrollArea>
 #include <QUuid>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -31,7 +32,9 @@ struct MoreEntry {
 // "More", opening a menu of the entries.
 ActionButton* commandMoreButton(const std::vector<MoreEntry>& entries);
 
-// The tools offered for a scene: select only when some mark or sticker is visible.
+// The order of the annotation tools in every command bar.
+const std::array<Tool, 11>& commandTools();
+// The tools offered for a scene, in command-bar order: select only when some mark or sticker is visible.
 std::vector<Tool> visibleCommandTools(const Scene& scene);
 
 CommandStack* stack(const QList<QWidget*>& views, bool vertical, int spacing);
@@ -93,6 +96,9 @@ AnnotationCommandScrollView* annotationRow(const QList<QWidget*>& views, int tra
                                            bool propertySpacing);
 // Scrolling annotation controls followed by actions that keep their full width down to 180 points.
 QWidget* fixedActionRow(const QList<QWidget*>& annotationViews, const QList<QWidget*>& actionViews);
+// The same row with the dashed group divider (identifier "command-group-divider") between its two parts,
+// 8 points from each.
+QWidget* dividedActionRow(const QList<QWidget*>& annotationViews, const QList<QWidget*>& actionViews);
 
 // The "textEditingToolbarVisible" preference; writing it always posts its notice.
 struct TextEditingToolbarPreference {
