@@ -45,6 +45,11 @@ void AppController::presentResult(const CaptureResult& result) {
     recordHistory(result.image);
 }
 
+CaptureResultEditingView* AppController::resultView() const {
+    const auto* panel = qobject_cast<const CaptureResultPanel*>(resultPanel_.data());
+    return panel ? panel->content() : nullptr;
+}
+
 void AppController::dismissResult(QWidget* panel) {
     if (panel) {
         if (panel == resultPanel_)

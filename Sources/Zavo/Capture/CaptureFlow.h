@@ -146,6 +146,10 @@ public:
     const std::optional<QUuid>& captureID() const { return captureID_; }
     const std::shared_ptr<OperationProgress>& captureProgress() const { return captureProgress_; }
     RegionCaptureOverlay* selectionPanel() const { return selectionPanel_; }
+    // The open overlay while it owns the capture in flight on an unchanged display, else null.
+    RegionCaptureOverlay* liveSelectionPanel() const {
+        return isLive(selectionPanel_) ? selectionPanel_.data() : nullptr;
+    }
     // Makes the overlay window of every display now, so that the first capture shows as fast as the
     // next ones. Called once after launch.
     void prepareOverlayWindows();

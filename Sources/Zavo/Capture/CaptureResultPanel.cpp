@@ -4,12 +4,15 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureResultLayout.h"
 #include "Capture/ClipboardCopy.h"
+#include "Document/EditingAuxiliaryPresentation.h"
+#include "Document/FieldCompositionWatch.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
+#include "Kit/KitServices.h"
 #include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace zavo {
 
@@ -121,6 +125,19 @@ CaptureResultEditingView::CaptureResultEditingView(AppController& app, CaptureRe
         if (self)
             self->copyImage();
     };
+    // The application's watch knows which field composes, in the panel and in its auxiliary windows.
+    const QPointer<CanvasView> watched(canvas_);
+    canvas_->markedFieldTextQuery = [watched] {
+        return watched && FieldCompositionWatch::shared().composesOutside(*watched);
+    };
+    connect(&FieldCompositionWatch::shared(), &FieldCompositionWatch::editingDidEnd, this,
+            &CaptureResultEditingView::finishDeferredCommandRebuild);
+    for (const char* name :
+         {KitKeys::interfaceLanguageDidChange, KitKeys::annotationToolbarPreferencesDidChange})
+        center.addObserver(QString::fromLatin1(name), nullptr, this, [self](const Notification&) {
+            if (self)
+                self->refreshInterfaceLanguage();
+        });
     model_->changed = [self] {
         if (!self || self->invalidated_)
             return;
@@ -171,9 +188,14 @@ void CaptureResultEditingView::unavailable(const QString& key) {
 void CaptureResultEditingView::rebuildCommands() {
     if (invalidated_ || !app_)
         return;
-    // A composition in a property field would lose its text with its field.
-    if (canvas_->hasMarkedFieldText())
+    // A composition in a property field would lose its text with its field: the rebuild waits for the
+    // field's editing to end, and requests meanwhile come to one rebuild.
+    if (canvas_->hasMarkedFieldText()) {
+        deferredCommandRebuild_ = true;
         return;
+    }
+    deferredCommandRebuild_ = false;
+    ++commandRebuilds_;
     if (commands_)
         commands_->deleteLater();
 
@@ -188,7 +210,9 @@ void CaptureResultEditingView::rebuildCommands() {
             self->model_->selectTool(self->model_->tool() == tool ? Tool::select : tool);
             self->canvas_->setFocus(Qt::OtherFocusReason);
         }));
-    TaskCommandHooks hooks;
+    // The application's task commands (clear-all lowers the panel while its question is up), guarded by
+    // this view's own test.
+    TaskCommandHooks hooks = app_->taskCommandHooks();
     hooks.isTaskCanvasCurrent = [self](CanvasView&) {
         return self && self->isCurrent();
     };
@@ -267,6 +291,30 @@ void CaptureResultEditingView::rebuildCommands() {
     resizeEvent(nullptr);
 }
 
+void CaptureResultEditingView::finishDeferredCommandRebuild() {
+    if (!deferredCommandRebuild_)
+        return;
+    // The field that ended may still be settling (a committed composition is applied right after); the
+    // rebuild runs on the next turn and checks again, since the panel may have gone or rebuilt by then.
+    const QPointer<CaptureResultEditingView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isCurrent() && self->deferredCommandRebuild_ &&
+            !self->canvas_->hasMarkedFieldText())
+            self->rebuildCommands();
+    });
+}
+
+void CaptureResultEditingView::refreshInterfaceLanguage() {
+    QWidget* host = window();
+    const QPointer<QWidget> focus = host ? host->focusWidget() : nullptr;
+    const bool inCanvas = focus && (focus == canvas_ || canvas_->isAncestorOf(focus));
+    heading_->setText(text(heading));
+    heading_->adjustSize();
+    rebuildCommands();
+    if (inCanvas && focus && host->focusWidget() != focus)
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
 void CaptureResultEditingView::resizeEvent(QResizeEvent* event) {
     if (event)
         QWidget::resizeEvent(event);
@@ -304,6 +352,16 @@ void CaptureResultEditingView::fitZoom() {
 void CaptureResultEditingView::invalidateSession() {
     if (invalidated_)
         return;
+    // The task's auxiliary windows (layers, history...) close with it. Each leaves the canvas's input
+    // windows before it closes, so that nothing it does while closing edits this canvas.
+    if (app_)
+        for (QWidget* auxiliary : EditingAuxiliaryPresentation::inputWindows(canvas_)) {
+            EditingAuxiliaryPresentation::removeInputWindow(canvas_, auxiliary);
+            if (auto* presentation = EditingAuxiliaryPresentation::binding(auxiliary))
+                presentation->ownerClosed();
+            else
+                auxiliary->close();
+        }
     invalidated_ = true;
     for (auto& [id, token] : std::exchange(ownedOperations_, {}))
         token->cancel();

@@ -67,6 +67,15 @@ public:
     }
 
     void rebuildCommands();
+    // A rebuild asked for while a property field composes waits for the field's editing to end.
+    bool deferredCommandRebuild() const { return deferredCommandRebuild_; }
+    // Bars built so far (the first one included).
+    int commandRebuilds() const { return commandRebuilds_; }
+    // A field's editing ended: the rebuild that waited runs on the next turn, if it still should.
+    void finishDeferredCommandRebuild();
+    // The interface language or the toolbar preferences changed: the heading and the bar are built
+    // again, and the keyboard stays in the canvas when it was there.
+    void refreshInterfaceLanguage();
     // Fits the canvas into the scroll area, never above 1:1, unless the user is in the middle of work.
     void fitZoom();
     // The one-time end: pending work is cancelled and the canvas lets go of unfinished input.
@@ -98,6 +107,8 @@ private:
     QLabel* heading_ = nullptr;
     QPointer<CommandPanelView> commands_;
     bool invalidated_ = false;
+    bool deferredCommandRebuild_ = false;
+    int commandRebuilds_ = 0;
     std::map<QUuid, std::shared_ptr<OperationCancellation>> ownedOperations_;
     std::optional<QUuid> ownedClipboardID_;
 };

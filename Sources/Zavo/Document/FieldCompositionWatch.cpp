@@ -69,6 +69,7 @@ void FieldCompositionWatch::forget(const QObject* field) {
 void FieldCompositionWatch::ended() {
     if (editingEnded)
         editingEnded();
+    emit editingDidEnd();
 }
 
 bool FieldCompositionWatch::eventFilter(QObject* watched, QEvent* event) {

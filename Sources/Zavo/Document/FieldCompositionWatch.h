@@ -35,6 +35,11 @@ public:
     // Called after the editing of any text field ended.
     std::function<void()> editingEnded;
 
+signals:
+    // The same moment as `editingEnded`, for any number of listeners: views that share the
+    // application's watch each follow it here.
+    void editingDidEnd();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -30,6 +30,10 @@ class QScreen;
 
 namespace zavo {
 
+namespace platform {
+class ScreenCaptureBackend;
+}
+
 class AppCaptureHost;
 class CaptureFlow;
 class CaptureService;
@@ -63,6 +67,7 @@ struct CaptureSaveRequest;
 struct CanvasHistoryPersistence;
 struct CaptureResult;
 class OutputPreferences;
+class CaptureResultEditingView;
 
 // What the application object is built over. Every member may be left empty: the program's own shared
 // objects are used then. Tests hand in their own defaults, data folder, dialogs and toast scheduling.
@@ -98,6 +103,8 @@ struct AppServices {
     std::optional<bool> installedProgram;
     // Time for the draft autosave's delay; empty is the real clock.
     KitClock* clock = nullptr;
+    // Where displays are read and grabbed; empty is the window system's own.
+    std::shared_ptr<platform::ScreenCaptureBackend> captureBackend;
 };
 
 // The one object through which every window, menu and service reaches shared state. Created by the
@@ -313,6 +320,12 @@ public:
     // ---- Task history commands and the editing history window (AppController_History.cpp)
     // The open document whose canvas this is, or null.
     ImageDocument* documentOf(const CanvasView& canvas) const;
+    // Whether the canvas still belongs to a live task: an open document's, a capture panel's, the long
+    // screenshot's output, or a display overlay of a running desktop session.
+    bool isTaskCanvasCurrent(const CanvasView& canvas) const;
+    // The capture window that shows the canvas: the current result panel, or the region overlay while it
+    // owns the capture in flight on an unchanged display.
+    QWidget* capturePanel(const CanvasView& canvas) const;
     // What the history buttons of a task need of the program.
     TaskCommandHooks taskCommandHooks();
     // Opens the editing history window of a document canvas above its window.
@@ -426,6 +439,8 @@ public:
     void dismissResult(QWidget* panel);
     QWidget* resultPanel() const { return resultPanel_; }
     const CaptureResult* captureResult() const { return captureResult_.get(); }
+    // The content of the current result panel, if any.
+    CaptureResultEditingView* resultView() const;
 
     // ---- Main-menu commands and the sessions built elsewhere (AppController_MenuCommands.cpp)
     AppSessions& sessions() { return *sessions_; }

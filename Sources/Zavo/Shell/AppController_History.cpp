@@ -1,5 +1,6 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
+#include "Capture/CaptureResultPanel.h"
 #include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "History/CanvasHistory.h"
@@ -17,40 +18,44 @@ ImageDocument* AppController::documentOf(const CanvasView& canvas) const {
     return nullptr;
 }
 
-namespace {
-
-// A canvas belongs to a live task: an open document's, the region overlay's while it owns the capture in
-// flight, the long screenshot's result, or a display overlay of a running desktop session.
-bool isTaskCanvasCurrent(const AppController& app, AppSessions& sessions, const CanvasView& canvas) {
-    if (app.documentOf(canvas))
+bool AppController::isTaskCanvasCurrent(const CanvasView& canvas) const {
+    if (documentOf(canvas))
         return true;
-    if (const RegionCaptureOverlay* overlay = app.captureFlow().selectionPanel())
-        if (&overlay->canvas() == &canvas && app.captureFlow().captureID() == overlay->captureID() &&
-            !overlay->isInvalidated())
+    // Documents made by other means (the workspace's records) are open while they are listed.
+    for (const auto& document : documents_)
+        if (document->canvas() == &canvas)
             return true;
-    if (sessions.longCapture->outputCanvas() == &canvas)
+    if (capturePanel(canvas))
         return true;
-    const DesktopControl& desktop = *sessions.desktop;
+    if (sessions_->longCapture->outputCanvas() == &canvas)
+        return true;
+    const DesktopControl& desktop = *sessions_->desktop;
     return desktop.active() && !desktop.suspended() && !desktop.paused() &&
            desktop.canvases().contains(&canvas);
 }
 
-} // namespace
+QWidget* AppController::capturePanel(const CanvasView& canvas) const {
+    if (const CaptureResultEditingView* view = resultView())
+        if (&view->canvas() == &canvas && view->isCurrent())
+            return resultPanel_;
+    if (RegionCaptureOverlay* overlay = captureFlow_->liveSelectionPanel())
+        if (&overlay->canvas() == &canvas)
+            return overlay;
+    return nullptr;
+}
 
 TaskCommandHooks AppController::taskCommandHooks() {
     QPointer<AppController> self(this);
     TaskCommandHooks hooks;
     hooks.isTaskCanvasCurrent = [self](CanvasView& canvas) {
-        return self && isTaskCanvasCurrent(*self, self->sessions(), canvas);
+        return self && self->isTaskCanvasCurrent(canvas);
     };
     // Clear-all lowers the capture panel that shows the canvas while its question is up.
     hooks.capturePanel = [self](CanvasView& canvas) -> QWidget* {
         if (!self)
             return nullptr;
-        if (RegionCaptureOverlay* overlay = self->captureFlow().selectionPanel())
-            if (&overlay->canvas() == &canvas && self->captureFlow().captureID() == overlay->captureID() &&
-                !overlay->isInvalidated())
-                return overlay;
+        if (QWidget* panel = self->capturePanel(canvas))
+            return panel;
         return self->capturePanelWindow ? self->capturePanelWindow(canvas) : nullptr;
     };
     hooks.showEditingHistory = [self](CanvasView& canvas, bool) {

@@ -77,8 +77,8 @@ void AppController::inspectCurrentCanvasPixels() {
 }
 
 void AppController::showLayers(CanvasView& canvas) {
-    ImageDocument* document = documentOf(canvas);
-    if (!document)
+    // Every live task has its layers: a document's, a capture panel's, the long screenshot's, a display's.
+    if (!isTaskCanvasCurrent(canvas))
         return;
     // A window opened before is only brought forward; a new one starts from committed text, with no
     // composition open and no gesture under way.
@@ -94,13 +94,13 @@ void AppController::showLayers(CanvasView& canvas) {
             self->toast(message);
     };
     host.isTaskCanvasCurrent = [self](CanvasView& candidate) {
-        return self && self->documentOf(candidate);
+        return self && self->isTaskCanvasCurrent(candidate);
     };
     const QPointer<CanvasView> task(&canvas);
     host.present = [self, task](QWidget* window) {
         return self && task && self->presentTaskAuxiliary(window, task, nullptr, true);
     };
-    showLayersWindow(canvas, document->window(), host, *center_);
+    showLayersWindow(canvas, taskSourceWindow(canvas), host, *center_);
 }
 
 void AppController::installInspectorCommands() {

@@ -1,5 +1,6 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
+#include "Capture/CaptureResultPanel.h"
 #include "Document/EditingAuxiliaryPresentation.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
@@ -287,40 +288,47 @@ QObject* AppController::currentCanvas() const {
             if (document->window() == key && document->canvas())
                 return document->canvas();
 
-    // Every other task canvas, with the window it lives in and whether its task is still current.
-    struct Candidate {
-        QObject* canvas;
-        const QWidget* window;
-        bool current;
+    const auto live = [this](QObject* candidate) {
+        const auto* canvas = qobject_cast<const CanvasView*>(candidate);
+        return canvas && isTaskCanvasCurrent(*canvas);
     };
-    QList<Candidate> candidates;
+    // Every task canvas in order: the documents', the region overlay's, the result panel's, the long
+    // screenshot's output, the desktop session's displays.
+    QList<CanvasView*> candidates;
     for (const auto& document : documents_)
-        if (document->canvas())
-            candidates.append({document->canvas(), document->window(), true});
+        if (auto* canvas = qobject_cast<CanvasView*>(document->canvas()))
+            candidates.append(canvas);
     RegionCaptureOverlay* overlay = captureFlow_->selectionPanel();
-    // The overlay counts while it owns the capture in flight, has not ended and is on screen (a paused
-    // overlay is hidden).
-    const bool overlayLive = overlay && captureFlow_->captureID() == overlay->captureID() &&
-                             !overlay->isInvalidated() && overlay->isVisible();
     if (overlay)
-        candidates.append({&overlay->canvas(), overlay, overlayLive});
+        candidates.append(&overlay->canvas());
+    CaptureResultEditingView* result = resultView();
+    if (result)
+        candidates.append(&result->canvas());
     CanvasView* longOutput = sessions_->longCapture->outputCanvas();
     if (longOutput)
-        candidates.append({longOutput, longOutput->window(), sessions_->longCapture->active()});
-    DesktopControl& desktop = *sessions_->desktop;
-    for (CanvasView* canvas : desktop.canvases())
-        candidates.append(
-            {canvas, canvas->window(), desktop.active() && !desktop.suspended() && !desktop.paused()});
+        candidates.append(longOutput);
+    const DesktopControl& desktop = *sessions_->desktop;
+    candidates.append(desktop.canvases());
 
-    // A key auxiliary window (history, layers, style panel) acts for the task it serves.
-    if (const EditingAuxiliaryPresentation* binding =
-            key ? EditingAuxiliaryPresentation::binding(key) : nullptr)
-        for (const Candidate& candidate : candidates)
-            if (candidate.window && candidate.window == binding->owner() && candidate.current)
-                return candidate.canvas;
+    if (key) {
+        // A key auxiliary window (history, layers, style panel) acts for the task it serves, while that
+        // task is live.
+        if (const EditingAuxiliaryPresentation* binding = EditingAuxiliaryPresentation::binding(key))
+            if (live(binding->canvas()))
+                return binding->canvas();
+        for (CanvasView* candidate : candidates)
+            if (EditingAuxiliaryPresentation::inputWindows(candidate).contains(key)) {
+                if (live(candidate))
+                    return candidate;
+                break;
+            }
+    }
     if (longOutput && key && longOutput->window() == key)
         return longOutput;
-    if (overlayLive)
+    if (result && key && key == resultPanel_)
+        return &result->canvas();
+    // A paused overlay is hidden; it is not the task the user works on until it shows again.
+    if (overlay && overlay == captureFlow_->liveSelectionPanel() && overlay->isVisible())
         return &overlay->canvas();
     if (desktop.active() && !desktop.suspended() && !desktop.paused())
         if (CanvasView* canvas = desktop.currentCanvas())

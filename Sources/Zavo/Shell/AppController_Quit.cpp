@@ -1,5 +1,6 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
+#include "Capture/CaptureResultPanel.h"
 #include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/FieldCompositionWatch.h"
 #include "Document/ImageDocument.h"
@@ -197,6 +198,8 @@ bool AppController::finishWorkflowInputs() {
             canvases.append(&document->canvas());
     if (RegionCaptureOverlay* overlay = captureFlow_->selectionPanel())
         canvases.append(&overlay->canvas());
+    if (CaptureResultEditingView* result = resultView())
+        canvases.append(&result->canvas());
     if (CanvasView* output = sessions_->longCapture->outputCanvas())
         canvases.append(output);
     // A composition in any task canvas stops everything before a single canvas is committed.

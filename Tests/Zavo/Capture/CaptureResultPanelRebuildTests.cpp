@@ -1,0 +1,186 @@
+#include "../Shell/ShellTestSupport.h"
+#include "Canvas/CanvasView.h"
+#include "CanvasHistoryTestSupport.h"
+#include "Capture/CaptureResultPanel.h"
+#include "Editing/SceneModel.h"
+#include "Kit/ActionButton.h"
+#include "Kit/KitServices.h"
+#include "NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace zavo::test {
+namespace {
+
+// A result panel with a text field of its own that has the keyboard, where an input method composes.
+struct ComposingPanel {
+    ComposingPanel() {
+        view = present(Qt::darkGreen);
+        field = new QLineEdit(view.data());
+        field->show();
+        field->setFocus();
+    }
+    ~ComposingPanel() {
+        if (shell.app().resultPanel())
+            shell.app().dismissResult(shell.app().resultPanel());
+        settle();
+    }
+    CaptureResultEditingView* present(QColor colour) {
+        QImage base(400, 300, QImage::Format_ARGB32_Premultiplied);
+        base.fill(colour);
+        shell.app().presentResult(CaptureResult{base, Scene(), Size{400, 300}, base, std::nullopt});
+        auto* panel = qobject_cast<CaptureResultPanel*>(shell.app().resultPanel());
+        return panel ? panel->content() : nullptr;
+    }
+    void preedit(const QString& text, const QString& commit = {}) {
+        QInputMethodEvent event(text, {});
+        event.setCommitString(commit);
+        QCoreApplication::sendEvent(field, &event);
+    }
+    // Every way the panel asks for a new bar: a tool change, an edit of the scene.
+    void askForRebuilds() {
+        view->canvas().onToolChanged();
+        ASSERT_TRUE(view->model().commit(adding(view->model().scene(), markAt(Tool::rectangle, 20, 20))));
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    ShellFixture shell;
+    QPointer<CaptureResultEditingView> view;
+    QPointer<QLineEdit> field;
+};
+
+TEST(CaptureResultPanelRebuild, WaitsForTheCompositionToEndAndRunsOnceOnTheNextTurn) {
+    const std::vector<std::pair<const char*, std::function<void(ComposingPanel&)>>> endings = {
+        {"committed",
+         [](ComposingPanel& c) {
+             c.preedit({}, QStringLiteral("你"));
+         }},
+        {"keyboard left",
+         [](ComposingPanel& c) {
+             QFocusEvent leave(QEvent::FocusOut, Qt::MouseFocusReason);
+             QCoreApplication::sendEvent(c.field, &leave);
+         }},
+    };
+    for (const auto& [name, end] : endings) {
+        ComposingPanel c;
+        ASSERT_TRUE(c.view) << name;
+        const int rebuilds = c.view->commandRebuilds();
+        const QPointer<CommandPanelView> bar = c.view->commands();
+        c.preedit(QStringLiteral("ni"));
+        ASSERT_TRUE(c.view->canvas().hasMarkedFieldText()) << name;
+
+        c.askForRebuilds();
+        // Resizing the panel does not refit the canvas under the composition either.
+        const double zoom = c.view->canvas().zoom();
+        c.shell.app().resultPanel()->resize(500, 420);
+        c.view->resize(500, 420);
+        ComposingPanel::settle();
+        EXPECT_EQ(c.view->canvas().zoom(), zoom) << name;
+        EXPECT_EQ(c.view->commandRebuilds(), rebuilds) << name;
+        EXPECT_EQ(c.view->commands(), bar.data()) << name;
+        EXPECT_TRUE(c.view->deferredCommandRebuild()) << name;
+        EXPECT_TRUE(c.field) << name;
+
+        end(c);
+        EXPECT_FALSE(c.view->canvas().hasMarkedFieldText()) << name;
+        EXPECT_EQ(c.view->commandRebuilds(), rebuilds) << name << ": not before the next turn";
+        ComposingPanel::settle();
+        EXPECT_EQ(c.view->commandRebuilds(), rebuilds + 1) << name;
+        EXPECT_FALSE(c.view->deferredCommandRebuild()) << name;
+        EXPECT_NE(c.view->commands(), bar.data()) << name;
+        // Later ends of editing find nothing deferred.
+        c.preedit(QStringLiteral("a"));
+        c.preedit({}, QStringLiteral("a"));
+        ComposingPanel::settle();
+        EXPECT_EQ(c.view->commandRebuilds(), rebuilds + 1) << name;
+    }
+}
+
+TEST(CaptureResultPanelRebuild, RunsOnlyWhileThePanelIsShownAndNoOtherCompositionIsOpen) {
+    // Between the end of the composition and the deferred rebuild's turn, something else happens.
+    const struct {
+        const char* name;
+        std::function<void(ComposingPanel&)> meanwhile;
+        bool rebuiltLater;
+    } cases[] = {
+        {"cancelled", [](ComposingPanel& c) { c.view->cancel(); }, false},
+        {"replaced by a newer result", [](ComposingPanel& c) { c.present(Qt::blue); }, false},
+        {"composing again", [](ComposingPanel& c) { c.preedit(QStringLiteral("hao")); }, true},
+    };
+    for (const auto& row : cases) {
+        ComposingPanel c;
+        ASSERT_TRUE(c.view) << row.name;
+        c.preedit(QStringLiteral("ni"));
+        c.askForRebuilds();
+        const int rebuilds = c.view->commandRebuilds();
+        ASSERT_TRUE(c.view->deferredCommandRebuild()) << row.name;
+        c.preedit({}, QStringLiteral("你"));
+        row.meanwhile(c);
+        // The rebuild's turn comes before a dismissed view is released.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        ASSERT_TRUE(c.view) << row.name;
+        EXPECT_EQ(c.view->commandRebuilds(), rebuilds) << row.name;
+        if (!row.rebuiltLater)
+            continue;
+        EXPECT_TRUE(c.view->deferredCommandRebuild()) << row.name;
+        c.preedit({}, QStringLiteral("好"));
+        ComposingPanel::settle();
+        EXPECT_EQ(c.view->commandRebuilds(), rebuilds + 1) << row.name;
+    }
+}
+
+TEST(CaptureResultPanelRebuild, ALanguageChangeRebuildsTheTextsAndKeepsTheCanvasFocus) {
+    ComposingPanel c;
+    ASSERT_TRUE(c.view);
+    NotificationCenter& center = c.shell.app().notifications();
+    c.view->canvas().setFocus();
+    c.shell.localizer.setChoice(LocaleChoice::chinese);
+    const int rebuilds = c.view->commandRebuilds();
+    center.post(QString::fromLatin1(KitKeys::interfaceLanguageDidChange));
+    EXPECT_EQ(c.view->commandRebuilds(), rebuilds + 1);
+    auto* heading = c.view->findChild<QLabel*>(QStringLiteral("capture-result-heading"));
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->text(), "截图已就绪");
+    // The bar's own label and the Save button's names are the new language's too.
+    QStringList labels;
+    for (const QLabel* label : c.view->commands()->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains("截图已就绪")) << labels.join(", ").toStdString();
+    ActionButton* save = c.view->commands()->findChild<ActionButton*>(QStringLiteral("capture-result-save"));
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->accessibleName(), "保存…");
+    EXPECT_EQ(c.view->window()->focusWidget(), &c.view->canvas());
+
+    // The toolbar preferences rebuild the bar the same way; a composition makes it wait.
+    center.post(QString::fromLatin1(KitKeys::annotationToolbarPreferencesDidChange));
+    EXPECT_EQ(c.view->commandRebuilds(), rebuilds + 2);
+    c.field->setFocus();
+    c.preedit(QStringLiteral("ni"));
+    center.post(QString::fromLatin1(KitKeys::interfaceLanguageDidChange));
+    EXPECT_EQ(c.view->commandRebuilds(), rebuilds + 2);
+    EXPECT_TRUE(c.view->deferredCommandRebuild());
+    c.preedit({}, QStringLiteral("你"));
+    ComposingPanel::settle();
+    EXPECT_EQ(c.view->commandRebuilds(), rebuilds + 3);
+
+    // A dismissed panel no longer follows.
+    QPointer<CaptureResultEditingView> gone(c.view);
+    c.shell.app().dismissResult(c.shell.app().resultPanel());
+    center.post(QString::fromLatin1(KitKeys::interfaceLanguageDidChange));
+    if (gone) {
+        EXPECT_EQ(gone->commandRebuilds(), rebuilds + 3);
+    }
+}
+
+} // namespace
+} // namespace zavo::test

@@ -1,0 +1,240 @@
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Capture/CaptureResultPanel.h"
+#include "Document/EditingAuxiliaryPresentation.h"
+#include "Document/ImageDocument.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
+#include "FakeScreenCaptureBackend.h"
+#include "History/CanvasHistory.h"
+#include "Inspectors/LayerInspectorView.h"
+#include "Kit/ActionButton.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "ShellTestSupport.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+// A canvas of a session built elsewhere (the long screenshot's output, a desktop display), in a window.
+struct LooseCanvas {
+    explicit LooseCanvas(NotificationCenter& center, DefaultsStore& defaults)
+        : model(std::make_unique<CanvasSceneHistory>(std::make_unique<CanvasHistory>(Scene()), center),
+                defaults, center),
+          canvas(new CanvasView(model, Size{100, 60}, std::nullopt, center)) {
+        canvas->setParent(&window);
+    }
+    SceneModel model;
+    QWidget window;
+    CanvasView* canvas;
+};
+
+struct Desktop : DesktopControl {
+    explicit Desktop(CanvasView& canvas) : canvas(canvas) {}
+    CanvasView& canvas;
+    bool isPaused = false;
+    bool active() const override { return true; }
+    bool suspended() const override { return false; }
+    bool paused() const override { return isPaused; }
+    bool editingHistory() const override { return false; }
+    bool hasUnsavedProject() const override { return false; }
+    bool finishInputs(bool) override { return true; }
+    void end(bool) override {}
+    void pause() override {}
+    void resume() override {}
+    void saveDesktop() override {}
+    QList<QWidget*> overlayPanels() const override { return {}; }
+    QWidget* toolbarPanel() const override { return nullptr; }
+    QList<CanvasView*> canvases() const override { return {&canvas}; }
+    CanvasView* currentCanvas() const override { return &canvas; }
+};
+
+struct LongCapture : LongCaptureControl {
+    explicit LongCapture(CanvasView& canvas) : canvas(canvas) {}
+    CanvasView& canvas;
+    // Its result is shown; a running one would refuse the region capture.
+    bool active() const override { return false; }
+    QList<QWidget*> presentationWindows() const override { return {canvas.window()}; }
+    CanvasView* outputCanvas() const override { return &canvas; }
+    void cancel() override {}
+};
+
+// Every kind of task at once: an image document, a live region overlay, a result panel, the long
+// screenshot's output and a running desktop session, over one display.
+struct Tasks {
+    Tasks() {
+        backend->screens = {display};
+        shell.services.captureBackend = backend;
+        EXPECT_TRUE(app().applicationDidFinishLaunching());
+        NotificationCenter& center = app().notifications();
+        longOutput = std::make_unique<LooseCanvas>(center, *shell.defaults);
+        desktopDisplay = std::make_unique<LooseCanvas>(center, *shell.defaults);
+        stray = std::make_unique<LooseCanvas>(center, *shell.defaults);
+        app().sessions().longCapture = std::make_unique<LongCapture>(*longOutput->canvas);
+        auto session = std::make_unique<Desktop>(*desktopDisplay->canvas);
+        desktop = session.get();
+        app().sessions().desktop = std::move(session);
+
+        QImage image(120, 90, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        document = app().openImageDocument(image, QStringLiteral("/tmp/tasks.png"));
+        app().presentResult(CaptureResult{image, Scene(), Size{120, 90}, image, std::nullopt});
+        result = qobject_cast<CaptureResultPanel*>(app().resultPanel())->content();
+        app().capture(CaptureKind::region, 1u);
+        test::spinUntil([this] { return app().captureFlow().selectionPanel() != nullptr; }, 2000);
+        overlay = app().captureFlow().selectionPanel();
+        for (const auto& shown : shell.toasts.shown)
+            ADD_FAILURE() << shown.text.toStdString();
+    }
+    ~Tasks() {
+        QApplication::setActiveWindow(nullptr);
+        app().cancelCapture();
+        if (app().resultPanel())
+            app().dismissResult(app().resultPanel());
+        for (ImageDocument* open : QList<ImageDocument*>(app().imageDocuments()))
+            delete open;
+        app().sessions().desktop = AppSessions::idle().desktop;
+        app().sessions().longCapture = AppSessions::idle().longCapture;
+    }
+    AppController& app() { return shell.app(); }
+    bool current(const CanvasView& canvas) const { return shell.controller->isTaskCanvasCurrent(canvas); }
+
+    test::ShellFixture shell;
+    CaptureDisplayState display{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)};
+    std::shared_ptr<platform::FakeScreenCaptureBackend> backend =
+        std::make_shared<platform::FakeScreenCaptureBackend>();
+    std::unique_ptr<LooseCanvas> longOutput;
+    std::unique_ptr<LooseCanvas> desktopDisplay;
+    std::unique_ptr<LooseCanvas> stray;
+    Desktop* desktop = nullptr;
+    ImageDocument* document = nullptr;
+    QPointer<CaptureResultEditingView> result;
+    QPointer<RegionCaptureOverlay> overlay;
+};
+
+TEST(TaskCanvasCandidates, TheCurrentCanvasFollowsTheKeyWindowThenTheLiveTasksInOrder) {
+    Tasks t;
+    ASSERT_TRUE(t.document && t.result && t.overlay);
+    CanvasView* documentCanvas = &t.document->canvas();
+    CanvasView* resultCanvas = &t.result->canvas();
+    CanvasView* overlayCanvas = &t.overlay->canvas();
+    t.document->window()->show();
+    QWidget resultAuxiliary;
+    ASSERT_TRUE(
+        EditingAuxiliaryPresentation::present(&resultAuxiliary, t.app().resultPanel(), resultCanvas, true));
+    QWidget documentAuxiliary;
+    ASSERT_TRUE(EditingAuxiliaryPresentation::present(&documentAuxiliary, t.document->window(),
+                                                      documentCanvas, true));
+
+    // Each row changes the state from the row before it.
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QWidget* key;
+        const QObject* expected;
+    } rows[] = {
+        {"the document's window is key", [] {}, t.document->window(), documentCanvas},
+        {"the result panel is key, though the overlay is live", [] {}, t.app().resultPanel(), resultCanvas},
+        {"the long screenshot's window is key", [] {}, &t.longOutput->window, t.longOutput->canvas},
+        {"an auxiliary window of the result is key", [] {}, &resultAuxiliary, resultCanvas},
+        {"an auxiliary window of the document is key", [] {}, &documentAuxiliary, documentCanvas},
+        {"no key window: the live overlay", [] {}, nullptr, overlayCanvas},
+        {"the overlay's display changed: the desktop",
+         [&] { t.backend->screens[0].frame = Rect(0, 0, 640, 480); }, nullptr, t.desktopDisplay->canvas},
+        {"the display is back", [&] { t.backend->screens = {t.display}; }, nullptr, overlayCanvas},
+        {"the capture ended", [&] { t.app().cancelCapture(); }, nullptr, t.desktopDisplay->canvas},
+        {"the desktop paused", [&] { t.desktop->isPaused = true; }, nullptr, nullptr},
+        {"an auxiliary window of a dismissed result is key",
+         [&] { t.app().dismissResult(t.app().resultPanel()); }, &resultAuxiliary, nullptr},
+    };
+    for (const auto& row : rows) {
+        row.change();
+        QApplication::setActiveWindow(row.key);
+        EXPECT_EQ(t.app().currentCanvas(), row.expected) << row.name;
+    }
+}
+
+TEST(TaskCanvasCandidates, EachTaskCanvasCountsOnlyWhileItsTaskIsLive) {
+    Tasks t;
+    ASSERT_TRUE(t.document && t.result && t.overlay);
+    CanvasView& resultCanvas = t.result->canvas();
+    CanvasView& overlayCanvas = t.overlay->canvas();
+    const std::vector<std::pair<const char*, const CanvasView*>> live = {
+        {"document", &t.document->canvas()},
+        {"result", &resultCanvas},
+        {"overlay", &overlayCanvas},
+        {"long screenshot", t.longOutput->canvas},
+        {"desktop display", t.desktopDisplay->canvas},
+    };
+    for (const auto& [name, canvas] : live)
+        EXPECT_TRUE(t.current(*canvas)) << name;
+    EXPECT_FALSE(t.current(*t.stray->canvas));
+    // The result panel is the window its history question lowers, and the one its layers stay above.
+    EXPECT_EQ(t.app().taskCommandHooks().capturePanel(resultCanvas), t.app().resultPanel());
+    auto* layersButton = t.result->findChild<ActionButton*>(QStringLiteral("capture-result-layers"));
+    ASSERT_TRUE(layersButton);
+    layersButton->click();
+    const QPointer<QWidget> layers = layersWindow(&resultCanvas);
+    ASSERT_TRUE(layers);
+    ASSERT_TRUE(EditingAuxiliaryPresentation::binding(layers));
+    EXPECT_EQ(EditingAuxiliaryPresentation::binding(layers)->owner(), t.app().resultPanel());
+
+    t.backend->screens[0].scale = 2;
+    EXPECT_FALSE(t.current(overlayCanvas)) << "display changed";
+    t.backend->screens = {t.display};
+    EXPECT_TRUE(t.current(overlayCanvas));
+    t.app().cancelCapture();
+    EXPECT_FALSE(t.current(overlayCanvas)) << "capture ended";
+    // A canvas that is no task's any more gets no layers window.
+    t.app().showLayers(overlayCanvas);
+    EXPECT_FALSE(layersWindow(&overlayCanvas));
+    t.desktop->isPaused = true;
+    EXPECT_FALSE(t.current(*t.desktopDisplay->canvas)) << "desktop paused";
+    // A newer result takes over; the older canvas no longer counts.
+    QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::gray);
+    t.app().presentResult(CaptureResult{image, Scene(), Size{60, 40}, image, std::nullopt});
+    EXPECT_FALSE(t.current(resultCanvas)) << "replaced";
+    // Its layers window closed with it, not only hidden.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(layers);
+    auto* newer = qobject_cast<CaptureResultPanel*>(t.app().resultPanel())->content();
+    ASSERT_TRUE(newer);
+    EXPECT_TRUE(t.current(newer->canvas()));
+    t.app().dismissResult(t.app().resultPanel());
+    EXPECT_FALSE(t.current(newer->canvas())) << "dismissed";
+}
+
+TEST(TaskCanvasCandidates, CommittingPendingInputIncludesTheResultPanel) {
+    Tasks t;
+    ASSERT_TRUE(t.result);
+    CanvasView& canvas = t.result->canvas();
+    const auto openText = [&canvas] {
+        Mark mark(Tool::text, {{40, 30}}, QStringLiteral("Typed"), canvas.model().style(), 1);
+        Scene next = canvas.model().scene();
+        next.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+        ASSERT_TRUE(canvas.model().commit(next));
+        canvas.beginText(mark);
+        ASSERT_TRUE(canvas.textSession());
+    };
+
+    // A composition in the panel's text refuses and leaves the text as it is.
+    openText();
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(&canvas, &composing);
+    EXPECT_FALSE(t.app().finishWorkflowInputs());
+    EXPECT_TRUE(canvas.textSession());
+    QInputMethodEvent ended;
+    QCoreApplication::sendEvent(&canvas, &ended);
+
+    // Otherwise the text is committed with the other task canvases.
+    EXPECT_TRUE(t.app().finishWorkflowInputs());
+    EXPECT_FALSE(canvas.textSession());
+    EXPECT_FALSE(canvas.textMark());
+}
+
+} // namespace
+} // namespace zavo
