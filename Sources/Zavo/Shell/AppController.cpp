@@ -35,9 +35,10 @@ AppController::AppController(AppServices services)
       // Construction order matters: the hot-key manager registers the stored shortcuts first, so that
       // their failures are known when the launch sequence reports them.
       hotkeys_(std::make_unique<HotKeyManager>(*defaults_)),
-      captureService_(std::make_unique<CaptureService>()), clipboardID_(QUuid::createUuid()),
-      openingID_(QUuid::createUuid()), outputQueue_(std::make_unique<FileExportQueue>()),
-      draftGeneration_(QUuid::createUuid()),
+      captureService_(services_.captureBackend ? std::make_unique<CaptureService>(services_.captureBackend)
+                                               : std::make_unique<CaptureService>()),
+      clipboardID_(QUuid::createUuid()), openingID_(QUuid::createUuid()),
+      outputQueue_(std::make_unique<FileExportQueue>()), draftGeneration_(QUuid::createUuid()),
       loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>(
           services_.loginItemStatus, services_.registerLoginItem, center_)),
       menuPrivacySession_(defaults_->boolForKey(QStringLiteral("privacySession"))) {

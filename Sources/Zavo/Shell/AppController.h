@@ -30,6 +30,10 @@ class QScreen;
 
 namespace zavo {
 
+namespace platform {
+class ScreenCaptureBackend;
+}
+
 class AppCaptureHost;
 class CaptureFlow;
 class CaptureService;
@@ -98,6 +102,8 @@ struct AppServices {
     std::optional<bool> installedProgram;
     // Time for the draft autosave's delay; empty is the real clock.
     KitClock* clock = nullptr;
+    // Where displays are read and grabbed; empty is the window system's own.
+    std::shared_ptr<platform::ScreenCaptureBackend> captureBackend;
 };
 
 // The one object through which every window, menu and service reaches shared state. Created by the

@@ -1,0 +1,95 @@
+#include "Capture/CaptureFlow.h"
+#include "FakeScreenCaptureBackend.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "ShellTestSupport.h"
+#include "Workspace/CapturePause.h"
+#include "Workspace/GeneralAdvertisement.h"
+#include "Workspace/WorkspaceController.h"
+
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+void drag(QWidget* overlay, QPoint from, QPoint to) {
+    for (const auto& [type, at] :
+         {std::pair{QEvent::MouseButtonPress, from}, std::pair{QEvent::MouseMove, to},
+          std::pair{QEvent::MouseButtonRelease, to}}) {
+        QWidget* target = overlay->childAt(at) ? overlay->childAt(at) : overlay;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(target->mapFrom(overlay, at)), overlay->mapToGlobal(QPointF(at)),
+                          Qt::LeftButton, held, {});
+        QCoreApplication::sendEvent(target, &event);
+    }
+}
+
+// A region task the user put aside for another program comes back when the program is activated
+// again, asked to reopen, or told to continue the screenshot; never while the program is still hiding.
+TEST(AppControllerCapturePause, APausedRegionComesBackByActivationReopenAndContinue) {
+    test::ShellFixture fixture;
+    auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+    backend->screens = {{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+    fixture.services.captureBackend = backend;
+    AppController& app = fixture.app();
+    CaptureFlow& flow = app.captureFlow();
+    CapturePause& pause = app.workspace().capturePause();
+
+    app.capture(CaptureKind::region, 1u, CaptureConfiguration{0, false, true});
+    ASSERT_TRUE(test::spinUntil([&] { return flow.selectionPanel() != nullptr; }));
+    QPointer<RegionCaptureOverlay> overlay = flow.selectionPanel();
+    // The capture's start reached the workspace: the startup popup steps aside.
+    EXPECT_TRUE(app.workspace().advertisements().startupSuppressed);
+    drag(overlay, {20, 20}, {120, 90});
+    ASSERT_TRUE(overlay->validRegion());
+
+    const struct {
+        const char* name;
+        std::function<void()> bringBack;
+    } roads[] = {
+        {"activation",
+         [&] {
+             app.applicationDidBecomeActive();
+         }},
+        {"reopen",
+         [&] {
+             EXPECT_FALSE(app.applicationShouldHandleReopen());
+         }},
+        {"continue current screenshot",
+         [&] {
+             app.workspace().showCurrentCapture();
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_TRUE(flow.pauseForExternalApplication(*overlay));
+        EXPECT_FALSE(overlay->isVisible());
+        ASSERT_TRUE(pause.pending());
+        // Activation during the program's own hide brings nothing back.
+        app.applicationDidBecomeActive();
+        EXPECT_TRUE(overlay->isPaused());
+        // The hide completes (or is taken as done when the window system does not confirm it).
+        ASSERT_TRUE(test::spinUntil([&] { return !pause.holdsBack(); }, 5000));
+        EXPECT_TRUE(overlay->isPaused());
+        EXPECT_FALSE(overlay->isVisible());
+
+        road.bringBack();
+        EXPECT_FALSE(overlay->isPaused());
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_EQ(flow.selectionPanel(), overlay);
+        test::spinUntil([&] { return !pause.holdsBack(); }, 5000);
+    }
+
+    // A display that changed while the task was put aside ends it when it comes back.
+    ASSERT_TRUE(flow.pauseForExternalApplication(*overlay));
+    ASSERT_TRUE(test::spinUntil([&] { return !pause.holdsBack(); }, 5000));
+    backend->screens[0].scale = 2;
+    app.workspace().showCurrentCapture();
+    EXPECT_FALSE(flow.captureID());
+    EXPECT_FALSE(flow.selectionPanel());
+    ASSERT_FALSE(fixture.toasts.shown.empty());
+    EXPECT_EQ(fixture.toasts.shown.back().text, "Display changed. Select the region again.");
+}
+
+} // namespace
+} // namespace zavo
