@@ -7,6 +7,7 @@
 #include "History/CanvasHistory.h"
 #include "NotificationCenter.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,10 @@ CanvasView::CanvasView(SceneModel& model, Size logicalSize, std::optional<QImage
 }
 
 CanvasView::~CanvasView() {
+    // A field placed on the canvas that holds the keyboard lets go while the canvas is still whole: its
+    // end-of-editing handlers may ask the canvas (a selection bar applies the typed size).
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
     dropAccessibleMarks();
     delete regionHistoryWindow_;
     // Crop controls that a host was to place itself and never adopted are still ours.

@@ -7,6 +7,8 @@
 #include "NotificationCenter.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/AppSessions.h"
+#include "Workspace/WorkspaceController.h"
 
 namespace zavo {
 
@@ -35,6 +37,10 @@ ImageDocument* AppController::openCaptureDocument(const QImage& image, const Sce
     documents_.push_back(opened);
     setupMenu();
     center_->post(workspaceDocumentsDidChange, this);
+    // The standalone import window gives way to the document.
+    if (workspace_)
+        if (QWidget* importWindow = workspace_->emptyImageWindow())
+            importWindow->hide();
     document->model().selectTool(tool);
     document->rebuildUI();
     opened->show();
@@ -43,6 +49,10 @@ ImageDocument* AppController::openCaptureDocument(const QImage& image, const Sce
 }
 
 bool AppCaptureHost::openCaptureDocument(const CaptureResult& result, Tool tool) {
+    // Text typed on the desktop is finished first; while an input method still composes there (the
+    // desktop says so), nothing opens and the overlay stays.
+    if (!app_.sessions().desktop->finishInputs(false))
+        return false;
     return app_.openCaptureDocument(result.base, result.scene, result.history, tool) != nullptr;
 }
 

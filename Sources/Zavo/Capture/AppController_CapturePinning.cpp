@@ -17,21 +17,25 @@ CaptureFlowHost::PinStep AppCaptureHost::beginPin() {
     if (!target)
         return {};
     QPointer<AppController> app(&app_);
-    return [app, target = *target](const CaptureResult& result, const ImageOutputOptions& options,
-                                   QUuid captureID, std::function<bool()> stillValid,
-                                   std::function<void(bool)> done) {
-        if (!app)
-            return done(false);
+    return [app, target = *target](CaptureFlowHost::PinRequest request) {
+        if (!app) {
+            if (request.done)
+                request.done(QUuid(), false);
+            return;
+        }
         const std::shared_ptr<OperationProgress> operation =
             app->operations().beginOperation(QStringLiteral("Preparing sticker…"), QString());
         const std::shared_ptr<OperationCancellation> token = operation->cancellation();
-        const auto end = [operation, done](bool pinned) {
+        if (request.onBegin)
+            request.onBegin(operation);
+        const auto end = [operation, done = request.done](bool pinned) {
             operation->finish();
-            done(pinned);
+            if (done)
+                done(operation->id(), pinned);
         };
-        // Errors reach the user only while the task is unchanged and the user did not cancel first.
-        const auto report = [app, token, stillValid](const std::exception_ptr& error) {
-            if (!app || !stillValid())
+        // Errors reach the user only while the task can still act and the user did not cancel first.
+        const auto report = [app, token, canReport = request.canReport](const std::exception_ptr& error) {
+            if (!app || (canReport && !canReport()))
                 return;
             if (!token->hasStartedCommit()) {
                 try {
@@ -42,20 +46,22 @@ CaptureFlowHost::PinStep AppCaptureHost::beginPin() {
             }
             app->error(error);
         };
-        const QImage base = result.base;
-        const Scene scene = result.scene;
-        const Size size = result.size;
+        const QImage base = request.result.base;
+        const Scene scene = request.result.scene;
+        const Size size = request.result.size;
+        const ImageOutputOptions options = request.options;
         ImageWorkQueue::shared().perform<PreparedPin>(
             token,
             [token, base, scene, size, options] { return preparePin(base, scene, size, options, *token); },
             app.data(),
-            [app, token, target, captureID, stillValid, end, report](AsyncResult<PreparedPin> prepared) {
+            [app, token, target, captureID = request.captureID, stillValid = request.stillValid, end,
+             report](AsyncResult<PreparedPin> prepared) {
                 if (!prepared.hasValue()) {
                     report(prepared.error());
                     return end(false);
                 }
                 // A task changed while the sticker was made drops it without a word.
-                if (!app || !stillValid())
+                if (!app || (stillValid && !stillValid()))
                     return end(false);
                 const PreparedPin& pin = prepared.get();
                 app->pinEncodedImage(pin.png, pin.width, pin.height, target, token, captureID,

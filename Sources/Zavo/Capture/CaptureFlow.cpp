@@ -257,6 +257,9 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
         RegionCaptureOverlay::rememberedSelection(CaptureSelectionDefaults::current(defaults_), frame);
     auto* overlay = new RegionCaptureOverlay(frame, scene, target, id, initialSelection, services);
     overlay->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The task's output options, wherever its scene carries none, are the user's as the task begins.
+    if (const auto output = host_.outputSnapshot(std::nullopt))
+        overlay->canvas().initialOutputOptions = output->options;
     overlay->onCancel = [this, id] {
         if (captureID_ == id)
             cancelCapture();

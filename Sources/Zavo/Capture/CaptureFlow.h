@@ -53,9 +53,20 @@ public:
     virtual bool openCaptureDocument(const CaptureResult& /*result*/, Tool /*tool*/) { return false; }
     // A pin's second half: renders and encodes the prepared result off the main thread and adds it to
     // the desktop while `stillValid` holds; `done(true)` once the sticker is there.
-    using PinStep =
-        std::function<void(const CaptureResult& result, const ImageOutputOptions& options, QUuid captureID,
-                           std::function<bool()> stillValid, std::function<void(bool pinned)> done)>;
+    struct PinRequest {
+        CaptureResult result;
+        ImageOutputOptions options;
+        QUuid captureID;
+        // Once, as soon as the sticker's operation exists: the task holds it, so that the task's end
+        // cancels the sticker still being made.
+        std::function<void(const std::shared_ptr<OperationProgress>&)> onBegin;
+        std::function<bool()> stillValid;
+        // Whether a failure still concerns the user (the task can still act).
+        std::function<bool()> canReport;
+        // Once, after the operation finished.
+        std::function<void(const QUuid& operation, bool pinned)> done;
+    };
+    using PinStep = std::function<void(PinRequest request)>;
     // Takes the desktop's insertion point for a pin now; empty while the desktop cannot take a sticker.
     virtual PinStep beginPin() { return {}; }
     // The output settings a save keeps from the moment of its command; `options` none takes the

@@ -3,6 +3,8 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Editing/SceneModel.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
 #include "Region/RegionCaptureOverlay.h"
 
 namespace zavo {
@@ -39,17 +41,18 @@ void CaptureFlow::pinRegion() {
     CaptureFlowHost::PinStep pin = host_.beginPin();
     if (!pin)
         return;
+    // The region is prepared from finished input, as for every output of the overlay: typed text and
+    // property values go into the sticker, and nothing is prepared while a dialog is up.
+    CanvasView& canvas = overlay->canvas();
+    if (host_.isModalUp() || !canvas.finishPropertyFieldEditing() || !canvas.finishText())
+        return;
     const auto region = overlay->validRegion();
     if (!region)
         return;
-    const Scene& scene = overlay->scene();
-    const std::optional<OutputPreferences::Snapshot> snapshot = host_.outputSnapshot(scene.outputOptions);
-    const ImageOutputOptions options =
-        scene.outputOptions ? *scene.outputOptions
-                            : (snapshot ? snapshot->options : overlay->canvas().initialOutputOptions);
+    const ImageOutputOptions options = overlay->scene().outputOptions.value_or(canvas.initialOutputOptions);
     // The sticker is made of what the user sees now: no gesture or selection mode carries on.
-    overlay->canvas().cancelGesture();
-    overlay->canvas().setSelectionMode(false);
+    canvas.cancelGesture();
+    canvas.setSelectionMode(false);
     overlay->rebuildCommands();
     const QUuid id = overlay->captureID();
     QPointer<CaptureFlow> self(this);
@@ -60,7 +63,15 @@ void CaptureFlow::pinRegion() {
         // Drawing, moving the region or any end of the task while the sticker is made drops it.
         const QUuid stateRevision = guard->canvas().currentRevision();
         const QUuid regionRevision = guard->regionRevision();
-        const auto stillValid = [self, guard, stateRevision, regionRevision] {
+        CaptureFlowHost::PinRequest request;
+        request.result = result;
+        request.options = options;
+        request.captureID = id;
+        request.onBegin = [guard](const std::shared_ptr<OperationProgress>& operation) {
+            if (guard)
+                guard->ownedOperations[operation->id()] = operation->cancellation();
+        };
+        request.stillValid = [self, guard, stateRevision, regionRevision] {
             if (!self || !self->isLive(guard))
                 return false;
             CanvasView& canvas = guard->canvas();
@@ -68,10 +79,17 @@ void CaptureFlow::pinRegion() {
                    !canvas.selectionMode() && !canvas.textMark() && !canvas.gestureIsCurrent() &&
                    !canvas.hasMarkedFieldText() && !canvas.hasPendingPropertyField();
         };
-        pin(result, options, id, stillValid, [self, guard, id](bool pinned) {
+        // A failure is the user's to hear about while the overlay can still act, whatever was drawn since.
+        request.canReport = [self, guard] {
+            return self && self->isLive(guard);
+        };
+        request.done = [self, guard, id](const QUuid& operation, bool pinned) {
+            if (guard)
+                guard->ownedOperations.erase(operation);
             if (pinned && self && self->isLive(guard) && self->captureID_ == id)
                 self->cancelCapture();
-        });
+        };
+        pin(std::move(request));
     });
 }
 

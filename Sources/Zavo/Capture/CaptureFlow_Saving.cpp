@@ -23,12 +23,10 @@ void CaptureFlow::saveRegion() {
     overlay->isPreparingSave = true;
     overlay->rebuildCommands(true);
 
-    // The settings of the moment of the command decide, not those of when the file is written.
-    const Scene& scene = overlay->scene();
-    std::optional<OutputPreferences::Snapshot> snapshot = host_.outputSnapshot(scene.outputOptions);
-    const ImageOutputOptions options = scene.outputOptions
-                                           ? *scene.outputOptions
-                                           : (snapshot ? snapshot->options : canvas.initialOutputOptions);
+    // The task's own output options, and the settings of the moment of the command for the rest, decide;
+    // not those of when the file is written.
+    const ImageOutputOptions options = overlay->scene().outputOptions.value_or(canvas.initialOutputOptions);
+    std::optional<OutputPreferences::Snapshot> snapshot = host_.outputSnapshot(options);
 
     QPointer<CaptureFlow> self(this);
     QPointer<RegionCaptureOverlay> guard(overlay);

@@ -89,12 +89,13 @@ void CaptureSaver::save(CaptureSaveRequest request) {
         this,
         [this, run] {
             // The save belongs to its window only while that window is on screen, not minimised and
-            // still shows what it showed at the command.
+            // still shows what it showed at the command. A task shown inside a window of its own is
+            // minimised with that window.
             const auto ownerValid = [run] {
                 if (!run->hasWindow)
                     return true;
                 QWidget* window = run->window;
-                return window && window->isVisible() && !window->isMinimized() &&
+                return window && window->isVisible() && !window->window()->isMinimized() &&
                        taskWindowContent(window) == run->content;
             };
             services_.preferences().destinationAsync(run->baseName, nullptr, run->options, run->snapshot,

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -44,8 +46,6 @@ CaptureSelectionControls::CaptureSelectionControls(CanvasView& canvas, std::func
       height_(new QLineEdit(QStringLiteral("0"))),
       defaults_(defaults ? defaults : &UserDefaults::standard()) {
     setObjectName(QStringLiteral("long-selection-ratio-bar"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
     const auto field = [this](QLineEdit* edit, const char* label, const char* identifier, bool widthDrives) {
         edit->setFixedWidth(68);
         edit->setAccessibleName(localized(QString::fromLatin1(label)));
@@ -97,6 +97,15 @@ CaptureSelectionControls::CaptureSelectionControls(CanvasView& canvas, std::func
     refresh();
 }
 
+void CaptureSelectionControls::paintEvent(QPaintEvent*) {
+    // The window's background colour with rounded corners of 8 points.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, palette().color(QPalette::Window));
+}
+
 bool CaptureSelectionControls::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == width_ || watched == height_) && event->type() == QEvent::InputMethod)
         composing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
@@ -135,9 +144,12 @@ CaptureSelectionControls::parseSize(const QString& width, const QString& height)
 void CaptureSelectionControls::refresh() {
     if (!canvas_)
         return;
-    setVisible(!dragging_);
     if (dragging_)
+        setVisible(false);
+    // A composition in a property field keeps everything as it is until it ends.
+    if (dragging_ || canvas_->hasMarkedFieldText())
         return;
+    setVisible(true);
     const std::optional<Rect> selection = canvas_->selectionRect();
     const Size scale = canvas_->capturePixelScale();
     if (!width_->hasFocus())
@@ -145,7 +157,8 @@ void CaptureSelectionControls::refresh() {
     if (!height_->hasFocus())
         height_->setText(QString::number(selection ? std::llround(scale.height * selection->height()) : 0));
     const std::optional<double> ratio = canvas_->selectionAspectRatio();
-    const QString ratioText = ratio ? CaptureRatioPreferences::title(*ratio) : localized(QStringLiteral("Free"));
+    const QString ratioText =
+        ratio ? CaptureRatioPreferences::title(*ratio) : localized(QStringLiteral("Free"));
     const QString title =
         localized(QStringLiteral("Ratio")) + QStringLiteral(": ") + ratioText + QStringLiteral(" ▾");
     ratioButton_->setTitle(title);
@@ -162,7 +175,7 @@ void CaptureSelectionControls::refresh() {
 void CaptureSelectionControls::sizeTyped(bool widthDrives, bool ended) {
     if (composing_)
         return;
-    if (valid_() && canvas_) {
+    if (valid_() && canvas_ && !canvas_->hasMarkedFieldText()) {
         if (const auto size = parseSize(width_->text(), height_->text())) {
             canvas_->setSelectionPixelSize(size->first, size->second, widthDrives);
             if (!ended)
@@ -170,9 +183,11 @@ void CaptureSelectionControls::sizeTyped(bool widthDrives, bool ended) {
         }
     }
     if (ended) {
-        // A field left with an unusable text shows the canvas's value again.
-        width_->clearFocus();
-        height_->clearFocus();
+        // A field left with an unusable text shows the canvas's value again. Only the field whose
+        // editing ended lets go of the keyboard: the other one may just have taken it (Tab).
+        QLineEdit* edited = widthDrives ? width_ : height_;
+        if (edited->hasFocus())
+            edited->clearFocus();
         refresh();
     }
 }
@@ -182,7 +197,8 @@ std::vector<CaptureSelectionControls::RatioEntry> CaptureSelectionControls::rati
     std::vector<RatioEntry> entries;
     entries.push_back({localized(QStringLiteral("Free")), std::nullopt, !current});
     for (const Preset& preset : presets)
-        entries.push_back({localized(QString::fromLatin1(preset.title)), preset.ratio, current == preset.ratio});
+        entries.push_back(
+            {localized(QString::fromLatin1(preset.title)), preset.ratio, current == preset.ratio});
     entries.push_back({localized(QStringLiteral("Swap landscape and portrait")),
                        current ? std::optional(1 / *current) : std::nullopt, false, current.has_value()});
     for (const double ratio : CaptureRatioPreferences::stored(*defaults_))

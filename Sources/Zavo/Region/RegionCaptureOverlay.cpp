@@ -3,11 +3,13 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureAspectGeometry.h"
 #include "CaptureLatencyLog.h"
+#include "Document/FieldCompositionWatch.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "Region/RegionCommandPlacement.h"
 #include "Region/RegionOverlayWindow.h"
 #include "ScreenCaptureBackend.h"
 #include "Settings/CaptureSelectionDefaults.h"
@@ -97,6 +99,17 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
     commandBar_->center = center_;
 
     QPointer<RegionCaptureOverlay> self(this);
+    // The property fields of the bar and of the task's windows: a rebuild waits while one composes.
+    compositionWatch_ = new FieldCompositionWatch(this);
+    const QPointer<FieldCompositionWatch> watch(compositionWatch_);
+    const QPointer<CanvasView> watched(canvas_);
+    canvas_->markedFieldTextQuery = [watch, watched] {
+        return watch && watched && watch->composesOutside(*watched);
+    };
+    compositionWatch_->editingEnded = [self] {
+        if (self)
+            self->finishFieldEditing();
+    };
     canvas_->onToolChanged = [self] {
         if (self)
             self->rebuildCommands();
@@ -141,7 +154,22 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
 void RegionCaptureOverlay::rebuildCommands(bool force) {
     if (invalidated_)
         return;
-    commandBar_->rebuild(validRegion(), visibleArea(), force);
+    const auto region = validRegion();
+    if (!region)
+        dimensions_->hide();
+    commandBar_->rebuild(region, visibleArea(), force, dragging_);
+}
+
+void RegionCaptureOverlay::finishFieldEditing() {
+    if (!commandBar_->deferredRebuild())
+        return;
+    const QPointer<RegionCaptureOverlay> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || self->invalidated_ || (self->commandBar_->isLive && !self->commandBar_->isLive()) ||
+            self->canvas_->hasMarkedFieldText())
+            return;
+        self->rebuildCommands();
+    });
 }
 
 Rect RegionCaptureOverlay::visibleArea() const {
@@ -246,18 +274,15 @@ void RegionCaptureOverlay::regionChanged() {
         commandBar_->rebuild(std::nullopt, visibleArea());
         return;
     }
-    commandBar_->position(region, visibleArea(), dragging_);
+    const Rect visible = visibleArea();
+    commandBar_->position(region, visible, dragging_);
     dimensions_->setText(dimensionText(region, canvas_->capturePixelScale()));
-    // Centred under the region and kept inside the display; inside the region's bottom edge when
-    // there is no room below it.
-    const Rect visible(0, 0, frame_.logicalSize.width, frame_.logicalSize.height);
-    const double w = dimensions_->sizeHint().width() + 4;
-    const double x = std::max(visible.minX() + 4, std::min(visible.maxX() - 4 - w, region->midX() - w / 2));
-    const double y = region->maxY() + 28 <= visible.maxY()
-                         ? region->maxY() + 8
-                         : std::max(visible.minY() + 4, region->maxY() - 28);
-    dimensions_->setGeometry(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
-                             static_cast<int>(std::ceil(x + w) - std::floor(x)), 20);
+    // Centred under the region and kept inside the visible part of the display, like the bar; inside
+    // the region's bottom edge when there is no room below it.
+    const Rect label =
+        RegionCommandPlacement::dimensionsFrame(*region, visible, dimensions_->sizeHint().width() + 4);
+    dimensions_->setGeometry(static_cast<int>(label.minX()), static_cast<int>(label.minY()),
+                             static_cast<int>(label.width()), static_cast<int>(label.height()));
     dimensions_->raise();
 }
 

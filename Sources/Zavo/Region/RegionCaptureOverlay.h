@@ -19,6 +19,7 @@ namespace zavo {
 class CanvasView;
 struct CaptureSelectionDefaults;
 class DefaultsStore;
+class FieldCompositionWatch;
 class Localizer;
 class NotificationCenter;
 class RegionOverlayWindow;
@@ -121,6 +122,9 @@ public:
     RegionCommandBar& commandBar() const { return *commandBar_; }
     // Rebuilds the bar when what it shows changed, or always when forced.
     void rebuildCommands(bool force = false);
+    // The editing of a text field ended: a rebuild that waited for its composition runs on the next turn
+    // of the event loop, when the overlay is still live and nothing composes.
+    void finishFieldEditing();
     // "Restore initial" in the overlay: drops every annotation and step and goes back to drawing a new
     // region. False, changing nothing, while pending input cannot be finished or the reset fails.
     bool unlockSelection();
@@ -163,6 +167,7 @@ private:
     bool painted_ = false;
     QPointer<RegionOverlayWindow> host_;
     std::unique_ptr<RegionCommandBar> commandBar_;
+    FieldCompositionWatch* compositionWatch_ = nullptr;
 };
 
 } // namespace zavo

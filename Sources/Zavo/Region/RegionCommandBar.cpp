@@ -51,7 +51,7 @@ std::function<void()> RegionCommandBar::command(const QString& key,
     };
 }
 
-void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, bool force) {
+void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, bool force, bool dragging) {
     if (!region) {
         if (commands_)
             commands_->deleteLater();
@@ -59,9 +59,16 @@ void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, 
         state_.reset();
         return;
     }
+    if (canvas_.hasMarkedFieldText()) {
+        deferredRebuild_ = true;
+        deferredForcedRebuild_ = force || deferredForcedRebuild_;
+        return;
+    }
+    deferredRebuild_ = false;
+    force = force || std::exchange(deferredForcedRebuild_, false);
     const RegionCommandState state = RegionCommandState::of(canvas_);
     if (!force && state_ == state && commands_ && commands_->parentWidget() == &overlay_) {
-        position(region, visible, false);
+        position(region, visible, dragging);
         return;
     }
     state_ = state;
@@ -152,7 +159,7 @@ void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, 
     panel->setObjectName(QStringLiteral("region-commands"));
     panel->setParent(&overlay_);
     commands_ = panel;
-    position(region, visible, false);
+    position(region, visible, dragging);
 }
 
 void RegionCommandBar::position(std::optional<Rect> region, const Rect& visible, bool dragging) {

@@ -76,8 +76,11 @@ public:
     NotificationCenter* center = nullptr;
 
     // `region`: the valid region, none without one. `visible`: the visible part of the display in the
-    // overlay's points.
-    void rebuild(std::optional<Rect> region, const Rect& visible, bool force = false);
+    // overlay's points. While a property field of the canvas composes, the rebuild waits (the bar would
+    // take the field away under the input method) and `deferredRebuild()` tells that one is owed; the
+    // next rebuild is then forced when any waiting request was.
+    void rebuild(std::optional<Rect> region, const Rect& visible, bool force = false, bool dragging = false);
+    bool deferredRebuild() const { return deferredRebuild_; }
     // Hides the bar while the region is dragged or invalid, otherwise places it next to the region.
     void position(std::optional<Rect> region, const Rect& visible, bool dragging);
 
@@ -93,8 +96,8 @@ private:
     const Localizer* localizer_;
     QPointer<CommandPanelView> commands_;
     std::optional<RegionCommandState> state_;
-    std::optional<Rect> lastRegion_;
-    Rect lastVisible_;
+    bool deferredRebuild_ = false;
+    bool deferredForcedRebuild_ = false;
 };
 
 } // namespace zavo

@@ -11,6 +11,9 @@
 #include "MemoryDefaults.h"
 #include "Output/OutputDestination.h"
 #include "Output/OutputPreferences.h"
+#include "Shell/AppCaptureHost.h"
+#include "Shell/AppSessions.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -237,6 +240,59 @@ TEST(CaptureResultPanel, AnEditorOpenedOnACutRegionCanUndoTheOverlaysSteps) {
     EXPECT_EQ(document->base().size(), QSize(200, 100));
     document->undo(); // the mark
     EXPECT_TRUE(document->model().scene().marks().isEmpty());
+}
+
+// A desktop session whose typed text cannot be finished yet (an input method still composes there).
+struct ComposingDesktop : DesktopControl {
+    bool composing = true;
+    int asked = 0;
+    bool active() const override { return true; }
+    bool suspended() const override { return false; }
+    bool paused() const override { return false; }
+    bool editingHistory() const override { return false; }
+    bool hasUnsavedProject() const override { return false; }
+    bool finishInputs(bool commitComposition) override {
+        EXPECT_FALSE(commitComposition);
+        ++asked;
+        return !composing;
+    }
+    void end(bool) override {}
+    void pause() override {}
+    void resume() override {}
+    void saveDesktop() override {}
+    QList<QWidget*> overlayPanels() const override { return {}; }
+    QWidget* toolbarPanel() const override { return nullptr; }
+    QList<CanvasView*> canvases() const override { return {}; }
+    CanvasView* currentCanvas() const override { return nullptr; }
+};
+
+// A region goes to the editor only once the desktop has finished its typed text; the document then
+// takes the place of the standalone import window.
+TEST(CaptureResultPanel, ARegionOpensInTheEditorAfterTheDesktopsInputInPlaceOfTheImportWindow) {
+    ResultFixture f;
+    AppController& app = f.shell.app();
+    auto desktop = std::make_unique<ComposingDesktop>();
+    ComposingDesktop& composing = *desktop;
+    app.sessions().desktop = std::move(desktop);
+    app.workspace().showEmptyImageWorkspace(true);
+    QPointer<QWidget> importWindow = app.workspace().emptyImageWindow();
+    ASSERT_TRUE(importWindow);
+    importWindow->show();
+    AppCaptureHost host(app);
+    const CaptureResult region = ResultFixture::result(60, 40);
+
+    EXPECT_FALSE(host.openCaptureDocument(region, Tool::arrow));
+    EXPECT_EQ(composing.asked, 1);
+    EXPECT_TRUE(app.imageDocuments().isEmpty());
+    EXPECT_TRUE(importWindow->isVisible());
+
+    composing.composing = false;
+    EXPECT_TRUE(host.openCaptureDocument(region, Tool::arrow));
+    ASSERT_EQ(app.imageDocuments().size(), 1);
+    EXPECT_EQ(app.imageDocuments().first()->model().tool(), Tool::arrow);
+    ASSERT_TRUE(importWindow);
+    EXPECT_FALSE(importWindow->isVisible());
+    app.sessions().desktop = AppSessions::idle().desktop;
 }
 
 } // namespace

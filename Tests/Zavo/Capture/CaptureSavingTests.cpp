@@ -215,6 +215,17 @@ TEST(CaptureSaving, RefusalsAndEndsWithoutAFile) {
     };
     s.saver->save(s.request(&task));
     ASSERT_TRUE(test::spinUntil([&] { return s.finished == 4; }));
+
+    // A task shown inside a window of its own, and that window minimised while the panel is open.
+    QWidget host;
+    auto* view = new QWidget(&host);
+    new QWidget(view);
+    host.show();
+    s.duringPanel = [&] {
+        host.setWindowState(Qt::WindowMinimized);
+    };
+    s.saver->save(s.request(view));
+    ASSERT_TRUE(test::spinUntil([&] { return s.finished == 5; }));
     EXPECT_TRUE(s.files().isEmpty());
     EXPECT_TRUE(s.notices.empty());
     EXPECT_EQ(s.errors, 0);
@@ -298,17 +309,29 @@ public:
         QSize size;
         QUuid captureID;
         std::function<bool()> stillValid;
+        std::function<bool()> canReport;
         std::function<void(bool)> done;
+        std::shared_ptr<OperationProgress> operation;
     };
+    // Each pin's operation lives in the test's registry, as the application's would.
     PinStep beginPin() override {
         ++pinTargets;
         if (!desktop)
             return {};
-        return [this](const CaptureResult& result, const ImageOutputOptions&, QUuid id,
-                      std::function<bool()> valid, std::function<void(bool)> done) {
-            pins.push_back({result.base.size(), id, std::move(valid), std::move(done)});
+        return [this](PinRequest request) {
+            auto operation = s_.registry.beginOperation(QStringLiteral("Preparing sticker…"), QString());
+            request.onBegin(operation);
+            pins.push_back({request.result.base.size(), request.captureID, request.stillValid,
+                            request.canReport,
+                            [operation, done = request.done](bool pinned) {
+                                operation->finish();
+                                done(operation->id(), pinned);
+                            },
+                            operation});
         };
     }
+    bool isModalUp() const override { return hostModal; }
+    bool hostModal = false;
     bool desktop = true;
     int pinTargets = 0;
     std::vector<Pin> pins;
@@ -445,6 +468,26 @@ TEST(RegionSaving, ARefusedOrEndedSaveGivesTheCommandBack) {
     EXPECT_EQ(f.host.errors, 0);
 }
 
+// The region's output options are the user's as the capture began: a format chosen meanwhile does not
+// change this task's file, while its folder and name are those of the moment of the command.
+TEST(RegionSaving, TheRegionKeepsTheOutputOptionsItBeganWith) {
+    RegionFixture f;
+    f.s.useFixedFolder();
+    f.s.defaults.values.insert_or_assign(OutputPreferences::formatKey, QStringLiteral("jpeg"));
+    RegionCaptureOverlay* overlay = f.start();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->canvas().initialOutputOptions.format, ImageOutputFormat::jpeg);
+    f.s.defaults.values.insert_or_assign(OutputPreferences::formatKey, QStringLiteral("png"));
+    f.s.defaults.values.insert_or_assign(OutputPreferences::prefixKey, QStringLiteral("Later"));
+    RegionFixture::pressSave(overlay);
+    ASSERT_TRUE(test::spinUntil([&] { return f.s.finished == 1; }));
+    const QStringList written = f.s.files();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].startsWith("Later-")) << written[0].toStdString();
+    EXPECT_TRUE(written[0].endsWith(".jpg")) << written[0].toStdString();
+    f.flow.cancelCapture();
+}
+
 TEST(RegionEditor, OpenInEditorHandsOverTheRegionWithToolAndHistoryThenEndsTheCapture) {
     RegionFixture f;
     RegionCaptureOverlay* overlay = f.start();
@@ -506,6 +549,46 @@ TEST(RegionPin, APinnedRegionEndsTheCaptureAndOneChangedMeanwhileIsDropped) {
     EXPECT_FALSE(f.flow.captureID());
     EXPECT_FALSE(f.flow.selectionPanel());
     EXPECT_FALSE(f.host.pins[1].stillValid());
+}
+
+// Text still being typed goes into the sticker; the sticker's operation belongs to the overlay, so the
+// overlay's end cancels it; a failure is reported while the overlay can act, even after the user drew.
+TEST(RegionPin, TypedTextGoesIntoTheStickerWhoseOperationTheOverlayOwns) {
+    RegionFixture f;
+    RegionCaptureOverlay* overlay = f.start();
+    ASSERT_TRUE(overlay);
+    CanvasView& canvas = overlay->canvas();
+    SceneModel& model = canvas.model();
+
+    // Nothing is prepared while a dialog is up.
+    f.host.hostModal = true;
+    overlay->commandBar().actions.pin();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.host.pins.empty());
+    f.host.hostModal = false;
+
+    // The region as a drag leaves it: a step of the task's history, kept by the steps that follow.
+    ASSERT_TRUE(canvas.recordRegion());
+    canvas.beginText(Mark(Tool::text, {Point{30, 30}}, QStringLiteral("hi"), model.style(), 1));
+    ASSERT_TRUE(canvas.textMark());
+    overlay->commandBar().actions.pin();
+    ASSERT_TRUE(test::spinUntil([&] { return f.host.pins.size() == 1; }));
+    EXPECT_FALSE(canvas.textMark());
+    ASSERT_EQ(model.scene().marks().size(), 1);
+    EXPECT_EQ(model.scene().marks().first().text, QStringLiteral("hi"));
+    const SavingHost::Pin& pin = f.host.pins[0];
+    EXPECT_TRUE(pin.stillValid());
+    EXPECT_EQ(overlay->ownedOperations.count(pin.operation->id()), 1u);
+
+    ASSERT_TRUE(model.commit(test::adding(model.scene(), test::markAt(Tool::rectangle, 20, 30))));
+    EXPECT_FALSE(pin.stillValid());
+    EXPECT_TRUE(pin.canReport());
+
+    f.flow.cancelCapture();
+    EXPECT_TRUE(pin.operation->cancellation()->isCancelled());
+    EXPECT_FALSE(pin.canReport());
+    f.host.pins[0].done(false);
+    EXPECT_TRUE(f.s.registry.operations().empty());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "Capture/LiveAspectRatioEditor.h"
 #include "Kit/ActionButton.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -91,6 +93,54 @@ TEST_F(SelectionBar, ShowsTheSelectionInPixelsAndItsRatio) {
     bar->confirmButton()->click();
     EXPECT_EQ(canvas->selectionAspectRatio(), 16.0 / 9.0);
     EXPECT_EQ(confirms, 0);
+}
+
+TEST_F(SelectionBar, WaitsWhileAPropertyFieldComposes) {
+    bool composing = false;
+    canvas->markedFieldTextQuery = [&] {
+        return composing;
+    };
+    canvas->setSelectionRect(Rect(10, 20, 80, 40));
+    bar->refresh();
+    composing = true;
+    canvas->setSelectionRect(Rect(10, 20, 60, 30));
+    bar->refresh();
+    EXPECT_EQ(bar->widthField()->text(), QStringLiteral("80")) << "nothing reloads during a composition";
+
+    bar->widthField()->setText(QStringLiteral("50"));
+    emit bar->widthField()->textEdited(bar->widthField()->text());
+    EXPECT_EQ(canvas->selectionRect(), Rect(10, 20, 60, 30)) << "a typed size waits as well";
+
+    composing = false;
+    bar->refresh();
+    EXPECT_EQ(bar->widthField()->text(), QStringLiteral("60"));
+    EXPECT_EQ(bar->heightField()->text(), QStringLiteral("30"));
+}
+
+TEST_F(SelectionBar, LeavingAFieldRestoresItAndKeepsTheNextOneFocused) {
+    canvas->setSelectionRect(Rect(10, 20, 80, 40));
+    canvas->show();
+    QApplication::setActiveWindow(canvas.get());
+    bar->refresh();
+    bar->widthField()->setFocus();
+    ASSERT_TRUE(bar->widthField()->hasFocus());
+    bar->widthField()->setText(QStringLiteral("80px"));
+    emit bar->widthField()->textEdited(bar->widthField()->text());
+    EXPECT_EQ(bar->widthField()->text(), QStringLiteral("80px")) << "the typed text stays while editing";
+
+    // Tab: the width field's editing ends while the height field already holds the keyboard.
+    bar->heightField()->setFocus();
+    EXPECT_TRUE(bar->heightField()->hasFocus());
+    EXPECT_EQ(bar->widthField()->text(), QStringLiteral("80"));
+    EXPECT_EQ(canvas->selectionRect(), Rect(10, 20, 80, 40));
+}
+
+TEST_F(SelectionBar, HasTheWindowBackgroundWithRoundedCorners) {
+    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "the corner is cut off";
+    EXPECT_EQ(image.pixelColor(2, bar->height() / 2), bar->palette().color(QPalette::Window));
 }
 
 TEST(LiveAspectRatioEditor, AppliesEveryValidChangeAndRefusesTheRest) {

@@ -6,10 +6,13 @@
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "ScreenCaptureBackend.h"
 #include "WidgetTestSupport.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace zavo {
@@ -137,6 +140,77 @@ TEST(RegionCommandBar, DraggingHidesTheBarAndKeepsTheLabel) {
     EXPECT_EQ(o.bar()->geometry().top(), 200 + 36);
 }
 
+TEST(RegionCommandBar, BarAndLabelKeepToTheVisiblePartOfTheDisplay) {
+    test::ensureWidgetApplication();
+    // A frame taller than what the screen leaves visible: the region's bottom edge is 10 points above
+    // the visible bottom, so the label goes inside the region and the bar above it.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect available = screen->availableGeometry();
+    const double width = available.x() + available.width() + 200;
+    const double height = available.y() + available.height() + 100;
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    const CaptureDisplayState display{platform::displayNumber(screen->name()), Rect(0, 0, width, height), 1,
+                                      Size{width, height}, Rect(0, 0, width, height)};
+    test::MemoryDefaults defaults;
+    NotificationCenter center;
+    RegionCaptureOverlay overlay(CapturedFrame{image, 1, Size{width, height}}, Scene(),
+                                 CaptureDisplayTarget::from(display), QUuid::createUuid(), std::nullopt,
+                                 RegionCaptureServices{&defaults, &center, nullptr});
+    const int bottom = available.y() + available.height();
+    const int left = available.x() + 100;
+    CanvasView& canvas = overlay.canvas();
+    mouse(&canvas, QEvent::MouseButtonPress, {left, bottom - 240});
+    mouse(&canvas, QEvent::MouseMove, {left + 100, bottom - 100});
+    mouse(&canvas, QEvent::MouseMove, {left + 200, bottom - 10});
+    mouse(&canvas, QEvent::MouseButtonRelease, {left + 200, bottom - 10});
+    ASSERT_EQ(overlay.validRegion(), Rect(left, bottom - 240, 200, 230));
+
+    EXPECT_EQ(overlay.dimensions().y(), bottom - 10 - 28) << "inside the region's bottom edge";
+    CommandPanelView* bar = overlay.commandBar().commands();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->geometry().y() + bar->geometry().height(), bottom - 240 - 10) << "above the region";
+}
+
+TEST(RegionCommandBar, RebuildsWaitForACompositionInAPropertyField) {
+    Overlay o;
+    bool composing = true;
+    o.overlay->canvas().markedFieldTextQuery = [&] {
+        return composing;
+    };
+    QPointer<CommandPanelView> first = o.bar();
+    ASSERT_TRUE(first);
+    o.overlay->rebuildCommands(true);
+    o.overlay->rebuildCommands();
+    EXPECT_EQ(o.bar(), first.data()) << "the composing field stays where it is";
+    EXPECT_TRUE(o.overlay->commandBar().deferredRebuild());
+    o.overlay->finishFieldEditing();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(o.bar(), first.data()) << "still composing";
+
+    // The field's editing ends: the waiting rebuild runs once, forced since one request was.
+    composing = false;
+    o.overlay->finishFieldEditing();
+    QCoreApplication::processEvents();
+    EXPECT_NE(o.bar(), first.data());
+    EXPECT_FALSE(o.overlay->commandBar().deferredRebuild());
+}
+
+TEST(RegionCommandBar, ARebuildDuringADragKeepsTheBarHidden) {
+    Overlay o;
+    CanvasView& canvas = o.overlay->canvas();
+    ASSERT_TRUE(o.bar());
+    mouse(&canvas, QEvent::MouseButtonPress, {1150, 160});
+    mouse(&canvas, QEvent::MouseMove, {1160, 170});
+    mouse(&canvas, QEvent::MouseMove, {1170, 180});
+    ASSERT_FALSE(o.bar()->isVisibleTo(o.overlay.get())) << "the region is being moved";
+    o.overlay->rebuildCommands(true);
+    EXPECT_FALSE(o.bar()->isVisibleTo(o.overlay.get()));
+    mouse(&canvas, QEvent::MouseButtonRelease, {1170, 180});
+    EXPECT_TRUE(o.bar()->isVisibleTo(o.overlay.get()));
+}
+
 TEST(RegionCommandBar, SelectionModeShowsTheHintAndNoSelectedTool) {
     Overlay o;
     o.overlay->canvas().setSelectionMode(true);
@@ -190,6 +264,7 @@ TEST(RegionCommandBar, HistoryButtonsUndoAndRestoreInitialDrawsANewRegion) {
     EXPECT_FALSE(o.overlay->validRegion());
     EXPECT_FALSE(o.overlay->initialSelection());
     EXPECT_FALSE(o.bar());
+    EXPECT_FALSE(o.overlay->dimensions().isVisibleTo(o.overlay.get()));
 }
 
 } // namespace
