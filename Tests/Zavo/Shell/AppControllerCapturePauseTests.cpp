@@ -26,7 +26,7 @@ void drag(QWidget* overlay, QPoint from, QPoint to) {
 
 // A region task the user put aside for another program comes back when the program is activated
 // again, asked to reopen, or told to continue the screenshot; never while the program is still hiding.
-TEST(AppControllerCapturePause, APausedRegionComesBackByActivationReopenAndContinue) {
+TEST(Activation, APausedRegionComesBackByActivationReopenAndContinue) {
     test::ShellFixture fixture;
     auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
     backend->screens = {{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
