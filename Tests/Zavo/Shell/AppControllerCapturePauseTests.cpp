@@ -1,5 +1,6 @@
 #include "Capture/CaptureFlow.h"
 #include "FakeScreenCaptureBackend.h"
+#include "Output/SavedImageHandoff.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "ShellTestSupport.h"
 #include "Workspace/CapturePause.h"
@@ -89,6 +90,34 @@ TEST(Activation, APausedRegionComesBackByActivationReopenAndContinue) {
     EXPECT_FALSE(flow.selectionPanel());
     ASSERT_FALSE(fixture.toasts.shown.empty());
     EXPECT_EQ(fixture.toasts.shown.back().text, "Display changed. Select the region again.");
+}
+
+// Opening a saved region in another program puts the task aside; a hand-off rolled back brings it back.
+TEST(Activation, ASavedRegionHandedToAnotherProgramPausesItsTaskUntilRolledBack) {
+    test::ShellFixture fixture;
+    auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+    backend->screens = {{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+    fixture.services.captureBackend = backend;
+    AppController& app = fixture.app();
+    CaptureFlow& flow = app.captureFlow();
+    app.capture(CaptureKind::region, 1u, CaptureConfiguration{0, false, true});
+    ASSERT_TRUE(test::spinUntil([&] { return flow.selectionPanel() != nullptr; }));
+    QPointer<RegionCaptureOverlay> overlay = flow.selectionPanel();
+    QWidget* content = taskWindowContent(overlay);
+
+    // Still drawing its region: the task cannot step aside, so the hand-off is refused.
+    EXPECT_FALSE(app.handoffSavedImageToExternalApp(overlay, content, std::nullopt));
+    drag(overlay, {20, 20}, {120, 90});
+    ASSERT_TRUE(app.handoffSavedImageToExternalApp(overlay, content, std::nullopt));
+    EXPECT_TRUE(overlay->isPaused());
+    EXPECT_FALSE(overlay->isVisible());
+    ASSERT_TRUE(test::spinUntil([&] { return !app.workspace().capturePause().holdsBack(); }, 5000));
+
+    EXPECT_TRUE(app.rollbackSavedImageExternalAppHandoff(overlay, content, std::nullopt));
+    EXPECT_FALSE(overlay->isPaused());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(flow.selectionPanel(), overlay);
+    flow.cancelCapture();
 }
 
 } // namespace
