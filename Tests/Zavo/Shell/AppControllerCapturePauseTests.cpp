@@ -25,6 +25,13 @@ void drag(QWidget* overlay, QPoint from, QPoint to) {
     }
 }
 
+struct CountingReminder : ReadingReminderControl {
+    void resetCurrentEvent() override {}
+    void closeSettingsWindow() override {}
+    void interruptForCapture() override { ++interruptions; }
+    int interruptions = 0;
+};
+
 // A region task the user put aside for another program comes back when the program is activated
 // again, asked to reopen, or told to continue the screenshot; never while the program is still hiding.
 TEST(Activation, APausedRegionComesBackByActivationReopenAndContinue) {
@@ -35,12 +42,17 @@ TEST(Activation, APausedRegionComesBackByActivationReopenAndContinue) {
     AppController& app = fixture.app();
     CaptureFlow& flow = app.captureFlow();
     CapturePause& pause = app.workspace().capturePause();
+    auto reminder = std::make_unique<CountingReminder>();
+    const CountingReminder* reminderSeen = reminder.get();
+    app.sessions().readingReminder = std::move(reminder);
 
     app.capture(CaptureKind::region, 1u, CaptureConfiguration{0, false, true});
     ASSERT_TRUE(test::spinUntil([&] { return flow.selectionPanel() != nullptr; }));
     QPointer<RegionCaptureOverlay> overlay = flow.selectionPanel();
-    // The capture's start reached the workspace: the startup popup steps aside.
+    // The capture's start reached the workspace and the reading reminder: the startup popup and the
+    // reading prompt step aside.
     EXPECT_TRUE(app.workspace().advertisements().startupSuppressed);
+    EXPECT_EQ(reminderSeen->interruptions, 1);
     drag(overlay, {20, 20}, {120, 90});
     ASSERT_TRUE(overlay->validRegion());
 
@@ -90,6 +102,8 @@ TEST(Activation, APausedRegionComesBackByActivationReopenAndContinue) {
     EXPECT_FALSE(flow.selectionPanel());
     ASSERT_FALSE(fixture.toasts.shown.empty());
     EXPECT_EQ(fixture.toasts.shown.back().text, "Display changed. Select the region again.");
+    // Ending a capture interrupts nothing.
+    EXPECT_EQ(reminderSeen->interruptions, 1);
 }
 
 // Opening a saved region in another program puts the task aside; a hand-off rolled back brings it back.
