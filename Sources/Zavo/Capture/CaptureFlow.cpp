@@ -400,10 +400,7 @@ void CaptureFlow::finishCapture(const CapturedFrame& frame, const Scene& scene, 
                 return;
             if (!result.hasValue())
                 return captureFailed(result.error(), id);
-            setCaptureID(std::nullopt);
-            captureTask_.reset();
-            finishCaptureProgress();
-            host_.presentCompletedCapture(result.get());
+            presentCompletedCapture(result.get(), id);
         });
 }
 

@@ -37,12 +37,12 @@ void CaptureFlow::repeatRegion() {
     captureTask_ = OperationCancellation::make();
     const auto task = captureTask_;
     const Rect rect = lastRegion_->rect;
-    // The current preferences decide, never those of the capture that produced the region.
-    const CaptureConfiguration configuration = CaptureConfiguration::defaults(defaults_);
-    QTimer::singleShot(0, this, [this, target, rect, configuration, id, task] {
+    // The preferences of now decide, never those of the capture that produced the region: each is read
+    // when its step comes, so one changed during the countdown counts.
+    QTimer::singleShot(0, this, [this, target, rect, id, task] {
         if (captureID_ != id || task->isCancelled())
             return;
-        countdown(id, configuration.delay, [this, target, rect, configuration, id, task] {
+        countdown(id, CaptureConfiguration::defaults(defaults_).delay, [this, target, rect, id, task] {
             if (!service_.isCurrent(target))
                 return captureFailed(std::make_exception_ptr(CaptureError::targetChanged()), id);
             if (captureID_ != id || task->isCancelled() || !host_.finishWorkflowInputs())
@@ -50,10 +50,11 @@ void CaptureFlow::repeatRegion() {
             Scene scene;
             for (const auto& each : service_.backend().displays())
                 if (each.screenID == target.screenID)
-                    scene = host_.captureScene(each, configuration.includeAnnotations);
+                    scene = host_.captureScene(each,
+                                               CaptureConfiguration::defaults(defaults_).includeAnnotations);
             if (captureProgress_)
                 captureProgress_->schedulePresentation();
-            service_.capture(target, configuration.includeCursor, task,
+            service_.capture(target, CaptureConfiguration::defaults(defaults_).includeCursor, task,
                              [this, scene, rect, id](AsyncResult<CapturedFrame> result) {
                                  if (captureID_ != id)
                                      return;

@@ -173,9 +173,19 @@ void CaptureFlow::runVisibleWindowTask(const CaptureWindow& window, CaptureConfi
 void CaptureFlow::presentCompletedCapture(const CaptureResult& result, QUuid id) {
     if (captureID_ != id)
         return;
-    setCaptureID(std::nullopt);
-    captureTask_.reset();
+    if (host_.isModalUp()) {
+        // The panel would appear over the dialog: the capture stays in flight until the dialog ends.
+        QPointer<CaptureFlow> self(this);
+        host_.deferUntilModalEnds([self, result, id] {
+            if (self)
+                self->presentCompletedCapture(result, id);
+        });
+        return;
+    }
     finishCaptureProgress();
+    setCaptureID(std::nullopt);
+    // Released, not cancelled: the task is at its end.
+    captureTask_.reset();
     host_.presentCompletedCapture(result);
 }
 

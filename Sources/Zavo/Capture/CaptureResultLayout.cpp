@@ -15,11 +15,11 @@ Point CaptureResultLayout::panelOrigin(const Rect& visible, Size panel) {
     return {visible.maxX() - panel.width - 20, visible.maxY() - panel.height - 20};
 }
 
-std::optional<double> CaptureResultLayout::fitZoom(Size canvas, double padding, Size content) {
+std::optional<double> CaptureResultLayout::fitZoom(Size canvas, Size padding, Size content) {
     if (!(content.width > 0) || !(content.height > 0))
         return std::nullopt;
-    const double neededWidth = canvas.width + 2 * padding;
-    const double neededHeight = canvas.height + 2 * padding;
+    const double neededWidth = canvas.width + 2 * padding.width;
+    const double neededHeight = canvas.height + 2 * padding.height;
     // A canvas without extent fits at any zoom: it stays at 1.
     if (!(neededWidth > 0) || !(neededHeight > 0))
         return 1.0;

@@ -18,9 +18,9 @@ struct CaptureResultLayout {
     // The panel's top-left corner: in the visible area's bottom right corner, 20 points in from its
     // right and bottom edges.
     static Point panelOrigin(const Rect& visible, Size panel);
-    // The zoom that fits the canvas (`canvas` plus `padding` on every side) into `content`, never above
-    // 1 or below the minimum; none while the content area is empty.
-    static std::optional<double> fitZoom(Size canvas, double padding, Size content);
+    // The zoom that fits the canvas (`canvas` plus `padding` on both sides, per axis) into `content`,
+    // never above 1 or below the minimum; none while the content area is empty.
+    static std::optional<double> fitZoom(Size canvas, Size padding, Size content);
 };
 
 } // namespace zavo

@@ -15,6 +15,7 @@
 #include "NotificationCenter.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Region/RegionCommandBar.h"
+#include "Settings/ProductPreferences.h"
 #include "Shell/AppController.h"
 #include "UserDefaults.h"
 #include "Workspace/TaskCommands.h"
@@ -57,6 +58,9 @@ CaptureResultEditingView::CaptureResultEditingView(AppController& app, CaptureRe
     // A scene that brings no output options is saved and copied with the settings of now.
     if (!scene.outputOptions)
         scene.outputOptions = outputSnapshot_.options;
+    // One without an image frame takes the default frame of the preferences.
+    if (!scene.imageFrame)
+        scene.imageFrame = ProductPreferences::defaultImageFrame(app.defaults());
     auto history = std::make_unique<CanvasHistory>(scene);
     history->setInitialImage(result.base, std::nullopt);
     bool adopted = false;
@@ -188,8 +192,9 @@ void CaptureResultEditingView::rebuildCommands() {
     hooks.isTaskCanvasCurrent = [self](CanvasView&) {
         return self && self->isCurrent();
     };
+    QList<QWidget*> history;
     for (ActionButton* button : taskHistoryCommands(canvas_, false, hooks, app_->notifications()))
-        tools.append(button);
+        history.append(button);
     // Commands whose subsystems this build does not have yet say so instead of doing nothing.
     const auto later = [self](const QString& key) {
         return [self, key] {
@@ -250,18 +255,10 @@ void CaptureResultEditingView::rebuildCommands() {
     });
     cancel->setObjectName(QStringLiteral("capture-result-cancel"));
 
-    const auto withDivider = [](QWidget* row) {
-        if (auto* stackView = row->findChild<CommandStack*>()) {
-            auto* divider = new CommandGroupDivider;
-            divider->setObjectName(QStringLiteral("command-group-divider"));
-            stackView->insertArrangedView(1, divider);
-            applyCommandGroupDividerSpacing(stackView);
-        }
-        return row;
-    };
-    QWidget* row1 = withDivider(fixedActionRow(tools, {}));
+    // The tools scroll; the history commands stay at the trailing end, past the group divider.
+    QWidget* row1 = dividedActionRow(tools, history);
     QWidget* row2 = annotationProperties(*model_, *canvas_);
-    QWidget* row3 = withDivider(fixedActionRow({ocr, import, moreButton, ready}, {save, copy, cancel}));
+    QWidget* row3 = dividedActionRow({ocr, import, moreButton, ready}, {save, copy, cancel});
     auto* panel = new CommandPanelView({row1, row2, row3});
     panel->setObjectName(QStringLiteral("capture-result-commands"));
     panel->setParent(this);
@@ -295,9 +292,8 @@ void CaptureResultEditingView::fitZoom() {
         return;
     const QSize content = preview_->viewport()->size();
     frameHost_->refresh(true);
-    const Size padding = frameHost_->logicalPadding();
     const auto zoom = CaptureResultLayout::fitZoom(
-        canvas_->logicalSize(), std::max(padding.width, padding.height),
+        canvas_->logicalSize(), frameHost_->logicalPadding(),
         Size{static_cast<double>(content.width()), static_cast<double>(content.height())});
     if (zoom && std::abs(canvas_->zoom() - *zoom) > 0.001) {
         canvas_->setZoom(*zoom);

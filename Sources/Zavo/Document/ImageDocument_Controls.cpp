@@ -40,22 +40,6 @@ namespace {
 constexpr int chooserMaximumWidth = 220;
 constexpr int chooserMinimumWidth = 72;
 
-// A row of scrolling commands and fixed actions with the dashed group divider between the two parts,
-// 8 points from each.
-QWidget* dividedActionRow(const QList<QWidget*>& commands, const QList<QWidget*>& actions) {
-    QWidget* row = fixedActionRow(commands, actions);
-    auto* parts = qobject_cast<QBoxLayout*>(row->layout());
-    if (!parts || parts->count() != 2)
-        return row;
-    auto* divider = new CommandGroupDivider();
-    divider->setObjectName(QStringLiteral("command-group-divider"));
-    parts->setSpacing(0);
-    parts->insertSpacing(1, 8);
-    parts->insertWidget(2, divider, 0, Qt::AlignVCenter);
-    parts->insertSpacing(3, 8);
-    return row;
-}
-
 // The tools a command bar offers, in order.
 constexpr std::array<Tool, 11> commandTools{Tool::select, Tool::arrow,  Tool::rectangle, Tool::ellipse,
                                             Tool::line,   Tool::pen,    Tool::highlight, Tool::number,

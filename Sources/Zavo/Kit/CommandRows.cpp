@@ -319,6 +319,20 @@ QWidget* fixedActionRow(const QList<QWidget*>& annotationViews, const QList<QWid
     return row;
 }
 
+QWidget* dividedActionRow(const QList<QWidget*>& annotationViews, const QList<QWidget*>& actionViews) {
+    QWidget* row = fixedActionRow(annotationViews, actionViews);
+    auto* parts = qobject_cast<QBoxLayout*>(row->layout());
+    if (!parts || parts->count() != 2)
+        return row;
+    auto* divider = new CommandGroupDivider();
+    divider->setObjectName(QStringLiteral("command-group-divider"));
+    parts->setSpacing(0);
+    parts->insertSpacing(1, 8);
+    parts->insertWidget(2, divider, 0, Qt::AlignVCenter);
+    parts->insertSpacing(3, 8);
+    return row;
+}
+
 bool TextEditingToolbarPreference::isVisible() {
     DefaultsStore* defaults = KitServices::current().defaults;
     const auto value =

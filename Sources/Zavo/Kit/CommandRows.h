@@ -93,6 +93,9 @@ AnnotationCommandScrollView* annotationRow(const QList<QWidget*>& views, int tra
                                            bool propertySpacing);
 // Scrolling annotation controls followed by actions that keep their full width down to 180 points.
 QWidget* fixedActionRow(const QList<QWidget*>& annotationViews, const QList<QWidget*>& actionViews);
+// The same row with the dashed group divider (identifier "command-group-divider") between its two parts,
+// 8 points from each.
+QWidget* dividedActionRow(const QList<QWidget*>& annotationViews, const QList<QWidget*>& actionViews);
 
 // The "textEditingToolbarVisible" preference; writing it always posts its notice.
 struct TextEditingToolbarPreference {

@@ -479,6 +479,27 @@ TEST(CaptureFlow, TheOverlayWaitsForAModalDialogToEnd) {
     EXPECT_FALSE(f.flow.selectionPanel());
 }
 
+// A full-screen result that is ready while a dialog is up waits for the dialog, its capture still in
+// flight; one cancelled meanwhile is dropped.
+TEST(CaptureFlow, TheResultWaitsForAModalDialogToEnd) {
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled meanwhile" : "shown afterwards");
+        Fixture f;
+        f.backend->holdGrabs = true;
+        f.flow.capture(CaptureKind::fullScreen, 1u, CaptureConfiguration{0, false, true});
+        f.host.modal = true;
+        f.backend->answer(AsyncResult<QImage>::success(Fixture::image(400, 300, Qt::red)));
+        ASSERT_TRUE(test::spinUntil([&] { return !f.host.deferred.empty(); }));
+        EXPECT_TRUE(f.host.results.empty());
+        EXPECT_TRUE(f.flow.captureID());
+        if (cancelled)
+            f.flow.cancelCapture();
+        f.host.endModal();
+        EXPECT_EQ(f.host.results.size(), cancelled ? 0u : 1u);
+        EXPECT_FALSE(f.flow.captureID());
+    }
+}
+
 TEST(CaptureFlow, CapturingOperationLivesFromTheRequestToTheOverlay) {
     Fixture f;
     test::ManualKitClock clock;
@@ -636,6 +657,30 @@ TEST(CaptureFlow, RepeatLastRegionTakesTheRememberedRegionOnItsDisplay) {
         }
         EXPECT_FALSE(f.flow.captureID());
     }
+}
+
+// A repeat reads the delay when its countdown starts and the pointer choice when the grab starts.
+TEST(CaptureFlow, RepeatTakesThePreferencesOfEachStepsMoment) {
+    Fixture f;
+    f.backend->pointer = {500, 10};
+    f.flow.capture(CaptureKind::region, std::nullopt, CaptureConfiguration{0, false, true});
+    RegionCaptureOverlay* overlay = f.overlay();
+    ASSERT_TRUE(overlay);
+    mouse(overlay, QEvent::MouseButtonPress, QPoint(10, 20));
+    mouse(overlay, QEvent::MouseMove, QPoint(60, 50));
+    mouse(overlay, QEvent::MouseButtonRelease, QPoint(60, 50));
+    key(overlay, Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return !f.host.results.empty(); }));
+
+    f.defaults.set(QStringLiteral("captureDelay"), DefaultsValue(std::int64_t(3)));
+    f.flow.repeatRegion();
+    ASSERT_TRUE(test::spinUntil([&] { return f.flow.countdownPanel() != nullptr; }));
+    EXPECT_EQ(f.flow.countdownPanel()->findChild<QLabel*>()->text(), QStringLiteral("Capturing in 3…"));
+    f.defaults.set(QStringLiteral("includeCursor"), DefaultsValue(true));
+    while (f.ticker.tick()) {
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return f.host.results.size() == 2; }));
+    EXPECT_TRUE(f.backend->lastIncludeCursor);
 }
 
 // Overlays are shown in one window per display that outlives the captures, so a capture does not set

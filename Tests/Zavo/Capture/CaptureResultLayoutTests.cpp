@@ -32,18 +32,19 @@ TEST(CaptureResultLayout, FitZoom) {
     struct Case {
         const char* name;
         Size canvas;
-        double padding;
+        Size padding;
         Size content;
         std::optional<double> zoom;
     };
     const Case cases[] = {
-        {"wide capture: the smaller ratio", {4000, 1000}, 0, {720, 600}, 0.18},
-        {"smaller than the content stays at 1", {300, 200}, 0, {720, 600}, 1.0},
-        {"padding counts on both sides", {700, 100}, 10, {720, 600}, 1.0},
-        {"padding makes it not fit", {720, 100}, 10, {720, 600}, 720.0 / 740.0},
-        {"never below the minimum", {100000, 100000}, 0, {720, 600}, 0.03},
-        {"empty content area", {400, 300}, 0, {0, 600}, std::nullopt},
-        {"content area not a number", {400, 300}, 0, {std::nan(""), 600}, std::nullopt},
+        {"wide capture: the smaller ratio", {4000, 1000}, {0, 0}, {720, 600}, 0.18},
+        {"smaller than the content stays at 1", {300, 200}, {0, 0}, {720, 600}, 1.0},
+        {"padding counts on both sides", {700, 100}, {10, 10}, {720, 600}, 1.0},
+        {"padding makes it not fit", {720, 100}, {10, 10}, {720, 600}, 720.0 / 740.0},
+        {"each axis has its own padding", {700, 590}, {10, 0}, {720, 600}, 1.0},
+        {"never below the minimum", {100000, 100000}, {0, 0}, {720, 600}, 0.03},
+        {"empty content area", {400, 300}, {0, 0}, {0, 600}, std::nullopt},
+        {"content area not a number", {400, 300}, {0, 0}, {std::nan(""), 600}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

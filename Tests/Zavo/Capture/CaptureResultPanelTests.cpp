@@ -8,11 +8,14 @@
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
+#include "Kit/CommandRows.h"
 #include "MemoryDefaults.h"
 #include "Output/OutputDestination.h"
 #include "Output/OutputPreferences.h"
+#include "Settings/ProductPreferences.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppSessions.h"
+#include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
 #include <QClipboard>
@@ -132,16 +135,91 @@ TEST(CaptureResultPanel, ItIsTheTaskWindowOfItsCanvas) {
     EXPECT_EQ(fixture.shell.app().taskSourceWindow(view->canvas()), fixture.shell.app().resultPanel());
 }
 
+// The tool row keeps the task's history commands in its fixed trailing part and the task row its output
+// commands; a dashed divider stands between the scrolling and the fixed part of each.
+TEST(CaptureResultPanel, CommandRowsDivideTheirScrollingAndFixedParts) {
+    ResultFixture f;
+    CaptureResultEditingView* view = f.present(ResultFixture::result(300, 200));
+    ASSERT_TRUE(view);
+    QCoreApplication::processEvents();
+    QWidget* panel = f.shell.app().resultPanel();
+    auto left = [&](const QWidget* widget) {
+        return widget->mapTo(panel, QPoint(0, 0)).x();
+    };
+    // The part of `row` that holds `view`.
+    auto partOf = [](QWidget* row, QWidget* child) {
+        while (child && child->parentWidget() != row)
+            child = child->parentWidget();
+        return child;
+    };
+    struct Case {
+        const char* scrolling;
+        const char* fixed;
+    };
+    for (const Case& c : {Case{"tool-select", "task-undo"}, Case{"tool-cover", "task-clear-history"},
+                          Case{"task-more", "capture-result-save"}}) {
+        SCOPED_TRACE(c.fixed);
+        auto* scrolling = view->findChild<QWidget*>(QString::fromLatin1(c.scrolling));
+        auto* fixed = view->findChild<QWidget*>(QString::fromLatin1(c.fixed));
+        ASSERT_TRUE(scrolling && fixed);
+        const QWidget* between = nullptr;
+        for (auto* divider :
+             view->findChildren<CommandGroupDivider*>(QStringLiteral("command-group-divider"))) {
+            QWidget* row = divider->parentWidget();
+            QWidget* first = partOf(row, scrolling);
+            QWidget* second = partOf(row, fixed);
+            if (first && second && first != second && left(first) + first->width() <= left(divider) &&
+                left(divider) + divider->width() <= left(second))
+                between = divider;
+        }
+        EXPECT_TRUE(between && between->isVisible());
+    }
+}
+
+// A scene without an image frame takes the default frame of the preferences; a scene with one keeps
+// it, and a stored value that does not decode gives no frame.
+TEST(CaptureResultPanel, ASceneWithoutFrameTakesTheDefaultImageFrame) {
+    const ImageFrameStyle stored(InkColor::blue(), 6, 1, InkColor::white(), 0, ImageFramePlacement::outside);
+    const ImageFrameStyle own(InkColor::black(), 3, 0.5, InkColor::white(), 1, ImageFramePlacement::legacyInset);
+    Json negative = stored.toJson();
+    negative["width"] = -4;
+    struct Case {
+        const char* name;
+        std::optional<DefaultsValue> value;
+        std::optional<ImageFrameStyle> sceneFrame;
+        std::optional<ImageFrameStyle> shown;
+    };
+    const Case cases[] = {
+        {"stored frame", DefaultsValue(json::dumpBytes(stored.toJson())), std::nullopt, stored},
+        {"the scene's own frame wins", DefaultsValue(json::dumpBytes(stored.toJson())), own, own},
+        {"nothing stored", std::nullopt, std::nullopt, std::nullopt},
+        {"not JSON", DefaultsValue(QByteArray("{frame")), std::nullopt, std::nullopt},
+        {"an invalid frame", DefaultsValue(json::dumpBytes(negative)), std::nullopt, std::nullopt},
+        {"text instead of data", DefaultsValue(QString::fromUtf8(json::dumpBytes(stored.toJson()))),
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultFixture f;
+        if (c.value)
+            f.shell.app().defaults().set(ProductPreferences::defaultImageFrameKey, *c.value);
+        CaptureResult shown = ResultFixture::result(60, 40);
+        shown.scene.imageFrame = c.sceneFrame;
+        CaptureResultEditingView* view = f.present(shown);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->model().scene().imageFrame, c.shown);
+    }
+}
+
 TEST(CaptureResultPanel, TheCaptureIsFittedIntoThePanelAndNeverEnlarged) {
     ResultFixture f;
     CaptureResultEditingView* large = f.present(ResultFixture::result(4000, 1000));
     ASSERT_TRUE(large);
     const QSize viewport = large->findChild<QScrollArea*>()->viewport()->size();
-    const double padding =
-        std::max(large->frameHost().logicalPadding().width, large->frameHost().logicalPadding().height);
-    const double expected = std::max(
-        std::min({viewport.width() / (4000 + 2 * padding), viewport.height() / (1000 + 2 * padding), 1.0}),
-        0.03);
+    const Size padding = large->frameHost().logicalPadding();
+    const double expected = std::max(std::min({viewport.width() / (4000 + 2 * padding.width),
+                                               viewport.height() / (1000 + 2 * padding.height), 1.0}),
+                                     0.03);
     EXPECT_NEAR(large->canvas().zoom(), expected, 0.001);
     EXPECT_LT(large->canvas().zoom(), 0.2);
     CaptureResultEditingView* small = f.present(ResultFixture::result(50, 40));
