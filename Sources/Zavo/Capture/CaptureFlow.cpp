@@ -9,6 +9,7 @@
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Settings/CaptureSelectionDefaults.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -41,6 +42,9 @@ CaptureFlow::CaptureFlow(CaptureService& service, ClipboardCopier& copier, Toast
 }
 
 CaptureFlow::~CaptureFlow() {
+    // The host may be partly gone already (the application object ends its workspace first): the
+    // capture ends without telling it.
+    hostGone_ = true;
     cancelCapture();
 }
 
@@ -99,7 +103,7 @@ void CaptureFlow::capture(CaptureKind kind, std::optional<std::uint32_t> screenI
     host_.hideWorkspace();
 
     const QUuid id = QUuid::createUuid();
-    captureID_ = id;
+    setCaptureID(id);
     beginCaptureProgress();
     captureTask_ = OperationCancellation::make();
     runTask(kind, configuration, target, id);
@@ -249,7 +253,9 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
             window = std::make_unique<RegionOverlayWindow>();
         services.window = window.get();
     }
-    auto* overlay = new RegionCaptureOverlay(frame, scene, target, id, std::nullopt, services);
+    const std::optional<Rect> initialSelection =
+        RegionCaptureOverlay::rememberedSelection(CaptureSelectionDefaults::current(defaults_), frame);
+    auto* overlay = new RegionCaptureOverlay(frame, scene, target, id, initialSelection, services);
     overlay->setAttribute(Qt::WA_DeleteOnClose, false);
     // The task's output options, wherever its scene carries none, are the user's as the task begins.
     if (const auto output = host_.outputSnapshot(std::nullopt))
@@ -288,9 +294,13 @@ void CaptureFlow::prepareOverlayWindows() {
     }
 }
 
-bool CaptureFlow::isLive(const RegionCaptureOverlay* overlay) const {
+bool CaptureFlow::ownsCapture(const RegionCaptureOverlay* overlay) const {
     return overlay && overlay == selectionPanel_ && !overlay->isInvalidated() && captureID_ &&
-           overlay->captureID() == *captureID_ && service_.isCurrent(overlay->target());
+           overlay->captureID() == *captureID_;
+}
+
+bool CaptureFlow::isLive(const RegionCaptureOverlay* overlay) const {
+    return ownsCapture(overlay) && !overlay->isPaused() && service_.isCurrent(overlay->target());
 }
 
 void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver,
@@ -355,25 +365,30 @@ void CaptureFlow::copyRegion(const Rect& region, bool keepTask) {
     const ClipboardCopyOwnership ownership = copier_.beginOwnership();
     ownedClipboard_ = ownership.id;
     const QUuid revision = overlay->regionRevision();
+    const QUuid state = overlay->canvas().currentRevision();
     // A scene without options of its own is copied with the options the task began with.
     const ImageOutputOptions taskOptions = overlay->canvas().initialOutputOptions;
     QPointer<RegionCaptureOverlay> guard(overlay);
-    prepareRegion(region,
-                  [this, ownership, guard, revision, keepTask, taskOptions](const CaptureResult& result) {
-                      if (guard)
-                          recordOnce(*guard, result.image);
-                      const ImageOutputOptions options = result.scene.outputOptions.value_or(taskOptions);
-                      copier_.copyComposite(result.base, result.scene, result.size, options, ownership,
-                                            {nullptr, nullptr, [this, guard, revision, keepTask] {
-                                                 if (keepTask)
-                                                     return;
-                                                 // The pasteboard holds the region as it was; a region
-                                                 // changed meanwhile is work the user has not finished, so
-                                                 // the overlay stays.
-                                                 if (isLive(guard) && guard->regionRevision() == revision)
-                                                     cancelCapture();
-                                             }});
-                  });
+    prepareRegion(region, [this, ownership, guard, revision, state, keepTask,
+                           taskOptions](const CaptureResult& result) {
+        if (guard)
+            recordOnce(*guard, result.image);
+        const ImageOutputOptions options = result.scene.outputOptions.value_or(taskOptions);
+        copier_.copyComposite(result.base, result.scene, result.size, options, ownership,
+                              {nullptr, nullptr, [this, guard, revision, state, keepTask] {
+                                   // The pasteboard holds the region as it was; a region or drawing
+                                   // changed meanwhile is work the user has not finished, so the
+                                   // overlay stays as it is.
+                                   if (!isLive(guard) || guard->regionRevision() != revision)
+                                       return;
+                                   if (!keepTask) {
+                                       cancelCapture();
+                                       return;
+                                   }
+                                   if (guard->canvas().currentRevision() == state && guard->canvasIdle())
+                                       pauseForExternalApplication(*guard);
+                               }});
+    });
 }
 
 void CaptureFlow::finishCapture(const CapturedFrame& frame, const Scene& scene, const Rect& rect, QUuid id) {
@@ -410,12 +425,25 @@ void CaptureFlow::captureFailed(const std::exception_ptr& error, QUuid id) {
     toasts_.error(error);
 }
 
+void CaptureFlow::setCaptureID(std::optional<QUuid> id) {
+    const std::optional<QUuid> previous = std::exchange(captureID_, id);
+    if (!hostGone_)
+        host_.captureIDChanged(previous, captureID_);
+}
+
 void CaptureFlow::cancelCapture() {
+    // A paused task that the user left for the workspace window ends with that window on show; any
+    // other end takes the workspace window away with the capture.
+    const bool workspaceComesBack =
+        !hostGone_ && selectionPanel_ && selectionPanel_->isPaused() && host_.workspaceAwaitsPresentation();
+    const bool wasCapturing = !hostGone_ && (captureID_ || selectionPanel_);
+    if (!workspaceComesBack && wasCapturing)
+        host_.hideWorkspace();
     if (auto progress = std::exchange(captureProgress_, nullptr)) {
         progress->cancellation()->cancel();
         progress->finish();
     }
-    captureID_.reset();
+    setCaptureID(std::nullopt);
     if (captureTask_) {
         captureTask_->cancel();
         captureTask_.reset();
@@ -426,12 +454,24 @@ void CaptureFlow::cancelCapture() {
     }
     if (RegionCaptureOverlay* overlay = selectionPanel_) {
         selectionPanel_ = nullptr;
-        if (ownedClipboard_ && *ownedClipboard_ == copier_.clipboardID())
-            copier_.renewClipboardID();
-        ownedClipboard_.reset();
+        if (!overlay->isInvalidated() && !hostGone_) {
+            host_.cancelCapturePausePresentation(overlay->captureID());
+            restorePausedDesktop(*overlay);
+        }
+        dropOwnedClipboard();
         overlay->invalidateSession();
         overlay->deleteLater();
     }
+    if (workspaceComesBack)
+        host_.presentWorkspaceAfterCapture();
+    if (wasCapturing)
+        host_.setupStatus();
+}
+
+void CaptureFlow::dropOwnedClipboard() {
+    if (ownedClipboard_ && *ownedClipboard_ == copier_.clipboardID())
+        copier_.renewClipboardID();
+    ownedClipboard_.reset();
 }
 
 void CaptureFlow::screensChanged() {

@@ -75,6 +75,34 @@ public:
     outputSnapshot(std::optional<ImageOutputOptions> /*options*/) {
         return std::nullopt;
     }
+
+    // Runs after every assignment of the running capture's identifier, the same value included.
+    virtual void captureIDChanged(const std::optional<QUuid>& /*previous*/,
+                                  const std::optional<QUuid>& /*current*/) {}
+
+    // ---- A region task put aside while the user works in another program (CaptureFlow_Pause.cpp)
+    // Suspends the desktop session when it runs, neither suspended nor paused, and hands out the lease
+    // to give back; false when the session refused (nothing is then paused).
+    virtual bool suspendDesktopForPause(std::optional<DesktopSuspensionLease>& /*lease*/) { return true; }
+    virtual void resumeDesktopSuspension(const DesktopSuspensionLease& /*lease*/) {}
+    virtual void hideDesktopToolbar() {}
+    virtual void hideToast() {}
+    // Rebuilds the status item's menu ("Continue current screenshot" follows the capture's state).
+    virtual void setupStatus() {}
+    virtual bool canSwitchWorkspace() { return true; }
+    // Hides the program's windows, keeping `overlay` (paused) to bring back later.
+    virtual void hideAfterKeepingCapture(RegionCaptureOverlay& /*overlay*/) {}
+    // The program is still being hidden for a pause: windows asked for now come back once it has.
+    virtual bool capturePauseHidePending() const { return false; }
+    // Brings the overlay forward now, or once a pending hide has completed.
+    virtual void presentRegionAfterCapturePauseHide(RegionCaptureOverlay& overlay) { overlay.present(); }
+    // The capture `captureID` ended: a re-presentation of its overlay must not come back.
+    virtual void cancelCapturePausePresentation(QUuid /*captureID*/) {}
+    // The workspace window shows, or is waiting to come back after a pause.
+    virtual bool workspaceAwaitsPresentation() const { return false; }
+    // Brings the workspace window back after a paused region capture was cancelled (above the desktop
+    // session's overlays while that session shows).
+    virtual void presentWorkspaceAfterCapture() {}
 };
 
 // What the user chose in the window picker: the row of the list and the mode ("Visible window
@@ -158,7 +186,22 @@ public:
     // The screens changed: an overlay whose display is no longer current ends.
     void screensChanged();
 
+    // Puts the open region task aside for the user's work in another program (CaptureFlow_Pause.cpp):
+    // its window and the program's go off the screen, its pending work and copy are dropped, the desktop
+    // session is suspended. False, changing nothing, unless the overlay is live and nothing is half done.
+    bool pauseForExternalApplication(RegionCaptureOverlay& overlay);
+    // Brings a paused (or hidden) region task back. False while a modal runs, the page cannot switch or
+    // the overlay no longer owns the capture; a display that changed meanwhile ends the capture.
+    bool resume(RegionCaptureOverlay& overlay);
+    // The overlay is still the open one of the capture in flight (paused or not).
+    bool ownsCapture(const RegionCaptureOverlay* overlay) const;
+
 private:
+    // Every change of the capture in flight goes through here, so the host hears of each assignment.
+    void setCaptureID(std::optional<QUuid> id);
+    void restorePausedDesktop(RegionCaptureOverlay& overlay);
+    // A copy the overlay started no longer commits.
+    void dropOwnedClipboard();
     void beginCaptureProgress();
     void finishCaptureProgress();
     QString localized(const QString& key) const;
@@ -175,7 +218,7 @@ private:
     void runVisibleWindowTask(const CaptureWindow& window, CaptureConfiguration configuration, QUuid id);
     // Ends the capture `id` with `result` in the host's result presentation, if it is still current.
     void presentCompletedCapture(const CaptureResult& result, QUuid id);
-    // The overlay is the open one of the capture in flight and its display is unchanged.
+    // The overlay owns the capture in flight, is not paused and its display is unchanged.
     bool isLive(const RegionCaptureOverlay* overlay) const;
     // `onFinish` runs after the delivery, or alone when the preparation is refused, dropped or failed.
     void prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver,
@@ -205,6 +248,7 @@ private:
     CaptureTicker* ticker_;
 
     std::optional<QUuid> captureID_;
+    bool hostGone_ = false;
     std::shared_ptr<OperationCancellation> captureTask_;
     QPointer<RegionCaptureOverlay> selectionPanel_;
     QPointer<QWidget> countdownPanel_;

@@ -32,7 +32,7 @@ void CaptureFlow::repeatRegion() {
     const CaptureDisplayTarget target = CaptureDisplayTarget::from(*display);
     host_.hideWorkspace();
     const QUuid id = QUuid::createUuid();
-    captureID_ = id;
+    setCaptureID(id);
     beginCaptureProgress();
     captureTask_ = OperationCancellation::make();
     const auto task = captureTask_;

@@ -15,7 +15,7 @@ void CaptureFlow::pickWindow(std::optional<CaptureConfiguration> given) {
     host_.hideWorkspace();
     const CaptureConfiguration configuration = given ? *given : CaptureConfiguration::defaults(defaults_);
     const QUuid id = QUuid::createUuid();
-    captureID_ = id;
+    setCaptureID(id);
     beginCaptureProgress();
     if (captureProgress_)
         captureProgress_->schedulePresentation();
@@ -49,7 +49,7 @@ void CaptureFlow::presentWindowPicker(const std::vector<CaptureWindow>& windows,
     }
     finishCaptureProgress();
     if (windows.empty()) {
-        captureID_.reset();
+        setCaptureID(std::nullopt);
         captureTask_.reset();
         toasts_.toast(QStringLiteral("No capture windows available"));
         return;
@@ -62,7 +62,7 @@ void CaptureFlow::presentWindowPicker(const std::vector<CaptureWindow>& windows,
     const std::optional<WindowPickerChoice> choice = picker(windows);
     if (!self || captureID_ != id)
         return; // cancelled while the picker was open: the choice starts nothing
-    captureID_.reset();
+    setCaptureID(std::nullopt);
     captureTask_.reset();
     if (choice && choice->index < windows.size())
         captureWindow(windows[choice->index], choice->visible, configuration);
@@ -83,7 +83,7 @@ void CaptureFlow::captureWindow(const CaptureWindow& window, bool visible,
         return;
     host_.hideWorkspace();
     const QUuid id = QUuid::createUuid();
-    captureID_ = id;
+    setCaptureID(id);
     beginCaptureProgress();
     // Remembered before the capture runs, and kept when it fails: "Repeat last window" retries it.
     lastWindow_ = window;
@@ -183,7 +183,7 @@ void CaptureFlow::presentCompletedCapture(const CaptureResult& result, QUuid id)
         return;
     }
     finishCaptureProgress();
-    captureID_.reset();
+    setCaptureID(std::nullopt);
     // Released, not cancelled: the task is at its end.
     captureTask_.reset();
     host_.presentCompletedCapture(result);

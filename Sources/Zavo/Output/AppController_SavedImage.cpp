@@ -151,6 +151,10 @@ bool AppController::handoffSavedImageToExternalApp(QWidget* sourceWindow, QWidge
     // No desktop session exists in this program yet, so a source tied to one is never current.
     if (expectedDesktopSession || !expectedContent || taskWindowContent(sourceWindow) != expectedContent)
         return false;
+    // A region task steps aside for the other program and comes back when the user returns.
+    if (RegionCaptureOverlay* overlay = captureFlow_ ? captureFlow_->selectionPanel() : nullptr;
+        overlay && sourceWindow == overlay)
+        return captureFlow_->pauseForExternalApplication(*overlay);
     bool taskWindow = sourceWindow == home();
     for (ImageDocument* document : imageDocuments_)
         taskWindow = taskWindow || document->window() == sourceWindow;
@@ -177,6 +181,9 @@ bool AppController::rollbackSavedImageExternalAppHandoff(QWidget* sourceWindow, 
     if (!sourceWindow || expectedDesktopSession || !expectedContent ||
         taskWindowContent(sourceWindow) != expectedContent)
         return false;
+    if (RegionCaptureOverlay* overlay = captureFlow_ ? captureFlow_->selectionPanel() : nullptr;
+        overlay && sourceWindow == overlay)
+        return overlay->isPaused() && captureFlow_->resume(*overlay);
     const auto& context = savedImageExternalTask_;
     if (!context || !context->window || context->window != sourceWindow)
         return false;

@@ -1,6 +1,7 @@
 #include "Region/RegionCaptureOverlay.h"
 
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureAspectGeometry.h"
 #include "CaptureLatencyLog.h"
 #include "Document/FieldCompositionWatch.h"
 #include "Editing/CanvasSceneHistory.h"
@@ -11,6 +12,7 @@
 #include "Region/RegionCommandPlacement.h"
 #include "Region/RegionOverlayWindow.h"
 #include "ScreenCaptureBackend.h"
+#include "Settings/CaptureSelectionDefaults.h"
 #include "UserDefaults.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -52,6 +54,10 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
         setGeometry(area);
     }
 
+    // A remembered selection is the task's first region: held by the first state, so that the scene's
+    // changes (a tool chosen, an undo to the start) keep it instead of returning to drawing a region.
+    if (initialSelection)
+        scene.captureRegion = initialSelection;
     // The annotations are the canvas's, over its own history whose first state is the frozen image.
     auto history = std::make_unique<CanvasHistory>(std::move(scene));
     history->setInitialImage(frame.image, logical);
@@ -191,7 +197,7 @@ void RegionCaptureOverlay::setVisible(bool visible) {
 }
 
 void RegionCaptureOverlay::present() {
-    if (invalidated_)
+    if (invalidated_ || paused_)
         return;
     show();
     window()->raise();
@@ -208,10 +214,25 @@ void RegionCaptureOverlay::releaseKeyboardGrab() {
     releaseKeyboard();
 }
 
+void RegionCaptureOverlay::setPaused(bool paused) {
+    if (invalidated_)
+        return;
+    paused_ = paused;
+    // The window goes with the pause; coming back is the flow's presentation, which may wait.
+    if (paused)
+        hide();
+}
+
+bool RegionCaptureOverlay::canvasIdle() const {
+    return !canvas_->selectionMode() && !canvas_->textMark() && !canvas_->gestureIsCurrent() &&
+           !canvas_->hasMarkedFieldText() && !canvas_->hasPendingPropertyField();
+}
+
 void RegionCaptureOverlay::invalidateSession() {
     if (invalidated_)
         return;
     invalidated_ = true;
+    paused_ = false;
     releaseKeyboardGrab();
     for (auto& [id, token] : std::exchange(ownedOperations, {}))
         token->cancel();
@@ -279,6 +300,24 @@ void RegionCaptureOverlay::regionDrag(bool started) {
         canvas_->setSelectionMode(false);
     }
     rebuildCommands();
+}
+
+std::optional<Rect> RegionCaptureOverlay::rememberedSelection(const CaptureSelectionDefaults& remembered,
+                                                              const CapturedFrame& frame) {
+    // A remembered ratio without a size leaves the region to be drawn.
+    if (remembered.width < 1)
+        return std::nullopt;
+    const Size logical = frame.logicalSize;
+    const Size scale{frame.image.width() / logical.width, frame.image.height() / logical.height};
+    const double w = double(remembered.width) / scale.width;
+    const double h = double(remembered.height) / scale.height;
+    const Rect proposed(logical.width * 0.5 - w * 0.5, logical.height * 0.5 - h * 0.5, w, h);
+    try {
+        return CaptureAspectGeometry::centered(proposed, remembered.ratio,
+                                               Rect(0, 0, logical.width, logical.height), scale);
+    } catch (const ZavoError&) {
+        return std::nullopt;
+    }
 }
 
 QString RegionCaptureOverlay::dimensionText(std::optional<Rect> region, Size pixelScale) {

@@ -17,12 +17,22 @@
 namespace zavo {
 
 class CanvasView;
+struct CaptureSelectionDefaults;
 class DefaultsStore;
 class FieldCompositionWatch;
 class Localizer;
 class NotificationCenter;
 class RegionOverlayWindow;
 class SceneModel;
+
+// The desktop session's suspension a paused overlay holds: the session gives it back only while both
+// epochs are still its current ones.
+struct DesktopSuspensionLease {
+    QUuid epoch;
+    QUuid session;
+
+    bool operator==(const DesktopSuspensionLease&) const = default;
+};
 
 // What the region overlay's canvas is built over; empty members fall back to the program's shared
 // objects.
@@ -78,6 +88,16 @@ public:
     // Ends the session once: pending work is told, the keyboard is released, the window hides.
     void invalidateSession();
 
+    // The task is put aside while the user works in another program: the window is off the screen and
+    // the keyboard released, and no command acts until it is resumed (the capture flow decides both).
+    bool isPaused() const { return paused_; }
+    void setPaused(bool paused);
+    // The desktop session's suspension held while paused.
+    std::optional<DesktopSuspensionLease> pausedDesktopLease;
+    // Nothing the user is in the middle of: a drawn region, no text editor, gesture, composition or
+    // unfinished property field.
+    bool canvasIdle() const;
+
     // Shows the window over its display and takes the keyboard.
     void present();
     // Shown and hidden together with the window that hosts it, as one window.
@@ -111,6 +131,12 @@ public:
     // The visible part of the overlay's display, in the overlay's points.
     Rect visibleArea() const;
 
+    // The selection a capture of `frame` starts with from the remembered preset: its pixel size centred
+    // in the frame, fitted to the remembered ratio and to the pixel grid. None without a remembered size
+    // or when the preset cannot be fitted (the overlay then opens to draw a region).
+    static std::optional<Rect> rememberedSelection(const CaptureSelectionDefaults& remembered,
+                                                   const CapturedFrame& frame);
+
     // The pixel size of a region as the dimension label shows it ("800 × 600"); empty without one.
     static QString dimensionText(std::optional<Rect> region, Size pixelScale);
 
@@ -135,6 +161,7 @@ private:
     QLabel* dimensions_ = nullptr;
     std::optional<Rect> initialSelection_;
     bool invalidated_ = false;
+    bool paused_ = false;
     bool holdsKeyboard_ = false;
     bool dragging_ = false;
     bool painted_ = false;

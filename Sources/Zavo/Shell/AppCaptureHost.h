@@ -32,6 +32,19 @@ public:
     PinStep beginPin() override;
     std::optional<OutputPreferences::Snapshot>
     outputSnapshot(std::optional<ImageOutputOptions> options) override;
+    void captureIDChanged(const std::optional<QUuid>& previous, const std::optional<QUuid>& current) override;
+    bool suspendDesktopForPause(std::optional<DesktopSuspensionLease>& lease) override;
+    void resumeDesktopSuspension(const DesktopSuspensionLease& lease) override;
+    void hideDesktopToolbar() override;
+    void hideToast() override;
+    void setupStatus() override;
+    bool canSwitchWorkspace() override;
+    void hideAfterKeepingCapture(RegionCaptureOverlay& overlay) override;
+    bool capturePauseHidePending() const override;
+    void presentRegionAfterCapturePauseHide(RegionCaptureOverlay& overlay) override;
+    void cancelCapturePausePresentation(QUuid captureID) override;
+    bool workspaceAwaitsPresentation() const override;
+    void presentWorkspaceAfterCapture() override;
 
     // ToastSink
     void toast(const QString& message) override;

@@ -2,6 +2,7 @@
 #include "Document/ImageDocument.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
+#include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
 #include "Shell/OpenDocument.h"
 #include "Workspace/CapturePause.h"
@@ -123,8 +124,10 @@ bool AppController::applicationShouldHandleReopen() {
         }
     if (resumeSavedImageTask())
         return false;
-    // A paused region capture would be resumed here; the overlay has no pause yet, so an existing one
-    // is simply visible and was brought forward above.
+    if (RegionCaptureOverlay* overlay = captureFlow_ ? captureFlow_->selectionPanel() : nullptr) {
+        captureFlow_->resume(*overlay);
+        return false;
+    }
     showHome();
     return true;
 }
@@ -146,7 +149,12 @@ void AppController::applicationDidBecomeActive() {
     };
     if (!mayResume())
         return;
-    resumeSavedImageTask();
+    if (resumeSavedImageTask() || !mayResume())
+        return;
+    // Coming back to the program brings back a region task that was put aside for another program.
+    if (RegionCaptureOverlay* overlay = captureFlow_ ? captureFlow_->selectionPanel() : nullptr;
+        overlay && overlay->isPaused())
+        captureFlow_->resume(*overlay);
 }
 
 void AppController::windowWillClose(QWidget* window) {

@@ -8,7 +8,12 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/AppSessions.h"
 #include "UserDefaults.h"
+#include "WindowLevel.h"
+#include "Workspace/CapturePause.h"
+#include "Workspace/StatusItem.h"
+#include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
@@ -76,6 +81,104 @@ bool AppCaptureHost::isModalRunning() const {
 
 void AppCaptureHost::deferUntilFinished(std::function<void()> action) {
     ProductNativeModalPresentation::deferUntilFinished(std::move(action));
+}
+
+// ---- The running capture and its pause
+
+void AppCaptureHost::captureIDChanged(const std::optional<QUuid>& previous,
+                                      const std::optional<QUuid>& current) {
+    if (current && current != previous)
+        app_.sessions().readingReminder->interruptForCapture();
+    app_.workspace().captureIDChanged(previous, current);
+}
+
+bool AppCaptureHost::suspendDesktopForPause(std::optional<DesktopSuspensionLease>& lease) {
+    DesktopControl& desktop = *app_.sessions().desktop;
+    if (!desktop.active() || desktop.suspended() || desktop.paused())
+        return true;
+    if (!desktop.suspend())
+        return false;
+    lease = DesktopSuspensionLease{desktop.suspensionEpoch(), desktop.asyncInsertionEpoch()};
+    return true;
+}
+
+void AppCaptureHost::resumeDesktopSuspension(const DesktopSuspensionLease& lease) {
+    app_.sessions().desktop->resumeTemporarySuspension(lease.epoch, lease.session);
+}
+
+void AppCaptureHost::hideDesktopToolbar() {
+    if (QWidget* toolbar = app_.sessions().desktop->toolbarPanel())
+        toolbar->hide();
+}
+
+void AppCaptureHost::hideToast() {
+    if (QWidget* panel = app_.toastPanel())
+        panel->hide();
+}
+
+void AppCaptureHost::setupStatus() {
+    app_.workspace().statusItem().setupStatus();
+}
+
+bool AppCaptureHost::canSwitchWorkspace() {
+    return app_.canSwitchWorkspace();
+}
+
+void AppCaptureHost::hideAfterKeepingCapture(RegionCaptureOverlay& overlay) {
+    const CaptureFlow& flow = app_.captureFlow();
+    if (flow.captureID() != overlay.captureID() || flow.selectionPanel() != &overlay || !overlay.isPaused())
+        return;
+    app_.workspace().capturePause().hideAfterKeepingCapture(overlay.captureID());
+}
+
+bool AppCaptureHost::capturePauseHidePending() const {
+    return app_.workspace().capturePause().pending().has_value();
+}
+
+void AppCaptureHost::presentRegionAfterCapturePauseHide(RegionCaptureOverlay& overlay) {
+    const QUuid id = overlay.captureID();
+    const auto matches = [owner = QPointer<AppController>(&app_),
+                          view = QPointer<RegionCaptureOverlay>(&overlay), id] {
+        return owner && view && owner->captureFlow().captureID() == id &&
+               owner->captureFlow().selectionPanel() == view;
+    };
+    if (!matches())
+        return;
+    QPointer<AppController> owner(&app_);
+    QPointer<RegionCaptureOverlay> view(&overlay);
+    CapturePause::Presentation presentation{CapturePause::PresentationKind::region, matches, [owner, view] {
+                                                // Brought back by its own road, which now finds no hide under
+                                                // way and shows it.
+                                                if (owner && view && !view->isPaused() &&
+                                                    owner->captureService().isCurrent(view->target()))
+                                                    owner->captureFlow().resume(*view);
+                                            }};
+    app_.workspace().capturePause().present(std::move(presentation), [view] {
+        if (view)
+            view->present();
+    });
+}
+
+void AppCaptureHost::cancelCapturePausePresentation(QUuid captureID) {
+    app_.workspace().capturePause().cancelRegionPresentation(captureID);
+}
+
+bool AppCaptureHost::workspaceAwaitsPresentation() const {
+    const WorkspaceWindow* home = app_.home();
+    return (home && home->isVisible()) ||
+           app_.workspace().capturePause().hasPendingPresentation(CapturePause::PresentationKind::workspace);
+}
+
+void AppCaptureHost::presentWorkspaceAfterCapture() {
+    WorkspaceWindow* home = app_.home();
+    if (!home)
+        return;
+    const DesktopControl& desktop = *app_.sessions().desktop;
+    const bool overDesktop =
+        desktop.active() && !desktop.suspended() && !desktop.paused() && desktop.visible();
+    platform::WindowLevel::set(home, overDesktop ? platform::WindowLevel::aboveCapturePanel
+                                                 : platform::WindowLevel::normal);
+    app_.workspace().presentWorkspaceAfterCapturePauseHide();
 }
 
 void AppController::setupCapture() {

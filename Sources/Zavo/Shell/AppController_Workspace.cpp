@@ -88,7 +88,7 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
         RegionCaptureOverlay* overlay = self ? self->captureFlow().selectionPanel() : nullptr;
         if (!overlay || overlay->isInvalidated())
             return false;
-        overlay->present();
+        self->captureFlow().resume(*overlay);
         return true;
     };
     actions.showOperations = [self] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QUuid>
 #include <memory>
 
 class QWidget;
@@ -38,6 +39,17 @@ public:
     // The canvas of every display overlay, and the one under the pointer (none while inactive).
     virtual QList<CanvasView*> canvases() const = 0;
     virtual CanvasView* currentCanvas() const = 0;
+
+    // Handing the screen to another window for a while (a paused region capture). A session that never
+    // runs is never asked, so these answer as one that refuses and holds nothing.
+    virtual bool visible() const { return false; }
+    // Commits pending text, hides the session for the time another window takes over and renews the
+    // suspension epoch; false, changing nothing, while an input method composes.
+    virtual bool suspend() { return false; }
+    virtual QUuid suspensionEpoch() const { return {}; }
+    virtual QUuid asyncInsertionEpoch() const { return {}; }
+    // Ends the suspension taken at `epoch` while `session` is still the insertion epoch; otherwise nothing.
+    virtual void resumeTemporarySuspension(const QUuid& /*epoch*/, const QUuid& /*session*/) {}
 };
 
 class ClipboardHistoryControl {
@@ -76,6 +88,8 @@ public:
     virtual ~ReadingReminderControl() = default;
     virtual void resetCurrentEvent() = 0;
     virtual void closeSettingsWindow() = 0;
+    // A capture starts: a prompt on show steps aside.
+    virtual void interruptForCapture() {}
 };
 
 // What the application object holds of those sessions; tests put their own in.

@@ -266,6 +266,11 @@ void WorkspaceController::showSection(ProductNavigationSection section) {
     }
 }
 
+void WorkspaceController::presentWorkspaceAfterCapturePauseHide() {
+    if (home_)
+        bringForward(home_);
+}
+
 bool WorkspaceController::hasCurrentCapture() const {
     return WorkspaceActions::ask(actions_.captureInProgress);
 }

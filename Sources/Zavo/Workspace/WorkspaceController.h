@@ -72,6 +72,9 @@ public:
     ProductNavigationView* productNavigation(ProductNavigationSection selected);
     QWidget* productMenuRow();
 
+    // Brings the workspace window forward now, or once a capture pause's hide has completed.
+    void presentWorkspaceAfterCapturePauseHide();
+
     bool hasCurrentCapture() const;
     void showCurrentCapture();
     void refreshToolbarPreferences();

@@ -1,6 +1,7 @@
 #include "AsyncTestSupport.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
+#include "Editing/SceneModel.h"
 #include "FakeScreenCaptureBackend.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
@@ -9,6 +10,8 @@
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Settings/CaptureSelectionDefaults.h"
+#include "Workspace/CapturePause.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -95,9 +98,66 @@ public:
             errors.push_back(e.what());
         }
     }
+    // A region task put aside: what the flow asks of the application, recorded; with `pause` set, the
+    // program's hide goes through a real pause machine, as the application object's does.
+    void captureIDChanged(const std::optional<QUuid>& previous,
+                          const std::optional<QUuid>& current) override {
+        idChanges.emplace_back(previous, current);
+        if (pause)
+            pause->captureIDChanged(previous, current);
+    }
+    bool suspendDesktopForPause(std::optional<DesktopSuspensionLease>& lease) override {
+        calls.push_back("suspendDesktop");
+        if (desktopRefuses)
+            return false;
+        lease = desktopLease;
+        return true;
+    }
+    void resumeDesktopSuspension(const DesktopSuspensionLease& lease) override {
+        returnedLeases.push_back(lease);
+    }
+    void hideWorkspace() override { calls.push_back("hideWorkspace"); }
+    void hideDesktopToolbar() override { calls.push_back("hideDesktopToolbar"); }
+    void hideToast() override { calls.push_back("hideToast"); }
+    void setupStatus() override { calls.push_back("setupStatus"); }
+    bool canSwitchWorkspace() override { return !switchRefused; }
+    void hideAfterKeepingCapture(RegionCaptureOverlay& overlay) override {
+        calls.push_back("hideAfterKeepingCapture");
+        if (pause)
+            pause->hideAfterKeepingCapture(overlay.captureID());
+    }
+    bool capturePauseHidePending() const override { return pause && pause->pending(); }
+    void presentRegionAfterCapturePauseHide(RegionCaptureOverlay& overlay) override {
+        calls.push_back("presentRegion");
+        if (!pause)
+            return overlay.present();
+        QPointer<RegionCaptureOverlay> view(&overlay);
+        pause->present({CapturePause::PresentationKind::region,
+                        [view] { return view && !view->isInvalidated(); },
+                        [this, view] {
+                            if (view)
+                                flow->resume(*view);
+                        }},
+                       [view] {
+                           if (view)
+                               view->present();
+                       });
+    }
+    bool workspaceAwaitsPresentation() const override { return workspaceShown; }
+    void presentWorkspaceAfterCapture() override { calls.push_back("presentWorkspace"); }
+
     bool modal = false;
     bool longScreenshot = false;
     bool composing = false;
+    bool desktopRefuses = false;
+    bool switchRefused = false;
+    bool workspaceShown = false;
+    std::optional<DesktopSuspensionLease> desktopLease;
+    std::vector<DesktopSuspensionLease> returnedLeases;
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::optional<QUuid>, std::optional<QUuid>>> idChanges;
+    CapturePause* pause = nullptr;
+    CaptureFlow* flow = nullptr;
     std::vector<CaptureResult> results;
     std::vector<QImage> recorded;
     std::vector<std::string> toasts;
@@ -128,6 +188,7 @@ struct Fixture {
         backend->displayImages.insert(1, image(400, 300, Qt::red));
         backend->displayImages.insert(2, image(640, 480, Qt::blue));
         flow.setOverlayServices({&defaults, &center, nullptr});
+        host.flow = &flow;
     }
     static QImage image(int w, int h, Qt::GlobalColor colour) {
         QImage result(w, h, QImage::Format_RGB32);
@@ -701,6 +762,255 @@ TEST(CaptureFlow, OverlayWindowsMadeAheadServeTheFirstCapture) {
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->window(), prepared.front());
     f.flow.cancelCapture();
+}
+
+// A stored selection preset opens the overlay on that region, ready to annotate; it stays the region
+// when the user picks a tool.
+TEST(CaptureFlow, ARememberedSelectionOpensTheOverlayOnIt) {
+    Fixture f;
+    const CaptureSelectionDefaults remembered{200, 100, std::nullopt};
+    f.defaults.set(CaptureSelectionDefaults::key, json::dumpBytes(remembered.toJson()));
+    f.flow.capture(CaptureKind::region, 2u); // 320 by 240 points at scale 2
+    RegionCaptureOverlay* overlay = f.overlay();
+    ASSERT_TRUE(overlay);
+    const Rect expected(110, 95, 100, 50);
+    EXPECT_EQ(overlay->validRegion(), expected);
+    EXPECT_EQ(overlay->initialSelection(), expected);
+    EXPECT_FALSE(overlay->selectionMode());
+    ASSERT_TRUE(overlay->commandBar().commands());
+    EXPECT_TRUE(overlay->commandBar().commands()->isVisibleTo(overlay));
+    EXPECT_EQ(overlay->dimensions().text(), QStringLiteral("200 × 100"));
+    overlay->canvas().model().selectTool(Tool::arrow);
+    EXPECT_EQ(overlay->validRegion(), expected);
+    EXPECT_FALSE(overlay->selectionMode());
+    f.flow.cancelCapture();
+
+    // An invalid preset is no preset: the region is drawn.
+    f.defaults.set(CaptureSelectionDefaults::key, QByteArray(R"({"width":800,"height":0})"));
+    f.flow.capture(CaptureKind::region, 2u);
+    ASSERT_TRUE(f.overlay());
+    EXPECT_TRUE(f.overlay()->selectionMode());
+    EXPECT_FALSE(f.overlay()->validRegion());
+    f.flow.cancelCapture();
+}
+
+struct PausedRegion {
+    PausedRegion() {
+        f.host.desktopLease = DesktopSuspensionLease{QUuid::createUuid(), QUuid::createUuid()};
+        f.flow.capture(CaptureKind::region, 1u);
+        overlay = f.overlay();
+        if (!overlay)
+            return;
+        mouse(overlay, QEvent::MouseButtonPress, QPoint(10, 20));
+        mouse(overlay, QEvent::MouseMove, QPoint(110, 100));
+        mouse(overlay, QEvent::MouseButtonRelease, QPoint(110, 100));
+        f.host.calls.clear();
+    }
+    Fixture f;
+    QPointer<RegionCaptureOverlay> overlay;
+};
+
+TEST(CaptureFlow, APausedRegionTaskIsPutAsideUntilItIsResumed) {
+    PausedRegion p;
+    ASSERT_TRUE(p.overlay);
+    RegionCaptureOverlay& overlay = *p.overlay;
+    Fixture& f = p.f;
+
+    // Refused, changing nothing, while the desktop session will not step aside.
+    f.host.desktopRefuses = true;
+    EXPECT_FALSE(f.flow.pauseForExternalApplication(overlay));
+    EXPECT_FALSE(overlay.isPaused());
+    EXPECT_TRUE(overlay.isVisible());
+    f.host.desktopRefuses = false;
+    f.host.calls.clear();
+
+    // A copy still being prepared and the overlay's own work are dropped by the pause.
+    const auto work = OperationCancellation::make();
+    overlay.ownedOperations[QUuid::createUuid()] = work;
+    key(&overlay, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(f.flow.pauseForExternalApplication(overlay));
+    EXPECT_TRUE(overlay.isPaused());
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    EXPECT_TRUE(work->isCancelled());
+    EXPECT_EQ(overlay.ownedOperations.size(), 1u);
+    EXPECT_EQ(overlay.pausedDesktopLease, f.host.desktopLease);
+    EXPECT_EQ(f.host.calls, (std::vector<std::string>{"suspendDesktop", "hideWorkspace", "hideToast",
+                                                      "setupStatus", "hideAfterKeepingCapture"}));
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_TRUE(f.pasteboard.contents.isEmpty()) << "the copy lost its ownership with the pause";
+    EXPECT_EQ(f.flow.selectionPanel(), &overlay);
+    EXPECT_TRUE(f.flow.captureID());
+
+    // Paused, nothing acts: not a second pause, not a copy.
+    EXPECT_FALSE(f.flow.pauseForExternalApplication(overlay));
+    overlay.commandBar().actions.copyFinish();
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(f.pasteboard.contents.isEmpty());
+
+    // A modal up or a page switch refused keeps it paused.
+    f.host.modal = true;
+    EXPECT_FALSE(f.flow.resume(overlay));
+    f.host.modal = false;
+    f.host.switchRefused = true;
+    EXPECT_FALSE(f.flow.resume(overlay));
+    f.host.switchRefused = false;
+    EXPECT_TRUE(overlay.isPaused());
+
+    f.host.calls.clear();
+    ASSERT_TRUE(f.flow.resume(overlay));
+    EXPECT_FALSE(overlay.isPaused());
+    EXPECT_TRUE(overlay.isVisible());
+    EXPECT_EQ(QWidget::keyboardGrabber(), &overlay);
+    EXPECT_FALSE(overlay.pausedDesktopLease);
+    ASSERT_EQ(f.host.returnedLeases.size(), 1u);
+    EXPECT_EQ(f.host.returnedLeases[0], *f.host.desktopLease);
+    EXPECT_EQ(f.host.calls, (std::vector<std::string>{"hideWorkspace", "hideDesktopToolbar", "presentRegion",
+                                                      "setupStatus"}));
+    key(&overlay, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(test::spinUntil([&] { return !f.pasteboard.contents.isEmpty(); }));
+    EXPECT_TRUE(test::spinUntil([&] { return !f.flow.captureID(); }));
+}
+
+TEST(CaptureFlow, EndingAPausedRegionTask) {
+    struct Case {
+        const char* name;
+        bool workspaceShown;
+        std::function<void(Fixture&, RegionCaptureOverlay&)> end;
+        std::vector<std::string> calls;
+        std::vector<std::string> toasts;
+    };
+    const Case cases[] = {
+        {"cancelled with the workspace window on show",
+         true,
+         [](Fixture& f, RegionCaptureOverlay&) { f.flow.cancelCapture(); },
+         {"presentWorkspace", "setupStatus"},
+         {}},
+        {"cancelled with nothing else on show",
+         false,
+         [](Fixture& f, RegionCaptureOverlay&) { f.flow.cancelCapture(); },
+         {"hideWorkspace", "setupStatus"},
+         {}},
+        {"resumed after its display changed",
+         false,
+         [](Fixture& f, RegionCaptureOverlay& overlay) {
+             f.backend->screens[0].scale = 2;
+             EXPECT_FALSE(f.flow.resume(overlay));
+         },
+         {"hideWorkspace", "setupStatus"},
+         {"Select a region again after the display configuration changes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PausedRegion p;
+        ASSERT_TRUE(p.overlay);
+        ASSERT_TRUE(p.f.flow.pauseForExternalApplication(*p.overlay));
+        p.f.host.workspaceShown = c.workspaceShown;
+        p.f.host.calls.clear();
+        c.end(p.f, *p.overlay);
+        EXPECT_EQ(p.f.host.calls, c.calls);
+        EXPECT_EQ(p.f.host.toasts, c.toasts);
+        EXPECT_FALSE(p.f.flow.captureID());
+        EXPECT_TRUE(p.overlay->isInvalidated());
+        EXPECT_FALSE(p.overlay->isPaused());
+        // The desktop session gets its suspension back once.
+        EXPECT_EQ(p.f.host.returnedLeases.size(), 1u);
+        EXPECT_FALSE(p.overlay->pausedDesktopLease);
+    }
+}
+
+// "Copy and keep task": once the copy is on the pasteboard the task is put aside, unless the user
+// changed it meanwhile.
+TEST(CaptureFlow, CopyAndKeepTaskPausesOnceTheCopyLands) {
+    PausedRegion p;
+    ASSERT_TRUE(p.overlay);
+    p.overlay->commandBar().actions.copyKeep();
+    ASSERT_TRUE(test::spinUntil([&] { return !p.f.pasteboard.contents.isEmpty(); }));
+    EXPECT_TRUE(test::spinUntil([&] { return p.overlay->isPaused(); }));
+    EXPECT_TRUE(p.f.flow.captureID());
+    EXPECT_FALSE(p.overlay->isVisible());
+    p.f.flow.cancelCapture();
+
+    // A text editor open on the canvas when the copy lands: copied, but the task stays open as it is.
+    PausedRegion q;
+    ASSERT_TRUE(q.overlay);
+    q.f.pasteboard.onWrite = [&q] {
+        CanvasView& canvas = q.overlay->canvas();
+        canvas.beginText(Mark(Tool::text, {Point{40, 40}}, QStringLiteral("hi"), canvas.model().style(), 1));
+    };
+    q.overlay->commandBar().actions.copyKeep();
+    ASSERT_TRUE(test::spinUntil([&] { return !q.f.pasteboard.contents.isEmpty(); }));
+    ASSERT_TRUE(q.overlay->canvas().textMark());
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_FALSE(q.overlay->isPaused());
+    EXPECT_TRUE(q.overlay->isVisible());
+    EXPECT_TRUE(q.f.flow.captureID());
+    q.f.flow.cancelCapture();
+}
+
+// The platform in memory: hiding only records itself; the test delivers the platform's reports.
+class HeldVisibility : public ProgramVisibilityControl {
+public:
+    bool isHidden() const override { return hidden; }
+    bool isActive() const override { return active; }
+    void hide() override { ++hides; }
+    void unhideWithoutActivation() override {}
+    void activate() override {}
+    bool hidden = false;
+    bool active = true;
+    int hides = 0;
+};
+
+// Each assignment of the capture in flight is announced, the same value too; a changed one drops an
+// overlay waiting to come back after the program's hide.
+TEST(CaptureFlow, CaptureIdAssignmentsAreAnnouncedAndAChangeDropsAWaitingOverlay) {
+    HeldVisibility platform;
+    CapturePause pause(platform, 60000);
+    PausedRegion p;
+    ASSERT_TRUE(p.overlay);
+    Fixture& f = p.f;
+    f.host.pause = &pause;
+    const QUuid id = *f.flow.captureID();
+    ASSERT_EQ(f.host.idChanges.size(), 1u);
+    EXPECT_EQ(f.host.idChanges[0], std::make_pair(std::optional<QUuid>(), std::optional<QUuid>(id)));
+
+    ASSERT_TRUE(f.flow.pauseForExternalApplication(*p.overlay));
+    EXPECT_EQ(platform.hides, 1);
+    ASSERT_TRUE(pause.pending());
+    // "Continue current screenshot" while the program is being hidden: the overlay waits for the hide.
+    ASSERT_TRUE(f.flow.resume(*p.overlay));
+    EXPECT_FALSE(p.overlay->isVisible());
+    EXPECT_TRUE(f.host.returnedLeases.empty()) << "the desktop stays suspended until the overlay shows";
+    ASSERT_TRUE(pause.pending()->presentation);
+    EXPECT_TRUE(pause.hasPendingPresentation(CapturePause::PresentationKind::region));
+
+    // Once hidden and inactive, the program brings the overlay back by the same road.
+    pause.visibilityChanged(ProgramVisibility::willHide);
+    platform.hidden = true;
+    platform.active = false;
+    pause.visibilityChanged(ProgramVisibility::didHide);
+    EXPECT_FALSE(pause.pending());
+    EXPECT_TRUE(p.overlay->isVisible());
+    EXPECT_EQ(f.host.returnedLeases.size(), 1u);
+
+    // Paused again and resumed during the hide; then the capture ends: nothing is to come back.
+    platform.hidden = false;
+    platform.active = true;
+    ASSERT_TRUE(f.flow.pauseForExternalApplication(*p.overlay));
+    ASSERT_TRUE(f.flow.resume(*p.overlay));
+    ASSERT_TRUE(pause.hasPendingPresentation(CapturePause::PresentationKind::region));
+    // (This host drops the presentation only through the identifier's change.)
+    f.flow.cancelCapture();
+    EXPECT_EQ(f.host.idChanges.back(), std::make_pair(std::optional<QUuid>(id), std::optional<QUuid>()));
+    ASSERT_TRUE(pause.pending());
+    EXPECT_FALSE(pause.pending()->presentation);
+
+    // Ending with nothing in flight assigns the same (empty) value: announced, and harmless.
+    const std::size_t announced = f.host.idChanges.size();
+    f.flow.cancelCapture();
+    ASSERT_EQ(f.host.idChanges.size(), announced + 1);
+    EXPECT_EQ(f.host.idChanges.back(), std::make_pair(std::optional<QUuid>(), std::optional<QUuid>()));
+    EXPECT_TRUE(pause.pending());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Settings/CaptureSelectionDefaults.h"
 #include "WidgetTestSupport.h"
 
 #include <QMouseEvent>
@@ -97,6 +98,43 @@ TEST(RegionCaptureOverlay, EndingTheSessionOnceTellsItsListenersAndLeavesTheRegi
     EXPECT_FALSE(o.overlay->canvas().regionCaptureMode());
     EXPECT_FALSE(o.overlay->isVisible());
     EXPECT_EQ(cancels, 0);
+}
+
+TEST(RegionCaptureOverlay, TheRememberedSelectionIsCentredInTheFrameOnItsPixels) {
+    test::ensureWidgetApplication();
+    const auto frame = [](int pixelWidth, int pixelHeight, Size logical) {
+        return CapturedFrame{QImage(pixelWidth, pixelHeight, QImage::Format_RGB32), 3, logical};
+    };
+    const struct {
+        const char* name;
+        CaptureSelectionDefaults remembered;
+        CapturedFrame frame;
+        std::optional<Rect> expected;
+    } cases[] = {
+        {"none", {}, frame(800, 600, {400, 300}), std::nullopt},
+        {"a ratio alone", {0, 0, 1.5}, frame(800, 600, {400, 300}), std::nullopt},
+        {"800 by 600 at scale 2",
+         {800, 600, std::nullopt},
+         frame(1600, 1200, {800, 600}),
+         Rect(200, 150, 400, 300)},
+        {"the ratio squares it on its centre",
+         {400, 200, 1.0},
+         frame(800, 600, {400, 300}),
+         Rect(100, 50, 200, 200)},
+        {"larger than the display shrinks to it",
+         {4000, 3000, std::nullopt},
+         frame(400, 300, {400, 300}),
+         Rect(0, 0, 400, 300)},
+        {"odd pixels at scale 2 stay on the grid",
+         {101, 51, std::nullopt},
+         frame(800, 600, {400, 300}),
+         Rect(175, 137.5, 50.5, 25.5)},
+        {"a frame without area", {800, 600, std::nullopt}, frame(0, 0, {0, 0}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RegionCaptureOverlay::rememberedSelection(c.remembered, c.frame), c.expected);
+    }
 }
 
 } // namespace
