@@ -43,8 +43,9 @@ TEST(CaptureSelectionDefaults, StoredValuesReadAsThemselvesOnlyWhenValid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "nothing");
         test::MemoryDefaults defaults;
-        if (c.stored)
+        if (c.stored) {
             ASSERT_TRUE(defaults.set(CaptureSelectionDefaults::key, QByteArray(c.stored)));
+        }
         EXPECT_EQ(CaptureSelectionDefaults::current(defaults), c.expected);
     }
     // Only data is read: the same JSON stored as text is not the preference.
