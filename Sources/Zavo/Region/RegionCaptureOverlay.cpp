@@ -12,6 +12,7 @@
 #include "Region/RegionOverlayWindow.h"
 #include "ScreenCaptureBackend.h"
 #include "UserDefaults.h"
+#include "WindowLevel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
@@ -143,6 +144,7 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
     regionChanged();
     if (initialSelection)
         rebuildCommands();
+    connectPanelLevel();
 }
 
 void RegionCaptureOverlay::rebuildCommands(bool force) {
@@ -193,6 +195,9 @@ void RegionCaptureOverlay::setVisible(bool visible) {
 void RegionCaptureOverlay::present() {
     if (invalidated_)
         return;
+    keyboardLent_ = false;
+    // The window is shown at the capture level; a window the task opens lowers it for a while.
+    platform::WindowLevel::set(window(), platform::WindowLevel::capturePanel);
     show();
     window()->raise();
     activateWindow();

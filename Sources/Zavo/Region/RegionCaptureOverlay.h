@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class QWindow;
+
 namespace zavo {
 
 class CanvasView;
@@ -111,6 +113,18 @@ public:
     // The visible part of the overlay's display, in the overlay's points.
     Rect visibleArea() const;
 
+    // ---- the panel's level (RegionCaptureOverlay_PanelLevel.cpp)
+    // The overlay's live check: its session has not ended and the capture flow still counts it live.
+    bool isLive() const;
+    // Lowers the overlay's window to the normal level so that a window the task opens, or an alert,
+    // shows above it, and lends that window the keyboard.
+    void lowerPanel();
+    // Puts the overlay's window back at the capture level and takes the keyboard back, while the overlay
+    // is live and no dialog is up. Runs when the window becomes key again and when the canvas is touched.
+    void restorePanelLevel();
+    // The keyboard grab was let go for a window of the task; `restorePanelLevel` takes it back.
+    bool lendsKeyboard() const { return keyboardLent_; }
+
     // The pixel size of a region as the dimension label shows it ("800 × 600"); empty without one.
     static QString dimensionText(std::optional<Rect> region, Size pixelScale);
 
@@ -124,6 +138,8 @@ private:
     void releaseKeyboardGrab();
     void regionChanged();
     void regionDrag(bool started);
+    void connectPanelLevel();
+    void focusChanged(QWindow* focus);
 
     CapturedFrame frame_;
     CaptureDisplayTarget target_;
@@ -136,6 +152,7 @@ private:
     std::optional<Rect> initialSelection_;
     bool invalidated_ = false;
     bool holdsKeyboard_ = false;
+    bool keyboardLent_ = false;
     bool dragging_ = false;
     bool painted_ = false;
     QPointer<RegionOverlayWindow> host_;

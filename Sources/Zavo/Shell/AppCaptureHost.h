@@ -32,6 +32,9 @@ public:
     PinStep beginPin() override;
     std::optional<OutputPreferences::Snapshot>
     outputSnapshot(std::optional<ImageOutputOptions> options) override;
+    // AppController_Inspectors.cpp
+    void showRegionLayers(RegionCaptureOverlay& overlay) override;
+    void showRegionInspector(RegionCaptureOverlay& overlay, const QImage& image) override;
 
     // ToastSink
     void toast(const QString& message) override;

@@ -1,4 +1,6 @@
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Capture/CaptureResultPanel.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Inspectors/ImageInspectorController.h"
@@ -7,6 +9,8 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Output/ImageWorkQueue.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 
 namespace zavo {
@@ -76,9 +80,26 @@ void AppController::inspectCurrentCanvasPixels() {
         });
 }
 
+namespace {
+
+// The canvases the layer inspector serves: a task's that is still current, the capture result panel's
+// and the live region overlay's among them.
+bool layersCanvasCurrent(AppController& app, CanvasView& canvas) {
+    if (auto* panel = qobject_cast<CaptureResultPanel*>(app.resultPanel()))
+        if (CaptureResultEditingView* view = panel->content(); view && &view->canvas() == &canvas)
+            return view->isCurrent();
+    // The overlay's own live check: it still owns the capture in flight and its display is current.
+    if (auto* overlay = qobject_cast<RegionCaptureOverlay*>(canvas.parentWidget());
+        overlay && &overlay->canvas() == &canvas)
+        return overlay->isLive();
+    const TaskCommandHooks hooks = app.taskCommandHooks();
+    return hooks.isTaskCanvasCurrent && hooks.isTaskCanvasCurrent(canvas);
+}
+
+} // namespace
+
 void AppController::showLayers(CanvasView& canvas) {
-    ImageDocument* document = documentOf(canvas);
-    if (!document)
+    if (!layersCanvasCurrent(*this, canvas))
         return;
     // A window opened before is only brought forward; a new one starts from committed text, with no
     // composition open and no gesture under way.
@@ -94,13 +115,21 @@ void AppController::showLayers(CanvasView& canvas) {
             self->toast(message);
     };
     host.isTaskCanvasCurrent = [self](CanvasView& candidate) {
-        return self && self->documentOf(candidate);
+        return self && layersCanvasCurrent(*self, candidate);
     };
     const QPointer<CanvasView> task(&canvas);
     host.present = [self, task](QWidget* window) {
         return self && task && self->presentTaskAuxiliary(window, task, nullptr, true);
     };
-    showLayersWindow(canvas, document->window(), host, *center_);
+    showLayersWindow(canvas, taskSourceWindow(canvas), host, *center_);
+}
+
+void AppCaptureHost::showRegionLayers(RegionCaptureOverlay& overlay) {
+    app_.showLayers(overlay.canvas());
+}
+
+void AppCaptureHost::showRegionInspector(RegionCaptureOverlay& overlay, const QImage& image) {
+    app_.inspector().show(image, &overlay.canvas(), overlay.window());
 }
 
 void AppController::installInspectorCommands() {
