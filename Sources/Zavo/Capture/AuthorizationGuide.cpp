@@ -5,6 +5,7 @@
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
+#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
 #include "Settings/LoginAtLogin.h"
@@ -19,12 +20,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
-
-Q_LOGGING_CATEGORY(guideLog, "zavo.authorization-guide")
 
 namespace zavo {
 
@@ -123,10 +120,10 @@ AuthorizationGuide::AuthorizationGuide(AppController& app) : app_(&app) {
             refresh();
     });
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    observers_.append(center.addObserver(QString::fromLatin1(KitKeys::productPreferencesDidChange), nullptr, this,
-                                         [this](const Notification&) { refresh(); }));
-    observers_.append(center.addObserver(QString::fromLatin1(KitKeys::interfaceLanguageDidChange), nullptr, this,
-                                         [this](const Notification&) { languageChanged(); }));
+    observers_.append(center.addObserver(QString::fromLatin1(KitKeys::productPreferencesDidChange), nullptr,
+                                         this, [this](const Notification&) { refresh(); }));
+    observers_.append(center.addObserver(QString::fromLatin1(KitKeys::interfaceLanguageDidChange), nullptr,
+                                         this, [this](const Notification&) { languageChanged(); }));
     refresh();
 }
 
@@ -297,8 +294,9 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
                 if (!self || !self->app_)
                     return;
                 self->window_->close();
-                // The settings window arrives with the preferences; until then the request is logged.
-                qCInfo(guideLog) << "settings requested from the permissions guide";
+                // No settings window is built yet: the program says so, as its other settings commands do.
+                self->app_->toast(
+                    unavailableCommandMessage(self->app_->localizer().string(QStringLiteral("Settings"))));
             });
         sections.append(
             card(QStringLiteral("Shortcuts"), QStringLiteral("authorization-shortcuts"),
@@ -363,20 +361,12 @@ void AuthorizationGuide::setLaunchAtLogin(bool enabled) {
     refresh();
 }
 
-void AuthorizationGuide::show() {
+void AuthorizationGuide::show(CanvasView* canvas, QWidget* sourceWindow) {
     refresh();
     if (!app_)
         return;
-    QWidget* source = app_->home();
-    if (source && source->isVisible()) {
-        // Kept above the window it was opened from, as the other auxiliary windows are.
-        window_->winId();
-        if (QWindow* handle = window_->windowHandle())
-            handle->setTransientParent(source->windowHandle());
-    }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    if (!app_->presentTaskAuxiliary(window_.get(), canvas, sourceWindow, false))
+        return;
     if (!timer_.isActive())
         timer_.start();
 }

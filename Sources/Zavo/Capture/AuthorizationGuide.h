@@ -14,6 +14,7 @@
 namespace zavo {
 
 class AppController;
+class CanvasView;
 
 // What the permissions page shows, read afresh at every refresh.
 struct AuthorizationState {
@@ -51,7 +52,9 @@ public:
 
     QWidget* window() const { return window_.get(); }
     void refresh();
-    void show();
+    // Refreshes, then presents the window above `sourceWindow`, else above the task window of `canvas`,
+    // else on its own; the refresh timer runs from then until the window closes.
+    void show(CanvasView* canvas, QWidget* sourceWindow);
     void languageChanged();
     int rebuilds() const { return rebuilds_; }
     bool isTimerRunning() const { return timer_.isActive(); }

@@ -69,6 +69,10 @@ EditingAuxiliaryPresentation::EditingAuxiliaryPresentation(QWidget* window, QWid
     });
 }
 
+CanvasView* EditingAuxiliaryPresentation::canvas() const {
+    return canvas_;
+}
+
 EditingAuxiliaryPresentation* EditingAuxiliaryPresentation::binding(const QWidget* window) {
     return window ? window->findChild<EditingAuxiliaryPresentation*>(QString(), Qt::FindDirectChildrenOnly)
                   : nullptr;

@@ -54,6 +54,7 @@ public:
     const QUuid& focusEpoch() const { return focusEpoch_; }
     QWidget* owner() const { return owner_; }
     QWidget* window() const { return window_; }
+    CanvasView* canvas() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

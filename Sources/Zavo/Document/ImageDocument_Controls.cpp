@@ -40,11 +40,6 @@ namespace {
 constexpr int chooserMaximumWidth = 220;
 constexpr int chooserMinimumWidth = 72;
 
-// The tools a command bar offers, in order.
-constexpr std::array<Tool, 11> commandTools{Tool::select, Tool::arrow,  Tool::rectangle, Tool::ellipse,
-                                            Tool::line,   Tool::pen,    Tool::highlight, Tool::number,
-                                            Tool::text,   Tool::mosaic, Tool::cover};
-
 ActionButton* named(ActionButton* button, const char* identifier) {
     if (identifier && *identifier)
         button->setObjectName(QString::fromLatin1(identifier));
@@ -109,7 +104,7 @@ QWidget* ImageDocument::makeCommandTools() {
     const QPointer<ImageDocument> self(this);
     const Scene& shown = history().currentScene();
     QList<QWidget*> tools;
-    for (Tool tool : commandTools) {
+    for (Tool tool : commandTools()) {
         tools.append(annotationToolButton(tool, shown, tool == model_->tool(), [self, tool] {
             if (!self || !self->canvas_->finishText())
                 return;

@@ -11,6 +11,7 @@
 #include "Kit/ToolArtwork.h"
 #include "NotificationCenter.h"
 #include "Properties/PropertyValueText.h"
+#include "Region/CaptureColorWell.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>
@@ -138,7 +139,16 @@ QWidget* LayerInspectorView::propertiesSection(const Snapshot& s) {
     }
 
     // Controls.
-    auto* well = new InspectorColorWell(ink.color);
+    QPushButton* well = nullptr;
+    if (canvas_ && canvas_->regionCaptureMode()) {
+        // Over a region overlay the shared colour panel comes up above the inspector.
+        auto* captureWell = new CaptureColorWell(canvas_);
+        captureWell->setObjectName(QStringLiteral("inspector-color"));
+        captureWell->setColor(ink.color.toQColor());
+        well = captureWell;
+    } else {
+        well = new InspectorColorWell(ink.color);
+    }
     well->setAccessibleName(tr(QStringLiteral("Color")));
     auto* hex = field(QStringLiteral("HEX"), hexText, QStringLiteral("inspector-hex"));
     auto* opacity = field(QStringLiteral("Opacity"), opacityText, QStringLiteral("inspector-opacity"));
@@ -172,7 +182,14 @@ QWidget* LayerInspectorView::propertiesSection(const Snapshot& s) {
     capture->well = well;
 
     const QPointer<QLineEdit> weakHex(hex);
-    const QPointer<InspectorColorWell> weakWell(well);
+    if (auto* captureWell = qobject_cast<CaptureColorWell*>(well)) {
+        connect(captureWell, &ColorWell::colorChanged, this, [weakHex](const QColor& chosen) {
+            const QColor srgb = chosen.toRgb();
+            if (weakHex)
+                weakHex->setText(hexString(InkColor(srgb.redF(), srgb.greenF(), srgb.blueF(), 1)));
+        });
+    }
+    const QPointer<InspectorColorWell> weakWell(dynamic_cast<InspectorColorWell*>(well));
     connect(well, &QPushButton::clicked, this, [weakHex, weakWell] {
         if (!weakWell)
             return;
@@ -376,7 +393,9 @@ void LayerInspectorView::restoreDefaults(const std::shared_ptr<PropertiesCapture
     if (!captureIsCurrent(*capture) || !finishOwnPropertyInput())
         return;
     const InkStyle style = layerInspector::factoryStyle(capture->panelTool);
-    if (auto* well = static_cast<InspectorColorWell*>(capture->well.data()))
+    if (auto* well = qobject_cast<ColorWell*>(capture->well.data()))
+        well->setColor(style.color.toQColor());
+    else if (auto* well = dynamic_cast<InspectorColorWell*>(capture->well.data()))
         well->setColor(style.color.toQColor());
     if (capture->hex)
         capture->hex->setText(hexString(style.color));

@@ -109,16 +109,20 @@ ActionButton* commandMoreButton(const std::vector<MoreEntry>& entries) {
     return button;
 }
 
+const std::array<Tool, 11>& commandTools() {
+    static constexpr std::array<Tool, 11> order{Tool::select, Tool::arrow,  Tool::rectangle, Tool::ellipse,
+                                                Tool::line,   Tool::pen,    Tool::highlight, Tool::number,
+                                                Tool::text,   Tool::mosaic, Tool::cover};
+    return order;
+}
+
 std::vector<Tool> visibleCommandTools(const Scene& scene) {
-    static constexpr Tool order[] = {Tool::select, Tool::arrow,  Tool::rectangle, Tool::ellipse,
-                                     Tool::line,   Tool::pen,    Tool::highlight, Tool::number,
-                                     Tool::text,   Tool::mosaic, Tool::cover};
     const bool anyVisible =
         std::any_of(scene.marks().begin(), scene.marks().end(), [](const Mark& m) { return m.visible; }) ||
         std::any_of(scene.stickers().begin(), scene.stickers().end(),
                     [](const Sticker& s) { return s.visible; });
     std::vector<Tool> tools;
-    for (Tool tool : order) {
+    for (Tool tool : commandTools()) {
         if (tool != Tool::select || anyVisible)
             tools.push_back(tool);
     }

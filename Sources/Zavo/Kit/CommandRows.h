@@ -7,6 +7,7 @@
 
 #include <QScrollArea>
 #include <QUuid>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -31,7 +32,9 @@ struct MoreEntry {
 // "More", opening a menu of the entries.
 ActionButton* commandMoreButton(const std::vector<MoreEntry>& entries);
 
-// The tools offered for a scene: select only when some mark or sticker is visible.
+// The order of the annotation tools in every command bar.
+const std::array<Tool, 11>& commandTools();
+// The tools offered for a scene, in command-bar order: select only when some mark or sticker is visible.
 std::vector<Tool> visibleCommandTools(const Scene& scene);
 
 CommandStack* stack(const QList<QWidget*>& views, bool vertical, int spacing);

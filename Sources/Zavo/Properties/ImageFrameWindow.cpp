@@ -13,6 +13,7 @@
 #include "Properties/PropertyCanvasAccess.h"
 #include "Properties/PropertyControls.h"
 #include "Properties/PropertyValueText.h"
+#include "Region/CaptureColorWell.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,7 +62,22 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     enabled_ = new QCheckBox(localized(QStringLiteral("Image frame")));
     enabled_->setObjectName(QStringLiteral("image-frame-enabled"));
     enabled_->setChecked(frame.has_value());
-    auto well = [this](const QString& name, const QString& label, InkColor* color) {
+    auto well = [this](const QString& name, const QString& label, InkColor* color) -> QWidget* {
+        if (canvas_ && canvas_->regionCaptureMode()) {
+            // Over a region overlay the shared colour panel comes up above this window; a chosen colour
+            // is taken as the dialog's would be.
+            auto* captureWell = new CaptureColorWell(canvas_);
+            captureWell->setObjectName(name);
+            captureWell->setAccessibleName(localized(label));
+            showColor(captureWell, *color);
+            connect(captureWell, &ColorWell::colorChanged, this, [this, color](const QColor& chosen) {
+                const QColor rgb = chosen.toRgb();
+                *color = InkColor(rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
+                if (color == &color_)
+                    hex_->setText(hexString(InkColor(color->r, color->g, color->b, 1)));
+            });
+            return captureWell;
+        }
         auto* button = new QPushButton;
         button->setObjectName(name);
         button->setAccessibleName(localized(label));
@@ -190,6 +206,8 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
 }
 
 void ImageFrameWindow::showColor(QWidget* well, InkColor color) {
+    if (auto* colorWell = qobject_cast<ColorWell*>(well))
+        colorWell->setColor(QColor::fromRgbF(float(color.r), float(color.g), float(color.b), float(color.a)));
     const QColor shown = QColor::fromRgbF(float(color.r), float(color.g), float(color.b), 1);
     well->setStyleSheet(
         QStringLiteral("background: %1; border: 1px solid gray; border-radius: 4px").arg(shown.name()));

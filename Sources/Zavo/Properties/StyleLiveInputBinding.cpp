@@ -1,5 +1,6 @@
 #include "Properties/StyleLiveInputBinding.h"
 
+#include "Kit/ColorWell.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Properties/PropertyControls.h"
@@ -36,6 +37,9 @@ StyleLiveInputBinding::StyleLiveInputBinding(QObject* owner, const QList<QWidget
                 if (!composing_.contains(field) && feedback(field))
                     guardedApply();
             });
+        } else if (auto* well = qobject_cast<ColorWell*>(control)) {
+            // A well applies when a colour is chosen for it, not when it is pressed to open the panel.
+            connect(well, &ColorWell::colorChanged, this, &StyleLiveInputBinding::guardedApply);
         } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
             connect(button, &QAbstractButton::clicked, this, &StyleLiveInputBinding::guardedApply);
         } else if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {

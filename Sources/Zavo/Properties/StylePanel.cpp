@@ -13,6 +13,7 @@
 #include "Properties/PropertyControls.h"
 #include "Properties/PropertyValueText.h"
 #include "Properties/StyleLiveInputBinding.h"
+#include "Region/CaptureColorWell.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -267,6 +268,20 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
 }
 
 QPushButton* StylePanel::colorWell(InkColor* color, const QString& label, std::function<void()> picked) {
+    if (canvas_ && canvas_->regionCaptureMode()) {
+        // Over a region overlay the shared colour panel must come up above this panel; each colour
+        // chosen there is taken at once, as the live binding applies it.
+        auto* well = new CaptureColorWell(canvas_);
+        well->setAccessibleName(localized(label));
+        showWellColor(well, *color);
+        connect(well, &ColorWell::colorChanged, this, [color, picked](const QColor& chosen) {
+            const QColor rgb = chosen.toRgb();
+            *color = InkColor(rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
+            if (picked)
+                picked();
+        });
+        return well;
+    }
     auto* well = new QPushButton;
     well->setAccessibleName(localized(label));
     well->setFixedSize(44, 24);
@@ -293,6 +308,8 @@ QPushButton* StylePanel::colorWell(InkColor* color, const QString& label, std::f
 }
 
 void StylePanel::showWellColor(QPushButton* well, const InkColor& color) {
+    if (auto* colorWell = qobject_cast<ColorWell*>(well))
+        colorWell->setColor(QColor::fromRgbF(float(color.r), float(color.g), float(color.b), float(color.a)));
     const QColor shown = QColor::fromRgbF(float(color.r), float(color.g), float(color.b), 1);
     well->setStyleSheet(
         QStringLiteral("background: %1; border: 1px solid gray; border-radius: 4px").arg(shown.name()));

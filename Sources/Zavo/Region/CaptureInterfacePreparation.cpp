@@ -1,6 +1,7 @@
 #include "Region/CaptureInterfacePreparation.h"
 
 #include "Canvas/CanvasCursors.h"
+#include "Kit/CommandRows.h"
 #include "Kit/ToolArtwork.h"
 
 #include <QCoreApplication>
@@ -38,8 +39,8 @@ void prepareSymbol(const QString& symbol) {
 const QStringList& symbols() {
     static const QStringList names = [] {
         QStringList list;
-        for (const ToolDescription& tool : toolDescriptions())
-            list.append(QString::fromLatin1(tool.symbol));
+        for (const Tool tool : commandTools())
+            list.append(QString::fromLatin1(describe(tool).symbol));
         list << QStringLiteral("display") << QStringLiteral("macwindow") << QStringLiteral("viewfinder")
              << QStringLiteral("square.and.arrow.down") << QStringLiteral("doc.on.clipboard")
              << QStringLiteral("doc.on.doc") << QStringLiteral("text.viewfinder") << QStringLiteral("xmark")

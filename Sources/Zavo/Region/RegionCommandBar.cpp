@@ -1,11 +1,15 @@
 #include "Region/RegionCommandBar.h"
 
 #include "Canvas/CanvasView.h"
+#include "Document/EditingAuxiliaryPresentation.h"
 #include "Editing/SceneModel.h"
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
 #include "Localization/Localizer.h"
+#include "NotificationCenter.h"
 #include "Properties/AnnotationPropertyBar.h"
+#include "Properties/StylePanel.h"
+#include "Region/RegionCaptureOverlay.h"
 #include "Region/RegionCommandPlacement.h"
 
 #include <QLabel>
@@ -98,7 +102,9 @@ void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, 
         hint->setObjectName(QStringLiteral("region-selection-hint"));
         properties = annotationRow({title, hint}, 6, false);
     } else {
-        properties = annotationProperties(canvas_.model(), canvas_);
+        PropertyBarServices services;
+        services.showStyle = styleOpener();
+        properties = annotationProperties(canvas_.model(), canvas_, services);
     }
 
     const std::vector<MoreEntry> more{
@@ -139,21 +145,12 @@ void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, 
                                              command(QStringLiteral("Cancel"), actions.cancel));
     cancel->setObjectName(QStringLiteral("region-cancel"));
 
-    const auto withDivider = [](QWidget* row) {
-        if (auto* stackView = row->findChild<CommandStack*>()) {
-            auto* divider = new CommandGroupDivider;
-            divider->setObjectName(QStringLiteral("command-group-divider"));
-            stackView->insertArrangedView(1, divider);
-            applyCommandGroupDividerSpacing(stackView);
-        }
-        return row;
-    };
     QList<QWidget*> history;
     if (center)
         for (ActionButton* button : taskHistoryCommands(&canvas_, false, historyHooks, *center))
             history.append(button);
-    QWidget* row1 = withDivider(fixedActionRow(toolButtons, history));
-    QWidget* row3 = withDivider(fixedActionRow({ocr, import, moreButton}, {save, copyKeep, copy, cancel}));
+    QWidget* row1 = dividedActionRow(toolButtons, history);
+    QWidget* row3 = dividedActionRow({ocr, import, moreButton}, {save, copyKeep, copy, cancel});
 
     auto* panel = new CommandPanelView({row1, properties, row3});
     panel->setObjectName(QStringLiteral("region-commands"));
@@ -175,6 +172,33 @@ void RegionCommandBar::position(std::optional<Rect> region, const Rect& visible,
     commands_->setGeometry(static_cast<int>(frame.minX()), static_cast<int>(frame.minY()),
                            static_cast<int>(frame.width()), static_cast<int>(frame.height()));
     commands_->raise();
+}
+
+std::function<void(bool)> RegionCommandBar::styleOpener() const {
+    const QPointer<CanvasView> canvas(&canvas_);
+    const QPointer<QWidget> overlay(&overlay_);
+    const std::function<bool()> live = isLive;
+    const std::shared_ptr<QPointer<QWidget>> open = stylePanel_;
+    return [canvas, overlay, live, open](bool textBackground) {
+        if (!canvas || !overlay || (live && !live()) || !canvas->finishText())
+            return;
+        // One style panel per overlay; one opened on another state is replaced.
+        if (*open)
+            (*open)->close();
+        auto* panel = new StylePanel(canvas->model(), canvas, textBackground);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        *open = panel;
+        // The panel edits this session only: it closes when the session ends.
+        const QPointer<StylePanel> weakPanel(panel);
+        canvas->notificationCenter().addObserver(
+            QString::fromLatin1(RegionCaptureOverlay::didEndNotification), canvas, panel,
+            [weakPanel](const Notification&) {
+                if (weakPanel)
+                    weakPanel->close();
+            });
+        if (!EditingAuxiliaryPresentation::present(panel, overlay->window(), canvas, true))
+            panel->close();
+    };
 }
 
 void RegionCommandBar::pressTool(Tool tool) {

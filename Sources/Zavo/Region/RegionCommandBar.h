@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -90,6 +91,8 @@ public:
 private:
     void pressTool(Tool tool);
     std::function<void()> command(const QString& key, const std::function<void()>& action) const;
+    // What the property row's style buttons open: the style panel of the canvas, over the overlay.
+    std::function<void(bool focusTextBackground)> styleOpener() const;
 
     QWidget& overlay_;
     CanvasView& canvas_;
@@ -98,6 +101,8 @@ private:
     std::optional<RegionCommandState> state_;
     bool deferredRebuild_ = false;
     bool deferredForcedRebuild_ = false;
+    // The open style panel of the overlay's canvas; shared with the property rows that open it.
+    std::shared_ptr<QPointer<QWidget>> stylePanel_ = std::make_shared<QPointer<QWidget>>();
 };
 
 } // namespace zavo

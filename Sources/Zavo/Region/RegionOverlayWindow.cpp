@@ -1,5 +1,7 @@
 #include "Region/RegionOverlayWindow.h"
 
+#include "WindowLevel.h"
+
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QPainter>
@@ -12,6 +14,9 @@ RegionOverlayWindow::RegionOverlayWindow()
     // The window's name lets the window system's tools (and end-to-end tests) find the overlay.
     setWindowTitle(QStringLiteral("Zavo region capture"));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The capture level, so that the windows presented above the overlay (style panel, colour panel)
+    // are given a level above it.
+    platform::WindowLevel::set(this, platform::WindowLevel::capturePanel);
     // The overlay in it paints every pixel; nothing needs to be cleared first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureError.h"
 
+#include <QCollator>
 #include <algorithm>
 #include <cmath>
 
@@ -48,9 +49,26 @@ Rect VisibleWindowGeometry::localRect(const Rect& window, const Rect& display, S
     return window.offsetBy(-display.minX(), -display.minY());
 }
 
+namespace {
+
+QCollator naturalCollator(const QLocale& locale) {
+    // The C locale compares code points and ignores the numeric mode: the root order stands in for it.
+    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setIgnorePunctuation(false);
+    return collator;
+}
+
+int sign(int value) {
+    return value < 0 ? -1 : value > 0 ? 1 : 0;
+}
+
+} // namespace
+
 std::vector<CaptureWindow> captureWindowList(const std::vector<CaptureWindowCandidate>& candidates,
-                                             std::int32_t ownPID) {
-    std::vector<CaptureWindow> windows;
+                                             std::int32_t ownPID, const QLocale& locale) {
+    std::vector<std::pair<QString, CaptureWindow>> windows;
     for (const auto& candidate : candidates) {
         if (!candidate.ownerPID || *candidate.ownerPID == ownPID || !candidate.normalLayer ||
             !candidate.onScreen)
@@ -60,55 +78,22 @@ std::vector<CaptureWindow> captureWindowList(const std::vector<CaptureWindowCand
         const QString title = candidate.windowTitle.trimmed();
         const QString shown = title.isEmpty() ? candidate.applicationName
                                               : candidate.applicationName + QStringLiteral(" — ") + title;
-        windows.push_back({candidate.id, shown.toStdString(), candidate.frame, *candidate.ownerPID});
+        windows.emplace_back(
+            shown, CaptureWindow{candidate.id, shown.toStdString(), candidate.frame, *candidate.ownerPID});
     }
-    std::stable_sort(windows.begin(), windows.end(), [](const CaptureWindow& a, const CaptureWindow& b) {
-        return naturalCompare(QString::fromStdString(a.title), QString::fromStdString(b.title)) < 0;
+    const QCollator collator = naturalCollator(locale);
+    std::stable_sort(windows.begin(), windows.end(), [&collator](const auto& a, const auto& b) {
+        return collator.compare(a.first, b.first) < 0;
     });
-    return windows;
+    std::vector<CaptureWindow> sorted;
+    sorted.reserve(windows.size());
+    for (auto& window : windows)
+        sorted.push_back(std::move(window.second));
+    return sorted;
 }
 
-int naturalCompare(const QString& left, const QString& right) {
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < left.size() && j < right.size()) {
-        if (left[i].isDigit() && right[j].isDigit()) {
-            qsizetype endI = i;
-            qsizetype endJ = j;
-            while (endI < left.size() && left[endI].isDigit())
-                ++endI;
-            while (endJ < right.size() && right[endJ].isDigit())
-                ++endJ;
-            // Compare by value without converting: skip leading zeros, then longer is larger.
-            qsizetype startI = i;
-            qsizetype startJ = j;
-            while (startI + 1 < endI && left[startI] == u'0')
-                ++startI;
-            while (startJ + 1 < endJ && right[startJ] == u'0')
-                ++startJ;
-            const qsizetype lengthI = endI - startI;
-            const qsizetype lengthJ = endJ - startJ;
-            if (lengthI != lengthJ)
-                return lengthI < lengthJ ? -1 : 1;
-            const int digits =
-                QStringView(left).mid(startI, lengthI).compare(QStringView(right).mid(startJ, lengthJ));
-            if (digits != 0)
-                return digits < 0 ? -1 : 1;
-            i = endI;
-            j = endJ;
-            continue;
-        }
-        const int compared = QString::compare(QString(left[i]), QString(right[j]), Qt::CaseInsensitive);
-        if (compared != 0)
-            return compared < 0 ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < left.size())
-        return 1;
-    if (j < right.size())
-        return -1;
-    return 0;
+int naturalCompare(const QString& left, const QString& right, const QLocale& locale) {
+    return sign(naturalCollator(locale).compare(left, right));
 }
 
 } // namespace zavo

@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureRecords.h"
 
+#include <QLocale>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -51,9 +52,11 @@ struct CaptureWindowCandidate {
 // off screen, on another layer or smaller than 2 x 2 are left out; a title is "App — Window", or the
 // application name alone when the trimmed window title is empty. Equal titles keep their order.
 std::vector<CaptureWindow> captureWindowList(const std::vector<CaptureWindowCandidate>& candidates,
-                                             std::int32_t ownPID);
+                                             std::int32_t ownPID, const QLocale& locale = QLocale());
 
-// The order file managers use for names: case-insensitive, runs of digits by their value.
-int naturalCompare(const QString& left, const QString& right);
+// The order file managers use for names in `locale`: its alphabet's order (an accented letter beside
+// its plain one), case-insensitive, runs of digits by their value. The C locale sorts as English does.
+// -1, 0 or 1.
+int naturalCompare(const QString& left, const QString& right, const QLocale& locale = QLocale());
 
 } // namespace zavo

@@ -1,6 +1,11 @@
 #include "../Shell/ShellTestSupport.h"
+#include "Canvas/CanvasView.h"
 #include "Capture/AuthorizationGuide.h"
+#include "Document/EditingAuxiliaryPresentation.h"
+#include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
+#include "Settings/HotKeyManager.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -143,6 +148,82 @@ TEST(AuthorizationGuide, TogglesWriteTheUsersChoiceAndRebuildOnlyOnChange) {
     guide.settle();
     EXPECT_EQ(guide.fixture.defaults->object("launchAtLoginDesired"), DefaultsValue(false));
     EXPECT_EQ(guide.fixture.alerts.size(), 1u);
+}
+
+// A shortcut that failed at start-up adds its card; its "Settings" closes the guide and, with no settings
+// window built yet, says so the way the program's other settings commands do.
+TEST(AuthorizationGuide, AFailedShortcutOffersSettings) {
+    GuideFixture guide;
+    EXPECT_EQ(guide.guide().window()->findChild<QWidget*>(QStringLiteral("authorization-shortcuts")),
+              nullptr);
+    guide.fixture.app().hotkeys().startupFailures.emplace(GlobalAction::region,
+                                                          HotKeyError::registration(-1));
+    guide.guide().refresh();
+    guide.settle();
+    EXPECT_EQ(guide.text("authorization-shortcuts-status"), QStringLiteral("Needs attention"));
+    ASSERT_NE(guide.button("Settings"), nullptr);
+    guide.button("Settings")->click();
+    EXPECT_FALSE(guide.guide().window()->isVisible());
+    ASSERT_FALSE(guide.fixture.toasts.shown.empty());
+    EXPECT_EQ(guide.fixture.toasts.shown.back().text, QStringLiteral("Settings is not available yet"));
+}
+
+// The guide stays above the task the user works on: the current canvas's window when it is on screen,
+// else the home window when that is, else it comes forward on its own; a task window that is hidden
+// refuses it, as every auxiliary window of a task.
+TEST(AuthorizationGuide, ShowsAboveTheTaskTheUserWorksOn) {
+    enum class Owner { document, home, none, notShown };
+    const struct {
+        const char* name;
+        bool documentShown;
+        bool homeShown;
+        bool documentIsCurrent;
+        Owner owner;
+    } cases[] = {
+        {"the current document's window", true, true, true, Owner::document},
+        {"the home window while the document is hidden", false, true, true, Owner::home},
+        {"the home window without a current canvas", true, true, false, Owner::home},
+        {"no task and no home window", false, false, false, Owner::none},
+        {"a hidden task window and no home window", false, false, true, Owner::notShown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShellFixture fixture;
+        AppController& app = fixture.app();
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        ImageDocument* document = app.openImageDocument(image, QStringLiteral("/tmp/guide.png"));
+        ASSERT_NE(document, nullptr);
+        document->window()->setVisible(c.documentShown);
+        app.home()->setVisible(c.homeShown);
+        app.currentCanvasProvider = [&]() -> QObject* {
+            return c.documentIsCurrent ? &document->canvas() : nullptr;
+        };
+
+        app.showAuthorizationGuide();
+        QWidget* window = app.authorizationGuide()->window();
+        EXPECT_EQ(window->isVisible(), c.owner != Owner::notShown);
+        EXPECT_EQ(app.authorizationGuide()->isTimerRunning(), c.owner != Owner::notShown);
+        const EditingAuxiliaryPresentation* presentation = EditingAuxiliaryPresentation::binding(window);
+        switch (c.owner) {
+        case Owner::document:
+            ASSERT_NE(presentation, nullptr);
+            EXPECT_EQ(presentation->owner(), document->window());
+            break;
+        case Owner::home:
+            ASSERT_NE(presentation, nullptr);
+            EXPECT_EQ(presentation->owner(), app.home());
+            break;
+        case Owner::none:
+        case Owner::notShown:
+            EXPECT_EQ(presentation, nullptr);
+            break;
+        }
+        window->close();
+        app.currentCanvasProvider = nullptr;
+        delete document;
+    }
 }
 
 } // namespace

@@ -9,11 +9,37 @@ namespace {
 
 TEST(CaptureInterfacePreparation, PreparesEachItemOnItsOwnTurnInOrder) {
     test::ensureApplication();
-    EXPECT_EQ(CaptureInterfacePreparation::symbols().size(), CaptureInterfacePreparation::symbolCount);
-    EXPECT_EQ(CaptureInterfacePreparation::symbols().first(), QStringLiteral("hand.draw.fill"));
-    EXPECT_EQ(CaptureInterfacePreparation::symbols().at(10), QStringLiteral("zavo.cover-tool"));
-    EXPECT_EQ(CaptureInterfacePreparation::symbols().last(), QStringLiteral("clock.arrow.circlepath"));
+    // The tools in the order of the command bars, then the capture commands.
+    const QStringList expected{"hand.draw.fill",
+                               "arrow.up.right",
+                               "rectangle",
+                               "circle",
+                               "line.diagonal",
+                               "pencil.tip",
+                               "highlighter",
+                               "number.circle",
+                               "zavo.text-tool",
+                               "zavo.mosaic-tool",
+                               "zavo.cover-tool",
+                               "display",
+                               "macwindow",
+                               "viewfinder",
+                               "square.and.arrow.down",
+                               "doc.on.clipboard",
+                               "doc.on.doc",
+                               "text.viewfinder",
+                               "xmark",
+                               "slider.horizontal.3",
+                               "ellipsis.circle",
+                               "zavo.reset-initial",
+                               "arrow.uturn.backward",
+                               "arrow.uturn.forward",
+                               "clock.arrow.circlepath"};
+    EXPECT_EQ(CaptureInterfacePreparation::symbols(), expected);
 
+    // A chain that an earlier launch in this process started is let finish first: one item per turn.
+    for (int turn = 0; turn < 2 * CaptureInterfacePreparation::itemCount; ++turn)
+        QCoreApplication::processEvents();
     std::vector<int> prepared;
     CaptureInterfacePreparation::setObserver([&](int index) { prepared.push_back(index); });
     CaptureInterfacePreparation::prepareNext(0);

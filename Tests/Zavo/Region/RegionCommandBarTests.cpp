@@ -70,7 +70,27 @@ TEST(RegionCommandBar, EveryCommandIsThereBelowTheRegion) {
     EXPECT_TRUE(o.bar()->isVisibleTo(o.overlay.get()));
     for (const char* name : {"region-save", "region-copy-keep", "region-copy", "region-cancel", "task-more"})
         EXPECT_TRUE(o.find(QString::fromLatin1(name))) << name;
-    EXPECT_EQ(o.bar()->findChildren<CommandGroupDivider*>(QStringLiteral("command-group-divider")).size(), 2);
+    // Each row's divider stands in the row's own stack between its scrolling tools and its fixed commands.
+    for (const auto& [before, after] :
+         {std::pair{"tool-select", "task-undo"}, std::pair{"task-more", "region-save"}}) {
+        QWidget* first = o.find<QWidget>(QString::fromLatin1(before));
+        QWidget* second = o.find<QWidget>(QString::fromLatin1(after));
+        ASSERT_TRUE(first && second) << before;
+        int between = 0;
+        for (auto* divider :
+             o.bar()->findChildren<CommandGroupDivider*>(QStringLiteral("command-group-divider"))) {
+            QLayout* stack = divider->parentWidget()->layout();
+            const auto index = [&](QWidget* part) {
+                while (part && part->parentWidget() != divider->parentWidget())
+                    part = part->parentWidget();
+                return part ? stack->indexOf(part) : -1;
+            };
+            if (index(first) >= 0 && index(first) < stack->indexOf(divider) &&
+                stack->indexOf(divider) < index(second))
+                ++between;
+        }
+        EXPECT_EQ(between, 1) << before << " | " << after;
+    }
     EXPECT_EQ(o.toolButtons().size(), RegionCommandBar::tools().size());
     // Centred under the region, 36 points below it.
     const QRect frame = o.bar()->geometry();

@@ -1,7 +1,16 @@
+#include "AsyncTestSupport.h"
+#include "Canvas/CanvasView.h"
 #include "Capture/LoginItemMonitor.h"
+#include "Document/ImageDocument.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
 #include "ShellTestSupport.h"
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace zavo {
@@ -51,6 +60,94 @@ TEST(AppControllerAuthorization, ABuildTreeCopyOrAWishTurnedOffRegistersNothing)
     unwished.launch();
     EXPECT_EQ(unwished.registrations, 0);
     EXPECT_EQ(unwished.fixture.app().authorizationGuideRequests(), 0);
+}
+
+struct ActiveLongCapture : LongCaptureControl {
+    bool active() const override { return true; }
+    QList<QWidget*> presentationWindows() const override { return {}; }
+    CanvasView* outputCanvas() const override { return nullptr; }
+    void cancel() override {}
+};
+
+// A notice opens the guide by itself only while the user idles on the start page of the home window:
+// each row interrupts that idle state in one way, with the home window still active in front.
+TEST(AppControllerAuthorization, ANoticeWaitsWhileTheUserIsBusy) {
+    struct Busy {
+        const char* name;
+        std::function<void(AppController&, ImageDocument&)> interrupt;
+        bool canPresent;
+    };
+    const Busy cases[] = {
+        {"idle on the start page", [](AppController&, ImageDocument&) {}, true},
+        {"the program is quitting", [](AppController& app, ImageDocument&) { app.setQuitting(true); }, false},
+        {"a long screenshot runs",
+         [](AppController& app, ImageDocument&) {
+             app.sessions().longCapture = std::make_unique<ActiveLongCapture>();
+         },
+         false},
+        {"a background operation runs",
+         [](AppController& app, ImageDocument&) {
+             static std::shared_ptr<OperationProgress> kept;
+             kept = app.operations().beginOperation(QStringLiteral("Exporting image…"), QString());
+         },
+         false},
+        {"a document's field composes",
+         [](AppController&, ImageDocument& document) {
+             document.canvas().markedFieldTextQuery = [] {
+                 return true;
+             };
+         },
+         false},
+        {"a document's canvas selects a region",
+         [](AppController&, ImageDocument& document) { document.canvas().setSelectionMode(true); }, false},
+        {"text is typed on the home window",
+         [](AppController& app, ImageDocument&) {
+             auto* field = new QLineEdit(app.home());
+             field->show();
+             field->setFocus();
+         },
+         false},
+        {"a read-only field has the focus",
+         [](AppController& app, ImageDocument&) {
+             auto* field = new QLineEdit(app.home());
+             field->setReadOnly(true);
+             field->show();
+             field->setFocus();
+         },
+         true},
+        {"another page of the home window",
+         [](AppController& app, ImageDocument&) {
+             app.workspace().showSection(ProductNavigationSection::screenshots);
+         },
+         false},
+    };
+    for (const Busy& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShellFixture fixture;
+        AppController& app = fixture.app();
+        EXPECT_FALSE(app.canPresentAuthorizationNotice()) << "before launch";
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        ImageDocument* document = app.openImageDocument(image, QStringLiteral("/tmp/notice.png"));
+        ASSERT_NE(document, nullptr);
+        WorkspaceWindow* home = app.home();
+        ASSERT_NE(home, nullptr);
+        home->show();
+        home->activateWindow();
+        QApplication::setActiveWindow(home);
+        ASSERT_TRUE(test::spinUntil([&] {
+            return home->isActiveWindow() && QGuiApplication::applicationState() == Qt::ApplicationActive;
+        }));
+        c.interrupt(app, *document);
+        // The home window is brought back in front, so that only the interruption tells.
+        home->activateWindow();
+        QApplication::setActiveWindow(home);
+        ASSERT_TRUE(test::spinUntil([&] { return home->isActiveWindow(); }));
+        EXPECT_EQ(app.canPresentAuthorizationNotice(), c.canPresent);
+        home->hide();
+        delete document;
+    }
 }
 
 } // namespace

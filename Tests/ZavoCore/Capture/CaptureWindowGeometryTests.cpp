@@ -98,5 +98,44 @@ TEST(CaptureWindowList, NaturalCompare) {
             << c.a << " " << c.b;
 }
 
+// The order is the locale's alphabet, not the code points: an accented letter sorts beside its plain
+// letter, in the C locale too, and digits still count by value there.
+TEST(CaptureWindowList, TitlesFollowTheLocalesAlphabet) {
+    struct Case {
+        QLocale locale;
+        const char* a;
+        const char* b;
+        int expected;
+    };
+    const QLocale c = QLocale::c();
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const Case cases[] = {
+        {c, "Éditeur", "Zed", -1},
+        {c, "Zed", "Éditeur", 1},
+        {c, "a2", "a10", -1},
+        {c, "ABC", "abc", 0},
+        {english, "élan 9", "Elan 10", -1},
+        {english, "Ölfilter", "Orange", -1},
+        {german, "Äpfel", "Birnen", -1},
+        {german, "über 2", "Ubahn", 1},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(naturalCompare(QString::fromUtf8(each.a), QString::fromUtf8(each.b), each.locale),
+                  each.expected)
+            << each.locale.name().toStdString() << " " << each.a << " " << each.b;
+
+    std::vector<CaptureWindowCandidate> candidates{
+        {1, 100, "Zed", "notes", Rect(0, 0, 400, 300)},
+        {2, 100, "Éditeur", "", Rect(0, 0, 400, 300)},
+        {3, 100, "Editor", "notes 10", Rect(0, 0, 400, 300)},
+        {4, 100, "Editor", "notes 9", Rect(0, 0, 400, 300)},
+    };
+    std::vector<std::uint32_t> order;
+    for (const auto& window : captureWindowList(candidates, 42, c))
+        order.push_back(window.id);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{2, 4, 3, 1}));
+}
+
 } // namespace
 } // namespace zavo
