@@ -2,6 +2,7 @@
 
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 namespace zavo::platform {
 
@@ -24,6 +25,25 @@ void WindowLevel::set(QWidget* window, int level) {
             window->show();
     }
     if (onTop && window->isVisible())
+        window->raise();
+}
+
+void WindowLevel::setInPlace(QWidget* window, int level) {
+    const bool onTop = staysOnTop(level);
+    QWindow* handle = window->windowHandle();
+    if (!window->isVisible() || !handle ||
+        window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) {
+        set(window, level);
+        return;
+    }
+    window->setProperty(levelProperty, level);
+    // The widget's own flag change would recreate the window (hiding it); the native window is told
+    // instead, and the widget only records the new flags.
+    Qt::WindowFlags flags = window->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    window->overrideWindowFlags(flags);
+    handle->setFlags(flags);
+    if (onTop)
         window->raise();
 }
 

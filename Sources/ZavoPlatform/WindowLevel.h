@@ -19,6 +19,10 @@ struct WindowLevel {
     // Sets the level. A visible window stays visible (changing its stacking flags would hide it) and
     // is raised when it goes above normal.
     static void set(QWidget* window, int level);
+    // Sets the level of a shown window without taking it off the screen: the window manager is told
+    // through the window's state, so a press, a drag or a keyboard grab on it goes on. A hidden window
+    // is given its level as `set` does.
+    static void setInPlace(QWidget* window, int level);
     static bool staysOnTop(int level) { return level >= modalPanel; }
 };
 

@@ -337,8 +337,11 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
             if (!isLive(guard) || guard->regionRevision() != revision)
                 return finish(); // stale: dropped without a word
             if (!result.hasValue()) {
-                if (!result.isCancelled())
+                if (!result.isCancelled()) {
+                    // The alert shows above the overlay, which goes back up once the user returns to it.
+                    guard->lowerPanel();
                     toasts_.error(result.error());
+                }
                 return finish();
             }
             // Every delivered region is the one "Repeat last region" takes again.

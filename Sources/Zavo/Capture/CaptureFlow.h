@@ -41,6 +41,10 @@ public:
     // A finished screenshot that went somewhere other than the result panel (a copied region).
     virtual void recordHistory(const QImage&) {}
     virtual void overlayShown(RegionCaptureOverlay&) {}
+    // The windows the region bar opens for the overlay's canvas, above the overlay: its layers, and the
+    // magnifier over the prepared region's image. A host without them opens nothing.
+    virtual void showRegionLayers(RegionCaptureOverlay&) {}
+    virtual void showRegionInspector(RegionCaptureOverlay&, const QImage& /*image*/) {}
     // The application's running operation titled "Capturing…", which shows no panel until the capture
     // schedules it; none where the host keeps no operations.
     virtual std::shared_ptr<OperationProgress> beginOperation(const QString& /*title*/) { return nullptr; }

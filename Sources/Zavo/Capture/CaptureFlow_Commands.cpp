@@ -6,6 +6,8 @@
 #include "Kit/UnavailableCommand.h"
 #include "Region/RegionCaptureOverlay.h"
 
+#include <stdexcept>
+
 namespace zavo {
 
 void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
@@ -42,6 +44,32 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
     bar.actions.pin = [self] {
         if (self)
             self->pinRegion();
+    };
+    // Both open a window above the overlay, which goes down to the normal level for it.
+    bar.actions.layers = [self, guard] {
+        if (!self || !self->isLive(guard))
+            return;
+        guard->lowerPanel();
+        self->host_.showRegionLayers(*guard);
+    };
+    bar.actions.inspector = [self, guard] {
+        if (!self || !self->isLive(guard))
+            return;
+        if (const auto region = guard->validRegion())
+            self->prepareRegion(*region, [self, guard](const CaptureResult& result) {
+                if (!self || !guard)
+                    return;
+                guard->lowerPanel();
+                self->host_.showRegionInspector(*guard, result.image);
+            });
+    };
+    // A canvas error of a live overlay is shown above it; one of an overlay that no longer acts is
+    // dropped.
+    overlay.canvas().onError = [self, guard](const std::exception& error) {
+        if (!self || !self->isLive(guard))
+            return;
+        guard->lowerPanel();
+        self->toasts_.error(std::make_exception_ptr(std::runtime_error(error.what())));
     };
     bar.actions.preparingSave = [guard] {
         return guard && guard->isPreparingSave;

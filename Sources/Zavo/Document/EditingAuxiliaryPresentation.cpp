@@ -207,7 +207,8 @@ void EditingAuxiliaryPresentation::synchronizeLevel() {
         for (QWidget* companion : companions_())
             if (companion && companion->isVisible())
                 highest = std::max(highest, WindowLevel::of(companion));
-    WindowLevel::set(window_, std::max(highest + 1, floatingLevel));
+    // In place: re-showing the window to change its level would also take the focus from the task.
+    WindowLevel::setInPlace(window_, std::max(highest + 1, floatingLevel));
 }
 
 bool EditingAuxiliaryPresentation::belongsToOwner(const QWidget* candidate) const {

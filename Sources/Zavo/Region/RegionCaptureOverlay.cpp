@@ -14,6 +14,7 @@
 #include "ScreenCaptureBackend.h"
 #include "Settings/CaptureSelectionDefaults.h"
 #include "UserDefaults.h"
+#include "WindowLevel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
@@ -149,6 +150,7 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
     regionChanged();
     if (initialSelection)
         rebuildCommands();
+    connectPanelLevel();
 }
 
 void RegionCaptureOverlay::rebuildCommands(bool force) {
@@ -199,6 +201,9 @@ void RegionCaptureOverlay::setVisible(bool visible) {
 void RegionCaptureOverlay::present() {
     if (invalidated_ || paused_)
         return;
+    keyboardLent_ = false;
+    // The window is shown at the capture level; a window the task opens lowers it for a while.
+    platform::WindowLevel::set(window(), platform::WindowLevel::capturePanel);
     show();
     window()->raise();
     activateWindow();

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class QWindow;
+
 namespace zavo {
 
 class CanvasView;
@@ -136,6 +138,17 @@ public:
     // or when the preset cannot be fitted (the overlay then opens to draw a region).
     static std::optional<Rect> rememberedSelection(const CaptureSelectionDefaults& remembered,
                                                    const CapturedFrame& frame);
+    // ---- the panel's level (RegionCaptureOverlay_PanelLevel.cpp)
+    // The overlay's live check: its session has not ended and the capture flow still counts it live.
+    bool isLive() const;
+    // Lowers the overlay's window to the normal level so that a window the task opens, or an alert,
+    // shows above it, and lends that window the keyboard.
+    void lowerPanel();
+    // Puts the overlay's window back at the capture level and takes the keyboard back, while the overlay
+    // is live and no dialog is up. Runs when the window becomes key again and when the canvas is touched.
+    void restorePanelLevel();
+    // The keyboard grab was let go for a window of the task; `restorePanelLevel` takes it back.
+    bool lendsKeyboard() const { return keyboardLent_; }
 
     // The pixel size of a region as the dimension label shows it ("800 × 600"); empty without one.
     static QString dimensionText(std::optional<Rect> region, Size pixelScale);
@@ -150,6 +163,8 @@ private:
     void releaseKeyboardGrab();
     void regionChanged();
     void regionDrag(bool started);
+    void connectPanelLevel();
+    void focusChanged(QWindow* focus);
 
     CapturedFrame frame_;
     CaptureDisplayTarget target_;
@@ -163,6 +178,7 @@ private:
     bool invalidated_ = false;
     bool paused_ = false;
     bool holdsKeyboard_ = false;
+    bool keyboardLent_ = false;
     bool dragging_ = false;
     bool painted_ = false;
     QPointer<RegionOverlayWindow> host_;

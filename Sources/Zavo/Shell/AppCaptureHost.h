@@ -45,6 +45,9 @@ public:
     void cancelCapturePausePresentation(QUuid captureID) override;
     bool workspaceAwaitsPresentation() const override;
     void presentWorkspaceAfterCapture() override;
+    // AppController_Inspectors.cpp
+    void showRegionLayers(RegionCaptureOverlay& overlay) override;
+    void showRegionInspector(RegionCaptureOverlay& overlay, const QImage& image) override;
 
     // ToastSink
     void toast(const QString& message) override;

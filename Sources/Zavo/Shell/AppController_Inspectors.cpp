@@ -1,4 +1,6 @@
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Capture/CaptureResultPanel.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Inspectors/ImageInspectorController.h"
@@ -7,6 +9,8 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Output/ImageWorkQueue.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 
 namespace zavo {
@@ -101,6 +105,14 @@ void AppController::showLayers(CanvasView& canvas) {
         return self && task && self->presentTaskAuxiliary(window, task, nullptr, true);
     };
     showLayersWindow(canvas, taskSourceWindow(canvas), host, *center_);
+}
+
+void AppCaptureHost::showRegionLayers(RegionCaptureOverlay& overlay) {
+    app_.showLayers(overlay.canvas());
+}
+
+void AppCaptureHost::showRegionInspector(RegionCaptureOverlay& overlay, const QImage& image) {
+    app_.inspector().show(image, &overlay.canvas(), overlay.window());
 }
 
 void AppController::installInspectorCommands() {

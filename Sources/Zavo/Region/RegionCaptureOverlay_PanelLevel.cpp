@@ -1,0 +1,83 @@
+// The overlay window's level: lowered while a window of the task or an alert must show above it, back at
+// the capture level once the user returns to the overlay.
+#include "Canvas/CanvasView.h"
+#include "Document/EditingAuxiliaryPresentation.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "WindowLevel.h"
+
+#include <QApplication>
+#include <QWindow>
+
+namespace zavo {
+
+using platform::WindowLevel;
+
+namespace {
+
+QWidget* widgetOf(const QWindow* window) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() == window)
+            return widget;
+    return nullptr;
+}
+
+} // namespace
+
+bool RegionCaptureOverlay::isLive() const {
+    return !invalidated_ && (!commandBar_->isLive || commandBar_->isLive());
+}
+
+void RegionCaptureOverlay::connectPanelLevel() {
+    const QPointer<RegionCaptureOverlay> self(this);
+    canvas_->onInteraction = [self] {
+        if (self)
+            self->restorePanelLevel();
+    };
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [self](QWindow* focus) {
+        if (self)
+            self->focusChanged(focus);
+    });
+}
+
+void RegionCaptureOverlay::lowerPanel() {
+    if (invalidated_)
+        return;
+    WindowLevel::setInPlace(window(), WindowLevel::normal);
+    // X11 sends every key to the grabbing window: the window opened above the overlay could not be typed
+    // in while the overlay holds the keyboard.
+    if (holdsKeyboard_) {
+        releaseKeyboardGrab();
+        keyboardLent_ = true;
+    }
+}
+
+void RegionCaptureOverlay::restorePanelLevel() {
+    if (!isLive() || ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget())
+        return;
+    if (WindowLevel::of(window()) != WindowLevel::capturePanel)
+        WindowLevel::setInPlace(window(), WindowLevel::capturePanel);
+    if (keyboardLent_ && isVisible()) {
+        keyboardLent_ = false;
+        grabKeyboard();
+        holdsKeyboard_ = true;
+    }
+}
+
+void RegionCaptureOverlay::focusChanged(QWindow* focus) {
+    if (invalidated_ || !focus)
+        return;
+    if (focus == window()->windowHandle()) {
+        restorePanelLevel();
+        return;
+    }
+    // The user turned to a window the task opened above the overlay (its layers, its inspector...): the
+    // keyboard goes with them until they come back to the overlay.
+    const EditingAuxiliaryPresentation* presentation = EditingAuxiliaryPresentation::binding(widgetOf(focus));
+    if (holdsKeyboard_ && presentation && presentation->owner() == window()) {
+        releaseKeyboardGrab();
+        keyboardLent_ = true;
+    }
+}
+
+} // namespace zavo

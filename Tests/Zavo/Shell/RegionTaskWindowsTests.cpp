@@ -1,0 +1,207 @@
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Capture/CaptureResultPanel.h"
+#include "Document/EditingAuxiliaryPresentation.h"
+#include "FakeScreenCaptureBackend.h"
+#include "Inspectors/ImageInspectorController.h"
+#include "Inspectors/LayerInspectorView.h"
+#include "Kit/ActionButton.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "MemoryDefaults.h"
+#include "NotificationCenter.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppCaptureHost.h"
+#include "ShellTestSupport.h"
+#include "WindowLevel.h"
+
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace zavo::test {
+namespace {
+
+using platform::WindowLevel;
+
+// A region capture of the application object's host over a fake display, so that the overlay's bar gets
+// the application's commands.
+struct RegionTaskFixture {
+    RegionTaskFixture() {
+        backend->screens = {
+            CaptureDisplayState{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+        QImage frame(400, 300, QImage::Format_RGB32);
+        frame.fill(Qt::darkCyan);
+        backend->displayImages.insert(1, frame);
+        shell.services.captureBackend = backend;
+    }
+    ~RegionTaskFixture() {
+        flow().cancelCapture();
+        if (QWidget* inspector = shell.app().inspector().window())
+            inspector->close();
+        if (shell.app().resultPanel())
+            shell.app().dismissResult(shell.app().resultPanel());
+        QCoreApplication::processEvents();
+    }
+    RegionCaptureOverlay* start() {
+        flow().capture(CaptureKind::region, 1u);
+        spinUntil([this] { return flow().selectionPanel() != nullptr; }, 2000);
+        RegionCaptureOverlay* overlay = flow().selectionPanel();
+        if (overlay)
+            overlay->setSelectionRect(Rect(20, 30, 120, 80));
+        return overlay;
+    }
+    static void press(CanvasView& canvas, QPoint at) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), canvas.mapToGlobal(QPointF(at)),
+                          Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&canvas, &event);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), canvas.mapToGlobal(QPointF(at)),
+                            Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(&canvas, &release);
+    }
+    static QWidget* presentedOwner(QWidget* window) {
+        const EditingAuxiliaryPresentation* presentation = EditingAuxiliaryPresentation::binding(window);
+        return presentation && presentation->presented() ? presentation->owner() : nullptr;
+    }
+
+    ShellFixture shell;
+    std::shared_ptr<platform::FakeScreenCaptureBackend> backend =
+        std::make_shared<platform::FakeScreenCaptureBackend>();
+    CaptureFlow& flow() { return shell.app().captureFlow(); }
+};
+
+// A window opened for the task lowers the overlay and takes the keyboard; touching the canvas or the
+// overlay becoming key again brings both back, but never for an overlay that no longer acts.
+TEST(RegionTaskWindows, LoweringLendsTheKeyboardAndTheOverlayTakesBothBack) {
+    RegionTaskFixture f;
+    RegionCaptureOverlay* overlay = f.start();
+    ASSERT_TRUE(overlay);
+    QWidget* panel = overlay->window();
+    EXPECT_EQ(WindowLevel::of(panel), WindowLevel::capturePanel);
+    ASSERT_EQ(QWidget::keyboardGrabber(), overlay);
+
+    overlay->lowerPanel();
+    EXPECT_EQ(WindowLevel::of(panel), WindowLevel::normal);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    EXPECT_TRUE(overlay->lendsKeyboard());
+
+    // The ways back: a press on the canvas, the panel becoming key.
+    const std::vector<std::pair<const char*, std::function<void()>>> returns{
+        {"canvas touched",
+         [&] {
+             RegionTaskFixture::press(overlay->canvas(), QPoint(60, 60));
+         }},
+        {"panel became key",
+         [&] {
+             overlay->restorePanelLevel();
+         }},
+    };
+    for (const auto& [name, back] : returns) {
+        overlay->lowerPanel();
+        back();
+        EXPECT_EQ(WindowLevel::of(panel), WindowLevel::capturePanel) << name;
+        EXPECT_EQ(QWidget::keyboardGrabber(), overlay) << name;
+        EXPECT_FALSE(overlay->lendsKeyboard()) << name;
+    }
+
+    // While a dialog runs the overlay stays down; so it does once the display it froze has changed.
+    overlay->lowerPanel();
+    ProductNativeModalPresentation::withModal(nullptr, [&] { overlay->restorePanelLevel(); });
+    EXPECT_EQ(WindowLevel::of(panel), WindowLevel::normal);
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    const auto screens = f.backend->screens;
+    f.backend->screens[0].frame = Rect(0, 0, 800, 600);
+    RegionTaskFixture::press(overlay->canvas(), QPoint(60, 60));
+    EXPECT_EQ(WindowLevel::of(panel), WindowLevel::normal);
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    f.backend->screens = screens;
+
+    // A canvas error is shown above the lowered overlay.
+    overlay->restorePanelLevel();
+    ASSERT_EQ(WindowLevel::of(panel), WindowLevel::capturePanel);
+    overlay->canvas().onError(std::runtime_error("The mark could not be drawn."));
+    EXPECT_EQ(WindowLevel::of(panel), WindowLevel::normal);
+    ASSERT_EQ(f.shell.alerts.size(), 1u);
+
+    // An ended session never takes the keyboard again, and its canvas errors are dropped.
+    f.flow().cancelCapture();
+    if (overlay->canvas().onError)
+        overlay->canvas().onError(std::runtime_error("The mark could not be drawn."));
+    EXPECT_EQ(f.shell.alerts.size(), 1u);
+    overlay->restorePanelLevel();
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    EXPECT_FALSE(overlay->holdsKeyboard());
+}
+
+// "Layers" and "Magnifier and color picker" of the region bar open their windows above the lowered
+// overlay, for the overlay's canvas; neither says it is unavailable.
+TEST(RegionTaskWindows, LayersAndTheInspectorOpenAboveTheLoweredOverlay) {
+    RegionTaskFixture f;
+    RegionCaptureOverlay* overlay = f.start();
+    ASSERT_TRUE(overlay);
+    QWidget* panel = overlay->window();
+    CanvasView& canvas = overlay->canvas();
+
+    overlay->commandBar().actions.layers();
+    QWidget* layers = layersWindow(&canvas);
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(RegionTaskFixture::presentedOwner(layers), panel);
+    EXPECT_EQ(WindowLevel::of(panel), WindowLevel::normal);
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    // Turning back to the overlay restores it with the keyboard; turning to the layers window again
+    // lends the keyboard to it, the overlay staying at its level below it.
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == layers->windowHandle(); }));
+    panel->activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return WindowLevel::of(panel) == WindowLevel::capturePanel; }));
+    EXPECT_EQ(QWidget::keyboardGrabber(), overlay);
+    layers->activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return QWidget::keyboardGrabber() == nullptr; }));
+    EXPECT_EQ(WindowLevel::of(panel), WindowLevel::capturePanel);
+    EXPECT_TRUE(overlay->lendsKeyboard());
+    // The same command brings the same window forward.
+    overlay->commandBar().actions.layers();
+    EXPECT_EQ(layersWindow(&canvas), layers);
+    layers->close();
+    QCoreApplication::processEvents();
+
+    overlay->restorePanelLevel();
+    overlay->commandBar().actions.inspector();
+    ASSERT_TRUE(spinUntil([&] { return f.shell.app().inspector().window() != nullptr; }));
+    QWidget* inspector = f.shell.app().inspector().window();
+    EXPECT_EQ(RegionTaskFixture::presentedOwner(inspector), panel);
+    EXPECT_EQ(WindowLevel::of(panel), WindowLevel::normal);
+    EXPECT_TRUE(f.shell.toasts.shown.empty());
+
+    // Once the capture ended, the overlay's canvas is no task's any more: no layers window for it.
+    f.flow().cancelCapture();
+    f.shell.app().showLayers(canvas);
+    EXPECT_EQ(layersWindow(&canvas), nullptr);
+}
+
+// The result panel's "Layers" serves its canvas while the panel is current, above the panel.
+TEST(RegionTaskWindows, TheResultPanelCanvasHasItsLayersWhileCurrent) {
+    RegionTaskFixture f;
+    QImage base(300, 200, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::darkGreen);
+    f.shell.app().presentResult(CaptureResult{base, Scene(), Size{300, 200}, base, std::nullopt});
+    auto* panel = qobject_cast<CaptureResultPanel*>(f.shell.app().resultPanel());
+    ASSERT_TRUE(panel && panel->content());
+    CanvasView& canvas = panel->content()->canvas();
+    auto* button = panel->findChild<ActionButton*>(QStringLiteral("capture-result-layers"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QWidget* layers = layersWindow(&canvas);
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(RegionTaskFixture::presentedOwner(layers), panel);
+    layers->close();
+    QCoreApplication::processEvents();
+
+    const QPointer<CaptureResultEditingView> view(panel->content());
+    f.shell.app().dismissResult(panel);
+    if (view)
+        f.shell.app().showLayers(view->canvas());
+    EXPECT_EQ(layersWindow(view ? &view->canvas() : nullptr), nullptr);
+}
+
+} // namespace
+} // namespace zavo::test
