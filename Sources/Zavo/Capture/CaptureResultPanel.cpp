@@ -352,16 +352,9 @@ void CaptureResultEditingView::fitZoom() {
 void CaptureResultEditingView::invalidateSession() {
     if (invalidated_)
         return;
-    // The task's auxiliary windows (layers, history...) close with it. Each leaves the canvas's input
-    // windows before it closes, so that nothing it does while closing edits this canvas.
+    // The task's auxiliary windows (layers, history...) close with it.
     if (app_)
-        for (QWidget* auxiliary : EditingAuxiliaryPresentation::inputWindows(canvas_)) {
-            EditingAuxiliaryPresentation::removeInputWindow(canvas_, auxiliary);
-            if (auto* presentation = EditingAuxiliaryPresentation::binding(auxiliary))
-                presentation->ownerClosed();
-            else
-                auxiliary->close();
-        }
+        EditingAuxiliaryPresentation::closeInputWindows(canvas_);
     invalidated_ = true;
     for (auto& [id, token] : std::exchange(ownedOperations_, {}))
         token->cancel();

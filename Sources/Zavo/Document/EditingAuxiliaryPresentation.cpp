@@ -111,6 +111,16 @@ QList<QWidget*> EditingAuxiliaryPresentation::inputWindows(const CanvasView* can
     return windows;
 }
 
+void EditingAuxiliaryPresentation::closeInputWindows(const CanvasView* canvas) {
+    for (QWidget* auxiliary : inputWindows(canvas)) {
+        removeInputWindow(canvas, auxiliary);
+        if (auto* presentation = binding(auxiliary))
+            presentation->ownerClosed();
+        else
+            auxiliary->close();
+    }
+}
+
 void EditingAuxiliaryPresentation::removeInputWindow(const CanvasView* canvas, QWidget* window) {
     auto found = inputTable().find(canvas);
     if (found != inputTable().end()) {

@@ -40,6 +40,9 @@ public:
     // Takes `window` out of the input windows of `canvas`; its presentation, if any, no longer counts it
     // as registered.
     static void removeInputWindow(const CanvasView* canvas, QWidget* window);
+    // Closes the input windows of a task that ends, without taking the focus back. Each leaves the
+    // canvas's input windows before it closes, so that nothing it does while closing edits the canvas.
+    static void closeInputWindows(const CanvasView* canvas);
 
     bool present();
     void detach(bool returnFocus, bool releaseInput);

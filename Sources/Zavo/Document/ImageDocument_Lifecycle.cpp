@@ -94,15 +94,8 @@ void ImageDocument::windowWillClose() {
     for (const auto& [id, cancellation] : documentOperations_)
         if (cancellation)
             cancellation->cancel();
-    // The task's auxiliary windows close with it, without taking the focus back. Each leaves the canvas's
-    // input windows before it closes, so that nothing it does while closing edits this canvas.
-    for (QWidget* auxiliary : EditingAuxiliaryPresentation::inputWindows(canvas_)) {
-        EditingAuxiliaryPresentation::removeInputWindow(canvas_, auxiliary);
-        if (auto* presentation = EditingAuxiliaryPresentation::binding(auxiliary))
-            presentation->ownerClosed();
-        else
-            auxiliary->close();
-    }
+    // The task's auxiliary windows close with it.
+    EditingAuxiliaryPresentation::closeInputWindows(canvas_);
     app_.removeDocument(id_);
     app_.setupMenu();
     app_.notifications().post(AppController::workspaceDocumentsDidChange, &app_);

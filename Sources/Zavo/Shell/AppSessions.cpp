@@ -5,23 +5,7 @@ namespace zavo {
 namespace {
 
 // A desktop session that was never started: it refuses nothing and has nothing to show or save.
-class IdleDesktop : public DesktopControl {
-public:
-    bool active() const override { return false; }
-    bool suspended() const override { return false; }
-    bool paused() const override { return false; }
-    bool editingHistory() const override { return false; }
-    bool hasUnsavedProject() const override { return false; }
-    bool finishInputs(bool) override { return true; }
-    void end(bool) override {}
-    void pause() override {}
-    void resume() override {}
-    void saveDesktop() override {}
-    QList<QWidget*> overlayPanels() const override { return {}; }
-    QWidget* toolbarPanel() const override { return nullptr; }
-    QList<CanvasView*> canvases() const override { return {}; }
-    CanvasView* currentCanvas() const override { return nullptr; }
-};
+class IdleDesktop : public DesktopControl {};
 
 class IdleClipboardHistory : public ClipboardHistoryControl {
 public:

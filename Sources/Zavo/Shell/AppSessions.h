@@ -16,32 +16,33 @@ class CanvasView;
 // the shell asks of it. A session that this build does not have is an idle stand-in: nothing running,
 // nothing to save, nothing to end, so the quit review and the menus can already ask it.
 
+// What the application asks of the desktop annotation session. Every answer defaults to a session that
+// never started: it refuses nothing, holds nothing and has nothing to show or save.
 class DesktopControl {
 public:
     virtual ~DesktopControl() = default;
-    virtual bool active() const = 0;
-    virtual bool suspended() const = 0;
-    virtual bool paused() const = 0;
+    virtual bool active() const { return false; }
+    virtual bool suspended() const { return false; }
+    virtual bool paused() const { return false; }
     // A past action of the session's history is being edited.
-    virtual bool editingHistory() const = 0;
-    virtual bool hasUnsavedProject() const = 0;
+    virtual bool editingHistory() const { return false; }
+    virtual bool hasUnsavedProject() const { return false; }
     // Commits the pending text of every display; with `commitComposition` false it refuses (and says so)
     // while an input-method composition is open.
-    virtual bool finishInputs(bool commitComposition) = 0;
+    virtual bool finishInputs(bool /*commitComposition*/) { return true; }
     // Ends the session keeping its annotations; `invalidateInsertions` also drops pending insertions.
-    virtual void end(bool invalidateInsertions) = 0;
-    virtual void pause() = 0;
-    virtual void resume() = 0;
-    virtual void saveDesktop() = 0;
+    virtual void end(bool /*invalidateInsertions*/) {}
+    virtual void pause() {}
+    virtual void resume() {}
+    virtual void saveDesktop() {}
     // The overlay of every display, then the toolbar's panel when there is a toolbar.
-    virtual QList<QWidget*> overlayPanels() const = 0;
-    virtual QWidget* toolbarPanel() const = 0;
+    virtual QList<QWidget*> overlayPanels() const { return {}; }
+    virtual QWidget* toolbarPanel() const { return nullptr; }
     // The canvas of every display overlay, and the one under the pointer (none while inactive).
-    virtual QList<CanvasView*> canvases() const = 0;
-    virtual CanvasView* currentCanvas() const = 0;
+    virtual QList<CanvasView*> canvases() const { return {}; }
+    virtual CanvasView* currentCanvas() const { return nullptr; }
 
-    // Handing the screen to another window for a while (a paused region capture). A session that never
-    // runs is never asked, so these answer as one that refuses and holds nothing.
+    // Handing the screen to another window for a while (a paused region capture).
     virtual bool visible() const { return false; }
     // Commits pending text, hides the session for the time another window takes over and renews the
     // suspension epoch; false, changing nothing, while an input method composes.

@@ -180,7 +180,8 @@ TEST(CaptureResultPanel, CommandRowsDivideTheirScrollingAndFixedParts) {
 // it, and a stored value that does not decode gives no frame.
 TEST(CaptureResultPanel, ASceneWithoutFrameTakesTheDefaultImageFrame) {
     const ImageFrameStyle stored(InkColor::blue(), 6, 1, InkColor::white(), 0, ImageFramePlacement::outside);
-    const ImageFrameStyle own(InkColor::black(), 3, 0.5, InkColor::white(), 1, ImageFramePlacement::legacyInset);
+    const ImageFrameStyle own(InkColor::black(), 3, 0.5, InkColor::white(), 1,
+                              ImageFramePlacement::legacyInset);
     Json negative = stored.toJson();
     negative["width"] = -4;
     struct Case {
@@ -325,23 +326,11 @@ struct ComposingDesktop : DesktopControl {
     bool composing = true;
     int asked = 0;
     bool active() const override { return true; }
-    bool suspended() const override { return false; }
-    bool paused() const override { return false; }
-    bool editingHistory() const override { return false; }
-    bool hasUnsavedProject() const override { return false; }
     bool finishInputs(bool commitComposition) override {
         EXPECT_FALSE(commitComposition);
         ++asked;
         return !composing;
     }
-    void end(bool) override {}
-    void pause() override {}
-    void resume() override {}
-    void saveDesktop() override {}
-    QList<QWidget*> overlayPanels() const override { return {}; }
-    QWidget* toolbarPanel() const override { return nullptr; }
-    QList<CanvasView*> canvases() const override { return {}; }
-    CanvasView* currentCanvas() const override { return nullptr; }
 };
 
 // A region goes to the editor only once the desktop has finished its typed text; the document then

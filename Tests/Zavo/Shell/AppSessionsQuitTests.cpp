@@ -26,8 +26,6 @@ struct FakeDesktop : DesktopControl {
     bool inputsFinish = true;
     QList<QWidget*> overlays;
     bool active() const override { return true; }
-    bool suspended() const override { return false; }
-    bool paused() const override { return false; }
     bool editingHistory() const override { return historyEdit; }
     bool hasUnsavedProject() const override { return unsaved; }
     bool finishInputs(bool commitComposition) override {
@@ -35,13 +33,8 @@ struct FakeDesktop : DesktopControl {
         return inputsFinish;
     }
     void end(bool invalidate) override { log.calls << QStringLiteral("desktop end %1").arg(invalidate); }
-    void pause() override {}
-    void resume() override {}
     void saveDesktop() override { log.calls << "desktop save"; }
     QList<QWidget*> overlayPanels() const override { return overlays; }
-    QWidget* toolbarPanel() const override { return nullptr; }
-    QList<CanvasView*> canvases() const override { return {}; }
-    CanvasView* currentCanvas() const override { return nullptr; }
 };
 
 struct FakeClipboard : ClipboardHistoryControl {

@@ -402,10 +402,6 @@ struct FakeDesktop : DesktopControl {
     void pause() override { *calls << "pause"; }
     void resume() override { *calls << "resume"; }
     void saveDesktop() override { *calls << "saveDesktop"; }
-    QList<QWidget*> overlayPanels() const override { return {}; }
-    QWidget* toolbarPanel() const override { return nullptr; }
-    QList<CanvasView*> canvases() const override { return {}; }
-    CanvasView* currentCanvas() const override { return nullptr; }
 };
 
 struct TaskWindow {
@@ -571,17 +567,7 @@ struct OneDisplayDesktop : DesktopControl {
     CanvasView& canvas;
     bool isPaused = false;
     bool active() const override { return true; }
-    bool suspended() const override { return false; }
     bool paused() const override { return isPaused; }
-    bool editingHistory() const override { return false; }
-    bool hasUnsavedProject() const override { return false; }
-    bool finishInputs(bool) override { return true; }
-    void end(bool) override {}
-    void pause() override {}
-    void resume() override {}
-    void saveDesktop() override {}
-    QList<QWidget*> overlayPanels() const override { return {}; }
-    QWidget* toolbarPanel() const override { return nullptr; }
     QList<CanvasView*> canvases() const override { return {&canvas}; }
     CanvasView* currentCanvas() const override { return &canvas; }
 };

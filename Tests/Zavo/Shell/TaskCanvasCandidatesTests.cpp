@@ -37,17 +37,7 @@ struct Desktop : DesktopControl {
     CanvasView& canvas;
     bool isPaused = false;
     bool active() const override { return true; }
-    bool suspended() const override { return false; }
     bool paused() const override { return isPaused; }
-    bool editingHistory() const override { return false; }
-    bool hasUnsavedProject() const override { return false; }
-    bool finishInputs(bool) override { return true; }
-    void end(bool) override {}
-    void pause() override {}
-    void resume() override {}
-    void saveDesktop() override {}
-    QList<QWidget*> overlayPanels() const override { return {}; }
-    QWidget* toolbarPanel() const override { return nullptr; }
     QList<CanvasView*> canvases() const override { return {&canvas}; }
     CanvasView* currentCanvas() const override { return &canvas; }
 };
