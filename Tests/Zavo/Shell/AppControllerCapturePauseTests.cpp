@@ -146,18 +146,6 @@ struct ShowingDesktop : DesktopControl {
     const QUuid insertions = QUuid::createUuid();
     bool active() const override { return running; }
     bool suspended() const override { return away; }
-    bool paused() const override { return false; }
-    bool editingHistory() const override { return false; }
-    bool hasUnsavedProject() const override { return false; }
-    bool finishInputs(bool) override { return true; }
-    void end(bool) override { running = false; }
-    void pause() override {}
-    void resume() override {}
-    void saveDesktop() override {}
-    QList<QWidget*> overlayPanels() const override { return {}; }
-    QWidget* toolbarPanel() const override { return nullptr; }
-    QList<CanvasView*> canvases() const override { return {}; }
-    CanvasView* currentCanvas() const override { return nullptr; }
     bool visible() const override { return running && !away; }
     bool suspend() override {
         away = true;
