@@ -6,6 +6,7 @@
 #include "Document/FieldCompositionWatch.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
+#include "Editing/TextEditingSession.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
@@ -18,6 +19,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -242,7 +244,13 @@ void RegionCaptureOverlay::invalidateSession() {
     for (auto& [id, token] : std::exchange(ownedOperations, {}))
         token->cancel();
     canvas_->cancelGesture();
-    canvas_->finishText();
+    // Text still being typed goes with the task: its composition ends first, for the editor to close.
+    if (const TextEditingSession* session = canvas_->textSession(); session && session->hasMarkedText()) {
+        QInputMethodEvent unmark;
+        unmark.setCommitString(session->markedText());
+        QCoreApplication::sendEvent(canvas_, &unmark);
+    }
+    canvas_->cancelText();
     center_->post(QString::fromLatin1(didEndNotification), canvas_);
     canvas_->endRegionCapture();
     hide();

@@ -1,6 +1,7 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/SystemCopyPasteboard.h"
+#include "Document/HideOnDeactivate.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitClock.h"
 #include "Kit/OperationProgress.h"
@@ -178,6 +179,8 @@ void AppCaptureHost::presentWorkspaceAfterCapture() {
         desktop.active() && !desktop.suspended() && !desktop.paused() && desktop.visible();
     platform::WindowLevel::set(home, overDesktop ? platform::WindowLevel::aboveCapturePanel
                                                  : platform::WindowLevel::normal);
+    // Above the desktop session's overlays it must not cover the program the user turns to next.
+    HideOnDeactivate::set(home, overDesktop);
     app_.workspace().presentWorkspaceAfterCapturePauseHide();
 }
 

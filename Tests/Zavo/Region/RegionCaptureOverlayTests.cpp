@@ -1,10 +1,13 @@
 #include "Canvas/CanvasView.h"
+#include "Editing/SceneModel.h"
+#include "Editing/TextEditingSession.h"
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/CaptureSelectionDefaults.h"
 #include "WidgetTestSupport.h"
 
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -98,6 +101,27 @@ TEST(RegionCaptureOverlay, EndingTheSessionOnceTellsItsListenersAndLeavesTheRegi
     EXPECT_FALSE(o.overlay->canvas().regionCaptureMode());
     EXPECT_FALSE(o.overlay->isVisible());
     EXPECT_EQ(cancels, 0);
+}
+
+// Text still being typed when the task ends is dropped with it, also in the middle of a composition.
+TEST(RegionCaptureOverlay, EndingTheSessionDropsTheTextBeingTyped) {
+    for (const bool composing : {false, true}) {
+        SCOPED_TRACE(composing ? "composing" : "typed");
+        Overlay o;
+        o.drag({20, 30}, {120, 90});
+        CanvasView& canvas = o.overlay->canvas();
+        canvas.beginText(Mark(Tool::text, {Point{40, 40}}, QStringLiteral("hi"), canvas.model().style(), 1));
+        ASSERT_TRUE(canvas.textMark());
+        if (composing) {
+            QInputMethodEvent compose(QStringLiteral("ni"), {});
+            QCoreApplication::sendEvent(&canvas, &compose);
+            ASSERT_TRUE(canvas.textSession()->hasMarkedText());
+        }
+        o.overlay->invalidateSession();
+        EXPECT_FALSE(canvas.textMark());
+        EXPECT_TRUE(o.overlay->scene().marks().isEmpty());
+        EXPECT_EQ(o.ended.size(), 1u);
+    }
 }
 
 TEST(RegionCaptureOverlay, TheRememberedSelectionIsCentredInTheFrameOnItsPixels) {

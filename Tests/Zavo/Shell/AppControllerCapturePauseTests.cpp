@@ -1,11 +1,14 @@
 #include "Capture/CaptureFlow.h"
+#include "Document/HideOnDeactivate.h"
 #include "FakeScreenCaptureBackend.h"
 #include "Output/SavedImageHandoff.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "ShellTestSupport.h"
+#include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/GeneralAdvertisement.h"
 #include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -132,6 +135,75 @@ TEST(Activation, ASavedRegionHandedToAnotherProgramPausesItsTaskUntilRolledBack)
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(flow.selectionPanel(), overlay);
     flow.cancelCapture();
+}
+
+// A desktop session that shows (or does not run at all) and steps aside for a paused region task.
+struct ShowingDesktop : DesktopControl {
+    explicit ShowingDesktop(bool running) : running(running) {}
+    bool running;
+    bool away = false;
+    QUuid epoch = QUuid::createUuid();
+    const QUuid insertions = QUuid::createUuid();
+    bool active() const override { return running; }
+    bool suspended() const override { return away; }
+    bool visible() const override { return running && !away; }
+    bool suspend() override {
+        away = true;
+        epoch = QUuid::createUuid();
+        return true;
+    }
+    QUuid suspensionEpoch() const override { return epoch; }
+    QUuid asyncInsertionEpoch() const override { return insertions; }
+    void resumeTemporarySuspension(const QUuid& at, const QUuid& session) override {
+        if (at == epoch && session == insertions)
+            away = false;
+    }
+};
+
+// Cancelling a paused region task while the user looks at the workspace window leaves that window on
+// show: above the desktop session's overlays, and leaving with the program, while that session shows.
+TEST(Activation, CancellingAPausedRegionKeepsTheWorkspaceWindowItWasLeftFor) {
+    const struct {
+        const char* name;
+        bool desktopShows;
+        int level;
+        bool hidesOnDeactivate;
+    } cases[] = {
+        {"over a showing desktop session", true, platform::WindowLevel::aboveCapturePanel, true},
+        {"without a desktop session", false, platform::WindowLevel::normal, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShellFixture fixture;
+        auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+        backend->screens = {{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+        fixture.services.captureBackend = backend;
+        AppController& app = fixture.app();
+        auto desktop = std::make_unique<ShowingDesktop>(c.desktopShows);
+        const ShowingDesktop* session = desktop.get();
+        app.sessions().desktop = std::move(desktop);
+        CaptureFlow& flow = app.captureFlow();
+        app.capture(CaptureKind::region, 1u, CaptureConfiguration{0, false, true});
+        ASSERT_TRUE(test::spinUntil([&] { return flow.selectionPanel() != nullptr; }));
+        QPointer<RegionCaptureOverlay> overlay = flow.selectionPanel();
+        drag(overlay, {20, 20}, {120, 90});
+        ASSERT_TRUE(flow.pauseForExternalApplication(*overlay));
+        EXPECT_EQ(session->suspended(), c.desktopShows) << "a showing session steps aside for the pause";
+        ASSERT_TRUE(test::spinUntil([&] { return !app.workspace().capturePause().holdsBack(); }, 5000));
+
+        // The user turns to the workspace window while the task is put aside.
+        app.showHome();
+        WorkspaceWindow* home = app.home();
+        ASSERT_TRUE(home);
+        home->show();
+        flow.cancelCapture();
+        EXPECT_FALSE(flow.captureID());
+        EXPECT_FALSE(session->suspended());
+        EXPECT_TRUE(home->isVisible());
+        EXPECT_EQ(platform::WindowLevel::of(home), c.level);
+        EXPECT_EQ(HideOnDeactivate::of(home), c.hidesOnDeactivate);
+        HideOnDeactivate::set(home, false);
+    }
 }
 
 } // namespace
