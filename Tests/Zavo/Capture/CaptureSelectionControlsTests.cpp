@@ -61,6 +61,13 @@ struct SelectionBar : CanvasFixture {
         bar = new CaptureSelectionControls(
             *canvas, [this] { return valid; }, {}, [this] { ++confirms; }, [] {}, &defaults);
     }
+    // A field that still has the keyboard reports its edit when the canvas goes; that report reaches this
+    // fixture's callbacks, so it must come while the fixture is whole.
+    void TearDown() override {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        CanvasFixture::TearDown();
+    }
     CaptureSelectionControls* bar = nullptr;
     bool valid = true;
     int confirms = 0;
