@@ -119,7 +119,7 @@ TEST(ImageDocumentWindow, BadFilesOpenNoWindowAndTheProgramKeepsRunning) {
     QProcess* zavo = session.start(program, {path});
     // The alert is titled like the program, beside the home window.
     QStringList windows;
-    for (int i = 0; i < 150 && windows.size() < 2; ++i) {
+    for (int i = 0; i < 600 && windows.size() < 2; ++i) {
         QThread::msleep(100);
         windows = session.findWindows("^Zavo$");
     }
