@@ -30,15 +30,19 @@ QString windowProperty(const E2EHarness& session, const QString& window, const Q
 // so that the keys sent next reach the menu and not the window below it.
 bool openMenuAt(const E2EHarness& session, QPoint at) {
     const qsizetype before = session.findWindowsByClass("^zavo$").size();
-    if (clickOnScreen(session, at) != 0)
-        return false;
-    for (int waited = 0; waited <= 10000; waited += 50) {
-        if (session.findWindowsByClass("^zavo$").size() > before) {
-            // Shown is not yet drawn and grabbing the keyboard: a moment more.
-            QThread::msleep(150);
-            return true;
+    // A sanitized program busy finishing the last gesture now and then misses a click that arrives
+    // meanwhile: a click that opened nothing is given once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (clickOnScreen(session, at) != 0)
+            return false;
+        for (int waited = 0; waited <= 8000; waited += 50) {
+            if (session.findWindowsByClass("^zavo$").size() > before) {
+                // Shown is not yet drawn and grabbing the keyboard: a moment more.
+                QThread::msleep(150);
+                return true;
+            }
+            QThread::msleep(50);
         }
-        QThread::msleep(50);
     }
     return false;
 }
