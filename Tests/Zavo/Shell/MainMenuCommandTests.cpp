@@ -561,16 +561,7 @@ TEST(MainMenuCommands, TheCurrentCanvasIsTheKeyTasksOrTheTaskAKeyAuxiliaryWindow
 namespace zavo {
 namespace {
 
-// A running desktop session with one display overlay canvas.
-struct OneDisplayDesktop : DesktopControl {
-    explicit OneDisplayDesktop(CanvasView& canvas) : canvas(canvas) {}
-    CanvasView& canvas;
-    bool isPaused = false;
-    bool active() const override { return true; }
-    bool paused() const override { return isPaused; }
-    QList<CanvasView*> canvases() const override { return {&canvas}; }
-    CanvasView* currentCanvas() const override { return &canvas; }
-};
+using test::OneDisplayDesktop;
 
 TEST(MainMenuCommands, ADisplayOverlayOfTheDesktopSessionIsEditedOnlyWhileTheSessionRuns) {
     ShellFixture fixture;

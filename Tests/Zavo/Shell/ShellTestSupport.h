@@ -4,6 +4,7 @@
 #include "Kit/TransientToast.h"
 #include "Localization/Localizer.h"
 #include "Shell/AppController.h"
+#include "Shell/AppSessions.h"
 #include "UserDefaults.h"
 #include "WidgetTestSupport.h"
 
@@ -93,6 +94,17 @@ struct ShellFixture {
     std::vector<std::pair<QString, QString>> alerts;
     AppServices services;
     std::unique_ptr<AppController> controller;
+};
+
+// A running desktop session with one display overlay canvas; `isPaused` pauses it.
+struct OneDisplayDesktop : DesktopControl {
+    explicit OneDisplayDesktop(CanvasView& canvas) : canvas(canvas) {}
+    CanvasView& canvas;
+    bool isPaused = false;
+    bool active() const override { return true; }
+    bool paused() const override { return isPaused; }
+    QList<CanvasView*> canvases() const override { return {&canvas}; }
+    CanvasView* currentCanvas() const override { return &canvas; }
 };
 
 } // namespace zavo::test

@@ -32,15 +32,7 @@ struct LooseCanvas {
     CanvasView* canvas;
 };
 
-struct Desktop : DesktopControl {
-    explicit Desktop(CanvasView& canvas) : canvas(canvas) {}
-    CanvasView& canvas;
-    bool isPaused = false;
-    bool active() const override { return true; }
-    bool paused() const override { return isPaused; }
-    QList<CanvasView*> canvases() const override { return {&canvas}; }
-    CanvasView* currentCanvas() const override { return &canvas; }
-};
+using Desktop = test::OneDisplayDesktop;
 
 struct LongCapture : LongCaptureControl {
     explicit LongCapture(CanvasView& canvas) : canvas(canvas) {}
