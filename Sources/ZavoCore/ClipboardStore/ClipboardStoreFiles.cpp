@@ -73,7 +73,8 @@ void prepareDirectory(const fs::path& directory, bool create) {
         throwErrno(errno);
 }
 
-std::optional<QByteArray> readFile(const fs::path& path, std::int64_t limit, bool allowMissing) {
+std::optional<QByteArray> readFile(const fs::path& path, std::int64_t limit, bool allowMissing,
+                                   const std::function<void()>& afterRead) {
     // Non-blocking, so that a named pipe put in a file's place is refused instead of waited on.
     const ScopedDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!file.valid()) {
@@ -105,6 +106,8 @@ std::optional<QByteArray> readFile(const fs::path& path, std::int64_t limit, boo
             throw ClipboardHistoryError(Kind::corruptIndex);
         done += count;
     }
+    if (afterRead)
+        afterRead();
     // One byte more than the status promised means the file grew while it was read.
     char extra = 0;
     ssize_t count = 0;

@@ -37,7 +37,9 @@ void prepareDirectory(const fs::path& directory, bool create);
 
 // The whole regular file at `path`, at most `limit` bytes, set to 0600. Nothing when it is missing and
 // that is allowed. A link: unsafePath; no regular file, too large, short or growing: corruptIndex.
-std::optional<QByteArray> readFile(const fs::path& path, std::int64_t limit, bool allowMissing);
+// `afterRead` runs between reading the promised size and looking for more; tests grow the file there.
+std::optional<QByteArray> readFile(const fs::path& path, std::int64_t limit, bool allowMissing,
+                                   const std::function<void()>& afterRead = {});
 
 // Writes `bytes` to a new file at `path` (0600, exclusive creation) and flushes it; leaves nothing
 // behind when it fails.
