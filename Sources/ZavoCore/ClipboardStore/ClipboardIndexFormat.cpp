@@ -3,7 +3,6 @@
 #include "ClipboardStore/ClipboardHistoryError.h"
 #include "ClipboardStore/ClipboardText.h"
 #include "Foundation/Json.h"
-#include "Foundation/JsonReader.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -183,9 +182,9 @@ Document recordDocument(const ClipboardHistoryEntry& entry) {
 } // namespace
 
 ClipboardHistoryIndex decode(const QByteArray& bytes) {
+    // The library parses and destroys documents without recursion, so deep nesting needs no check of its
+    // own here, and an index is read at the speed of the parser.
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (!json::nestingWithinLimit(text))
-        throw ClipboardHistoryError(ClipboardHistoryError::Kind::corruptIndex);
     Document root = Document::parse(text.begin(), text.end(), nullptr, false);
     try {
         if (root.is_discarded() || !root.is_object())

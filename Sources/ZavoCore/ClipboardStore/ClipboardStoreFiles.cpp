@@ -69,7 +69,11 @@ void prepareDirectory(const fs::path& directory, bool create) {
             throw ClipboardHistoryError(Kind::unsafePath);
         throwErrno(errno);
     }
-    if (::fchmod(folder.get(), 0700) != 0)
+    // Only a change of mode is written: an unchanged inode costs the next flush nothing.
+    struct stat opened {};
+    if (::fstat(folder.get(), &opened) != 0)
+        throwErrno(errno);
+    if ((opened.st_mode & 07777) != 0700 && ::fchmod(folder.get(), 0700) != 0)
         throwErrno(errno);
 }
 
@@ -90,7 +94,7 @@ std::optional<QByteArray> readFile(const fs::path& path, std::int64_t limit, boo
         throwErrno(errno);
     if (!S_ISREG(status.st_mode) || status.st_size < 0 || status.st_size > limit)
         throw ClipboardHistoryError(Kind::corruptIndex);
-    if (::fchmod(file.get(), 0600) != 0)
+    if ((status.st_mode & 07777) != 0600 && ::fchmod(file.get(), 0600) != 0)
         throwErrno(errno);
 
     const auto size = static_cast<qsizetype>(status.st_size);

@@ -237,6 +237,11 @@ TEST_F(ClipboardIndexAcceptanceTest, IndexAndFolderMustBeWhatTheyClaim) {
     writeFile(folder / "index.json", "");
     EXPECT_EQ(outcomeOf([&] { makeStore()->load(); }), "corruptIndex");
 
+    // Deep nesting is refused like any other damage, without exhausting the stack.
+    writeFile(folder / "index.json", R"({"version":3,"entries":[)" + std::string(1'000'000, '[') +
+                                         std::string(1'000'000, ']') + "]}");
+    EXPECT_EQ(outcomeOf([&] { makeStore()->load(); }), "corruptIndex");
+
     // The folder itself replaced by a link to a real folder.
     const fs::path moved = folder.parent_path() / "elsewhere";
     fs::rename(folder, moved);
