@@ -255,10 +255,12 @@ TEST_F(ClipboardHistoryStoreTest, ReplacingOrDroppingAnImageRemovesTheOldFileAft
     EXPECT_EQ(removals, std::vector<std::string>{oldName});
     EXPECT_FALSE(readIndex().contains("pendingImageCleanup"));
 
-    // A truncated file is reported, not handed out.
+    // A truncated or swapped file is reported, not handed out.
     const std::string newName = *store->entries(false)[0].imageFileName;
-    writeFile(folder / newName, "NEW");
-    EXPECT_EQ(outcomeOf([&] { store->imageData(image.id); }), "corruptIndex");
+    for (const std::string swapped : {"NEW", "OTHER"}) {
+        writeFile(folder / newName, swapped);
+        EXPECT_EQ(outcomeOf([&] { store->imageData(image.id); }), "corruptIndex");
+    }
 }
 
 TEST_F(ClipboardHistoryStoreTest, AnotherWritersChangeIsRefusedUntilTheStoreIsLoadedAgain) {
