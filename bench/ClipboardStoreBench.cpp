@@ -75,6 +75,8 @@ struct FullStore {
         }
         indexBytes = QByteArray::fromStdString(nlohmann::json{{"entries", entries}, {"version", 3}}.dump());
         std::ofstream(folder / "index.json", std::ios::binary) << indexBytes.toStdString();
+        // The disk is idle before timing starts, not still writing back the images.
+        ::sync();
     }
 };
 

@@ -4,6 +4,7 @@
 #include "ClipboardStore/ClipboardHistoryError.h"
 #include "ClipboardStore/ClipboardIndexFormat.h"
 #include "ClipboardStore/ClipboardStoreFiles.h"
+#include "ClipboardStore/ClipboardStoreRules.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -114,7 +115,7 @@ public:
     void setStepObserver(ClipboardStoreFiles::StepObserver observer);
 
 private:
-    using Digests = std::map<QUuid, std::string>;
+    using Digests = std::map<QUuid, std::string, ClipboardStoreRules::IdentifierOrder>;
     struct NewImage {
         std::string fileName;
         QByteArray bytes;
@@ -125,8 +126,8 @@ private:
     Index acceptedIndex(const QByteArray& bytes, Digests& digests) const;
 
     template <class Body> auto withStoreLock(Body&& body) -> decltype(body());
-    void commit(std::vector<Entry> list, Digests hashes, std::optional<NewImage> newImage);
-    void commitLocked(std::vector<Entry> list, Digests hashes, std::optional<NewImage> newImage);
+    void commit(std::vector<Entry> list, const Digests& hashes, std::optional<NewImage> newImage);
+    void commitLocked(std::vector<Entry> list, const Digests& hashes, std::optional<NewImage> newImage);
     std::optional<QByteArray> checkedIndex() const;
     std::int64_t pendingBytes(const std::map<std::string, std::string>& pending) const;
     void retryImageCleanupLocked();

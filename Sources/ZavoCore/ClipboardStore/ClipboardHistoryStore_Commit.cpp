@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace zavo {
 
@@ -148,9 +149,9 @@ template <class Body> auto ClipboardHistoryStore::withStoreLock(Body&& body) -> 
     return body();
 }
 
-void ClipboardHistoryStore::commit(std::vector<Entry> list, Digests hashes,
+void ClipboardHistoryStore::commit(std::vector<Entry> list, const Digests& hashes,
                                    std::optional<NewImage> newImage) {
-    withStoreLock([&] { commitLocked(std::move(list), std::move(hashes), std::move(newImage)); });
+    withStoreLock([&] { commitLocked(std::move(list), hashes, std::move(newImage)); });
 }
 
 std::optional<QByteArray> ClipboardHistoryStore::checkedIndex() const {
@@ -181,7 +182,7 @@ std::int64_t ClipboardHistoryStore::pendingBytes(const std::map<std::string, std
     return total;
 }
 
-void ClipboardHistoryStore::commitLocked(std::vector<Entry> list, Digests hashes,
+void ClipboardHistoryStore::commitLocked(std::vector<Entry> list, const Digests& hashes,
                                          std::optional<NewImage> newImage) {
     Files::prepareDirectory(directory_, false);
     checkedIndex();
@@ -189,7 +190,7 @@ void ClipboardHistoryStore::commitLocked(std::vector<Entry> list, Digests hashes
     const std::optional<QByteArray> current = checkedIndex();
 
     std::map<std::string, std::string> pending = pendingCleanup_;
-    std::set<std::string> kept;
+    std::unordered_set<std::string_view> kept;
     for (const Entry& entry : list) {
         if (entry.imageFileName)
             kept.insert(*entry.imageFileName);
@@ -225,7 +226,8 @@ void ClipboardHistoryStore::commitLocked(std::vector<Entry> list, Digests hashes
     if (current && (loadedVersion_ == 1 || loadedVersion_ == 2))
         preserveOlderVersion(*current);
 
-    const QByteArray encoded = ClipboardIndexFormat::encode(Index{3, list, pending});
+    Index written{3, std::move(list), std::move(pending)};
+    const QByteArray encoded = ClipboardIndexFormat::encode(written);
 
     std::optional<fs::path> writtenImage;
     if (newImage) {
@@ -249,20 +251,20 @@ void ClipboardHistoryStore::commitLocked(std::vector<Entry> list, Digests hashes
     }
 
     Digests keptHashes;
-    for (const Entry& entry : list) {
+    for (const Entry& entry : written.entries) {
         const auto digest = hashes.find(entry.id);
         if (digest != hashes.end())
             keptHashes.insert(*digest);
     }
     QSet<QUuid> ids;
-    for (const Entry& entry : list)
+    for (const Entry& entry : written.entries)
         ids.insert(entry.id);
     std::erase_if(textDigests_, [&](const auto& digest) { return !ids.contains(digest.first); });
-    items_ = std::move(list);
+    items_ = std::move(written.entries);
     imageHashes_ = std::move(keptHashes);
     indexHash_ = Files::digest(encoded);
     loadedVersion_ = 3;
-    pendingCleanup_ = std::move(pending);
+    pendingCleanup_ = std::move(written.pendingImageCleanup);
 
     if (flushed) {
         retryImageCleanupLocked();

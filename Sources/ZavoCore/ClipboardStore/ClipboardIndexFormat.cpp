@@ -4,6 +4,7 @@
 #include "ClipboardStore/ClipboardText.h"
 #include "Foundation/Json.h"
 
+#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -150,33 +151,138 @@ ClipboardHistoryEntry record(Document& object) {
     return entry;
 }
 
-Document date(Date value) {
-    return json::number(value.sinceReferenceDate);
+// The writer builds the text directly: a document tree of 500 records cost most of a flag change. Keys
+// are written in ascending order by hand, as the reader's sorted document would write them.
+bool needsEscape(char ch) {
+    return ch == '"' || ch == '\\' || static_cast<unsigned char>(ch) < 0x20;
 }
 
-Document recordDocument(const ClipboardHistoryEntry& entry) {
-    Document object = Document::object();
-    object["byteCount"] = entry.byteCount;
-    object["copyCount"] = entry.copyCount;
-    object["createdAt"] = date(entry.createdAt);
-    if (entry.deletedAt)
-        object["deletedAt"] = date(*entry.deletedAt);
-    object["id"] = json::uuidText(entry.id);
-    if (entry.imageFileName)
-        object["imageFileName"] = *entry.imageFileName;
-    object["isFavorite"] = entry.isFavorite;
-    object["isPinned"] = entry.isPinned;
-    object["kind"] = std::string(toString(entry.kind));
-    if (entry.lastCopiedAt)
-        object["lastCopiedAt"] = date(*entry.lastCopiedAt);
-    if (entry.sourceName)
-        object["sourceName"] = *entry.sourceName;
-    object["tags"] = entry.tags;
-    if (entry.text)
-        object["text"] = *entry.text;
-    object["title"] = entry.title;
-    object["updatedAt"] = date(entry.updatedAt);
-    return object;
+void appendString(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t plain = at;
+        while (plain < text.size() && !needsEscape(text[plain]))
+            ++plain;
+        out.append(text.data() + at, plain - at);
+        if (plain == text.size())
+            break;
+        const char ch = text[plain];
+        switch (ch) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            out += hex[(ch >> 4) & 0x0f];
+            out += hex[ch & 0x0f];
+        }
+        at = plain + 1;
+    }
+    out += '"';
+}
+
+// The shortest digits that read back as the same double; a whole number keeps a ".0" so that it stays
+// a floating-point number.
+void appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value))
+        throw JsonEncodingError("A number that is not finite cannot be written.");
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    out += digits;
+    if (digits.find_first_of(".e") == std::string_view::npos)
+        out += ".0";
+}
+
+void appendKey(std::string& out, const char* key) {
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+void appendRecord(std::string& out, const ClipboardHistoryEntry& entry) {
+    out += '{';
+    appendKey(out, "byteCount");
+    out += std::to_string(entry.byteCount);
+    out += ',';
+    appendKey(out, "copyCount");
+    out += std::to_string(entry.copyCount);
+    out += ',';
+    appendKey(out, "createdAt");
+    appendNumber(out, entry.createdAt.sinceReferenceDate);
+    if (entry.deletedAt) {
+        out += ',';
+        appendKey(out, "deletedAt");
+        appendNumber(out, entry.deletedAt->sinceReferenceDate);
+    }
+    out += ',';
+    appendKey(out, "id");
+    appendString(out, json::uuidText(entry.id));
+    if (entry.imageFileName) {
+        out += ',';
+        appendKey(out, "imageFileName");
+        appendString(out, *entry.imageFileName);
+    }
+    out += ',';
+    appendKey(out, "isFavorite");
+    out += entry.isFavorite ? "true" : "false";
+    out += ',';
+    appendKey(out, "isPinned");
+    out += entry.isPinned ? "true" : "false";
+    out += ',';
+    appendKey(out, "kind");
+    appendString(out, toString(entry.kind));
+    if (entry.lastCopiedAt) {
+        out += ',';
+        appendKey(out, "lastCopiedAt");
+        appendNumber(out, entry.lastCopiedAt->sinceReferenceDate);
+    }
+    if (entry.sourceName) {
+        out += ',';
+        appendKey(out, "sourceName");
+        appendString(out, *entry.sourceName);
+    }
+    out += ',';
+    appendKey(out, "tags");
+    out += '[';
+    for (std::size_t i = 0; i < entry.tags.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendString(out, entry.tags[i]);
+    }
+    out += ']';
+    if (entry.text) {
+        out += ',';
+        appendKey(out, "text");
+        appendString(out, *entry.text);
+    }
+    out += ',';
+    appendKey(out, "title");
+    appendString(out, entry.title);
+    out += ',';
+    appendKey(out, "updatedAt");
+    appendNumber(out, entry.updatedAt.sinceReferenceDate);
+    out += '}';
 }
 
 } // namespace
@@ -210,16 +316,37 @@ ClipboardHistoryIndex decode(const QByteArray& bytes) {
 }
 
 QByteArray encode(const ClipboardHistoryIndex& index) {
-    Document root = Document::object();
-    Document entries = Document::array();
-    entries.get_ref<Document::array_t&>().reserve(index.entries.size());
+    std::size_t estimate = 64;
     for (const ClipboardHistoryEntry& entry : index.entries)
-        entries.push_back(recordDocument(entry));
-    root["entries"] = std::move(entries);
-    if (!index.pendingImageCleanup.empty())
-        root["pendingImageCleanup"] = index.pendingImageCleanup;
-    root["version"] = index.version;
-    return QByteArray::fromStdString(root.dump());
+        estimate += 320 + entry.title.size() + (entry.text ? entry.text->size() + entry.text->size() / 8 : 0);
+    std::string out;
+    out.reserve(estimate + index.pendingImageCleanup.size() * 112);
+    out += "{\"entries\":[";
+    bool first = true;
+    for (const ClipboardHistoryEntry& entry : index.entries) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendRecord(out, entry);
+    }
+    out += ']';
+    if (!index.pendingImageCleanup.empty()) {
+        out += ",\"pendingImageCleanup\":{";
+        first = true;
+        for (const auto& [name, digest] : index.pendingImageCleanup) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendString(out, name);
+            out += ':';
+            appendString(out, digest);
+        }
+        out += '}';
+    }
+    out += ",\"version\":";
+    out += std::to_string(index.version);
+    out += '}';
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 } // namespace zavo::ClipboardIndexFormat

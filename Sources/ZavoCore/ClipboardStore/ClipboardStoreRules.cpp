@@ -8,11 +8,9 @@
 
 namespace zavo::ClipboardStoreRules {
 
-namespace {
-
 // The canonical upper-case texts compare like the identifiers' bytes taken in order, so the identifier
-// text order needs no text. (QUuid's own order looks at the variant first.)
-bool idTextBefore(const QUuid& a, const QUuid& b) {
+// text order needs no text.
+bool identifierTextBefore(const QUuid& a, const QUuid& b) {
     if (a.data1 != b.data1)
         return a.data1 < b.data1;
     if (a.data2 != b.data2)
@@ -23,14 +21,12 @@ bool idTextBefore(const QUuid& a, const QUuid& b) {
                                         std::end(b.data4));
 }
 
-} // namespace
-
 bool listsBefore(const ClipboardHistoryEntry& a, const ClipboardHistoryEntry& b) {
     if (a.isPinned != b.isPinned)
         return a.isPinned;
     if (a.updatedAt != b.updatedAt)
         return a.updatedAt > b.updatedAt;
-    return idTextBefore(a.id, b.id);
+    return identifierTextBefore(a.id, b.id);
 }
 
 std::vector<ClipboardHistoryEntry> retaining(std::vector<ClipboardHistoryEntry> list, const QUuid& keeping,
@@ -54,7 +50,7 @@ std::vector<ClipboardHistoryEntry> retaining(std::vector<ClipboardHistoryEntry> 
             return *a->deletedAt < *b->deletedAt;
         if (a->updatedAt != b->updatedAt)
             return a->updatedAt < b->updatedAt;
-        return idTextBefore(a->id, b->id);
+        return identifierTextBefore(a->id, b->id);
     });
 
     QSet<QUuid> removed;

@@ -10,6 +10,13 @@
 // way when the store is full. They read nothing but their arguments.
 namespace zavo::ClipboardStoreRules {
 
+// Identifiers in the order of their canonical texts (QUuid's own order looks at the variant first, and
+// costs more).
+bool identifierTextBefore(const QUuid& a, const QUuid& b);
+struct IdentifierOrder {
+    bool operator()(const QUuid& a, const QUuid& b) const { return identifierTextBefore(a, b); }
+};
+
 // Pinned records first, then the most recently changed, then by identifier text: a total order.
 bool listsBefore(const ClipboardHistoryEntry& a, const ClipboardHistoryEntry& b);
 
