@@ -180,18 +180,6 @@ qsizetype mutationsOf(const Desktop& history, const Desktop::Group& group) {
 struct Chain : Desk {
     QUuid source, first, second;
 
-    // The journal of `display` with its first mark moved.
-    ActionHistoryJournal moved(DisplayID display) {
-        ActionHistoryJournal journal = history.current().journals.at(display);
-        Scene scene = journal.replay().scene;
-        scene.updateMarks([](QList<Mark>& marks) {
-            for (Point& point : marks.front().points)
-                point = point + Point{3, 3};
-        });
-        journal.append(scene, "Move", Date{2000});
-        return journal;
-    }
-
     // A mark on display 1; a group moving it and drawing on display 2; a group moving that drawing and
     // drawing on display 3.
     Chain() {

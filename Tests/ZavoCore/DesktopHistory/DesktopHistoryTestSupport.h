@@ -65,6 +65,21 @@ struct Desk {
         return journal;
     }
 
+    // The journal of `display` with its first shown mark moved, or with a stroke when it shows none.
+    ActionHistoryJournal moved(DisplayID display) {
+        ActionHistoryJournal journal = history.current().journals.at(display);
+        const std::int64_t at = history.projection().actionLimits.at(display);
+        Scene scene = journal.replay(at).scene;
+        if (scene.marks().isEmpty())
+            return drawn(display);
+        scene.updateMarks([](QList<Mark>& marks) {
+            for (Point& point : marks.front().points)
+                point = point + Point{3, 3};
+        });
+        journal.append(scene, "Move", Date{2000}, std::nullopt, std::nullopt, at);
+        return journal;
+    }
+
     // One user action drawing a stroke on each of `displays`.
     bool stroke(std::initializer_list<DisplayID> displays, const std::string& name = "Pen") {
         Desktop::Journals journals;
