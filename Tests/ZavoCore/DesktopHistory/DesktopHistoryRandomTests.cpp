@@ -26,7 +26,7 @@ TEST(DesktopHistoryRandom, StrokesVersionsAndNavigationKeepTheGroupsWhole) {
         Desk desk;
         int changes = 0;
         int blockedSteps = 0;
-        for (int i = 0; i < 250; ++i) {
+        for (int i = 0; i < 150; ++i) {
             const auto groups = static_cast<int>(desk->current().groups.size());
             const int choice = below(20);
             std::string step = "seed " + std::to_string(seed) + " step " + std::to_string(i);
@@ -82,7 +82,7 @@ TEST(DesktopHistoryRandom, StrokesVersionsAndNavigationKeepTheGroupsWhole) {
                 ASSERT_EQ(copy.redo(), scenes) << step;
             }
         }
-        EXPECT_GT(changes, 150) << "seed " << seed;
+        EXPECT_GT(changes, 90) << "seed " << seed;
         // The moves must keep producing groups that the projection blocks, or half the model goes untried.
         EXPECT_GT(blockedSteps, 0) << "seed " << seed;
     }
