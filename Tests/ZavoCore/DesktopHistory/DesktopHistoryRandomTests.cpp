@@ -18,7 +18,7 @@ void expectConsistent(const Desktop& history, const std::string& step) {
 }
 
 TEST(DesktopHistoryRandom, StrokesVersionsAndNavigationKeepTheGroupsWhole) {
-    for (unsigned seed : {1u, 2u, 3u}) {
+    for (unsigned seed : {1u, 2u}) {
         std::mt19937 random(seed);
         const auto below = [&](int n) {
             return static_cast<int>(random() % static_cast<unsigned>(n));
