@@ -70,7 +70,11 @@ TEST(PropertyBar, ASwatchAndTheLineWidthFieldStyleTheArrowDrawnOnTheRealScreen) 
     // The arrow stays selected: a width typed into the bar's field widens it.
     const auto field = firstWhiteField(screen, swatch->x() + 40, swatch->y() + 7);
     ASSERT_TRUE(field.has_value());
-    ASSERT_EQ(clickOnScreen(session, *field, 3), 0);
+    // The field's text is replaced through the keyboard. A triple click selects it only when the field
+    // handles the third click before its own triple-click timer runs out, which a loaded machine delays;
+    // the typed digits then joined the old width instead of replacing it.
+    ASSERT_EQ(clickOnScreen(session, *field), 0);
+    ASSERT_EQ(session.xdotool({"key", "ctrl+a"}), 0);
     ASSERT_EQ(session.xdotool({"type", "15"}), 0);
     ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
     at = waitForLogLine(session, zavo, "document picture objects 1", at);
