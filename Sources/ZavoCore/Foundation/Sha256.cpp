@@ -33,19 +33,33 @@ void Sha256::add(const char* data, std::size_t size) {
         failDigest();
 }
 
-std::string Sha256::hexResult() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
+std::array<unsigned char, 32> Sha256::rawResult() {
+    std::array<unsigned char, 32> digest{};
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context_->handle, digest, &length) != 1)
+    if (EVP_DigestFinal_ex(context_->handle, digest.data(), &length) != 1 || length != digest.size())
         failDigest();
+    return digest;
+}
+
+std::string Sha256::toHex(const std::array<unsigned char, 32>& digest) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
-    text.reserve(length * 2);
-    for (unsigned int index = 0; index < length; ++index) {
-        text += digits[digest[index] >> 4];
-        text += digits[digest[index] & 0x0f];
+    text.reserve(digest.size() * 2);
+    for (const unsigned char byte : digest) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0f];
     }
     return text;
+}
+
+std::string Sha256::hexResult() {
+    return toHex(rawResult());
+}
+
+std::array<unsigned char, 32> Sha256::raw(const char* data, std::size_t size) {
+    Sha256 hash;
+    hash.add(data, size);
+    return hash.rawResult();
 }
 
 std::string Sha256::hex(const char* data, std::size_t size) {

@@ -22,8 +22,12 @@ public:
     void add(std::string_view text) { add(text.data(), text.size()); }
     // 64 lower-case hexadecimal digits; the object cannot be used afterwards.
     std::string hexResult();
+    // The 32 digest bytes; the object cannot be used afterwards.
+    std::array<unsigned char, 32> rawResult();
 
     static std::string hex(const char* data, std::size_t size);
+    static std::array<unsigned char, 32> raw(const char* data, std::size_t size);
+    static std::string toHex(const std::array<unsigned char, 32>& digest);
     static std::string hex(const QByteArray& bytes) {
         return hex(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     }
