@@ -27,7 +27,8 @@ void checkAccepted(const AppUpdateRelease& release) {
             fuzz::harnessFailure("a package did not write and read back the same");
         try {
             const QUrl resolved = package.resolvedURL(endpoint);
-            if (resolved.scheme() != QLatin1String("https") || resolved.host().isEmpty() || resolved.hasFragment())
+            if (resolved.scheme() != QLatin1String("https") || resolved.host().isEmpty() ||
+                resolved.hasFragment())
                 fuzz::harnessFailure("a package link resolved to an unacceptable address");
         } catch (const AppUpdateError& error) {
             if (error.kind() != AppUpdateError::Kind::insecureURL)
