@@ -13,6 +13,13 @@ namespace {
     throw ZavoError("The SHA-256 digest could not be computed.");
 }
 
+// Fetched once: OpenSSL 3 otherwise looks the algorithm up in its providers at every initialisation,
+// which costs more than hashing a small file.
+const EVP_MD* algorithm() {
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+}
+
 } // namespace
 
 struct Sha256::Context {
@@ -22,7 +29,13 @@ struct Sha256::Context {
 
 Sha256::Sha256() : context_(std::make_unique<Context>()) {
     context_->handle = EVP_MD_CTX_new();
-    if (!context_->handle || EVP_DigestInit_ex(context_->handle, EVP_sha256(), nullptr) != 1)
+    if (!context_->handle)
+        failDigest();
+    reset();
+}
+
+void Sha256::reset() {
+    if (EVP_DigestInit_ex(context_->handle, algorithm(), nullptr) != 1)
         failDigest();
 }
 

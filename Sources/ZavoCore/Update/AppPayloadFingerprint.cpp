@@ -63,14 +63,23 @@ std::vector<Entry> recordedEntries(int root, const OperationCancellation* cancel
             if (name == codeSignatureFolder)
                 continue;
             std::string path = folder.empty() ? std::string(name) : folder + '/' + std::string(name);
-            struct stat status {};
-            if (::fstatat(::dirfd(directory.get()), item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-                throw PlatformError::fromErrno();
-            if (S_ISLNK(status.st_mode))
+            // The listing's own type spares a status call per entry; only a file system that leaves it
+            // unknown is asked.
+            unsigned char type = item->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat status {};
+                if (::fstatat(::dirfd(directory.get()), item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                    throw PlatformError::fromErrno();
+                type = S_ISLNK(status.st_mode)   ? DT_LNK
+                       : S_ISDIR(status.st_mode) ? DT_DIR
+                       : S_ISREG(status.st_mode) ? DT_REG
+                                                 : DT_UNKNOWN;
+            }
+            if (type == DT_LNK)
                 entries.push_back({std::move(path), true});
-            else if (S_ISDIR(status.st_mode))
+            else if (type == DT_DIR)
                 folders.push_back(std::move(path));
-            else if (S_ISREG(status.st_mode))
+            else if (type == DT_REG)
                 entries.push_back({std::move(path), false});
             else
                 throw AppUpdateError::invalidBundle();
@@ -141,6 +150,7 @@ std::string AppPayloadFingerprint::bundle(const QString& bundleRoot,
     stream.add(std::string_view(algorithm));
     stream.add("\n", 1);
     std::vector<char> buffer(chunkBytes);
+    Sha256 content;
     for (const Entry& entry : entries) {
         check(cancellation);
         std::int64_t length = 0;
@@ -161,7 +171,7 @@ std::string AppPayloadFingerprint::bundle(const QString& bundleRoot,
                 throw PlatformError::fromErrno();
             if (!S_ISREG(status.st_mode))
                 throw AppUpdateError::invalidBundle();
-            Sha256 content;
+            content.reset();
             length = hashFile(file.get(), content, buffer, cancellation);
             digest = content.rawResult();
         }
