@@ -206,8 +206,19 @@ TEST_F(AppUpdateHTTPSClientTests, TrustAndSchemeAreCheckedBeforeAnyAnswer) {
           QStringLiteral("ftp://localhost:%1/release")})
         EXPECT_EQ(fetch(address.arg(server.port()), settings()).updateError, AppUpdateError::insecureURL())
             << address.toStdString();
+    AppUpdateHTTPSClient client(settings());
+    std::optional<Outcome> plain;
+    QObject context;
+    client.download({QUrl(QStringLiteral("http://localhost:%1/p.zip").arg(server.port())),
+                     10,
+                     OperationCancellation::make(),
+                     {}},
+                    &context, [&](AsyncResult<QString> result) { plain = outcomeOf(result); });
+    ASSERT_TRUE(test::spinUntil([&] { return plain.has_value(); }));
+    EXPECT_EQ(plain->updateError, AppUpdateError::insecureURL());
     EXPECT_EQ(server.connections(), before);
     EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_FALSE(downloadFoldersLeft());
 }
 
 TEST_F(AppUpdateHTTPSClientTests, ATricklingServerRunsOutOfTime) {
