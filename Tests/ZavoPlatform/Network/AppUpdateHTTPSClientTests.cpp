@@ -112,6 +112,17 @@ void trickle(QSslSocket* socket, const QByteArray& head) {
     timer->start(50);
 }
 
+// Sends a body without end as fast as the client takes it.
+void flood(QSslSocket* socket, const QByteArray& head) {
+    socket->write(head);
+    auto* timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket] {
+        if (socket->encryptedBytesToWrite() + socket->bytesToWrite() < 262144)
+            socket->write(QByteArray(65536, 'f'));
+    });
+    timer->start(1);
+}
+
 } // namespace
 
 TEST(AppUpdateStatusRulesTests, StatusTable) {
@@ -158,6 +169,10 @@ TEST_F(AppUpdateHTTPSClientTests, ReleaseBodyLimitAndStatuses) {
     const Outcome largestOutcome = fetch("/largest");
     EXPECT_EQ(largestOutcome.body, largest) << largestOutcome.message;
     EXPECT_EQ(fetch("/larger").updateError, AppUpdateError::invalidRelease());
+    // The limit holds as bytes arrive: an endless body ends with the same error, not with the time-out.
+    server.route("/endless",
+                 [](QSslSocket* s, auto&) { flood(s, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"); });
+    EXPECT_EQ(fetch("/endless").updateError, AppUpdateError::invalidRelease());
     EXPECT_EQ(fetch("/none").updateError, AppUpdateError::unavailable());
     EXPECT_EQ(fetch("/gone").updateError, AppUpdateError::unavailable());
     EXPECT_EQ(fetch("/broken").updateError, AppUpdateError::unexpectedHTTP(500));
@@ -266,6 +281,8 @@ TEST_F(AppUpdateHTTPSClientTests, DownloadGuardsLeaveNothingBehind) {
         s->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + package.chopped(1));
         s->disconnectFromHost();
     });
+    server.route("/endless",
+                 [](QSslSocket* s, auto&) { flood(s, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"); });
     server.route("/missing", [](QSslSocket* s, auto&) { test::TestTlsServer::respond(s, 404, "nothing"); });
     server.route("/away", [&](QSslSocket* s, auto&) {
         test::TestTlsServer::respond(
@@ -275,9 +292,9 @@ TEST_F(AppUpdateHTTPSClientTests, DownloadGuardsLeaveNothingBehind) {
         const char* path;
         AppUpdateError expected;
     } cases[] = {
-        {"/lies", AppUpdateError::invalidSize()},       {"/more", AppUpdateError::invalidSize()},
-        {"/fewer", AppUpdateError::invalidSize()},      {"/missing", AppUpdateError::unexpectedHTTP(404)},
-        {"/away", AppUpdateError::unexpectedHTTP(302)},
+        {"/lies", AppUpdateError::invalidSize()},          {"/more", AppUpdateError::invalidSize()},
+        {"/fewer", AppUpdateError::invalidSize()},         {"/endless", AppUpdateError::invalidSize()},
+        {"/missing", AppUpdateError::unexpectedHTTP(404)}, {"/away", AppUpdateError::unexpectedHTTP(302)},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(download(row.path, package.size()).updateError, row.expected) << row.path;
