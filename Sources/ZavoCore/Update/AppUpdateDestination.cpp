@@ -179,6 +179,9 @@ void AppUpdateDestination::saveVerified(const QString& downloaded, const AppUpda
             throw AppUpdateError::invalidSize();
         digest.add(buffer, static_cast<std::size_t>(count));
         writeAll(output.get(), buffer.data(), static_cast<std::size_t>(count));
+        // Starts writing the chunk out now, so the one flush before the rename waits for little; this
+        // makes nothing durable by itself and its failure changes nothing.
+        ::sync_file_range(output.get(), copied, count, SYNC_FILE_RANGE_WRITE);
         copied += count;
     }
     if (copied != package.bytes)
