@@ -335,7 +335,7 @@ private:
 
 class PackageDownload final : public Exchange {
 public:
-    PackageDownload(AppUpdateHTTPSClient::Network& network, AppUpdateDownload request,
+    PackageDownload(AppUpdateHTTPSClient::Network& network, AppUpdateDownloadRequest request,
                     std::shared_ptr<AsyncReply<QString>> result)
         : Exchange(network, request.url, request.cancellation, network.settings.downloadInactivity,
                    network.settings.downloadTotal),
@@ -433,7 +433,7 @@ private:
         result_->finish(AsyncResult<QString>::success(path()));
     }
 
-    AppUpdateDownload request_;
+    AppUpdateDownloadRequest request_;
     std::shared_ptr<AsyncReply<QString>> result_;
     QString folder_;
     ScopedDescriptor file_;
@@ -516,7 +516,7 @@ void AppUpdateHTTPSClient::release(const QString& address,
         Qt::QueuedConnection);
 }
 
-void AppUpdateHTTPSClient::download(AppUpdateDownload request, QObject* context,
+void AppUpdateHTTPSClient::download(AppUpdateDownloadRequest request, QObject* context,
                                     Completion<QString> completion) {
     if (!request.cancellation)
         request.cancellation = OperationCancellation::make();

@@ -41,7 +41,8 @@ public:
 
     void release(const QString& address, const std::shared_ptr<OperationCancellation>& cancellation,
                  QObject* context, Completion<QByteArray> completion) override;
-    void download(AppUpdateDownload request, QObject* context, Completion<QString> completion) override;
+    void download(AppUpdateDownloadRequest request, QObject* context,
+                  Completion<QString> completion) override;
 
     // The status rules of a finished release fetch: the body of a 200 answer, or the error that the
     // status (absent: the answer was not HTTP) and body stand for.

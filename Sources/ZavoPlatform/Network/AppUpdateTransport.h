@@ -36,8 +36,9 @@ public:
                          QObject* context, Completion<QByteArray> completion) = 0;
 };
 
-// One package download: its resolved https address, the published size and the shared token.
-struct AppUpdateDownload {
+// One package download: its resolved https address, the published size, the shared token and where
+// progress goes. Used for one download only.
+struct AppUpdateDownloadRequest {
     QUrl url;
     std::int64_t expectedBytes = 0;
     std::shared_ptr<OperationCancellation> cancellation;
@@ -54,7 +55,8 @@ public:
 
     // Delivers the path, or CancellationError, AppUpdateError (unexpectedHTTP, invalidSize,
     // invalidRelease, insecureURL), AppUpdateConnectionError or a PlatformError of the folder.
-    virtual void download(AppUpdateDownload request, QObject* context, Completion<QString> completion) = 0;
+    virtual void download(AppUpdateDownloadRequest request, QObject* context,
+                          Completion<QString> completion) = 0;
 };
 
 } // namespace zavo

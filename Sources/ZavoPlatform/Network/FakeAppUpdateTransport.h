@@ -13,7 +13,7 @@ namespace zavo {
 class FakeAppUpdateTransport final : public AppUpdateTransport, public AppUpdateDownloader {
 public:
     std::function<AsyncResult<QByteArray>(const QString& address)> releaseScript;
-    std::function<AsyncResult<QString>(const AppUpdateDownload& request)> downloadScript;
+    std::function<AsyncResult<QString>(const AppUpdateDownloadRequest& request)> downloadScript;
     QStringList fetchedAddresses;
     QList<QUrl> downloadedURLs;
 
@@ -31,7 +31,8 @@ public:
                 AsyncResult<QByteArray>::failure(std::make_exception_ptr(AppUpdateError::unavailable())));
     }
 
-    void download(AppUpdateDownload request, QObject* context, Completion<QString> completion) override {
+    void download(AppUpdateDownloadRequest request, QObject* context,
+                  Completion<QString> completion) override {
         downloadedURLs.append(request.url);
         const auto token = request.cancellation ? request.cancellation : OperationCancellation::make();
         AsyncReply<QString> reply(context, token, std::move(completion));
