@@ -77,15 +77,19 @@ struct AppUpdateHTTPSClient::Network {
         return *manager;
     }
 
-    QSslConfiguration tls() const {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setCaCertificates(settings.trustedAuthorities
-                                            ? *settings.trustedAuthorities
-                                            : QSslConfiguration::systemCaCertificates());
-        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        configuration.setProtocol(QSsl::TlsV1_2OrLater);
-        return configuration;
+    // Built once, on the network thread: reading the system's certificate store is not free.
+    const QSslConfiguration& tls() {
+        if (!configuration) {
+            QSslConfiguration made = QSslConfiguration::defaultConfiguration();
+            made.setCaCertificates(settings.trustedAuthorities ? *settings.trustedAuthorities
+                                                               : QSslConfiguration::systemCaCertificates());
+            made.setPeerVerifyMode(QSslSocket::VerifyPeer);
+            made.setProtocol(QSsl::TlsV1_2OrLater);
+            configuration = made;
+        }
+        return *configuration;
     }
+    std::optional<QSslConfiguration> configuration;
 };
 
 namespace {
