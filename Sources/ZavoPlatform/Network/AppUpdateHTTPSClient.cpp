@@ -254,7 +254,9 @@ private:
         }
         token_->removeCancellationObserver(observer_);
         std::exception_ptr failure = failure_;
-        if (!failure && cancelled_)
+        // The token is asked again: a cancel whose message to this thread is still queued behind the
+        // finished answer ends the exchange as cancelled, so no result reaches a caller that gave up.
+        if (!failure && (cancelled_ || token_->isCancelled()))
             failure = std::make_exception_ptr(CancellationError());
         deliver(failure, reply_);
         if (reply_) {

@@ -316,3 +316,19 @@ TEST_F(AppUpdateHTTPSClientTests, CancellingEndsTheDownloadAndRemovesItsFolder) 
     EXPECT_TRUE(download("/slow.zip", 100000, token).cancelled);
     EXPECT_EQ(server.connections(), before) << "a cancelled token must not reach the network";
 }
+
+TEST_F(AppUpdateHTTPSClientTests, ACancelBeforeTheDownloadIsDeliveredWins) {
+    // The token is cancelled as the last bytes arrive, before the finished answer is handled: the
+    // download must end cancelled, not hand over a file its caller has given up on.
+    const QByteArray package(1000, 'z');
+    server.route("/p.zip", [&](QSslSocket* s, auto&) { test::TestTlsServer::respond(s, 200, package); });
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        auto token = OperationCancellation::make();
+        const Outcome outcome = download("/p.zip", package.size(), token, [token](double fraction) {
+            if (fraction >= 1)
+                token->cancel();
+        });
+        EXPECT_TRUE(outcome.cancelled) << "attempt " << attempt;
+        EXPECT_FALSE(downloadFoldersLeft());
+    }
+}
