@@ -158,13 +158,16 @@ void writePrivateFile(const QByteArray& bytes, const fs::path& path) {
 }
 
 bool flushDirectory(const fs::path& directory) {
-    const ScopedDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    ScopedDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid())
         return false;
     int result = 0;
     do {
         result = ::fsync(folder.get());
     } while (result != 0 && errno == EINTR);
+    const int error = errno;
+    folder.reset();
+    errno = error;
     return result == 0;
 }
 
