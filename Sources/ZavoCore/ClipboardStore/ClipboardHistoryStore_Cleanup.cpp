@@ -43,6 +43,12 @@ void ClipboardHistoryStore::retryImageCleanupLocked() {
             return giveNotice();
         if (loadedVersion_ == 1 || loadedVersion_ == 2)
             preserveOlderVersion(indexBytes);
+        // The index that lists these files as dropped must be durable before any of them goes, or a power
+        // cut could bring back an older index that still names them. A commit whose own flush failed
+        // left it unflushed, and this may be a later retry.
+        if (!Files::flushDirectory(directory_))
+            return giveNotice();
+        notify(Files::Step::folderFlushed);
     } catch (const std::exception&) {
         return giveNotice();
     }

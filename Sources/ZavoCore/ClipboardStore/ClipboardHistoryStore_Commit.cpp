@@ -240,7 +240,7 @@ void ClipboardHistoryStore::commitLocked(std::vector<Entry> list, const Digests&
         if (writtenImage) {
             // The image's name must be as durable as the index that will name it.
             if (!Files::flushDirectory(directory_))
-                throw PlatformError::posix(EIO);
+                throw PlatformError::fromErrno();
             notify(Files::Step::imageWritten);
         }
         flushed = Files::writeIndexAtomically(directory_, encoded, observer_);

@@ -64,10 +64,18 @@ void prepareDirectory(const fs::path& directory, bool create) {
         throw ClipboardHistoryError(Kind::unsafePath);
     const ScopedDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) {
+        const int error = errno;
         // Swapped for something else since the status was read.
-        if (errno == ELOOP || errno == ENOTDIR)
+        if (error == ELOOP || error == ENOTDIR)
             throw ClipboardHistoryError(Kind::unsafePath);
-        throwErrno(errno);
+        // A folder its owner may not read (mode 0300, say) cannot be opened, but is still the directory
+        // that its status showed a moment ago and is put back to 0700 by name.
+        if (error == EACCES && (status.st_mode & 07777) != 0700) {
+            if (::chmod(directory.c_str(), 0700) != 0)
+                throwErrno(errno);
+            return;
+        }
+        throwErrno(error);
     }
     // Only a change of mode is written: an unchanged inode costs the next flush nothing.
     struct stat opened {};
@@ -150,13 +158,16 @@ void writePrivateFile(const QByteArray& bytes, const fs::path& path) {
 }
 
 bool flushDirectory(const fs::path& directory) {
-    const ScopedDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    ScopedDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid())
         return false;
     int result = 0;
     do {
         result = ::fsync(folder.get());
     } while (result != 0 && errno == EINTR);
+    const int error = errno;
+    folder.reset();
+    errno = error;
     return result == 0;
 }
 

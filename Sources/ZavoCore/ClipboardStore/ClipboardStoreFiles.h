@@ -51,7 +51,7 @@ void writePrivateFile(const QByteArray& bytes, const fs::path& path);
 bool writeIndexAtomically(const fs::path& directory, const QByteArray& bytes,
                           const StepObserver& observer = {});
 
-// Flushes the folder's entries (creations, renames) to storage; false when that fails.
+// Flushes the folder's entries (creations, renames) to storage; false when that fails, with errno set.
 bool flushDirectory(const fs::path& directory);
 
 // A canonical upper-case UUID text followed by ".png", and nothing else.

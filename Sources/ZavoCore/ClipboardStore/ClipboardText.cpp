@@ -51,9 +51,26 @@ char32_t nextScalar(std::string_view text, std::size_t& at) {
 }
 
 // Full case folding: ß and SS meet in "ss". Qt folds one code unit to one; its upper-casing applies the
-// special mappings that fold into several letters, so upper-casing first gives the full folding.
+// special mappings that fold into several letters, so upper-casing first gives the full folding. The two
+// Turkish letters i are the exception: dotless ı folds to itself and İ to i with a combining dot above,
+// while upper-casing first would make ı meet I and keep İ apart from its folding.
 QString foldingKey(const QString& tag) {
-    return tag.toUpper().toCaseFolded();
+    QString key;
+    key.reserve(tag.size());
+    qsizetype runStart = 0;
+    const auto foldRun = [&](qsizetype end) {
+        key += tag.sliced(runStart, end - runStart).toUpper().toCaseFolded();
+    };
+    for (qsizetype at = 0; at < tag.size(); ++at) {
+        const char16_t unit = tag[at].unicode();
+        if (unit != u'\u0131' && unit != u'\u0130')
+            continue;
+        foldRun(at);
+        key += unit == u'\u0131' ? QStringView(u"\u0131") : QStringView(u"i\u0307");
+        runStart = at + 1;
+    }
+    foldRun(tag.size());
+    return key;
 }
 
 } // namespace

@@ -80,8 +80,10 @@ TEST_F(ClipboardStoreCommitTest, ADroppedImageIsRemovedOnlyAfterTheFolderHolding
     });
     events.clear();
     store->deleteEntries({image.id});
-    // The last flush is the clean-up's own rewrite of the shorter pending list.
-    EXPECT_EQ(events, (std::vector<std::string>{"flushed", "remove " + *image.imageFileName, "flushed"}));
+    // The clean-up flushes again before it removes anything; the last flush is its own rewrite of the
+    // shorter pending list.
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"flushed", "flushed", "remove " + *image.imageFileName, "flushed"}));
     EXPECT_FALSE(fs::exists(folder / *image.imageFileName));
     EXPECT_FALSE(store->cleanupNotice());
 }
@@ -94,6 +96,12 @@ TEST_F(ClipboardStoreCommitTest, WhenTheFolderCannotBeFlushedTheDroppedImageWait
     EXPECT_TRUE(store->entries(true).empty());
     EXPECT_TRUE(fs::exists(folder / *image.imageFileName));
     EXPECT_TRUE(pendingListed(*image.imageFileName));
+    EXPECT_EQ(store->cleanupNotice(), ClipboardHistoryStore::cleanupNoticeText);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "remove " + *image.imageFileName), 0);
+
+    // A retry removes nothing either while the folder holding that index cannot be flushed.
+    store->retryImageCleanup();
+    EXPECT_TRUE(fs::exists(folder / *image.imageFileName));
     EXPECT_EQ(store->cleanupNotice(), ClipboardHistoryStore::cleanupNoticeText);
     EXPECT_EQ(std::count(events.begin(), events.end(), "remove " + *image.imageFileName), 0);
 

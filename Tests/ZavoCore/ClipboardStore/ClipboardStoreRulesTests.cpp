@@ -131,6 +131,9 @@ TEST(ClipboardStoreRules, TagsAreTrimmedComposedAndDeduplicatedByFullCaseFolding
           "e\xcc\x81",
           "CAF\xc3\x89"},
          Tags{"caf\xc3\xa9"}},
+        // Dotless ı folds to itself, so it stays apart from I; İ folds to i with a combining dot above.
+        {{"\xc4\xb1", "I", "i"}, Tags{"\xc4\xb1", "I"}},
+        {{"\xc4\xb0", "i\xcc\x87"}, Tags{"\xc4\xb0"}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
