@@ -169,6 +169,8 @@ public:
         int imagesMeasured = 0;
         // Versions projected and replayed across the displays.
         int versionsProjected = 0;
+        // The JSON bytes counted against the budget.
+        std::int64_t jsonBytes = 0;
     };
 
     // Every range, identity, name, cross-reference and budget, and that every stored version projects and

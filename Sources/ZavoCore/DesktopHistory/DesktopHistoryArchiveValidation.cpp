@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_set>
 
 namespace zavo {
 
@@ -123,9 +122,13 @@ void DesktopHistoryArchive::validate(ValidationWork* work) const {
             images.add(sticker.png);
     }
 
-    // 4. Revisions; a version repeated across revisions is checked and projected once.
+    // 4. Revisions; a version repeated across revisions is checked and projected once. The encoding is
+    // canonical (fixed key order, the disabled set in its own order), so equal values stand for equal
+    // encodings and only the first of each is encoded, for its length.
     QList<const DesktopHistoryVersion*> distinctVersions;
-    std::unordered_set<std::string> encodings;
+    QHash<QUuid, QList<qsizetype>> distinctByID;
+    QList<std::int64_t> distinctLengths;
+    std::int64_t revisionsLength = 0;
     for (const auto& revision : *revisions) {
         const bool valid =
             !revision.versions.isEmpty() &&
@@ -134,10 +137,22 @@ void DesktopHistoryArchive::validate(ValidationWork* work) const {
             std::any_of(revision.versions.begin(), revision.versions.end(),
                         [&](const auto& version) { return version.id == revision.currentVersionID; });
         require(valid, "invalid desktop control revision");
-        // The disabled set is written in its own order, so equal versions encode alike.
+        // The revision's text is its frame with an empty list plus its versions and the commas between them.
+        revisionsLength += jsonLength(DesktopHistoryRevision{{}, revision.currentVersionID}.toJson()) +
+                           revision.versions.size() - 1;
         for (const auto& version : revision.versions) {
-            if (encodings.insert(json::dump(version.toJson())).second)
-                distinctVersions.append(&version);
+            QList<qsizetype>& sameID = distinctByID[version.id];
+            const auto seen = std::find_if(sameID.begin(), sameID.end(), [&](qsizetype index) {
+                return *distinctVersions[index] == version;
+            });
+            if (seen != sameID.end()) {
+                revisionsLength += distinctLengths[*seen];
+                continue;
+            }
+            sameID.append(distinctVersions.size());
+            distinctVersions.append(&version);
+            distinctLengths.append(jsonLength(version.toJson()));
+            revisionsLength += distinctLengths.back();
         }
     }
 
@@ -194,8 +209,13 @@ void DesktopHistoryArchive::validate(ValidationWork* work) const {
     }
 
     // 8. The whole budget.
+    // The navigation's text is its frame with an empty list plus the revisions and the commas between them.
     if (navigation)
-        jsonBytes += jsonLength(navigation->toJson());
+        jsonBytes +=
+            jsonLength(DesktopHistoryNavigation{{}, navigation->cursor, navigation->previewIndex}.toJson()) +
+            revisionsLength + navigation->revisions.size() - 1;
+    if (work)
+        work->jsonBytes = jsonBytes;
     if (jsonBytes > maximumBytes || jsonBytes + images.decoded > maximumBytes)
         throw CoreError::tooLarge();
 

@@ -327,6 +327,26 @@ TEST(DesktopHistoryArchive, RepeatedWorkIsDoneOnce) {
     Archive::ValidationWork work;
     archive.validate(&work);
     EXPECT_EQ(work.versionsProjected, 1);
+    // The repeated revisions are not encoded again, yet counted as the whole text would be.
+    const auto counted = [](const Archive& value) {
+        const auto length = [](const Json& json) {
+            return static_cast<std::int64_t>(json::dump(json).size());
+        };
+        std::int64_t total = length(value.navigation->toJson());
+        for (const auto& display : value.displays)
+            total += length(display.initialScene.toJson());
+        for (const auto& entry : value.actions)
+            total += length(entry.toJson());
+        return total;
+    };
+    EXPECT_EQ(work.jsonBytes, counted(archive));
+    archive.navigation->previewIndex = 2;
+    archive.navigation->revisions[1].versions.front().name = "Another";
+    archive.navigation->revisions[2] = archive.navigation->revisions[1];
+    work = {};
+    archive.validate(&work);
+    EXPECT_EQ(work.versionsProjected, 2);
+    EXPECT_EQ(work.jsonBytes, counted(archive));
 
     // One image as the initial sticker of two displays and in three actions.
     const QByteArray png = smallPng();
