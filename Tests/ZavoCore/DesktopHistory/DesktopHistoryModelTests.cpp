@@ -222,6 +222,23 @@ TEST(DesktopHistoryProjection, BlocksGroupsThatCannotTakeEffectOnEveryDisplayOve
     EXPECT_EQ(chain->projection(2).blockedGroups, std::set<QUuid>{chain.first});
 }
 
+TEST(DesktopHistoryViews, AGroupOnOneDisplayCarriesItsActionsOwnReason) {
+    Desk desk;
+    ASSERT_TRUE(desk.stroke({1}));
+    ASSERT_TRUE(desk->commitJournals({{1, desk.moved(1)}}));
+    ASSERT_TRUE(desk->setActionsEnabled({desk.group(0).id}, false));
+
+    const auto journalRecords = desk->current().journals.at(1).replay().records;
+    ASSERT_EQ(journalRecords.size(), 2);
+    ASSERT_TRUE(journalRecords[1].inactiveReason);
+    const auto records = desk->records();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_TRUE(records[1].enabled);
+    EXPECT_FALSE(records[1].effective);
+    EXPECT_EQ(records[1].inactiveReason, journalRecords[1].inactiveReason);
+    EXPECT_TRUE(desk->projection().blockedGroups.empty());
+}
+
 TEST(DesktopHistoryViews, AnEmptyDesktopHasOneStepAndNoRecords) {
     Desk desk;
     ASSERT_EQ(desk->steps().size(), 1);
