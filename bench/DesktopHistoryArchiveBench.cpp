@@ -57,7 +57,7 @@ const QByteArray& largeMember() {
             QList<Sticker> stickers;
             for (int i = 0; i < 2; ++i)
                 stickers.append(
-                    Sticker(noisePng(1650, 1450, id * 10 + i), {{0, 0}, {100, 80}}, 1, false, true, true));
+                    Sticker(noisePng(1900, 1600, id * 10 + i), {{0, 0}, {100, 80}}, 1, false, true, true));
             displays.append({id, "Display", {1600, 1000}, Scene({}, stickers), 2});
         }
         const QUuid action = idOf(1, 1);
