@@ -26,6 +26,8 @@
 
 namespace zavo {
 
+class DesktopHistoryArchive;
+
 // The one editing history of the desktop annotation session, over every display at once.
 //
 // Each display draws into its own scene and keeps its own journal; a user action may change several
@@ -132,6 +134,16 @@ public:
     // order, the state at `cursor` becomes the live one and must project. All or nothing.
     static DesktopSceneHistory restoring(QList<State> controlUndo, qsizetype cursor,
                                          std::optional<std::int64_t> previewIndex, Clock clock = &Date::now);
+
+    // The history a stored desktop archive holds, with its control-undo stack, cursor and preview. The
+    // archive is validated first; all or nothing.
+    static DesktopSceneHistory fromArchive(const DesktopHistoryArchive& archive, Clock clock = &Date::now);
+    // The stored form of this history; displays without an entry in `names`, `sizes` or `pixelScales` take
+    // "Display N", their journal's initial size (else 1 x 1) and 1. The archive is validated before it is
+    // returned; `chosenDisplay` must be a display of the current version ("unknown archived display").
+    DesktopHistoryArchive archive(DisplayID chosenDisplay, const std::map<DisplayID, std::string>& names,
+                                  const std::map<DisplayID, Size>& sizes,
+                                  const std::map<DisplayID, double>& pixelScales) const;
 
     void setNoticePoster(NoticePoster poster) { noticePoster_ = std::move(poster); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
