@@ -1,12 +1,13 @@
 #include "Shell/AppController.h"
 
-#include "Capture/AuthorizationGuide.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
 #include "Capture/SystemCopyPasteboard.h"
 #include "Document/FieldCompositionWatch.h"
 #include "Document/ImageDocument.h"
+#include "Foundation/JobScheduler.h"
+#include "Foundation/ProgramNames.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitClock.h"
 #include "Kit/OperationProgress.h"
@@ -16,10 +17,14 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "SharedLocalizer.h"
 #include "Shell/AppCaptureHost.h"
+#include "Shell/AppDocumentHost.h"
+#include "Shell/AppLibraryHost.h"
 #include "Shell/AppPrivateStores.h"
+#include "Shell/AuthorizationGuide.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -28,7 +33,8 @@ namespace zavo {
 AppController::AppController() : AppController(AppServices{}) {}
 
 AppController::AppController(AppServices services)
-    : services_(std::move(services)),
+    : services_(std::move(services)), documentHost_(std::make_unique<AppDocumentHost>(*this)),
+      documentRegistry_(std::make_unique<DocumentRegistry>(*documentHost_)),
       defaults_(services_.defaults ? services_.defaults : &UserDefaults::standard()),
       center_(services_.center ? services_.center : &NotificationCenter::defaultCenter()),
       localizer_(services_.localizer ? services_.localizer : &sharedLocalizer()),
@@ -41,18 +47,19 @@ AppController::AppController(AppServices services)
       outputQueue_(std::make_unique<FileExportQueue>()), draftGeneration_(QUuid::createUuid()),
       loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>(
           services_.loginItemStatus, services_.registerLoginItem, center_)),
-      menuPrivacySession_(defaults_->boolForKey(QStringLiteral("privacySession"))) {
+      menuPrivacySession_(defaults_->boolForKey(preferenceKeys::privacySession)) {
     // The root is only named here; the launch sequence checks it and its users create what they need.
     dataLocation_ = services_.dataLocation.value_or(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
     toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
     clock_ = services_.clock ? services_.clock : &KitClock::system();
+    connectDocumentRegistry();
     makeWorkspace();
     setupCapture();
     installHistoryCommands();
     installInspectorCommands();
-    ImageDocument::installSaveCommands(*this);
+    installSaveCommands();
     installOutputCommands();
     // Last: it completes "Copy image" of the output commands with the capture panels' own copy.
     installMenuCommands();
@@ -61,11 +68,13 @@ AppController::AppController(AppServices services)
 }
 
 AppController::~AppController() {
+    // Background jobs (exports, drafts, image work) report to objects that go below: they end first.
+    // A running job is never interrupted, so a file whose write began is still written.
+    if (!JobScheduler::waitForAll(quitJobWaitMilliseconds))
+        qWarning() << "background jobs still running at quit";
     // Documents (open, or closed and waiting to be deleted) are children of this object and reach its
     // members while they go: they go first.
-    imageDocuments_.clear();
-    for (ImageDocument* document : findChildren<ImageDocument*>(QString(), Qt::FindDirectChildrenOnly))
-        delete document;
+    documentRegistry_->deleteImageDocuments(*this);
     for (const QUuid& token : notificationTokens_)
         center_->removeObserver(token);
     if (draftTask_)

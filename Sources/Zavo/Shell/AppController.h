@@ -2,15 +2,15 @@
 
 #include "AutostartLoginItem.h"
 #include "Capture/CaptureRecords.h"
+#include "Document/DocumentRegistry.h"
+#include "Document/DraftDocument.h"
 #include "Document/InkStyle.h"
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
 #include "Shell/AppSessions.h"
 #include "Shell/DocumentPresentationContext.h"
-#include "Shell/DraftDocument.h"
 #include "Shell/MainMenu.h"
-#include "Shell/OpenDocument.h"
 #include "Shell/QuitReview.h"
 
 #include <QImage>
@@ -35,6 +35,10 @@ class ScreenCaptureBackend;
 }
 
 class AppCaptureHost;
+class AppDocumentHost;
+class DocumentHost;
+class AppLibraryHost;
+class CaptureLibraryHost;
 class CaptureFlow;
 class CaptureService;
 class ClipboardCopier;
@@ -115,6 +119,8 @@ public:
     static constexpr const char* dataRootName = "zavo.orvik.app";
     static constexpr const char* sceneBudgetNotice = "zavo.scene-budget-notice";
     static constexpr const char* smokeArgument = "--ui-smoke";
+    // How long the application waits at quit for background jobs still running.
+    static constexpr int quitJobWaitMilliseconds = 30'000;
     static constexpr const char* failedShortcutsMessage =
         "Some global shortcuts could not be registered. Open Settings to choose different keys.";
 
@@ -208,7 +214,9 @@ public:
                          std::function<bool()> requestIsCurrent = {},
                          QWidget* cancelWhenWindowCloses = nullptr);
     void addRecent(const QString& path);
-    const std::vector<std::shared_ptr<OpenDocument>>& documents() const { return documents_; }
+    const std::vector<std::shared_ptr<OpenDocument>>& documents() const {
+        return documentRegistry_->documents();
+    }
     // Called by a document when its window closed for good.
     void documentClosed(const OpenDocument* document);
     OperationRegistry& operations();
@@ -289,7 +297,7 @@ public:
     void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt);
     QWidget* toastPanel() const { return toasts_->panel(); }
 
-    // ---- Saved-image notice and hand-off (Output/AppController_SavedImage.cpp)
+    // ---- Saved-image notice and hand-off (AppController_SavedImage.cpp)
     // Announces a written file in the toast slot. `holding` is kept while the notice can still open or
     // reveal the file. `sourceWindow` is the task that wrote it, put away when the user opens the file
     // elsewhere, as long as it still shows `expectedContent` (else its current content).
@@ -334,22 +342,23 @@ public:
     void installHistoryCommands();
 
     // ---- Image documents (AppController_Documents.cpp)
-    static inline const QString workspaceDocumentsDidChange =
-        QStringLiteral("zavo.workspaceDocumentsDidChange");
     // Opens `image` in a document window of its own, named after the file; the document is listed and
     // brought to the front.
     ImageDocument* openImageDocument(const QImage& image, const QString& sourcePath);
     // Decodes the file and opens it; a file that is no usable image is reported and opens nothing.
     ImageDocument* openImageFile(const QString& path);
+    // The one list of open documents and the road by which they open.
+    DocumentRegistry& documentRegistry() const { return *documentRegistry_; }
+    // What image documents are built over.
+    DocumentHost& documentHost() const;
     // The open image documents, in the order they were opened; `documents()` is the shell's view of them.
-    const QList<ImageDocument*>& imageDocuments() const { return imageDocuments_; }
+    const QList<ImageDocument*>& imageDocuments() const { return documentRegistry_->imageDocuments(); }
     // Makes the document window of a loaded image or project, listed but not yet shown.
-    std::shared_ptr<OpenDocument> makeImageDocument(LoadedDocument loaded);
-    void removeDocument(const QUuid& id);
-    // Drops a document being deleted from the list, whatever its state.
-    void forgetDocument(const ImageDocument* document) { imageDocuments_.removeAll(document); }
-    ImageDocument* activeDocument() const;
-    void setActiveDocument(ImageDocument* document);
+    std::shared_ptr<OpenDocument> makeImageDocument(LoadedDocument loaded) {
+        return documentRegistry_->makeImageDocument(std::move(loaded));
+    }
+    ImageDocument* activeDocument() const { return documentRegistry_->active(); }
+    void setActiveDocument(ImageDocument* document) { documentRegistry_->setActive(document); }
     // Whether the workspace may take the user elsewhere now (the workspace's rule,
     // AppController_Workspace.cpp).
     bool canSwitchWorkspace() const;
@@ -414,7 +423,7 @@ public:
     // Brings the document's window forward now, or once a capture pause has ended.
     void presentImageDocumentAfterCapturePauseHide(ImageDocument& document);
 
-    // ---- Capture saving (Capture/AppController_CaptureSaving.cpp)
+    // ---- Capture saving (AppController_CaptureSaving.cpp)
     // Writes a capture task's image to the destination the output preferences give and announces it;
     // the task is left as it is. Dialogs open over the request's own window, never over whichever
     // window happens to be active.
@@ -426,12 +435,12 @@ public:
     OutputPreferences* captureOutputPreferences = nullptr;
     OutputPreferences& captureOutput();
     // Opens a capture task's image in an image document named "Screenshot", with its scene, its undo
-    // history (when given) and `tool` current, and shows it (Capture/AppController_CaptureDocuments.cpp).
+    // history (when given) and `tool` current, and shows it (AppController_CaptureDocuments.cpp).
     // False, with nothing opened, while text being typed in the active document cannot be finished.
     ImageDocument* openCaptureDocument(const QImage& image, const Scene& scene,
                                        const std::optional<CanvasHistoryPersistence>& history, Tool tool);
 
-    // ---- Capture result panel (Capture/AppController_CaptureResult.cpp)
+    // ---- Capture result panel (AppController_CaptureResult.cpp)
     // Shows a finished capture in a new floating result panel, replacing the current one, and records
     // it in the screenshot history.
     void presentResult(const CaptureResult& result);
@@ -496,13 +505,20 @@ private:
                                 std::shared_ptr<QStringList> failures,
                                 std::function<void(std::exception_ptr)> completion);
     void refreshLibraryLanguage();
+    CaptureLibraryHost& libraryHost();
     void observe(const char* name, std::function<void(const QVariantMap&)> work);
     void showSceneBudgetNotice(const QVariantMap& userInfo);
     void userDefaultsChanged();
     void makeWorkspace();
+    void connectDocumentRegistry();
+    void installSaveCommands();
     void setupCapture();
 
     AppServices services_;
+    // First in, last out: documents reach the application through them until the very end.
+    std::unique_ptr<AppDocumentHost> documentHost_;
+    std::unique_ptr<DocumentRegistry> documentRegistry_;
+    std::unique_ptr<AppLibraryHost> libraryHost_;
     UserDefaults* defaults_;
     NotificationCenter* center_;
     Localizer* localizer_;
@@ -525,7 +541,6 @@ private:
 
     std::unique_ptr<ToastPresenter> toasts_;
     QStringList openedFiles_;
-    std::vector<std::shared_ptr<OpenDocument>> documents_;
     std::unique_ptr<OperationRegistry> operations_;
     QList<QPointer<QWidget>> taskWindows_;
     std::unique_ptr<QuitHost> quitHost_;
@@ -546,9 +561,6 @@ private:
     bool quitting_ = false;
     QPointer<CaptureLibraryController> screenshotLibrary_;
     QPointer<CaptureLibraryController> draftLibrary_;
-    QList<ImageDocument*> imageDocuments_;
-    ImageDocument* activeDocument_ = nullptr;
-    QPointer<QObject> activeDocumentAlive_;
     std::shared_ptr<DesktopPinningSession> pinningDesktop_;
 
     QPointer<ImageInspectorController> inspector_;

@@ -1,10 +1,11 @@
 #include "Capture/CaptureFlow.h"
 #include "Document/ImageDocument.h"
+#include "Document/OpenDocument.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
-#include "Shell/OpenDocument.h"
+#include "Shell/AppInfo.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -49,9 +50,7 @@ QString AppController::quickStartPath(const QString& folder, const QString& lang
 }
 
 void AppController::about() {
-    const QString version = QCoreApplication::applicationVersion();
-    const QString message =
-        QStringLiteral("Zavo · ") + (version.isEmpty() ? QStringLiteral("0.3.1") : version);
+    const QString message = productName() + QStringLiteral(" · ") + productVersion();
     const QString informative = localizer_->string(QString::fromUtf8(aboutInformative));
     if (services_.alert) {
         services_.alert(message, informative);
@@ -96,7 +95,7 @@ QList<AppController::ReopenCandidate> AppController::reopenTable() const {
         table.append({active->window(), [active] {
                           active->show();
                       }});
-    for (const auto& document : documents_)
+    for (const auto& document : documentRegistry_->documents())
         if (QWidget* window = document->window())
             table.append({window, [document] {
                               document->show();

@@ -1,5 +1,4 @@
 #include "Canvas/CanvasView.h"
-#include "Capture/AuthorizationGuide.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/LoginItemMonitor.h"
 #include "Document/ImageDocument.h"
@@ -10,6 +9,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
+#include "Shell/AuthorizationGuide.h"
 #include "Shell/QuitReview.h"
 #include "UserDefaults.h"
 #include "Workspace/CapturePause.h"
@@ -71,7 +71,7 @@ bool AppController::canPresentAuthorizationNotice() const {
             canvases.append(canvas);
     if (const CanvasView* output = sessions_->longCapture->outputCanvas())
         canvases.append(output);
-    for (const ImageDocument* document : imageDocuments_)
+    for (const ImageDocument* document : documentRegistry_->imageDocuments())
         if (document && document->isOpen())
             canvases.append(&document->canvas());
     for (const CanvasView* canvas : sessions_->desktop->canvases())

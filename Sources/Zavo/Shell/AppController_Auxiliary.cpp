@@ -12,7 +12,7 @@
 namespace zavo {
 
 QWidget* AppController::taskSourceWindow(const CanvasView& canvas) const {
-    for (ImageDocument* document : imageDocuments_)
+    for (ImageDocument* document : documentRegistry_->imageDocuments())
         if (document && &document->canvas() == &canvas && document->isOpen())
             return document->window();
     if (capturePanelWindow)

@@ -1,4 +1,5 @@
 #include "Foundation/CoreError.h"
+#include "Foundation/ProgramNames.h"
 #include "History/ActionHistoryArchive.h"
 #include "Kit/KitClock.h"
 #include "Rendering/SceneRenderer.h"
@@ -55,8 +56,8 @@ std::vector<DraftDocument> AppController::draftDocuments() const {
 }
 
 bool AppController::draftsAllowed() const {
-    return defaults_->boolForKey(QStringLiteral("enableDrafts")) &&
-           !defaults_->boolForKey(QStringLiteral("privacySession"));
+    return defaults_->boolForKey(preferenceKeys::enableDrafts) &&
+           !defaults_->boolForKey(preferenceKeys::privacySession);
 }
 
 void AppController::startNewDraftGeneration() {

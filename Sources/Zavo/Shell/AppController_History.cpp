@@ -12,7 +12,7 @@
 namespace zavo {
 
 ImageDocument* AppController::documentOf(const CanvasView& canvas) const {
-    for (ImageDocument* document : imageDocuments_)
+    for (ImageDocument* document : documentRegistry_->imageDocuments())
         if (document && &document->canvas() == &canvas && document->isOpen())
             return document;
     return nullptr;
@@ -22,7 +22,7 @@ bool AppController::isTaskCanvasCurrent(const CanvasView& canvas) const {
     if (documentOf(canvas))
         return true;
     // Documents made by other means (the workspace's records) are open while they are listed.
-    for (const auto& document : documents_)
+    for (const auto& document : documentRegistry_->documents())
         if (document->canvas() == &canvas)
             return true;
     if (capturePanel(canvas))

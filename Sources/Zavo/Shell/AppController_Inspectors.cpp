@@ -23,7 +23,7 @@ ImageInspectorController& AppController::inspector() {
 
 CanvasView* AppController::inspectorCanvas() const {
     ImageDocument* document = activeDocument();
-    if (document && imageDocuments_.contains(document) && document->isOpen())
+    if (document && documentRegistry_->imageDocuments().contains(document) && document->isOpen())
         return &document->canvas();
     return nullptr;
 }

@@ -2,6 +2,7 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Document/EditingAuxiliaryPresentation.h"
+#include "Foundation/ProgramNames.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Localization/Localizer.h"
@@ -91,7 +92,7 @@ MenuDescription AppController::mainMenuDescription() {
             MenuEntry entry =
                 MenuEntry::command(QStringLiteral("recent-file"), QFileInfo(path).fileName(), [self, path] {
                     // The privacy session may have begun since the build.
-                    if (!self || self->defaults().boolForKey(QStringLiteral("privacySession")))
+                    if (!self || self->defaults().boolForKey(preferenceKeys::privacySession))
                         return;
                     self->openFiles({path});
                 });
@@ -129,7 +130,7 @@ MenuDescription AppController::mainMenuDescription() {
     }
 
     std::vector<MenuEntry> windows;
-    for (const auto& document : documents_) {
+    for (const auto& document : documentRegistry_->documents()) {
         std::weak_ptr<OpenDocument> weak = document;
         MenuEntry entry =
             MenuEntry::command(QStringLiteral("window-document"), document->displayName(), [weak] {
@@ -247,13 +248,13 @@ MenuDescription AppController::mainMenuDescription() {
 }
 
 void AppController::setupMenu() {
-    menuPrivacySession_ = defaults_->boolForKey(QStringLiteral("privacySession"));
+    menuPrivacySession_ = defaults_->boolForKey(preferenceKeys::privacySession);
     ++menuBuilds_;
     // Linux has no menu bar of the application as such: every task window carries its own copy.
     QList<QWidget*> windows;
     if (home())
         windows.append(home());
-    for (const auto& document : documents_)
+    for (const auto& document : documentRegistry_->documents())
         if (QWidget* window = document->window())
             windows.append(window);
     taskWindows_.removeAll(nullptr);
@@ -284,7 +285,7 @@ QObject* AppController::currentCanvas() const {
     QWidget* key = QApplication::activeWindow();
     // The window whose own canvas it is.
     if (key)
-        for (const auto& document : documents_)
+        for (const auto& document : documentRegistry_->documents())
             if (document->window() == key && document->canvas())
                 return document->canvas();
 
@@ -295,7 +296,7 @@ QObject* AppController::currentCanvas() const {
     // Every task canvas in order: the documents', the region overlay's, the result panel's, the long
     // screenshot's output, the desktop session's displays.
     QList<CanvasView*> candidates;
-    for (const auto& document : documents_)
+    for (const auto& document : documentRegistry_->documents())
         if (auto* canvas = qobject_cast<CanvasView*>(document->canvas()))
             candidates.append(canvas);
     RegionCaptureOverlay* overlay = captureFlow_->selectionPanel();
@@ -340,7 +341,7 @@ OpenDocument* AppController::commandDocument() const {
     QObject* canvas = currentCanvas();
     if (!canvas)
         return nullptr;
-    for (const auto& document : documents_)
+    for (const auto& document : documentRegistry_->documents())
         if (document->canvas() == canvas)
             return document.get();
     return nullptr;

@@ -1,5 +1,5 @@
-#include "Capture/CaptureFlow.h"
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
 #include "Document/ImageDocument.h"
 #include "Pinning/DesktopPinning.h"
 #include "Pinning/PinnedImageDesktop.h"
@@ -39,7 +39,7 @@ bool AppController::isInsertionTargetCurrent(const DesktopInsertionTarget& targe
         return false;
     // An open document holding unfinished input would lose it to the focus change of the insertion.
     bool documentsBusy = false;
-    for (const ImageDocument* document : imageDocuments_) {
+    for (const ImageDocument* document : documentRegistry_->imageDocuments()) {
         const CanvasView& canvas = document->canvas();
         if (canvas.selectionMode() || propertyCanvas::hasTextEditor(&canvas) || canvas.gestureIsCurrent() ||
             canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField())

@@ -43,7 +43,7 @@ PresentationState AppController::presentationState() const {
                canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField();
     };
     QList<const CanvasView*> canvases;
-    for (const ImageDocument* document : imageDocuments_)
+    for (const ImageDocument* document : documentRegistry_->imageDocuments())
         if (document && document->isOpen())
             canvases.append(&document->canvas());
     if (const CanvasView* output = sessions_->longCapture->outputCanvas())

@@ -5,6 +5,7 @@
 #include "Document/FieldCompositionWatch.h"
 #include "Document/ImageDocument.h"
 #include "Editing/TextEditingSession.h"
+#include "Foundation/ProgramNames.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
@@ -79,8 +80,8 @@ public:
             QStringLiteral("Review documents"));
     }
     bool draftsEnabled() const override {
-        return app_.defaults().boolForKey(QStringLiteral("enableDrafts")) &&
-               !app_.defaults().boolForKey(QStringLiteral("privacySession"));
+        return app_.defaults().boolForKey(preferenceKeys::enableDrafts) &&
+               !app_.defaults().boolForKey(preferenceKeys::privacySession);
     }
     bool desktopHasUnsavedProject() const override { return app_.sessions().desktop->hasUnsavedProject(); }
     Answer askAboutUnsavedDesktop() override {
@@ -193,7 +194,7 @@ bool AppController::finishWorkflowInputs() {
         if (FieldCompositionWatch::shared().composing(window->focusWidget()))
             return false;
     QList<CanvasView*> canvases;
-    for (ImageDocument* document : imageDocuments_)
+    for (ImageDocument* document : documentRegistry_->imageDocuments())
         if (document && document->isOpen())
             canvases.append(&document->canvas());
     if (RegionCaptureOverlay* overlay = captureFlow_->selectionPanel())

@@ -284,7 +284,7 @@ void AppController::refreshLanguage() {
     workspace_->statusItem().setupStatus();
     refreshLibraryLanguage();
     // Every open image document builds its controls again in the new language, in opening order.
-    for (ImageDocument* document : QList<ImageDocument*>(imageDocuments_))
+    for (ImageDocument* document : QList<ImageDocument*>(documentRegistry_->imageDocuments()))
         if (document)
             document->rebuildUI();
 }

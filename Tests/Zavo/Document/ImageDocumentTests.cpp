@@ -584,7 +584,8 @@ TEST_F(DocumentFixture, ASceneWithoutOutputOptionsTakesThoseOfThePreferencesAtOp
     own.outputOptions = options;
     QImage image(20, 10, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    ImageDocument kept(shell.app(), image, own, QStringLiteral("own"), std::nullopt, std::nullopt);
+    ImageDocument kept(shell.app().documentHost(), image, own, QStringLiteral("own"), std::nullopt,
+                       std::nullopt);
     ASSERT_TRUE(kept.model().scene().outputOptions.has_value());
     EXPECT_EQ(*kept.model().scene().outputOptions, options);
 }

@@ -156,7 +156,7 @@ bool AppController::handoffSavedImageToExternalApp(QWidget* sourceWindow, QWidge
         overlay && sourceWindow == overlay)
         return captureFlow_->pauseForExternalApplication(*overlay);
     bool taskWindow = sourceWindow == home();
-    for (ImageDocument* document : imageDocuments_)
+    for (ImageDocument* document : documentRegistry_->imageDocuments())
         taskWindow = taskWindow || document->window() == sourceWindow;
     // A window that is no task of ours is left alone.
     if (!taskWindow)
@@ -202,7 +202,7 @@ bool AppController::resumeSavedImageTask() {
     }
     QWidget* window = context->window;
     bool taskWindow = window == home();
-    for (ImageDocument* document : imageDocuments_)
+    for (ImageDocument* document : documentRegistry_->imageDocuments())
         taskWindow = taskWindow || document->window() == window;
     // Stale: the window shows other content now, or is no task window any more.
     if (!context->content || taskWindowContent(window) != context->content || context->desktopSourceSession ||
