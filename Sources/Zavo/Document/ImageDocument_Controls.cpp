@@ -1,9 +1,8 @@
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
-#include "Capture/LiveAspectRatioEditor.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Document/ImageDocumentGeometry.h"
 #include "Document/ImageEditorViews.h"
@@ -20,6 +19,7 @@
 #include "Localization/Localizer.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Properties/ImageFrameWindow.h"
+#include "Properties/LiveAspectRatioEditor.h"
 #include "Properties/StylePanel.h"
 #include "Workspace/TaskCommands.h"
 

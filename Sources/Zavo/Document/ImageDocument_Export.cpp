@@ -1,5 +1,4 @@
 #include "Canvas/CanvasView.h"
-#include "Capture/ClipboardCopy.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
@@ -7,6 +6,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
+#include "Output/ClipboardCopy.h"
 #include "Output/FileExportQueue.h"
 #include "Output/ImageOutputEncoder.h"
 #include "Output/OutputPreferences.h"

@@ -1,7 +1,7 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Editing/TextEditingSession.h"

@@ -1,10 +1,10 @@
 #include "Shell/AppController.h"
 
+#include "Canvas/FieldCompositionWatch.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
 #include "Capture/SystemCopyPasteboard.h"
-#include "Document/FieldCompositionWatch.h"
 #include "Document/ImageDocument.h"
 #include "Foundation/JobScheduler.h"
 #include "Foundation/ProgramNames.h"

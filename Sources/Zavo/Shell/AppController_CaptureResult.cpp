@@ -1,8 +1,11 @@
 // The floating result panel of a finished capture: shown, replaced and dismissed.
 #include "Capture/CaptureResultLayout.h"
 #include "Capture/CaptureResultPanel.h"
+#include "Pinning/DesktopInsertionTarget.h"
+#include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 #include "WindowLevel.h"
+#include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QGuiApplication>
@@ -30,7 +33,7 @@ void AppController::presentResult(const CaptureResult& result) {
         if (self && weakPanel)
             self->dismissResult(weakPanel);
     };
-    auto* view = new CaptureResultEditingView(*this, *panel, result);
+    auto* view = new CaptureResultEditingView(*captureHost_, *panel, result);
     view->setGeometry(panel->rect());
     if (visible) {
         const Point origin = CaptureResultLayout::panelOrigin(*visible, size);
@@ -72,6 +75,55 @@ void AppController::dismissResult(QWidget* panel) {
         resultPanel_ = nullptr;
         captureResult_.reset();
     }
+}
+
+QObject& AppCaptureHost::context() {
+    return app_;
+}
+const Localizer& AppCaptureHost::localizer() {
+    return app_.localizer();
+}
+UserDefaults& AppCaptureHost::defaults() {
+    return app_.defaults();
+}
+NotificationCenter& AppCaptureHost::notifications() {
+    return app_.notifications();
+}
+OperationRegistry& AppCaptureHost::operations() {
+    return app_.operations();
+}
+ClipboardCopier& AppCaptureHost::clipboardCopier() {
+    return app_.clipboardCopier();
+}
+OutputPreferences& AppCaptureHost::captureOutput() {
+    return app_.captureOutput();
+}
+QWidget* AppCaptureHost::resultPanel() const {
+    return app_.resultPanel();
+}
+void AppCaptureHost::showLayers(CanvasView& canvas) {
+    app_.showLayers(canvas);
+}
+TaskCommandHooks AppCaptureHost::taskCommandHooks() {
+    return app_.taskCommandHooks();
+}
+void AppCaptureHost::dismissResult(QWidget* panel) {
+    app_.dismissResult(panel);
+}
+bool AppCaptureHost::openCaptureDocument(const QImage& image, const Scene& scene,
+                                         const std::optional<CanvasHistoryPersistence>& history, Tool tool) {
+    return app_.openCaptureDocument(image, scene, history, tool) != nullptr;
+}
+std::optional<DesktopInsertionTarget> AppCaptureHost::captureDesktopInsertionTarget() {
+    return app_.captureDesktopInsertionTarget();
+}
+void AppCaptureHost::pinEncodedImage(QByteArray png, double width, double height,
+                                     const DesktopInsertionTarget& target,
+                                     std::shared_ptr<OperationCancellation> cancellation,
+                                     std::optional<QUuid> regionCaptureID,
+                                     std::function<void(bool, std::exception_ptr)> completion) {
+    app_.pinEncodedImage(std::move(png), width, height, target, std::move(cancellation), regionCaptureID,
+                         std::move(completion));
 }
 
 } // namespace zavo

@@ -1,9 +1,9 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/PropertyCanvasAccess.h"
 #include "Capture/CaptureFlow.h"
 #include "Document/ImageDocument.h"
 #include "Pinning/DesktopPinning.h"
 #include "Pinning/PinnedImageDesktop.h"
-#include "Properties/PropertyCanvasAccess.h"
 #include "Shell/AppController.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "Shell/AppDocumentHost.h"
 
-#include "Capture/ClipboardCopy.h"
+#include "Output/ClipboardCopy.h"
 #include "Output/OutputDestination.h"
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Shell/AppController.h"

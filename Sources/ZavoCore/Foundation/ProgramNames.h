@@ -8,6 +8,8 @@ namespace zavo {
 namespace notices {
 // The list of open documents, or the name or place of one of them, changed.
 inline const QString documentsDidChange = QStringLiteral("zavo.workspaceDocumentsDidChange");
+// A region capture ended, whichever way; posted with the overlay's canvas.
+inline const QString regionCaptureDidEnd = QStringLiteral("regionCaptureDidEnd");
 // The desktop annotation session started, ended, was suspended or resumed.
 inline const QString desktopSessionDidChange = QStringLiteral("zavo.desktopSessionDidChange");
 } // namespace notices

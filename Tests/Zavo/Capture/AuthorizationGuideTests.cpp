@@ -1,6 +1,6 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Canvas/CanvasView.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
 #include "Settings/HotKeyManager.h"

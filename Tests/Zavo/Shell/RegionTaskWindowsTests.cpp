@@ -1,7 +1,7 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "FakeScreenCaptureBackend.h"
 #include "Inspectors/ImageInspectorController.h"
 #include "Inspectors/LayerInspectorView.h"
