@@ -57,6 +57,7 @@ AppController::AppController(AppServices services)
     connectDocumentRegistry();
     makeWorkspace();
     setupCapture();
+    registerTasks();
     installHistoryCommands();
     installInspectorCommands();
     installSaveCommands();

@@ -12,6 +12,7 @@
 #include "Shell/DocumentPresentationContext.h"
 #include "Shell/MainMenu.h"
 #include "Shell/QuitReview.h"
+#include "Shell/TaskRegistry.h"
 
 #include <QImage>
 #include <QObject>
@@ -326,6 +327,8 @@ public:
     QString localizedError(const std::exception_ptr& failure) const;
 
     // ---- Task history commands and the editing history window (AppController_History.cpp)
+    // The live task canvases, in order, and the windows that own them.
+    TaskRegistry& tasks() { return tasks_; }
     // The open document whose canvas this is, or null.
     ImageDocument* documentOf(const CanvasView& canvas) const;
     // Whether the canvas still belongs to a live task: an open document's, a capture panel's, the long
@@ -511,6 +514,7 @@ private:
     void userDefaultsChanged();
     void makeWorkspace();
     void connectDocumentRegistry();
+    void registerTasks();
     void installSaveCommands();
     void setupCapture();
 
@@ -519,6 +523,7 @@ private:
     std::unique_ptr<AppDocumentHost> documentHost_;
     std::unique_ptr<DocumentRegistry> documentRegistry_;
     std::unique_ptr<AppLibraryHost> libraryHost_;
+    TaskRegistry tasks_;
     UserDefaults* defaults_;
     NotificationCenter* center_;
     Localizer* localizer_;

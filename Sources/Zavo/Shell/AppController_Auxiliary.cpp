@@ -12,9 +12,8 @@
 namespace zavo {
 
 QWidget* AppController::taskSourceWindow(const CanvasView& canvas) const {
-    for (ImageDocument* document : documentRegistry_->imageDocuments())
-        if (document && &document->canvas() == &canvas && document->isOpen())
-            return document->window();
+    if (QWidget* window = tasks_.window(canvas))
+        return window;
     if (capturePanelWindow)
         if (QWidget* panel = capturePanelWindow(canvas))
             return panel;

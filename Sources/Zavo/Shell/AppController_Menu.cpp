@@ -295,21 +295,11 @@ QObject* AppController::currentCanvas() const {
     };
     // Every task canvas in order: the documents', the region overlay's, the result panel's, the long
     // screenshot's output, the desktop session's displays.
-    QList<CanvasView*> candidates;
-    for (const auto& document : documentRegistry_->documents())
-        if (auto* canvas = qobject_cast<CanvasView*>(document->canvas()))
-            candidates.append(canvas);
+    const QList<CanvasView*> candidates = tasks_.canvases();
     RegionCaptureOverlay* overlay = captureFlow_->selectionPanel();
-    if (overlay)
-        candidates.append(&overlay->canvas());
     CaptureResultEditingView* result = resultView();
-    if (result)
-        candidates.append(&result->canvas());
     CanvasView* longOutput = sessions_->longCapture->outputCanvas();
-    if (longOutput)
-        candidates.append(longOutput);
     const DesktopControl& desktop = *sessions_->desktop;
-    candidates.append(desktop.canvases());
 
     if (key) {
         // A key auxiliary window (history, layers, style panel) acts for the task it serves, while that

@@ -193,16 +193,10 @@ bool AppController::finishWorkflowInputs() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (FieldCompositionWatch::shared().composing(window->focusWidget()))
             return false;
-    QList<CanvasView*> canvases;
-    for (ImageDocument* document : documentRegistry_->imageDocuments())
-        if (document && document->isOpen())
-            canvases.append(&document->canvas());
-    if (RegionCaptureOverlay* overlay = captureFlow_->selectionPanel())
-        canvases.append(&overlay->canvas());
-    if (CaptureResultEditingView* result = resultView())
-        canvases.append(&result->canvas());
-    if (CanvasView* output = sessions_->longCapture->outputCanvas())
-        canvases.append(output);
+    // The desktop's canvases are the desktop session's to finish, last.
+    using Kind = TaskRegistry::Kind;
+    const QList<CanvasView*> canvases =
+        tasks_.canvases({Kind::document, Kind::regionOverlay, Kind::resultPanel, Kind::longScreenshot});
     // A composition in any task canvas stops everything before a single canvas is committed.
     for (const CanvasView* canvas : canvases)
         if (composing(canvas))

@@ -45,8 +45,9 @@ TEST(DocumentRegistry, EveryOpeningRoadListsAnnouncesAndForgetsTheSameWay) {
         const int builds = app.menuBuilds();
 
         road.open(app);
-        if (road.asynchronous)
+        if (road.asynchronous) {
             ASSERT_TRUE(test::spinUntil([&] { return app.operations().isEmpty(); })) << road.name;
+        }
 
         ASSERT_EQ(registry.documents().size(), 1u) << road.name;
         ASSERT_EQ(registry.imageDocuments().size(), 1) << road.name;

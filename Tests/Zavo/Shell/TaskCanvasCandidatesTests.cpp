@@ -97,6 +97,67 @@ struct Tasks {
     QPointer<RegionCaptureOverlay> overlay;
 };
 
+// The application's own subsystems list their live canvases in one order, which every question about
+// tasks reads: documents, the region overlay, the result panel, the long screenshot, the desktop.
+TEST(TaskCanvasCandidates, TheRegistryListsEveryLiveTaskInOrderWithTheWindowThatOwnsIt) {
+    Tasks t;
+    ASSERT_TRUE(t.document && t.result && t.overlay);
+    using Kind = TaskRegistry::Kind;
+    const struct {
+        Kind kind;
+        CanvasView* canvas;
+        QWidget* window;
+    } expected[] = {
+        {Kind::document, &t.document->canvas(), t.document->window()},
+        {Kind::regionOverlay, &t.overlay->canvas(), nullptr},
+        {Kind::resultPanel, &t.result->canvas(), nullptr},
+        {Kind::longScreenshot, t.longOutput->canvas, nullptr},
+        {Kind::desktop, t.desktopDisplay->canvas, nullptr},
+    };
+    const QList<TaskRegistry::Task> tasks = t.app().tasks().tasks();
+    ASSERT_EQ(tasks.size(), 5);
+    for (int i = 0; i < tasks.size(); ++i) {
+        EXPECT_EQ(tasks[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(tasks[i].canvas, expected[i].canvas) << i;
+        EXPECT_EQ(t.app().tasks().window(*expected[i].canvas), expected[i].window) << i;
+    }
+    EXPECT_EQ(t.app().tasks().canvases({Kind::desktop, Kind::document}),
+              (QList<CanvasView*>{&t.document->canvas(), t.desktopDisplay->canvas}));
+    EXPECT_FALSE(t.app().tasks().any([](const CanvasView& canvas) { return canvas.textSession(); }));
+    EXPECT_TRUE(t.app().tasks().any([&](const CanvasView& canvas) { return &canvas == t.longOutput->canvas; },
+                                    {Kind::longScreenshot}));
+
+    // A task that ends leaves the list at once.
+    t.app().cancelCapture();
+    t.app().dismissResult(t.app().resultPanel());
+    EXPECT_EQ(t.app().tasks().canvases(),
+              (QList<CanvasView*>{&t.document->canvas(), t.longOutput->canvas, t.desktopDisplay->canvas}));
+}
+
+// A subsystem that registers later still lists its canvases in its kind's place, after the sources
+// of its kind registered before it.
+TEST(TaskCanvasCandidates, SourcesTakeTheirKindsPlaceWhateverTheRegistrationOrder) {
+    test::ShellFixture shell;
+    NotificationCenter& center = shell.app().notifications();
+    LooseCanvas first(center, *shell.defaults), second(center, *shell.defaults),
+        third(center, *shell.defaults);
+    using Kind = TaskRegistry::Kind;
+    TaskRegistry registry;
+    const auto only = [](CanvasView* canvas) {
+        return [canvas] {
+            return QList<CanvasView*>{canvas};
+        };
+    };
+    registry.add({Kind::desktop, only(third.canvas), {}});
+    registry.add({Kind::document, only(first.canvas), [&](const CanvasView& canvas) {
+                      return &canvas == first.canvas ? &first.window : nullptr;
+                  }});
+    registry.add({Kind::document, only(second.canvas), {}});
+    EXPECT_EQ(registry.canvases(), (QList<CanvasView*>{first.canvas, second.canvas, third.canvas}));
+    EXPECT_EQ(registry.window(*first.canvas), &first.window);
+    EXPECT_EQ(registry.window(*third.canvas), nullptr);
+}
+
 TEST(TaskCanvasCandidates, TheCurrentCanvasFollowsTheKeyWindowThenTheLiveTasksInOrder) {
     Tasks t;
     ASSERT_TRUE(t.document && t.result && t.overlay);

@@ -1,0 +1,51 @@
+// The task sources of the application's own subsystems, in the task registry's order.
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Capture/CaptureResultPanel.h"
+#include "Document/ImageDocument.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppController.h"
+#include "Shell/AppSessions.h"
+
+namespace zavo {
+
+void AppController::registerTasks() {
+    // Open image documents, then the canvases of documents the workspace keeps as records.
+    tasks_.add({TaskRegistry::Kind::document,
+                [this] {
+                    QList<CanvasView*> canvases;
+                    for (ImageDocument* document : documentRegistry_->imageDocuments())
+                        if (document && document->isOpen())
+                            canvases.append(&document->canvas());
+                    for (const auto& document : documentRegistry_->documents())
+                        if (auto* canvas = qobject_cast<CanvasView*>(document->canvas()))
+                            if (!canvases.contains(canvas))
+                                canvases.append(canvas);
+                    return canvases;
+                },
+                [this](const CanvasView& canvas) -> QWidget* {
+                    ImageDocument* document = documentRegistry_->documentOf(canvas);
+                    return document ? document->window() : nullptr;
+                }});
+    tasks_.add({TaskRegistry::Kind::regionOverlay,
+                [this] {
+                    RegionCaptureOverlay* overlay = captureFlow_->selectionPanel();
+                    return overlay ? QList<CanvasView*>{&overlay->canvas()} : QList<CanvasView*>();
+                },
+                {}});
+    tasks_.add({TaskRegistry::Kind::resultPanel,
+                [this] {
+                    CaptureResultEditingView* result = resultView();
+                    return result ? QList<CanvasView*>{&result->canvas()} : QList<CanvasView*>();
+                },
+                {}});
+    tasks_.add({TaskRegistry::Kind::longScreenshot,
+                [this] {
+                    CanvasView* output = sessions_->longCapture->outputCanvas();
+                    return output ? QList<CanvasView*>{output} : QList<CanvasView*>();
+                },
+                {}});
+    tasks_.add({TaskRegistry::Kind::desktop, [this] { return sessions_->desktop->canvases(); }, {}});
+}
+
+} // namespace zavo
