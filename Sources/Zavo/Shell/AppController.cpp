@@ -58,6 +58,7 @@ AppController::AppController(AppServices services)
     makeWorkspace();
     setupCapture();
     registerTasks();
+    registerSessions();
     installHistoryCommands();
     installInspectorCommands();
     installSaveCommands();

@@ -456,6 +456,8 @@ public:
 
     // ---- Main-menu commands and the sessions built elsewhere (AppController_MenuCommands.cpp)
     AppSessions& sessions() { return *sessions_; }
+    // The subsystems launched with the program and torn down at quit, in order.
+    SessionRegistry& sessionRegistry() { return sessionRegistry_; }
     // Gives every main-menu item without a command of its own subsystem the command it runs.
     void installMenuCommands();
     // The menu's "Hide Zavo": hides the program until the user brings it back.
@@ -515,6 +517,7 @@ private:
     void makeWorkspace();
     void connectDocumentRegistry();
     void registerTasks();
+    void registerSessions();
     void installSaveCommands();
     void setupCapture();
 
@@ -574,6 +577,8 @@ private:
     QPointer<QWidget> resultPanel_;
     std::shared_ptr<const CaptureResult> captureResult_;
     std::unique_ptr<AppSessions> sessions_ = std::make_unique<AppSessions>(AppSessions::idle());
+    SessionRegistry sessionRegistry_;
+    std::unique_ptr<AppSession> captureSession_;
     QList<QPointer<QAction>> desktopPauseMenuItems_;
     bool observesDesktopPauseMenus_ = false;
 };

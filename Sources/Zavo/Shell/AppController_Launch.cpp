@@ -103,6 +103,7 @@ bool AppController::applicationDidFinishLaunching() {
     }
     if (services_.arguments.contains(QLatin1String(smokeArgument)))
         openPractice();
+    sessionRegistry_.launch();
     emit launchFinished();
     return true;
 }

@@ -101,17 +101,7 @@ public:
     }
     bool saveDraftsSynchronously() override { return app_.saveDraftsSynchronously(); }
     void setQuitting(bool quitting) override { app_.setQuitting(quitting); }
-    void dismissBannerPopup() override { app_.sessions().advertisements->dismissPopup(false); }
-    void resetReadingReminder() override {
-        ReadingReminderControl& reminder = *app_.sessions().readingReminder;
-        reminder.resetCurrentEvent();
-        reminder.closeSettingsWindow();
-    }
-    void cancelTextRecognition() override { app_.sessions().ocr->cancel(); }
-    void cancelLongScreenshot() override { app_.sessions().longCapture->cancel(); }
-    void endDesktopSession() override { app_.sessions().desktop->end(true); }
-    void cancelCapture() override { app_.cancelCapture(); }
-    void stopClipboardHistory() override { app_.sessions().clipboardHistory->stop(); }
+    void teardownSessions() override { app_.sessionRegistry().teardown(); }
 
 private:
     OpenDocument* firstDirty() const {

@@ -130,6 +130,32 @@ TEST(AppSessionsQuit, TheTeardownReachesEverySessionInOrder) {
     EXPECT_TRUE(f.questions.isEmpty());
 }
 
+// A subsystem that plugs in later registers once and is launched with the program and torn down at
+// quit after the sessions registered before it.
+TEST(AppSessionsQuit, ARegisteredSessionIsLaunchedOnceAndTornDownLast) {
+    struct Added : AppSession {
+        explicit Added(Log& log) : log(log) {}
+        void launch() override { log.calls << "added launch"; }
+        void teardown() override { log.calls << "added teardown"; }
+        Log& log;
+    };
+    test::ShellFixture shell;
+    int terminations = 0;
+    shell.services.terminate = [&] {
+        ++terminations;
+    };
+    Log log;
+    Added added(log);
+    AppController& app = shell.app();
+    app.sessionRegistry().add([&] { return &added; });
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(log.calls, QStringList{"added launch"});
+    app.requestQuit();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(log.calls, QStringList({"added launch", "added teardown"}));
+}
+
 TEST(AppSessionsQuit, SessionsRefuseInTheReviewsOrder) {
     // The short texts the toast table shows for the review's messages.
     const QString clipboard = "Clipboard is updating. Quit again in a moment.";

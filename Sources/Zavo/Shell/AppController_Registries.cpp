@@ -1,4 +1,4 @@
-// The task sources of the application's own subsystems, in the task registry's order.
+// The task sources and sessions of the application's own subsystems, in their registries' order.
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
@@ -46,6 +46,32 @@ void AppController::registerTasks() {
                 },
                 {}});
     tasks_.add({TaskRegistry::Kind::desktop, [this] { return sessions_->desktop->canvases(); }, {}});
+}
+
+namespace {
+
+// The capture in flight, as the teardown sees it.
+class CaptureSession : public AppSession {
+public:
+    explicit CaptureSession(AppController& app) : app_(app) {}
+    void teardown() override { app_.cancelCapture(); }
+
+private:
+    AppController& app_;
+};
+
+} // namespace
+
+void AppController::registerSessions() {
+    // The teardown's order: what the user sees goes first, the stores that others write to last.
+    captureSession_ = std::make_unique<CaptureSession>(*this);
+    sessionRegistry_.add([this] { return sessions_->advertisements.get(); });
+    sessionRegistry_.add([this] { return sessions_->readingReminder.get(); });
+    sessionRegistry_.add([this] { return sessions_->ocr.get(); });
+    sessionRegistry_.add([this] { return sessions_->longCapture.get(); });
+    sessionRegistry_.add([this] { return sessions_->desktop.get(); });
+    sessionRegistry_.add([this] { return captureSession_.get(); });
+    sessionRegistry_.add([this] { return sessions_->clipboardHistory.get(); });
 }
 
 } // namespace zavo
