@@ -21,6 +21,7 @@
 #include "Shell/AppLibraryHost.h"
 #include "Shell/AppPrivateStores.h"
 #include "Shell/AuthorizationGuide.h"
+#include "Shell/DraftsAndHistory.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
@@ -44,7 +45,7 @@ AppController::AppController(AppServices services)
       captureService_(services_.captureBackend ? std::make_unique<CaptureService>(services_.captureBackend)
                                                : std::make_unique<CaptureService>()),
       clipboardID_(QUuid::createUuid()), openingID_(QUuid::createUuid()),
-      outputQueue_(std::make_unique<FileExportQueue>()), draftGeneration_(QUuid::createUuid()),
+      outputQueue_(std::make_unique<FileExportQueue>()),
       loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>(
           services_.loginItemStatus, services_.registerLoginItem, center_)),
       menuPrivacySession_(defaults_->boolForKey(preferenceKeys::privacySession)) {
@@ -54,6 +55,13 @@ AppController::AppController(AppServices services)
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
     toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
     clock_ = services_.clock ? services_.clock : &KitClock::system();
+    drafts_ = std::make_unique<DraftsAndHistory>(DraftsAndHistory::Services{
+        defaults_, supportURL_, clock_, [this](const QString& message) { toast(message); },
+        [this](const std::exception_ptr& failure) { error(failure); },
+        [this](const std::exception_ptr& failure) { return localizedError(failure); },
+        [this] {
+            return quitting_;
+        }});
     connectDocumentRegistry();
     makeWorkspace();
     setupCapture();
@@ -79,8 +87,7 @@ AppController::~AppController() {
     documentRegistry_->deleteImageDocuments(*this);
     for (const QUuid& token : notificationTokens_)
         center_->removeObserver(token);
-    if (draftTask_)
-        draftTask_->cancel();
+    drafts_.reset();
     AppPrivateStores::release(*defaults_);
     workspace_.reset();
     delete screenshotLibrary_.data();

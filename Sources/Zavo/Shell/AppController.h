@@ -8,6 +8,7 @@
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
+#include "Shell/AppServices.h"
 #include "Shell/AppSessions.h"
 #include "Shell/DocumentPresentationContext.h"
 #include "Shell/MainMenu.h"
@@ -37,6 +38,7 @@ class ScreenCaptureBackend;
 
 class AppCaptureHost;
 class AppDocumentHost;
+class DraftsAndHistory;
 class DocumentHost;
 class AppLibraryHost;
 class CaptureLibraryHost;
@@ -74,44 +76,6 @@ struct CaptureResult;
 class OutputPreferences;
 class CaptureResultEditingView;
 
-// What the application object is built over. Every member may be left empty: the program's own shared
-// objects are used then. Tests hand in their own defaults, data folder, dialogs and toast scheduling.
-struct AppServices {
-    UserDefaults* defaults = nullptr;
-    NotificationCenter* center = nullptr;
-    Localizer* localizer = nullptr;
-    // The user's data folder ($XDG_DATA_HOME); the private data root is made under it.
-    std::optional<QString> dataLocation;
-    // The command line, without the program's own name.
-    QStringList arguments;
-    // A warning alert with a message and an informative text; runs modally.
-    std::function<void(const QString& message, const QString& informative)> alert;
-    ToastPresenter::Services toast;
-    // Whether windows are put on screen (tests of the launch order run without).
-    bool showsWindows = true;
-    // Makes the document window of a loaded image or project, not yet shown. Left empty, the shell
-    // keeps a plain record that the workspace window lists.
-    std::function<std::shared_ptr<OpenDocument>(LoadedDocument document)> makeDocument;
-    // The pasteboard's file paths and image data, read when pasting (tests hand in their own).
-    std::function<QStringList()> pasteboardFiles;
-    std::function<QByteArray()> pasteboardImage;
-    // The open dialog: the chosen paths, empty when cancelled.
-    std::function<QStringList()> openDialog;
-    // Ends the event loop once the quit review allowed it (tests record it instead).
-    std::function<void()> terminate;
-    // The login item; empty reads and registers the program's own autostart entry.
-    std::function<platform::LoginItemStatus()> loginItemStatus;
-    std::function<void()> registerLoginItem;
-    // Turns the login item on or off; throws with the system's reason.
-    std::function<void(bool)> setLoginItem;
-    // Whether this copy is an installed program rather than a build tree's; empty asks the platform.
-    std::optional<bool> installedProgram;
-    // Time for the draft autosave's delay; empty is the real clock.
-    KitClock* clock = nullptr;
-    // Where displays are read and grabbed; empty is the window system's own.
-    std::shared_ptr<platform::ScreenCaptureBackend> captureBackend;
-};
-
 // The one object through which every window, menu and service reaches shared state. Created by the
 // entry, it lives for the whole run. Each section below is implemented in AppController_<Section>.cpp.
 class AppController : public QObject {
@@ -144,7 +108,6 @@ public:
     QUuid homePresentationEpoch() const;
     QUuid clipboardID() const { return clipboardID_; }
     QUuid openingID() const { return openingID_; }
-    QUuid draftGeneration() const { return draftGeneration_; }
     // Launching counts as finished once the launch sequence has run its first steps.
     bool hasFinishedLaunching() const { return launched_; }
 
@@ -172,24 +135,8 @@ public:
     platform::LoginItemStatus loginItemStatus() const;
     void setLoginItemEnabled(bool enabled);
 
-    // ---- Drafts and screenshot history (AppController_Drafts.cpp)
-    static constexpr double draftDelaySeconds = 2.0;
-    // The private storage queue of the data root, shared with every other user of that folder.
-    PrivateStorageQueue& privateStore() const;
-    // The open image documents, in the order drafts visit them.
-    void setDraftDocuments(std::function<std::vector<DraftDocument>()> documents);
-    // Asks for one draft write 2 seconds after the last of a burst of changes.
-    void scheduleDraftSave();
-    // Writes every draft now, blocking; false after a failure (shown, unless the write was refused).
-    bool saveDraftsSynchronously();
-    void removeDraft(const QUuid& id, bool permanently);
-    void recordHistory(const QImage& image);
-    // The completion gets whether the folder was cleared.
-    void clearHistory(std::function<void(bool)> completion = {});
-    void clearDrafts(std::function<void(bool)> completion = {});
-    // The completion gets null, or the error listing the drafts that could not be removed.
-    void deleteLibraryDrafts(QStringList keys, const std::shared_ptr<OperationCancellation>& cancellation,
-                             std::function<void(std::exception_ptr)> completion);
+    // ---- Drafts and screenshot history (DraftsAndHistory.cpp)
+    DraftsAndHistory& drafts() const { return *drafts_; }
     bool quitting() const { return quitting_; }
     void setQuitting(bool quitting) { quitting_ = quitting; }
 
@@ -496,19 +443,6 @@ private:
     std::shared_ptr<OpenDocument> addDocument(LoadedDocument loaded, bool forward, const QString& sourcePath);
     void checkFonts(const Scene& scene);
 
-    struct PendingDraft;
-    std::vector<DraftDocument> draftDocuments() const;
-    bool draftsAllowed() const;
-    void startNewDraftGeneration();
-    void writeDrafts(const QUuid& generation);
-    void writeNextDraft(const QUuid& generation, std::shared_ptr<std::vector<PendingDraft>> pending,
-                        std::size_t index);
-    void draftWriteFailed(const QUuid& generation, const std::exception_ptr& failure);
-    bool finishInputsBeforeClearing();
-    void clearPrivateFolder(bool drafts, std::function<void(bool)> completion);
-    void deleteNextLibraryDraft(std::shared_ptr<QStringList> keys, qsizetype index,
-                                std::shared_ptr<QStringList> failures,
-                                std::function<void(std::exception_ptr)> completion);
     void refreshLibraryLanguage();
     CaptureLibraryHost& libraryHost();
     void observe(const char* name, std::function<void(const QVariantMap&)> work);
@@ -540,7 +474,6 @@ private:
     QUuid clipboardID_;
     QUuid openingID_;
     std::unique_ptr<FileExportQueue> outputQueue_;
-    QUuid draftGeneration_;
     std::unique_ptr<LoginItemAuthorizationMonitor> loginItemMonitor_;
     QList<QUuid> notificationTokens_;
     bool menuPrivacySession_ = false;
@@ -564,8 +497,7 @@ private:
     int authorizationGuideRequests_ = 0;
     std::unique_ptr<AuthorizationGuide> authorizationGuide_;
     KitClock* clock_;
-    std::shared_ptr<ScheduledTask> draftTask_;
-    std::function<std::vector<DraftDocument>()> draftDocuments_;
+    std::unique_ptr<DraftsAndHistory> drafts_;
     bool quitting_ = false;
     QPointer<CaptureLibraryController> screenshotLibrary_;
     QPointer<CaptureLibraryController> draftLibrary_;

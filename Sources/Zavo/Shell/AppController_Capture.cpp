@@ -10,6 +10,7 @@
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 #include "Shell/AppSessions.h"
+#include "Shell/DraftsAndHistory.h"
 #include "UserDefaults.h"
 #include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
@@ -57,7 +58,7 @@ void AppCaptureHost::presentCompletedCapture(const CaptureResult& result) {
 }
 
 void AppCaptureHost::recordHistory(const QImage& image) {
-    app_.recordHistory(image);
+    app_.drafts().recordHistory(image);
 }
 
 std::shared_ptr<OperationProgress> AppCaptureHost::beginOperation(const QString& title) {

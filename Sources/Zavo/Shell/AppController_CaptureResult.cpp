@@ -4,6 +4,7 @@
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/DraftsAndHistory.h"
 #include "WindowLevel.h"
 #include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -45,7 +46,7 @@ void AppController::presentResult(const CaptureResult& result) {
     panel->show();
     panel->raise();
     view->fitZoom();
-    recordHistory(result.image);
+    drafts_->recordHistory(result.image);
 }
 
 CaptureResultEditingView* AppController::resultView() const {

@@ -8,6 +8,7 @@
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
 #include "Shell/AppDocumentHost.h"
+#include "Shell/DraftsAndHistory.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -79,7 +80,7 @@ void AppController::connectDocumentRegistry() {
     };
     if (services_.makeDocument)
         documentRegistry_->setMaker(services_.makeDocument);
-    setDraftDocuments([this] {
+    drafts_->setDraftDocuments([this] {
         std::vector<DraftDocument> drafts;
         for (ImageDocument* open : documentRegistry_->imageDocuments())
             if (open)
@@ -91,7 +92,7 @@ void AppController::connectDocumentRegistry() {
         center_->post(notices::documentsDidChange, this);
     });
     connect(documentRegistry_.get(), &DocumentRegistry::opened, this, [this](OpenDocument*, bool forward) {
-        scheduleDraftSave();
+        drafts_->scheduleDraftSave();
         if (!forward)
             toast(QString::fromLatin1(backgroundMessage));
     });

@@ -12,6 +12,7 @@
 #include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
+#include "Shell/DraftsAndHistory.h"
 #include "Shell/QuitReview.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -99,7 +100,7 @@ public:
                 app->sessions().desktop->saveDesktop();
         });
     }
-    bool saveDraftsSynchronously() override { return app_.saveDraftsSynchronously(); }
+    bool saveDraftsSynchronously() override { return app_.drafts().saveDraftsSynchronously(); }
     void setQuitting(bool quitting) override { app_.setQuitting(quitting); }
     void teardownSessions() override { app_.sessionRegistry().teardown(); }
 

@@ -4,6 +4,7 @@
 #include "Output/OutputDestination.h"
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Shell/AppController.h"
+#include "Shell/DraftsAndHistory.h"
 #include "Workspace/TaskCommands.h"
 
 namespace zavo {
@@ -42,13 +43,13 @@ void AppDocumentHost::error(const std::exception_ptr& failure) {
     app_.error(failure);
 }
 void AppDocumentHost::scheduleDraftSave() {
-    app_.scheduleDraftSave();
+    app_.drafts().scheduleDraftSave();
 }
 bool AppDocumentHost::saveDraftsSynchronously() {
-    return app_.saveDraftsSynchronously();
+    return app_.drafts().saveDraftsSynchronously();
 }
 void AppDocumentHost::removeDraft(const QUuid& id, bool permanently) {
-    app_.removeDraft(id, permanently);
+    app_.drafts().removeDraft(id, permanently);
 }
 QUuid AppDocumentHost::clipboardID() const {
     return app_.clipboardID();

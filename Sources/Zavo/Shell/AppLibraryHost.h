@@ -2,6 +2,7 @@
 
 #include "Library/CaptureLibraryHost.h"
 #include "Shell/AppController.h"
+#include "Shell/DraftsAndHistory.h"
 
 namespace zavo {
 
@@ -24,13 +25,13 @@ public:
     void openFiles(const QStringList& paths) override { app_.openFiles(paths); }
     void deleteLibraryDrafts(QStringList keys, const std::shared_ptr<OperationCancellation>& cancellation,
                              std::function<void(std::exception_ptr)> completion) override {
-        app_.deleteLibraryDrafts(std::move(keys), cancellation, std::move(completion));
+        app_.drafts().deleteLibraryDrafts(std::move(keys), cancellation, std::move(completion));
     }
     void clearHistory(std::function<void(bool)> completion) override {
-        app_.clearHistory(std::move(completion));
+        app_.drafts().clearHistory(std::move(completion));
     }
     void clearDrafts(std::function<void(bool)> completion) override {
-        app_.clearDrafts(std::move(completion));
+        app_.drafts().clearDrafts(std::move(completion));
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Kit/ToolArtwork.h"
 #include "Output/OutputPreferences.h"
+#include "Shell/DraftsAndHistory.h"
 #include "Storage/ProjectStore.h"
 #include "WindowLevel.h"
 #include "Workspace/WorkspaceController.h"
@@ -329,7 +330,7 @@ TEST_F(DocumentFixture, CopyAndFinishKeepsTheDraftWhileAnOrdinaryCloseRemovesIt)
 
     ImageDocument& discarded = open();
     drawMark(discarded);
-    ASSERT_TRUE(shell.app().saveDraftsSynchronously());
+    ASSERT_TRUE(shell.app().drafts().saveDraftsSynchronously());
     const QString discardedDraft = draftPath(discarded);
     ASSERT_TRUE(QFileInfo::exists(discardedDraft));
     answers = {Answer::discardChanges};
