@@ -107,12 +107,10 @@ public:
     bool menuPrivacySession() const { return menuPrivacySession_; }
     QUuid homePresentationEpoch() const;
     QUuid clipboardID() const { return clipboardID_; }
-    QUuid openingID() const { return openingID_; }
     // Launching counts as finished once the launch sequence has run its first steps.
     bool hasFinishedLaunching() const { return launched_; }
 
     // ---- Launch sequence (AppController_Launch.cpp)
-    static const DefaultsValue::Dictionary& registeredDefaults();
     // Runs the launch sequence once. False when the program cannot run: the reason was shown in an
     // alert and the caller ends the program with a failure status.
     bool applicationDidFinishLaunching();
@@ -212,7 +210,6 @@ public:
     // Every quit request (the menu, termination signals, the session manager) comes here.
     void requestQuit();
     bool isReviewingTermination();
-    QuitReview& quitReview();
     // Answers the review's questions in place of the alert (tests); returns the chosen button.
     std::function<QuitHost::Answer(const QString& message, const QString& informative)> quitQuestion;
 
@@ -265,8 +262,6 @@ public:
     // Opens (false) or reveals (true) a file outside the program; false when that could not be asked.
     // Left empty, the desktop's default application and file manager are used.
     std::function<bool(const QString& path, bool reveal)> savedImageWorkspace;
-    // Gives the main menu's "Export image…" and "Copy image" their commands.
-    void installOutputCommands();
 
     // ---- Error reporting (AppController_Errors.cpp)
     // Reports a failed command: nothing for a cancellation, otherwise an alert.
@@ -288,8 +283,6 @@ public:
     TaskCommandHooks taskCommandHooks();
     // Opens the editing history window of a document canvas above its window.
     void showEditingHistory(CanvasView& canvas);
-    // Gives the main menu's "Editing history" its command.
-    void installHistoryCommands();
 
     // ---- Image documents (AppController_Documents.cpp)
     // Opens `image` in a document window of its own, named after the file; the document is listed and
@@ -329,12 +322,9 @@ public:
     StylePresetsWindow* showStylePresets(QWidget* sourceWindow = nullptr);
 
     // ---- Pinning to the desktop (AppController_Pinning.cpp)
-    // The desktop session that pinned images go to; made on first use.
-    DesktopPinningSession& pinningDesktop();
     void setPinningDesktop(std::shared_ptr<DesktopPinningSession> desktop);
     // A snapshot of the desktop for an image about to be prepared; none when it cannot take one now.
     std::optional<DesktopInsertionTarget> captureDesktopInsertionTarget();
-    bool isInsertionTargetCurrent(const DesktopInsertionTarget& target) const;
     // Inserts the prepared PNG while `target` still holds; see desktopPinning::pinEncodedImage.
     void pinEncodedImage(QByteArray png, double width, double height, const DesktopInsertionTarget& target,
                          std::shared_ptr<OperationCancellation> cancellation,
@@ -353,7 +343,6 @@ public:
     void inspectCurrentCanvasPixels();
     // Opens (or brings forward) the "Layers" window of a canvas that belongs to an open document.
     void showLayers(CanvasView& canvas);
-    void installInspectorCommands();
 
     // ---- Auxiliary windows of a task (AppController_Auxiliary.cpp)
     // Presents `window` above `sourceWindow`, else above the task window of `canvas`; with neither, the
@@ -362,8 +351,6 @@ public:
     bool presentTaskAuxiliary(QWidget* window, CanvasView* canvas, QWidget* sourceWindow, bool registerInput);
     // The window of the task that owns `canvas`: its document, its capture panel, else the canvas's own.
     QWidget* taskSourceWindow(const CanvasView& canvas) const;
-    // The other windows of the canvas's task that its auxiliary windows stay above.
-    QList<QWidget*> taskAuxiliaryCompanions(const CanvasView* canvas) const;
     // Hides the window and ends its presentation; the window keeps its association.
     void dismissTaskAuxiliary(QWidget* window, bool returnFocus);
     // Capture panels built elsewhere name their window for their canvas here.
@@ -380,7 +367,6 @@ public:
     void saveCapture(CaptureSaveRequest request);
     // "yyyyMMdd-HHmmss" of now, the time part of a saved capture's proposed name.
     static QString timestamp();
-    CaptureSaver& captureSaver();
     // Where capture saves ask for their destination; empty uses the program's preferences.
     OutputPreferences* captureOutputPreferences = nullptr;
     OutputPreferences& captureOutput();
@@ -398,24 +384,16 @@ public:
     void dismissResult(QWidget* panel);
     QWidget* resultPanel() const { return resultPanel_; }
     const CaptureResult* captureResult() const { return captureResult_.get(); }
-    // The content of the current result panel, if any.
-    CaptureResultEditingView* resultView() const;
 
     // ---- Main-menu commands and the sessions built elsewhere (AppController_MenuCommands.cpp)
     AppSessions& sessions() { return *sessions_; }
     // The subsystems launched with the program and torn down at quit, in order.
     SessionRegistry& sessionRegistry() { return sessionRegistry_; }
-    // Gives every main-menu item without a command of its own subsystem the command it runs.
-    void installMenuCommands();
     // The menu's "Hide Zavo": hides the program until the user brings it back.
     void hideApplicationByUser();
-    // The desktop pause item in its current state; registered so a session change updates it in place.
-    MenuEntry desktopPauseMenuEntry();
+    // The desktop pause item: registered so that a session change updates it in place, and its command.
     void registerDesktopPauseMenuItem(QAction* item);
-    void refreshDesktopPauseMenuItems();
     void toggleDesktopPause();
-    // Whether the desktop pause item can act now: a session runs and is not suspended.
-    bool desktopPauseEnabled() const;
 
 signals:
     void launchFinished();
@@ -423,6 +401,30 @@ signals:
     void captureCompleted();
 
 private:
+    // The sections' own steps, reached only by the application object and its hosts.
+    QUuid openingID() const { return openingID_; }
+    static const DefaultsValue::Dictionary& registeredDefaults();
+    QuitReview& quitReview();
+    // Gives the main menu's "Export image…" and "Copy image" their commands.
+    void installOutputCommands();
+    // Gives the main menu's "Editing history" its command.
+    void installHistoryCommands();
+    // The desktop session that pinned images go to; made on first use.
+    DesktopPinningSession& pinningDesktop();
+    bool isInsertionTargetCurrent(const DesktopInsertionTarget& target) const;
+    void installInspectorCommands();
+    // The other windows of the canvas's task that its auxiliary windows stay above.
+    QList<QWidget*> taskAuxiliaryCompanions(const CanvasView* canvas) const;
+    CaptureSaver& captureSaver();
+    // The content of the current result panel, if any.
+    CaptureResultEditingView* resultView() const;
+    // Gives every main-menu item without a command of its own subsystem the command it runs.
+    void installMenuCommands();
+    // The desktop pause item in its current state; registered so a session change updates it in place.
+    MenuEntry desktopPauseMenuEntry();
+    void refreshDesktopPauseMenuItems();
+    // Whether the desktop pause item can act now: a session runs and is not suspended.
+    bool desktopPauseEnabled() const;
     // One row of the table reopen and re-activation look at, in its order: the window and how reopen
     // brings it forward. The key window heads the table only for reopen.
     struct ReopenCandidate {

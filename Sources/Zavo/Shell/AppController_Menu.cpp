@@ -47,11 +47,8 @@ std::function<void()> toFocus(QPointer<AppController> app, const char* slot) {
 }
 
 // The desktop pause item is the one item updated in place, by the session's change notice.
-void registerMenuItems(AppController& app, QMenuBar* bar) {
-    if (!bar)
-        return;
-    for (QAction* item : bar->findChildren<QAction*>(QStringLiteral("menu-desktop-menu-pause")))
-        app.registerDesktopPauseMenuItem(item);
+QList<QAction*> desktopPauseItems(QMenuBar* bar) {
+    return bar ? bar->findChildren<QAction*>(QStringLiteral("menu-desktop-menu-pause")) : QList<QAction*>();
 }
 
 } // namespace
@@ -268,7 +265,8 @@ void AppController::setupMenu() {
         if (done.contains(window))
             continue;
         done.append(window);
-        registerMenuItems(*this, MainMenu::install(*window, description, *localizer_));
+        for (QAction* item : desktopPauseItems(MainMenu::install(*window, description, *localizer_)))
+            registerDesktopPauseMenuItem(item);
         window->installEventFilter(this);
     }
 }
@@ -277,7 +275,8 @@ void AppController::registerTaskWindow(QWidget* window) {
     if (!window || taskWindows_.contains(window))
         return;
     taskWindows_.append(window);
-    registerMenuItems(*this, MainMenu::install(*window, mainMenuDescription(), *localizer_));
+    for (QAction* item : desktopPauseItems(MainMenu::install(*window, mainMenuDescription(), *localizer_)))
+        registerDesktopPauseMenuItem(item);
     window->installEventFilter(this);
 }
 
