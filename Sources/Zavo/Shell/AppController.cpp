@@ -22,6 +22,7 @@
 #include "Shell/AppPrivateStores.h"
 #include "Shell/AuthorizationGuide.h"
 #include "Shell/DraftsAndHistory.h"
+#include "Shell/SavedImageNotices.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
@@ -65,6 +66,7 @@ AppController::AppController(AppServices services)
     connectDocumentRegistry();
     makeWorkspace();
     setupCapture();
+    savedImages_ = std::make_unique<SavedImageNotices>(*this, *toasts_);
     registerTasks();
     registerSessions();
     installHistoryCommands();

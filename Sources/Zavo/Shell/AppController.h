@@ -38,6 +38,7 @@ class ScreenCaptureBackend;
 
 class AppCaptureHost;
 class AppDocumentHost;
+class SavedImageNotices;
 class DraftsAndHistory;
 class DocumentHost;
 class AppLibraryHost;
@@ -242,26 +243,8 @@ public:
     void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt);
     QWidget* toastPanel() const { return toasts_->panel(); }
 
-    // ---- Saved-image notice and hand-off (AppController_SavedImage.cpp)
-    // Announces a written file in the toast slot. `holding` is kept while the notice can still open or
-    // reveal the file. `sourceWindow` is the task that wrote it, put away when the user opens the file
-    // elsewhere, as long as it still shows `expectedContent` (else its current content).
-    void showImageSaved(const QString& path, QScreen* screen, std::shared_ptr<OutputDestination> holding,
-                        QWidget* sourceWindow, QWidget* expectedContent,
-                        std::optional<QUuid> expectedDesktopSession = std::nullopt);
-    bool handoffSavedImageToExternalApp(QWidget* sourceWindow, QWidget* expectedContent,
-                                        std::optional<QUuid> expectedDesktopSession);
-    bool rollbackSavedImageExternalAppHandoff(QWidget* sourceWindow, QWidget* expectedContent,
-                                              std::optional<QUuid> expectedDesktopSession);
-    // Brings back the task put away for another application; true when it did.
-    bool resumeSavedImageTask();
-    struct SavedImageExternalTaskContext;
-    const SavedImageExternalTaskContext* savedImageExternalTask() const {
-        return savedImageExternalTask_.get();
-    }
-    // Opens (false) or reveals (true) a file outside the program; false when that could not be asked.
-    // Left empty, the desktop's default application and file manager are used.
-    std::function<bool(const QString& path, bool reveal)> savedImageWorkspace;
+    // ---- Saved-image notice and hand-off (SavedImageNotices.cpp)
+    SavedImageNotices& savedImages() const { return *savedImages_; }
 
     // ---- Error reporting (AppController_Errors.cpp)
     // Reports a failed command: nothing for a cancellation, otherwise an alert.
@@ -506,7 +489,7 @@ private:
     std::shared_ptr<DesktopPinningSession> pinningDesktop_;
 
     QPointer<ImageInspectorController> inspector_;
-    std::shared_ptr<SavedImageExternalTaskContext> savedImageExternalTask_;
+    std::unique_ptr<SavedImageNotices> savedImages_;
     QPointer<CaptureSaver> captureSaver_;
     QPointer<QWidget> resultPanel_;
     std::shared_ptr<const CaptureResult> captureResult_;

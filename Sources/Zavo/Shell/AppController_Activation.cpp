@@ -6,6 +6,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
 #include "Shell/AppInfo.h"
+#include "Shell/SavedImageNotices.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -121,7 +122,7 @@ bool AppController::applicationShouldHandleReopen() {
             candidate.bringForward();
             return false;
         }
-    if (resumeSavedImageTask())
+    if (savedImages_->resumeSavedImageTask())
         return false;
     if (RegionCaptureOverlay* overlay = captureFlow_ ? captureFlow_->selectionPanel() : nullptr) {
         captureFlow_->resume(*overlay);
@@ -148,7 +149,7 @@ void AppController::applicationDidBecomeActive() {
     };
     if (!mayResume())
         return;
-    if (resumeSavedImageTask() || !mayResume())
+    if (savedImages_->resumeSavedImageTask() || !mayResume())
         return;
     // Coming back to the program brings back a region task that was put aside for another program.
     if (RegionCaptureOverlay* overlay = captureFlow_ ? captureFlow_->selectionPanel() : nullptr;

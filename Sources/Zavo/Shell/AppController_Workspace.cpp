@@ -11,6 +11,7 @@
 #include "ScreenCaptureBackend.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
+#include "Shell/SavedImageNotices.h"
 #include "UserDefaults.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/StatusItem.h"
@@ -78,7 +79,7 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
         return self && self->captureFlow().captureID().has_value();
     };
     actions.resumeSavedImageTask = [self] {
-        return self && self->resumeSavedImageTask();
+        return self && self->savedImages().resumeSavedImageTask();
     };
     actions.capturePanelVisible = [self] {
         return self && self->captureFlow().selectionPanel() &&

@@ -5,6 +5,7 @@
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Shell/AppController.h"
 #include "Shell/DraftsAndHistory.h"
+#include "Shell/SavedImageNotices.h"
 #include "Workspace/TaskCommands.h"
 
 namespace zavo {
@@ -100,7 +101,7 @@ void AppDocumentHost::presentAfterCapturePauseHide(ImageDocument& document) {
 void AppDocumentHost::showImageSaved(const QString& path, QScreen* screen,
                                      std::shared_ptr<OutputDestination> holding, QWidget* sourceWindow,
                                      QWidget* expectedContent) {
-    app_.showImageSaved(path, screen, std::move(holding), sourceWindow, expectedContent);
+    app_.savedImages().showImageSaved(path, screen, std::move(holding), sourceWindow, expectedContent);
 }
 std::optional<DesktopInsertionTarget> AppDocumentHost::captureDesktopInsertionTarget() {
     return app_.captureDesktopInsertionTarget();
