@@ -21,6 +21,7 @@
 #include "Shell/AppLibraryHost.h"
 #include "Shell/AppPrivateStores.h"
 #include "Shell/AuthorizationGuide.h"
+#include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/SavedImageNotices.h"
 #include "UserDefaults.h"
@@ -67,6 +68,7 @@ AppController::AppController(AppServices services)
     makeWorkspace();
     setupCapture();
     savedImages_ = std::make_unique<SavedImageNotices>(*this, *toasts_);
+    pins_ = std::make_unique<DesktopPins>(*this);
     registerTasks();
     registerSessions();
     installHistoryCommands();

@@ -38,6 +38,7 @@ class ScreenCaptureBackend;
 
 class AppCaptureHost;
 class AppDocumentHost;
+class DesktopPins;
 class SavedImageNotices;
 class DraftsAndHistory;
 class DocumentHost;
@@ -304,17 +305,8 @@ public:
     // one); null when the presets cannot be read (reported) or nothing could be shown.
     StylePresetsWindow* showStylePresets(QWidget* sourceWindow = nullptr);
 
-    // ---- Pinning to the desktop (AppController_Pinning.cpp)
-    void setPinningDesktop(std::shared_ptr<DesktopPinningSession> desktop);
-    // A snapshot of the desktop for an image about to be prepared; none when it cannot take one now.
-    std::optional<DesktopInsertionTarget> captureDesktopInsertionTarget();
-    // Inserts the prepared PNG while `target` still holds; see desktopPinning::pinEncodedImage.
-    void pinEncodedImage(QByteArray png, double width, double height, const DesktopInsertionTarget& target,
-                         std::shared_ptr<OperationCancellation> cancellation,
-                         std::optional<QUuid> regionCaptureID,
-                         std::function<void(bool, std::exception_ptr)> completion);
-    // Runs once a pin's validation has finished (tests change the desktop there).
-    std::function<void()> pinValidated;
+    // ---- Pinning to the desktop (DesktopPins.cpp)
+    DesktopPins& pins() const { return *pins_; }
 
     // ---- Pixel and layer inspectors (AppController_Inspectors.cpp)
     // The one magnifier and colour picker, made on first use.
@@ -392,9 +384,6 @@ private:
     void installOutputCommands();
     // Gives the main menu's "Editing history" its command.
     void installHistoryCommands();
-    // The desktop session that pinned images go to; made on first use.
-    DesktopPinningSession& pinningDesktop();
-    bool isInsertionTargetCurrent(const DesktopInsertionTarget& target) const;
     void installInspectorCommands();
     // The other windows of the canvas's task that its auxiliary windows stay above.
     QList<QWidget*> taskAuxiliaryCompanions(const CanvasView* canvas) const;
@@ -486,7 +475,7 @@ private:
     bool quitting_ = false;
     QPointer<CaptureLibraryController> screenshotLibrary_;
     QPointer<CaptureLibraryController> draftLibrary_;
-    std::shared_ptr<DesktopPinningSession> pinningDesktop_;
+    std::unique_ptr<DesktopPins> pins_;
 
     QPointer<ImageInspectorController> inspector_;
     std::unique_ptr<SavedImageNotices> savedImages_;

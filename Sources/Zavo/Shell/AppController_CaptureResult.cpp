@@ -4,6 +4,7 @@
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "WindowLevel.h"
 #include "Workspace/TaskCommands.h"
@@ -116,15 +117,15 @@ bool AppCaptureHost::openCaptureDocument(const QImage& image, const Scene& scene
     return app_.openCaptureDocument(image, scene, history, tool) != nullptr;
 }
 std::optional<DesktopInsertionTarget> AppCaptureHost::captureDesktopInsertionTarget() {
-    return app_.captureDesktopInsertionTarget();
+    return app_.pins().captureDesktopInsertionTarget();
 }
 void AppCaptureHost::pinEncodedImage(QByteArray png, double width, double height,
                                      const DesktopInsertionTarget& target,
                                      std::shared_ptr<OperationCancellation> cancellation,
                                      std::optional<QUuid> regionCaptureID,
                                      std::function<void(bool, std::exception_ptr)> completion) {
-    app_.pinEncodedImage(std::move(png), width, height, target, std::move(cancellation), regionCaptureID,
-                         std::move(completion));
+    app_.pins().pinEncodedImage(std::move(png), width, height, target, std::move(cancellation),
+                                regionCaptureID, std::move(completion));
 }
 
 } // namespace zavo

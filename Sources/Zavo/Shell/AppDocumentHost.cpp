@@ -4,6 +4,7 @@
 #include "Output/OutputDestination.h"
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Shell/AppController.h"
+#include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/SavedImageNotices.h"
 #include "Workspace/TaskCommands.h"
@@ -104,15 +105,15 @@ void AppDocumentHost::showImageSaved(const QString& path, QScreen* screen,
     app_.savedImages().showImageSaved(path, screen, std::move(holding), sourceWindow, expectedContent);
 }
 std::optional<DesktopInsertionTarget> AppDocumentHost::captureDesktopInsertionTarget() {
-    return app_.captureDesktopInsertionTarget();
+    return app_.pins().captureDesktopInsertionTarget();
 }
 void AppDocumentHost::pinEncodedImage(QByteArray png, double width, double height,
                                       const DesktopInsertionTarget& target,
                                       std::shared_ptr<OperationCancellation> cancellation,
                                       std::optional<QUuid> regionCaptureID,
                                       std::function<void(bool, std::exception_ptr)> completion) {
-    app_.pinEncodedImage(std::move(png), width, height, target, std::move(cancellation), regionCaptureID,
-                         std::move(completion));
+    app_.pins().pinEncodedImage(std::move(png), width, height, target, std::move(cancellation),
+                                regionCaptureID, std::move(completion));
 }
 
 } // namespace zavo
