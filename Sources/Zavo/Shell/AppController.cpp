@@ -24,6 +24,7 @@
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/SavedImageNotices.h"
+#include "Shell/TaskInspectors.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
@@ -72,7 +73,8 @@ AppController::AppController(AppServices services)
     registerTasks();
     registerSessions();
     installHistoryCommands();
-    installInspectorCommands();
+    inspectors_ = std::make_unique<TaskInspectors>(*this);
+    inspectors_->installCommands();
     installSaveCommands();
     installOutputCommands();
     // Last: it completes "Copy image" of the output commands with the capture panels' own copy.

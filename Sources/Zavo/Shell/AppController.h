@@ -38,6 +38,7 @@ class ScreenCaptureBackend;
 
 class AppCaptureHost;
 class AppDocumentHost;
+class TaskInspectors;
 class DesktopPins;
 class SavedImageNotices;
 class DraftsAndHistory;
@@ -308,16 +309,8 @@ public:
     // ---- Pinning to the desktop (DesktopPins.cpp)
     DesktopPins& pins() const { return *pins_; }
 
-    // ---- Pixel and layer inspectors (AppController_Inspectors.cpp)
-    // The one magnifier and colour picker, made on first use.
-    ImageInspectorController& inspector();
-    // The canvas "Magnifier and color picker" examines now: the active open document's.
-    CanvasView* inspectorCanvas() const;
-    // Renders that canvas with its annotations off the main thread and opens the inspector on the result,
-    // unless the canvas changed, is being edited or lost its document meanwhile.
-    void inspectCurrentCanvasPixels();
-    // Opens (or brings forward) the "Layers" window of a canvas that belongs to an open document.
-    void showLayers(CanvasView& canvas);
+    // ---- Pixel and layer inspectors (TaskInspectors.cpp)
+    TaskInspectors& inspectors() const { return *inspectors_; }
 
     // ---- Auxiliary windows of a task (AppController_Auxiliary.cpp)
     // Presents `window` above `sourceWindow`, else above the task window of `canvas`; with neither, the
@@ -384,7 +377,6 @@ private:
     void installOutputCommands();
     // Gives the main menu's "Editing history" its command.
     void installHistoryCommands();
-    void installInspectorCommands();
     // The other windows of the canvas's task that its auxiliary windows stay above.
     QList<QWidget*> taskAuxiliaryCompanions(const CanvasView* canvas) const;
     CaptureSaver& captureSaver();
@@ -477,7 +469,7 @@ private:
     QPointer<CaptureLibraryController> draftLibrary_;
     std::unique_ptr<DesktopPins> pins_;
 
-    QPointer<ImageInspectorController> inspector_;
+    std::unique_ptr<TaskInspectors> inspectors_;
     std::unique_ptr<SavedImageNotices> savedImages_;
     QPointer<CaptureSaver> captureSaver_;
     QPointer<QWidget> resultPanel_;

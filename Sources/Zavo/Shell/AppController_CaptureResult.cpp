@@ -6,6 +6,7 @@
 #include "Shell/AppController.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
+#include "Shell/TaskInspectors.h"
 #include "WindowLevel.h"
 #include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -104,7 +105,7 @@ QWidget* AppCaptureHost::resultPanel() const {
     return app_.resultPanel();
 }
 void AppCaptureHost::showLayers(CanvasView& canvas) {
-    app_.showLayers(canvas);
+    app_.inspectors().showLayers(canvas);
 }
 TaskCommandHooks AppCaptureHost::taskCommandHooks() {
     return app_.taskCommandHooks();

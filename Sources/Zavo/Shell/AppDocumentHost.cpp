@@ -7,6 +7,7 @@
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/SavedImageNotices.h"
+#include "Shell/TaskInspectors.h"
 #include "Workspace/TaskCommands.h"
 
 namespace zavo {
@@ -91,10 +92,10 @@ TaskCommandHooks AppDocumentHost::taskCommandHooks() {
     return app_.taskCommandHooks();
 }
 void AppDocumentHost::showLayers(CanvasView& canvas) {
-    app_.showLayers(canvas);
+    app_.inspectors().showLayers(canvas);
 }
 ImageInspectorController& AppDocumentHost::inspector() {
-    return app_.inspector();
+    return app_.inspectors().inspector();
 }
 void AppDocumentHost::presentAfterCapturePauseHide(ImageDocument& document) {
     app_.presentImageDocumentAfterCapturePauseHide(document);

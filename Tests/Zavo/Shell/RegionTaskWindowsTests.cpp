@@ -11,6 +11,7 @@
 #include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCaptureHost.h"
+#include "Shell/TaskInspectors.h"
 #include "ShellTestSupport.h"
 #include "WindowLevel.h"
 
@@ -36,7 +37,7 @@ struct RegionTaskFixture {
     }
     ~RegionTaskFixture() {
         flow().cancelCapture();
-        if (QWidget* inspector = shell.app().inspector().window())
+        if (QWidget* inspector = shell.app().inspectors().inspector().window())
             inspector->close();
         if (shell.app().resultPanel())
             shell.app().dismissResult(shell.app().resultPanel());
@@ -166,15 +167,15 @@ TEST(RegionTaskWindows, LayersAndTheInspectorOpenAboveTheLoweredOverlay) {
 
     overlay->restorePanelLevel();
     overlay->commandBar().actions.inspector();
-    ASSERT_TRUE(spinUntil([&] { return f.shell.app().inspector().window() != nullptr; }));
-    QWidget* inspector = f.shell.app().inspector().window();
+    ASSERT_TRUE(spinUntil([&] { return f.shell.app().inspectors().inspector().window() != nullptr; }));
+    QWidget* inspector = f.shell.app().inspectors().inspector().window();
     EXPECT_EQ(RegionTaskFixture::presentedOwner(inspector), panel);
     EXPECT_EQ(WindowLevel::of(panel), WindowLevel::normal);
     EXPECT_TRUE(f.shell.toasts.shown.empty());
 
     // Once the capture ended, the overlay's canvas is no task's any more: no layers window for it.
     f.flow().cancelCapture();
-    f.shell.app().showLayers(canvas);
+    f.shell.app().inspectors().showLayers(canvas);
     EXPECT_EQ(layersWindow(&canvas), nullptr);
 }
 
@@ -199,7 +200,7 @@ TEST(RegionTaskWindows, TheResultPanelCanvasHasItsLayersWhileCurrent) {
     const QPointer<CaptureResultEditingView> view(panel->content());
     f.shell.app().dismissResult(panel);
     if (view)
-        f.shell.app().showLayers(view->canvas());
+        f.shell.app().inspectors().showLayers(view->canvas());
     EXPECT_EQ(layersWindow(view ? &view->canvas() : nullptr), nullptr);
 }
 

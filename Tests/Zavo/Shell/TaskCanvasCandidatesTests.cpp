@@ -10,6 +10,7 @@
 #include "Inspectors/LayerInspectorView.h"
 #include "Kit/ActionButton.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Shell/TaskInspectors.h"
 #include "ShellTestSupport.h"
 
 #include <QApplication>
@@ -232,7 +233,7 @@ TEST(TaskCanvasCandidates, EachTaskCanvasCountsOnlyWhileItsTaskIsLive) {
     t.app().cancelCapture();
     EXPECT_FALSE(t.current(overlayCanvas)) << "capture ended";
     // A canvas that is no task's any more gets no layers window.
-    t.app().showLayers(overlayCanvas);
+    t.app().inspectors().showLayers(overlayCanvas);
     EXPECT_FALSE(layersWindow(&overlayCanvas));
     t.desktop->isPaused = true;
     EXPECT_FALSE(t.current(*t.desktopDisplay->canvas)) << "desktop paused";
