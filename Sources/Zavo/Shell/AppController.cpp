@@ -24,6 +24,7 @@
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/SavedImageNotices.h"
+#include "Shell/StylePresetManagers.h"
 #include "Shell/TaskInspectors.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
@@ -74,6 +75,7 @@ AppController::AppController(AppServices services)
     registerSessions();
     installHistoryCommands();
     inspectors_ = std::make_unique<TaskInspectors>(*this);
+    stylePresets_ = std::make_unique<StylePresetManagers>(*this);
     inspectors_->installCommands();
     installSaveCommands();
     installOutputCommands();

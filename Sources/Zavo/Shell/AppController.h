@@ -38,6 +38,7 @@ class ScreenCaptureBackend;
 
 class AppCaptureHost;
 class AppDocumentHost;
+class StylePresetManagers;
 class TaskInspectors;
 class DesktopPins;
 class SavedImageNotices;
@@ -299,12 +300,8 @@ public:
     // Called with every new document before it is shown (tests answer its prompts).
     std::function<void(ImageDocument&)> configureDocument;
 
-    // ---- Style presets (AppController_Presets.cpp)
-    // The user's style presets; an unreadable set is told with a toast and read as empty.
-    std::map<QString, InkStyle> loadPresets();
-    // Opens or brings back the presets manager of `sourceWindow` (else the home window, else a standalone
-    // one); null when the presets cannot be read (reported) or nothing could be shown.
-    StylePresetsWindow* showStylePresets(QWidget* sourceWindow = nullptr);
+    // ---- Style presets (StylePresetManagers.cpp)
+    StylePresetManagers& stylePresets() const { return *stylePresets_; }
 
     // ---- Pinning to the desktop (DesktopPins.cpp)
     DesktopPins& pins() const { return *pins_; }
@@ -470,6 +467,7 @@ private:
     std::unique_ptr<DesktopPins> pins_;
 
     std::unique_ptr<TaskInspectors> inspectors_;
+    std::unique_ptr<StylePresetManagers> stylePresets_;
     std::unique_ptr<SavedImageNotices> savedImages_;
     QPointer<CaptureSaver> captureSaver_;
     QPointer<QWidget> resultPanel_;
