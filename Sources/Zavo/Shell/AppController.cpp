@@ -21,6 +21,7 @@
 #include "Shell/AppLibraryHost.h"
 #include "Shell/AppPrivateStores.h"
 #include "Shell/AuthorizationGuide.h"
+#include "Shell/CaptureResults.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/SavedImageNotices.h"
@@ -71,6 +72,7 @@ AppController::AppController(AppServices services)
     setupCapture();
     savedImages_ = std::make_unique<SavedImageNotices>(*this, *toasts_);
     pins_ = std::make_unique<DesktopPins>(*this);
+    results_ = std::make_unique<CaptureResults>(*this, *captureHost_);
     registerTasks();
     registerSessions();
     installHistoryCommands();

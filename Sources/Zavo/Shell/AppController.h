@@ -38,6 +38,7 @@ class ScreenCaptureBackend;
 
 class AppCaptureHost;
 class AppDocumentHost;
+class CaptureResults;
 class StylePresetManagers;
 class TaskInspectors;
 class DesktopPins;
@@ -341,14 +342,8 @@ public:
     ImageDocument* openCaptureDocument(const QImage& image, const Scene& scene,
                                        const std::optional<CanvasHistoryPersistence>& history, Tool tool);
 
-    // ---- Capture result panel (AppController_CaptureResult.cpp)
-    // Shows a finished capture in a new floating result panel, replacing the current one, and records
-    // it in the screenshot history.
-    void presentResult(const CaptureResult& result);
-    // Closes `panel`; when it is the current result panel, forgets it and its result.
-    void dismissResult(QWidget* panel);
-    QWidget* resultPanel() const { return resultPanel_; }
-    const CaptureResult* captureResult() const { return captureResult_.get(); }
+    // ---- Capture result panel (CaptureResults.cpp)
+    CaptureResults& results() const { return *results_; }
 
     // ---- Main-menu commands and the sessions built elsewhere (AppController_MenuCommands.cpp)
     AppSessions& sessions() { return *sessions_; }
@@ -377,8 +372,6 @@ private:
     // The other windows of the canvas's task that its auxiliary windows stay above.
     QList<QWidget*> taskAuxiliaryCompanions(const CanvasView* canvas) const;
     CaptureSaver& captureSaver();
-    // The content of the current result panel, if any.
-    CaptureResultEditingView* resultView() const;
     // Gives every main-menu item without a command of its own subsystem the command it runs.
     void installMenuCommands();
     // The desktop pause item in its current state; registered so a session change updates it in place.
@@ -470,8 +463,7 @@ private:
     std::unique_ptr<StylePresetManagers> stylePresets_;
     std::unique_ptr<SavedImageNotices> savedImages_;
     QPointer<CaptureSaver> captureSaver_;
-    QPointer<QWidget> resultPanel_;
-    std::shared_ptr<const CaptureResult> captureResult_;
+    std::unique_ptr<CaptureResults> results_;
     std::unique_ptr<AppSessions> sessions_ = std::make_unique<AppSessions>(AppSessions::idle());
     SessionRegistry sessionRegistry_;
     std::unique_ptr<AppSession> captureSession_;

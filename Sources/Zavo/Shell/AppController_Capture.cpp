@@ -10,6 +10,7 @@
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 #include "Shell/AppSessions.h"
+#include "Shell/CaptureResults.h"
 #include "Shell/DraftsAndHistory.h"
 #include "UserDefaults.h"
 #include "WindowLevel.h"
@@ -53,7 +54,7 @@ void AppCaptureHost::presentCompletedCapture(const CaptureResult& result) {
     lastResult_ = result;
     qCInfo(captureLog) << "capture completed:" << result.image.size();
     // The result panel records the screenshot history when it shows the result.
-    app_.presentResult(result);
+    app_.results().presentResult(result);
     emit app_.captureCompleted();
 }
 

@@ -7,6 +7,7 @@
 #include "HistoryWindow/HistoryWindowOpener.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
+#include "Shell/CaptureResults.h"
 #include "Workspace/TaskCommands.h"
 
 namespace zavo {
@@ -35,9 +36,9 @@ bool AppController::isTaskCanvasCurrent(const CanvasView& canvas) const {
 }
 
 QWidget* AppController::capturePanel(const CanvasView& canvas) const {
-    if (const CaptureResultEditingView* view = resultView())
+    if (const CaptureResultEditingView* view = results_->resultView())
         if (&view->canvas() == &canvas && view->isCurrent())
-            return resultPanel_;
+            return results_->resultPanel();
     if (RegionCaptureOverlay* overlay = captureFlow_->liveSelectionPanel())
         if (&overlay->canvas() == &canvas)
             return overlay;

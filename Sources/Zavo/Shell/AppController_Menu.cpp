@@ -9,6 +9,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "ScreenCaptureBackend.h"
 #include "Shell/AppController.h"
+#include "Shell/CaptureResults.h"
 #include "Shell/RecentFiles.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
@@ -296,7 +297,7 @@ QObject* AppController::currentCanvas() const {
     // screenshot's output, the desktop session's displays.
     const QList<CanvasView*> candidates = tasks_.canvases();
     RegionCaptureOverlay* overlay = captureFlow_->selectionPanel();
-    CaptureResultEditingView* result = resultView();
+    CaptureResultEditingView* result = results_->resultView();
     CanvasView* longOutput = sessions_->longCapture->outputCanvas();
     const DesktopControl& desktop = *sessions_->desktop;
 
@@ -315,7 +316,7 @@ QObject* AppController::currentCanvas() const {
     }
     if (longOutput && key && longOutput->window() == key)
         return longOutput;
-    if (result && key && key == resultPanel_)
+    if (result && key && key == results_->resultPanel())
         return &result->canvas();
     // A paused overlay is hidden; it is not the task the user works on until it shows again.
     if (overlay && overlay == captureFlow_->liveSelectionPanel() && overlay->isVisible())

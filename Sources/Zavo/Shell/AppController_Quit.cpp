@@ -12,6 +12,7 @@
 #include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
+#include "Shell/CaptureResults.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/QuitReview.h"
 #include "UserDefaults.h"
@@ -62,7 +63,7 @@ public:
             windows.push_back({toolbar, ManagedWindow::Role::desktopToolbar});
         if (RegionCaptureOverlay* selection = app_.captureFlow().selectionPanel())
             windows.push_back({selection, ManagedWindow::Role::selectionPanel});
-        if (QWidget* result = app_.resultPanel())
+        if (QWidget* result = app_.results().resultPanel())
             windows.push_back({result, ManagedWindow::Role::resultPanel});
         for (QWidget* window : app_.sessions().longCapture->presentationWindows())
             windows.push_back({window, ManagedWindow::Role::longScreenshot});

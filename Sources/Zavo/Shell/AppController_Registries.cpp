@@ -6,6 +6,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
 #include "Shell/AppSessions.h"
+#include "Shell/CaptureResults.h"
 
 namespace zavo {
 
@@ -35,7 +36,7 @@ void AppController::registerTasks() {
                 {}});
     tasks_.add({TaskRegistry::Kind::resultPanel,
                 [this] {
-                    CaptureResultEditingView* result = resultView();
+                    CaptureResultEditingView* result = results_->resultView();
                     return result ? QList<CanvasView*>{&result->canvas()} : QList<CanvasView*>();
                 },
                 {}});

@@ -3,6 +3,7 @@
 #include "Foundation/OperationCancellation.h"
 #include "ManualKitClock.h"
 #include "Shell/AppCaptureHost.h"
+#include "Shell/CaptureResults.h"
 #include "Shell/DraftsAndHistory.h"
 #include "ShellTestSupport.h"
 #include "Storage/ProjectStore.h"
@@ -192,7 +193,7 @@ TEST(AppControllerDrafts, APresentedCaptureIsRecordedInTheHistory) {
     }));
     EXPECT_EQ(QImage(drafts.folder("History") + QLatin1Char('/') + pictures[0]).size(), QSize(6, 4));
     // The panel would outlive the application object and lift the windows of later tests above it.
-    drafts.fixture.app().dismissResult(drafts.fixture.app().resultPanel());
+    drafts.fixture.app().results().dismissResult(drafts.fixture.app().results().resultPanel());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Capture/CaptureResult.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
+#include "Shell/CaptureResults.h"
 #include "ShellTestSupport.h"
 
 #include <QInputMethodEvent>
@@ -250,8 +251,8 @@ TEST(AppSessionsQuit, FloatingWindowsAreHiddenDuringTheQuestionAndBackAfterCance
     f.shell.defaults->set("enableDrafts", false);
     QImage base(40, 30, QImage::Format_ARGB32_Premultiplied);
     base.fill(Qt::darkGreen);
-    f.app().presentResult(CaptureResult{base, Scene(), Size{40, 30}, base, std::nullopt});
-    const QPointer<QWidget> result = f.app().resultPanel();
+    f.app().results().presentResult(CaptureResult{base, Scene(), Size{40, 30}, base, std::nullopt});
+    const QPointer<QWidget> result = f.app().results().resultPanel();
     ASSERT_TRUE(result && result->isVisible());
     bool hiddenDuringQuestion = false;
     f.app().quitQuestion = [&](const QString&, const QString&) {
@@ -262,7 +263,7 @@ TEST(AppSessionsQuit, FloatingWindowsAreHiddenDuringTheQuestionAndBackAfterCance
     EXPECT_TRUE(hiddenDuringQuestion);
     EXPECT_TRUE(overlay.isVisible());
     EXPECT_TRUE(result->isVisible());
-    f.app().dismissResult(result);
+    f.app().results().dismissResult(result);
     EXPECT_EQ(f.terminations, 0);
 }
 

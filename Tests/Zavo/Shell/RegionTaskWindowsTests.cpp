@@ -11,6 +11,7 @@
 #include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCaptureHost.h"
+#include "Shell/CaptureResults.h"
 #include "Shell/TaskInspectors.h"
 #include "ShellTestSupport.h"
 #include "WindowLevel.h"
@@ -39,8 +40,8 @@ struct RegionTaskFixture {
         flow().cancelCapture();
         if (QWidget* inspector = shell.app().inspectors().inspector().window())
             inspector->close();
-        if (shell.app().resultPanel())
-            shell.app().dismissResult(shell.app().resultPanel());
+        if (shell.app().results().resultPanel())
+            shell.app().results().dismissResult(shell.app().results().resultPanel());
         QCoreApplication::processEvents();
     }
     RegionCaptureOverlay* start() {
@@ -184,8 +185,8 @@ TEST(RegionTaskWindows, TheResultPanelCanvasHasItsLayersWhileCurrent) {
     RegionTaskFixture f;
     QImage base(300, 200, QImage::Format_ARGB32_Premultiplied);
     base.fill(Qt::darkGreen);
-    f.shell.app().presentResult(CaptureResult{base, Scene(), Size{300, 200}, base, std::nullopt});
-    auto* panel = qobject_cast<CaptureResultPanel*>(f.shell.app().resultPanel());
+    f.shell.app().results().presentResult(CaptureResult{base, Scene(), Size{300, 200}, base, std::nullopt});
+    auto* panel = qobject_cast<CaptureResultPanel*>(f.shell.app().results().resultPanel());
     ASSERT_TRUE(panel && panel->content());
     CanvasView& canvas = panel->content()->canvas();
     auto* button = panel->findChild<ActionButton*>(QStringLiteral("capture-result-layers"));
@@ -198,7 +199,7 @@ TEST(RegionTaskWindows, TheResultPanelCanvasHasItsLayersWhileCurrent) {
     QCoreApplication::processEvents();
 
     const QPointer<CaptureResultEditingView> view(panel->content());
-    f.shell.app().dismissResult(panel);
+    f.shell.app().results().dismissResult(panel);
     if (view)
         f.shell.app().inspectors().showLayers(view->canvas());
     EXPECT_EQ(layersWindow(view ? &view->canvas() : nullptr), nullptr);
