@@ -82,7 +82,10 @@ class OutputPreferences;
 class CaptureResultEditingView;
 
 // The one object through which every window, menu and service reaches shared state. Created by the
-// entry, it lives for the whole run. Each section below is implemented in AppController_<Section>.cpp.
+// entry, it lives for the whole run. Its state lives in the coordinators it owns (documents, tasks,
+// sessions, drafts, pins, inspectors, result panel, saved-image notices, style presets), reached through
+// their accessors; a subsystem still to come registers with the registries rather than adding a branch
+// here. Each remaining section is implemented in AppController_<Section>.cpp.
 class AppController : public QObject {
     Q_OBJECT
 public:
