@@ -1,3 +1,5 @@
+#include "Shell/SavedImageNotices.h"
+
 #include "Capture/CaptureFlow.h"
 #include "Document/ImageDocument.h"
 #include "FileManagerReveal.h"
@@ -20,7 +22,7 @@
 namespace zavo {
 
 // The task put away while the user works in another application with a file it saved.
-struct AppController::SavedImageExternalTaskContext {
+struct SavedImageNotices::SavedImageExternalTaskContext {
     QPointer<QWidget> window;
     QPointer<QWidget> content;
     // Present when this hand-off suspended the desktop session: (suspension epoch, insertion epoch).
@@ -37,6 +39,11 @@ QWidget* taskWindowContent(QWidget* window) {
     return nullptr;
 }
 
+SavedImageNotices::SavedImageNotices(AppController& app, ToastPresenter& toasts)
+    : QObject(nullptr), app_(app), toasts_(toasts) {}
+
+SavedImageNotices::~SavedImageNotices() = default;
+
 namespace {
 
 constexpr int noticeMilliseconds = 4000;
@@ -47,11 +54,12 @@ bool modalUp() {
 
 } // namespace
 
-void AppController::showImageSaved(const QString& path, QScreen* screen,
-                                   std::shared_ptr<OutputDestination> holding, QWidget* sourceWindow,
-                                   QWidget* expectedContent, std::optional<QUuid> expectedDesktopSession) {
-    if (!screen && captureFlow_ && captureFlow_->selectionPanel())
-        screen = captureFlow_->selectionPanel()->screen();
+void SavedImageNotices::showImageSaved(const QString& path, QScreen* screen,
+                                       std::shared_ptr<OutputDestination> holding, QWidget* sourceWindow,
+                                       QWidget* expectedContent,
+                                       std::optional<QUuid> expectedDesktopSession) {
+    if (!screen && app_.captureFlow().selectionPanel())
+        screen = app_.captureFlow().selectionPanel()->screen();
     if (!screen && QApplication::activeWindow())
         screen = QApplication::activeWindow()->screen();
     if (!screen)
@@ -65,7 +73,7 @@ void AppController::showImageSaved(const QString& path, QScreen* screen,
         widget->deleteLater();
     });
     QPointer<QWidget> weakPanel(panel.get());
-    QPointer<AppController> self(this);
+    QPointer<SavedImageNotices> self(this);
     QPointer<QWidget> source(sourceWindow);
     QPointer<QWidget> content(expectedContent ? expectedContent : taskWindowContent(sourceWindow));
 
@@ -74,7 +82,7 @@ void AppController::showImageSaved(const QString& path, QScreen* screen,
             return;
         weakPanel->hide();
         if (self)
-            self->toasts_->vacate(weakPanel);
+            self->toasts_.vacate(weakPanel);
     };
     // Opening or revealing, then handing the task over; `holding` keeps the folder and name until the
     // notice goes.
@@ -122,14 +130,14 @@ void AppController::showImageSaved(const QString& path, QScreen* screen,
         path, [] { return false; }, nullptr,
         [perform](SavedImageNoticeView::Completion completion) { perform(false, std::move(completion)); },
         [perform](SavedImageNoticeView::Completion completion) { perform(true, std::move(completion)); },
-        close, localizer_, panel.get());
+        close, &app_.localizer(), panel.get());
     panel->setGeometry(frame);
     view->setGeometry(0, 0, frame.width(), frame.height());
-    toasts_->occupy(panel);
+    toasts_.occupy(panel);
 
     QPointer<SavedImageNoticeView> weakView(view);
     ProductNativeModalPresentation::deferUntilFinished([self, weakPanel, weakView, close] {
-        if (!self || !weakPanel || self->toastPanel() != weakPanel)
+        if (!self || !weakPanel || self->app_.toastPanel() != weakPanel)
             return;
         weakPanel->show();
         weakPanel->raise();
@@ -142,8 +150,8 @@ void AppController::showImageSaved(const QString& path, QScreen* screen,
     });
 }
 
-bool AppController::handoffSavedImageToExternalApp(QWidget* sourceWindow, QWidget* expectedContent,
-                                                   std::optional<QUuid> expectedDesktopSession) {
+bool SavedImageNotices::handoffSavedImageToExternalApp(QWidget* sourceWindow, QWidget* expectedContent,
+                                                       std::optional<QUuid> expectedDesktopSession) {
     if (modalUp())
         return false;
     if (!sourceWindow)
@@ -152,16 +160,16 @@ bool AppController::handoffSavedImageToExternalApp(QWidget* sourceWindow, QWidge
     if (expectedDesktopSession || !expectedContent || taskWindowContent(sourceWindow) != expectedContent)
         return false;
     // A region task steps aside for the other program and comes back when the user returns.
-    if (RegionCaptureOverlay* overlay = captureFlow_ ? captureFlow_->selectionPanel() : nullptr;
+    if (RegionCaptureOverlay* overlay = app_.captureFlow().selectionPanel();
         overlay && sourceWindow == overlay)
-        return captureFlow_->pauseForExternalApplication(*overlay);
-    bool taskWindow = sourceWindow == home();
-    for (ImageDocument* document : imageDocuments_)
+        return app_.captureFlow().pauseForExternalApplication(*overlay);
+    bool taskWindow = sourceWindow == app_.home();
+    for (ImageDocument* document : app_.imageDocuments())
         taskWindow = taskWindow || document->window() == sourceWindow;
     // A window that is no task of ours is left alone.
     if (!taskWindow)
         return true;
-    if (!finishWorkflowInputs())
+    if (!app_.finishWorkflowInputs())
         return false;
     auto context = std::make_shared<SavedImageExternalTaskContext>();
     context->window = sourceWindow;
@@ -169,21 +177,21 @@ bool AppController::handoffSavedImageToExternalApp(QWidget* sourceWindow, QWidge
     context->desktopSourceSession = expectedDesktopSession;
     savedImageExternalTask_ = std::move(context);
     sourceWindow->hide();
-    workspace_->statusItem().setupStatus();
+    app_.workspace().statusItem().setupStatus();
 
     // Coming back to the program brings the task back (applicationDidBecomeActive), unless a window of
     // ours already shows.
     return true;
 }
 
-bool AppController::rollbackSavedImageExternalAppHandoff(QWidget* sourceWindow, QWidget* expectedContent,
-                                                         std::optional<QUuid> expectedDesktopSession) {
+bool SavedImageNotices::rollbackSavedImageExternalAppHandoff(QWidget* sourceWindow, QWidget* expectedContent,
+                                                             std::optional<QUuid> expectedDesktopSession) {
     if (!sourceWindow || expectedDesktopSession || !expectedContent ||
         taskWindowContent(sourceWindow) != expectedContent)
         return false;
-    if (RegionCaptureOverlay* overlay = captureFlow_ ? captureFlow_->selectionPanel() : nullptr;
+    if (RegionCaptureOverlay* overlay = app_.captureFlow().selectionPanel();
         overlay && sourceWindow == overlay)
-        return overlay->isPaused() && captureFlow_->resume(*overlay);
+        return overlay->isPaused() && app_.captureFlow().resume(*overlay);
     const auto& context = savedImageExternalTask_;
     if (!context || !context->window || context->window != sourceWindow)
         return false;
@@ -192,7 +200,7 @@ bool AppController::rollbackSavedImageExternalAppHandoff(QWidget* sourceWindow, 
     return resumeSavedImageTask();
 }
 
-bool AppController::resumeSavedImageTask() {
+bool SavedImageNotices::resumeSavedImageTask() {
     if (modalUp())
         return false;
     const auto context = savedImageExternalTask_;
@@ -201,8 +209,8 @@ bool AppController::resumeSavedImageTask() {
         return false;
     }
     QWidget* window = context->window;
-    bool taskWindow = window == home();
-    for (ImageDocument* document : imageDocuments_)
+    bool taskWindow = window == app_.home();
+    for (ImageDocument* document : app_.imageDocuments())
         taskWindow = taskWindow || document->window() == window;
     // Stale: the window shows other content now, or is no task window any more.
     if (!context->content || taskWindowContent(window) != context->content || context->desktopSourceSession ||
@@ -211,17 +219,17 @@ bool AppController::resumeSavedImageTask() {
         return false;
     }
     // Another capture is under way: the task waits for a later return.
-    if (captureFlow_ && captureFlow_->selectionPanel() && captureFlow_->selectionPanel()->isVisible())
+    if (app_.captureFlow().selectionPanel() && app_.captureFlow().selectionPanel()->isVisible())
         return false;
-    if (!canSwitchWorkspace())
+    if (!app_.canSwitchWorkspace())
         return false;
     savedImageExternalTask_.reset();
-    if (home() && home() != window)
-        home()->hide();
+    if (app_.home() && app_.home() != window)
+        app_.home()->hide();
     window->show();
     window->raise();
     window->activateWindow();
-    workspace_->statusItem().setupStatus();
+    app_.workspace().statusItem().setupStatus();
     return true;
 }
 

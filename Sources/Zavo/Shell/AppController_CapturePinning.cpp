@@ -9,11 +9,12 @@
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/DesktopPins.h"
 
 namespace zavo {
 
 CaptureFlowHost::PinStep AppCaptureHost::beginPin() {
-    const std::optional<DesktopInsertionTarget> target = app_.captureDesktopInsertionTarget();
+    const std::optional<DesktopInsertionTarget> target = app_.pins().captureDesktopInsertionTarget();
     if (!target)
         return {};
     QPointer<AppController> app(&app_);
@@ -64,12 +65,12 @@ CaptureFlowHost::PinStep AppCaptureHost::beginPin() {
                 if (!app || (stillValid && !stillValid()))
                     return end(false);
                 const PreparedPin& pin = prepared.get();
-                app->pinEncodedImage(pin.png, pin.width, pin.height, target, token, captureID,
-                                     [end, report](bool pinned, std::exception_ptr error) {
-                                         if (error)
-                                             report(error);
-                                         end(pinned && !error);
-                                     });
+                app->pins().pinEncodedImage(pin.png, pin.width, pin.height, target, token, captureID,
+                                            [end, report](bool pinned, std::exception_ptr error) {
+                                                if (error)
+                                                    report(error);
+                                                end(pinned && !error);
+                                            });
             });
     };
 }

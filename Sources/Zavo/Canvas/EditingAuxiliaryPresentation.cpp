@@ -1,4 +1,4 @@
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 
 #include "Canvas/CanvasView.h"
 #include "Kit/ProductNativeModalPresentation.h"

@@ -1,3 +1,5 @@
+#include "Shell/StylePresetManagers.h"
+
 #include "Editing/StylePreferencesStore.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Presets/StylePresetsWindow.h"
@@ -10,22 +12,22 @@
 
 namespace zavo {
 
-std::map<QString, InkStyle> AppController::loadPresets() {
+std::map<QString, InkStyle> StylePresetManagers::loadPresets() {
     try {
-        return StylePreferencesStore(*defaults_, StylePreferencesStore::Kind::stylePresets).load();
+        return StylePreferencesStore(app_.defaults(), StylePreferencesStore::Kind::stylePresets).load();
     } catch (const std::exception&) {
-        toast(QStringLiteral("Unable to complete"));
+        app_.toast(QStringLiteral("Unable to complete"));
         return {};
     }
 }
 
-StylePresetsWindow* AppController::showStylePresets(QWidget* sourceWindow) {
-    QWidget* source = sourceWindow ? sourceWindow : static_cast<QWidget*>(home());
+StylePresetsWindow* StylePresetManagers::showStylePresets(QWidget* sourceWindow) {
+    QWidget* source = sourceWindow ? sourceWindow : static_cast<QWidget*>(app_.home());
     const QString identifier =
         StylePresetsWindow::identifierPrefix +
         (source ? QString::number(quintptr(source), 16) : QStringLiteral("standalone"));
     auto present = [this, source](StylePresetsWindow* window) {
-        return presentTaskAuxiliary(window, nullptr, source, false);
+        return app_.presentTaskAuxiliary(window, nullptr, source, false);
     };
     // One manager per source window: a second request brings the same one back, as it was.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -36,7 +38,7 @@ StylePresetsWindow* AppController::showStylePresets(QWidget* sourceWindow) {
         }
     }
     StylePresetsWindow::Services services;
-    const QPointer<AppController> self(this);
+    const QPointer<AppController> self(&app_);
     services.toast = [self](const QString& key) {
         if (self)
             self->toast(key);
@@ -47,16 +49,16 @@ StylePresetsWindow* AppController::showStylePresets(QWidget* sourceWindow) {
     };
     StylePresetsWindow* window = nullptr;
     try {
-        window = new StylePresetsWindow(*defaults_, services);
+        window = new StylePresetsWindow(app_.defaults(), services);
     } catch (...) {
-        error(std::current_exception());
+        app_.error(std::current_exception());
         return nullptr;
     }
     window->setObjectName(identifier);
     // Kept when closed and ended with the program or with its source window.
-    connect(this, &QObject::destroyed, window, &QObject::deleteLater);
+    QObject::connect(&app_, &QObject::destroyed, window, &QObject::deleteLater);
     if (source)
-        connect(source, &QObject::destroyed, window, &QObject::deleteLater);
+        QObject::connect(source, &QObject::destroyed, window, &QObject::deleteLater);
     if (!present(window)) {
         window->close();
         return window;

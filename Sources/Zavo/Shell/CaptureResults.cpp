@@ -1,16 +1,25 @@
 // The floating result panel of a finished capture: shown, replaced and dismissed.
+#include "Shell/CaptureResults.h"
+
 #include "Capture/CaptureResultLayout.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Shell/AppController.h"
+#include "Shell/DraftsAndHistory.h"
 #include "WindowLevel.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 namespace zavo {
 
-void AppController::presentResult(const CaptureResult& result) {
+CaptureResults::CaptureResults(AppController& app, CaptureResultHost& host)
+    : QObject(nullptr), app_(app), host_(host) {}
+
+CaptureResults::~CaptureResults() = default;
+
+void CaptureResults::presentResult(const CaptureResult& result) {
     if (resultPanel_)
         dismissResult(resultPanel_);
     captureResult_ = std::make_shared<const CaptureResult>(result);
@@ -24,13 +33,13 @@ void AppController::presentResult(const CaptureResult& result) {
     const Size size = CaptureResultLayout::panelSize(visible);
     auto* panel = new CaptureResultPanel();
     panel->resize(static_cast<int>(size.width), static_cast<int>(size.height));
-    QPointer<AppController> self(this);
+    QPointer<CaptureResults> self(this);
     QPointer<CaptureResultPanel> weakPanel(panel);
     panel->onCloseRequested = [self, weakPanel] {
         if (self && weakPanel)
             self->dismissResult(weakPanel);
     };
-    auto* view = new CaptureResultEditingView(*this, *panel, result);
+    auto* view = new CaptureResultEditingView(host_, *panel, result);
     view->setGeometry(panel->rect());
     if (visible) {
         const Point origin = CaptureResultLayout::panelOrigin(*visible, size);
@@ -42,18 +51,18 @@ void AppController::presentResult(const CaptureResult& result) {
     panel->show();
     panel->raise();
     view->fitZoom();
-    recordHistory(result.image);
+    app_.drafts().recordHistory(result.image);
 }
 
-CaptureResultEditingView* AppController::resultView() const {
+CaptureResultEditingView* CaptureResults::resultView() const {
     const auto* panel = qobject_cast<const CaptureResultPanel*>(resultPanel_.data());
     return panel ? panel->content() : nullptr;
 }
 
-void AppController::dismissResult(QWidget* panel) {
+void CaptureResults::dismissResult(QWidget* panel) {
     if (panel) {
         if (panel == resultPanel_)
-            if (WorkspaceWindow* window = home())
+            if (WorkspaceWindow* window = app_.home())
                 window->hide();
         if (auto* resultPanel = qobject_cast<CaptureResultPanel*>(panel)) {
             if (CaptureResultEditingView* view = resultPanel->content()) {

@@ -1,6 +1,8 @@
-#include "Presets/StylePanelPresets.h"
+#include "Properties/StylePanelPresets.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/PropertyCanvasAccess.h"
+#include "Canvas/PropertyValueText.h"
 #include "Document/InkColorHex.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
@@ -9,9 +11,7 @@
 #include "Kit/KitServices.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Kit/ProductPage.h"
-#include "Properties/PropertyCanvasAccess.h"
 #include "Properties/PropertyControls.h"
-#include "Properties/PropertyValueText.h"
 #include "Properties/StylePanel.h"
 
 #include <QApplication>

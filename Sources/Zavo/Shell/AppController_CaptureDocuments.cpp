@@ -1,7 +1,9 @@
 // Opening a capture task in an image document: the image, its annotations and its undo history.
 #include "Canvas/CanvasView.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
+#include "Foundation/ProgramNames.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
@@ -22,9 +24,13 @@ ImageDocument* AppController::openCaptureDocument(const QImage& image, const Sce
     loaded.image = image;
     loaded.scene = scene;
     loaded.name = localizer_->string(QStringLiteral("Screenshot"));
-    std::shared_ptr<OpenDocument> opened = makeImageDocument(std::move(loaded));
-    ImageDocument* document = imageDocuments_.last();
-    if (history) {
+    ImageDocument* document = nullptr;
+    DocumentRegistry::Opening how;
+    how.imageWindow = true;
+    how.made = [&](OpenDocument& opened) {
+        document = DocumentRegistry::imageDocument(opened);
+        if (!history)
+            return;
         // The task's undo steps go along; a history that cannot be taken over leaves the document
         // with the image and scene alone, and says why.
         try {
@@ -33,18 +39,16 @@ ImageDocument* AppController::openCaptureDocument(const QImage& image, const Sce
         } catch (...) {
             error(std::current_exception());
         }
-    }
-    documents_.push_back(opened);
-    setupMenu();
-    center_->post(workspaceDocumentsDidChange, this);
-    // The standalone import window gives way to the document.
-    if (workspace_)
-        if (QWidget* importWindow = workspace_->emptyImageWindow())
-            importWindow->hide();
-    document->model().selectTool(tool);
-    document->rebuildUI();
-    opened->show();
-    scheduleDraftSave();
+    };
+    how.listed = [&](OpenDocument&) {
+        // The standalone import window gives way to the document.
+        if (workspace_)
+            if (QWidget* importWindow = workspace_->emptyImageWindow())
+                importWindow->hide();
+        document->model().selectTool(tool);
+        document->rebuildUI();
+    };
+    documentRegistry_->open(std::move(loaded), how);
     return document;
 }
 

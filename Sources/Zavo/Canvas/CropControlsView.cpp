@@ -1,13 +1,13 @@
-#include "Properties/CropControlsView.h"
+#include "Canvas/CropControlsView.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/PropertyCanvasAccess.h"
+#include "Canvas/PropertyValueText.h"
 #include "Capture/CaptureAspectGeometry.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "NotificationCenter.h"
-#include "Properties/PropertyCanvasAccess.h"
-#include "Properties/PropertyValueText.h"
 
 #include <QEvent>
 #include <QFontDatabase>

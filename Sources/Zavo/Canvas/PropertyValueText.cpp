@@ -1,4 +1,4 @@
-#include "Properties/PropertyValueText.h"
+#include "Canvas/PropertyValueText.h"
 
 #include <QLocale>
 #include <charconv>

@@ -5,6 +5,7 @@
 #include "Output/OutputPreferences.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/SavedImageNotices.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ CaptureSaver& AppController::captureSaver() {
                                     std::shared_ptr<OutputDestination> holding, QWidget* window,
                                     QWidget* content) {
             if (self)
-                self->showImageSaved(path, screen, std::move(holding), window, content);
+                self->savedImages().showImageSaved(path, screen, std::move(holding), window, content);
         };
         captureSaver_ = new CaptureSaver(std::move(services), this);
     }

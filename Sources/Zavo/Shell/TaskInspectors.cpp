@@ -1,3 +1,5 @@
+#include "Shell/TaskInspectors.h"
+
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
@@ -15,29 +17,33 @@
 
 namespace zavo {
 
-ImageInspectorController& AppController::inspector() {
+TaskInspectors::TaskInspectors(AppController& app) : QObject(nullptr), app_(app) {}
+
+TaskInspectors::~TaskInspectors() = default;
+
+ImageInspectorController& TaskInspectors::inspector() {
     if (!inspector_)
-        inspector_ = new ImageInspectorController(*center_, this);
+        inspector_ = new ImageInspectorController(app_.notifications(), &app_);
     return *inspector_;
 }
 
-CanvasView* AppController::inspectorCanvas() const {
-    ImageDocument* document = activeDocument();
-    if (document && imageDocuments_.contains(document) && document->isOpen())
+CanvasView* TaskInspectors::inspectorCanvas() const {
+    ImageDocument* document = app_.activeDocument();
+    if (document && app_.imageDocuments().contains(document) && document->isOpen())
         return &document->canvas();
     return nullptr;
 }
 
-void AppController::inspectCurrentCanvasPixels() {
+void TaskInspectors::inspectCurrentCanvasPixels() {
     CanvasView* canvas = inspectorCanvas();
     // Nothing to inspect is a different story from input that cannot be finished: say which it is.
     if (!canvas) {
-        toast(QStringLiteral("No image open"));
+        app_.toast(QStringLiteral("No image open"));
         return;
     }
     // A field still being typed in is committed first; one that refuses to let go stops the command.
     if (!canvas->finishPropertyFieldEditing() || !canvas->finishText()) {
-        toast(QStringLiteral("Finish composing text first"));
+        app_.toast(QStringLiteral("Finish composing text first"));
         return;
     }
     const QPointer<CanvasView> weakCanvas(canvas);
@@ -45,19 +51,19 @@ void AppController::inspectCurrentCanvasPixels() {
     const Scene scene = canvas->model().scene();
     const Size size = canvas->logicalSize();
     const QUuid revision = canvas->currentRevision();
-    const QPointer<ImageDocument> document(documentOf(*canvas));
+    const QPointer<ImageDocument> document(app_.documentOf(*canvas));
     const std::shared_ptr<OperationProgress> operation =
-        operations().beginOperation(QStringLiteral("Preparing image…"), QString());
+        app_.operations().beginOperation(QStringLiteral("Preparing image…"), QString());
     const std::shared_ptr<OperationCancellation> cancellation = operation->cancellation();
-    const QPointer<AppController> self(this);
+    const QPointer<TaskInspectors> self(this);
 
     const auto report = [self, weakCanvas](const std::exception_ptr& failure) {
         if (isCancellation(failure) || !self || !weakCanvas || self->inspectorCanvas() != weakCanvas)
             return;
-        self->error(failure);
+        self->app_.error(failure);
     };
     ImageWorkQueue::shared().perform<QImage>(
-        cancellation, [base, scene, size] { return inspectionComposite(base, scene, size); }, this,
+        cancellation, [base, scene, size] { return inspectionComposite(base, scene, size); }, &app_,
         [self, weakCanvas, revision, document, operation, cancellation, report](AsyncResult<QImage> result) {
             OperationScope scope(operation);
             if (!result.hasValue()) {
@@ -69,7 +75,7 @@ void AppController::inspectCurrentCanvasPixels() {
             if (!self || !canvas || canvas->currentRevision() != revision || canvas->selectionMode() ||
                 canvas->textSession() || canvas->draft() || canvas->dragScene() ||
                 canvas->hasMarkedFieldText() || canvas->hasPendingPropertyField() || !document ||
-                !document->isOpen() || self->documentOf(*canvas) != document)
+                !document->isOpen() || self->app_.documentOf(*canvas) != document)
                 return;
             try {
                 cancellation->commit(
@@ -80,9 +86,9 @@ void AppController::inspectCurrentCanvasPixels() {
         });
 }
 
-void AppController::showLayers(CanvasView& canvas) {
+void TaskInspectors::showLayers(CanvasView& canvas) {
     // Every live task has its layers: a document's, a capture panel's, the long screenshot's, a display's.
-    if (!isTaskCanvasCurrent(canvas))
+    if (!app_.isTaskCanvasCurrent(canvas))
         return;
     // A window opened before is only brought forward; a new one starts from committed text, with no
     // composition open and no gesture under way.
@@ -91,39 +97,39 @@ void AppController::showLayers(CanvasView& canvas) {
             return;
         canvas.cancelGesture();
     }
-    const QPointer<AppController> self(this);
+    const QPointer<TaskInspectors> self(this);
     LayerInspectorHost host;
     host.toast = [self](const QString& message) {
         if (self)
-            self->toast(message);
+            self->app_.toast(message);
     };
     host.isTaskCanvasCurrent = [self](CanvasView& candidate) {
-        return self && self->isTaskCanvasCurrent(candidate);
+        return self && self->app_.isTaskCanvasCurrent(candidate);
     };
     const QPointer<CanvasView> task(&canvas);
     host.present = [self, task](QWidget* window) {
-        return self && task && self->presentTaskAuxiliary(window, task, nullptr, true);
+        return self && task && self->app_.presentTaskAuxiliary(window, task, nullptr, true);
     };
-    showLayersWindow(canvas, taskSourceWindow(canvas), host, *center_);
+    showLayersWindow(canvas, app_.taskSourceWindow(canvas), host, app_.notifications());
 }
 
 void AppCaptureHost::showRegionLayers(RegionCaptureOverlay& overlay) {
-    app_.showLayers(overlay.canvas());
+    app_.inspectors().showLayers(overlay.canvas());
 }
 
 void AppCaptureHost::showRegionInspector(RegionCaptureOverlay& overlay, const QImage& image) {
-    app_.inspector().show(image, &overlay.canvas(), overlay.window());
+    app_.inspectors().inspector().show(image, &overlay.canvas(), overlay.window());
 }
 
-void AppController::installInspectorCommands() {
-    const QPointer<AppController> self(this);
-    commandHandlers[QStringLiteral("layers")] = [self] {
+void TaskInspectors::installCommands() {
+    const QPointer<TaskInspectors> self(this);
+    app_.commandHandlers[QStringLiteral("layers")] = [self] {
         if (!self)
             return;
-        if (auto* canvas = qobject_cast<CanvasView*>(self->currentCanvas()))
+        if (auto* canvas = qobject_cast<CanvasView*>(self->app_.currentCanvas()))
             self->showLayers(*canvas);
     };
-    commandHandlers[QStringLiteral("pixel-inspector")] = [self] {
+    app_.commandHandlers[QStringLiteral("pixel-inspector")] = [self] {
         if (self)
             self->inspectCurrentCanvasPixels();
     };

@@ -1,4 +1,4 @@
-#include "Capture/LiveAspectRatioEditor.h"
+#include "Properties/LiveAspectRatioEditor.h"
 
 #include "Capture/CaptureRatioPreferences.h"
 #include "Kit/ActionButton.h"

@@ -1,7 +1,7 @@
-#include "Document/FieldCompositionWatch.h"
+#include "Canvas/FieldCompositionWatch.h"
 
 #include "Canvas/CanvasView.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 
 #include <QApplication>
 #include <QFocusEvent>

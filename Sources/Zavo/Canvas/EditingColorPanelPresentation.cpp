@@ -1,6 +1,6 @@
-#include "Document/EditingColorPanelPresentation.h"
+#include "Canvas/EditingColorPanelPresentation.h"
 
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Kit/ColorWell.h"
 #include "Kit/ProductNativeModalPresentation.h"
 

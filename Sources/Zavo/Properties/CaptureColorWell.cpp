@@ -1,9 +1,9 @@
-#include "Region/CaptureColorWell.h"
+#include "Properties/CaptureColorWell.h"
 
 #include "Canvas/CanvasView.h"
-#include "Document/EditingColorPanelPresentation.h"
+#include "Canvas/EditingColorPanelPresentation.h"
+#include "Foundation/ProgramNames.h"
 #include "NotificationCenter.h"
-#include "Region/RegionCaptureOverlay.h"
 
 #include <QEvent>
 
@@ -14,11 +14,11 @@ CaptureColorWell::CaptureColorWell(CanvasView* canvas, QWidget* parent)
     if (canvas) {
         center_ = &canvas->notificationCenter();
         const QPointer<CaptureColorWell> self(this);
-        endObservation_ = center_->addObserver(QString::fromLatin1(RegionCaptureOverlay::didEndNotification),
-                                               canvas, this, [self](const Notification&) {
-                                                   if (self)
-                                                       self->sourceClosed();
-                                               });
+        endObservation_ =
+            center_->addObserver(notices::regionCaptureDidEnd, canvas, this, [self](const Notification&) {
+                if (self)
+                    self->sourceClosed();
+            });
     }
     movedToWindow();
 }

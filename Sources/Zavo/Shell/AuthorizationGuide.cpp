@@ -1,4 +1,4 @@
-#include "Capture/AuthorizationGuide.h"
+#include "Shell/AuthorizationGuide.h"
 
 #include "Capture/CaptureService.h"
 #include "Kit/ActionButton.h"

@@ -1,9 +1,11 @@
-#include "Capture/CaptureFlow.h"
+#include "Shell/DesktopPins.h"
+
 #include "Canvas/CanvasView.h"
+#include "Canvas/PropertyCanvasAccess.h"
+#include "Capture/CaptureFlow.h"
 #include "Document/ImageDocument.h"
 #include "Pinning/DesktopPinning.h"
 #include "Pinning/PinnedImageDesktop.h"
-#include "Properties/PropertyCanvasAccess.h"
 #include "Shell/AppController.h"
 
 #include <QApplication>
@@ -20,26 +22,30 @@ std::optional<std::int64_t> mainWindowNumber() {
 
 } // namespace
 
-DesktopPinningSession& AppController::pinningDesktop() {
+DesktopPins::DesktopPins(AppController& app) : QObject(nullptr), app_(app) {}
+
+DesktopPins::~DesktopPins() = default;
+
+DesktopPinningSession& DesktopPins::pinningDesktop() {
     if (!pinningDesktop_)
         pinningDesktop_ = std::make_shared<PinnedImageDesktop>();
     return *pinningDesktop_;
 }
 
-void AppController::setPinningDesktop(std::shared_ptr<DesktopPinningSession> desktop) {
+void DesktopPins::setPinningDesktop(std::shared_ptr<DesktopPinningSession> desktop) {
     pinningDesktop_ = std::move(desktop);
 }
 
-std::optional<DesktopInsertionTarget> AppController::captureDesktopInsertionTarget() {
+std::optional<DesktopInsertionTarget> DesktopPins::captureDesktopInsertionTarget() {
     return DesktopInsertionTarget::capture(pinningDesktop(), mainWindowNumber());
 }
 
-bool AppController::isInsertionTargetCurrent(const DesktopInsertionTarget& target) const {
+bool DesktopPins::isInsertionTargetCurrent(const DesktopInsertionTarget& target) const {
     if (!pinningDesktop_)
         return false;
     // An open document holding unfinished input would lose it to the focus change of the insertion.
     bool documentsBusy = false;
-    for (const ImageDocument* document : imageDocuments_) {
+    for (const ImageDocument* document : app_.imageDocuments()) {
         const CanvasView& canvas = document->canvas();
         if (canvas.selectionMode() || propertyCanvas::hasTextEditor(&canvas) || canvas.gestureIsCurrent() ||
             canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField())
@@ -48,13 +54,13 @@ bool AppController::isInsertionTargetCurrent(const DesktopInsertionTarget& targe
     return target.isCurrent(*pinningDesktop_, mainWindowNumber(), documentsBusy);
 }
 
-void AppController::pinEncodedImage(QByteArray png, double width, double height,
-                                    const DesktopInsertionTarget& target,
-                                    std::shared_ptr<OperationCancellation> cancellation,
-                                    std::optional<QUuid> regionCaptureID,
-                                    std::function<void(bool, std::exception_ptr)> completion) {
+void DesktopPins::pinEncodedImage(QByteArray png, double width, double height,
+                                  const DesktopInsertionTarget& target,
+                                  std::shared_ptr<OperationCancellation> cancellation,
+                                  std::optional<QUuid> regionCaptureID,
+                                  std::function<void(bool, std::exception_ptr)> completion) {
     pinningDesktop();
-    const QPointer<AppController> self(this);
+    const QPointer<DesktopPins> self(this);
     desktopPinning::Hooks hooks;
     hooks.targetCurrent = [self, target] {
         return self && self->isInsertionTargetCurrent(target);
@@ -62,12 +68,12 @@ void AppController::pinEncodedImage(QByteArray png, double width, double height,
     if (regionCaptureID)
         // The pinning region capture is live while it is still the capture in flight with its overlay.
         hooks.regionCaptureCurrent = [self, id = *regionCaptureID] {
-            return self && self->captureFlow_ && self->captureFlow_->captureID() == id &&
-                   self->captureFlow_->selectionPanel();
+            return self && self->app_.captureFlow().captureID() == id &&
+                   self->app_.captureFlow().selectionPanel();
         };
     hooks.toast = [self](const QString& key) {
         if (self)
-            self->toast(key);
+            self->app_.toast(key);
     };
     hooks.afterValidation = [self] {
         if (self && self->pinValidated)

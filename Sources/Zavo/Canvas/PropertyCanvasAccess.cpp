@@ -1,4 +1,4 @@
-#include "Properties/PropertyCanvasAccess.h"
+#include "Canvas/PropertyCanvasAccess.h"
 
 #include "Canvas/CanvasView.h"
 #include "Editing/SceneModel.h"

@@ -1,13 +1,16 @@
+#include "Shell/DraftsAndHistory.h"
+
 #include "Foundation/CoreError.h"
+#include "Foundation/ProgramNames.h"
 #include "History/ActionHistoryArchive.h"
 #include "Kit/KitClock.h"
 #include "Rendering/SceneRenderer.h"
-#include "Shell/AppController.h"
 #include "Shell/AppPrivateStores.h"
 #include "Storage/PrivateStorageQueue.h"
 #include "UserDefaults.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(draftsLog, "zavo.drafts")
@@ -37,47 +40,55 @@ ProjectSnapshot documentSnapshot(const DraftDocumentContent& content) {
 
 } // namespace
 
-struct AppController::PendingDraft {
+DraftsAndHistory::DraftsAndHistory(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {}
+
+DraftsAndHistory::~DraftsAndHistory() {
+    if (draftTask_)
+        draftTask_->cancel();
+}
+
+struct DraftsAndHistory::PendingDraft {
     PrivateStorageQueue::Ticket ticket;
     DraftDocumentContent content;
 };
 
-PrivateStorageQueue& AppController::privateStore() const {
-    return AppPrivateStores::store(supportURL_, *defaults_);
+PrivateStorageQueue& DraftsAndHistory::privateStore() const {
+    return AppPrivateStores::store(services_.supportURL, *services_.defaults);
 }
 
-void AppController::setDraftDocuments(std::function<std::vector<DraftDocument>()> documents) {
+void DraftsAndHistory::setDraftDocuments(std::function<std::vector<DraftDocument>()> documents) {
     draftDocuments_ = std::move(documents);
 }
 
-std::vector<DraftDocument> AppController::draftDocuments() const {
+std::vector<DraftDocument> DraftsAndHistory::draftDocuments() const {
     return draftDocuments_ ? draftDocuments_() : std::vector<DraftDocument>{};
 }
 
-bool AppController::draftsAllowed() const {
-    return defaults_->boolForKey(QStringLiteral("enableDrafts")) &&
-           !defaults_->boolForKey(QStringLiteral("privacySession"));
+bool DraftsAndHistory::draftsAllowed() const {
+    return services_.defaults->boolForKey(preferenceKeys::enableDrafts) &&
+           !services_.defaults->boolForKey(preferenceKeys::privacySession);
 }
 
-void AppController::startNewDraftGeneration() {
+void DraftsAndHistory::startNewDraftGeneration() {
     if (draftTask_)
         draftTask_->cancel();
     draftGeneration_ = QUuid::createUuid();
 }
 
-void AppController::scheduleDraftSave() {
+void DraftsAndHistory::scheduleDraftSave() {
     startNewDraftGeneration();
     privateStore().invalidatePending(Kind::drafts);
-    if (!draftsAllowed() || quitting_)
+    if (!draftsAllowed() || (services_.quitting && services_.quitting()))
         return;
-    draftTask_ = clock_->schedule(
-        draftDelaySeconds, [self = QPointer<AppController>(this), generation = draftGeneration_] {
+    draftTask_ = services_.clock->schedule(
+        draftDelaySeconds, [self = QPointer<DraftsAndHistory>(this), generation = draftGeneration_] {
             if (self && self->draftGeneration_ == generation && self->draftsAllowed())
                 self->writeDrafts(generation);
         });
 }
 
-void AppController::writeDrafts(const QUuid& generation) {
+void DraftsAndHistory::writeDrafts(const QUuid& generation) {
     if (!draftsAllowed() || draftGeneration_ != generation)
         return;
     PrivateStorageQueue& store = privateStore();
@@ -98,8 +109,8 @@ void AppController::writeDrafts(const QUuid& generation) {
     writeNextDraft(generation, std::move(pending), 0);
 }
 
-void AppController::writeNextDraft(const QUuid& generation,
-                                   std::shared_ptr<std::vector<PendingDraft>> pending, std::size_t index) {
+void DraftsAndHistory::writeNextDraft(const QUuid& generation,
+                                      std::shared_ptr<std::vector<PendingDraft>> pending, std::size_t index) {
     // An outdated write stops before its next document, silently: the newer one replaces it.
     if (index >= pending->size() || draftGeneration_ != generation || !draftsAllowed())
         return;
@@ -115,17 +126,17 @@ void AppController::writeNextDraft(const QUuid& generation,
         });
 }
 
-void AppController::draftWriteFailed(const QUuid& generation, const std::exception_ptr& failure) {
+void DraftsAndHistory::draftWriteFailed(const QUuid& generation, const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
         qCWarning(draftsLog) << "draft write failed:" << error.what();
     }
     if (draftsAllowed() && draftGeneration_ == generation)
-        toast(QStringLiteral("Draft recovery could not be updated. Save your project manually."));
+        services_.toast(QStringLiteral("Draft recovery could not be updated. Save your project manually."));
 }
 
-bool AppController::saveDraftsSynchronously() {
+bool DraftsAndHistory::saveDraftsSynchronously() {
     startNewDraftGeneration();
     PrivateStorageQueue& store = privateStore();
     store.invalidatePending(Kind::drafts);
@@ -135,7 +146,7 @@ bool AppController::saveDraftsSynchronously() {
         if (!document.eligible)
             continue;
         if (document.historyRestorationError) {
-            error(document.historyRestorationError);
+            services_.error(document.historyRestorationError);
             return false;
         }
         try {
@@ -147,39 +158,39 @@ bool AppController::saveDraftsSynchronously() {
             if (!store.writeProjectSynchronously(*ticket, [content] { return documentSnapshot(content); }))
                 return false;
         } catch (...) {
-            error(std::current_exception());
+            services_.error(std::current_exception());
             return false;
         }
     }
     return true;
 }
 
-void AppController::removeDraft(const QUuid& id, bool permanently) {
+void DraftsAndHistory::removeDraft(const QUuid& id, bool permanently) {
     privateStore().removeDraft(draftKey(id), permanently, this,
                                [this](const AsyncResult<PrivateStorageQueue::Done>& result) {
                                    if (result.error())
-                                       error(result.error());
+                                       services_.error(result.error());
                                });
 }
 
-void AppController::recordHistory(const QImage& image) {
+void DraftsAndHistory::recordHistory(const QImage& image) {
     PrivateStorageQueue& store = privateStore();
     const auto ticket = store.ticket(Kind::history, draftKey(QUuid::createUuid()));
     if (!ticket)
         return;
-    const std::int64_t megabytes =
-        std::clamp<std::int64_t>(defaults_->integerForKey(QStringLiteral("historyLimitMB")), 10, 10000);
+    const std::int64_t megabytes = std::clamp<std::int64_t>(
+        services_.defaults->integerForKey(QStringLiteral("historyLimitMB")), 10, 10000);
     const std::int64_t days =
-        std::clamp<std::int64_t>(defaults_->integerForKey(QStringLiteral("historyDays")), 1, 3650);
+        std::clamp<std::int64_t>(services_.defaults->integerForKey(QStringLiteral("historyDays")), 1, 3650);
     store.writeHistory(
         *ticket, megabytes * 1'048'576, days, [image] { return SceneRenderer::encode(image); }, this,
         [this](const AsyncResult<bool>& result) {
             if (result.error())
-                toast(QStringLiteral("Screenshot history could not be saved"));
+                services_.toast(QStringLiteral("Screenshot history could not be saved"));
         });
 }
 
-bool AppController::finishInputsBeforeClearing() {
+bool DraftsAndHistory::finishInputsBeforeClearing() {
     // The desktop session and the region overlay finish their text here once they hold any.
     for (const DraftDocument& document : draftDocuments())
         if (document.finishText && !document.finishText())
@@ -187,7 +198,7 @@ bool AppController::finishInputsBeforeClearing() {
     return true;
 }
 
-void AppController::clearPrivateFolder(bool drafts, std::function<void(bool)> completion) {
+void DraftsAndHistory::clearPrivateFolder(bool drafts, std::function<void(bool)> completion) {
     const auto finish = [completion](bool cleared) {
         if (completion)
             completion(cleared);
@@ -199,26 +210,26 @@ void AppController::clearPrivateFolder(bool drafts, std::function<void(bool)> co
     privateStore().clear(drafts ? Kind::drafts : Kind::history, this,
                          [this, drafts, finish](const AsyncResult<PrivateStorageQueue::Done>& result) {
                              if (result.error()) {
-                                 error(result.error());
+                                 services_.error(result.error());
                                  return finish(false);
                              }
-                             toast(drafts ? QStringLiteral("Drafts cleared")
-                                          : QStringLiteral("History cleared"));
+                             services_.toast(drafts ? QStringLiteral("Drafts cleared")
+                                                    : QStringLiteral("History cleared"));
                              finish(true);
                          });
 }
 
-void AppController::clearHistory(std::function<void(bool)> completion) {
+void DraftsAndHistory::clearHistory(std::function<void(bool)> completion) {
     clearPrivateFolder(false, std::move(completion));
 }
 
-void AppController::clearDrafts(std::function<void(bool)> completion) {
+void DraftsAndHistory::clearDrafts(std::function<void(bool)> completion) {
     clearPrivateFolder(true, std::move(completion));
 }
 
-void AppController::deleteLibraryDrafts(QStringList keys,
-                                        const std::shared_ptr<OperationCancellation>& cancellation,
-                                        std::function<void(std::exception_ptr)> completion) {
+void DraftsAndHistory::deleteLibraryDrafts(QStringList keys,
+                                           const std::shared_ptr<OperationCancellation>& cancellation,
+                                           std::function<void(std::exception_ptr)> completion) {
     try {
         if (!finishInputsBeforeClearing())
             throw CoreError::invalidProject("finish the current text edit before deleting drafts");
@@ -235,9 +246,9 @@ void AppController::deleteLibraryDrafts(QStringList keys,
                            std::move(completion));
 }
 
-void AppController::deleteNextLibraryDraft(std::shared_ptr<QStringList> keys, qsizetype index,
-                                           std::shared_ptr<QStringList> failures,
-                                           std::function<void(std::exception_ptr)> completion) {
+void DraftsAndHistory::deleteNextLibraryDraft(std::shared_ptr<QStringList> keys, qsizetype index,
+                                              std::shared_ptr<QStringList> failures,
+                                              std::function<void(std::exception_ptr)> completion) {
     if (index >= keys->size()) {
         if (failures->isEmpty())
             return completion(nullptr);
@@ -249,7 +260,7 @@ void AppController::deleteNextLibraryDraft(std::shared_ptr<QStringList> keys, qs
         key.toStdString(), false, this,
         [this, keys, index, failures, completion, key](const AsyncResult<PrivateStorageQueue::Done>& result) {
             if (result.error())
-                failures->append(key + QStringLiteral(": ") + localizedError(result.error()));
+                failures->append(key + QStringLiteral(": ") + services_.localizedError(result.error()));
             deleteNextLibraryDraft(keys, index + 1, failures, completion);
         });
 }

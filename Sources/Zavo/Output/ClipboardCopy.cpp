@@ -1,4 +1,4 @@
-#include "Capture/ClipboardCopy.h"
+#include "Output/ClipboardCopy.h"
 
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
