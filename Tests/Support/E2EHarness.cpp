@@ -193,12 +193,13 @@ bool E2EHarness::startWindowManager(const Options& options) {
 bool E2EHarness::startCompositor(const Options& options) {
     // No user configuration, and the renderer that needs no GPU; fading, shadows and vsync are off by
     // default, so a window shows at its final opacity at once.
-    start(QStringLiteral("picom"), {QStringLiteral("--config"), QStringLiteral("/dev/null"),
-                                    QStringLiteral("--backend"), QStringLiteral("xrender")});
+    QProcess* picom =
+        start(QStringLiteral("picom"), {QStringLiteral("--config"), QStringLiteral("/dev/null"),
+                                        QStringLiteral("--backend"), QStringLiteral("xrender")});
     QDeadlineTimer deadline(options.startTimeoutMs);
     while (!compositorRunning()) {
-        if (deadline.hasExpired()) {
-            problem_ = QStringLiteral("picom did not start");
+        if (deadline.hasExpired() || picom->state() == QProcess::NotRunning) {
+            problem_ = QStringLiteral("picom did not start: ") + output(picom);
             return false;
         }
         QThread::msleep(pollIntervalMs);
