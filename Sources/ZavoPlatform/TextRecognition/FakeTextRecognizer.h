@@ -15,9 +15,9 @@ public:
     struct Pass {
         std::vector<TextObservation> observations;
         // Thrown instead of answering, when set.
-        std::exception_ptr error;
+        std::exception_ptr error{};
         // Runs inside the reading before it answers, with the reading's stop flag.
-        std::function<void(const std::atomic<bool>&)> during;
+        std::function<void(const std::atomic<bool>&)> during{};
     };
     struct Reading {
         QImage image;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,13 +13,16 @@
 namespace zavo::platform {
 
 std::optional<Rect> TextCandidate::boundingBox(Utf16Range range) const {
+    // Asked once per character and once per block: a search keeps a long line from costing its length
+    // squared.
+    auto character = std::partition_point(
+        characterBoxes.begin(), characterBoxes.end(),
+        [&range](const OCRGraphemeGeometry& entry) { return entry.utf16Range.end() <= range.location; });
     std::optional<Rect> united;
-    for (const OCRGraphemeGeometry& character : characterBoxes) {
-        if (!character.normalizedBounds || !character.normalizedBounds->isFinite())
+    for (; character != characterBoxes.end() && character->utf16Range.location < range.end(); ++character) {
+        if (!character->normalizedBounds || !character->normalizedBounds->isFinite())
             continue;
-        if (character.utf16Range.location >= range.end() || character.utf16Range.end() <= range.location)
-            continue;
-        const Rect box = character.normalizedBounds->standardized();
+        const Rect box = character->normalizedBounds->standardized();
         united = united ? united->united(box) : box;
     }
     return united;

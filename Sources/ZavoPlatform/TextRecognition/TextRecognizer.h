@@ -18,7 +18,8 @@ struct TextCandidate {
     QString string;
     // 0...1.
     float confidence = 0;
-    // The boxes of the string's characters (grapheme clusters), normalised like the line's box.
+    // The boxes of the string's characters (grapheme clusters) in string order, normalised like the
+    // line's box.
     std::vector<OCRGraphemeGeometry> characterBoxes;
 
     // The union of the boxes of the characters that `range` touches; none when none of them has a
