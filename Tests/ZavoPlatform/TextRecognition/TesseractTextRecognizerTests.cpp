@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <dlfcn.h>
 #include <thread>
@@ -168,17 +169,27 @@ TEST(TesseractTextRecognizer, CancelMidPageEndsTheRunEarly) {
     recognise(test::renderedLines({QStringLiteral("warm")}, QStringLiteral("DejaVu Sans")),
               {QStringLiteral("en-US")});
 
+    // As the program runs it: one job of the image work queue, cancelled from the main thread.
     auto token = OperationCancellation::make();
-    std::chrono::steady_clock::time_point cancelledAt;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        cancelledAt = std::chrono::steady_clock::now();
-        token->cancel();
-    });
+    std::atomic<bool> ended = false;
+    std::chrono::steady_clock::time_point endedAt;
+    bool cancelled = false;
+    TextRecognitionRequest request;
     const auto startedAt = std::chrono::steady_clock::now();
-    EXPECT_THROW(recognise(page, {QStringLiteral("en-US")}, token), CancellationError);
-    const auto endedAt = std::chrono::steady_clock::now();
-    canceller.join();
+    ImageWorkQueue::shared().perform<OCRRecognitionResult>(
+        token, [&] { return LocalOCRBackend::recognizeBlocks(page, request, recognizer(), token); }, nullptr,
+        [&](AsyncResult<OCRRecognitionResult> result) {
+            endedAt = std::chrono::steady_clock::now();
+            cancelled = result.isCancelled();
+            ended = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(token->cancel()) << "the page was read before the cancel";
+    ASSERT_TRUE(test::spinUntil([&] { return ended.load(); }, 60000));
+    EXPECT_TRUE(cancelled);
+    // The queue lets go of the token just after the reply.
+    EXPECT_TRUE(test::spinUntil([&] { return token->observerCount() == 0; }));
     using std::chrono::milliseconds;
     std::printf(
         "[ figures  ] cancelled %lld ms into the page; the run ended %lld ms later\n",
