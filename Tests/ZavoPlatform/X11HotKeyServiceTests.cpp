@@ -112,8 +112,7 @@ public:
         return done;
     }
     void ungrab(xcb_keycode_t keycode, std::uint16_t mask) {
-        xcb_ungrab_key(connection_, keycode, root_, mask);
-        xcb_flush(connection_);
+        std::free(xcb_request_check(connection_, xcb_ungrab_key_checked(connection_, keycode, root_, mask)));
     }
 
 private:
