@@ -1,18 +1,11 @@
 #pragma once
 
+#include "TextBlocks/TextRecognitionRequest.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace zavo {
-
-// What one recognition run asks of the recogniser: the languages to read, in order of preference, or
-// every language it has when it should find out for itself.
-struct TextRecognitionRequest {
-    QStringList recognitionLanguages{QStringLiteral("en-US")};
-    bool automaticallyDetectsLanguage = false;
-
-    bool operator==(const TextRecognitionRequest&) const = default;
-};
 
 // The language setting of the text recognition window. The raw value is the pop-up item's tag and
 // what the window stores; a raw value outside 0...3 counts as automatic.

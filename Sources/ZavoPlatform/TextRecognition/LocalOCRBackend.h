@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Foundation/OperationCancellation.h"
-#include "TextBlocks/OCRLanguageChoice.h"
+#include "TextBlocks/TextRecognitionRequest.h"
 #include "TextBlocks/OCRTextBlock.h"
 #include "TextRecognition/TextRecognizer.h"
 

@@ -2,7 +2,7 @@
 
 #include "Foundation/OperationCancellation.h"
 #include "TextBlocks/OCRBlockGrouping.h"
-#include "TextBlocks/OCRLanguageChoice.h"
+#include "TextBlocks/TextRecognitionRequest.h"
 
 #include <QImage>
 #include <QStringList>
