@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Foundation/OperationCancellation.h"
-#include "TextBlocks/TextRecognitionRequest.h"
 #include "TextBlocks/OCRTextBlock.h"
+#include "TextBlocks/TextRecognitionRequest.h"
 #include "TextRecognition/TextRecognizer.h"
 
 #include <QImage>
