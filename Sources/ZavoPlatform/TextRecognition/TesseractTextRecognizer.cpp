@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <dlfcn.h>
+#include <map>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(textRecognitionLog, "zavo.text-recognition")
@@ -75,6 +76,25 @@ const Module& module() {
         loaded.failure = lastError;
     });
     return loaded;
+}
+
+// One engine, with its loaded languages, per data folder for the whole process. It is never destroyed:
+// the library's own dictionary cache is a static that may go before any static of ours, and an engine
+// outliving it would hand dictionaries back to a destroyed cache.
+tesseract::Engine& engineFor(const QString& folder) {
+    static auto* lock = new std::mutex();
+    static auto* engines = new std::map<QString, tesseract::Engine*>();
+    std::lock_guard guard(*lock);
+    tesseract::Engine*& engine = (*engines)[folder];
+    if (!engine) {
+        const Module& loaded = module();
+        if (!loaded.make)
+            throw TextRecognitionError::engineUnavailable(loaded.failure);
+        engine = loaded.make(QFile::encodeName(folder).constData());
+        if (!engine)
+            throw TextRecognitionError::engineUnavailable(QStringLiteral("out of memory"));
+    }
+    return *engine;
 }
 
 bool isHanSide(char32_t c) {
@@ -232,17 +252,7 @@ std::vector<TextObservation> TesseractTextRecognizer::recognize(const QImage& im
     if (pixels.isNull())
         throw TextRecognitionError::failed(QStringLiteral("out of memory"));
 
-    {
-        std::lock_guard guard(engineLock_);
-        if (!engine_) {
-            const Module& loaded = module();
-            if (!loaded.make)
-                throw TextRecognitionError::engineUnavailable(loaded.failure);
-            engine_.reset(loaded.make(QFile::encodeName(folder_).constData()));
-            if (!engine_)
-                throw TextRecognitionError::engineUnavailable(QStringLiteral("out of memory"));
-        }
-    }
+    tesseract::Engine& engine = engineFor(folder_);
     tesseract::PixelImage page;
     page.bits = pixels.constBits();
     page.width = pixels.width();
@@ -250,7 +260,7 @@ std::vector<TextObservation> TesseractTextRecognizer::recognize(const QImage& im
     page.bytesPerPixel = pixels.format() == QImage::Format_Grayscale8 ? 1 : 3;
     page.bytesPerLine = static_cast<int>(pixels.bytesPerLine());
     page.resolution = sourceResolution;
-    tesseract::Outcome outcome = engine_->recognize(page, names.join(QLatin1Char('+')).toStdString(), &stop);
+    tesseract::Outcome outcome = engine.recognize(page, names.join(QLatin1Char('+')).toStdString(), &stop);
     switch (outcome.status) {
     case tesseract::Outcome::Status::ok:
         break;

@@ -4,8 +4,6 @@
 #include "TextRecognition/TextRecognizer.h"
 
 #include <QString>
-#include <memory>
-#include <mutex>
 #include <optional>
 
 namespace zavo::platform {
@@ -38,8 +36,6 @@ public:
 
 private:
     QString folder_;
-    std::mutex engineLock_;
-    std::unique_ptr<tesseract::Engine> engine_;
 };
 
 } // namespace zavo::platform
