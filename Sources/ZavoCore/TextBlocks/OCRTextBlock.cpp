@@ -47,21 +47,19 @@ std::optional<char32_t> firstCharacter(const QString& text) {
     return firstScalar(text, 0);
 }
 
-// What lies between two blocks of one line in the text decides how they are joined.
+// What lies between two blocks of one line in the text decides how they are joined. Without white space
+// there (the blocks touch, or an unselected block of the same word lies between), the image decides.
 QString separatorBetween(const QString& between, const OCRTextBlock& previous, const OCRTextBlock& block) {
     bool space = false;
-    for (qsizetype i = 0; i < between.size(); ++i) {
-        const char32_t scalar = firstScalar(between, i);
+    for (const Utf16Range& character : graphemeClusters(between)) {
+        const char32_t scalar = firstScalar(between, character.location);
         if (isLineBreakCharacter(scalar))
             return QStringLiteral("\n");
         space = space || isWhitespaceCharacter(scalar);
-        if (scalar > 0xFFFF)
-            ++i;
     }
     if (space)
         return QStringLiteral(" ");
-    if (between.isEmpty() && latinWordBoundary(lastCharacter(previous.text)) &&
-        latinWordBoundary(firstCharacter(block.text)) &&
+    if (latinWordBoundary(lastCharacter(previous.text)) && latinWordBoundary(firstCharacter(block.text)) &&
         hasVisualGap(previous.normalizedBounds, block.normalizedBounds))
         return QStringLiteral(" ");
     return {};

@@ -129,6 +129,18 @@ TEST(OCRRecognitionResult, SelectedTextJoinsBlocksByWhatSeparatesThem) {
     EXPECT_EQ(sample.select({4, 5}), QStringLiteral("abcd"));
     sample.result.blocks[5].normalizedBounds.reset();
     EXPECT_EQ(sample.select({4, 5}), QStringLiteral("abcd"));
+
+    // Blocks cut from one run of text at gaps in the image, the middle one left out: the image still
+    // decides, as for touching blocks.
+    OCRRecognitionResult run{QStringLiteral("abcdef 中文字"), {}};
+    const std::pair<const char*, Utf16Range> pieces[] = {{"ab", {0, 2}}, {"cd", {2, 2}}, {"ef", {4, 2}},
+                                                         {"中", {7, 1}}, {"文", {8, 1}}, {"字", {9, 1}}};
+    for (const auto& [piece, range] : pieces)
+        run.blocks.push_back({QUuid::createUuid(), QString::fromUtf8(piece),
+                              static_cast<std::int64_t>(run.blocks.size()), 0, range,
+                              Rect(0.15 * static_cast<double>(run.blocks.size()), 0.2, 0.1, 0.1)});
+    EXPECT_EQ(run.selectedText({run.blocks[0].id, run.blocks[2].id}), QStringLiteral("ab ef"));
+    EXPECT_EQ(run.selectedText({run.blocks[3].id, run.blocks[5].id}), QStringLiteral("中字"));
 }
 
 TEST(OCRRecognitionResult, SelectedTextFollowsReadingOrderAndSkipsStaleBlocks) {
