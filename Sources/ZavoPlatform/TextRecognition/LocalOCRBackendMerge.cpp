@@ -247,7 +247,7 @@ std::vector<TextObservation> mergeRecognitions(const std::vector<TextObservation
 
         QStringList originals;
         bool allHaveCandidates = true;
-        double firstScore = 0.01;
+        double firstScore = 0;
         float bestConfidence = 0;
         for (std::size_t index : candidates) {
             const auto& candidate = slotList[index]->topCandidate;
@@ -264,6 +264,9 @@ std::vector<TextObservation> mergeRecognitions(const std::vector<TextObservation
         const bool keepsTexts = preservesOriginalTexts(extra.topCandidate->string, originals);
         if (candidates.size() > 1 && !keepsTexts)
             continue;
+        // The margin goes on the finished sum: starting the sum from it rounds differently over several
+        // lines.
+        firstScore += 0.01;
         const float floorConfidence = bestConfidence - 0.05f >= 0.5f ? bestConfidence - 0.05f : 0.5f;
         const bool better =
             (keepsTexts || extraConfidence > bestConfidence + 0.05f) && extraConfidence >= floorConfidence &&
