@@ -1,0 +1,140 @@
+#include "TesseractModule/TesseractPage.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+namespace zavo::platform::tesseract {
+
+namespace {
+
+struct TextDeleter {
+    void operator()(char* text) const { delete[] text; }
+};
+
+PixelBox boxAt(const ::tesseract::ResultIterator& iterator, ::tesseract::PageIteratorLevel level) {
+    PixelBox box;
+    iterator.BoundingBox(level, &box.left, &box.top, &box.right, &box.bottom);
+    return box;
+}
+
+// Reading a page with `chi_sim` costs less than loading it, so each language string keeps its
+// initialised engines. A TessBaseAPI serves one thread at a time: a run takes one out and puts it back,
+// and at most as many exist per language string as readings ever ran at once.
+class TesseractEngine final : public Engine {
+public:
+    explicit TesseractEngine(std::string folder) : folder_(std::move(folder)) {}
+
+    Outcome recognize(const PixelImage& image, const std::string& languages,
+                      const std::atomic<bool>* stop) noexcept override {
+        Outcome outcome;
+        try {
+            std::unique_ptr<::tesseract::TessBaseAPI> api = take(languages);
+            if (!api) {
+                outcome.status = Outcome::Status::initFailed;
+                outcome.detail = "could not load the language data \"" + languages + "\"";
+                return outcome;
+            }
+            outcome = read(*api, image, stop);
+            api->Clear();
+            giveBack(languages, std::move(api));
+        } catch (const std::exception& failure) {
+            outcome = {};
+            outcome.status = Outcome::Status::recognitionFailed;
+            outcome.detail = failure.what();
+        }
+        return outcome;
+    }
+
+private:
+    std::unique_ptr<::tesseract::TessBaseAPI> take(const std::string& languages) {
+        {
+            std::lock_guard guard(lock_);
+            auto& idle = idle_[languages];
+            if (!idle.empty()) {
+                auto api = std::move(idle.back());
+                idle.pop_back();
+                return api;
+            }
+        }
+        auto api = std::make_unique<::tesseract::TessBaseAPI>();
+        if (api->Init(folder_.c_str(), languages.c_str(), ::tesseract::OEM_LSTM_ONLY) != 0)
+            return nullptr;
+        api->SetPageSegMode(::tesseract::PSM_AUTO);
+        api->SetVariable("preserve_interword_spaces", "1");
+        // Warnings about the page go to the library's debug file, not to the program's error output.
+        api->SetVariable("debug_file", "/dev/null");
+        return api;
+    }
+
+    void giveBack(const std::string& languages, std::unique_ptr<::tesseract::TessBaseAPI> api) {
+        std::lock_guard guard(lock_);
+        idle_[languages].push_back(std::move(api));
+    }
+
+    static Outcome read(::tesseract::TessBaseAPI& api, const PixelImage& image,
+                        const std::atomic<bool>* stop) {
+        Outcome outcome;
+        api.SetImage(image.bits, image.width, image.height, image.bytesPerPixel, image.bytesPerLine);
+        api.SetSourceResolution(image.resolution);
+        ::tesseract::ETEXT_DESC monitor;
+        monitor.cancel = [](void* flag, int) {
+            return flag && static_cast<const std::atomic<bool>*>(flag)->load();
+        };
+        monitor.cancel_this = const_cast<std::atomic<bool>*>(stop);
+        const int status = api.Recognize(&monitor);
+        if (stop && stop->load()) {
+            outcome.status = Outcome::Status::stopped;
+            return outcome;
+        }
+        if (status != 0) {
+            outcome.status = Outcome::Status::recognitionFailed;
+            outcome.detail = "the page could not be read";
+            return outcome;
+        }
+        std::unique_ptr<::tesseract::ResultIterator> iterator(api.GetIterator());
+        if (!iterator || iterator->Empty(::tesseract::RIL_SYMBOL))
+            return outcome;
+        do {
+            if (iterator->Empty(::tesseract::RIL_SYMBOL))
+                continue;
+            if (outcome.lines.empty() || iterator->IsAtBeginningOf(::tesseract::RIL_TEXTLINE)) {
+                Line line;
+                line.box = boxAt(*iterator, ::tesseract::RIL_TEXTLINE);
+                line.confidence = iterator->Confidence(::tesseract::RIL_TEXTLINE);
+                outcome.lines.push_back(std::move(line));
+            }
+            Line& line = outcome.lines.back();
+            if (line.words.empty() || iterator->IsAtBeginningOf(::tesseract::RIL_WORD))
+                line.words.emplace_back();
+            std::unique_ptr<char, TextDeleter> text(iterator->GetUTF8Text(::tesseract::RIL_SYMBOL));
+            if (text)
+                line.words.back().symbols.push_back({text.get(), boxAt(*iterator, ::tesseract::RIL_SYMBOL)});
+        } while (iterator->Next(::tesseract::RIL_SYMBOL));
+        return outcome;
+    }
+
+    const std::string folder_;
+    std::mutex lock_;
+    std::map<std::string, std::vector<std::unique_ptr<::tesseract::TessBaseAPI>>> idle_;
+};
+
+} // namespace
+
+} // namespace zavo::platform::tesseract
+
+extern "C" __attribute__((visibility("default"))) int zavoTesseractModuleVersion() {
+    return zavo::platform::tesseract::moduleInterfaceVersion;
+}
+
+extern "C" __attribute__((visibility("default"))) zavo::platform::tesseract::Engine*
+zavoTesseractMakeEngine(const char* tessdataFolder) {
+    try {
+        return new zavo::platform::tesseract::TesseractEngine(tessdataFolder ? tessdataFolder : "");
+    } catch (...) {
+        return nullptr;
+    }
+}

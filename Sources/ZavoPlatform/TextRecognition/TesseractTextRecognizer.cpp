@@ -1,0 +1,286 @@
+#include "TextRecognition/TesseractTextRecognizer.h"
+
+#include "TextBlocks/GraphemeClusters.h"
+#include "TextRecognition/TextRecognitionError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <algorithm>
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(textRecognitionLog, "zavo.text-recognition")
+
+namespace zavo::platform {
+
+namespace {
+
+struct LanguageName {
+    const char* code;
+    const char* tesseract;
+};
+
+// In the order automatic detection lists them: the library treats the first as the page's main language.
+constexpr LanguageName languageNames[] = {{"en-US", "eng"}, {"zh-Hans", "chi_sim"}, {"th-TH", "tha"}};
+
+// The library reads larger images only in pieces it does not offer here.
+constexpr int largestSide = 32767;
+// Screens show about 96 dots per inch; a set resolution keeps the library from guessing one per page.
+constexpr int sourceResolution = 96;
+
+struct Module {
+    ZavoTesseractMakeFunction make = nullptr;
+    QString failure;
+};
+
+QStringList moduleCandidates() {
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString folder = QFileInfo(program).absolutePath();
+    const QString name = QStringLiteral("libzavo-tesseract.so");
+    return {folder + QLatin1Char('/') + name, folder + QStringLiteral("/../PlugIns/") + name,
+            folder + QStringLiteral("/../lib/zavo/") + name, QStringLiteral(ZAVO_TESSERACT_MODULE_PATH)};
+}
+
+const Module& module() {
+    static Module loaded;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (void* runtime = dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+            auto threadLimit = reinterpret_cast<int (*)()>(dlsym(runtime, "omp_get_thread_limit"));
+            if (threadLimit && threadLimit() != 1)
+                qCWarning(textRecognitionLog) << "the OpenMP runtime runs without its thread limit;"
+                                              << "each recognition may use every core";
+        }
+        QString lastError = QStringLiteral("the module was not found");
+        for (const QString& path : moduleCandidates()) {
+            if (!QFileInfo::exists(path))
+                continue;
+            void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                lastError = QString::fromLocal8Bit(dlerror());
+                continue;
+            }
+            auto version =
+                reinterpret_cast<ZavoTesseractVersionFunction>(dlsym(handle, "zavoTesseractModuleVersion"));
+            auto make = reinterpret_cast<ZavoTesseractMakeFunction>(dlsym(handle, "zavoTesseractMakeEngine"));
+            if (!version || !make || version() != tesseract::moduleInterfaceVersion) {
+                lastError = QStringLiteral("%1 is not a matching module").arg(path);
+                continue;
+            }
+            loaded.make = make;
+            return;
+        }
+        loaded.failure = lastError;
+    });
+    return loaded;
+}
+
+// One engine, with its loaded languages, per data folder for the whole process. It is never destroyed:
+// the library's own dictionary cache is a static that may go before any static of ours, and an engine
+// outliving it would hand dictionaries back to a destroyed cache.
+tesseract::Engine& engineFor(const QString& folder) {
+    static auto* lock = new std::mutex();
+    static auto* engines = new std::map<QString, tesseract::Engine*>();
+    std::lock_guard guard(*lock);
+    tesseract::Engine*& engine = (*engines)[folder];
+    if (!engine) {
+        const Module& loaded = module();
+        if (!loaded.make)
+            throw TextRecognitionError::engineUnavailable(loaded.failure);
+        engine = loaded.make(QFile::encodeName(folder).constData());
+        if (!engine)
+            throw TextRecognitionError::engineUnavailable(QStringLiteral("out of memory"));
+    }
+    return *engine;
+}
+
+bool isHanSide(char32_t c) {
+    // Full-width punctuation sits between Chinese words without spaces, like the characters themselves.
+    return QChar::script(c) == QChar::Script_Han || (c >= 0x3000 && c <= 0x303F) ||
+           (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool joinsWithoutSpace(char32_t before, char32_t after) {
+    if (isHanSide(before) && isHanSide(after))
+        return true;
+    return QChar::script(before) == QChar::Script_Thai && QChar::script(after) == QChar::Script_Thai;
+}
+
+char32_t lastScalar(const QString& text) {
+    if (text.isEmpty())
+        return 0;
+    const qsizetype last = text.size() - 1;
+    if (last > 0 && text.at(last).isLowSurrogate() && text.at(last - 1).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(last - 1), text.at(last));
+    return text.at(last).unicode();
+}
+
+Rect normalized(const tesseract::PixelBox& box, int width, int height) {
+    const double w = width;
+    const double h = height;
+    return {box.left / w, (h - box.bottom) / h, (box.right - box.left) / w, (box.bottom - box.top) / h};
+}
+
+// The pixels the library reads: grey as it is, anything else as RGB with transparency flattened onto
+// white, since a transparent pixel's colour is meaningless.
+QImage readablePixels(const QImage& image) {
+    if (image.format() == QImage::Format_Grayscale8)
+        return image;
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB888);
+    QImage flat(image.size(), QImage::Format_RGB888);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    return flat;
+}
+
+} // namespace
+
+TesseractTextRecognizer::TesseractTextRecognizer(QString tessdataFolder)
+    : folder_(tessdataFolder.isEmpty() ? systemTessdataFolder() : std::move(tessdataFolder)) {}
+
+QString TesseractTextRecognizer::systemTessdataFolder() {
+    const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+    if (!prefix.isEmpty())
+        return prefix;
+    const QStringList usual = {QStringLiteral("/usr/share/tesseract-ocr/5/tessdata"),
+                               QStringLiteral("/usr/share/tesseract-ocr/4.00/tessdata"),
+                               QStringLiteral("/usr/share/tessdata"),
+                               QStringLiteral("/usr/local/share/tessdata")};
+    for (const QString& folder : usual)
+        if (QFileInfo(folder).isDir())
+            return folder;
+    return usual.first();
+}
+
+QString TesseractTextRecognizer::tesseractLanguage(const QString& code) {
+    for (const LanguageName& name : languageNames)
+        if (code == QLatin1String(name.code))
+            return QLatin1String(name.tesseract);
+    return {};
+}
+
+QStringList TesseractTextRecognizer::knownLanguages() {
+    QStringList codes;
+    for (const LanguageName& name : languageNames)
+        codes.append(QLatin1String(name.code));
+    return codes;
+}
+
+QStringList TesseractTextRecognizer::supportedLanguages() const {
+    QStringList codes;
+    for (const LanguageName& name : languageNames)
+        if (QFileInfo(QDir(folder_).filePath(QLatin1String(name.tesseract) + QStringLiteral(".traineddata")))
+                .isFile())
+            codes.append(QLatin1String(name.code));
+    return codes;
+}
+
+std::optional<TextObservation> TesseractTextRecognizer::observation(const tesseract::Line& line,
+                                                                    int imageWidth, int imageHeight) {
+    if (imageWidth <= 0 || imageHeight <= 0)
+        return std::nullopt;
+    QString text;
+    std::vector<std::pair<Utf16Range, tesseract::PixelBox>> symbols;
+    for (const tesseract::Word& word : line.words) {
+        QString wordText;
+        std::vector<std::pair<Utf16Range, tesseract::PixelBox>> wordSymbols;
+        for (const tesseract::Symbol& symbol : word.symbols) {
+            const QString piece = QString::fromStdString(symbol.utf8);
+            wordSymbols.push_back({{wordText.size(), piece.size()}, symbol.box});
+            wordText += piece;
+        }
+        if (wordText.trimmed().isEmpty())
+            continue;
+        if (!text.isEmpty() && !joinsWithoutSpace(lastScalar(text), firstScalar(wordText, 0)))
+            text += QLatin1Char(' ');
+        const std::int64_t offset = text.size();
+        for (auto& [range, box] : wordSymbols)
+            symbols.push_back({{offset + range.location, range.length}, box});
+        text += wordText;
+    }
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+
+    TextCandidate candidate;
+    candidate.string = text;
+    candidate.confidence = std::clamp(line.confidence / 100.0f, 0.0f, 1.0f);
+    for (const Utf16Range& character : graphemeClusters(text)) {
+        if (isWhitespaceCharacter(firstScalar(text, character.location)))
+            continue;
+        std::optional<Rect> box;
+        for (const auto& [range, pixels] : symbols) {
+            if (range.location >= character.end() || range.end() <= character.location)
+                continue;
+            const Rect piece = normalized(pixels, imageWidth, imageHeight);
+            box = box ? box->united(piece) : piece;
+        }
+        candidate.characterBoxes.push_back({character, box});
+    }
+    return TextObservation{normalized(line.box, imageWidth, imageHeight), std::move(candidate)};
+}
+
+std::vector<TextObservation> TesseractTextRecognizer::recognize(const QImage& image,
+                                                                const TextRecognitionRequest& request,
+                                                                const std::atomic<bool>& stop) {
+    QStringList codes =
+        request.automaticallyDetectsLanguage ? supportedLanguages() : request.recognitionLanguages;
+    if (request.automaticallyDetectsLanguage && codes.isEmpty())
+        throw TextRecognitionError::languageDataMissing(knownLanguages().first());
+    if (codes.isEmpty())
+        codes.append(knownLanguages().first());
+    QStringList names;
+    for (const QString& code : codes) {
+        const QString name = tesseractLanguage(code);
+        if (name.isEmpty())
+            throw TextRecognitionError::unsupportedLanguage(code);
+        if (!QFileInfo(QDir(folder_).filePath(name + QStringLiteral(".traineddata"))).isFile())
+            throw TextRecognitionError::languageDataMissing(code);
+        if (!names.contains(name))
+            names.append(name);
+    }
+
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        throw TextRecognitionError::invalidImage();
+    if (image.width() > largestSide || image.height() > largestSide)
+        throw TextRecognitionError::imageTooLarge();
+    const QImage pixels = readablePixels(image);
+    if (pixels.isNull())
+        throw TextRecognitionError::failed(QStringLiteral("out of memory"));
+
+    tesseract::Engine& engine = engineFor(folder_);
+    tesseract::PixelImage page;
+    page.bits = pixels.constBits();
+    page.width = pixels.width();
+    page.height = pixels.height();
+    page.bytesPerPixel = pixels.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    page.bytesPerLine = static_cast<int>(pixels.bytesPerLine());
+    page.resolution = sourceResolution;
+    tesseract::Outcome outcome = engine.recognize(page, names.join(QLatin1Char('+')).toStdString(), &stop);
+    switch (outcome.status) {
+    case tesseract::Outcome::Status::ok:
+        break;
+    case tesseract::Outcome::Status::stopped:
+        throw CancellationError();
+    case tesseract::Outcome::Status::initFailed:
+        throw TextRecognitionError::languageDataMissing(codes.join(QStringLiteral(", ")));
+    case tesseract::Outcome::Status::recognitionFailed:
+        throw TextRecognitionError::failed(QString::fromStdString(outcome.detail));
+    }
+    std::vector<TextObservation> observations;
+    observations.reserve(outcome.lines.size());
+    for (const tesseract::Line& line : outcome.lines)
+        if (auto read = observation(line, pixels.width(), pixels.height()))
+            observations.push_back(std::move(*read));
+    return observations;
+}
+
+std::shared_ptr<TextRecognizer> TextRecognizer::makeDefault() {
+    return std::make_shared<TesseractTextRecognizer>();
+}
+
+} // namespace zavo::platform

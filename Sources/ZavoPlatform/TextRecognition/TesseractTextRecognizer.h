@@ -1,0 +1,41 @@
+#pragma once
+
+#include "TesseractModule/TesseractPage.h"
+#include "TextRecognition/TextRecognizer.h"
+
+#include <QString>
+#include <optional>
+
+namespace zavo::platform {
+
+// Reads text with Tesseract 5 (LSTM engine, automatic page segmentation). The library lives in a module
+// opened on first use, after `limitRecognitionThreads()` has run.
+class TesseractTextRecognizer : public TextRecognizer {
+public:
+    // `tessdataFolder` holds the "<name>.traineddata" files; empty for the system's folder.
+    explicit TesseractTextRecognizer(QString tessdataFolder = {});
+
+    QStringList supportedLanguages() const override;
+    std::vector<TextObservation> recognize(const QImage& image, const TextRecognitionRequest& request,
+                                           const std::atomic<bool>& stop) override;
+
+    const QString& tessdataFolder() const { return folder_; }
+
+    // Tesseract's name of a language code ("zh-Hans" is "chi_sim"); empty for a code it lacks.
+    static QString tesseractLanguage(const QString& code);
+    // Every language code the back-end knows, in the order automatic detection lists them.
+    static QStringList knownLanguages();
+    // The system's language data folder: $TESSDATA_PREFIX, else the first usual place that exists.
+    static QString systemTessdataFolder();
+    // One line of the library's result as an observation of an image of the given size: the words
+    // joined by single spaces, except between two Chinese or two Thai words, which the library
+    // separates although the script does not; boxes per character (its symbols united) and per line,
+    // normalised with the origin at the bottom-left. None for a line without visible text.
+    static std::optional<TextObservation> observation(const tesseract::Line& line, int imageWidth,
+                                                      int imageHeight);
+
+private:
+    QString folder_;
+};
+
+} // namespace zavo::platform

@@ -1,0 +1,210 @@
+#include "AsyncTestSupport.h"
+#include "Output/ImageWorkQueue.h"
+#include "TextImageSamples.h"
+#include "TextRecognition/LocalOCRBackend.h"
+#include "TextRecognition/TesseractTextRecognizer.h"
+#include "TextRecognition/TextRecognitionError.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <dlfcn.h>
+#include <thread>
+
+namespace zavo::platform {
+namespace {
+
+// Before main: the recogniser's OpenMP runtime reads the limit when the module loads it.
+const bool threadsLimited = (limitRecognitionThreads(), true);
+
+TesseractTextRecognizer& recognizer() {
+    static TesseractTextRecognizer shared;
+    return shared;
+}
+
+OCRRecognitionResult
+recognise(const QImage& image, QStringList languages,
+          const std::shared_ptr<OperationCancellation>& token = OperationCancellation::make()) {
+    TextRecognitionRequest request;
+    request.recognitionLanguages = std::move(languages);
+    return LocalOCRBackend::recognizeBlocks(image, request, recognizer(), token);
+}
+
+struct ScriptCase {
+    const char* name;
+    QStringList languages;
+    QString family;
+    QString text;
+};
+
+class TesseractScripts : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(TesseractScripts, ReadsRenderedLineWithoutSpacesInsideTheScriptAndBoxesInsideTheImage) {
+    test::ensureApplication();
+    const ScriptCase& sample = GetParam();
+    const QImage image = test::renderedLines({sample.text}, sample.family);
+    const OCRRecognitionResult result = recognise(image, sample.languages);
+
+    EXPECT_LE(test::characterErrorRate(sample.text, result.text), 0.1) << result.text.toStdString();
+    // Scripts without spaces between words come back without them.
+    if (!sample.text.contains(QLatin1Char(' '))) {
+        EXPECT_FALSE(result.text.contains(QLatin1Char(' '))) << result.text.toStdString();
+    }
+    ASSERT_FALSE(result.blocks.empty());
+    for (const OCRTextBlock& block : result.blocks) {
+        EXPECT_EQ(result.text.mid(block.utf16Range.location, block.utf16Range.length), block.text);
+        ASSERT_TRUE(block.normalizedBounds.has_value()) << block.text.toStdString();
+        const Rect box = *block.normalizedBounds;
+        EXPECT_GE(box.minX(), 0);
+        EXPECT_GE(box.minY(), 0);
+        EXPECT_LE(box.maxX(), 1);
+        EXPECT_LE(box.maxY(), 1);
+        EXPECT_GT(box.width(), 0);
+        // Bottom-left origin: the text is drawn in the upper part of the image.
+        EXPECT_GT(box.maxY(), 0.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, TesseractScripts,
+    ::testing::Values(ScriptCase{"English",
+                                 {QStringLiteral("en-US")},
+                                 QStringLiteral("DejaVu Sans"),
+                                 QStringLiteral("The quick brown fox jumps over the lazy dog")},
+                      ScriptCase{"Chinese",
+                                 {QStringLiteral("zh-Hans"), QStringLiteral("en-US")},
+                                 QStringLiteral("Noto Sans CJK SC"),
+                                 QStringLiteral("我们今天在北京学习中文")},
+                      ScriptCase{"ChinesePunctuation",
+                                 {QStringLiteral("zh-Hans"), QStringLiteral("en-US")},
+                                 QStringLiteral("Noto Sans CJK SC"),
+                                 QStringLiteral("你好，我们明天见。")},
+                      ScriptCase{"Thai",
+                                 {QStringLiteral("th-TH"), QStringLiteral("en-US")},
+                                 QStringLiteral("Loma"),
+                                 QStringLiteral("ภาษาไทยเป็นภาษาที่สวยงาม")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TesseractTextRecognizer, KnowsTheInstalledLanguages) {
+    EXPECT_EQ(recognizer().supportedLanguages(),
+              (QStringList{QStringLiteral("en-US"), QStringLiteral("zh-Hans"), QStringLiteral("th-TH")}));
+}
+
+TEST(TesseractTextRecognizer, MissingLanguageDataIsAClearError) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::copy(recognizer().tessdataFolder() + QStringLiteral("/eng.traineddata"),
+                            folder.filePath(QStringLiteral("eng.traineddata"))));
+    TesseractTextRecognizer partial(folder.path());
+    EXPECT_EQ(partial.supportedLanguages(), QStringList{QStringLiteral("en-US")});
+    TextRecognitionRequest request;
+    request.recognitionLanguages = {QStringLiteral("th-TH")};
+    std::atomic<bool> stop = false;
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    try {
+        partial.recognize(image, request, stop);
+        ADD_FAILURE() << "no error";
+    } catch (const TextRecognitionError& error) {
+        EXPECT_EQ(error.kind(), TextRecognitionError::Kind::languageDataMissing);
+        EXPECT_STREQ(error.what(), "The text recognition data for th-TH is not installed.");
+    }
+    TesseractTextRecognizer empty(QTemporaryDir().path());
+    request.automaticallyDetectsLanguage = true;
+    EXPECT_THROW(empty.recognize(image, request, stop), TextRecognitionError);
+}
+
+TEST(TesseractTextRecognizer, BadImagesEndWithoutPartialResults) {
+    test::ensureApplication();
+    QImage transparent(200, 60, QImage::Format_ARGB32);
+    transparent.fill(Qt::transparent);
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(Qt::black);
+    QImage strip(40000, 10, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+
+    EXPECT_EQ(recognise(transparent, {QStringLiteral("en-US")}), OCRRecognitionResult{});
+    EXPECT_EQ(recognise(one, {QStringLiteral("en-US")}), OCRRecognitionResult{});
+    EXPECT_THROW(recognise(QImage(), {QStringLiteral("en-US")}), TextRecognitionError);
+    try {
+        recognise(strip, {QStringLiteral("en-US")});
+        ADD_FAILURE() << "no error";
+    } catch (const TextRecognitionError& error) {
+        EXPECT_EQ(error.kind(), TextRecognitionError::Kind::imageTooLarge);
+    }
+}
+
+// Transparent pixels count as white: black text on a transparent layer still reads.
+TEST(TesseractTextRecognizer, FlattensTransparencyOntoWhite) {
+    test::ensureApplication();
+    const QImage opaque =
+        test::renderedLines({QStringLiteral("Transparent background")}, QStringLiteral("DejaVu Sans"));
+    QImage layer(opaque.size(), QImage::Format_ARGB32);
+    layer.fill(Qt::transparent);
+    for (int y = 0; y < opaque.height(); ++y)
+        for (int x = 0; x < opaque.width(); ++x)
+            if (qGray(opaque.pixel(x, y)) < 128)
+                layer.setPixel(x, y, qRgba(0, 0, 0, 255));
+    EXPECT_EQ(recognise(layer, {QStringLiteral("en-US")}).text, QStringLiteral("Transparent background"));
+}
+
+TEST(TesseractTextRecognizer, RunsOneOpenMPThreadInsideAJob) {
+    test::ensureApplication();
+    recognise(test::renderedLines({QStringLiteral("load")}, QStringLiteral("DejaVu Sans")),
+              {QStringLiteral("en-US")});
+    void* runtime = dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(runtime, nullptr) << "the recogniser did not load its OpenMP runtime";
+    auto threadLimit = reinterpret_cast<int (*)()>(dlsym(runtime, "omp_get_thread_limit"));
+    ASSERT_NE(threadLimit, nullptr);
+    test::Awaited<int> limit;
+    ImageWorkQueue::shared().perform<int>(
+        OperationCancellation::make(), [threadLimit] { return threadLimit(); }, limit.context(),
+        limit.completion());
+    EXPECT_EQ(limit.wait().get(), 1);
+}
+
+TEST(TesseractTextRecognizer, CancelMidPageEndsTheRunEarly) {
+    test::ensureApplication();
+    QStringList lines;
+    for (int i = 0; i < 80; ++i)
+        lines.append(QStringLiteral("Line %1 of a long page that takes a while to read through").arg(i));
+    const QImage page = test::renderedLines(lines, QStringLiteral("DejaVu Sans"), 20);
+    recognise(test::renderedLines({QStringLiteral("warm")}, QStringLiteral("DejaVu Sans")),
+              {QStringLiteral("en-US")});
+
+    // As the program runs it: one job of the image work queue, cancelled from the main thread.
+    auto token = OperationCancellation::make();
+    std::atomic<bool> ended = false;
+    std::chrono::steady_clock::time_point endedAt;
+    bool cancelled = false;
+    TextRecognitionRequest request;
+    const auto startedAt = std::chrono::steady_clock::now();
+    ImageWorkQueue::shared().perform<OCRRecognitionResult>(
+        token, [&] { return LocalOCRBackend::recognizeBlocks(page, request, recognizer(), token); }, nullptr,
+        [&](AsyncResult<OCRRecognitionResult> result) {
+            endedAt = std::chrono::steady_clock::now();
+            cancelled = result.isCancelled();
+            ended = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(token->cancel()) << "the page was read before the cancel";
+    ASSERT_TRUE(test::spinUntil([&] { return ended.load(); }, 60000));
+    EXPECT_TRUE(cancelled);
+    // The queue lets go of the token just after the reply.
+    EXPECT_TRUE(test::spinUntil([&] { return token->observerCount() == 0; }));
+    using std::chrono::milliseconds;
+    std::printf(
+        "[ figures  ] cancelled %lld ms into the page; the run ended %lld ms later\n",
+        static_cast<long long>(std::chrono::duration_cast<milliseconds>(cancelledAt - startedAt).count()),
+        static_cast<long long>(std::chrono::duration_cast<milliseconds>(endedAt - cancelledAt).count()));
+    // The uncancelled page for comparison.
+    QElapsedTimer whole;
+    whole.start();
+    EXPECT_FALSE(recognise(page, {QStringLiteral("en-US")}).blocks.empty());
+    std::printf("[ figures  ] the whole page takes %lld ms\n", static_cast<long long>(whole.elapsed()));
+}
+
+} // namespace
+} // namespace zavo::platform
