@@ -67,7 +67,7 @@ void LongImageStitcher::checkCancellation() const {
 
 void LongImageStitcher::releaseMemory() {
     std::vector<std::uint8_t>().swap(bytes_);
-    previous_.reset();
+    previous_ = QImage();
     std::vector<RetainedFrame>().swap(retainedFrames_);
     retainedBytes_ = 0;
 }
@@ -91,12 +91,11 @@ void LongImageStitcher::reserve(std::int64_t outputBytes, std::int64_t frameByte
         throw fail(LongImageError::Kind::budgetExceeded);
 }
 
-bool LongImageStitcher::matches(const std::vector<std::uint8_t>& pixels, std::int64_t offset,
-                                std::int64_t length) const {
-    if (!previous_ || previous_->empty() || pixels.empty())
+bool LongImageStitcher::matches(const Pixels& pixels, std::int64_t offset, std::int64_t length) const {
+    if (previous_.isNull() || pixels.isNull())
         return length == 0;
-    const std::uint8_t* left = previous_->data() + offset;
-    const std::uint8_t* right = pixels.data();
+    const std::uint8_t* left = previous_.constBits() + offset;
+    const std::uint8_t* right = pixels.constBits();
     std::int64_t done = 0;
     bool equal = true;
     while (done < length) {
@@ -115,16 +114,26 @@ bool LongImageStitcher::matches(const std::vector<std::uint8_t>& pixels, std::in
 LongImageStitcher::Pixels LongImageStitcher::redraw(const QImage& frame, std::int64_t frameBytes) const {
     try {
         // A format conversion, not a painter: the same image always gives the same bytes.
-        const QImage bitmap = frame.format() == pixelFormat ? frame : frame.convertToFormat(pixelFormat);
+        QImage bitmap = frame.format() == pixelFormat ? frame : frame.convertToFormat(pixelFormat);
         if (bitmap.isNull())
             throw fail(LongImageError::Kind::budgetExceeded);
         checkCancellation();
-        auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(frameBytes));
-        const std::size_t rowBytes = static_cast<std::size_t>(4 * bitmap.width());
-        for (int row = 0; row < bitmap.height(); ++row)
-            std::memcpy(pixels->data() + row * rowBytes, bitmap.constScanLine(row), rowBytes);
+        if (bitmap.bytesPerLine() * static_cast<std::int64_t>(bitmap.height()) != frameBytes) {
+            // Rows with padding (an image over foreign memory) are packed into a new bitmap.
+            QImage packed(bitmap.width(), bitmap.height(), pixelFormat);
+            if (packed.isNull() || packed.bytesPerLine() != 4 * bitmap.width())
+                throw fail(LongImageError::Kind::budgetExceeded);
+            for (int row = 0; row < bitmap.height(); ++row)
+                std::memcpy(packed.scanLine(row), bitmap.constScanLine(row), 4 * bitmap.width());
+            bitmap = packed;
+        } else if (bitmap.constBits() == frame.constBits()) {
+            // The caller's own image: take a copy of our own, so that no later write of theirs reaches it.
+            bitmap = bitmap.copy();
+            if (bitmap.isNull())
+                throw fail(LongImageError::Kind::budgetExceeded);
+        }
         checkCancellation();
-        return pixels;
+        return bitmap;
     } catch (const std::bad_alloc&) {
         throw fail(LongImageError::Kind::budgetExceeded);
     }
@@ -155,7 +164,7 @@ bool LongImageStitcher::append(const QImage& frame) {
         std::vector<std::uint8_t> output;
         std::vector<RetainedFrame> retained;
         try {
-            output = *pixels;
+            output.assign(pixels.constBits(), pixels.constBits() + frameBytes);
             retained.push_back({QUuid::createUuid(), pixels, height});
         } catch (const std::bad_alloc&) {
             throw fail(LongImageError::Kind::budgetExceeded);
@@ -171,7 +180,7 @@ bool LongImageStitcher::append(const QImage& frame) {
         return true;
     }
 
-    if (matches(*pixels, 0, static_cast<std::int64_t>(pixels->size()))) {
+    if (matches(pixels, 0, frameBytes)) {
         checkCancellation();
         return false;
     }
@@ -182,9 +191,9 @@ bool LongImageStitcher::append(const QImage& frame) {
         checkCancellation();
         const std::int64_t offset = (frameHeight_ - overlap) * bytesPerRow;
         // The first row rejects nearly every wrong distance before a band is compared.
-        if (!matches(*pixels, offset, bytesPerRow))
+        if (!matches(pixels, offset, bytesPerRow))
             continue;
-        if (!matches(*pixels, offset, overlap * bytesPerRow))
+        if (!matches(pixels, offset, overlap * bytesPerRow))
             continue;
         if (found != 0)
             throw fail(LongImageError::Kind::ambiguousOverlap);
@@ -203,13 +212,16 @@ bool LongImageStitcher::append(const QImage& frame) {
 
     // Both containers grow before anything changes, so the commit below cannot fail half-way.
     try {
-        bytes_.reserve(static_cast<std::size_t>(newHeight * bytesPerRow));
+        // Grown by half again at least, so that a run of frames does not copy the output each time.
+        const auto needed = static_cast<std::size_t>(newHeight * bytesPerRow);
+        if (bytes_.capacity() < needed)
+            bytes_.reserve(std::max(needed, bytes_.capacity() + bytes_.capacity() / 2));
         retainedFrames_.reserve(retainedFrames_.size() + 1);
     } catch (const std::bad_alloc&) {
         throw fail(LongImageError::Kind::budgetExceeded);
     }
-    const auto tail = pixels->end() - static_cast<std::ptrdiff_t>(added * bytesPerRow);
-    bytes_.insert(bytes_.end(), tail, pixels->end());
+    const std::uint8_t* end = pixels.constBits() + frameBytes;
+    bytes_.insert(bytes_.end(), end - added * bytesPerRow, end);
     height_ = newHeight;
     previous_ = pixels;
     ++frames_;
@@ -233,24 +245,18 @@ bool LongImageStitcher::removeFrame(const QUuid& id) {
     const std::int64_t outputBytes = static_cast<std::int64_t>(bytes_.size());
     reserve(outputBytes, frameHeight_ * bytesPerRow, 0);
 
-    std::vector<std::uint8_t> output;
-    try {
-        output.reserve(static_cast<std::size_t>(outputBytes - cut));
-    } catch (const std::bad_alloc&) {
-        throw fail(LongImageError::Kind::budgetExceeded);
-    }
-    output.insert(output.end(), bytes_.begin(), bytes_.begin() + cutStart);
-    output.insert(output.end(), bytes_.begin() + cutStart + cut, bytes_.end());
     checkCancellation();
 
-    const std::int64_t removedBytes = static_cast<std::int64_t>(found->pixels->size());
+    // The rows are cut in place: erasing bytes allocates nothing and cannot fail, and the capacity
+    // stays for the frames still to come.
+    bytes_.erase(bytes_.begin() + cutStart, bytes_.begin() + cutStart + cut);
+    const std::int64_t removedBytes = static_cast<std::int64_t>(found->pixels.sizeInBytes());
     const std::int64_t removedHeight = found->addedHeight;
     retainedFrames_.erase(found);
     retainedBytes_ -= removedBytes;
-    bytes_.swap(output);
     height_ -= removedHeight;
     frames_ = static_cast<std::int64_t>(retainedFrames_.size());
-    previous_ = retainedFrames_.empty() ? nullptr : retainedFrames_.back().pixels;
+    previous_ = retainedFrames_.empty() ? QImage() : retainedFrames_.back().pixels;
     if (retainedFrames_.empty()) {
         width_ = 0;
         height_ = 0;
@@ -295,9 +301,10 @@ std::int64_t LongImageStitcher::heldBytes() {
     std::lock_guard guard(stateLock_);
     std::int64_t held = static_cast<std::int64_t>(bytes_.capacity());
     for (const RetainedFrame& frame : retainedFrames_)
-        held += static_cast<std::int64_t>(frame.pixels->capacity());
-    if (previous_ && (retainedFrames_.empty() || previous_ != retainedFrames_.back().pixels))
-        held += static_cast<std::int64_t>(previous_->capacity());
+        held += static_cast<std::int64_t>(frame.pixels.sizeInBytes());
+    if (!previous_.isNull() &&
+        (retainedFrames_.empty() || previous_.cacheKey() != retainedFrames_.back().pixels.cacheKey()))
+        held += static_cast<std::int64_t>(previous_.sizeInBytes());
     return held;
 }
 

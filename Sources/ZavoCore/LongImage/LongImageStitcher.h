@@ -59,7 +59,8 @@ public:
     static constexpr QImage::Format pixelFormat = QImage::Format_RGBA8888_Premultiplied;
 
 private:
-    using Pixels = std::shared_ptr<const std::vector<std::uint8_t>>;
+    // A frame in the compared format with rows packed back to back; shared, never written after.
+    using Pixels = QImage;
     struct RetainedFrame {
         QUuid id;
         Pixels pixels;
@@ -67,7 +68,7 @@ private:
     };
     class Operation;
 
-    bool matches(const std::vector<std::uint8_t>& pixels, std::int64_t offset, std::int64_t length) const;
+    bool matches(const Pixels& pixels, std::int64_t offset, std::int64_t length) const;
     void reserve(std::int64_t outputBytes, std::int64_t frameBytes,
                  std::int64_t additionalRetainedBytes) const;
     void checkCancellation() const;
