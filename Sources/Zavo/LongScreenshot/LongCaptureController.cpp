@@ -4,6 +4,7 @@
 #include "Capture/CaptureSelectionControls.h"
 #include "Capture/CaptureService.h"
 #include "Capture/ClipboardCopy.h"
+#include "Document/EditingAuxiliaryPresentation.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
@@ -271,7 +272,7 @@ void LongCaptureController::cancel() {
         copier.renewClipboardID();
     ownedClipboardID_.reset();
     if (outputCanvas_)
-        host_.closeAuxiliaryWindows(*outputCanvas_);
+        EditingAuxiliaryPresentation::closeInputWindows(outputCanvas_);
     releaseCanvas(outputCanvas_, outputModel_);
     outputCanvas_ = nullptr;
     if (stitcher_)

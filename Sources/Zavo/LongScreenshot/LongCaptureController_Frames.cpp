@@ -305,7 +305,9 @@ void LongCaptureController::refreshFrameList() {
         return;
     while (QLayoutItem* item = framesLayout_->takeAt(0)) {
         if (QWidget* row = item->widget()) {
+            // A row's own button may be the one running now: it goes once its event is over.
             row->hide();
+            row->setParent(nullptr);
             row->deleteLater();
         }
         delete item;

@@ -78,8 +78,6 @@ public:
     virtual void recordHistory(const QImage& /*image*/) {}
     virtual void saveCapture(CaptureSaveRequest /*request*/) {}
     virtual void showEditingHistory(CanvasView& /*canvas*/) {}
-    // Closes the windows that edit `canvas` (its editing history, inspectors) and forgets them.
-    virtual void closeAuxiliaryWindows(CanvasView& /*canvas*/) {}
     // Opens the image as a document named `name` that continues `history`.
     virtual void openDocument(const QImage& /*base*/, const Scene& /*scene*/, const QString& /*name*/,
                               const CanvasHistoryPersistence& /*history*/) {}
