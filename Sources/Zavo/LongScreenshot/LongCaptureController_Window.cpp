@@ -67,7 +67,12 @@ void LongCaptureController::showControls() {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
+    // The list takes the section's whole width and the height its title leaves.
+    QSizePolicy fill(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    fill.setVerticalStretch(1);
+    scroll->setSizePolicy(fill);
     auto* frames = new QWidget;
     frames->setObjectName(QStringLiteral("long-frames"));
     frames->setAutoFillBackground(false);
@@ -77,9 +82,13 @@ void LongCaptureController::showControls() {
     framesLayout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     framesList_ = frames;
     scroll->setWidget(frames);
+    // The scroll area paints its document's background; this list has none.
+    frames->setAutoFillBackground(false);
     auto* section = productSection(QStringLiteral("Collected frames"),
                                    QStringLiteral("Remove a frame to omit the rows it contributed."), scroll);
     section->setFixedWidth(260);
+    if (auto* column = qobject_cast<CommandStack*>(scroll->parentWidget()))
+        column->setFillsAcross(scroll, true);
     middle->addWidget(section);
     rows->addLayout(middle, 1);
 

@@ -6,7 +6,9 @@
 #include "Document/EditingAuxiliaryPresentation.h"
 #include "Editing/SceneModel.h"
 #include "FakeScreenCaptureBackend.h"
+#include "GoldenImage.h"
 #include "History/CanvasHistoryPersistence.h"
+#include "KitTestSupport.h"
 #include "LongScreenshot/LongCaptureController.h"
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
@@ -42,6 +44,7 @@ public:
     ClipboardCopier& clipboardCopier() override { return copier_; }
     NotificationCenter& notifications() override { return center_; }
     DefaultsStore& defaults() override { return defaults_; }
+    const Localizer* localizer() const override { return translator; }
     bool captureRunning() const override { return capturing; }
     bool finishWorkflowInputs() override { return !composing; }
     void error(const std::exception_ptr& error) override {
@@ -100,6 +103,7 @@ public:
         Scene scene;
         QString name;
     };
+    const Localizer* translator = nullptr;
     bool capturing = false;
     bool composing = false;
     MemoryPasteboard pasteboard;
@@ -402,6 +406,36 @@ TEST(LongCaptureController, EndingTheSessionDropsACopyStillRendering) {
     test::spinUntil([] { return false; }, 200);
     EXPECT_TRUE(f.host.pasteboard.contents.isEmpty());
 }
+
+struct WindowCase {
+    LocaleChoice language;
+    const char* name;
+};
+
+class LongCaptureWindowGolden : public test::KitTest, public ::testing::WithParamInterface<WindowCase> {};
+
+// The controls window while collecting: status, preview, two listed frames, the locked note and both
+// command rows, in each language.
+TEST_P(LongCaptureWindowGolden, CollectingWindowMatchesItsReference) {
+    localizer().setChoice(GetParam().language);
+    Fixture f;
+    f.host.translator = &localizer();
+    f.lock();
+    f.scrollTo(90);
+    f.controller->sample();
+    f.settle();
+    QWidget* window = f.controller->window();
+    ASSERT_TRUE(window);
+    window->resize(1040, 800);
+    QApplication::processEvents();
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    test::expectMatchesGolden(picture, QStringLiteral("long-screenshot/collecting-%1").arg(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LongCaptureWindowGolden,
+                         ::testing::Values(WindowCase{LocaleChoice::english, "en"},
+                                           WindowCase{LocaleChoice::chinese, "zh"},
+                                           WindowCase{LocaleChoice::thai, "th"}));
 
 } // namespace
 } // namespace zavo
