@@ -88,14 +88,10 @@ void LongCaptureController::begin() {
     const auto displays = service.backend().displays();
     if (displays.empty())
         return;
-    const Point pointer = service.backend().pointerLocation();
-    const CaptureDisplayState* display = &displays.front(); // the main display when none holds the pointer
-    for (const CaptureDisplayState& candidate : displays) {
-        if (candidate.frame.contains(pointer)) {
-            display = &candidate;
-            break;
-        }
-    }
+    const CaptureDisplayState* display = displayContaining(displays, service.backend().pointerLocation());
+    // The primary screen comes first in the window system's list.
+    if (!display)
+        display = &displays.front();
     const CaptureDisplayTarget target = CaptureDisplayTarget::from(*display);
     const QUuid token = QUuid::createUuid();
     host_.interruptForCapture();

@@ -247,6 +247,44 @@ TEST(LongCaptureController, CollectsScrolledFramesAndFinishesIntoAnOutputCanvas)
     })) << f.controller->outputSummaryLine()->text().toStdString();
 }
 
+TEST(LongCaptureController, ADisplayThatChangedOrAFullBudgetKeepsTheFramesCollected) {
+    Fixture f;
+    f.lock();
+    f.scrollTo(20);
+    f.controller->sample();
+    f.settle();
+    ASSERT_EQ(f.controller->frameSummaries().size(), 2u);
+
+    // The display went away between two frames.
+    const auto screens = f.backend->screens;
+    f.backend->screens.clear();
+    f.controller->sample();
+    f.settle();
+    EXPECT_EQ(f.controller->statusKey().toStdString(), CaptureError::targetChanged().message());
+    EXPECT_EQ(f.controller->frameSummaries().size(), 2u);
+    EXPECT_TRUE(f.controller->finishButton()->isEnabled());
+
+    // Back again, frames go on until the hundredth; the next one says the limit was reached.
+    f.backend->screens = screens;
+    for (int top = 40; f.controller->frameSummaries().size() < 100; top += 20) {
+        f.scrollTo(top);
+        f.controller->sample();
+        f.settle();
+        ASSERT_EQ(f.controller->statusKey(), "Frame collected. Scroll and collect again, or finish.");
+    }
+    const int height = f.controller->preview()->image()->height();
+    f.scrollTo(2040);
+    f.controller->sample();
+    f.settle();
+    EXPECT_EQ(f.controller->statusKey(),
+              "Capture limit reached. Finish the collected image or close to start again.");
+    EXPECT_EQ(f.controller->frameSummaries().size(), 100u);
+    EXPECT_EQ(f.controller->preview()->image()->height(), height);
+    f.controller->complete();
+    ASSERT_TRUE(test::spinUntil([&] { return f.controller->output().has_value(); }));
+    EXPECT_TRUE(sameRows(*f.controller->output(), f.expectedRows(80, height)));
+}
+
 TEST(LongCaptureController, RefusesToBeginAndDropsStaleResults) {
     {
         SCOPED_TRACE("refusals");
