@@ -65,10 +65,7 @@ void LongCaptureImagePreview::paintEvent(QPaintEvent*) {
 LongCaptureController::LongCaptureController(LongScreenshotHost& host, QObject* parent)
     : QObject(parent), host_(host), worker_(JobScheduler::make(1)) {}
 
-LongCaptureController::~LongCaptureController() {
-    cancel();
-    delete window_;
-}
+LongCaptureController::~LongCaptureController() { cancel(); }
 
 QString LongCaptureController::text(const QString& key) const {
     const Localizer* localizer = host_.localizer();
@@ -286,8 +283,12 @@ void LongCaptureController::cancel() {
         pausedToolbarLease_.reset();
     }
     closeSelection();
-    if (window_)
+    if (window_) {
+        // Ordered out; it may be running the click of its own Close button, so it goes afterwards.
+        window_->removeEventFilter(this);
         window_->hide();
+        window_->deleteLater();
+    }
     window_ = nullptr;
     target_.reset();
     rect_.reset();
