@@ -239,8 +239,9 @@ TEST(LongCaptureController, CollectsScrolledFramesAndFinishesIntoAnOutputCanvas)
     f.controller->removeFrame(f.controller->frameSummaries()[0].id);
     EXPECT_EQ(f.backend->displayGrabs, grabs);
     for (QWidget* remove : f.controller->framesList()->findChildren<QWidget*>()) {
-        if (remove->objectName().startsWith("long-remove-frame-"))
+        if (remove->objectName().startsWith("long-remove-frame-")) {
             EXPECT_FALSE(remove->isEnabled());
+        }
     }
     EXPECT_TRUE(test::spinUntil([&] {
         return f.controller->outputSummaryLine()->text().startsWith(
