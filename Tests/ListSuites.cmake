@@ -1,7 +1,7 @@
 # Run after each test program is built: lists its test suites and writes the CTest file that runs each
 # suite in one process. A process per test cost more than most tests themselves once the sanitizers,
 # Qt and the leak check at exit start and stop around every one of them.
-# Inputs: PROGRAM, OUTPUT, LABEL, TIMEOUT.
+# Inputs: PROGRAM, OUTPUT, LABEL, TIMEOUT, PROCESSORS.
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -24,7 +24,7 @@ foreach(suite IN LISTS suites)
   string(APPEND script
     "add_test([=[${suite}]=] [==[${PROGRAM}]==] [=[--gtest_filter=${suite}.*]=])\n"
     "set_tests_properties([=[${suite}]=] PROPERTIES LABELS [=[${LABEL}]=] TIMEOUT ${TIMEOUT}"
-    " ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
+    " PROCESSORS ${PROCESSORS} ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
 endforeach()
 string(APPEND script "set([=[${program_name}_TESTS]=] [=[${suites}]=])\n")
 file(WRITE "${OUTPUT}.new" "${script}")

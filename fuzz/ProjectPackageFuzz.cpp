@@ -13,6 +13,7 @@
 // What must hold for every input: any refusal is a ZavoError; a member that is a folder or a link is
 // never read; a package that opens writes back (through the writer's own checks) to members that open
 // to the same project, and writing that project again gives the very same bytes.
+#include "DesktopHistory/DesktopHistoryArchive.h"
 #include "FuzzSupport.h"
 #include "History/ActionHistoryArchive.h"
 #include "Storage/ProjectStore.h"
@@ -125,8 +126,11 @@ bool layOut(const std::vector<Section>& all, const std::filesystem::path& packag
 
 bool sameProject(const ProjectSnapshot& a, const ProjectSnapshot& b) {
     const bool sameHistory = a.history && b.history ? *a.history == *b.history : !a.history && !b.history;
+    const bool sameDesktopHistory = a.desktopHistory && b.desktopHistory
+                                        ? *a.desktopHistory == *b.desktopHistory
+                                        : !a.desktopHistory && !b.desktopHistory;
     return a.scene == b.scene && a.base == b.base && a.size == b.size && a.revision == b.revision &&
-           sameHistory && !a.desktopHistory && !b.desktopHistory;
+           sameHistory && sameDesktopHistory;
 }
 
 void checkWritesBack(const ProjectSnapshot& loaded) {

@@ -29,6 +29,7 @@ QStringList fileArguments(const QStringList& arguments) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(zavo::productName());
+    QApplication::setApplicationVersion(zavo::productVersion());
     QApplication::setDesktopFileName(QStringLiteral("zavo"));
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments().mid(1);

@@ -1,10 +1,14 @@
 // The smallest Qt program with one window: the harness's own check and the yardstick that start-up
 // figures of the real program are compared with.
 //
-//   zavo-e2e-bare-window [TITLE] [--set-clipboard TEXT] [--fill COLOUR X Y W H]
+//   zavo-e2e-bare-window [TITLE] [--set-clipboard TEXT [--clipboard-target TYPE VALUE]...]
+//                        [--fill COLOUR X Y W H] [--opacity LEVEL]
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QWidget>
+#include <utility>
+#include <vector>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -15,6 +19,13 @@ int main(int argc, char* argv[]) {
         clipboard = arguments.at(at + 1);
         arguments.remove(at, 2);
     }
+    // Further targets offered beside the text, as password managers mark what they copy.
+    std::vector<std::pair<QString, QByteArray>> targets;
+    for (auto at = arguments.indexOf(QStringLiteral("--clipboard-target"));
+         at >= 0 && at + 2 < arguments.size(); at = arguments.indexOf(QStringLiteral("--clipboard-target"))) {
+        targets.emplace_back(arguments.at(at + 1), arguments.at(at + 2).toUtf8());
+        arguments.remove(at, 3);
+    }
     // A window of one colour at a known place: what a capture test expects to find in the image.
     QString fill;
     QRect place(0, 0, 320, 200);
@@ -24,6 +35,13 @@ int main(int argc, char* argv[]) {
                       arguments.at(at + 4).toInt(), arguments.at(at + 5).toInt());
         arguments.remove(at, 6);
     }
+    // Below 1 the window is translucent where a compositing manager runs, and opaque where none does.
+    double opacity = 1;
+    if (const auto at = arguments.indexOf(QStringLiteral("--opacity"));
+        at >= 0 && at + 1 < arguments.size()) {
+        opacity = arguments.at(at + 1).toDouble();
+        arguments.remove(at, 2);
+    }
     QWidget window;
     window.setWindowTitle(arguments.value(0, QStringLiteral("Bare window")));
     window.resize(place.size());
@@ -32,8 +50,14 @@ int main(int argc, char* argv[]) {
         window.setStyleSheet(QStringLiteral("background: %1").arg(fill));
         window.setWindowFlag(Qt::FramelessWindowHint);
     }
+    window.setWindowOpacity(opacity);
     window.show();
-    if (!clipboard.isEmpty())
-        QApplication::clipboard()->setText(clipboard);
+    if (!clipboard.isEmpty()) {
+        auto* data = new QMimeData;
+        data->setText(clipboard);
+        for (const auto& [type, value] : targets)
+            data->setData(type, value);
+        QApplication::clipboard()->setMimeData(data);
+    }
     return app.exec();
 }

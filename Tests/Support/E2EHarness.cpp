@@ -1,15 +1,19 @@
 #include "E2EHarness.h"
 
+#include "E2EScrollPage.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace zavo::test {
 
@@ -40,8 +44,10 @@ E2EHarness::E2EHarness(Options options) : root_(std::make_unique<QTemporaryDir>(
     ::chmod(QFile::encodeName(runtimeDir()).constData(), 0700);
     if (!startServer(options))
         return;
-    if (options.windowManager)
-        startWindowManager(options);
+    if (options.windowManager && !startWindowManager(options))
+        return;
+    if (options.compositor)
+        startCompositor(options);
 }
 
 E2EHarness::~E2EHarness() {
@@ -182,6 +188,43 @@ bool E2EHarness::startWindowManager(const Options& options) {
         QThread::msleep(pollIntervalMs);
     }
     return true;
+}
+
+bool E2EHarness::startCompositor(const Options& options) {
+    // No user configuration, and the renderer that needs no GPU; fading, shadows and vsync are off by
+    // default, so a window shows at its final opacity at once.
+    start(QStringLiteral("picom"), {QStringLiteral("--config"), QStringLiteral("/dev/null"),
+                                    QStringLiteral("--backend"), QStringLiteral("xrender")});
+    QDeadlineTimer deadline(options.startTimeoutMs);
+    while (!compositorRunning()) {
+        if (deadline.hasExpired()) {
+            problem_ = QStringLiteral("picom did not start");
+            return false;
+        }
+        QThread::msleep(pollIntervalMs);
+    }
+    return true;
+}
+
+bool E2EHarness::compositorRunning() const {
+    xcb_connection_t* connection = xcb_connect(display_.toLatin1().constData(), nullptr);
+    bool owned = false;
+    if (!xcb_connection_has_error(connection)) {
+        const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
+        auto* atom = xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.constData()),
+            nullptr);
+        if (atom) {
+            auto* owner = xcb_get_selection_owner_reply(
+                connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+            owned = owner && owner->owner != XCB_NONE;
+            std::free(owner);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return owned;
 }
 
 QProcess* E2EHarness::start(const QString& program, const QStringList& arguments,
@@ -339,6 +382,16 @@ std::optional<QByteArray> E2EHarness::clipboardData(const QString& mimeType, int
     return bytes;
 }
 
+QStringList E2EHarness::clipboardTargets(int timeoutMs) const {
+    QString text;
+    if (runTool(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                 QStringLiteral("TARGETS"), QStringLiteral("-o")},
+                &text, timeoutMs) != 0)
+        return {};
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QImage E2EHarness::grabScreen() const {
     QByteArray png;
     if (runTool(QStringLiteral("import"),
@@ -346,6 +399,43 @@ QImage E2EHarness::grabScreen() const {
                 &png) != 0)
         return {};
     return QImage::fromData(png, "PNG");
+}
+
+QProcess* E2EHarness::offerClipboard(const QString& text,
+                                     const std::vector<std::pair<QString, QByteArray>>& extraTargets) {
+    QStringList arguments{QStringLiteral("Clipboard owner"), QStringLiteral("--set-clipboard"), text};
+    for (const auto& [type, value] : extraTargets)
+        arguments << QStringLiteral("--clipboard-target") << type << QString::fromUtf8(value);
+    QProcess* owner = start(QStringLiteral(ZAVO_E2E_BARE_WINDOW), arguments);
+    // The owner takes the clipboard once it runs its event loop, which a loaded machine may delay.
+    QDeadlineTimer deadline(30000);
+    while (clipboardText(1000) != text) {
+        if (deadline.hasExpired() || owner->state() == QProcess::NotRunning)
+            return nullptr;
+        QThread::msleep(pollIntervalMs);
+    }
+    return owner;
+}
+
+QProcess* E2EHarness::startScrollPage(const QRect& geometry, int step) {
+    QProcess* page =
+        start(QStringLiteral(ZAVO_E2E_SCROLL_PAGE),
+              {QStringLiteral("Scroll page"), QStringLiteral("--step"), QString::number(step),
+               QStringLiteral("--place"), QString::number(geometry.x()), QString::number(geometry.y()),
+               QString::number(geometry.width()), QString::number(geometry.height())});
+    // The first row's colour on the screen: the page is not only mapped but painted.
+    const QPoint probe = geometry.topLeft() + QPoint(geometry.width() / 2, scrollpage::rowHeight / 2);
+    const QRgb first = scrollpage::rowColour(0).rgb();
+    QDeadlineTimer deadline(30000);
+    for (;;) {
+        const QImage screen = grabScreen();
+        if (!screen.isNull() && screen.rect().contains(probe) &&
+            (screen.pixel(probe) & 0xffffff) == (first & 0xffffff))
+            return page;
+        if (deadline.hasExpired() || page->state() == QProcess::NotRunning)
+            return nullptr;
+        QThread::msleep(pollIntervalMs);
+    }
 }
 
 } // namespace zavo::test

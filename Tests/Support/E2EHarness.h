@@ -3,12 +3,14 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zavo::test {
@@ -29,6 +31,8 @@ public:
         // only one screen to Qt, so such a session runs Xorg with the dummy video driver and one RandR
         // output per display; `width` and `height` are then unused.
         std::vector<QSize> displays;
+        // A compositing manager (picom), under which translucent windows blend with what is below.
+        bool compositor = false;
     };
 
     E2EHarness();
@@ -79,14 +83,28 @@ public:
     std::optional<QString> clipboardText(int timeoutMs = 3000) const;
     // The CLIPBOARD selection in `mimeType` ("image/png"); nothing when it is not offered.
     std::optional<QByteArray> clipboardData(const QString& mimeType, int timeoutMs = 3000) const;
+    // The targets (types) the CLIPBOARD selection's owner offers; empty when it has none.
+    QStringList clipboardTargets(int timeoutMs = 3000) const;
     // The whole screen as an image (null image when the grab failed).
     QImage grabScreen() const;
+    // Whether a compositing manager owns the screen's compositing selection.
+    bool compositorRunning() const;
+
+    // Programs that stand in for other applications.
+    // A window that owns the CLIPBOARD, offering `text` and each extra (type, value) target; nullptr when
+    // the clipboard did not hold the text in time.
+    QProcess* offerClipboard(const QString& text,
+                             const std::vector<std::pair<QString, QByteArray>>& extraTargets = {});
+    // A frameless window at `geometry` showing a long page of rows that all differ (E2EScrollPage.h),
+    // moved `step` pixels per wheel click; nullptr when its window did not appear in time.
+    QProcess* startScrollPage(const QRect& geometry, int step);
 
 private:
     bool startServer(const Options& options);
     bool startServerProcess(const QString& program, const QStringList& arguments, int timeoutMs);
     bool arrangeDisplays(const Options& options);
     bool startWindowManager(const Options& options);
+    bool startCompositor(const Options& options);
     int runTool(const QString& program, const QStringList& arguments, QString* output, int timeoutMs,
                 QByteArray* binaryOutput = nullptr) const;
     std::optional<QString> pollWindow(const QStringList& searchArguments, int timeoutMs) const;

@@ -1,4 +1,6 @@
 #include "E2EHarness.h"
+#include "E2EScrollPage.h"
+#include "E2ESharedSession.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -64,6 +66,91 @@ TEST(E2EHarness, StartsWindowManagerOnlyWhenAsked) {
     E2EHarness bare;
     ASSERT_TRUE(bare.ready());
     EXPECT_FALSE(bare.anyStartedProcessAlive());
+}
+
+// Waits until every channel of the pixel at `at` is within `tolerance` of `colour`.
+bool waitForPixel(const E2EHarness& session, QPoint at, const QColor& colour, int tolerance = 2) {
+    for (int waited = 0; waited < 20000; waited += 100) {
+        const QImage screen = session.grabScreen();
+        if (screen.rect().contains(at)) {
+            const QColor seen = screen.pixelColor(at);
+            if (std::abs(seen.red() - colour.red()) <= tolerance &&
+                std::abs(seen.green() - colour.green()) <= tolerance &&
+                std::abs(seen.blue() - colour.blue()) <= tolerance)
+                return true;
+        }
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+TEST(E2EHarness, ACompositorBlendsATranslucentWindowWithTheWindowBelow) {
+    E2EHarness::Options options;
+    options.compositor = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    EXPECT_TRUE(session.compositorRunning());
+    QProcess* below = session.start(bareWindow, {"Below", "--fill", "#0000ff", "100", "100", "200", "150"});
+    ASSERT_TRUE(waitForPixel(session, {200, 175}, QColor(0, 0, 255))) << session.output(below).toStdString();
+    QProcess* above = session.start(
+        bareWindow, {"Above", "--fill", "#ffffff", "150", "150", "200", "150", "--opacity", "0.5"});
+    // Half white over blue.
+    EXPECT_TRUE(waitForPixel(session, {200, 200}, QColor(128, 128, 255), 6))
+        << session.output(above).toStdString();
+}
+
+TEST(E2EHarness, TwoDisplaysStandSideBySide) {
+    E2EHarness::Options options;
+    options.displays = {QSize(1024, 768), QSize(800, 600)};
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QImage screen = session.grabScreen();
+    EXPECT_EQ(screen.size(), QSize(1824, 768));
+    // xdotool names the first display's size, not the whole screen's.
+    QString first;
+    ASSERT_EQ(session.xdotool({"getdisplaygeometry"}, &first), 0);
+    EXPECT_EQ(first.trimmed(), "1024 768");
+}
+
+// The stand-ins for other programs share one session; each test stops what it started.
+class HarnessStandIns : public SharedE2ESession<HarnessStandIns> {};
+
+TEST_F(HarnessStandIns, AClipboardOwnerOffersItsTextAndExtraTargets) {
+    QProcess* owner = session().offerClipboard("correct horse", {{"x-kde-passwordManagerHint", "secret"}});
+    ASSERT_NE(owner, nullptr);
+    const QStringList targets = session().clipboardTargets();
+    EXPECT_TRUE(targets.contains("x-kde-passwordManagerHint")) << targets.join(' ').toStdString();
+    EXPECT_TRUE(targets.contains("UTF8_STRING")) << targets.join(' ').toStdString();
+    EXPECT_EQ(session().clipboardData("x-kde-passwordManagerHint").value_or(QByteArray()), "secret");
+    session().stop(owner);
+}
+
+TEST_F(HarnessStandIns, TheScrollPageMovesAFixedStepPerWheelClick) {
+    using namespace scrollpage;
+    const QRect place(100, 100, 300, 200);
+    QProcess* page = session().startScrollPage(place, 3 * rowHeight);
+    ASSERT_NE(page, nullptr);
+    const QPoint top = place.topLeft() + QPoint(place.width() / 2, rowHeight / 2);
+    const QPoint middle = place.center();
+    struct Step {
+        const char* button; // 5 scrolls down, 4 up
+        int clicks;
+        int firstRow;
+    };
+    for (const Step step : {Step{"5", 1, 3}, Step{"5", 2, 9}, Step{"4", 1, 6}}) {
+        ASSERT_EQ(session().xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()),
+                                     "click", "--repeat", QString::number(step.clicks), step.button}),
+                  0);
+        EXPECT_TRUE(waitForPixel(session(), top, rowColour(step.firstRow)))
+            << session().output(page).toStdString();
+    }
+    // Every row of what is shown differs from every other.
+    const QImage screen = session().grabScreen();
+    QSet<QRgb> rows;
+    for (int y = place.top() + rowHeight / 2; y < place.bottom(); y += rowHeight)
+        rows.insert(screen.pixel(top.x(), y));
+    EXPECT_EQ(rows.size(), place.height() / rowHeight);
+    session().stop(page);
 }
 
 } // namespace

@@ -111,9 +111,11 @@ public:
         std::free(set);
         return done;
     }
+    // Returns once the server has released the grab. Flushing alone only sends the request: the
+    // service's next grab, on its own connection, could reach the server first and find the key taken.
     void ungrab(xcb_keycode_t keycode, std::uint16_t mask) {
         xcb_ungrab_key(connection_, keycode, root_, mask);
-        xcb_flush(connection_);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
 private:

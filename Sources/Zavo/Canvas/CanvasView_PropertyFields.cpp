@@ -1,5 +1,5 @@
 #include "Canvas/CanvasView.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

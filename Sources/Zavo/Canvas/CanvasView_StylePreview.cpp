@@ -1,8 +1,8 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/PropertyCanvasAccess.h"
 #include "Document/ShapeAspectGeometry.h"
 #include "Editing/SceneModel.h"
 #include "Editing/TextEditingSession.h"
-#include "Properties/PropertyCanvasAccess.h"
 
 namespace zavo {
 

@@ -3,8 +3,8 @@
 #include "Capture/CaptureResult.h"
 #include "Capture/CaptureSaving.h"
 #include "Capture/CaptureService.h"
-#include "Capture/ClipboardCopy.h"
 #include "Foundation/DefaultsStore.h"
+#include "Output/ClipboardCopy.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Region/RegionOverlayWindow.h"
 

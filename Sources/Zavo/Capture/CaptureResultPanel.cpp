@@ -2,10 +2,9 @@
 
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Canvas/FieldCompositionWatch.h"
 #include "Capture/CaptureResultLayout.h"
-#include "Capture/ClipboardCopy.h"
-#include "Document/EditingAuxiliaryPresentation.h"
-#include "Document/FieldCompositionWatch.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
@@ -16,10 +15,10 @@
 #include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "Output/ClipboardCopy.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Region/RegionCommandBar.h"
 #include "Settings/ProductPreferences.h"
-#include "Shell/AppController.h"
 #include "UserDefaults.h"
 #include "Workspace/TaskCommands.h"
 
@@ -52,9 +51,9 @@ void CaptureResultPanel::closeEvent(QCloseEvent* event) {
         onCloseRequested();
 }
 
-CaptureResultEditingView::CaptureResultEditingView(AppController& app, CaptureResultPanel& panel,
+CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, CaptureResultPanel& panel,
                                                    const CaptureResult& result)
-    : QWidget(&panel), app_(&app), panel_(&panel), result_(result) {
+    : QWidget(&panel), app_(app), panel_(&panel), result_(result) {
     outputSnapshot_ = app.captureOutput().snapshot();
     setObjectName(QStringLiteral("capture-result-editor"));
 

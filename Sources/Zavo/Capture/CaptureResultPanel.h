@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/CaptureResult.h"
+#include "Capture/CaptureResultHost.h"
 #include "Kit/CommandPanelView.h"
 #include "Output/OutputPreferences.h"
 
@@ -16,7 +17,6 @@ class QScrollArea;
 
 namespace zavo {
 
-class AppController;
 class CanvasFrameHost;
 class CanvasView;
 class SceneModel;
@@ -46,7 +46,7 @@ class CaptureResultEditingView : public QWidget {
 public:
     static inline const QString heading = QStringLiteral("Screenshot ready");
 
-    CaptureResultEditingView(AppController& app, CaptureResultPanel& panel, const CaptureResult& result);
+    CaptureResultEditingView(CaptureResultHost& app, CaptureResultPanel& panel, const CaptureResult& result);
     ~CaptureResultEditingView() override;
 
     const CaptureResult& result() const { return result_; }
@@ -96,7 +96,7 @@ private:
     ImageOutputOptions outputOptions() const;
     void unavailable(const QString& key);
 
-    QPointer<AppController> app_;
+    CaptureResultHostPointer app_;
     QPointer<CaptureResultPanel> panel_;
     OutputPreferences::Snapshot outputSnapshot_;
     CaptureResult result_;

@@ -2,17 +2,16 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Capture/CaptureSaving.h"
-#include "Capture/ClipboardCopy.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
+#include "Output/ClipboardCopy.h"
 #include "Output/ImageOutputEncoder.h"
 #include "Output/ImageWorkQueue.h"
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Pinning/PreparedPin.h"
 #include "Rendering/SceneRenderer.h"
-#include "Shell/AppController.h"
 
 namespace zavo {
 

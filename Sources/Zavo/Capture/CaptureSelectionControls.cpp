@@ -2,11 +2,11 @@
 
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureRatioPreferences.h"
-#include "Capture/LiveAspectRatioEditor.h"
 #include "Kit/ActionButton.h"
 #include "Kit/ActionMenuItem.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
+#include "Properties/LiveAspectRatioEditor.h"
 #include "UserDefaults.h"
 
 #include <QHBoxLayout>

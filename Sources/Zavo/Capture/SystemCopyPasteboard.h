@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/ClipboardCopy.h"
+#include "Output/ClipboardCopy.h"
 #include "SystemPasteboard.h"
 
 namespace zavo {

@@ -2,18 +2,20 @@
 
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
+#include "Document/DocumentHost.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocumentGeometry.h"
 #include "Document/ImageEditorViews.h"
 #include "Document/MiddleElidedLabel.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
+#include "Foundation/ProgramNames.h"
 #include "History/ActionHistoryArchive.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
 #include "Output/OutputPreferences.h"
-#include "Shell/AppController.h"
 #include "UserDefaults.h"
 #include "WindowLevel.h"
 #include "Workspace/WorkspaceController.h"
@@ -59,7 +61,7 @@ void ImageDocumentWindow::closeEvent(QCloseEvent* event) {
     try {
         approved = direct_ || document_->windowShouldClose();
     } catch (...) {
-        document_->app_.error(std::current_exception());
+        document_->host_.error(std::current_exception());
     }
     reviewing_ = false;
     approved = approved || direct_;
@@ -79,19 +81,19 @@ void ImageDocumentWindow::changeEvent(QEvent* event) {
         document_->windowDidBecomeKey();
 }
 
-ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scene& givenScene,
+ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scene& givenScene,
                              const QString& name, std::optional<QString> projectURL,
                              std::optional<std::string> sourceFingerprint, Prompts prompts,
                              std::shared_ptr<const ActionHistoryArchive> restoredHistory)
-    : QObject(&app), app_(app), prompts_(std::move(prompts)), name_(name), projectURL_(std::move(projectURL)),
-      initialBase_(image) {
+    : QObject(&host.context()), host_(host), prompts_(std::move(prompts)), name_(name),
+      projectURL_(std::move(projectURL)), initialBase_(image) {
     pageContent_ = new ImageEditorPageView();
     scroll_ = new ImageEditorScrollView();
     status_ = new MiddleElidedLabel();
 
     // The output options of the preferences at this moment become the scene's own when it has none, so
     // that later changes of the preferences do not reach this task and a saved project carries them.
-    const ImageOutputOptions preferredOptions = OutputPreferences::optionsIn(app.defaults());
+    const ImageOutputOptions preferredOptions = OutputPreferences::optionsIn(host.defaults());
     Scene scene = givenScene;
     if (!scene.outputOptions)
         scene.outputOptions = preferredOptions;
@@ -105,20 +107,20 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
             history->restore(*restoredHistory);
         } catch (...) {
             historyRestorationError_ = std::current_exception();
-            app.error(*historyRestorationError_);
+            host.error(*historyRestorationError_);
         }
     }
-    sceneHistory_ = new CanvasSceneHistory(std::move(history), app.notifications());
-    model_ = std::make_unique<SceneModel>(std::unique_ptr<SceneHistory>(sceneHistory_), app.defaults(),
-                                          app.notifications());
+    sceneHistory_ = new CanvasSceneHistory(std::move(history), host.notifications());
+    model_ = std::make_unique<SceneModel>(std::unique_ptr<SceneHistory>(sceneHistory_), host.defaults(),
+                                          host.notifications());
 
     canvas_ = new CanvasView(*model_, Size{double(image.width()), double(image.height())}, image,
-                             app.notifications());
-    canvas_->localizer = &app.localizer();
+                             host.notifications());
+    canvas_->localizer = &host.localizer();
     canvas_->initialOutputOptions = preferredOptions;
     if (restoredHistory && !historyRestorationError_)
         canvas_->updateImage(base(), size());
-    frameHost_ = new CanvasFrameHost(*canvas_, app.notifications());
+    frameHost_ = new CanvasFrameHost(*canvas_, host.notifications());
 
     window_ = new ImageDocumentWindow(*this);
     window_->setObjectName(QStringLiteral("image-editor-") + id_.toString(QUuid::WithoutBraces).toUpper());
@@ -146,15 +148,15 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
         if (self)
             self->modelChanged();
     };
-    canvas_->onError = [app = QPointer<AppController>(&app_)](const std::exception& error) {
-        if (app)
-            app->error(std::make_exception_ptr(std::runtime_error(error.what())));
+    canvas_->onError = [host = DocumentHostPointer(host_)](const std::exception& error) {
+        if (host)
+            host->error(std::make_exception_ptr(std::runtime_error(error.what())));
     };
     canvas_->onTextChanged = [self] {
         if (!self)
             return;
         self->updateStatus();
-        self->app_.scheduleDraftSave();
+        self->host_.scheduleDraftSave();
     };
     canvas_->onImportImageData = [self](const QByteArray& data) {
         if (self)
@@ -164,9 +166,9 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
         if (self)
             self->importDroppedURLs(urls);
     };
-    canvas_->onPasteImage = [app = QPointer<AppController>(&app_)] {
-        if (app)
-            app->pasteImage();
+    canvas_->onPasteImage = [host = DocumentHostPointer(host_)] {
+        if (host)
+            host->pasteImage();
     };
     canvas_->onCopyImage = [self] {
         if (self)
@@ -199,11 +201,11 @@ ImageDocument::ImageDocument(AppController& app, const QImage& image, const Scen
     canvas_->cropControlsHostedExternally = true;
     watchCompositions();
 
-    observerTokens_.append(app_.notifications().addObserver(AppController::workspaceDocumentsDidChange, &app_,
-                                                            this, [self](const auto&) {
-                                                                if (self)
-                                                                    self->refreshDocumentChooser();
-                                                            }));
+    observerTokens_.append(host_.notifications().addObserver(notices::documentsDidChange, &host_.context(),
+                                                             this, [self](const auto&) {
+                                                                 if (self)
+                                                                     self->refreshDocumentChooser();
+                                                             }));
 
     // Keys the window answers itself, besides those of its main menu.
     auto shortcut = [this](const QKeySequence& keys, void (ImageDocument::*action)()) {
@@ -231,7 +233,7 @@ void ImageDocument::redo() {
 ImageDocument::~ImageDocument() {
     // The observations end with this object, their context. A document deleted without its teardown
     // (by its owner) leaves no dangling entry in the application's list.
-    app_.forgetDocument(this);
+    host_.documents().forget(this);
     // The window and its views go first: the canvas refers to the model until it is gone.
     delete window_;
 }
@@ -245,7 +247,7 @@ CanvasHistory& ImageDocument::history() const {
 }
 
 bool ImageDocument::isOpen() const {
-    for (const ImageDocument* document : app_.imageDocuments())
+    for (const ImageDocument* document : host_.documents().imageDocuments())
         if (document && document->id() == id_)
             return true;
     return false;
@@ -293,18 +295,18 @@ bool ImageDocument::dirty() const {
 }
 
 QString ImageDocument::localized(const QString& key) const {
-    return app_.localizer().string(key);
+    return host_.localizer().string(key);
 }
 
 void ImageDocument::show() {
-    if (!isOpen() || !app_.canSwitchWorkspace())
+    if (!isOpen() || !host_.canSwitchWorkspace())
         return;
     // The desktop annotation session steps back first; when its pending input cannot be finished, the
     // document stays where it is.
-    if (!WorkspaceActions::ask(app_.workspace().actions().desktopSuspend, true))
+    if (!WorkspaceActions::ask(host_.workspace().actions().desktopSuspend, true))
         return;
     // The activation this causes is the program's own doing, not the user's.
-    WorkspaceController& workspace = app_.workspace();
+    WorkspaceController& workspace = host_.workspace();
     const bool presenting = workspace.isPresentingWorkspace();
     workspace.setPresentingWorkspace(true);
     const auto restore =
@@ -319,9 +321,9 @@ void ImageDocument::show() {
     platform::WindowLevel::set(window_, aboveCapture ? platform::WindowLevel::aboveCapturePanel
                                                      : platform::WindowLevel::normal);
     HideOnDeactivate::set(window_, aboveCapture);
-    app_.setActiveDocument(this);
+    host_.documents().setActive(this);
     // Brought forward now, or once a capture pause has ended.
-    app_.presentImageDocumentAfterCapturePauseHide(*this);
+    host_.presentAfterCapturePauseHide(*this);
     updateStatus();
     // The canvas takes the keys; an open text editor lives inside it.
     canvas_->setFocus();
@@ -387,7 +389,7 @@ void ImageDocument::modelChanged() {
         rebuildUI();
     }
     updateStatus();
-    app_.scheduleDraftSave();
+    host_.scheduleDraftSave();
 }
 
 } // namespace zavo

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Document/DraftDocument.h"
 #include "Document/Scene.h"
 #include "Foundation/Geometry.h"
 #include "Foundation/OperationCancellation.h"
 #include "History/HistoryImageEdit.h"
-#include "Shell/DraftDocument.h"
 
 #include <QImage>
 #include <QObject>
@@ -28,7 +28,7 @@ namespace zavo {
 
 struct ActionHistoryArchive;
 class ActionButton;
-class AppController;
+class DocumentHost;
 class CanvasFrameHost;
 class CanvasHistory;
 class CanvasSceneHistory;
@@ -88,7 +88,7 @@ public:
         std::function<std::optional<QString>(const QString& title)> openImagePanel;
     };
 
-    ImageDocument(AppController& app, const QImage& image, const Scene& scene, const QString& name,
+    ImageDocument(DocumentHost& host, const QImage& image, const Scene& scene, const QString& name,
                   std::optional<QString> projectURL, std::optional<std::string> sourceFingerprint,
                   Prompts prompts = {}, std::shared_ptr<const ActionHistoryArchive> history = {});
     ~ImageDocument() override;
@@ -148,8 +148,6 @@ public:
     // Writes the document as a project package in the background; the document takes the saved state
     // only when the store reports success. The default encoder writes PNG.
     void saveProject(const QString& destination, bool protectDestination, BaseEncoder encodeBase = {});
-    // Gives the main menu's "Save project" and "Save project as…" the document they act on.
-    static void installSaveCommands(AppController& app);
 
     // ---- commands (ImageDocument_Commands.cpp)
     void copyImage(bool keepingTask);
@@ -283,7 +281,7 @@ private:
     // True (and the rebuild remembered) while a property field composes.
     bool deferUIRebuild();
 
-    AppController& app_;
+    DocumentHost& host_;
     QUuid id_ = QUuid::createUuid();
     Prompts prompts_;
     CanvasSceneHistory* sceneHistory_ = nullptr;

@@ -1,14 +1,16 @@
 #include "Canvas/CanvasView.h"
+#include "Document/DocumentHost.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Document/ImageDocumentGeometry.h"
 #include "Document/Sticker.h"
 #include "Editing/SceneModel.h"
 #include "Foundation/CoreError.h"
+#include "Foundation/ProgramNames.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Rendering/SceneRenderer.h"
-#include "Shell/AppController.h"
 #include "Storage/ProjectSnapshot.h"
 #include "Storage/ProjectStore.h"
 #include "UserDefaults.h"
@@ -44,11 +46,11 @@ void ImageDocument::copyImage(bool keepingTask) {
         composite =
             SceneRenderer::composite(base(), history().state().scene, size(), 1, std::nullopt, false, true);
     } catch (...) {
-        app_.error(std::current_exception());
+        host_.error(std::current_exception());
         return;
     }
-    app_.renewClipboardID();
-    ownedClipboardID_ = app_.clipboardID();
+    host_.renewClipboardID();
+    ownedClipboardID_ = host_.clipboardID();
     const QPointer<ImageDocument> self(this);
     auto copied = [self, revision, keepingTask] {
         if (self)
@@ -66,9 +68,9 @@ void ImageDocument::copied(const QUuid& revision, bool keepingTask) {
         return;
     // A dirty task is kept as a draft first, so that it can still be recovered; when that fails the task
     // stays open.
-    if (dirty() && app_.defaults().boolForKey(QStringLiteral("enableDrafts")) &&
-        !app_.defaults().boolForKey(QStringLiteral("privacySession"))) {
-        if (!app_.saveDraftsSynchronously())
+    if (dirty() && host_.defaults().boolForKey(preferenceKeys::enableDrafts) &&
+        !host_.defaults().boolForKey(preferenceKeys::privacySession)) {
+        if (!host_.saveDraftsSynchronously())
             return;
         closedByCopy_ = true;
     }
@@ -88,11 +90,11 @@ void ImageDocument::importDroppedURLs(const QList<QUrl>& urls) {
             images.append(EditorStickerSource::url(path));
     }
     if (images.size() > maximumImportedImages) {
-        app_.error(std::make_exception_ptr(CoreError::tooLarge()));
+        host_.error(std::make_exception_ptr(CoreError::tooLarge()));
         return;
     }
     if (!projects.isEmpty())
-        app_.openFiles(projects);
+        host_.openFiles(projects);
     if (!images.isEmpty())
         insertImageStickers(images);
 }

@@ -1,11 +1,12 @@
 #include "Canvas/CanvasView.h"
+#include "Document/DocumentHost.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Output/ImageWorkQueue.h"
 #include "Rendering/SceneRenderer.h"
-#include "Shell/AppController.h"
 
 namespace zavo {
 
@@ -38,7 +39,7 @@ void ImageDocument::prepareComposite(const QString& title, bool ocr, CompositeDe
     const Size capturedSize = size();
     const QUuid revision = currentRevision();
 
-    const std::shared_ptr<OperationProgress> operation = app_.operations().beginOperation(title, name_);
+    const std::shared_ptr<OperationProgress> operation = host_.operations().beginOperation(title, name_);
     const std::shared_ptr<OperationCancellation> token = operation->cancellation();
     registerOperation(operation->id(), token);
 
@@ -55,7 +56,7 @@ void ImageDocument::prepareComposite(const QString& title, bool ocr, CompositeDe
     };
     const QPointer<ImageDocument> self(this);
     ImageWorkQueue::shared().perform<QImage>(
-        token, std::move(work), &app_,
+        token, std::move(work), &host_.context(),
         [self, operation, token, revision, ticket, deliver = std::move(deliver)](AsyncResult<QImage> result) {
             auto cleanup = [&] {
                 if (self)
@@ -76,7 +77,7 @@ void ImageDocument::prepareComposite(const QString& title, bool ocr, CompositeDe
                 return;
             }
             if (!self->isOpen() || !self->preparedResultApplies(revision)) {
-                self->app_.toast(staleResultMessage, TransientToastContent::Kind::warning);
+                self->host_.toast(staleResultMessage, TransientToastContent::Kind::warning);
                 cleanup();
                 return;
             }

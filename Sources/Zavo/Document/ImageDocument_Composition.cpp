@@ -1,5 +1,5 @@
 #include "Canvas/CanvasView.h"
-#include "Document/FieldCompositionWatch.h"
+#include "Canvas/FieldCompositionWatch.h"
 #include "Document/ImageDocument.h"
 
 #include <QTimer>

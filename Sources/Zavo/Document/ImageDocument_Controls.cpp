@@ -1,7 +1,8 @@
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
-#include "Capture/LiveAspectRatioEditor.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Document/DocumentHost.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Document/ImageDocumentGeometry.h"
 #include "Document/ImageEditorViews.h"
@@ -18,8 +19,8 @@
 #include "Localization/Localizer.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Properties/ImageFrameWindow.h"
+#include "Properties/LiveAspectRatioEditor.h"
 #include "Properties/StylePanel.h"
-#include "Shell/AppController.h"
 #include "Workspace/TaskCommands.h"
 
 #include <QBoxLayout>
@@ -58,7 +59,7 @@ QWidget* ImageDocument::makePropertyRow() {
     PropertyBarServices services;
     services.toast = [self](const QString& key) {
         if (self)
-            self->app_.toast(key);
+            self->host_.toast(key);
     };
     services.showStyle = [self](bool textBackground) {
         if (self)
@@ -81,10 +82,10 @@ void ImageDocument::showStylePanel(bool textBackground) {
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->toast = [self = QPointer<ImageDocument>(this)](const QString& message) {
         if (self)
-            self->app_.toast(message);
+            self->host_.toast(message);
     };
     stylePanel_ = panel;
-    if (!app_.presentTaskAuxiliary(panel, canvas_, nullptr, true))
+    if (!host_.presentTaskAuxiliary(panel, canvas_, nullptr, true))
         panel->close();
 }
 
@@ -96,7 +97,7 @@ void ImageDocument::showImageFrame() {
     auto* frame = new ImageFrameWindow(*model_, canvas_);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     imageFrameWindow_ = frame;
-    if (!app_.presentTaskAuxiliary(frame, canvas_, nullptr, true))
+    if (!host_.presentTaskAuxiliary(frame, canvas_, nullptr, true))
         frame->close();
 }
 
@@ -116,7 +117,7 @@ QWidget* ImageDocument::makeCommandTools() {
     }
     // The task's history commands.
     const QList<ActionButton*> history =
-        taskHistoryCommands(canvas_, false, app_.taskCommandHooks(), app_.notifications());
+        taskHistoryCommands(canvas_, false, host_.taskCommandHooks(), host_.notifications());
     return dividedActionRow(tools, QList<QWidget*>(history.begin(), history.end()));
 }
 
@@ -136,7 +137,7 @@ QMenu* ImageDocument::makeCommandMenu() {
         menu->addAction(item);
     };
     const bool plainHistory = true; // no archived desktop history is shown in a document yet
-    add("Layers", [](ImageDocument& document) { document.app_.showLayers(*document.canvas_); });
+    add("Layers", [](ImageDocument& document) { document.host_.showLayers(*document.canvas_); });
     add("General settings", nullptr);
     add("Pin to desktop", [](ImageDocument& document) { document.pinToDesktop(); });
     add("Magnifier and color picker", [](ImageDocument& document) {
@@ -145,7 +146,7 @@ QMenu* ImageDocument::makeCommandMenu() {
             QStringLiteral("Preparing image…"), false,
             [owner](const QImage& composite, const QUuid&, const std::optional<QUuid>&) {
                 if (owner)
-                    owner->app_.inspector().show(composite, owner->canvas_, owner->window());
+                    owner->host_.inspector().show(composite, owner->canvas_, owner->window());
             });
     });
     add("Insert image as sticker…", [](ImageDocument& document) { document.insertImageAsSticker(); });
@@ -159,7 +160,7 @@ QMenu* ImageDocument::makeCommandMenu() {
     add("Image frame", [](ImageDocument& document) { document.showImageFrame(); });
     menu->addSeparator();
     add("Restore initial", [](ImageDocument& document) {
-        if (const auto restore = document.app_.taskCommandHooks().restoreInitial)
+        if (const auto restore = document.host_.taskCommandHooks().restoreInitial)
             restore(*document.canvas_);
     });
     add("Clear canvas", [](ImageDocument& document) {
@@ -256,7 +257,7 @@ QWidget* ImageDocument::makeHeader() {
         if (!self || index < 0)
             return;
         const QUuid chosen = chooser->itemData(index).toUuid();
-        for (ImageDocument* document : self->app_.imageDocuments())
+        for (ImageDocument* document : self->host_.documents().imageDocuments())
             if (document && document->id() == chosen) {
                 document->show();
                 return;
@@ -272,7 +273,7 @@ QWidget* ImageDocument::makeHeader() {
               "image-return-home");
     auto* openFiles = commandTextButton(QStringLiteral("Open…"), QStringLiteral("folder"), [self] {
         if (self)
-            self->app_.openPanel();
+            self->host_.openPanel();
     });
     auto* clear = named(commandTextButton(QStringLiteral("Clear image"), QStringLiteral("trash"),
                                           [self] {
@@ -492,7 +493,7 @@ void ImageDocument::refreshDocumentChooser() {
     QSignalBlocker block(documentChooser_);
     documentChooser_->clear();
     int selected = -1;
-    for (const ImageDocument* document : app_.imageDocuments()) {
+    for (const ImageDocument* document : host_.documents().imageDocuments()) {
         if (!document)
             continue;
         documentChooser_->addItem(document->name(), document->id());

@@ -1,4 +1,6 @@
 #include "Canvas/CanvasView.h"
+#include "Document/DocumentHost.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Document/ProjectValidation.h"
 #include "Editing/SceneModel.h"
@@ -7,7 +9,6 @@
 #include "Kit/OperationProgress.h"
 #include "Output/ImageWorkQueue.h"
 #include "Rendering/SceneRenderer.h"
-#include "Shell/AppController.h"
 
 namespace zavo {
 
@@ -78,7 +79,7 @@ void ImageDocument::transformImage(const QString& title, const std::optional<His
                                    TransformPreparation prepare) {
     transforming_ = true;
     updateStatus();
-    const std::shared_ptr<OperationProgress> operation = app_.operations().beginOperation(title, name_);
+    const std::shared_ptr<OperationProgress> operation = host_.operations().beginOperation(title, name_);
     const std::shared_ptr<OperationCancellation> token = operation->cancellation();
     registerOperation(operation->id(), token);
 
@@ -95,7 +96,7 @@ void ImageDocument::transformImage(const QString& title, const std::optional<His
     const QPointer<ImageDocument> self(this);
     // The application object carries the reply, so the operation ends even when the document is gone.
     ImageWorkQueue::shared().perform<TransformedContent>(
-        token, std::move(work), &app_,
+        token, std::move(work), &host_.context(),
         [self, operation, token, revision, title, imageEdit](AsyncResult<TransformedContent> result) {
             auto cleanup = [&] {
                 if (self) {
@@ -120,7 +121,7 @@ void ImageDocument::transformImage(const QString& title, const std::optional<His
                 return;
             }
             if (!self->preparedResultApplies(revision)) {
-                self->app_.toast(staleResultMessage, TransientToastContent::Kind::warning);
+                self->host_.toast(staleResultMessage, TransientToastContent::Kind::warning);
                 cleanup();
                 return;
             }

@@ -1,15 +1,16 @@
 #include "Canvas/CanvasView.h"
-#include "Capture/ClipboardCopy.h"
+#include "Document/DocumentHost.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
+#include "Output/ClipboardCopy.h"
 #include "Output/FileExportQueue.h"
 #include "Output/ImageOutputEncoder.h"
 #include "Output/OutputPreferences.h"
 #include "Output/SavedImageHandoff.h"
-#include "Shell/AppController.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -98,20 +99,20 @@ void ImageDocument::exportImage() {
                    : size();
         ImageOutputEncoder(options).finalSize(native, scene.imageFrame);
     } catch (...) {
-        app_.error(std::current_exception());
+        host_.error(std::current_exception());
         return;
     }
     exporting_ = true;
     auto run = std::make_shared<ExportRun>();
     run->document = this;
-    run->operation = app_.operations().beginOperation(QStringLiteral("Exporting image…"), name_);
+    run->operation = host_.operations().beginOperation(QStringLiteral("Exporting image…"), name_);
     run->token = run->operation ? run->operation->cancellation() : OperationCancellation::make();
     if (run->operation)
         registerOperation(run->operation->id(), run->token);
 
-    OutputPreferences& preferences = outputPreferences
-                                         ? *outputPreferences
-                                         : OutputPreferences::over(app_.defaults(), &app_.localizer(), &app_);
+    OutputPreferences& preferences =
+        outputPreferences ? *outputPreferences
+                          : OutputPreferences::over(host_.defaults(), &host_.localizer(), &host_.context());
     const OutputPreferences::Snapshot snapshot = preferences.snapshot(options);
     const std::optional<QImage> image = base();
     const Size logicalSize = size();
@@ -124,7 +125,7 @@ void ImageDocument::exportImage() {
         return run->document && run->document->isOpen() && run->window && run->window->isVisible() &&
                run->content && taskWindowContent(run->window) == run->content;
     };
-    AppController* app = &app_;
+    DocumentHost* app = &host_;
     preferences.destinationAsync(
         name_, nullptr, options, snapshot, window_, run->token, ownerValid,
         [run, app, options, image, scene, logicalSize](std::shared_ptr<OutputDestination> destination) {
@@ -133,11 +134,11 @@ void ImageDocument::exportImage() {
                 return;
             }
             run->destination = destination;
-            QPointer<AppController> application(app);
+            const DocumentHostPointer application(*app);
             // The export answers to the application, not the window: a file whose write began is
             // still written and announced after the window closed.
             app->outputQueue().beginAsync(
-                destination->path, destination->mustNotReplace, app,
+                destination->path, destination->mustNotReplace, &app->context(),
                 [run, application, options, image, scene,
                  logicalSize](AsyncResult<FileExportQueue::Ticket> begun) {
                     if (!application || !begun.hasValue()) {
@@ -160,7 +161,7 @@ void ImageDocument::exportImage() {
                         [options, image, scene, logicalSize] {
                             return ImageOutputEncoder(options).encode(image, scene, logicalSize, false);
                         },
-                        application,
+                        &application->context(),
                         [run, application](AsyncResult<bool> written) {
                             if (!written.hasValue()) {
                                 if (run->document)
@@ -181,7 +182,7 @@ void ImageDocument::copyImageToPasteboard(bool keepingTask) {
     const QUuid revision = currentRevision();
     const Scene scene = history().currentScene();
     const ImageOutputOptions options = scene.outputOptions.value_or(canvas_->initialOutputOptions);
-    ClipboardCopier& copier = app_.clipboardCopier();
+    ClipboardCopier& copier = host_.clipboardCopier();
     const ClipboardCopyOwnership ownership = copier.beginOwnership();
     ownedClipboardID_ = ownership.id;
     const QPointer<ImageDocument> self(this);

@@ -1,5 +1,7 @@
 #include "Canvas/CanvasView.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Document/DocumentHost.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Editing/TextEditingSession.h"
@@ -7,7 +9,6 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
-#include "Shell/AppController.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,7 +20,7 @@ bool ImageDocument::approveClosing(const QString& message, std::function<void()>
         return false;
     canvas_->cancelGesture();
     if (saving_) {
-        app_.toast(savingInProgress);
+        host_.toast(savingInProgress);
         return false;
     }
     if (!dirty())
@@ -88,31 +89,30 @@ void ImageDocument::windowWillClose() {
     closing_ = true;
     // The text recognition this document started is given up first.
     cancelOwnedOCR();
-    if (ownedClipboardID_ && *ownedClipboardID_ == app_.clipboardID())
-        app_.renewClipboardID();
+    if (ownedClipboardID_ && *ownedClipboardID_ == host_.clipboardID())
+        host_.renewClipboardID();
     ownedClipboardID_.reset();
     for (const auto& [id, cancellation] : documentOperations_)
         if (cancellation)
             cancellation->cancel();
     // The task's auxiliary windows close with it.
     EditingAuxiliaryPresentation::closeInputWindows(canvas_);
-    app_.removeDocument(id_);
-    app_.setupMenu();
-    app_.notifications().post(AppController::workspaceDocumentsDidChange, &app_);
-    if (app_.activeDocument() == this)
-        app_.setActiveDocument(nullptr);
+    // Leaving the list rebuilds the menus and tells the workspace.
+    host_.documents().remove(id_);
+    if (host_.documents().active() == this)
+        host_.documents().setActive(nullptr);
     // The draft goes for good, unless "Copy and finish" has just written it to keep the task recoverable.
     if (!closedByCopy_)
-        app_.removeDraft(id_, true);
+        host_.removeDraft(id_, true);
     // The window is not released on close; the document and its window go once the event has ended.
     deleteLater();
 }
 
 void ImageDocument::windowDidBecomeKey() {
     // While the quit review runs, the document it will show first must stay the active one.
-    if (app_.isReviewingTermination())
+    if (host_.isReviewingTermination())
         return;
-    app_.setActiveDocument(this);
+    host_.documents().setActive(this);
 }
 
 void ImageDocument::returnHome() {
@@ -122,18 +122,18 @@ void ImageDocument::returnHome() {
     const TextEditingSession* editor = canvas_->textSession();
     if ((editor && editor->hasMarkedText()) || canvas_->hasMarkedFieldText())
         return;
-    if (!app_.canSwitchWorkspace())
+    if (!host_.canSwitchWorkspace())
         return;
     canvas_->cancelGesture();
     window_->hide();
-    app_.showHome();
+    host_.showHome();
 }
 
 void ImageDocument::clearImage() {
-    if (!isOpen() || !app_.canSwitchWorkspace() || !canvas_->finishText())
+    if (!isOpen() || !host_.canSwitchWorkspace() || !canvas_->finishText())
         return;
     if (saving_) {
-        app_.toast(savingInProgress);
+        host_.toast(savingInProgress);
         return;
     }
     const Scene& shown = history().currentScene();
@@ -149,9 +149,9 @@ void ImageDocument::clearImage() {
     }
     canvas_->cancelGesture();
     cancelCrop();
-    AppController& app = app_;
+    DocumentHost& host = host_;
     closeDirectly();
-    app.showEmptyImageWorkspace(true);
+    host.showEmptyImageWorkspace(true);
 }
 
 void ImageDocument::beginCrop() {
@@ -196,7 +196,7 @@ void ImageDocument::reportOperationError(const std::exception_ptr& error,
             return;
         }
     }
-    app_.error(error);
+    host_.error(error);
 }
 
 void ImageDocument::registerOperation(const QUuid& id, std::shared_ptr<OperationCancellation> cancellation) {

@@ -1,4 +1,6 @@
 #include "Canvas/CanvasView.h"
+#include "Document/DocumentHost.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
@@ -8,7 +10,6 @@
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Pinning/PreparedPin.h"
 #include "Rendering/SceneRenderer.h"
-#include "Shell/AppController.h"
 
 namespace zavo {
 
@@ -17,7 +18,7 @@ void ImageDocument::pinToDesktop() {
     if (!isOpen() || !canvas_->finishPropertyFieldEditing(nullptr) || !canvas_->finishText())
         return;
     canvas_->cancelGesture();
-    const std::optional<DesktopInsertionTarget> target = app_.captureDesktopInsertionTarget();
+    const std::optional<DesktopInsertionTarget> target = host_.captureDesktopInsertionTarget();
     if (!target)
         return;
     // Everything the image is made of is taken now: later edits of the document do not reach the pin.
@@ -26,7 +27,7 @@ void ImageDocument::pinToDesktop() {
     const Size logical = size();
     const ImageOutputOptions options = scene.outputOptions.value_or(canvas_->initialOutputOptions);
     const std::shared_ptr<OperationProgress> operation =
-        app_.operations().beginOperation(QStringLiteral("Preparing sticker…"), name_);
+        host_.operations().beginOperation(QStringLiteral("Preparing sticker…"), name_);
     const QUuid operationID = operation->id();
     const std::shared_ptr<OperationCancellation> token = operation->cancellation();
     registerOperation(operationID, token);
@@ -53,12 +54,12 @@ void ImageDocument::pinToDesktop() {
             if (!self->isOpen())
                 return done();
             const PreparedPin& pin = result.get();
-            self->app_.pinEncodedImage(pin.png, pin.width, pin.height, target, token, std::nullopt,
-                                       [self, token, done](bool, std::exception_ptr error) {
-                                           if (self && error)
-                                               self->reportOperationError(error, token);
-                                           done();
-                                       });
+            self->host_.pinEncodedImage(pin.png, pin.width, pin.height, target, token, std::nullopt,
+                                        [self, token, done](bool, std::exception_ptr error) {
+                                            if (self && error)
+                                                self->reportOperationError(error, token);
+                                            done();
+                                        });
         });
 }
 

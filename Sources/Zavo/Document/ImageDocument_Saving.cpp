@@ -1,8 +1,11 @@
 #include "Canvas/CanvasView.h"
+#include "Document/DocumentHost.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Document/ImageDocumentGeometry.h"
 #include "Foundation/CoreError.h"
 #include "Foundation/PlatformError.h"
+#include "Foundation/ProgramNames.h"
 #include "History/ActionHistoryArchive.h"
 #include "History/CanvasHistory.h"
 #include "History/CanvasHistoryPersistence.h"
@@ -12,7 +15,6 @@
 #include "NotificationCenter.h"
 #include "Output/ImageWorkQueue.h"
 #include "Rendering/SceneRenderer.h"
-#include "Shell/AppController.h"
 #include "Storage/ProjectSnapshot.h"
 #include "Storage/ProjectStore.h"
 
@@ -97,7 +99,7 @@ void ImageDocument::saveProject(bool asNew) {
     };
     if (historyRestorationError_) {
         refuse();
-        app_.error(*historyRestorationError_);
+        host_.error(*historyRestorationError_);
         return;
     }
     if (modalRunning() || selectingProjectDestination_ || !inputIdle() || saving_) {
@@ -106,7 +108,7 @@ void ImageDocument::saveProject(bool asNew) {
     }
     if (history().isEditingHistoryAction()) {
         refuse();
-        app_.toast(historyEditPending, TransientToastContent::Kind::warning);
+        host_.toast(historyEditPending, TransientToastContent::Kind::warning);
         return;
     }
     canvas_->cancelGesture();
@@ -137,20 +139,20 @@ void ImageDocument::saveProject(bool asNew) {
 
 void ImageDocument::saveProject(const QString& destination, bool protectDestination, BaseEncoder encodeBase) {
     if (historyRestorationError_) {
-        app_.error(*historyRestorationError_);
+        host_.error(*historyRestorationError_);
         return;
     }
     if (modalRunning() || !inputIdle() || saving_)
         return;
     if (history().isEditingHistoryAction()) {
-        app_.toast(historyEditPending);
+        host_.toast(historyEditPending);
         return;
     }
     canvas_->cancelGesture();
 
     saving_ = true;
     std::shared_ptr<OperationProgress> operation =
-        app_.operations().beginOperation(localized(savingProject), name_);
+        host_.operations().beginOperation(localized(savingProject), name_);
     const QUuid operationID = operation->id();
     registerOperation(operationID, operation->cancellation());
     updateStatus();
@@ -174,7 +176,7 @@ void ImageDocument::saveProject(const QString& destination, bool protectDestinat
     capture.cancellation = operation->cancellation();
 
     const QPointer<ImageDocument> self(this);
-    const QPointer<AppController> app(&app_);
+    const DocumentHostPointer app(host_);
     const QUuid revision = capture.revision;
     const std::shared_ptr<OperationCancellation> cancellation = capture.cancellation;
     // Applied on the main thread. A closed document still takes the saved state (it may be listed again
@@ -188,7 +190,7 @@ void ImageDocument::saveProject(const QString& destination, bool protectDestinat
             self->name_ = QFileInfo(destination).completeBaseName();
         }
         if (app)
-            app->notifications().post(AppController::workspaceDocumentsDidChange, app.data());
+            app->notifications().post(notices::documentsDidChange, &app->context());
         if (self) {
             self->saving_ = false;
             self->updateStatus();
@@ -239,28 +241,13 @@ void ImageDocument::saveProject(const QString& destination, bool protectDestinat
     }
 
     ImageWorkQueue::shared().perform<std::string>(
-        cancellation, [capture = std::move(capture)] { return writeProject(capture); }, &app_,
+        cancellation, [capture = std::move(capture)] { return writeProject(capture); }, &host_.context(),
         [succeeded, failed](AsyncResult<std::string> result) {
             if (result.hasValue())
                 succeeded(result.get());
             else
                 failed(result.error());
         });
-}
-
-void ImageDocument::installSaveCommands(AppController& app) {
-    const QPointer<AppController> owner(&app);
-    auto command = [owner](bool asNew) {
-        return [owner, asNew] {
-            if (!owner)
-                return;
-            if (auto* canvas = qobject_cast<CanvasView*>(owner->currentCanvas()))
-                if (ImageDocument* document = owner->documentOf(*canvas))
-                    document->saveProject(asNew);
-        };
-    };
-    app.commandHandlers[QStringLiteral("save-project")] = command(false);
-    app.commandHandlers[QStringLiteral("save-project-as")] = command(true);
 }
 
 } // namespace zavo

@@ -1,4 +1,6 @@
 #include "Canvas/CanvasView.h"
+#include "Document/DocumentHost.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Document/ProjectValidation.h"
 #include "Document/Sticker.h"
@@ -10,7 +12,6 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Output/ImageWorkQueue.h"
 #include "Rendering/SceneRenderer.h"
-#include "Shell/AppController.h"
 
 #include <QFileDialog>
 #include <algorithm>
@@ -93,7 +94,7 @@ void ImageDocument::insertImageStickers(const QList<EditorStickerSource>& source
     if (!isOpen() || sources.isEmpty() || !canvas_->finishText())
         return;
     if (sources.size() > maximumImportedImages) {
-        app_.error(std::make_exception_ptr(CoreError::tooLarge()));
+        host_.error(std::make_exception_ptr(CoreError::tooLarge()));
         return;
     }
     cancelCrop();
@@ -108,7 +109,7 @@ void ImageDocument::insertImageStickers(const QList<EditorStickerSource>& source
                                                    (visible.y() + visible.height() / 2.0) / zoom};
 
     const std::shared_ptr<OperationProgress> operation =
-        app_.operations().beginOperation(QStringLiteral("Importing image…"), name_);
+        host_.operations().beginOperation(QStringLiteral("Importing image…"), name_);
     const std::shared_ptr<OperationCancellation> token = operation->cancellation();
     registerOperation(operation->id(), token);
 
@@ -127,7 +128,7 @@ void ImageDocument::insertImageStickers(const QList<EditorStickerSource>& source
             self->reportOperationError(error, token);
     };
     ImageWorkQueue::shared().perform<QList<Sticker>>(
-        token, std::move(work), &app_,
+        token, std::move(work), &host_.context(),
         [self, token, revision, cleanup, report](AsyncResult<QList<Sticker>> result) {
             if (!self || !self->isOpen()) {
                 cleanup();
@@ -139,7 +140,7 @@ void ImageDocument::insertImageStickers(const QList<EditorStickerSource>& source
                 return;
             }
             if (!self->preparedResultApplies(revision)) {
-                self->app_.toast(staleResultMessage, TransientToastContent::Kind::warning);
+                self->host_.toast(staleResultMessage, TransientToastContent::Kind::warning);
                 cleanup();
                 return;
             }
@@ -164,7 +165,7 @@ void ImageDocument::insertPreparedStickers(QList<Sticker> stickers,
         return;
     }
     if (canvasBusy() || canvas_->hasMarkedFieldText() || canvas_->hasPendingPropertyField()) {
-        app_.toast(staleResultMessage, TransientToastContent::Kind::warning);
+        host_.toast(staleResultMessage, TransientToastContent::Kind::warning);
         finish(nullptr);
         return;
     }
@@ -193,7 +194,7 @@ void ImageDocument::insertPreparedStickers(QList<Sticker> stickers,
     };
     const QPointer<ImageDocument> self(this);
     ImageWorkQueue::shared().perform<bool>(
-        cancellation, std::move(work), &app_,
+        cancellation, std::move(work), &host_.context(),
         [self, cancellation, revision, candidate, ids, finish](AsyncResult<bool> result) {
             if (result.error()) {
                 finish(result.error());
@@ -204,7 +205,7 @@ void ImageDocument::insertPreparedStickers(QList<Sticker> stickers,
                 return;
             }
             if (!self->preparedResultApplies(revision)) {
-                self->app_.toast(staleResultMessage, TransientToastContent::Kind::warning);
+                self->host_.toast(staleResultMessage, TransientToastContent::Kind::warning);
                 finish(nullptr);
                 return;
             }

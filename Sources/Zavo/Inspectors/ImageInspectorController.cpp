@@ -1,7 +1,7 @@
 #include "Inspectors/ImageInspectorController.h"
 
 #include "Canvas/CanvasView.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Kit/KitServices.h"
 
 #include <QEvent>

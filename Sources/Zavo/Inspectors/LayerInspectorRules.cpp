@@ -1,7 +1,7 @@
 #include "Inspectors/LayerInspectorRules.h"
 
+#include "Canvas/PropertyValueText.h"
 #include "Kit/ToolArtwork.h"
-#include "Properties/PropertyValueText.h"
 
 #include <algorithm>
 #include <cmath>

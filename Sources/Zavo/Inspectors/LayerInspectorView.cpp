@@ -1,6 +1,7 @@
 #include "Inspectors/LayerInspectorView.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/PropertyValueText.h"
 #include "Editing/SceneModel.h"
 #include "Inspectors/LayerInspectorRules.h"
 #include "Kit/ActionButton.h"
@@ -10,7 +11,6 @@
 #include "Kit/ProductPalette.h"
 #include "Kit/ToolArtwork.h"
 #include "NotificationCenter.h"
-#include "Properties/PropertyValueText.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,6 +1,7 @@
 // The "Properties" section of the layer inspector: the selection's common colour, opacity, sizes,
 // outline and capture inclusion, written in one go by Apply.
 #include "Canvas/CanvasView.h"
+#include "Canvas/PropertyValueText.h"
 #include "Document/InkColorHex.h"
 #include "Editing/SceneModel.h"
 #include "Inspectors/LayerInspectorRules.h"
@@ -10,8 +11,7 @@
 #include "Kit/KitServices.h"
 #include "Kit/ToolArtwork.h"
 #include "NotificationCenter.h"
-#include "Properties/PropertyValueText.h"
-#include "Region/CaptureColorWell.h"
+#include "Properties/CaptureColorWell.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>

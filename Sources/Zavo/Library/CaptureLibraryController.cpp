@@ -2,14 +2,15 @@
 
 #include "Foundation/CoreError.h"
 #include "Foundation/OperationCancellation.h"
+#include "Foundation/ProgramNames.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductPage.h"
+#include "Library/CaptureLibraryHost.h"
 #include "Library/LibraryByteCount.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
-#include "Shell/AppController.h"
 #include "Storage/ScreenshotFavoriteFiles.h"
 #include "SymbolIcons.h"
 #include "UserDefaults.h"
@@ -56,7 +57,7 @@ QLabel* wrappingLabel(int pointSize, bool secondary, int maximumLines = 0) {
 
 } // namespace
 
-CaptureLibraryController::CaptureLibraryController(AppController& app, CaptureLibraryKind kind,
+CaptureLibraryController::CaptureLibraryController(CaptureLibraryHost& app, CaptureLibraryKind kind,
                                                    QWidget* parent)
     : QWidget(parent, Qt::Window), app_(app), kind_(kind) {
     resize(1000, 700);
@@ -439,7 +440,7 @@ void CaptureLibraryController::buildRowWidgets(int row) {
     const QLocale locale(localizer.languageCode());
     const bool screenshots = kind_ == CaptureLibraryKind::screenshots;
     const bool idle = isIdle();
-    const bool privacy = app_.defaults().boolForKey(QStringLiteral("privacySession"));
+    const bool privacy = app_.defaults().boolForKey(preferenceKeys::privacySession);
     QPointer self(this);
     const CaptureLibraryItem item = visible_[row];
     const QString name = item.fileName();
@@ -667,9 +668,9 @@ void CaptureLibraryController::open(const QStringList& paths) {
     if (closed_ || !isIdle() || paths.isEmpty())
         return;
     if (kind_ == CaptureLibraryKind::drafts)
-        app_.loadURLs(paths, true, false);
+        app_.loadURLs(paths, true);
     else if (app_.hasFinishedLaunching())
-        app_.loadURLs(paths, false, false);
+        app_.loadURLs(paths, false);
     else
         app_.openFiles(paths);
 }

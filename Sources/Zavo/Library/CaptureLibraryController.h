@@ -19,7 +19,7 @@ class QTabBar;
 namespace zavo {
 
 class ActionButton;
-class AppController;
+class CaptureLibraryHost;
 class OperationCancellation;
 
 // The window that lists the screenshot history or the recoverable drafts and reopens them as
@@ -31,7 +31,7 @@ public:
     using Confirm = std::function<void(const QString& message, const QString& informative,
                                        const QString& confirm, std::function<void(bool)> answer)>;
 
-    CaptureLibraryController(AppController& app, CaptureLibraryKind kind, QWidget* parent = nullptr);
+    CaptureLibraryController(CaptureLibraryHost& app, CaptureLibraryKind kind, QWidget* parent = nullptr);
     ~CaptureLibraryController() override;
 
     CaptureLibraryKind kind() const { return kind_; }
@@ -79,7 +79,7 @@ private:
     QString describe(const std::exception_ptr& failure) const;
     bool searchComposing() const;
 
-    AppController& app_;
+    CaptureLibraryHost& app_;
     const CaptureLibraryKind kind_;
     QTableWidget* table_ = nullptr;
     QLineEdit* search_ = nullptr;

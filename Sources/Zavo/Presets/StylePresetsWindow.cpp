@@ -1,5 +1,6 @@
 #include "Presets/StylePresetsWindow.h"
 
+#include "Canvas/PropertyValueText.h"
 #include "Document/InkColorHex.h"
 #include "Editing/StylePreferencesStore.h"
 #include "Editing/ToolStyles.h"
@@ -8,7 +9,6 @@
 #include "Kit/KitServices.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Kit/ProductPage.h"
-#include "Properties/PropertyValueText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

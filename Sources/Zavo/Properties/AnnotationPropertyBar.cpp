@@ -2,6 +2,8 @@
 
 #include "Canvas/CanvasView.h"
 #include "Canvas/LineMeasurementProperties.h"
+#include "Canvas/PropertyCanvasAccess.h"
+#include "Canvas/PropertyValueText.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "Kit/CommandRows.h"
@@ -12,9 +14,7 @@
 #include "NotificationCenter.h"
 #include "Properties/ImmediateParameterField.h"
 #include "Properties/NumberingControls.h"
-#include "Properties/PropertyCanvasAccess.h"
 #include "Properties/PropertyControls.h"
-#include "Properties/PropertyValueText.h"
 #include "Properties/StyleValueField.h"
 
 #include <QGuiApplication>

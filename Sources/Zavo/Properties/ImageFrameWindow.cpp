@@ -1,6 +1,8 @@
 #include "Properties/ImageFrameWindow.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/PropertyCanvasAccess.h"
+#include "Canvas/PropertyValueText.h"
 #include "Document/ImageFrameStyle.h"
 #include "Document/InkColorHex.h"
 #include "Editing/SceneModel.h"
@@ -10,10 +12,8 @@
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
 #include "Output/ImageOutputEncoder.h"
-#include "Properties/PropertyCanvasAccess.h"
+#include "Properties/CaptureColorWell.h"
 #include "Properties/PropertyControls.h"
-#include "Properties/PropertyValueText.h"
-#include "Region/CaptureColorWell.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "Properties/ImmediateParameterField.h"
 
+#include "Canvas/PropertyCanvasAccess.h"
+#include "Canvas/PropertyValueText.h"
 #include "Editing/SceneModel.h"
 #include "Kit/KitServices.h"
-#include "Properties/PropertyCanvasAccess.h"
-#include "Properties/PropertyValueText.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,8 @@
 #include "Properties/NumberingControls.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/PropertyCanvasAccess.h"
+#include "Canvas/PropertyValueText.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
@@ -11,8 +13,6 @@
 #include "Kit/ProductPalette.h"
 #include "NotificationCenter.h"
 #include "Properties/ImmediateParameterField.h"
-#include "Properties/PropertyCanvasAccess.h"
-#include "Properties/PropertyValueText.h"
 
 #include <QGuiApplication>
 #include <QLabel>

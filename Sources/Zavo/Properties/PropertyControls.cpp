@@ -1,11 +1,11 @@
 #include "Properties/PropertyControls.h"
 
+#include "Canvas/PropertyCanvasAccess.h"
 #include "Document/InkColorHex.h"
 #include "Editing/SceneModel.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "NotificationCenter.h"
-#include "Properties/PropertyCanvasAccess.h"
 
 #include <QComboBox>
 #include <QLabel>

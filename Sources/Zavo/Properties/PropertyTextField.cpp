@@ -1,9 +1,9 @@
 #include "Properties/PropertyTextField.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/PropertyCanvasAccess.h"
 #include "Kit/KitServices.h"
 #include "NotificationCenter.h"
-#include "Properties/PropertyCanvasAccess.h"
 
 #include <QApplication>
 #include <QFocusEvent>

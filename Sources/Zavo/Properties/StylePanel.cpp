@@ -1,19 +1,19 @@
 #include "Properties/StylePanel.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/PropertyCanvasAccess.h"
+#include "Canvas/PropertyValueText.h"
 #include "Document/InkColorHex.h"
 #include "Editing/SceneModel.h"
 #include "Kit/CommandRows.h"
 #include "Kit/ContentSizedControls.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
-#include "Presets/StylePanelPresets.h"
+#include "Properties/CaptureColorWell.h"
 #include "Properties/NumberingControls.h"
-#include "Properties/PropertyCanvasAccess.h"
 #include "Properties/PropertyControls.h"
-#include "Properties/PropertyValueText.h"
 #include "Properties/StyleLiveInputBinding.h"
-#include "Region/CaptureColorWell.h"
+#include "Properties/StylePanelPresets.h"
 
 #include <QApplication>
 #include <QCheckBox>

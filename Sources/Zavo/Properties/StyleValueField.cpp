@@ -1,9 +1,9 @@
 #include "Properties/StyleValueField.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/PropertyCanvasAccess.h"
 #include "Editing/SceneModel.h"
 #include "Kit/KitServices.h"
-#include "Properties/PropertyCanvasAccess.h"
 
 namespace zavo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Canvas/PropertyValueText.h"
 #include "Properties/PropertyTextField.h"
-#include "Properties/PropertyValueText.h"
 
 #include <functional>
 #include <optional>

@@ -1,12 +1,13 @@
 #include "Region/RegionCaptureOverlay.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/FieldCompositionWatch.h"
 #include "Capture/CaptureAspectGeometry.h"
 #include "CaptureLatencyLog.h"
-#include "Document/FieldCompositionWatch.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "Editing/TextEditingSession.h"
+#include "Foundation/ProgramNames.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
@@ -251,7 +252,7 @@ void RegionCaptureOverlay::invalidateSession() {
         QCoreApplication::sendEvent(canvas_, &unmark);
     }
     canvas_->cancelText();
-    center_->post(QString::fromLatin1(didEndNotification), canvas_);
+    center_->post(notices::regionCaptureDidEnd, canvas_);
     canvas_->endRegionCapture();
     hide();
     if (onSessionEnded)

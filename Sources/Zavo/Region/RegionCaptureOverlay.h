@@ -55,8 +55,7 @@ class RegionCaptureOverlay : public QWidget {
     Q_OBJECT
 public:
     static inline const QString selectionHint = QStringLiteral("Select a region, then annotate below");
-    // Posted once when a session ends, with the canvas as sender.
-    static constexpr const char* didEndNotification = "regionCaptureDidEnd";
+    // notices::regionCaptureDidEnd is posted once when a session ends, with the canvas as sender.
 
     using Services = RegionCaptureServices;
 

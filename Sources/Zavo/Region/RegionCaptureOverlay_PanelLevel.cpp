@@ -1,7 +1,7 @@
 // The overlay window's level: lowered while a window of the task or an alert must show above it, back at
 // the capture level once the user returns to the overlay.
 #include "Canvas/CanvasView.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "WindowLevel.h"

@@ -1,8 +1,9 @@
 #include "Region/RegionCommandBar.h"
 
 #include "Canvas/CanvasView.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Editing/SceneModel.h"
+#include "Foundation/ProgramNames.h"
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
 #include "Localization/Localizer.h"
@@ -190,12 +191,11 @@ std::function<void(bool)> RegionCommandBar::styleOpener() const {
         *open = panel;
         // The panel edits this session only: it closes when the session ends.
         const QPointer<StylePanel> weakPanel(panel);
-        canvas->notificationCenter().addObserver(
-            QString::fromLatin1(RegionCaptureOverlay::didEndNotification), canvas, panel,
-            [weakPanel](const Notification&) {
-                if (weakPanel)
-                    weakPanel->close();
-            });
+        canvas->notificationCenter().addObserver(notices::regionCaptureDidEnd, canvas, panel,
+                                                 [weakPanel](const Notification&) {
+                                                     if (weakPanel)
+                                                         weakPanel->close();
+                                                 });
         if (!EditingAuxiliaryPresentation::present(panel, overlay->window(), canvas, true))
             panel->close();
     };

@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResult.h"
+#include "Capture/CaptureResultHost.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 
@@ -13,7 +14,10 @@ class AppController;
 
 // The application object as the capture flow, its copies and its progress panels see it. A separate
 // object because the flow's one-argument toast would be ambiguous beside AppController::toast.
-class AppCaptureHost : public CaptureFlowHost, public ToastSink, public ModalPresentationState {
+class AppCaptureHost : public CaptureFlowHost,
+                       public ToastSink,
+                       public ModalPresentationState,
+                       public CaptureResultHost {
 public:
     explicit AppCaptureHost(AppController& app) : app_(app) {}
 
@@ -56,6 +60,27 @@ public:
     // ModalPresentationState
     bool isModalRunning() const override;
     void deferUntilFinished(std::function<void()> action) override;
+
+    // CaptureResultHost (AppController_CaptureResult.cpp); toast, error, finishWorkflowInputs and
+    // saveCapture are the ones above.
+    QObject& context() override;
+    const Localizer& localizer() override;
+    UserDefaults& defaults() override;
+    NotificationCenter& notifications() override;
+    OperationRegistry& operations() override;
+    ClipboardCopier& clipboardCopier() override;
+    OutputPreferences& captureOutput() override;
+    QWidget* resultPanel() const override;
+    void showLayers(CanvasView& canvas) override;
+    TaskCommandHooks taskCommandHooks() override;
+    void dismissResult(QWidget* panel) override;
+    bool openCaptureDocument(const QImage& image, const Scene& scene,
+                             const std::optional<CanvasHistoryPersistence>& history, Tool tool) override;
+    std::optional<DesktopInsertionTarget> captureDesktopInsertionTarget() override;
+    void pinEncodedImage(QByteArray png, double width, double height, const DesktopInsertionTarget& target,
+                         std::shared_ptr<OperationCancellation> cancellation,
+                         std::optional<QUuid> regionCaptureID,
+                         std::function<void(bool, std::exception_ptr)> completion) override;
 
     // The last completed capture; the result panel takes it over once it exists.
     const std::optional<CaptureResult>& lastResult() const { return lastResult_; }

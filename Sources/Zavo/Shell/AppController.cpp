@@ -1,12 +1,13 @@
 #include "Shell/AppController.h"
 
-#include "Capture/AuthorizationGuide.h"
+#include "Canvas/FieldCompositionWatch.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
 #include "Capture/SystemCopyPasteboard.h"
-#include "Document/FieldCompositionWatch.h"
 #include "Document/ImageDocument.h"
+#include "Foundation/JobScheduler.h"
+#include "Foundation/ProgramNames.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitClock.h"
 #include "Kit/OperationProgress.h"
@@ -16,10 +17,20 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "SharedLocalizer.h"
 #include "Shell/AppCaptureHost.h"
+#include "Shell/AppDocumentHost.h"
+#include "Shell/AppLibraryHost.h"
 #include "Shell/AppPrivateStores.h"
+#include "Shell/AuthorizationGuide.h"
+#include "Shell/CaptureResults.h"
+#include "Shell/DesktopPins.h"
+#include "Shell/DraftsAndHistory.h"
+#include "Shell/SavedImageNotices.h"
+#include "Shell/StylePresetManagers.h"
+#include "Shell/TaskInspectors.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -28,7 +39,8 @@ namespace zavo {
 AppController::AppController() : AppController(AppServices{}) {}
 
 AppController::AppController(AppServices services)
-    : services_(std::move(services)),
+    : services_(std::move(services)), documentHost_(std::make_unique<AppDocumentHost>(*this)),
+      documentRegistry_(std::make_unique<DocumentRegistry>(*documentHost_)),
       defaults_(services_.defaults ? services_.defaults : &UserDefaults::standard()),
       center_(services_.center ? services_.center : &NotificationCenter::defaultCenter()),
       localizer_(services_.localizer ? services_.localizer : &sharedLocalizer()),
@@ -38,21 +50,36 @@ AppController::AppController(AppServices services)
       captureService_(services_.captureBackend ? std::make_unique<CaptureService>(services_.captureBackend)
                                                : std::make_unique<CaptureService>()),
       clipboardID_(QUuid::createUuid()), openingID_(QUuid::createUuid()),
-      outputQueue_(std::make_unique<FileExportQueue>()), draftGeneration_(QUuid::createUuid()),
+      outputQueue_(std::make_unique<FileExportQueue>()),
       loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>(
           services_.loginItemStatus, services_.registerLoginItem, center_)),
-      menuPrivacySession_(defaults_->boolForKey(QStringLiteral("privacySession"))) {
+      menuPrivacySession_(defaults_->boolForKey(preferenceKeys::privacySession)) {
     // The root is only named here; the launch sequence checks it and its users create what they need.
     dataLocation_ = services_.dataLocation.value_or(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
     toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
     clock_ = services_.clock ? services_.clock : &KitClock::system();
+    drafts_ = std::make_unique<DraftsAndHistory>(DraftsAndHistory::Services{
+        defaults_, supportURL_, clock_, [this](const QString& message) { toast(message); },
+        [this](const std::exception_ptr& failure) { error(failure); },
+        [this](const std::exception_ptr& failure) { return localizedError(failure); },
+        [this] {
+            return quitting_;
+        }});
+    connectDocumentRegistry();
     makeWorkspace();
     setupCapture();
+    savedImages_ = std::make_unique<SavedImageNotices>(*this, *toasts_);
+    pins_ = std::make_unique<DesktopPins>(*this);
+    results_ = std::make_unique<CaptureResults>(*this, *captureHost_);
+    registerTasks();
+    registerSessions();
     installHistoryCommands();
-    installInspectorCommands();
-    ImageDocument::installSaveCommands(*this);
+    inspectors_ = std::make_unique<TaskInspectors>(*this);
+    stylePresets_ = std::make_unique<StylePresetManagers>(*this);
+    inspectors_->installCommands();
+    installSaveCommands();
     installOutputCommands();
     // Last: it completes "Copy image" of the output commands with the capture panels' own copy.
     installMenuCommands();
@@ -61,15 +88,16 @@ AppController::AppController(AppServices services)
 }
 
 AppController::~AppController() {
+    // Background jobs (exports, drafts, image work) report to objects that go below: they end first.
+    // A running job is never interrupted, so a file whose write began is still written.
+    if (!JobScheduler::waitForAll(quitJobWaitMilliseconds))
+        qWarning() << "background jobs still running at quit";
     // Documents (open, or closed and waiting to be deleted) are children of this object and reach its
     // members while they go: they go first.
-    imageDocuments_.clear();
-    for (ImageDocument* document : findChildren<ImageDocument*>(QString(), Qt::FindDirectChildrenOnly))
-        delete document;
+    documentRegistry_->deleteImageDocuments(*this);
     for (const QUuid& token : notificationTokens_)
         center_->removeObserver(token);
-    if (draftTask_)
-        draftTask_->cancel();
+    drafts_.reset();
     AppPrivateStores::release(*defaults_);
     workspace_.reset();
     delete screenshotLibrary_.data();

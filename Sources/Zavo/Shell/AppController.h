@@ -2,16 +2,18 @@
 
 #include "AutostartLoginItem.h"
 #include "Capture/CaptureRecords.h"
+#include "Document/DocumentRegistry.h"
+#include "Document/DraftDocument.h"
 #include "Document/InkStyle.h"
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
+#include "Shell/AppServices.h"
 #include "Shell/AppSessions.h"
 #include "Shell/DocumentPresentationContext.h"
-#include "Shell/DraftDocument.h"
 #include "Shell/MainMenu.h"
-#include "Shell/OpenDocument.h"
 #include "Shell/QuitReview.h"
+#include "Shell/TaskRegistry.h"
 
 #include <QImage>
 #include <QObject>
@@ -35,6 +37,16 @@ class ScreenCaptureBackend;
 }
 
 class AppCaptureHost;
+class AppDocumentHost;
+class CaptureResults;
+class StylePresetManagers;
+class TaskInspectors;
+class DesktopPins;
+class SavedImageNotices;
+class DraftsAndHistory;
+class DocumentHost;
+class AppLibraryHost;
+class CaptureLibraryHost;
 class CaptureFlow;
 class CaptureService;
 class ClipboardCopier;
@@ -69,52 +81,19 @@ struct CaptureResult;
 class OutputPreferences;
 class CaptureResultEditingView;
 
-// What the application object is built over. Every member may be left empty: the program's own shared
-// objects are used then. Tests hand in their own defaults, data folder, dialogs and toast scheduling.
-struct AppServices {
-    UserDefaults* defaults = nullptr;
-    NotificationCenter* center = nullptr;
-    Localizer* localizer = nullptr;
-    // The user's data folder ($XDG_DATA_HOME); the private data root is made under it.
-    std::optional<QString> dataLocation;
-    // The command line, without the program's own name.
-    QStringList arguments;
-    // A warning alert with a message and an informative text; runs modally.
-    std::function<void(const QString& message, const QString& informative)> alert;
-    ToastPresenter::Services toast;
-    // Whether windows are put on screen (tests of the launch order run without).
-    bool showsWindows = true;
-    // Makes the document window of a loaded image or project, not yet shown. Left empty, the shell
-    // keeps a plain record that the workspace window lists.
-    std::function<std::shared_ptr<OpenDocument>(LoadedDocument document)> makeDocument;
-    // The pasteboard's file paths and image data, read when pasting (tests hand in their own).
-    std::function<QStringList()> pasteboardFiles;
-    std::function<QByteArray()> pasteboardImage;
-    // The open dialog: the chosen paths, empty when cancelled.
-    std::function<QStringList()> openDialog;
-    // Ends the event loop once the quit review allowed it (tests record it instead).
-    std::function<void()> terminate;
-    // The login item; empty reads and registers the program's own autostart entry.
-    std::function<platform::LoginItemStatus()> loginItemStatus;
-    std::function<void()> registerLoginItem;
-    // Turns the login item on or off; throws with the system's reason.
-    std::function<void(bool)> setLoginItem;
-    // Whether this copy is an installed program rather than a build tree's; empty asks the platform.
-    std::optional<bool> installedProgram;
-    // Time for the draft autosave's delay; empty is the real clock.
-    KitClock* clock = nullptr;
-    // Where displays are read and grabbed; empty is the window system's own.
-    std::shared_ptr<platform::ScreenCaptureBackend> captureBackend;
-};
-
 // The one object through which every window, menu and service reaches shared state. Created by the
-// entry, it lives for the whole run. Each section below is implemented in AppController_<Section>.cpp.
+// entry, it lives for the whole run. Its state lives in the coordinators it owns (documents, tasks,
+// sessions, drafts, pins, inspectors, result panel, saved-image notices, style presets), reached through
+// their accessors; a subsystem still to come registers with the registries rather than adding a branch
+// here. Each remaining section is implemented in AppController_<Section>.cpp.
 class AppController : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* dataRootName = "zavo.orvik.app";
     static constexpr const char* sceneBudgetNotice = "zavo.scene-budget-notice";
     static constexpr const char* smokeArgument = "--ui-smoke";
+    // How long the application waits at quit for background jobs still running.
+    static constexpr int quitJobWaitMilliseconds = 30'000;
     static constexpr const char* failedShortcutsMessage =
         "Some global shortcuts could not be registered. Open Settings to choose different keys.";
 
@@ -136,13 +115,10 @@ public:
     bool menuPrivacySession() const { return menuPrivacySession_; }
     QUuid homePresentationEpoch() const;
     QUuid clipboardID() const { return clipboardID_; }
-    QUuid openingID() const { return openingID_; }
-    QUuid draftGeneration() const { return draftGeneration_; }
     // Launching counts as finished once the launch sequence has run its first steps.
     bool hasFinishedLaunching() const { return launched_; }
 
     // ---- Launch sequence (AppController_Launch.cpp)
-    static const DefaultsValue::Dictionary& registeredDefaults();
     // Runs the launch sequence once. False when the program cannot run: the reason was shown in an
     // alert and the caller ends the program with a failure status.
     bool applicationDidFinishLaunching();
@@ -165,24 +141,8 @@ public:
     platform::LoginItemStatus loginItemStatus() const;
     void setLoginItemEnabled(bool enabled);
 
-    // ---- Drafts and screenshot history (AppController_Drafts.cpp)
-    static constexpr double draftDelaySeconds = 2.0;
-    // The private storage queue of the data root, shared with every other user of that folder.
-    PrivateStorageQueue& privateStore() const;
-    // The open image documents, in the order drafts visit them.
-    void setDraftDocuments(std::function<std::vector<DraftDocument>()> documents);
-    // Asks for one draft write 2 seconds after the last of a burst of changes.
-    void scheduleDraftSave();
-    // Writes every draft now, blocking; false after a failure (shown, unless the write was refused).
-    bool saveDraftsSynchronously();
-    void removeDraft(const QUuid& id, bool permanently);
-    void recordHistory(const QImage& image);
-    // The completion gets whether the folder was cleared.
-    void clearHistory(std::function<void(bool)> completion = {});
-    void clearDrafts(std::function<void(bool)> completion = {});
-    // The completion gets null, or the error listing the drafts that could not be removed.
-    void deleteLibraryDrafts(QStringList keys, const std::shared_ptr<OperationCancellation>& cancellation,
-                             std::function<void(std::exception_ptr)> completion);
+    // ---- Drafts and screenshot history (DraftsAndHistory.cpp)
+    DraftsAndHistory& drafts() const { return *drafts_; }
     bool quitting() const { return quitting_; }
     void setQuitting(bool quitting) { quitting_ = quitting; }
 
@@ -208,7 +168,9 @@ public:
                          std::function<bool()> requestIsCurrent = {},
                          QWidget* cancelWhenWindowCloses = nullptr);
     void addRecent(const QString& path);
-    const std::vector<std::shared_ptr<OpenDocument>>& documents() const { return documents_; }
+    const std::vector<std::shared_ptr<OpenDocument>>& documents() const {
+        return documentRegistry_->documents();
+    }
     // Called by a document when its window closed for good.
     void documentClosed(const OpenDocument* document);
     OperationRegistry& operations();
@@ -256,7 +218,6 @@ public:
     // Every quit request (the menu, termination signals, the session manager) comes here.
     void requestQuit();
     bool isReviewingTermination();
-    QuitReview& quitReview();
     // Answers the review's questions in place of the alert (tests); returns the chosen button.
     std::function<QuitHost::Answer(const QString& message, const QString& informative)> quitQuestion;
 
@@ -289,28 +250,8 @@ public:
     void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt);
     QWidget* toastPanel() const { return toasts_->panel(); }
 
-    // ---- Saved-image notice and hand-off (Output/AppController_SavedImage.cpp)
-    // Announces a written file in the toast slot. `holding` is kept while the notice can still open or
-    // reveal the file. `sourceWindow` is the task that wrote it, put away when the user opens the file
-    // elsewhere, as long as it still shows `expectedContent` (else its current content).
-    void showImageSaved(const QString& path, QScreen* screen, std::shared_ptr<OutputDestination> holding,
-                        QWidget* sourceWindow, QWidget* expectedContent,
-                        std::optional<QUuid> expectedDesktopSession = std::nullopt);
-    bool handoffSavedImageToExternalApp(QWidget* sourceWindow, QWidget* expectedContent,
-                                        std::optional<QUuid> expectedDesktopSession);
-    bool rollbackSavedImageExternalAppHandoff(QWidget* sourceWindow, QWidget* expectedContent,
-                                              std::optional<QUuid> expectedDesktopSession);
-    // Brings back the task put away for another application; true when it did.
-    bool resumeSavedImageTask();
-    struct SavedImageExternalTaskContext;
-    const SavedImageExternalTaskContext* savedImageExternalTask() const {
-        return savedImageExternalTask_.get();
-    }
-    // Opens (false) or reveals (true) a file outside the program; false when that could not be asked.
-    // Left empty, the desktop's default application and file manager are used.
-    std::function<bool(const QString& path, bool reveal)> savedImageWorkspace;
-    // Gives the main menu's "Export image…" and "Copy image" their commands.
-    void installOutputCommands();
+    // ---- Saved-image notice and hand-off (SavedImageNotices.cpp)
+    SavedImageNotices& savedImages() const { return *savedImages_; }
 
     // ---- Error reporting (AppController_Errors.cpp)
     // Reports a failed command: nothing for a cancellation, otherwise an alert.
@@ -318,6 +259,8 @@ public:
     QString localizedError(const std::exception_ptr& failure) const;
 
     // ---- Task history commands and the editing history window (AppController_History.cpp)
+    // The live task canvases, in order, and the windows that own them.
+    TaskRegistry& tasks() { return tasks_; }
     // The open document whose canvas this is, or null.
     ImageDocument* documentOf(const CanvasView& canvas) const;
     // Whether the canvas still belongs to a live task: an open document's, a capture panel's, the long
@@ -330,26 +273,25 @@ public:
     TaskCommandHooks taskCommandHooks();
     // Opens the editing history window of a document canvas above its window.
     void showEditingHistory(CanvasView& canvas);
-    // Gives the main menu's "Editing history" its command.
-    void installHistoryCommands();
 
     // ---- Image documents (AppController_Documents.cpp)
-    static inline const QString workspaceDocumentsDidChange =
-        QStringLiteral("zavo.workspaceDocumentsDidChange");
     // Opens `image` in a document window of its own, named after the file; the document is listed and
     // brought to the front.
     ImageDocument* openImageDocument(const QImage& image, const QString& sourcePath);
     // Decodes the file and opens it; a file that is no usable image is reported and opens nothing.
     ImageDocument* openImageFile(const QString& path);
+    // The one list of open documents and the road by which they open.
+    DocumentRegistry& documentRegistry() const { return *documentRegistry_; }
+    // What image documents are built over.
+    DocumentHost& documentHost() const;
     // The open image documents, in the order they were opened; `documents()` is the shell's view of them.
-    const QList<ImageDocument*>& imageDocuments() const { return imageDocuments_; }
+    const QList<ImageDocument*>& imageDocuments() const { return documentRegistry_->imageDocuments(); }
     // Makes the document window of a loaded image or project, listed but not yet shown.
-    std::shared_ptr<OpenDocument> makeImageDocument(LoadedDocument loaded);
-    void removeDocument(const QUuid& id);
-    // Drops a document being deleted from the list, whatever its state.
-    void forgetDocument(const ImageDocument* document) { imageDocuments_.removeAll(document); }
-    ImageDocument* activeDocument() const;
-    void setActiveDocument(ImageDocument* document);
+    std::shared_ptr<OpenDocument> makeImageDocument(LoadedDocument loaded) {
+        return documentRegistry_->makeImageDocument(std::move(loaded));
+    }
+    ImageDocument* activeDocument() const { return documentRegistry_->active(); }
+    void setActiveDocument(ImageDocument* document) { documentRegistry_->setActive(document); }
     // Whether the workspace may take the user elsewhere now (the workspace's rule,
     // AppController_Workspace.cpp).
     bool canSwitchWorkspace() const;
@@ -362,39 +304,14 @@ public:
     // Called with every new document before it is shown (tests answer its prompts).
     std::function<void(ImageDocument&)> configureDocument;
 
-    // ---- Style presets (AppController_Presets.cpp)
-    // The user's style presets; an unreadable set is told with a toast and read as empty.
-    std::map<QString, InkStyle> loadPresets();
-    // Opens or brings back the presets manager of `sourceWindow` (else the home window, else a standalone
-    // one); null when the presets cannot be read (reported) or nothing could be shown.
-    StylePresetsWindow* showStylePresets(QWidget* sourceWindow = nullptr);
+    // ---- Style presets (StylePresetManagers.cpp)
+    StylePresetManagers& stylePresets() const { return *stylePresets_; }
 
-    // ---- Pinning to the desktop (AppController_Pinning.cpp)
-    // The desktop session that pinned images go to; made on first use.
-    DesktopPinningSession& pinningDesktop();
-    void setPinningDesktop(std::shared_ptr<DesktopPinningSession> desktop);
-    // A snapshot of the desktop for an image about to be prepared; none when it cannot take one now.
-    std::optional<DesktopInsertionTarget> captureDesktopInsertionTarget();
-    bool isInsertionTargetCurrent(const DesktopInsertionTarget& target) const;
-    // Inserts the prepared PNG while `target` still holds; see desktopPinning::pinEncodedImage.
-    void pinEncodedImage(QByteArray png, double width, double height, const DesktopInsertionTarget& target,
-                         std::shared_ptr<OperationCancellation> cancellation,
-                         std::optional<QUuid> regionCaptureID,
-                         std::function<void(bool, std::exception_ptr)> completion);
-    // Runs once a pin's validation has finished (tests change the desktop there).
-    std::function<void()> pinValidated;
+    // ---- Pinning to the desktop (DesktopPins.cpp)
+    DesktopPins& pins() const { return *pins_; }
 
-    // ---- Pixel and layer inspectors (AppController_Inspectors.cpp)
-    // The one magnifier and colour picker, made on first use.
-    ImageInspectorController& inspector();
-    // The canvas "Magnifier and color picker" examines now: the active open document's.
-    CanvasView* inspectorCanvas() const;
-    // Renders that canvas with its annotations off the main thread and opens the inspector on the result,
-    // unless the canvas changed, is being edited or lost its document meanwhile.
-    void inspectCurrentCanvasPixels();
-    // Opens (or brings forward) the "Layers" window of a canvas that belongs to an open document.
-    void showLayers(CanvasView& canvas);
-    void installInspectorCommands();
+    // ---- Pixel and layer inspectors (TaskInspectors.cpp)
+    TaskInspectors& inspectors() const { return *inspectors_; }
 
     // ---- Auxiliary windows of a task (AppController_Auxiliary.cpp)
     // Presents `window` above `sourceWindow`, else above the task window of `canvas`; with neither, the
@@ -403,8 +320,6 @@ public:
     bool presentTaskAuxiliary(QWidget* window, CanvasView* canvas, QWidget* sourceWindow, bool registerInput);
     // The window of the task that owns `canvas`: its document, its capture panel, else the canvas's own.
     QWidget* taskSourceWindow(const CanvasView& canvas) const;
-    // The other windows of the canvas's task that its auxiliary windows stay above.
-    QList<QWidget*> taskAuxiliaryCompanions(const CanvasView* canvas) const;
     // Hides the window and ends its presentation; the window keeps its association.
     void dismissTaskAuxiliary(QWidget* window, bool returnFocus);
     // Capture panels built elsewhere name their window for their canvas here.
@@ -414,47 +329,34 @@ public:
     // Brings the document's window forward now, or once a capture pause has ended.
     void presentImageDocumentAfterCapturePauseHide(ImageDocument& document);
 
-    // ---- Capture saving (Capture/AppController_CaptureSaving.cpp)
+    // ---- Capture saving (AppController_CaptureSaving.cpp)
     // Writes a capture task's image to the destination the output preferences give and announces it;
     // the task is left as it is. Dialogs open over the request's own window, never over whichever
     // window happens to be active.
     void saveCapture(CaptureSaveRequest request);
     // "yyyyMMdd-HHmmss" of now, the time part of a saved capture's proposed name.
     static QString timestamp();
-    CaptureSaver& captureSaver();
     // Where capture saves ask for their destination; empty uses the program's preferences.
     OutputPreferences* captureOutputPreferences = nullptr;
     OutputPreferences& captureOutput();
     // Opens a capture task's image in an image document named "Screenshot", with its scene, its undo
-    // history (when given) and `tool` current, and shows it (Capture/AppController_CaptureDocuments.cpp).
+    // history (when given) and `tool` current, and shows it (AppController_CaptureDocuments.cpp).
     // False, with nothing opened, while text being typed in the active document cannot be finished.
     ImageDocument* openCaptureDocument(const QImage& image, const Scene& scene,
                                        const std::optional<CanvasHistoryPersistence>& history, Tool tool);
 
-    // ---- Capture result panel (Capture/AppController_CaptureResult.cpp)
-    // Shows a finished capture in a new floating result panel, replacing the current one, and records
-    // it in the screenshot history.
-    void presentResult(const CaptureResult& result);
-    // Closes `panel`; when it is the current result panel, forgets it and its result.
-    void dismissResult(QWidget* panel);
-    QWidget* resultPanel() const { return resultPanel_; }
-    const CaptureResult* captureResult() const { return captureResult_.get(); }
-    // The content of the current result panel, if any.
-    CaptureResultEditingView* resultView() const;
+    // ---- Capture result panel (CaptureResults.cpp)
+    CaptureResults& results() const { return *results_; }
 
     // ---- Main-menu commands and the sessions built elsewhere (AppController_MenuCommands.cpp)
     AppSessions& sessions() { return *sessions_; }
-    // Gives every main-menu item without a command of its own subsystem the command it runs.
-    void installMenuCommands();
+    // The subsystems launched with the program and torn down at quit, in order.
+    SessionRegistry& sessionRegistry() { return sessionRegistry_; }
     // The menu's "Hide Zavo": hides the program until the user brings it back.
     void hideApplicationByUser();
-    // The desktop pause item in its current state; registered so a session change updates it in place.
-    MenuEntry desktopPauseMenuEntry();
+    // The desktop pause item: registered so that a session change updates it in place, and its command.
     void registerDesktopPauseMenuItem(QAction* item);
-    void refreshDesktopPauseMenuItems();
     void toggleDesktopPause();
-    // Whether the desktop pause item can act now: a session runs and is not suspended.
-    bool desktopPauseEnabled() const;
 
 signals:
     void launchFinished();
@@ -462,6 +364,24 @@ signals:
     void captureCompleted();
 
 private:
+    // The sections' own steps, reached only by the application object and its hosts.
+    QUuid openingID() const { return openingID_; }
+    static const DefaultsValue::Dictionary& registeredDefaults();
+    QuitReview& quitReview();
+    // Gives the main menu's "Export image…" and "Copy image" their commands.
+    void installOutputCommands();
+    // Gives the main menu's "Editing history" its command.
+    void installHistoryCommands();
+    // The other windows of the canvas's task that its auxiliary windows stay above.
+    QList<QWidget*> taskAuxiliaryCompanions(const CanvasView* canvas) const;
+    CaptureSaver& captureSaver();
+    // Gives every main-menu item without a command of its own subsystem the command it runs.
+    void installMenuCommands();
+    // The desktop pause item in its current state; registered so a session change updates it in place.
+    MenuEntry desktopPauseMenuEntry();
+    void refreshDesktopPauseMenuItems();
+    // Whether the desktop pause item can act now: a session runs and is not suspended.
+    bool desktopPauseEnabled() const;
     // One row of the table reopen and re-activation look at, in its order: the window and how reopen
     // brings it forward. The key window heads the table only for reopen.
     struct ReopenCandidate {
@@ -482,27 +402,24 @@ private:
     std::shared_ptr<OpenDocument> addDocument(LoadedDocument loaded, bool forward, const QString& sourcePath);
     void checkFonts(const Scene& scene);
 
-    struct PendingDraft;
-    std::vector<DraftDocument> draftDocuments() const;
-    bool draftsAllowed() const;
-    void startNewDraftGeneration();
-    void writeDrafts(const QUuid& generation);
-    void writeNextDraft(const QUuid& generation, std::shared_ptr<std::vector<PendingDraft>> pending,
-                        std::size_t index);
-    void draftWriteFailed(const QUuid& generation, const std::exception_ptr& failure);
-    bool finishInputsBeforeClearing();
-    void clearPrivateFolder(bool drafts, std::function<void(bool)> completion);
-    void deleteNextLibraryDraft(std::shared_ptr<QStringList> keys, qsizetype index,
-                                std::shared_ptr<QStringList> failures,
-                                std::function<void(std::exception_ptr)> completion);
     void refreshLibraryLanguage();
+    CaptureLibraryHost& libraryHost();
     void observe(const char* name, std::function<void(const QVariantMap&)> work);
     void showSceneBudgetNotice(const QVariantMap& userInfo);
     void userDefaultsChanged();
     void makeWorkspace();
+    void connectDocumentRegistry();
+    void registerTasks();
+    void registerSessions();
+    void installSaveCommands();
     void setupCapture();
 
     AppServices services_;
+    // First in, last out: documents reach the application through them until the very end.
+    std::unique_ptr<AppDocumentHost> documentHost_;
+    std::unique_ptr<DocumentRegistry> documentRegistry_;
+    std::unique_ptr<AppLibraryHost> libraryHost_;
+    TaskRegistry tasks_;
     UserDefaults* defaults_;
     NotificationCenter* center_;
     Localizer* localizer_;
@@ -516,7 +433,6 @@ private:
     QUuid clipboardID_;
     QUuid openingID_;
     std::unique_ptr<FileExportQueue> outputQueue_;
-    QUuid draftGeneration_;
     std::unique_ptr<LoginItemAuthorizationMonitor> loginItemMonitor_;
     QList<QUuid> notificationTokens_;
     bool menuPrivacySession_ = false;
@@ -525,7 +441,6 @@ private:
 
     std::unique_ptr<ToastPresenter> toasts_;
     QStringList openedFiles_;
-    std::vector<std::shared_ptr<OpenDocument>> documents_;
     std::unique_ptr<OperationRegistry> operations_;
     QList<QPointer<QWidget>> taskWindows_;
     std::unique_ptr<QuitHost> quitHost_;
@@ -541,22 +456,20 @@ private:
     int authorizationGuideRequests_ = 0;
     std::unique_ptr<AuthorizationGuide> authorizationGuide_;
     KitClock* clock_;
-    std::shared_ptr<ScheduledTask> draftTask_;
-    std::function<std::vector<DraftDocument>()> draftDocuments_;
+    std::unique_ptr<DraftsAndHistory> drafts_;
     bool quitting_ = false;
     QPointer<CaptureLibraryController> screenshotLibrary_;
     QPointer<CaptureLibraryController> draftLibrary_;
-    QList<ImageDocument*> imageDocuments_;
-    ImageDocument* activeDocument_ = nullptr;
-    QPointer<QObject> activeDocumentAlive_;
-    std::shared_ptr<DesktopPinningSession> pinningDesktop_;
+    std::unique_ptr<DesktopPins> pins_;
 
-    QPointer<ImageInspectorController> inspector_;
-    std::shared_ptr<SavedImageExternalTaskContext> savedImageExternalTask_;
+    std::unique_ptr<TaskInspectors> inspectors_;
+    std::unique_ptr<StylePresetManagers> stylePresets_;
+    std::unique_ptr<SavedImageNotices> savedImages_;
     QPointer<CaptureSaver> captureSaver_;
-    QPointer<QWidget> resultPanel_;
-    std::shared_ptr<const CaptureResult> captureResult_;
+    std::unique_ptr<CaptureResults> results_;
     std::unique_ptr<AppSessions> sessions_ = std::make_unique<AppSessions>(AppSessions::idle());
+    SessionRegistry sessionRegistry_;
+    std::unique_ptr<AppSession> captureSession_;
     QList<QPointer<QAction>> desktopPauseMenuItems_;
     bool observesDesktopPauseMenus_ = false;
 };

@@ -1,10 +1,12 @@
 #include "Capture/CaptureFlow.h"
 #include "Document/ImageDocument.h"
+#include "Document/OpenDocument.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
-#include "Shell/OpenDocument.h"
+#include "Shell/AppInfo.h"
+#include "Shell/SavedImageNotices.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -49,9 +51,7 @@ QString AppController::quickStartPath(const QString& folder, const QString& lang
 }
 
 void AppController::about() {
-    const QString version = QCoreApplication::applicationVersion();
-    const QString message =
-        QStringLiteral("Zavo · ") + (version.isEmpty() ? QStringLiteral("0.3.1") : version);
+    const QString message = productName() + QStringLiteral(" · ") + productVersion();
     const QString informative = localizer_->string(QString::fromUtf8(aboutInformative));
     if (services_.alert) {
         services_.alert(message, informative);
@@ -96,7 +96,7 @@ QList<AppController::ReopenCandidate> AppController::reopenTable() const {
         table.append({active->window(), [active] {
                           active->show();
                       }});
-    for (const auto& document : documents_)
+    for (const auto& document : documentRegistry_->documents())
         if (QWidget* window = document->window())
             table.append({window, [document] {
                               document->show();
@@ -122,7 +122,7 @@ bool AppController::applicationShouldHandleReopen() {
             candidate.bringForward();
             return false;
         }
-    if (resumeSavedImageTask())
+    if (savedImages_->resumeSavedImageTask())
         return false;
     if (RegionCaptureOverlay* overlay = captureFlow_ ? captureFlow_->selectionPanel() : nullptr) {
         captureFlow_->resume(*overlay);
@@ -149,7 +149,7 @@ void AppController::applicationDidBecomeActive() {
     };
     if (!mayResume())
         return;
-    if (resumeSavedImageTask() || !mayResume())
+    if (savedImages_->resumeSavedImageTask() || !mayResume())
         return;
     // Coming back to the program brings back a region task that was put aside for another program.
     if (RegionCaptureOverlay* overlay = captureFlow_ ? captureFlow_->selectionPanel() : nullptr;

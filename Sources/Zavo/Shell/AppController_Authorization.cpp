@@ -1,5 +1,4 @@
 #include "Canvas/CanvasView.h"
-#include "Capture/AuthorizationGuide.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/LoginItemMonitor.h"
 #include "Document/ImageDocument.h"
@@ -10,6 +9,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
+#include "Shell/AuthorizationGuide.h"
 #include "Shell/QuitReview.h"
 #include "UserDefaults.h"
 #include "Workspace/CapturePause.h"
@@ -63,23 +63,11 @@ bool AppController::canPresentAuthorizationNotice() const {
         if (widget->isVisible() && widget->windowModality() != Qt::NonModal)
             return false;
     // Every canvas the user may be working in must be idle.
-    QList<const CanvasView*> canvases;
-    if (const RegionCaptureOverlay* overlay = captureFlow_->selectionPanel())
-        canvases.append(&overlay->canvas());
-    if (resultPanel_)
-        if (const auto* canvas = resultPanel_->findChild<const CanvasView*>())
-            canvases.append(canvas);
-    if (const CanvasView* output = sessions_->longCapture->outputCanvas())
-        canvases.append(output);
-    for (const ImageDocument* document : imageDocuments_)
-        if (document && document->isOpen())
-            canvases.append(&document->canvas());
-    for (const CanvasView* canvas : sessions_->desktop->canvases())
-        canvases.append(canvas);
-    for (const CanvasView* canvas : canvases)
-        if (canvas && (canvas->selectionMode() || canvas->textSession() || canvas->mouseTracking() ||
-                       canvas->hasMarkedFieldText() || canvas->hasPendingPropertyField()))
-            return false;
+    if (tasks_.any([](const CanvasView& canvas) {
+            return canvas.selectionMode() || canvas.textSession() || canvas.mouseTracking() ||
+                   canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField();
+        }))
+        return false;
     // Last, text being typed in the home window.
     if (const QWidget* focus = window->focusWidget()) {
         const QVariant readOnly = focus->property("readOnly");

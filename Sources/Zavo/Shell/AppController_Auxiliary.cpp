@@ -1,5 +1,5 @@
 #include "Canvas/CanvasView.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Shell/AppController.h"
@@ -12,9 +12,8 @@
 namespace zavo {
 
 QWidget* AppController::taskSourceWindow(const CanvasView& canvas) const {
-    for (ImageDocument* document : imageDocuments_)
-        if (document && &document->canvas() == &canvas && document->isOpen())
-            return document->window();
+    if (QWidget* window = tasks_.window(canvas))
+        return window;
     if (capturePanelWindow)
         if (QWidget* panel = capturePanelWindow(canvas))
             return panel;

@@ -10,6 +10,8 @@
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 #include "Shell/AppSessions.h"
+#include "Shell/CaptureResults.h"
+#include "Shell/DraftsAndHistory.h"
 #include "UserDefaults.h"
 #include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
@@ -52,12 +54,12 @@ void AppCaptureHost::presentCompletedCapture(const CaptureResult& result) {
     lastResult_ = result;
     qCInfo(captureLog) << "capture completed:" << result.image.size();
     // The result panel records the screenshot history when it shows the result.
-    app_.presentResult(result);
+    app_.results().presentResult(result);
     emit app_.captureCompleted();
 }
 
 void AppCaptureHost::recordHistory(const QImage& image) {
-    app_.recordHistory(image);
+    app_.drafts().recordHistory(image);
 }
 
 std::shared_ptr<OperationProgress> AppCaptureHost::beginOperation(const QString& title) {

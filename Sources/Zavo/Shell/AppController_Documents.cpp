@@ -1,10 +1,14 @@
 #include "Canvas/CanvasView.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/TextEditingSession.h"
 #include "Foundation/CoreError.h"
+#include "Foundation/ProgramNames.h"
 #include "NotificationCenter.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
+#include "Shell/AppDocumentHost.h"
+#include "Shell/DraftsAndHistory.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -18,19 +22,13 @@ namespace zavo {
 namespace {
 // The largest decoded image a document opens, in bytes.
 constexpr std::int64_t decodedImageLimit = 536'870'912;
+// Told when a document opened behind the user's current window.
+constexpr const char* backgroundMessage =
+    "The image or project opened in the background. Find it in the Window menu.";
 } // namespace
 
-ImageDocument* AppController::activeDocument() const {
-    return activeDocumentAlive_ ? activeDocument_ : nullptr;
-}
-
-void AppController::setActiveDocument(ImageDocument* document) {
-    activeDocument_ = document;
-    activeDocumentAlive_ = document;
-}
-
 bool AppController::keyDocumentAllowsSwitch() {
-    for (const std::shared_ptr<OpenDocument>& open : documents_) {
+    for (const std::shared_ptr<OpenDocument>& open : documentRegistry_->documents()) {
         const QWidget* window = open ? open->window() : nullptr;
         if (!window || !window->isActiveWindow())
             continue;
@@ -62,68 +60,56 @@ ImageDocument* AppController::openImageFile(const QString& path) {
     return openImageDocument(image, path);
 }
 
-namespace {
-
-// The shell's view of an image document window: it outlives the window only as a closed entry.
-class ImageOpenDocument : public OpenDocument {
-public:
-    explicit ImageOpenDocument(ImageDocument* document) : document_(document) {}
-    std::optional<QString> projectURL() const override {
-        return document_ ? document_->projectURL() : std::nullopt;
-    }
-    QString displayName() const override { return document_ ? document_->name() : QString(); }
-    void show() override {
-        if (document_)
-            document_->show();
-    }
-    bool isDirty() const override { return document_ && document_->dirty(); }
-    QWidget* window() const override { return document_ ? document_->window() : nullptr; }
-    QObject* canvas() const override { return document_ ? &document_->canvas() : nullptr; }
-    const ImageDocument* document() const { return document_; }
-
-private:
-    QPointer<ImageDocument> document_;
-};
-
-} // namespace
-
-std::shared_ptr<OpenDocument> AppController::makeImageDocument(LoadedDocument loaded) {
-    auto* document = new ImageDocument(*this, loaded.image, loaded.scene, loaded.name, loaded.projectURL,
-                                       loaded.sourceFingerprint, {}, loaded.history);
-    if (configureDocument)
-        configureDocument(*document);
-    imageDocuments_.append(document);
-    setDraftDocuments([this] {
-        std::vector<DraftDocument> drafts;
-        for (ImageDocument* open : imageDocuments_)
-            if (open)
-                drafts.push_back(open->draftDocument());
-        return drafts;
-    });
-    return std::make_shared<ImageOpenDocument>(document);
-}
-
 ImageDocument* AppController::openImageDocument(const QImage& image, const QString& sourcePath) {
     LoadedDocument loaded;
     loaded.image = image;
     loaded.name = QFileInfo(sourcePath).completeBaseName();
-    std::shared_ptr<OpenDocument> document = makeImageDocument(std::move(loaded));
-    documents_.push_back(document);
-    setupMenu();
-    center_->post(workspaceDocumentsDidChange, this);
-    document->show();
-    scheduleDraftSave();
-    return imageDocuments_.last();
+    DocumentRegistry::Opening how;
+    how.imageWindow = true;
+    return DocumentRegistry::imageDocument(*documentRegistry_->open(std::move(loaded), how));
 }
 
-void AppController::removeDocument(const QUuid& id) {
-    imageDocuments_.removeIf(
-        [&](const ImageDocument* document) { return !document || document->id() == id; });
-    // The shell's entry of the window goes with it; entries made by other makers stay.
-    std::erase_if(documents_, [&](const std::shared_ptr<OpenDocument>& open) {
-        const auto* image = dynamic_cast<const ImageOpenDocument*>(open.get());
-        return image && (!image->document() || image->document()->id() == id);
+DocumentHost& AppController::documentHost() const {
+    return *documentHost_;
+}
+
+void AppController::connectDocumentRegistry() {
+    documentRegistry_->configure = [this](ImageDocument& document) {
+        if (configureDocument)
+            configureDocument(document);
+    };
+    if (services_.makeDocument)
+        documentRegistry_->setMaker(services_.makeDocument);
+    drafts_->setDraftDocuments([this] {
+        std::vector<DraftDocument> drafts;
+        for (ImageDocument* open : documentRegistry_->imageDocuments())
+            if (open)
+                drafts.push_back(open->draftDocument());
+        return drafts;
     });
+    connect(documentRegistry_.get(), &DocumentRegistry::changed, this, [this] {
+        setupMenu();
+        center_->post(notices::documentsDidChange, this);
+    });
+    connect(documentRegistry_.get(), &DocumentRegistry::opened, this, [this](OpenDocument*, bool forward) {
+        drafts_->scheduleDraftSave();
+        if (!forward)
+            toast(QString::fromLatin1(backgroundMessage));
+    });
+}
+
+void AppController::installSaveCommands() {
+    auto command = [this](bool asNew) {
+        return [owner = QPointer<AppController>(this), asNew] {
+            if (!owner)
+                return;
+            if (auto* canvas = qobject_cast<CanvasView*>(owner->currentCanvas()))
+                if (ImageDocument* document = owner->documentOf(*canvas))
+                    document->saveProject(asNew);
+        };
+    };
+    commandHandlers[QStringLiteral("save-project")] = command(false);
+    commandHandlers[QStringLiteral("save-project-as")] = command(true);
 }
 
 } // namespace zavo

@@ -1,4 +1,6 @@
+#include "Document/DocumentRegistry.h"
 #include "Foundation/OperationCancellation.h"
+#include "Foundation/ProgramNames.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitClock.h"
 #include "Kit/OperationProgress.h"
@@ -25,10 +27,7 @@ namespace zavo {
 
 namespace {
 
-constexpr const char* documentsDidChange = "zavo.workspaceDocumentsDidChange";
 constexpr const char* composingMessage = "Finish composing text first";
-constexpr const char* backgroundMessage =
-    "The image or project opened in the background. Find it in the Window menu.";
 
 // The progress panels wait while a native dialog is up.
 class NativeModalState : public ModalPresentationState {
@@ -161,7 +160,7 @@ void AppController::openNext(const std::shared_ptr<OpeningRequest>& request) {
 
 bool AppController::showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path) {
     const QString standard = DocumentLoading::standardized(path);
-    for (const auto& document : documents_) {
+    for (const auto& document : documentRegistry_->documents()) {
         const auto project = document->projectURL();
         if (!project || DocumentLoading::standardized(*project) != standard)
             continue;
@@ -212,24 +211,15 @@ void AppController::applyLoaded(const std::shared_ptr<OpeningRequest>& request, 
 
 std::shared_ptr<OpenDocument> AppController::addDocument(LoadedDocument loaded, bool forward,
                                                          const QString& sourcePath) {
-    std::shared_ptr<OpenDocument> document = services_.makeDocument
-                                                 ? services_.makeDocument(std::move(loaded))
-                                                 : makeImageDocument(std::move(loaded));
-    documents_.push_back(document);
-    if (!sourcePath.isEmpty()) {
-        qCInfo(openingLog).noquote() << "opened" << sourcePath;
-        openedFiles_.append(sourcePath);
-    }
-    setupMenu();
-    center_->post(QString::fromLatin1(documentsDidChange), this);
-    if (forward) {
-        document->show();
-        scheduleDraftSave();
-    } else {
-        scheduleDraftSave();
-        toast(QString::fromLatin1(backgroundMessage));
-    }
-    return document;
+    DocumentRegistry::Opening how;
+    how.forward = forward;
+    how.made = [&](OpenDocument&) {
+        if (!sourcePath.isEmpty()) {
+            qCInfo(openingLog).noquote() << "opened" << sourcePath;
+            openedFiles_.append(sourcePath);
+        }
+    };
+    return documentRegistry_->open(std::move(loaded), how);
 }
 
 void AppController::checkFonts(const Scene& scene) {
@@ -244,13 +234,7 @@ void AppController::checkFonts(const Scene& scene) {
 }
 
 void AppController::documentClosed(const OpenDocument* document) {
-    const auto found = std::find_if(documents_.begin(), documents_.end(),
-                                    [document](const auto& open) { return open.get() == document; });
-    if (found == documents_.end())
-        return;
-    documents_.erase(found);
-    setupMenu();
-    center_->post(QString::fromLatin1(documentsDidChange), this);
+    documentRegistry_->close(document);
 }
 
 void AppController::addRecent(const QString& path) {

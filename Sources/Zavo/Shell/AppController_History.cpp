@@ -1,18 +1,19 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "History/CanvasHistory.h"
 #include "HistoryWindow/HistoryWindowOpener.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
+#include "Shell/CaptureResults.h"
 #include "Workspace/TaskCommands.h"
 
 namespace zavo {
 
 ImageDocument* AppController::documentOf(const CanvasView& canvas) const {
-    for (ImageDocument* document : imageDocuments_)
+    for (ImageDocument* document : documentRegistry_->imageDocuments())
         if (document && &document->canvas() == &canvas && document->isOpen())
             return document;
     return nullptr;
@@ -22,7 +23,7 @@ bool AppController::isTaskCanvasCurrent(const CanvasView& canvas) const {
     if (documentOf(canvas))
         return true;
     // Documents made by other means (the workspace's records) are open while they are listed.
-    for (const auto& document : documents_)
+    for (const auto& document : documentRegistry_->documents())
         if (document->canvas() == &canvas)
             return true;
     if (capturePanel(canvas))
@@ -35,9 +36,9 @@ bool AppController::isTaskCanvasCurrent(const CanvasView& canvas) const {
 }
 
 QWidget* AppController::capturePanel(const CanvasView& canvas) const {
-    if (const CaptureResultEditingView* view = resultView())
+    if (const CaptureResultEditingView* view = results_->resultView())
         if (&view->canvas() == &canvas && view->isCurrent())
-            return resultPanel_;
+            return results_->resultPanel();
     if (RegionCaptureOverlay* overlay = captureFlow_->liveSelectionPanel())
         if (&overlay->canvas() == &canvas)
             return overlay;

@@ -1,12 +1,13 @@
+#include "Canvas/CropControlsView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
-#include "Capture/LiveAspectRatioEditor.h"
 #include "Capture/LoginItemMonitor.h"
+#include "Foundation/ProgramNames.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
-#include "Properties/CropControlsView.h"
+#include "Properties/LiveAspectRatioEditor.h"
 #include "Region/CaptureInterfacePreparation.h"
 #include "Shell/AppController.h"
 #include "Shell/DataRoot.h"
@@ -25,7 +26,7 @@ namespace zavo {
 const DefaultsValue::Dictionary& AppController::registeredDefaults() {
     static const DefaultsValue::Dictionary defaults{
         {QStringLiteral("includeAnnotations"), true}, {QStringLiteral("includeCursor"), false},
-        {QStringLiteral("enableDrafts"), true},       {QStringLiteral("captureDelay"), 0},
+        {preferenceKeys::enableDrafts, true},         {QStringLiteral("captureDelay"), 0},
         {QStringLiteral("historyEnabled"), false},    {QStringLiteral("historyLimitMB"), 200},
         {QStringLiteral("historyDays"), 30},          {QStringLiteral("lastMode"), true},
     };
@@ -102,6 +103,7 @@ bool AppController::applicationDidFinishLaunching() {
     }
     if (services_.arguments.contains(QLatin1String(smokeArgument)))
         openPractice();
+    sessionRegistry_.launch();
     emit launchFinished();
     return true;
 }
@@ -128,7 +130,7 @@ void AppController::showSceneBudgetNotice(const QVariantMap& userInfo) {
 }
 
 void AppController::userDefaultsChanged() {
-    if (defaults_->boolForKey(QStringLiteral("privacySession")) != menuPrivacySession_)
+    if (defaults_->boolForKey(preferenceKeys::privacySession) != menuPrivacySession_)
         setupMenu();
 }
 

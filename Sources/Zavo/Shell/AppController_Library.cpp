@@ -1,5 +1,7 @@
 #include "Library/CaptureLibraryController.h"
+#include "Localization/Localizer.h"
 #include "Shell/AppController.h"
+#include "Shell/AppLibraryHost.h"
 
 #include <QApplication>
 
@@ -14,15 +16,21 @@ void present(CaptureLibraryController& library) {
 
 } // namespace
 
+CaptureLibraryHost& AppController::libraryHost() {
+    if (!libraryHost_)
+        libraryHost_ = std::make_unique<AppLibraryHost>(*this);
+    return *libraryHost_;
+}
+
 void AppController::showHistory() {
     if (!screenshotLibrary_)
-        screenshotLibrary_ = new CaptureLibraryController(*this, CaptureLibraryKind::screenshots);
+        screenshotLibrary_ = new CaptureLibraryController(libraryHost(), CaptureLibraryKind::screenshots);
     present(*screenshotLibrary_);
 }
 
 void AppController::recoverDrafts() {
     if (!draftLibrary_)
-        draftLibrary_ = new CaptureLibraryController(*this, CaptureLibraryKind::drafts);
+        draftLibrary_ = new CaptureLibraryController(libraryHost(), CaptureLibraryKind::drafts);
     present(*draftLibrary_);
 }
 

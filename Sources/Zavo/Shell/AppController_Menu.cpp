@@ -1,13 +1,15 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Foundation/ProgramNames.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "ScreenCaptureBackend.h"
 #include "Shell/AppController.h"
+#include "Shell/CaptureResults.h"
 #include "Shell/RecentFiles.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
@@ -46,11 +48,8 @@ std::function<void()> toFocus(QPointer<AppController> app, const char* slot) {
 }
 
 // The desktop pause item is the one item updated in place, by the session's change notice.
-void registerMenuItems(AppController& app, QMenuBar* bar) {
-    if (!bar)
-        return;
-    for (QAction* item : bar->findChildren<QAction*>(QStringLiteral("menu-desktop-menu-pause")))
-        app.registerDesktopPauseMenuItem(item);
+QList<QAction*> desktopPauseItems(QMenuBar* bar) {
+    return bar ? bar->findChildren<QAction*>(QStringLiteral("menu-desktop-menu-pause")) : QList<QAction*>();
 }
 
 } // namespace
@@ -91,7 +90,7 @@ MenuDescription AppController::mainMenuDescription() {
             MenuEntry entry =
                 MenuEntry::command(QStringLiteral("recent-file"), QFileInfo(path).fileName(), [self, path] {
                     // The privacy session may have begun since the build.
-                    if (!self || self->defaults().boolForKey(QStringLiteral("privacySession")))
+                    if (!self || self->defaults().boolForKey(preferenceKeys::privacySession))
                         return;
                     self->openFiles({path});
                 });
@@ -129,7 +128,7 @@ MenuDescription AppController::mainMenuDescription() {
     }
 
     std::vector<MenuEntry> windows;
-    for (const auto& document : documents_) {
+    for (const auto& document : documentRegistry_->documents()) {
         std::weak_ptr<OpenDocument> weak = document;
         MenuEntry entry =
             MenuEntry::command(QStringLiteral("window-document"), document->displayName(), [weak] {
@@ -247,13 +246,13 @@ MenuDescription AppController::mainMenuDescription() {
 }
 
 void AppController::setupMenu() {
-    menuPrivacySession_ = defaults_->boolForKey(QStringLiteral("privacySession"));
+    menuPrivacySession_ = defaults_->boolForKey(preferenceKeys::privacySession);
     ++menuBuilds_;
     // Linux has no menu bar of the application as such: every task window carries its own copy.
     QList<QWidget*> windows;
     if (home())
         windows.append(home());
-    for (const auto& document : documents_)
+    for (const auto& document : documentRegistry_->documents())
         if (QWidget* window = document->window())
             windows.append(window);
     taskWindows_.removeAll(nullptr);
@@ -267,7 +266,8 @@ void AppController::setupMenu() {
         if (done.contains(window))
             continue;
         done.append(window);
-        registerMenuItems(*this, MainMenu::install(*window, description, *localizer_));
+        for (QAction* item : desktopPauseItems(MainMenu::install(*window, description, *localizer_)))
+            registerDesktopPauseMenuItem(item);
         window->installEventFilter(this);
     }
 }
@@ -276,7 +276,8 @@ void AppController::registerTaskWindow(QWidget* window) {
     if (!window || taskWindows_.contains(window))
         return;
     taskWindows_.append(window);
-    registerMenuItems(*this, MainMenu::install(*window, mainMenuDescription(), *localizer_));
+    for (QAction* item : desktopPauseItems(MainMenu::install(*window, mainMenuDescription(), *localizer_)))
+        registerDesktopPauseMenuItem(item);
     window->installEventFilter(this);
 }
 
@@ -284,7 +285,7 @@ QObject* AppController::currentCanvas() const {
     QWidget* key = QApplication::activeWindow();
     // The window whose own canvas it is.
     if (key)
-        for (const auto& document : documents_)
+        for (const auto& document : documentRegistry_->documents())
             if (document->window() == key && document->canvas())
                 return document->canvas();
 
@@ -294,21 +295,11 @@ QObject* AppController::currentCanvas() const {
     };
     // Every task canvas in order: the documents', the region overlay's, the result panel's, the long
     // screenshot's output, the desktop session's displays.
-    QList<CanvasView*> candidates;
-    for (const auto& document : documents_)
-        if (auto* canvas = qobject_cast<CanvasView*>(document->canvas()))
-            candidates.append(canvas);
+    const QList<CanvasView*> candidates = tasks_.canvases();
     RegionCaptureOverlay* overlay = captureFlow_->selectionPanel();
-    if (overlay)
-        candidates.append(&overlay->canvas());
-    CaptureResultEditingView* result = resultView();
-    if (result)
-        candidates.append(&result->canvas());
+    CaptureResultEditingView* result = results_->resultView();
     CanvasView* longOutput = sessions_->longCapture->outputCanvas();
-    if (longOutput)
-        candidates.append(longOutput);
     const DesktopControl& desktop = *sessions_->desktop;
-    candidates.append(desktop.canvases());
 
     if (key) {
         // A key auxiliary window (history, layers, style panel) acts for the task it serves, while that
@@ -325,7 +316,7 @@ QObject* AppController::currentCanvas() const {
     }
     if (longOutput && key && longOutput->window() == key)
         return longOutput;
-    if (result && key && key == resultPanel_)
+    if (result && key && key == results_->resultPanel())
         return &result->canvas();
     // A paused overlay is hidden; it is not the task the user works on until it shows again.
     if (overlay && overlay == captureFlow_->liveSelectionPanel() && overlay->isVisible())
@@ -340,7 +331,7 @@ OpenDocument* AppController::commandDocument() const {
     QObject* canvas = currentCanvas();
     if (!canvas)
         return nullptr;
-    for (const auto& document : documents_)
+    for (const auto& document : documentRegistry_->documents())
         if (document->canvas() == canvas)
             return document.get();
     return nullptr;

@@ -3,6 +3,7 @@
 #include "Canvas/CanvasView.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
+#include "Foundation/ProgramNames.h"
 #include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
@@ -18,7 +19,6 @@ namespace zavo {
 namespace {
 
 const QString pauseItemID = QStringLiteral("desktop-menu-pause");
-const QString desktopSessionDidChange = QStringLiteral("zavo.desktopSessionDidChange");
 
 // The ordering and numbering commands change the selection's objects: the text being typed is committed
 // first (a refusal stops the command) and a drag in progress is dropped, so it cannot land on a stale scene.
@@ -158,8 +158,8 @@ void AppController::registerDesktopPauseMenuItem(QAction* item) {
     if (!observesDesktopPauseMenus_) {
         observesDesktopPauseMenus_ = true;
         QPointer<AppController> self(this);
-        notificationTokens_.append(
-            center_->addObserver(desktopSessionDidChange, nullptr, this, [self](const Notification& notice) {
+        notificationTokens_.append(center_->addObserver(
+            notices::desktopSessionDidChange, nullptr, this, [self](const Notification& notice) {
                 // Only the application's own session speaks for the pause items.
                 if (self && notice.sender &&
                     notice.sender == static_cast<const void*>(self->sessions_->desktop.get()))

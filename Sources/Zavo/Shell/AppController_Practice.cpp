@@ -1,3 +1,5 @@
+#include "Document/DocumentRegistry.h"
+#include "Foundation/ProgramNames.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
 #include "Practice/PracticeCanvas.h"
@@ -27,17 +29,13 @@ void AppController::openPractice() {
     loaded.scene = PracticeCanvas::scene(translate);
     loaded.name = translate(QStringLiteral("Practice"));
     // Built here and always brought forward: no background work, no staleness, no recent entry.
-    std::shared_ptr<OpenDocument> document = services_.makeDocument
-                                                 ? services_.makeDocument(std::move(loaded))
-                                                 : makeImageDocument(std::move(loaded));
-    documents_.push_back(document);
-    setupMenu();
-    center_->post(workspaceDocumentsDidChange, this);
-    if (workspace_)
-        if (QWidget* importWindow = workspace_->emptyImageWindow())
-            importWindow->hide();
-    document->show();
-    scheduleDraftSave();
+    DocumentRegistry::Opening how;
+    how.listed = [this](OpenDocument&) {
+        if (workspace_)
+            if (QWidget* importWindow = workspace_->emptyImageWindow())
+                importWindow->hide();
+    };
+    documentRegistry_->open(std::move(loaded), how);
 }
 
 } // namespace zavo

@@ -42,17 +42,11 @@ PresentationState AppController::presentationState() const {
         return canvas.selectionMode() || canvas.textSession() || canvas.draft() || canvas.dragScene() ||
                canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField();
     };
-    QList<const CanvasView*> canvases;
-    for (const ImageDocument* document : imageDocuments_)
-        if (document && document->isOpen())
-            canvases.append(&document->canvas());
-    if (const CanvasView* output = sessions_->longCapture->outputCanvas())
-        canvases.append(output);
-    for (const CanvasView* canvas : desktop.canvases())
-        canvases.append(canvas);
-    for (const CanvasView* canvas : canvases)
-        if (editing(*canvas))
-            state.inputUnderway = true;
+    // The capture panels' canvases count through their windows: the overlay below, the result panel
+    // through the focus.
+    using Kind = TaskRegistry::Kind;
+    if (tasks_.any(editing, {Kind::document, Kind::longScreenshot, Kind::desktop}))
+        state.inputUnderway = true;
     // A region being chosen on screen is input too.
     if (const RegionCaptureOverlay* overlay = captureFlow_->selectionPanel())
         if (overlay->isVisible())

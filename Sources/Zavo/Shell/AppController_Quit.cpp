@@ -1,16 +1,19 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Canvas/FieldCompositionWatch.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
-#include "Document/EditingAuxiliaryPresentation.h"
-#include "Document/FieldCompositionWatch.h"
 #include "Document/ImageDocument.h"
 #include "Editing/TextEditingSession.h"
+#include "Foundation/ProgramNames.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
+#include "Shell/CaptureResults.h"
+#include "Shell/DraftsAndHistory.h"
 #include "Shell/QuitReview.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -60,7 +63,7 @@ public:
             windows.push_back({toolbar, ManagedWindow::Role::desktopToolbar});
         if (RegionCaptureOverlay* selection = app_.captureFlow().selectionPanel())
             windows.push_back({selection, ManagedWindow::Role::selectionPanel});
-        if (QWidget* result = app_.resultPanel())
+        if (QWidget* result = app_.results().resultPanel())
             windows.push_back({result, ManagedWindow::Role::resultPanel});
         for (QWidget* window : app_.sessions().longCapture->presentationWindows())
             windows.push_back({window, ManagedWindow::Role::longScreenshot});
@@ -79,8 +82,8 @@ public:
             QStringLiteral("Review documents"));
     }
     bool draftsEnabled() const override {
-        return app_.defaults().boolForKey(QStringLiteral("enableDrafts")) &&
-               !app_.defaults().boolForKey(QStringLiteral("privacySession"));
+        return app_.defaults().boolForKey(preferenceKeys::enableDrafts) &&
+               !app_.defaults().boolForKey(preferenceKeys::privacySession);
     }
     bool desktopHasUnsavedProject() const override { return app_.sessions().desktop->hasUnsavedProject(); }
     Answer askAboutUnsavedDesktop() override {
@@ -98,19 +101,9 @@ public:
                 app->sessions().desktop->saveDesktop();
         });
     }
-    bool saveDraftsSynchronously() override { return app_.saveDraftsSynchronously(); }
+    bool saveDraftsSynchronously() override { return app_.drafts().saveDraftsSynchronously(); }
     void setQuitting(bool quitting) override { app_.setQuitting(quitting); }
-    void dismissBannerPopup() override { app_.sessions().advertisements->dismissPopup(false); }
-    void resetReadingReminder() override {
-        ReadingReminderControl& reminder = *app_.sessions().readingReminder;
-        reminder.resetCurrentEvent();
-        reminder.closeSettingsWindow();
-    }
-    void cancelTextRecognition() override { app_.sessions().ocr->cancel(); }
-    void cancelLongScreenshot() override { app_.sessions().longCapture->cancel(); }
-    void endDesktopSession() override { app_.sessions().desktop->end(true); }
-    void cancelCapture() override { app_.cancelCapture(); }
-    void stopClipboardHistory() override { app_.sessions().clipboardHistory->stop(); }
+    void teardownSessions() override { app_.sessionRegistry().teardown(); }
 
 private:
     OpenDocument* firstDirty() const {
@@ -192,16 +185,10 @@ bool AppController::finishWorkflowInputs() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (FieldCompositionWatch::shared().composing(window->focusWidget()))
             return false;
-    QList<CanvasView*> canvases;
-    for (ImageDocument* document : imageDocuments_)
-        if (document && document->isOpen())
-            canvases.append(&document->canvas());
-    if (RegionCaptureOverlay* overlay = captureFlow_->selectionPanel())
-        canvases.append(&overlay->canvas());
-    if (CaptureResultEditingView* result = resultView())
-        canvases.append(&result->canvas());
-    if (CanvasView* output = sessions_->longCapture->outputCanvas())
-        canvases.append(output);
+    // The desktop's canvases are the desktop session's to finish, last.
+    using Kind = TaskRegistry::Kind;
+    const QList<CanvasView*> canvases =
+        tasks_.canvases({Kind::document, Kind::regionOverlay, Kind::resultPanel, Kind::longScreenshot});
     // A composition in any task canvas stops everything before a single canvas is committed.
     for (const CanvasView* canvas : canvases)
         if (composing(canvas))

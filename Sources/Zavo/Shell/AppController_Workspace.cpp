@@ -11,6 +11,7 @@
 #include "ScreenCaptureBackend.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
+#include "Shell/SavedImageNotices.h"
 #include "UserDefaults.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/StatusItem.h"
@@ -78,7 +79,7 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
         return self && self->captureFlow().captureID().has_value();
     };
     actions.resumeSavedImageTask = [self] {
-        return self && self->resumeSavedImageTask();
+        return self && self->savedImages().resumeSavedImageTask();
     };
     actions.capturePanelVisible = [self] {
         return self && self->captureFlow().selectionPanel() &&
@@ -284,7 +285,7 @@ void AppController::refreshLanguage() {
     workspace_->statusItem().setupStatus();
     refreshLibraryLanguage();
     // Every open image document builds its controls again in the new language, in opening order.
-    for (ImageDocument* document : QList<ImageDocument*>(imageDocuments_))
+    for (ImageDocument* document : QList<ImageDocument*>(documentRegistry_->imageDocuments()))
         if (document)
             document->rebuildUI();
 }

@@ -6,4 +6,8 @@ QString productName() {
     return QStringLiteral("Zavo");
 }
 
+QString productVersion() {
+    return QStringLiteral(ZAVO_VERSION);
+}
+
 } // namespace zavo

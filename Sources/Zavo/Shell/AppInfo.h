@@ -5,5 +5,7 @@
 namespace zavo {
 
 QString productName();
+// The version the build was configured with.
+QString productVersion();
 
 } // namespace zavo

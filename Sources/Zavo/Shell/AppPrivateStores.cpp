@@ -1,5 +1,6 @@
 #include "Shell/AppPrivateStores.h"
 
+#include "Foundation/ProgramNames.h"
 #include "Storage/PrivateStorageQueue.h"
 #include "UserDefaults.h"
 
@@ -20,10 +21,10 @@ struct RuleSource {
 
     bool allows(PrivateStorageQueue::Kind kind) {
         std::lock_guard guard(lock);
-        if (!defaults || defaults->boolForKey(QStringLiteral("privacySession")))
+        if (!defaults || defaults->boolForKey(preferenceKeys::privacySession))
             return false;
         return defaults->boolForKey(kind == PrivateStorageQueue::Kind::drafts
-                                        ? QStringLiteral("enableDrafts")
+                                        ? preferenceKeys::enableDrafts
                                         : QStringLiteral("historyEnabled"));
     }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shell/SessionRegistry.h"
+
 #include <QList>
 #include <QUuid>
 #include <memory>
@@ -18,7 +20,7 @@ class CanvasView;
 
 // What the application asks of the desktop annotation session. Every answer defaults to a session that
 // never started: it refuses nothing, holds nothing and has nothing to show or save.
-class DesktopControl {
+class DesktopControl : public AppSession {
 public:
     virtual ~DesktopControl() = default;
     virtual bool active() const { return false; }
@@ -51,46 +53,52 @@ public:
     virtual QUuid asyncInsertionEpoch() const { return {}; }
     // Ends the suspension taken at `epoch` while `session` is still the insertion epoch; otherwise nothing.
     virtual void resumeTemporarySuspension(const QUuid& /*epoch*/, const QUuid& /*session*/) {}
+
+    // At quit the session ends, dropping pending insertions.
+    void teardown() override { end(true); }
 };
 
-class ClipboardHistoryControl {
+class ClipboardHistoryControl : public AppSession {
 public:
-    virtual ~ClipboardHistoryControl() = default;
     // A store operation runs.
     virtual bool isBusy() const = 0;
     virtual void stop() = 0;
+    void teardown() override { stop(); }
 };
 
-class TextRecognitionControl {
+class TextRecognitionControl : public AppSession {
 public:
-    virtual ~TextRecognitionControl() = default;
     // Cancels any recognition or copy, drops its result and closes its window.
     virtual void cancel() = 0;
+    void teardown() override { cancel(); }
 };
 
-class LongCaptureControl {
+class LongCaptureControl : public AppSession {
 public:
-    virtual ~LongCaptureControl() = default;
     virtual bool active() const = 0;
     // Its open windows in order (selection panel, controls); empty when none is on screen.
     virtual QList<QWidget*> presentationWindows() const = 0;
     virtual CanvasView* outputCanvas() const = 0;
     virtual void cancel() = 0;
+    void teardown() override { cancel(); }
 };
 
-class BannerControl {
+class BannerControl : public AppSession {
 public:
-    virtual ~BannerControl() = default;
     virtual void dismissPopup(bool returnFocus) = 0;
+    void teardown() override { dismissPopup(false); }
 };
 
-class ReadingReminderControl {
+class ReadingReminderControl : public AppSession {
 public:
-    virtual ~ReadingReminderControl() = default;
     virtual void resetCurrentEvent() = 0;
     virtual void closeSettingsWindow() = 0;
     // A capture starts: a prompt on show steps aside.
     virtual void interruptForCapture() {}
+    void teardown() override {
+        resetCurrentEvent();
+        closeSettingsWindow();
+    }
 };
 
 // What the application object holds of those sessions; tests put their own in.

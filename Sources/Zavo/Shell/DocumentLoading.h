@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/OpenDocument.h"
+#include "Document/OpenDocument.h"
 
 #include <cstdint>
 

@@ -93,13 +93,7 @@ bool QuitReview::shouldTerminate() {
         host_.setQuitting(false);
         return cancelAfterHiding();
     }
-    host_.dismissBannerPopup();
-    host_.resetReadingReminder();
-    host_.cancelTextRecognition();
-    host_.cancelLongScreenshot();
-    host_.endDesktopSession();
-    host_.cancelCapture();
-    host_.stopClipboardHistory();
+    host_.teardownSessions();
     restore();
     return true;
 }

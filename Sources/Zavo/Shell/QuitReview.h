@@ -47,14 +47,8 @@ public:
     virtual bool saveDraftsSynchronously() = 0;
     // The program-wide flag that stops delayed draft writes while the program ends.
     virtual void setQuitting(bool quitting) { (void)quitting; }
-    // The teardown, called in this order.
-    virtual void dismissBannerPopup() = 0;
-    virtual void resetReadingReminder() = 0;
-    virtual void cancelTextRecognition() = 0;
-    virtual void cancelLongScreenshot() = 0;
-    virtual void endDesktopSession() = 0;
-    virtual void cancelCapture() = 0;
-    virtual void stopClipboardHistory() = 0;
+    // The teardown: every registered session ends, in the registry's order.
+    virtual void teardownSessions() = 0;
 };
 
 // Decides whether the program may end now. Refusals come before anything is hidden; every answer

@@ -1,5 +1,6 @@
 #include "Shell/RecentFiles.h"
 
+#include "Foundation/ProgramNames.h"
 #include "UserDefaults.h"
 
 namespace zavo::RecentFiles {
@@ -37,7 +38,7 @@ QStringList newest(const UserDefaults& defaults, qsizetype limit) {
 
 bool record(UserDefaults& defaults, const QString& path) {
     // A privacy session leaves no trace of what was opened.
-    if (defaults.boolForKey(QStringLiteral("privacySession")))
+    if (defaults.boolForKey(preferenceKeys::privacySession))
         return false;
     DefaultsValue::Array values;
     for (const QString& entry : adding(read(defaults), path))

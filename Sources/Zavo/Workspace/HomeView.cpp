@@ -1,6 +1,7 @@
 #include "Workspace/HomeView.h"
 
 #include "Foundation/DefaultsStore.h"
+#include "Foundation/ProgramNames.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
@@ -235,7 +236,7 @@ void HomeView::readSnapshots(QStringList& recent, bool& privacy) const {
             for (const DefaultsValue& entry : *array)
                 if (const auto text = entry.string())
                     recent.append(*text);
-    if (const auto value = store.object(QStringLiteral("privacySession")))
+    if (const auto value = store.object(preferenceKeys::privacySession))
         privacy = value->boolean().value_or(false);
 }
 

@@ -3,6 +3,7 @@
 #include "Canvas/CanvasView.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
+#include "Foundation/ProgramNames.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
@@ -149,8 +150,7 @@ CanvasHistoryButtons::CanvasHistoryButtons(CanvasView* canvas, ActionButton* cle
     observers_.push_back(
         center_.addObserver(SceneModel::taskSceneDidChange, &canvas->model(), this, refresher));
     if (desktopSession_)
-        observers_.push_back(
-            center_.addObserver(QStringLiteral("zavo.desktopSessionDidChange"), nullptr, this, refresher));
+        observers_.push_back(center_.addObserver(notices::desktopSessionDidChange, nullptr, this, refresher));
 }
 
 CanvasHistoryButtons::~CanvasHistoryButtons() {

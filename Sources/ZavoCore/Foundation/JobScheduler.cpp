@@ -1,9 +1,54 @@
 #include "Foundation/JobScheduler.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <thread>
 
 namespace zavo {
+
+namespace {
+
+// Every job of every scheduler, from submission until it was rejected or its worker thread let go of
+// everything it held.
+struct AllJobs {
+    std::mutex lock;
+    std::condition_variable idle;
+    int count = 0;
+};
+
+AllJobs& allJobs() {
+    static AllJobs* jobs = new AllJobs; // never destroyed: workers may end after static destruction began
+    return *jobs;
+}
+
+void jobBegan() {
+    AllJobs& jobs = allJobs();
+    std::lock_guard guard(jobs.lock);
+    ++jobs.count;
+}
+
+void jobEnded() {
+    AllJobs& jobs = allJobs();
+    std::lock_guard guard(jobs.lock);
+    if (--jobs.count == 0)
+        jobs.idle.notify_all();
+}
+
+} // namespace
+
+bool JobScheduler::waitForAll(int timeoutMilliseconds) {
+    AllJobs& jobs = allJobs();
+    std::unique_lock guard(jobs.lock);
+    return jobs.idle.wait_for(guard, std::chrono::milliseconds(timeoutMilliseconds),
+                              [&] { return jobs.count == 0; });
+}
+
+int JobScheduler::allJobCount() {
+    AllJobs& jobs = allJobs();
+    std::lock_guard guard(jobs.lock);
+    return jobs.count;
+}
 
 std::shared_ptr<JobScheduler> JobScheduler::make(int maximumActive) {
     return std::shared_ptr<JobScheduler>(new JobScheduler(maximumActive));
@@ -17,6 +62,7 @@ void JobScheduler::submit(const std::shared_ptr<OperationCancellation>& token, s
     job->run = std::move(run);
     job->reject = std::move(reject);
     const QUuid id = job->id;
+    jobBegan();
     {
         std::lock_guard guard(lock_);
         jobs_.insert(id, job);
@@ -57,7 +103,7 @@ void JobScheduler::startLocked() {
         job->reject = nullptr;
         // A thread per job: at most two run at once, and a worker owning the last reference to the
         // scheduler can release it without waiting on itself, which a pool could not.
-        std::thread([self = shared_from_this(), job] {
+        std::thread([self = shared_from_this(), job]() mutable {
             std::function<void()> run;
             {
                 std::lock_guard guard(self->lock_);
@@ -67,6 +113,10 @@ void JobScheduler::startLocked() {
                 run();
             run = nullptr;
             self->complete(job);
+            // Whatever the job held is released before it counts as ended.
+            job.reset();
+            self.reset();
+            jobEnded();
         }).detach();
     }
 }
@@ -110,6 +160,9 @@ void JobScheduler::cancelPending(const QUuid& id) {
         job->cancellation->removeCancellationObserver(observer);
     if (reject)
         reject();
+    reject = nullptr;
+    job.reset();
+    jobEnded();
 }
 
 } // namespace zavo

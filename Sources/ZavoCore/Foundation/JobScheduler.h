@@ -29,6 +29,13 @@ public:
     // Jobs waiting plus jobs running.
     int jobCount() const;
 
+    // Blocks until no job of any scheduler waits or runs any more, its worker thread included, or
+    // until `timeoutMilliseconds` have passed; true when none is left. The program calls it at quit,
+    // so that no job outlives the objects it reports to.
+    static bool waitForAll(int timeoutMilliseconds);
+    // Jobs of every scheduler, waiting or running, their worker threads included.
+    static int allJobCount();
+
 private:
     struct Job {
         QUuid id;

@@ -20,10 +20,16 @@ public:
 
     void add(const char* data, std::size_t size);
     void add(std::string_view text) { add(text.data(), text.size()); }
-    // 64 lower-case hexadecimal digits; the object cannot be used afterwards.
+    // Starts a new digest, so that one object can hash many small inputs in turn.
+    void reset();
+    // 64 lower-case hexadecimal digits; the object cannot be used afterwards until `reset()`.
     std::string hexResult();
+    // The 32 digest bytes; the object cannot be used afterwards until `reset()`.
+    std::array<unsigned char, 32> rawResult();
 
     static std::string hex(const char* data, std::size_t size);
+    static std::array<unsigned char, 32> raw(const char* data, std::size_t size);
+    static std::string toHex(const std::array<unsigned char, 32>& digest);
     static std::string hex(const QByteArray& bytes) {
         return hex(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     }

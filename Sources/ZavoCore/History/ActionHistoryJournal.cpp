@@ -86,6 +86,21 @@ ActionHistoryJournal::ActionHistoryJournal(Scene scene, std::optional<Size> size
     versions_.append(std::move(original));
 }
 
+ActionHistoryJournal ActionHistoryJournal::assembled(Scene scene, std::optional<Size> size,
+                                                     std::optional<QUuid> imageID,
+                                                     QList<HistoryAction> actions,
+                                                     QList<HistoryVersion> versions,
+                                                     const QUuid& currentVersionID) {
+    ActionHistoryJournal journal;
+    journal.setInitialScene(std::move(scene));
+    journal.initialSize_ = size;
+    journal.initialImageID_ = imageID;
+    journal.actions_ = std::move(actions);
+    journal.versions_ = std::move(versions);
+    journal.currentVersionID_ = currentVersionID;
+    return journal;
+}
+
 std::string ActionHistoryJournal::nameForNewVersion(qsizetype existingVersions) {
     if (existingVersions == 0)
         return "Original";

@@ -48,6 +48,12 @@ public:
     explicit ActionHistoryJournal(Scene scene, std::optional<Size> size = std::nullopt,
                                   std::optional<QUuid> imageID = std::nullopt);
 
+    // A journal put together from its stored parts, as a history that keeps several journals in one
+    // archive rebuilds them. Nothing is checked: callers validate the result.
+    static ActionHistoryJournal assembled(Scene scene, std::optional<Size> size, std::optional<QUuid> imageID,
+                                          QList<HistoryAction> actions, QList<HistoryVersion> versions,
+                                          const QUuid& currentVersionID);
+
     const Scene& initialScene() const { return initialScene_; }
     void setInitialScene(Scene scene);
     // The scene estimate of initialScene, kept with it so that the journal's estimate need not walk it.

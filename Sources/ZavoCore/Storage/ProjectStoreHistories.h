@@ -45,10 +45,14 @@ QByteArray encodeHistory(const ActionHistoryArchive& history, const Scene& scene
 std::shared_ptr<const ActionHistoryArchive> decodeHistory(QByteArray bytes, const DecoderUserInfo& userInfo,
                                                           Scene& scene, bool sceneHadNextNumber, Size canvas);
 
-// The chosen display of a desktop history, which must match the canvas.
+// The chosen display of a desktop history, whose size must be the canvas's; the archive itself is not
+// validated here.
 DisplayPixels validatedDesktopDisplay(const DesktopHistoryArchive& history, Size canvas);
+// The member's text, keys sorted; the caller validates the archive first.
+StreamedText encodeDesktopHistoryText(const DesktopHistoryArchive& history);
 QByteArray encodeDesktopHistory(const DesktopHistoryArchive& history);
-std::shared_ptr<const DesktopHistoryArchive> decodeDesktopHistory(const QByteArray& bytes,
+// Parses (within the nesting limit), decodes and validates the member.
+std::shared_ptr<const DesktopHistoryArchive> decodeDesktopHistory(QByteArray bytes,
                                                                   const DecoderUserInfo& userInfo);
 
 } // namespace zavo::ProjectStore::detail

@@ -1,3 +1,4 @@
+#include "DesktopHistory/DesktopHistoryArchive.h"
 #include "Foundation/Base64.h"
 #include "Foundation/CoreError.h"
 #include "History/ActionHistoryArchive.h"
@@ -129,18 +130,40 @@ std::shared_ptr<const ActionHistoryArchive> decodeHistory(QByteArray bytes, cons
     return history;
 }
 
-// The desktop annotation session does not store its history yet: a package that names one cannot be
-// verified, so it is refused rather than opened unchecked.
-DisplayPixels validatedDesktopDisplay(const DesktopHistoryArchive&, Size) {
-    throw CoreError::invalidProject("unsupported desktop history");
+DisplayPixels validatedDesktopDisplay(const DesktopHistoryArchive& history, Size canvas) {
+    const auto chosen = std::find_if(
+        history.displays.begin(), history.displays.end(),
+        [&](const DesktopHistoryDisplay& display) { return display.id == history.chosenDisplayID; });
+    if (chosen == history.displays.end() || chosen->size != canvas)
+        throw CoreError::invalidProject("desktop display dimensions do not match canvas");
+    return {chosen->size.width, chosen->size.height, chosen->pixelScale};
 }
 
-QByteArray encodeDesktopHistory(const DesktopHistoryArchive&) {
-    throw CoreError::invalidProject("unsupported desktop history");
+StreamedText encodeDesktopHistoryText(const DesktopHistoryArchive& history) {
+    // Its images sit deep inside scenes and sticker payloads, so the text is made whole once and handed
+    // over from there; the package hashes and writes it through the same path as the history member.
+    auto text = std::make_shared<const QByteArray>(encodeSorted(history.toJson()));
+    const auto size = static_cast<std::int64_t>(text->size());
+    return {[text](const ProjectPackageDirectory::Sink& sink) {
+                sink(text->constData(), static_cast<std::size_t>(text->size()));
+            },
+            size};
 }
 
-std::shared_ptr<const DesktopHistoryArchive> decodeDesktopHistory(const QByteArray&, const DecoderUserInfo&) {
-    throw CoreError::invalidProject("unsupported desktop history");
+QByteArray encodeDesktopHistory(const DesktopHistoryArchive& history) {
+    return collected(encodeDesktopHistoryText(history));
+}
+
+std::shared_ptr<const DesktopHistoryArchive> decodeDesktopHistory(QByteArray bytes,
+                                                                  const DecoderUserInfo& userInfo) {
+    auto history = std::make_shared<DesktopHistoryArchive>();
+    {
+        // The text is let go once parsed, the document once decoded.
+        const Json document = parseMember(std::move(bytes), "malformed desktop history archive");
+        *history = DesktopHistoryArchive::fromJson(document, userInfo);
+    }
+    history->validate();
+    return history;
 }
 
 } // namespace zavo::ProjectStore::detail

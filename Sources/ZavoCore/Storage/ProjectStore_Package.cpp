@@ -1,3 +1,4 @@
+#include "DesktopHistory/DesktopHistoryArchive.h"
 #include "Document/ProjectValidation.h"
 #include "Foundation/CoreError.h"
 #include "Foundation/OperationCancellation.h"
@@ -42,8 +43,10 @@ void validateBaseDimensions(const QImage& image, Size canvas, const std::optiona
 detail::Package detail::packageWithDigests(const ProjectSnapshot& snapshot) {
     validateScene(snapshot.scene, snapshot.size, true);
     std::optional<DisplayPixels> display;
-    if (snapshot.desktopHistory)
+    if (snapshot.desktopHistory) {
+        snapshot.desktopHistory->validate();
         display = detail::validatedDesktopDisplay(*snapshot.desktopHistory, snapshot.size);
+    }
     if (snapshot.base) {
         if (sizeOf(*snapshot.base) > maximumMemberBytes)
             throw CoreError::tooLarge();
@@ -58,14 +61,14 @@ detail::Package detail::packageWithDigests(const ProjectSnapshot& snapshot) {
     detail::StreamedText history;
     if (snapshot.history)
         history = detail::encodeHistoryText(*snapshot.history, snapshot.scene, snapshot.size);
-    QByteArray desktopHistory;
+    detail::StreamedText desktopHistory;
     if (snapshot.desktopHistory)
-        desktopHistory = detail::encodeDesktopHistory(*snapshot.desktopHistory);
+        desktopHistory = detail::encodeDesktopHistoryText(*snapshot.desktopHistory);
 
     if (sizeOf(scene) > maximumSceneBytes)
         throw CoreError::tooLarge();
     const std::int64_t content =
-        sizeOf(scene) + (snapshot.base ? sizeOf(*snapshot.base) : 0) + history.size + sizeOf(desktopHistory);
+        sizeOf(scene) + (snapshot.base ? sizeOf(*snapshot.base) : 0) + history.size + desktopHistory.size;
     if (content > maximumContentBytes)
         throw CoreError::tooLarge();
 
@@ -85,8 +88,10 @@ detail::Package detail::packageWithDigests(const ProjectSnapshot& snapshot) {
         result.streamed.emplace(historyName, std::move(history.producer));
     }
     if (snapshot.desktopHistory) {
-        manifest.desktopHistorySHA256 = sums[desktopHistoryName] = digest(desktopHistory);
-        resources.emplace(desktopHistoryName, std::move(desktopHistory));
+        Sha256 hash;
+        desktopHistory.producer([&](const char* data, std::size_t size) { hash.add(data, size); });
+        manifest.desktopHistorySHA256 = sums[desktopHistoryName] = hash.hexResult();
+        result.streamed.emplace(desktopHistoryName, std::move(desktopHistory.producer));
     }
     QByteArray manifestBytes = manifest.encoded();
     sums[manifestName] = digest(manifestBytes);
@@ -163,7 +168,8 @@ ProjectSnapshot decodeOwned(Resources resources, const detail::Digests& sums) {
                            : manifest.desktopHistorySHA256.has_value())
             throw CoreError::invalidProject("desktop history checksum does not match");
         if (desktopHistory) {
-            snapshot.desktopHistory = detail::decodeDesktopHistory(*desktopHistory, options);
+            QByteArray text = std::exchange(resources.find(desktopHistoryName)->second, QByteArray());
+            snapshot.desktopHistory = detail::decodeDesktopHistory(std::move(text), options);
             display = detail::validatedDesktopDisplay(*snapshot.desktopHistory, canvas);
         }
     } else if (history || desktopHistory || manifest.historySHA256 || manifest.desktopHistorySHA256) {

@@ -1,5 +1,5 @@
+#include "Canvas/PropertyCanvasAccess.h"
 #include "CanvasTestSupport.h"
-#include "Properties/PropertyCanvasAccess.h"
 
 #include <QKeyEvent>
 

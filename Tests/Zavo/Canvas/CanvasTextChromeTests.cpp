@@ -1,8 +1,8 @@
+#include "Canvas/PropertyCanvasAccess.h"
 #include "CanvasTestSupport.h"
 #include "Editing/TextEditingSession.h"
 #include "GoldenImage.h"
 #include "Kit/KitServices.h"
-#include "Properties/PropertyCanvasAccess.h"
 #include "Rendering/TextLayout.h"
 
 #include <QAccessible>

@@ -1,10 +1,10 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Canvas/CanvasView.h"
-#include "Capture/AuthorizationGuide.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
 #include "Settings/HotKeyManager.h"
+#include "Shell/AuthorizationGuide.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QLabel>

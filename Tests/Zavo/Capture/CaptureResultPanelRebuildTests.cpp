@@ -6,6 +6,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/KitServices.h"
 #include "NotificationCenter.h"
+#include "Shell/CaptureResults.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -28,15 +29,15 @@ struct ComposingPanel {
         field->setFocus();
     }
     ~ComposingPanel() {
-        if (shell.app().resultPanel())
-            shell.app().dismissResult(shell.app().resultPanel());
+        if (shell.app().results().resultPanel())
+            shell.app().results().dismissResult(shell.app().results().resultPanel());
         settle();
     }
     CaptureResultEditingView* present(QColor colour) {
         QImage base(400, 300, QImage::Format_ARGB32_Premultiplied);
         base.fill(colour);
-        shell.app().presentResult(CaptureResult{base, Scene(), Size{400, 300}, base, std::nullopt});
-        auto* panel = qobject_cast<CaptureResultPanel*>(shell.app().resultPanel());
+        shell.app().results().presentResult(CaptureResult{base, Scene(), Size{400, 300}, base, std::nullopt});
+        auto* panel = qobject_cast<CaptureResultPanel*>(shell.app().results().resultPanel());
         return panel ? panel->content() : nullptr;
     }
     void preedit(const QString& text, const QString& commit = {}) {
@@ -82,7 +83,7 @@ TEST(CaptureResultPanelRebuild, WaitsForTheCompositionToEndAndRunsOnceOnTheNextT
         c.askForRebuilds();
         // Resizing the panel does not refit the canvas under the composition either.
         const double zoom = c.view->canvas().zoom();
-        c.shell.app().resultPanel()->resize(500, 420);
+        c.shell.app().results().resultPanel()->resize(500, 420);
         c.view->resize(500, 420);
         ComposingPanel::settle();
         EXPECT_EQ(c.view->canvas().zoom(), zoom) << name;
@@ -175,7 +176,7 @@ TEST(CaptureResultPanelRebuild, ALanguageChangeRebuildsTheTextsAndKeepsTheCanvas
 
     // A dismissed panel no longer follows.
     QPointer<CaptureResultEditingView> gone(c.view);
-    c.shell.app().dismissResult(c.shell.app().resultPanel());
+    c.shell.app().results().dismissResult(c.shell.app().results().resultPanel());
     center.post(QString::fromLatin1(KitKeys::interfaceLanguageDidChange));
     if (gone) {
         EXPECT_EQ(gone->commandRebuilds(), rebuilds + 3);

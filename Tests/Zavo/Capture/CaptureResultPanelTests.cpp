@@ -15,6 +15,7 @@
 #include "Settings/ProductPreferences.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppSessions.h"
+#include "Shell/CaptureResults.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
@@ -52,8 +53,8 @@ struct ResultFixture {
         QDir().mkpath(folder);
     }
     ~ResultFixture() {
-        if (shell.app().resultPanel())
-            shell.app().dismissResult(shell.app().resultPanel());
+        if (shell.app().results().resultPanel())
+            shell.app().results().dismissResult(shell.app().results().resultPanel());
         for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
             delete document;
     }
@@ -63,8 +64,8 @@ struct ResultFixture {
         return CaptureResult{base, Scene(), Size{double(w), double(h)}, base, std::nullopt};
     }
     CaptureResultEditingView* present(const CaptureResult& shown) {
-        shell.app().presentResult(shown);
-        auto* panel = qobject_cast<CaptureResultPanel*>(shell.app().resultPanel());
+        shell.app().results().presentResult(shown);
+        auto* panel = qobject_cast<CaptureResultPanel*>(shell.app().results().resultPanel());
         return panel ? panel->content() : nullptr;
     }
     static ActionButton* button(QWidget* view, const char* name) {
@@ -89,13 +90,13 @@ TEST(CaptureResultPanel, ShowsTheResultInTheBottomRightCornerAndANewerOneReplace
     ResultFixture f;
     CaptureResultEditingView* first = f.present(ResultFixture::result(300, 200));
     ASSERT_TRUE(first);
-    QWidget* panel = f.shell.app().resultPanel();
+    QWidget* panel = f.shell.app().results().resultPanel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(first->objectName(), "capture-result-editor");
     EXPECT_EQ(first->canvas().objectName(), "capture-result-canvas");
-    ASSERT_TRUE(f.shell.app().captureResult());
-    EXPECT_EQ(f.shell.app().captureResult()->image.size(), QSize(300, 200));
+    ASSERT_TRUE(f.shell.app().results().captureResult());
+    EXPECT_EQ(f.shell.app().results().captureResult()->image.size(), QSize(300, 200));
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
     const Size expected =
         CaptureResultLayout::panelSize(Rect(visible.x(), visible.y(), visible.width(), visible.height()));
@@ -111,20 +112,20 @@ TEST(CaptureResultPanel, ShowsTheResultInTheBottomRightCornerAndANewerOneReplace
     QPointer<CaptureResultEditingView> firstView(first);
     CaptureResultEditingView* second = f.present(ResultFixture::result(40, 30));
     ASSERT_TRUE(second);
-    EXPECT_NE(f.shell.app().resultPanel(), panel);
+    EXPECT_NE(f.shell.app().results().resultPanel(), panel);
     EXPECT_FALSE(panel->isVisible());
     ASSERT_TRUE(firstView);
     EXPECT_TRUE(firstView->isInvalidated());
     EXPECT_FALSE(firstView->isCurrent());
     EXPECT_TRUE(second->isCurrent());
-    EXPECT_EQ(f.shell.app().captureResult()->image.size(), QSize(40, 30));
+    EXPECT_EQ(f.shell.app().results().captureResult()->image.size(), QSize(40, 30));
 
     // Dismissing a panel that is no longer current leaves the current one alone.
-    f.shell.app().dismissResult(panel);
+    f.shell.app().results().dismissResult(panel);
     EXPECT_TRUE(second->isCurrent());
     ResultFixture::button(second, "capture-result-cancel")->click();
-    EXPECT_FALSE(f.shell.app().resultPanel());
-    EXPECT_FALSE(f.shell.app().captureResult());
+    EXPECT_FALSE(f.shell.app().results().resultPanel());
+    EXPECT_FALSE(f.shell.app().results().captureResult());
 }
 
 // Windows that edit the result's canvas (history, layers, style panel) stay above the panel it lives in.
@@ -132,7 +133,8 @@ TEST(CaptureResultPanel, ItIsTheTaskWindowOfItsCanvas) {
     ResultFixture fixture;
     CaptureResultEditingView* view = fixture.present(ResultFixture::result(300, 200));
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(fixture.shell.app().taskSourceWindow(view->canvas()), fixture.shell.app().resultPanel());
+    EXPECT_EQ(fixture.shell.app().taskSourceWindow(view->canvas()),
+              fixture.shell.app().results().resultPanel());
 }
 
 // The tool row keeps the task's history commands in its fixed trailing part and the task row its output
@@ -142,7 +144,7 @@ TEST(CaptureResultPanel, CommandRowsDivideTheirScrollingAndFixedParts) {
     CaptureResultEditingView* view = f.present(ResultFixture::result(300, 200));
     ASSERT_TRUE(view);
     QCoreApplication::processEvents();
-    QWidget* panel = f.shell.app().resultPanel();
+    QWidget* panel = f.shell.app().results().resultPanel();
     auto left = [&](const QWidget* widget) {
         return widget->mapTo(panel, QPoint(0, 0)).x();
     };
@@ -260,7 +262,7 @@ TEST(CaptureResultPanel, SaveAsksOverThePanelNotTheActiveWindow) {
     ResultFixture::button(view, "capture-result-save")->click();
     ASSERT_TRUE(spinUntil([&] { return !f.panelSources.empty() && view->ownedOperations().empty(); }));
     ASSERT_EQ(f.panelSources.size(), 1u);
-    EXPECT_EQ(f.panelSources[0], f.shell.app().resultPanel());
+    EXPECT_EQ(f.panelSources[0], f.shell.app().results().resultPanel());
     EXPECT_TRUE(QFileInfo::exists(QDir(f.folder).filePath("panel.png")));
 }
 
@@ -270,7 +272,7 @@ TEST(CaptureResultPanel, CopyPutsThePngOnTheClipboardAndClosesThePanel) {
     ASSERT_TRUE(view);
     QApplication::clipboard()->setText(QStringLiteral("before"));
     ResultFixture::button(view, "capture-result-copy")->click();
-    ASSERT_TRUE(spinUntil([&] { return !f.shell.app().resultPanel(); }));
+    ASSERT_TRUE(spinUntil([&] { return !f.shell.app().results().resultPanel(); }));
     const QMimeData* data = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(data && data->hasFormat("image/png"));
     EXPECT_EQ(QImage::fromData(data->data("image/png"), "PNG").size(), QSize(64, 48));
@@ -283,7 +285,7 @@ TEST(CaptureResultPanel, OpenInTheEditorCarriesImageToolAndHistoryAndClosesThePa
     ASSERT_TRUE(view->model().commit(adding(view->model().scene(), markAt(Tool::ellipse, 5, 5))));
     view->model().selectTool(Tool::arrow);
     view->openDocument();
-    EXPECT_FALSE(f.shell.app().resultPanel());
+    EXPECT_FALSE(f.shell.app().results().resultPanel());
     ASSERT_EQ(f.shell.app().imageDocuments().size(), 1);
     ImageDocument* document = f.shell.app().imageDocuments().first();
     EXPECT_EQ(document->name(), "Screenshot");

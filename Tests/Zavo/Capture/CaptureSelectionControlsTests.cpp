@@ -1,8 +1,8 @@
 #include "../Canvas/CanvasTestSupport.h"
 #include "Capture/CaptureRatioPreferences.h"
 #include "Capture/CaptureSelectionControls.h"
-#include "Capture/LiveAspectRatioEditor.h"
 #include "Kit/ActionButton.h"
+#include "Properties/LiveAspectRatioEditor.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "AsyncTestSupport.h"
-#include "Capture/ClipboardCopy.h"
 #include "Capture/SystemCopyPasteboard.h"
+#include "Output/ClipboardCopy.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

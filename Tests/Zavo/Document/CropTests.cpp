@@ -1,5 +1,6 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Canvas/CanvasView.h"
+#include "Canvas/CropControlsView.h"
 #include "CanvasHistoryTestSupport.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
@@ -7,7 +8,6 @@
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
-#include "Properties/CropControlsView.h"
 #include "Rendering/SceneRenderer.h"
 
 #include <QCoreApplication>

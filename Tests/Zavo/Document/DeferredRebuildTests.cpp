@@ -1,7 +1,7 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "CanvasHistoryTestSupport.h"
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 

@@ -1,4 +1,4 @@
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "WidgetTestSupport.h"
 #include "WindowLevel.h"

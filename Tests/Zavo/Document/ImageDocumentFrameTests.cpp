@@ -18,8 +18,8 @@ struct FramedDocument {
     explicit FramedDocument(const Scene& scene) {
         QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        document = std::make_unique<ImageDocument>(shell.app(), image, scene, QStringLiteral("framed"),
-                                                   std::nullopt, std::nullopt);
+        document = std::make_unique<ImageDocument>(shell.app().documentHost(), image, scene,
+                                                   QStringLiteral("framed"), std::nullopt, std::nullopt);
         document->window()->resize(ImageDocument::windowWidth, ImageDocument::windowHeight);
         document->fit();
     }

@@ -1,7 +1,7 @@
 #include "../Shell/ShellTestSupport.h"
 #include "AsyncTestSupport.h"
 #include "Canvas/CanvasView.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocument.h"
 #include "Document/ImageEditorViews.h"

@@ -12,6 +12,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Kit/ToolArtwork.h"
 #include "Output/OutputPreferences.h"
+#include "Shell/DraftsAndHistory.h"
 #include "Storage/ProjectStore.h"
 #include "WindowLevel.h"
 #include "Workspace/WorkspaceController.h"
@@ -329,7 +330,7 @@ TEST_F(DocumentFixture, CopyAndFinishKeepsTheDraftWhileAnOrdinaryCloseRemovesIt)
 
     ImageDocument& discarded = open();
     drawMark(discarded);
-    ASSERT_TRUE(shell.app().saveDraftsSynchronously());
+    ASSERT_TRUE(shell.app().drafts().saveDraftsSynchronously());
     const QString discardedDraft = draftPath(discarded);
     ASSERT_TRUE(QFileInfo::exists(discardedDraft));
     answers = {Answer::discardChanges};
@@ -584,7 +585,8 @@ TEST_F(DocumentFixture, ASceneWithoutOutputOptionsTakesThoseOfThePreferencesAtOp
     own.outputOptions = options;
     QImage image(20, 10, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    ImageDocument kept(shell.app(), image, own, QStringLiteral("own"), std::nullopt, std::nullopt);
+    ImageDocument kept(shell.app().documentHost(), image, own, QStringLiteral("own"), std::nullopt,
+                       std::nullopt);
     ASSERT_TRUE(kept.model().scene().outputOptions.has_value());
     EXPECT_EQ(*kept.model().scene().outputOptions, options);
 }

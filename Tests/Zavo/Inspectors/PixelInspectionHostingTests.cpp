@@ -5,6 +5,7 @@
 #include "Inspectors/ImageInspectorController.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
+#include "Shell/TaskInspectors.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -17,8 +18,8 @@ namespace {
 TEST(PixelInspectionHosting, WithoutAnImageSaysNoImageIsOpen) {
     test::ShellFixture fixture;
     AppController& app = fixture.app();
-    EXPECT_EQ(app.inspectorCanvas(), nullptr);
-    app.inspectCurrentCanvasPixels();
+    EXPECT_EQ(app.inspectors().inspectorCanvas(), nullptr);
+    app.inspectors().inspectCurrentCanvasPixels();
     ASSERT_EQ(fixture.toasts.shown.size(), 1u);
     EXPECT_EQ(fixture.toasts.shown[0].text, "No image open");
     EXPECT_EQ(fixture.toasts.shown[0].kind, TransientToastContent::Kind::warning);
@@ -42,16 +43,16 @@ TEST(PixelInspectionHosting, OpensTheInspectorOnTheRenderedDocument) {
     test::ShellFixture fixture;
     InspectionDocument open(fixture);
     AppController& app = open.app;
-    ASSERT_EQ(app.inspectorCanvas(), &open.document->canvas());
-    app.inspectCurrentCanvasPixels();
+    ASSERT_EQ(app.inspectors().inspectorCanvas(), &open.document->canvas());
+    app.inspectors().inspectCurrentCanvasPixels();
     EXPECT_TRUE(fixture.toasts.shown.empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.inspector().workspace() != nullptr; }, 10000));
-    PixelInspectorWorkspace& workspace = *app.inspector().workspace();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.inspectors().inspector().workspace() != nullptr; }, 10000));
+    PixelInspectorWorkspace& workspace = *app.inspectors().inspector().workspace();
     EXPECT_EQ(workspace.canvas().image().size(), QSize(40, 30));
     ASSERT_TRUE(workspace.sample());
     EXPECT_EQ(workspace.sample()->hex, "#0AC8AB");
     EXPECT_TRUE(QTest::qWaitFor([&] { return app.operations().isEmpty(); }, 5000));
-    app.inspector().window()->close();
+    app.inspectors().inspector().window()->close();
 }
 
 // A change of the canvas while the picture is prepared makes the picture stale: it is dropped.
@@ -59,7 +60,7 @@ TEST(PixelInspectionHosting, AChangeWhilePreparingDropsThePicture) {
     test::ShellFixture fixture;
     InspectionDocument open(fixture);
     AppController& app = open.app;
-    app.inspectCurrentCanvasPixels();
+    app.inspectors().inspectCurrentCanvasPixels();
     SceneModel& model = open.document->model();
     Scene changed = model.scene();
     changed.updateMarks([](QList<Mark>& marks) {
@@ -68,7 +69,7 @@ TEST(PixelInspectionHosting, AChangeWhilePreparingDropsThePicture) {
     });
     ASSERT_TRUE(model.commit(changed));
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.operations().isEmpty(); }, 10000));
-    EXPECT_EQ(app.inspector().window(), nullptr);
+    EXPECT_EQ(app.inspectors().inspector().window(), nullptr);
 }
 
 // A value still being typed in a property field of the task window is committed before the picture is
@@ -86,13 +87,13 @@ TEST(PixelInspectionHosting, CommitsAFieldBeingTypedInBeforePreparing) {
     QCoreApplication::sendEvent(field, &typed);
     ASSERT_TRUE(open.document->canvas().hasPendingPropertyField());
 
-    app.inspectCurrentCanvasPixels();
+    app.inspectors().inspectCurrentCanvasPixels();
     EXPECT_EQ(committed, 1);
     EXPECT_TRUE(fixture.toasts.shown.empty());
     EXPECT_FALSE(app.operations().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.operations().isEmpty(); }, 10000));
-    ASSERT_NE(app.inspector().window(), nullptr);
-    app.inspector().window()->close();
+    ASSERT_NE(app.inspectors().inspector().window(), nullptr);
+    app.inspectors().inspector().window()->close();
 }
 
 // Typing in a property field of the task window while the picture is prepared makes the picture stale.
@@ -102,13 +103,13 @@ TEST(PixelInspectionHosting, TypingInAFieldWhilePreparingDropsThePicture) {
     AppController& app = open.app;
     auto* field = new QLineEdit(open.document->window());
     field->show();
-    app.inspectCurrentCanvasPixels();
+    app.inspectors().inspectCurrentCanvasPixels();
     field->setFocus();
     QKeyEvent typed(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
     QCoreApplication::sendEvent(field, &typed);
     ASSERT_TRUE(open.document->canvas().hasPendingPropertyField());
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.operations().isEmpty(); }, 10000));
-    EXPECT_EQ(app.inspector().window(), nullptr);
+    EXPECT_EQ(app.inspectors().inspector().window(), nullptr);
     EXPECT_TRUE(fixture.toasts.shown.empty());
 }
 

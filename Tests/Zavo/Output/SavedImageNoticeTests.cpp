@@ -5,6 +5,7 @@
 #include "Output/OutputDestination.h"
 #include "Output/SavedImageHandoff.h"
 #include "Output/SavedImageNotice.h"
+#include "Shell/SavedImageNotices.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QFile>
@@ -100,7 +101,7 @@ TEST_F(NoticeViewFixture, LooksAsItsReferencePicture) {
 
 struct SavedImageAppFixture : ::testing::Test {
     SavedImageAppFixture() {
-        shell.app().savedImageWorkspace = [this](const QString& file, bool reveal) {
+        shell.app().savedImages().savedImageWorkspace = [this](const QString& file, bool reveal) {
             asked.push_back({file, reveal});
             return workspaceAnswers;
         };
@@ -143,7 +144,7 @@ TEST_F(SavedImageAppFixture, NoticeAndToastsShareOneSlot) {
     shell.app().toast(QStringLiteral("Image copied"));
     ASSERT_EQ(shell.toasts.shown.size(), 1u);
     QPointer<QWidget> toast = shell.app().toastPanel();
-    shell.app().showImageSaved(path, nullptr, nullptr, nullptr, nullptr);
+    shell.app().savedImages().showImageSaved(path, nullptr, nullptr, nullptr, nullptr);
     // The toast is hidden and let go.
     EXPECT_TRUE(!toast || toast->isHidden());
     ASSERT_TRUE(notice());
@@ -161,18 +162,19 @@ TEST_F(SavedImageAppFixture, OpeningHandsTheTaskOffAndResumeBringsItBack) {
     QWidget* window = document.window();
     auto destination = std::make_shared<OutputDestination>();
     std::weak_ptr<OutputDestination> held = destination;
-    shell.app().showImageSaved(path, nullptr, std::move(destination), window, taskWindowContent(window));
+    shell.app().savedImages().showImageSaved(path, nullptr, std::move(destination), window,
+                                             taskWindowContent(window));
     EXPECT_FALSE(held.expired());
     press(false);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], std::make_pair(path, false));
     EXPECT_FALSE(window->isVisible());
-    ASSERT_TRUE(shell.app().savedImageExternalTask());
+    ASSERT_TRUE(shell.app().savedImages().savedImageExternalTask());
 
-    EXPECT_TRUE(shell.app().resumeSavedImageTask());
+    EXPECT_TRUE(shell.app().savedImages().resumeSavedImageTask());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_FALSE(shell.app().savedImageExternalTask());
-    EXPECT_FALSE(shell.app().resumeSavedImageTask());
+    EXPECT_FALSE(shell.app().savedImages().savedImageExternalTask());
+    EXPECT_FALSE(shell.app().savedImages().resumeSavedImageTask());
 
     // The notice closed after its successful action, and released what it held.
     EXPECT_TRUE(spinUntil([&] {
@@ -184,22 +186,22 @@ TEST_F(SavedImageAppFixture, OpeningHandsTheTaskOffAndResumeBringsItBack) {
 TEST_F(SavedImageAppFixture, ComingBackBringsTheTaskBackOnlyWhenNoWindowOfTheProgramShows) {
     ImageDocument& document = openDocument();
     QWidget* window = document.window();
-    shell.app().showImageSaved(path, nullptr, nullptr, window, taskWindowContent(window));
+    shell.app().savedImages().showImageSaved(path, nullptr, nullptr, window, taskWindowContent(window));
     press(false);
     ASSERT_FALSE(window->isVisible());
-    ASSERT_TRUE(shell.app().savedImageExternalTask());
+    ASSERT_TRUE(shell.app().savedImages().savedImageExternalTask());
 
     // The user came back to another document: it stays in front and the task keeps waiting.
     QWidget* second = openDocument().window();
     ASSERT_TRUE(second->isVisible());
     shell.app().applicationDidBecomeActive();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(shell.app().savedImageExternalTask());
+    EXPECT_TRUE(shell.app().savedImages().savedImageExternalTask());
 
     second->hide();
     shell.app().applicationDidBecomeActive();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_FALSE(shell.app().savedImageExternalTask());
+    EXPECT_FALSE(shell.app().savedImages().savedImageExternalTask());
 }
 
 TEST_F(SavedImageAppFixture, RefusedHandOffsReportTheFailureAndPauseNothing) {
@@ -218,18 +220,18 @@ TEST_F(SavedImageAppFixture, RefusedHandOffsReportTheFailureAndPauseNothing) {
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.situation);
         workspaceAnswers = true;
-        shell.app().showImageSaved(path, nullptr, nullptr, window, taskWindowContent(window));
+        shell.app().savedImages().showImageSaved(path, nullptr, nullptr, window, taskWindowContent(window));
         entry.prepare();
         press(entry.reveal);
         ASSERT_TRUE(notice());
         EXPECT_EQ(notice()->title(), QStringLiteral("The saved image could not be opened."));
         EXPECT_TRUE(window->isVisible());
-        EXPECT_FALSE(shell.app().savedImageExternalTask());
+        EXPECT_FALSE(shell.app().savedImages().savedImageExternalTask());
     }
     // A source window showing other content by now is not paused either.
     QImage image(10, 10, QImage::Format_ARGB32);
     image.save(path);
-    shell.app().showImageSaved(path, nullptr, nullptr, window, staleContent);
+    shell.app().savedImages().showImageSaved(path, nullptr, nullptr, window, staleContent);
     press(false);
     EXPECT_EQ(notice()->title(), QStringLiteral("The saved image could not be opened."));
     EXPECT_TRUE(window->isVisible());
@@ -240,20 +242,21 @@ TEST_F(SavedImageAppFixture, WindowOfNoTaskIsLeftAlone) {
     QWidget other;
     QWidget content(&other);
     other.show();
-    EXPECT_TRUE(shell.app().handoffSavedImageToExternalApp(&other, &content, std::nullopt));
+    EXPECT_TRUE(shell.app().savedImages().handoffSavedImageToExternalApp(&other, &content, std::nullopt));
     EXPECT_TRUE(other.isVisible());
-    EXPECT_FALSE(shell.app().savedImageExternalTask());
-    EXPECT_TRUE(shell.app().handoffSavedImageToExternalApp(nullptr, nullptr, std::nullopt));
+    EXPECT_FALSE(shell.app().savedImages().savedImageExternalTask());
+    EXPECT_TRUE(shell.app().savedImages().handoffSavedImageToExternalApp(nullptr, nullptr, std::nullopt));
 }
 
 TEST_F(SavedImageAppFixture, ClosedTaskWindowMakesTheContextStale) {
     ImageDocument& document = openDocument();
     QWidget* window = document.window();
-    ASSERT_TRUE(shell.app().handoffSavedImageToExternalApp(window, taskWindowContent(window), std::nullopt));
-    ASSERT_TRUE(shell.app().savedImageExternalTask());
+    ASSERT_TRUE(shell.app().savedImages().handoffSavedImageToExternalApp(window, taskWindowContent(window),
+                                                                         std::nullopt));
+    ASSERT_TRUE(shell.app().savedImages().savedImageExternalTask());
     document.closeDirectly();
-    EXPECT_FALSE(shell.app().resumeSavedImageTask());
-    EXPECT_FALSE(shell.app().savedImageExternalTask());
+    EXPECT_FALSE(shell.app().savedImages().resumeSavedImageTask());
+    EXPECT_FALSE(shell.app().savedImages().savedImageExternalTask());
 }
 
 } // namespace

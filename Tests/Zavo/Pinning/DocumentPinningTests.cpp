@@ -6,6 +6,7 @@
 #include "Pinning/DesktopPinning.h"
 #include "Pinning/PinnedImageDesktop.h"
 #include "Pinning/PinnedImageWindow.h"
+#include "Shell/DesktopPins.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -20,7 +21,7 @@ namespace {
 struct DocumentPinningTest : ::testing::Test {
     DocumentPinningTest() {
         desktop = std::make_shared<PinnedImageDesktop>([] { return QGuiApplication::primaryScreen(); });
-        shell.app().setPinningDesktop(desktop);
+        shell.app().pins().setPinningDesktop(desktop);
     }
     ~DocumentPinningTest() override {
         // A deleted document leaves the list: delete from a copy.
@@ -73,7 +74,7 @@ TEST_F(DocumentPinningTest, ADesktopChangedDuringPreparationRefusesThePin) {
     ASSERT_TRUE(settled(document));
     ASSERT_EQ(desktop->windows().size(), 1);
     PinnedImageWindow* first = desktop->windows()[0];
-    shell.app().pinValidated = [first] {
+    shell.app().pins().pinValidated = [first] {
         first->zoomBy(0.5, first->geometry().topLeft());
     };
     document.pinToDesktop();
@@ -121,7 +122,7 @@ TEST_F(DocumentPinningTest, PendingFieldInputIsFinishedFirst) {
 TEST_F(DocumentPinningTest, AFieldEditStartedDuringPreparationRefusesThePin) {
     ImageDocument& document = open();
     auto* field = new QLineEdit(document.canvas().window());
-    shell.app().pinValidated = [field] {
+    shell.app().pins().pinValidated = [field] {
         field->setFocus();
         QKeyEvent typed(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
         QCoreApplication::sendEvent(field, &typed);

@@ -1,7 +1,7 @@
 #include "../Properties/PropertyTestSupport.h"
 #include "Kit/ActionButton.h"
-#include "Presets/StylePanelPresets.h"
 #include "Properties/StylePanel.h"
+#include "Properties/StylePanelPresets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

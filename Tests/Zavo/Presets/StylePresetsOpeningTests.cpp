@@ -1,5 +1,6 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Presets/StylePresetsWindow.h"
+#include "Shell/StylePresetManagers.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -26,11 +27,11 @@ struct StylePresetsOpeningTest : ::testing::Test {
 TEST_F(StylePresetsOpeningTest, OneWindowPerSource) {
     const auto settings = source();
     const auto other = source();
-    StylePresetsWindow* first = shell.app().showStylePresets(settings.get());
+    StylePresetsWindow* first = shell.app().stylePresets().showStylePresets(settings.get());
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->objectName().startsWith("style-presets-"));
-    EXPECT_EQ(shell.app().showStylePresets(settings.get()), first);
-    StylePresetsWindow* second = shell.app().showStylePresets(other.get());
+    EXPECT_EQ(shell.app().stylePresets().showStylePresets(settings.get()), first);
+    StylePresetsWindow* second = shell.app().stylePresets().showStylePresets(other.get());
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
     EXPECT_EQ(first->windowTitle(), "Custom style presets");
@@ -39,9 +40,9 @@ TEST_F(StylePresetsOpeningTest, OneWindowPerSource) {
 TEST_F(StylePresetsOpeningTest, UnreadablePresetsOpenNothing) {
     shell.defaults->set(QStringLiteral("stylePresets.v2"), DefaultsValue(QByteArray("][")));
     const auto settings = source();
-    EXPECT_EQ(shell.app().showStylePresets(settings.get()), nullptr);
+    EXPECT_EQ(shell.app().stylePresets().showStylePresets(settings.get()), nullptr);
     EXPECT_EQ(shell.alerts.size(), 1u);
-    EXPECT_TRUE(shell.app().loadPresets().empty());
+    EXPECT_TRUE(shell.app().stylePresets().loadPresets().empty());
     ASSERT_FALSE(shell.toasts.shown.empty());
 }
 

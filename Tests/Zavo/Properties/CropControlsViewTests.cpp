@@ -1,5 +1,5 @@
+#include "Canvas/CropControlsView.h"
 #include "Kit/ActionButton.h"
-#include "Properties/CropControlsView.h"
 #include "PropertyTestSupport.h"
 
 #include <QLabel>

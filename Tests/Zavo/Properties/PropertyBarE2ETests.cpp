@@ -56,13 +56,20 @@ TEST(PropertyBar, ASwatchAndTheLineWidthFieldStyleTheArrowDrawnOnTheRealScreen) 
 
     // Gold picked before drawing: the new arrow is gold, with none of the factory red.
     ASSERT_EQ(clickOnScreen(session, *swatch), 0);
-    ASSERT_EQ(dragOnScreen(session, image.topLeft() + QPoint(40, 40), image.topLeft() + QPoint(200, 150)), 0);
+    const QPoint tip = image.topLeft() + QPoint(200, 150);
+    ASSERT_EQ(dragOnScreen(session, image.topLeft() + QPoint(40, 40), tip), 0);
     qsizetype at = waitForLogLine(session, zavo, "document picture objects 1");
     ASSERT_GE(at, 0) << session.output(zavo).toStdString();
     const auto goldPixels = [&](const QImage& shot) {
         return countPixels(shot, image, [](QRgb pixel) { return nearColour(pixel, gold); });
     };
-    screen = waitForScreen(session, [&](const QImage& shot) { return goldPixels(shot) > 200; });
+    // The arrow's pixels are the yardstick of the steps below, so they are counted once the finished
+    // arrow is on the screen: a slow program may still show the arrow of the drag's midpoint, a little
+    // over half of it, after the document already holds the whole one.
+    const QRect aroundTip(tip - QPoint(8, 8), QSize(17, 17));
+    screen = waitForScreen(session, [&](const QImage& shot) {
+        return countPixels(shot, aroundTip, [](QRgb pixel) { return nearColour(pixel, gold); }) > 0;
+    });
     const int thin = goldPixels(screen);
     ASSERT_GT(thin, 200);
     EXPECT_EQ(countPixels(screen, image, [](QRgb pixel) { return nearColour(pixel, red); }), 0);

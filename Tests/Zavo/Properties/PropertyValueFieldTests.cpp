@@ -1,5 +1,5 @@
+#include "Canvas/PropertyValueText.h"
 #include "Properties/ImmediateParameterField.h"
-#include "Properties/PropertyValueText.h"
 #include "Properties/StyleValueField.h"
 #include "PropertyTestSupport.h"
 

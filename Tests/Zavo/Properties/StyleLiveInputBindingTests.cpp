@@ -1,5 +1,5 @@
+#include "Canvas/PropertyValueText.h"
 #include "KitTestSupport.h"
-#include "Properties/PropertyValueText.h"
 #include "Properties/StyleLiveInputBinding.h"
 
 #include <QCheckBox>

@@ -1,11 +1,12 @@
 #include "../Properties/PropertyTestSupport.h"
-#include "Document/EditingAuxiliaryPresentation.h"
-#include "Document/EditingColorPanelPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingColorPanelPresentation.h"
 #include "Document/InkColorHex.h"
+#include "Foundation/ProgramNames.h"
 #include "Inspectors/LayerInspectorView.h"
+#include "Properties/CaptureColorWell.h"
 #include "Properties/ImageFrameWindow.h"
 #include "Properties/StylePanel.h"
-#include "Region/CaptureColorWell.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "WindowLevel.h"
 
@@ -43,9 +44,7 @@ struct RegionTask : test::PropertyFixture {
     void presentWindow() {
         ASSERT_TRUE(EditingAuxiliaryPresentation::present(&window, &overlay, canvas.get(), true));
     }
-    void endSession(const void* of) {
-        center.post(QString::fromLatin1(RegionCaptureOverlay::didEndNotification), of);
-    }
+    void endSession(const void* of) { center.post(notices::regionCaptureDidEnd, of); }
 
     void TestBody() override {}
     using test::PropertyFixture::center;

@@ -1,6 +1,7 @@
 #include "Canvas/CanvasView.h"
 #include "Editing/SceneModel.h"
 #include "Editing/TextEditingSession.h"
+#include "Foundation/ProgramNames.h"
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
@@ -30,7 +31,7 @@ struct Overlay {
         overlay = std::make_unique<RegionCaptureOverlay>(
             CapturedFrame{image, 3, Size{400, 300}}, Scene(), CaptureDisplayTarget::from(display),
             QUuid::createUuid(), std::nullopt, RegionCaptureServices{&defaults, &center, nullptr});
-        center.addObserver(RegionCaptureOverlay::didEndNotification, nullptr, nullptr,
+        center.addObserver(notices::regionCaptureDidEnd, nullptr, nullptr,
                            [this](const Notification& notice) { ended.push_back(notice.sender); });
     }
     void drag(QPoint from, QPoint to) {

@@ -3,6 +3,7 @@
 #include "FakeScreenCaptureBackend.h"
 #include "Output/SavedImageHandoff.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Shell/SavedImageNotices.h"
 #include "ShellTestSupport.h"
 #include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
@@ -123,14 +124,14 @@ TEST(Activation, ASavedRegionHandedToAnotherProgramPausesItsTaskUntilRolledBack)
     QWidget* content = taskWindowContent(overlay);
 
     // Still drawing its region: the task cannot step aside, so the hand-off is refused.
-    EXPECT_FALSE(app.handoffSavedImageToExternalApp(overlay, content, std::nullopt));
+    EXPECT_FALSE(app.savedImages().handoffSavedImageToExternalApp(overlay, content, std::nullopt));
     drag(overlay, {20, 20}, {120, 90});
-    ASSERT_TRUE(app.handoffSavedImageToExternalApp(overlay, content, std::nullopt));
+    ASSERT_TRUE(app.savedImages().handoffSavedImageToExternalApp(overlay, content, std::nullopt));
     EXPECT_TRUE(overlay->isPaused());
     EXPECT_FALSE(overlay->isVisible());
     ASSERT_TRUE(test::spinUntil([&] { return !app.workspace().capturePause().holdsBack(); }, 5000));
 
-    EXPECT_TRUE(app.rollbackSavedImageExternalAppHandoff(overlay, content, std::nullopt));
+    EXPECT_TRUE(app.savedImages().rollbackSavedImageExternalAppHandoff(overlay, content, std::nullopt));
     EXPECT_FALSE(overlay->isPaused());
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(flow.selectionPanel(), overlay);

@@ -3,6 +3,8 @@
 #include "Foundation/OperationCancellation.h"
 #include "ManualKitClock.h"
 #include "Shell/AppCaptureHost.h"
+#include "Shell/CaptureResults.h"
+#include "Shell/DraftsAndHistory.h"
 #include "ShellTestSupport.h"
 #include "Storage/ProjectStore.h"
 
@@ -22,7 +24,7 @@ struct DraftFixture {
     DraftFixture() {
         fixture.services.clock = &clock;
         history.addMark();
-        fixture.app().setDraftDocuments([this] {
+        fixture.app().drafts().setDraftDocuments([this] {
             DraftDocument document;
             document.id = id;
             document.eligible = dirty;
@@ -57,11 +59,11 @@ struct DraftFixture {
 TEST(AppControllerDrafts, ABurstOfChangesWritesOneDraftTwoSecondsAfterTheLast) {
     DraftFixture drafts;
     AppController& app = drafts.fixture.app();
-    app.scheduleDraftSave();
+    app.drafts().scheduleDraftSave();
     drafts.clock.advance(1.5);
-    app.scheduleDraftSave();
+    app.drafts().scheduleDraftSave();
     drafts.clock.advance(1.5);
-    app.scheduleDraftSave();
+    app.drafts().scheduleDraftSave();
     drafts.clock.advance(1.9);
     EXPECT_EQ(drafts.captures, 0);
     drafts.clock.advance(0.1);
@@ -83,9 +85,9 @@ TEST(AppControllerDrafts, NothingIsWrittenWhileDraftsAreOffOrAPrivacySessionRuns
         SCOPED_TRACE(c.key);
         DraftFixture drafts;
         drafts.set(c.key, c.value);
-        drafts.fixture.app().scheduleDraftSave();
+        drafts.fixture.app().drafts().scheduleDraftSave();
         drafts.clock.advance(5);
-        EXPECT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+        EXPECT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
         EXPECT_EQ(drafts.captures, 0);
         EXPECT_FALSE(drafts.draftExists());
     }
@@ -94,12 +96,12 @@ TEST(AppControllerDrafts, NothingIsWrittenWhileDraftsAreOffOrAPrivacySessionRuns
 TEST(AppControllerDrafts, QuitWritesSynchronouslyAndCleanDocumentsAreLeftAlone) {
     DraftFixture drafts;
     drafts.dirty = false;
-    EXPECT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+    EXPECT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
     EXPECT_FALSE(drafts.draftExists());
 
     drafts.dirty = true;
-    drafts.fixture.app().scheduleDraftSave();
-    EXPECT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+    drafts.fixture.app().drafts().scheduleDraftSave();
+    EXPECT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
     EXPECT_TRUE(drafts.draftExists());
     // The quit-time write replaced the pending autosave.
     drafts.clock.advance(5);
@@ -108,21 +110,21 @@ TEST(AppControllerDrafts, QuitWritesSynchronouslyAndCleanDocumentsAreLeftAlone) 
 
 TEST(AppControllerDrafts, ClosingRemovesTheDraftForGood) {
     DraftFixture drafts;
-    ASSERT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
-    drafts.fixture.app().removeDraft(drafts.id, true);
+    ASSERT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
+    drafts.fixture.app().drafts().removeDraft(drafts.id, true);
     ASSERT_TRUE(spinUntil([&] { return !drafts.draftExists(); }));
-    EXPECT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+    EXPECT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
     EXPECT_FALSE(drafts.draftExists());
 }
 
 TEST(AppControllerDrafts, DeletingChosenDraftsGoesOnPastAFailureAndNamesIt) {
     DraftFixture drafts;
-    ASSERT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+    ASSERT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
     const QString key = drafts.id.toString(QUuid::WithoutBraces).toUpper();
     std::optional<std::exception_ptr> outcome;
-    drafts.fixture.app().deleteLibraryDrafts({key, QStringLiteral("bad/key"), key},
-                                             OperationCancellation::make(),
-                                             [&](std::exception_ptr failure) { outcome = failure; });
+    drafts.fixture.app().drafts().deleteLibraryDrafts({key, QStringLiteral("bad/key"), key},
+                                                      OperationCancellation::make(),
+                                                      [&](std::exception_ptr failure) { outcome = failure; });
     ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
     EXPECT_FALSE(drafts.draftExists());
     ASSERT_TRUE(*outcome);
@@ -136,16 +138,16 @@ TEST(AppControllerDrafts, DeletingChosenDraftsGoesOnPastAFailureAndNamesIt) {
 
 TEST(AppControllerDrafts, TextThatCannotBeFinishedStopsClearingAndDeleting) {
     DraftFixture drafts;
-    ASSERT_TRUE(drafts.fixture.app().saveDraftsSynchronously());
+    ASSERT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
     drafts.textFinishes = false;
     std::optional<bool> cleared;
-    drafts.fixture.app().clearDrafts([&](bool done) { cleared = done; });
+    drafts.fixture.app().drafts().clearDrafts([&](bool done) { cleared = done; });
     EXPECT_EQ(cleared, false);
 
     std::optional<std::exception_ptr> outcome;
-    drafts.fixture.app().deleteLibraryDrafts({drafts.id.toString(QUuid::WithoutBraces).toUpper()},
-                                             OperationCancellation::make(),
-                                             [&](std::exception_ptr failure) { outcome = failure; });
+    drafts.fixture.app().drafts().deleteLibraryDrafts({drafts.id.toString(QUuid::WithoutBraces).toUpper()},
+                                                      OperationCancellation::make(),
+                                                      [&](std::exception_ptr failure) { outcome = failure; });
     ASSERT_TRUE(outcome && *outcome);
     try {
         std::rethrow_exception(*outcome);
@@ -155,7 +157,7 @@ TEST(AppControllerDrafts, TextThatCannotBeFinishedStopsClearingAndDeleting) {
     EXPECT_TRUE(drafts.draftExists());
 
     drafts.textFinishes = true;
-    drafts.fixture.app().clearDrafts([&](bool done) { cleared = done; });
+    drafts.fixture.app().drafts().clearDrafts([&](bool done) { cleared = done; });
     ASSERT_TRUE(spinUntil([&] { return cleared == true; }));
     EXPECT_FALSE(drafts.draftExists());
     EXPECT_EQ(drafts.fixture.toasts.shown.back().text, QStringLiteral("Drafts cleared"));
@@ -166,13 +168,13 @@ TEST(AppControllerDrafts, ScreenshotsAreRecordedOnlyWhileHistoryIsOn) {
     const auto pictures = [&] {
         return QDir(drafts.folder("History")).entryList({QStringLiteral("*.png")}, QDir::Files).size();
     };
-    drafts.fixture.app().recordHistory(test::quadrants(4, 4));
+    drafts.fixture.app().drafts().recordHistory(test::quadrants(4, 4));
     drafts.set("historyEnabled", true);
     drafts.set("historyLimitMB", 0);
-    drafts.fixture.app().recordHistory(test::quadrants(4, 4));
+    drafts.fixture.app().drafts().recordHistory(test::quadrants(4, 4));
     ASSERT_TRUE(spinUntil([&] { return pictures() == 1; }));
     drafts.set("privacySession", true);
-    drafts.fixture.app().recordHistory(test::quadrants(4, 4));
+    drafts.fixture.app().drafts().recordHistory(test::quadrants(4, 4));
     QCoreApplication::processEvents();
     EXPECT_EQ(pictures(), 1);
 }
@@ -191,7 +193,7 @@ TEST(AppControllerDrafts, APresentedCaptureIsRecordedInTheHistory) {
     }));
     EXPECT_EQ(QImage(drafts.folder("History") + QLatin1Char('/') + pictures[0]).size(), QSize(6, 4));
     // The panel would outlive the application object and lift the windows of later tests above it.
-    drafts.fixture.app().dismissResult(drafts.fixture.app().resultPanel());
+    drafts.fixture.app().results().dismissResult(drafts.fixture.app().results().resultPanel());
 }
 
 } // namespace

@@ -1,9 +1,14 @@
+#include "Foundation/JobScheduler.h"
 #include "ImageSamples.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
+#include "Output/ImageWorkQueue.h"
 #include "ShellTestSupport.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace zavo {
 namespace {
@@ -84,6 +89,39 @@ TEST(AppControllerQuit, QuittingBeforeLaunchEndsAtOnceAndRunningWorkRefuses) {
     operation->finish();
     app.requestQuit();
     EXPECT_EQ(terminations, 2);
+}
+
+// A background job still running at quit is waited for: it never touches what the application object
+// took down, and its late completion is dropped with its context.
+TEST(AppControllerQuit, QuittingWaitsForTheJobStillRunning) {
+    test::ShellFixture fixture;
+    int terminations = 0;
+    fixture.services.terminate = [&] {
+        ++terminations;
+    };
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    std::atomic<bool> started = false;
+    std::atomic<bool> finished = false;
+    int completions = 0;
+    ImageWorkQueue::shared().perform<int>(
+        OperationCancellation::make(),
+        [&] {
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            finished = true;
+            return 1;
+        },
+        &app, [&](AsyncResult<int>) { ++completions; });
+    ASSERT_TRUE(test::spinUntil([&] { return started.load(); }));
+
+    app.requestQuit();
+    EXPECT_EQ(terminations, 1);
+    fixture.controller.reset();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(JobScheduler::allJobCount(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(completions, 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Capture/CaptureResult.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
+#include "Shell/CaptureResults.h"
 #include "ShellTestSupport.h"
 
 #include <QInputMethodEvent>
@@ -130,6 +131,32 @@ TEST(AppSessionsQuit, TheTeardownReachesEverySessionInOrder) {
     EXPECT_TRUE(f.questions.isEmpty());
 }
 
+// A subsystem that plugs in later registers once and is launched with the program and torn down at
+// quit after the sessions registered before it.
+TEST(AppSessionsQuit, ARegisteredSessionIsLaunchedOnceAndTornDownLast) {
+    struct Added : AppSession {
+        explicit Added(Log& log) : log(log) {}
+        void launch() override { log.calls << "added launch"; }
+        void teardown() override { log.calls << "added teardown"; }
+        Log& log;
+    };
+    test::ShellFixture shell;
+    int terminations = 0;
+    shell.services.terminate = [&] {
+        ++terminations;
+    };
+    Log log;
+    Added added(log);
+    AppController& app = shell.app();
+    app.sessionRegistry().add([&] { return &added; });
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(log.calls, QStringList{"added launch"});
+    app.requestQuit();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(log.calls, QStringList({"added launch", "added teardown"}));
+}
+
 TEST(AppSessionsQuit, SessionsRefuseInTheReviewsOrder) {
     // The short texts the toast table shows for the review's messages.
     const QString clipboard = "Clipboard is updating. Quit again in a moment.";
@@ -224,8 +251,8 @@ TEST(AppSessionsQuit, FloatingWindowsAreHiddenDuringTheQuestionAndBackAfterCance
     f.shell.defaults->set("enableDrafts", false);
     QImage base(40, 30, QImage::Format_ARGB32_Premultiplied);
     base.fill(Qt::darkGreen);
-    f.app().presentResult(CaptureResult{base, Scene(), Size{40, 30}, base, std::nullopt});
-    const QPointer<QWidget> result = f.app().resultPanel();
+    f.app().results().presentResult(CaptureResult{base, Scene(), Size{40, 30}, base, std::nullopt});
+    const QPointer<QWidget> result = f.app().results().resultPanel();
     ASSERT_TRUE(result && result->isVisible());
     bool hiddenDuringQuestion = false;
     f.app().quitQuestion = [&](const QString&, const QString&) {
@@ -236,7 +263,7 @@ TEST(AppSessionsQuit, FloatingWindowsAreHiddenDuringTheQuestionAndBackAfterCance
     EXPECT_TRUE(hiddenDuringQuestion);
     EXPECT_TRUE(overlay.isVisible());
     EXPECT_TRUE(result->isVisible());
-    f.app().dismissResult(result);
+    f.app().results().dismissResult(result);
     EXPECT_EQ(f.terminations, 0);
 }
 

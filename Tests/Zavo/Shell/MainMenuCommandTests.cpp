@@ -1,7 +1,7 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "CanvasHistoryTestSupport.h"
 #include "Capture/CaptureFlow.h"
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"

@@ -1,14 +1,27 @@
 #include "Shell/QuitReview.h"
+#include "Shell/SessionRegistry.h"
 #include "WidgetTestSupport.h"
 
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace zavo {
 namespace {
 
 using Answer = QuitHost::Answer;
+
+const QStringList teardown{"banner",  "reminder", "recognition", "longScreenshot",
+                           "desktop", "capture",  "clipboard"};
+
+// A session that writes down its teardown.
+struct RecordingSession : AppSession {
+    RecordingSession(QStringList& calls, QString name) : calls(calls), name(std::move(name)) {}
+    void teardown() override { calls << name; }
+    QStringList& calls;
+    QString name;
+};
 
 // Answers the review from plain fields and writes down every call that changes something.
 struct FakeHost : QuitHost {
@@ -64,22 +77,23 @@ struct FakeHost : QuitHost {
         calls << "saveDrafts";
         return draftsWritten;
     }
-    void dismissBannerPopup() override { calls << "banner"; }
-    void resetReadingReminder() override { calls << "reminder"; }
-    void cancelTextRecognition() override { calls << "recognition"; }
-    void cancelLongScreenshot() override { calls << "longScreenshot"; }
-    void endDesktopSession() override { calls << "desktop"; }
-    void cancelCapture() override { calls << "capture"; }
-    void stopClipboardHistory() override { calls << "clipboard"; }
+    void teardownSessions() override { registry.teardown(); }
+
+    FakeHost() {
+        for (const QString& name : teardown) {
+            sessions.push_back(std::make_unique<RecordingSession>(calls, name));
+            registry.add([session = sessions.back().get()] { return session; });
+        }
+    }
+    FakeHost(const FakeHost&) = delete;
+    std::vector<std::unique_ptr<RecordingSession>> sessions;
+    SessionRegistry registry;
 
     void recordHidden() {
         for (const ManagedWindow& managed : windows)
             hiddenDuringQuestion.push_back(!managed.window->isVisible());
     }
 };
-
-const QStringList teardown{"banner",  "reminder", "recognition", "longScreenshot",
-                           "desktop", "capture",  "clipboard"};
 
 TEST(QuitReview, RefusalsComeInOrderBeforeAnythingIsHidden) {
     const QString clipboard = "toast: Clipboard history is updating. Please try quitting again in a moment.";

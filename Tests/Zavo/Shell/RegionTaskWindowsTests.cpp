@@ -1,7 +1,7 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "FakeScreenCaptureBackend.h"
 #include "Inspectors/ImageInspectorController.h"
 #include "Inspectors/LayerInspectorView.h"
@@ -11,6 +11,8 @@
 #include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCaptureHost.h"
+#include "Shell/CaptureResults.h"
+#include "Shell/TaskInspectors.h"
 #include "ShellTestSupport.h"
 #include "WindowLevel.h"
 
@@ -36,10 +38,10 @@ struct RegionTaskFixture {
     }
     ~RegionTaskFixture() {
         flow().cancelCapture();
-        if (QWidget* inspector = shell.app().inspector().window())
+        if (QWidget* inspector = shell.app().inspectors().inspector().window())
             inspector->close();
-        if (shell.app().resultPanel())
-            shell.app().dismissResult(shell.app().resultPanel());
+        if (shell.app().results().resultPanel())
+            shell.app().results().dismissResult(shell.app().results().resultPanel());
         QCoreApplication::processEvents();
     }
     RegionCaptureOverlay* start() {
@@ -166,15 +168,15 @@ TEST(RegionTaskWindows, LayersAndTheInspectorOpenAboveTheLoweredOverlay) {
 
     overlay->restorePanelLevel();
     overlay->commandBar().actions.inspector();
-    ASSERT_TRUE(spinUntil([&] { return f.shell.app().inspector().window() != nullptr; }));
-    QWidget* inspector = f.shell.app().inspector().window();
+    ASSERT_TRUE(spinUntil([&] { return f.shell.app().inspectors().inspector().window() != nullptr; }));
+    QWidget* inspector = f.shell.app().inspectors().inspector().window();
     EXPECT_EQ(RegionTaskFixture::presentedOwner(inspector), panel);
     EXPECT_EQ(WindowLevel::of(panel), WindowLevel::normal);
     EXPECT_TRUE(f.shell.toasts.shown.empty());
 
     // Once the capture ended, the overlay's canvas is no task's any more: no layers window for it.
     f.flow().cancelCapture();
-    f.shell.app().showLayers(canvas);
+    f.shell.app().inspectors().showLayers(canvas);
     EXPECT_EQ(layersWindow(&canvas), nullptr);
 }
 
@@ -183,8 +185,8 @@ TEST(RegionTaskWindows, TheResultPanelCanvasHasItsLayersWhileCurrent) {
     RegionTaskFixture f;
     QImage base(300, 200, QImage::Format_ARGB32_Premultiplied);
     base.fill(Qt::darkGreen);
-    f.shell.app().presentResult(CaptureResult{base, Scene(), Size{300, 200}, base, std::nullopt});
-    auto* panel = qobject_cast<CaptureResultPanel*>(f.shell.app().resultPanel());
+    f.shell.app().results().presentResult(CaptureResult{base, Scene(), Size{300, 200}, base, std::nullopt});
+    auto* panel = qobject_cast<CaptureResultPanel*>(f.shell.app().results().resultPanel());
     ASSERT_TRUE(panel && panel->content());
     CanvasView& canvas = panel->content()->canvas();
     auto* button = panel->findChild<ActionButton*>(QStringLiteral("capture-result-layers"));
@@ -197,9 +199,9 @@ TEST(RegionTaskWindows, TheResultPanelCanvasHasItsLayersWhileCurrent) {
     QCoreApplication::processEvents();
 
     const QPointer<CaptureResultEditingView> view(panel->content());
-    f.shell.app().dismissResult(panel);
+    f.shell.app().results().dismissResult(panel);
     if (view)
-        f.shell.app().showLayers(view->canvas());
+        f.shell.app().inspectors().showLayers(view->canvas());
     EXPECT_EQ(layersWindow(view ? &view->canvas() : nullptr), nullptr);
 }
 

@@ -1,5 +1,5 @@
 #include "Canvas/CanvasView.h"
-#include "Document/EditingAuxiliaryPresentation.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
@@ -8,6 +8,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
+#include "Shell/TaskInspectors.h"
 #include "ShellTestSupport.h"
 #include "WindowLevel.h"
 #include "Workspace/TaskCommands.h"
@@ -170,7 +171,7 @@ TEST_F(TaskAuxiliaryFixture, TheHistoryAndLayersWindowsComeThroughTheTaskEntry) 
         return QList<QWidget*>{&toolbar};
     };
     shell.app().showEditingHistory(document.canvas());
-    shell.app().showLayers(document.canvas());
+    shell.app().inspectors().showLayers(document.canvas());
     const QList<QWidget*> windows = presentedAbove(document.window());
     ASSERT_EQ(windows.size(), 2);
     for (QWidget* window : windows) {
@@ -190,14 +191,14 @@ TEST_F(TaskAuxiliaryFixture, AnOpenCompositionKeepsANewLayersWindowClosed) {
     document.canvas().markedFieldTextQuery = [&] {
         return composing;
     };
-    shell.app().showLayers(document.canvas());
+    shell.app().inspectors().showLayers(document.canvas());
     EXPECT_EQ(layersWindow(&document.canvas()), nullptr);
     composing = false;
-    shell.app().showLayers(document.canvas());
+    shell.app().inspectors().showLayers(document.canvas());
     QWidget* window = layersWindow(&document.canvas());
     ASSERT_NE(window, nullptr);
     composing = true;
-    shell.app().showLayers(document.canvas());
+    shell.app().inspectors().showLayers(document.canvas());
     EXPECT_EQ(layersWindow(&document.canvas()), window);
     document.canvas().markedFieldTextQuery = fields;
     window->close();

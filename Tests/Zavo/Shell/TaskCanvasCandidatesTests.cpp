@@ -1,7 +1,7 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
@@ -10,6 +10,8 @@
 #include "Inspectors/LayerInspectorView.h"
 #include "Kit/ActionButton.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Shell/CaptureResults.h"
+#include "Shell/TaskInspectors.h"
 #include "ShellTestSupport.h"
 
 #include <QApplication>
@@ -63,8 +65,8 @@ struct Tasks {
         QImage image(120, 90, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         document = app().openImageDocument(image, QStringLiteral("/tmp/tasks.png"));
-        app().presentResult(CaptureResult{image, Scene(), Size{120, 90}, image, std::nullopt});
-        result = qobject_cast<CaptureResultPanel*>(app().resultPanel())->content();
+        app().results().presentResult(CaptureResult{image, Scene(), Size{120, 90}, image, std::nullopt});
+        result = qobject_cast<CaptureResultPanel*>(app().results().resultPanel())->content();
         app().capture(CaptureKind::region, 1u);
         test::spinUntil([this] { return app().captureFlow().selectionPanel() != nullptr; }, 2000);
         overlay = app().captureFlow().selectionPanel();
@@ -74,8 +76,8 @@ struct Tasks {
     ~Tasks() {
         QApplication::setActiveWindow(nullptr);
         app().cancelCapture();
-        if (app().resultPanel())
-            app().dismissResult(app().resultPanel());
+        if (app().results().resultPanel())
+            app().results().dismissResult(app().results().resultPanel());
         for (ImageDocument* open : QList<ImageDocument*>(app().imageDocuments()))
             delete open;
         app().sessions().desktop = AppSessions::idle().desktop;
@@ -97,6 +99,67 @@ struct Tasks {
     QPointer<RegionCaptureOverlay> overlay;
 };
 
+// The application's own subsystems list their live canvases in one order, which every question about
+// tasks reads: documents, the region overlay, the result panel, the long screenshot, the desktop.
+TEST(TaskCanvasCandidates, TheRegistryListsEveryLiveTaskInOrderWithTheWindowThatOwnsIt) {
+    Tasks t;
+    ASSERT_TRUE(t.document && t.result && t.overlay);
+    using Kind = TaskRegistry::Kind;
+    const struct {
+        Kind kind;
+        CanvasView* canvas;
+        QWidget* window;
+    } expected[] = {
+        {Kind::document, &t.document->canvas(), t.document->window()},
+        {Kind::regionOverlay, &t.overlay->canvas(), nullptr},
+        {Kind::resultPanel, &t.result->canvas(), nullptr},
+        {Kind::longScreenshot, t.longOutput->canvas, nullptr},
+        {Kind::desktop, t.desktopDisplay->canvas, nullptr},
+    };
+    const QList<TaskRegistry::Task> tasks = t.app().tasks().tasks();
+    ASSERT_EQ(tasks.size(), 5);
+    for (int i = 0; i < tasks.size(); ++i) {
+        EXPECT_EQ(tasks[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(tasks[i].canvas, expected[i].canvas) << i;
+        EXPECT_EQ(t.app().tasks().window(*expected[i].canvas), expected[i].window) << i;
+    }
+    EXPECT_EQ(t.app().tasks().canvases({Kind::desktop, Kind::document}),
+              (QList<CanvasView*>{&t.document->canvas(), t.desktopDisplay->canvas}));
+    EXPECT_FALSE(t.app().tasks().any([](const CanvasView& canvas) { return canvas.textSession(); }));
+    EXPECT_TRUE(t.app().tasks().any([&](const CanvasView& canvas) { return &canvas == t.longOutput->canvas; },
+                                    {Kind::longScreenshot}));
+
+    // A task that ends leaves the list at once.
+    t.app().cancelCapture();
+    t.app().results().dismissResult(t.app().results().resultPanel());
+    EXPECT_EQ(t.app().tasks().canvases(),
+              (QList<CanvasView*>{&t.document->canvas(), t.longOutput->canvas, t.desktopDisplay->canvas}));
+}
+
+// A subsystem that registers later still lists its canvases in its kind's place, after the sources
+// of its kind registered before it.
+TEST(TaskCanvasCandidates, SourcesTakeTheirKindsPlaceWhateverTheRegistrationOrder) {
+    test::ShellFixture shell;
+    NotificationCenter& center = shell.app().notifications();
+    LooseCanvas first(center, *shell.defaults), second(center, *shell.defaults),
+        third(center, *shell.defaults);
+    using Kind = TaskRegistry::Kind;
+    TaskRegistry registry;
+    const auto only = [](CanvasView* canvas) {
+        return [canvas] {
+            return QList<CanvasView*>{canvas};
+        };
+    };
+    registry.add({Kind::desktop, only(third.canvas), {}});
+    registry.add({Kind::document, only(first.canvas), [&](const CanvasView& canvas) {
+                      return &canvas == first.canvas ? &first.window : nullptr;
+                  }});
+    registry.add({Kind::document, only(second.canvas), {}});
+    EXPECT_EQ(registry.canvases(), (QList<CanvasView*>{first.canvas, second.canvas, third.canvas}));
+    EXPECT_EQ(registry.window(*first.canvas), &first.window);
+    EXPECT_EQ(registry.window(*third.canvas), nullptr);
+}
+
 TEST(TaskCanvasCandidates, TheCurrentCanvasFollowsTheKeyWindowThenTheLiveTasksInOrder) {
     Tasks t;
     ASSERT_TRUE(t.document && t.result && t.overlay);
@@ -105,8 +168,8 @@ TEST(TaskCanvasCandidates, TheCurrentCanvasFollowsTheKeyWindowThenTheLiveTasksIn
     CanvasView* overlayCanvas = &t.overlay->canvas();
     t.document->window()->show();
     QWidget resultAuxiliary;
-    ASSERT_TRUE(
-        EditingAuxiliaryPresentation::present(&resultAuxiliary, t.app().resultPanel(), resultCanvas, true));
+    ASSERT_TRUE(EditingAuxiliaryPresentation::present(&resultAuxiliary, t.app().results().resultPanel(),
+                                                      resultCanvas, true));
     QWidget documentAuxiliary;
     ASSERT_TRUE(EditingAuxiliaryPresentation::present(&documentAuxiliary, t.document->window(),
                                                       documentCanvas, true));
@@ -119,7 +182,8 @@ TEST(TaskCanvasCandidates, TheCurrentCanvasFollowsTheKeyWindowThenTheLiveTasksIn
         const QObject* expected;
     } rows[] = {
         {"the document's window is key", [] {}, t.document->window(), documentCanvas},
-        {"the result panel is key, though the overlay is live", [] {}, t.app().resultPanel(), resultCanvas},
+        {"the result panel is key, though the overlay is live", [] {}, t.app().results().resultPanel(),
+         resultCanvas},
         {"the long screenshot's window is key", [] {}, &t.longOutput->window, t.longOutput->canvas},
         {"an auxiliary window of the result is key", [] {}, &resultAuxiliary, resultCanvas},
         {"an auxiliary window of the document is key", [] {}, &documentAuxiliary, documentCanvas},
@@ -130,7 +194,8 @@ TEST(TaskCanvasCandidates, TheCurrentCanvasFollowsTheKeyWindowThenTheLiveTasksIn
         {"the capture ended", [&] { t.app().cancelCapture(); }, nullptr, t.desktopDisplay->canvas},
         {"the desktop paused", [&] { t.desktop->isPaused = true; }, nullptr, nullptr},
         {"an auxiliary window of a dismissed result is key",
-         [&] { t.app().dismissResult(t.app().resultPanel()); }, &resultAuxiliary, nullptr},
+         [&] { t.app().results().dismissResult(t.app().results().resultPanel()); }, &resultAuxiliary,
+         nullptr},
     };
     for (const auto& row : rows) {
         row.change();
@@ -155,14 +220,14 @@ TEST(TaskCanvasCandidates, EachTaskCanvasCountsOnlyWhileItsTaskIsLive) {
         EXPECT_TRUE(t.current(*canvas)) << name;
     EXPECT_FALSE(t.current(*t.stray->canvas));
     // The result panel is the window its history question lowers, and the one its layers stay above.
-    EXPECT_EQ(t.app().taskCommandHooks().capturePanel(resultCanvas), t.app().resultPanel());
+    EXPECT_EQ(t.app().taskCommandHooks().capturePanel(resultCanvas), t.app().results().resultPanel());
     auto* layersButton = t.result->findChild<ActionButton*>(QStringLiteral("capture-result-layers"));
     ASSERT_TRUE(layersButton);
     layersButton->click();
     const QPointer<QWidget> layers = layersWindow(&resultCanvas);
     ASSERT_TRUE(layers);
     ASSERT_TRUE(EditingAuxiliaryPresentation::binding(layers));
-    EXPECT_EQ(EditingAuxiliaryPresentation::binding(layers)->owner(), t.app().resultPanel());
+    EXPECT_EQ(EditingAuxiliaryPresentation::binding(layers)->owner(), t.app().results().resultPanel());
 
     t.backend->screens[0].scale = 2;
     EXPECT_FALSE(t.current(overlayCanvas)) << "display changed";
@@ -171,22 +236,22 @@ TEST(TaskCanvasCandidates, EachTaskCanvasCountsOnlyWhileItsTaskIsLive) {
     t.app().cancelCapture();
     EXPECT_FALSE(t.current(overlayCanvas)) << "capture ended";
     // A canvas that is no task's any more gets no layers window.
-    t.app().showLayers(overlayCanvas);
+    t.app().inspectors().showLayers(overlayCanvas);
     EXPECT_FALSE(layersWindow(&overlayCanvas));
     t.desktop->isPaused = true;
     EXPECT_FALSE(t.current(*t.desktopDisplay->canvas)) << "desktop paused";
     // A newer result takes over; the older canvas no longer counts.
     QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::gray);
-    t.app().presentResult(CaptureResult{image, Scene(), Size{60, 40}, image, std::nullopt});
+    t.app().results().presentResult(CaptureResult{image, Scene(), Size{60, 40}, image, std::nullopt});
     EXPECT_FALSE(t.current(resultCanvas)) << "replaced";
     // Its layers window closed with it, not only hidden.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(layers);
-    auto* newer = qobject_cast<CaptureResultPanel*>(t.app().resultPanel())->content();
+    auto* newer = qobject_cast<CaptureResultPanel*>(t.app().results().resultPanel())->content();
     ASSERT_TRUE(newer);
     EXPECT_TRUE(t.current(newer->canvas()));
-    t.app().dismissResult(t.app().resultPanel());
+    t.app().results().dismissResult(t.app().results().resultPanel());
     EXPECT_FALSE(t.current(newer->canvas())) << "dismissed";
 }
 

@@ -1,0 +1,63 @@
+// Opening a capture task in an image document: the image, its annotations and its undo history.
+#include "Canvas/CanvasView.h"
+#include "Document/DocumentRegistry.h"
+#include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
+#include "Foundation/ProgramNames.h"
+#include "History/CanvasHistory.h"
+#include "Localization/Localizer.h"
+#include "NotificationCenter.h"
+#include "Shell/AppCaptureHost.h"
+#include "Shell/AppController.h"
+#include "Shell/AppSessions.h"
+#include "Workspace/WorkspaceController.h"
+
+namespace zavo {
+
+ImageDocument* AppController::openCaptureDocument(const QImage& image, const Scene& scene,
+                                                  const std::optional<CanvasHistoryPersistence>& history,
+                                                  Tool tool) {
+    // Text still being typed in the active document is finished first; if it cannot be, nothing opens.
+    if (ImageDocument* active = activeDocument(); active && !active->canvas().finishText())
+        return nullptr;
+    LoadedDocument loaded;
+    loaded.image = image;
+    loaded.scene = scene;
+    loaded.name = localizer_->string(QStringLiteral("Screenshot"));
+    ImageDocument* document = nullptr;
+    DocumentRegistry::Opening how;
+    how.imageWindow = true;
+    how.made = [&](OpenDocument& opened) {
+        document = DocumentRegistry::imageDocument(opened);
+        if (!history)
+            return;
+        // The task's undo steps go along; a history that cannot be taken over leaves the document
+        // with the image and scene alone, and says why.
+        try {
+            document->history().adoptPersistence(*history);
+            document->canvas().updateImage(document->base(), document->size());
+        } catch (...) {
+            error(std::current_exception());
+        }
+    };
+    how.listed = [&](OpenDocument&) {
+        // The standalone import window gives way to the document.
+        if (workspace_)
+            if (QWidget* importWindow = workspace_->emptyImageWindow())
+                importWindow->hide();
+        document->model().selectTool(tool);
+        document->rebuildUI();
+    };
+    documentRegistry_->open(std::move(loaded), how);
+    return document;
+}
+
+bool AppCaptureHost::openCaptureDocument(const CaptureResult& result, Tool tool) {
+    // Text typed on the desktop is finished first; while an input method still composes there (the
+    // desktop says so), nothing opens and the overlay stays.
+    if (!app_.sessions().desktop->finishInputs(false))
+        return false;
+    return app_.openCaptureDocument(result.base, result.scene, result.history, tool) != nullptr;
+}
+
+} // namespace zavo

@@ -1,0 +1,71 @@
+#include "Capture/CaptureSaving.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "Output/OutputPreferences.h"
+#include "Shell/AppCaptureHost.h"
+#include "Shell/AppController.h"
+#include "Shell/SavedImageNotices.h"
+#include "UserDefaults.h"
+
+#include <QApplication>
+
+namespace zavo {
+
+QString AppController::timestamp() {
+    return CaptureSaver::timestamp(QDateTime::currentDateTime());
+}
+
+OutputPreferences& AppController::captureOutput() {
+    return captureOutputPreferences ? *captureOutputPreferences
+                                    : OutputPreferences::over(defaults(), &localizer(), this);
+}
+
+CaptureSaver& AppController::captureSaver() {
+    if (!captureSaver_) {
+        QPointer<AppController> self(this);
+        CaptureSaver::Services services;
+        services.preferences = [this]() -> OutputPreferences& {
+            return captureOutput();
+        };
+        services.queue = &outputQueue();
+        services.modalUp = [] {
+            return ProductNativeModalPresentation::depth() > 0 ||
+                   QApplication::activeModalWidget() != nullptr;
+        };
+        services.beginOperation = [self](const QString& title) -> std::shared_ptr<OperationProgress> {
+            return self ? self->operations().beginOperation(title, QString()) : nullptr;
+        };
+        services.error = [self](const std::exception_ptr& failure) {
+            if (self)
+                self->error(failure);
+        };
+        services.showSaved = [self](const QString& path, QScreen* screen,
+                                    std::shared_ptr<OutputDestination> holding, QWidget* window,
+                                    QWidget* content) {
+            if (self)
+                self->savedImages().showImageSaved(path, screen, std::move(holding), window, content);
+        };
+        captureSaver_ = new CaptureSaver(std::move(services), this);
+    }
+    return *captureSaver_;
+}
+
+void AppController::saveCapture(CaptureSaveRequest request) {
+    captureSaver().save(std::move(request));
+}
+
+} // namespace zavo
+
+namespace zavo {
+
+void AppCaptureHost::saveCapture(CaptureSaveRequest request) {
+    app_.saveCapture(std::move(request));
+}
+
+std::optional<OutputPreferences::Snapshot>
+AppCaptureHost::outputSnapshot(std::optional<ImageOutputOptions> options) {
+    return app_.captureOutput().snapshot(options);
+}
+
+} // namespace zavo

@@ -1,0 +1,78 @@
+// The task sources and sessions of the application's own subsystems, in their registries' order.
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Capture/CaptureResultPanel.h"
+#include "Document/ImageDocument.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppController.h"
+#include "Shell/AppSessions.h"
+#include "Shell/CaptureResults.h"
+
+namespace zavo {
+
+void AppController::registerTasks() {
+    // Open image documents, then the canvases of documents the workspace keeps as records.
+    tasks_.add({TaskRegistry::Kind::document,
+                [this] {
+                    QList<CanvasView*> canvases;
+                    for (ImageDocument* document : documentRegistry_->imageDocuments())
+                        if (document && document->isOpen())
+                            canvases.append(&document->canvas());
+                    for (const auto& document : documentRegistry_->documents())
+                        if (auto* canvas = qobject_cast<CanvasView*>(document->canvas()))
+                            if (!canvases.contains(canvas))
+                                canvases.append(canvas);
+                    return canvases;
+                },
+                [this](const CanvasView& canvas) -> QWidget* {
+                    ImageDocument* document = documentRegistry_->documentOf(canvas);
+                    return document ? document->window() : nullptr;
+                }});
+    tasks_.add({TaskRegistry::Kind::regionOverlay,
+                [this] {
+                    RegionCaptureOverlay* overlay = captureFlow_->selectionPanel();
+                    return overlay ? QList<CanvasView*>{&overlay->canvas()} : QList<CanvasView*>();
+                },
+                {}});
+    tasks_.add({TaskRegistry::Kind::resultPanel,
+                [this] {
+                    CaptureResultEditingView* result = results_->resultView();
+                    return result ? QList<CanvasView*>{&result->canvas()} : QList<CanvasView*>();
+                },
+                {}});
+    tasks_.add({TaskRegistry::Kind::longScreenshot,
+                [this] {
+                    CanvasView* output = sessions_->longCapture->outputCanvas();
+                    return output ? QList<CanvasView*>{output} : QList<CanvasView*>();
+                },
+                {}});
+    tasks_.add({TaskRegistry::Kind::desktop, [this] { return sessions_->desktop->canvases(); }, {}});
+}
+
+namespace {
+
+// The capture in flight, as the teardown sees it.
+class CaptureSession : public AppSession {
+public:
+    explicit CaptureSession(AppController& app) : app_(app) {}
+    void teardown() override { app_.cancelCapture(); }
+
+private:
+    AppController& app_;
+};
+
+} // namespace
+
+void AppController::registerSessions() {
+    // The teardown's order: what the user sees goes first, the stores that others write to last.
+    captureSession_ = std::make_unique<CaptureSession>(*this);
+    sessionRegistry_.add([this] { return sessions_->advertisements.get(); });
+    sessionRegistry_.add([this] { return sessions_->readingReminder.get(); });
+    sessionRegistry_.add([this] { return sessions_->ocr.get(); });
+    sessionRegistry_.add([this] { return sessions_->longCapture.get(); });
+    sessionRegistry_.add([this] { return sessions_->desktop.get(); });
+    sessionRegistry_.add([this] { return captureSession_.get(); });
+    sessionRegistry_.add([this] { return sessions_->clipboardHistory.get(); });
+}
+
+} // namespace zavo

@@ -1,0 +1,120 @@
+#include "Shell/AppDocumentHost.h"
+
+#include "Output/ClipboardCopy.h"
+#include "Output/OutputDestination.h"
+#include "Pinning/DesktopInsertionTarget.h"
+#include "Shell/AppController.h"
+#include "Shell/DesktopPins.h"
+#include "Shell/DraftsAndHistory.h"
+#include "Shell/SavedImageNotices.h"
+#include "Shell/TaskInspectors.h"
+#include "Workspace/TaskCommands.h"
+
+namespace zavo {
+
+QObject& AppDocumentHost::context() {
+    return app_;
+}
+UserDefaults& AppDocumentHost::defaults() {
+    return app_.defaults();
+}
+NotificationCenter& AppDocumentHost::notifications() {
+    return app_.notifications();
+}
+const Localizer& AppDocumentHost::localizer() {
+    return app_.localizer();
+}
+OperationRegistry& AppDocumentHost::operations() {
+    return app_.operations();
+}
+FileExportQueue& AppDocumentHost::outputQueue() {
+    return app_.outputQueue();
+}
+ClipboardCopier& AppDocumentHost::clipboardCopier() {
+    return app_.clipboardCopier();
+}
+WorkspaceController& AppDocumentHost::workspace() {
+    return app_.workspace();
+}
+DocumentRegistry& AppDocumentHost::documents() {
+    return app_.documentRegistry();
+}
+void AppDocumentHost::toast(const QString& message, std::optional<TransientToastContent::Kind> kind) {
+    app_.toast(message, kind);
+}
+void AppDocumentHost::error(const std::exception_ptr& failure) {
+    app_.error(failure);
+}
+void AppDocumentHost::scheduleDraftSave() {
+    app_.drafts().scheduleDraftSave();
+}
+bool AppDocumentHost::saveDraftsSynchronously() {
+    return app_.drafts().saveDraftsSynchronously();
+}
+void AppDocumentHost::removeDraft(const QUuid& id, bool permanently) {
+    app_.drafts().removeDraft(id, permanently);
+}
+QUuid AppDocumentHost::clipboardID() const {
+    return app_.clipboardID();
+}
+void AppDocumentHost::renewClipboardID() {
+    app_.renewClipboardID();
+}
+bool AppDocumentHost::canSwitchWorkspace() const {
+    return app_.canSwitchWorkspace();
+}
+void AppDocumentHost::showHome() {
+    app_.showHome();
+}
+void AppDocumentHost::showEmptyImageWorkspace(bool standalone) {
+    app_.showEmptyImageWorkspace(standalone);
+}
+void AppDocumentHost::openPanel() {
+    app_.openPanel();
+}
+void AppDocumentHost::openFiles(const QStringList& paths) {
+    app_.openFiles(paths);
+}
+void AppDocumentHost::pasteImage() {
+    app_.pasteImage();
+}
+void AppDocumentHost::addRecent(const QString& path) {
+    app_.addRecent(path);
+}
+bool AppDocumentHost::isReviewingTermination() {
+    return app_.isReviewingTermination();
+}
+bool AppDocumentHost::presentTaskAuxiliary(QWidget* window, CanvasView* canvas, QWidget* sourceWindow,
+                                           bool registerInput) {
+    return app_.presentTaskAuxiliary(window, canvas, sourceWindow, registerInput);
+}
+TaskCommandHooks AppDocumentHost::taskCommandHooks() {
+    return app_.taskCommandHooks();
+}
+void AppDocumentHost::showLayers(CanvasView& canvas) {
+    app_.inspectors().showLayers(canvas);
+}
+ImageInspectorController& AppDocumentHost::inspector() {
+    return app_.inspectors().inspector();
+}
+void AppDocumentHost::presentAfterCapturePauseHide(ImageDocument& document) {
+    app_.presentImageDocumentAfterCapturePauseHide(document);
+}
+void AppDocumentHost::showImageSaved(const QString& path, QScreen* screen,
+                                     std::shared_ptr<OutputDestination> holding, QWidget* sourceWindow,
+                                     QWidget* expectedContent) {
+    app_.savedImages().showImageSaved(path, screen, std::move(holding), sourceWindow, expectedContent);
+}
+std::optional<DesktopInsertionTarget> AppDocumentHost::captureDesktopInsertionTarget() {
+    return app_.pins().captureDesktopInsertionTarget();
+}
+void AppDocumentHost::pinEncodedImage(QByteArray png, double width, double height,
+                                      const DesktopInsertionTarget& target,
+                                      std::shared_ptr<OperationCancellation> cancellation,
+                                      std::optional<QUuid> regionCaptureID,
+                                      std::function<void(bool, std::exception_ptr)> completion) {
+    app_.pins().pinEncodedImage(std::move(png), width, height, target, std::move(cancellation),
+                                regionCaptureID, std::move(completion));
+}
+
+} // namespace zavo

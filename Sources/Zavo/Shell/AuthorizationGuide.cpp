@@ -1,0 +1,381 @@
+#include "Shell/AuthorizationGuide.h"
+
+#include "Capture/CaptureService.h"
+#include "Kit/ActionButton.h"
+#include "Kit/CommandRows.h"
+#include "Kit/KitServices.h"
+#include "Kit/ProductPage.h"
+#include "Kit/UnavailableCommand.h"
+#include "Localization/Localizer.h"
+#include "NotificationCenter.h"
+#include "Settings/LoginAtLogin.h"
+#include "Shell/AppController.h"
+#include "UserDefaults.h"
+#include "Workspace/WorkspaceWindow.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace zavo {
+
+namespace {
+
+using platform::LoginItemStatus;
+
+QString yes(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QLabel* detailLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSize(12);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// Closing the window only hides it; the refresh timer runs while it is shown.
+class GuideWindow : public QWidget {
+public:
+    explicit GuideWindow(QTimer& timer) : timer_(timer) {}
+
+protected:
+    void hideEvent(QHideEvent* event) override {
+        timer_.stop();
+        QWidget::hideEvent(event);
+    }
+
+private:
+    QTimer& timer_;
+};
+
+} // namespace
+
+QString AuthorizationState::key() const {
+    return QStringList{yes(screenRecording),
+                       QString::number(int(loginItem)),
+                       yes(launchAtLoginDesired),
+                       yes(clipboardRecording),
+                       yes(clipboardPaused),
+                       clipboardAccess,
+                       QString::number(shortcutFailures),
+                       languageCode}
+        .join(QLatin1Char('|'));
+}
+
+bool AuthorizationState::clipboardAccessPermitsMonitoring() const {
+    return clipboardAccess == QLatin1String("unrestricted") || clipboardAccess == QLatin1String("authorized");
+}
+
+bool AuthorizationState::isReady() const {
+    return screenRecording && (!launchAtLoginDesired || loginItem == LoginItemStatus::enabled) &&
+           (!clipboardRecording || clipboardPaused || clipboardAccessPermitsMonitoring()) &&
+           shortcutFailures == 0;
+}
+
+QString AuthorizationState::screenStatus() const {
+    return screenRecording ? QStringLiteral("Authorized") : QStringLiteral("Needs authorization");
+}
+
+QString AuthorizationState::clipboardStatus() const {
+    if (!clipboardRecording)
+        return QStringLiteral("Disabled by you");
+    if (clipboardPaused)
+        return QStringLiteral("Paused");
+    return clipboardAccessPermitsMonitoring() ? QStringLiteral("Enabled")
+                                              : QStringLiteral("Needs authorization");
+}
+
+QString AuthorizationState::loginStatus() const {
+    if (loginItem == LoginItemStatus::enabled)
+        return QStringLiteral("Authorized");
+    return launchAtLoginDesired ? QStringLiteral("Needs authorization") : QStringLiteral("Disabled by you");
+}
+
+AuthorizationGuide::AuthorizationGuide(AppController& app) : app_(&app) {
+    window_ = std::make_unique<GuideWindow>(timer_);
+    window_->setWindowFlag(Qt::Window);
+    window_->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    window_->setObjectName(QStringLiteral("authorization-guide-window"));
+    window_->resize(660, 680);
+    window_->setMinimumSize(560, 460);
+    window_->setWindowTitle(app.localizer().string(QStringLiteral("Permissions and setup")));
+    new QVBoxLayout(window_.get());
+    window_->layout()->setContentsMargins(0, 0, 0, 0);
+    timer_.setInterval(refreshIntervalMs);
+    timer_.setTimerType(Qt::CoarseTimer);
+    connect(&timer_, &QTimer::timeout, this,
+            [self = QPointer(this)] { QTimer::singleShot(0, self, [self] { self->refresh(); }); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refresh();
+    });
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    observers_.append(center.addObserver(QString::fromLatin1(KitKeys::productPreferencesDidChange), nullptr,
+                                         this, [this](const Notification&) { refresh(); }));
+    observers_.append(center.addObserver(QString::fromLatin1(KitKeys::interfaceLanguageDidChange), nullptr,
+                                         this, [this](const Notification&) { languageChanged(); }));
+    refresh();
+}
+
+AuthorizationGuide::~AuthorizationGuide() {
+    timer_.stop();
+    for (const QUuid& token : observers_)
+        NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+AuthorizationState AuthorizationGuide::readState() const {
+    AuthorizationState state;
+    if (!app_)
+        return state;
+    const UserDefaults& defaults = app_->defaults();
+    state.screenRecording = app_->captureService().hasPermission();
+    state.loginItem = app_->loginItemStatus();
+    state.launchAtLoginDesired = LoginAtLogin::desired(defaults);
+    // Clipboard history records from the start unless the user turned it off.
+    const auto recording = defaults.object(QStringLiteral("clipboardRecordingEnabled"));
+    state.clipboardRecording = recording ? recording->toBool() : true;
+    state.clipboardPaused = defaults.boolForKey(QStringLiteral("clipboardPrivacyPaused"));
+    // An X11 clipboard can be read by every client of the display: there is nothing to authorize.
+    state.clipboardAccess = QStringLiteral("unrestricted");
+    state.shortcutFailures = int(app_->hotkeys().startupFailures.size());
+    state.languageCode = app_->localizer().languageCode();
+    return state;
+}
+
+void AuthorizationGuide::refresh() {
+    if (!app_)
+        return;
+    const AuthorizationState state = readState();
+    const QString key = state.key();
+    if (snapshot_ == key)
+        return;
+    snapshot_ = key;
+    rebuild(state);
+}
+
+QWidget* AuthorizationGuide::card(const QString& title, const QString& identifier, const QString& status,
+                                  const QString& detail, const QList<QWidget*>& buttons) const {
+    const Localizer& localizer = app_->localizer();
+    auto* heading = new QLabel(localizer.string(title));
+    QFont headingFont = heading->font();
+    headingFont.setPointSize(16);
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
+    auto* statusLabel = new QLabel(localizer.string(status));
+    statusLabel->setObjectName(identifier + QStringLiteral("-status"));
+    QFont statusFont = statusLabel->font();
+    statusFont.setPointSize(12);
+    statusFont.setWeight(QFont::DemiBold);
+    statusLabel->setFont(statusFont);
+    auto* header = new QWidget();
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(10);
+    headerLayout->addWidget(heading);
+    headerLayout->addStretch();
+    headerLayout->addWidget(statusLabel);
+    auto* column = new QWidget();
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(12);
+    columnLayout->addWidget(header);
+    columnLayout->addWidget(detailLabel(detail));
+    columnLayout->addWidget(annotationRow(buttons, 0, false));
+    auto* surface = new ProductSurfaceView();
+    surface->setObjectName(identifier);
+    pin(column, surface, 16);
+    return surface;
+}
+
+void AuthorizationGuide::rebuild(const AuthorizationState& state) {
+    ++rebuilds_;
+    shown_ = state;
+    const Localizer& localizer = app_->localizer();
+    QPointer self(this);
+    const auto act = [self](void (AuthorizationGuide::*work)()) {
+        return [self, work] {
+            if (self && self->app_)
+                (self.data()->*work)();
+        };
+    };
+
+    // Screen grabs on X11 need no permission; the settings button has nothing to open.
+    ActionButton* screenSettings = commandTextButton(QStringLiteral("Open Screen Recording settings"),
+                                                     QStringLiteral("lock.shield"), [] {});
+    screenSettings->setCommandEnabled(!state.screenRecording);
+    ActionButton* tryScreenshot =
+        commandTextButton(QStringLiteral("Try screenshot"), QStringLiteral("viewfinder"), [self] {
+            if (!self || !self->app_)
+                return;
+            if (!self->app_->captureService().hasPermission()) {
+                self->app_->toast(QStringLiteral("Screen recording permission"));
+                return;
+            }
+            self->window_->close();
+            self->app_->handleGlobalAction(GlobalAction::region);
+        });
+    tryScreenshot->setCommandEnabled(state.screenRecording);
+    tryScreenshot->setToolTip(localizer.string(state.screenRecording
+                                                   ? QStringLiteral("Try screenshot")
+                                                   : QStringLiteral("Screen recording permission")));
+
+    const QString recordingTitle = !state.clipboardRecording ? QStringLiteral("Enable clipboard history")
+                                   : state.clipboardPaused   ? QStringLiteral("Resume clipboard history")
+                                                             : QStringLiteral("Stop clipboard history");
+    ActionButton* recording = commandTextButton(recordingTitle, QStringLiteral("doc.on.clipboard"),
+                                                act(&AuthorizationGuide::toggleClipboardRecording));
+    ActionButton* authorize =
+        commandTextButton(QStringLiteral("Authorize clipboard access"), QStringLiteral("lock.shield"),
+                          act(&AuthorizationGuide::refresh));
+    authorize->setCommandEnabled(state.clipboardRecording && !state.clipboardPaused &&
+                                 !state.clipboardAccessPermitsMonitoring());
+    authorize->setUnavailableReason(
+        QStringLiteral("Clipboard access is ready, or recording was manually stopped or paused."));
+    // No desktop setting governs clipboard access on X11.
+    ActionButton* clipboardSettings =
+        commandTextButton(QStringLiteral("Open clipboard privacy settings"), QStringLiteral("gear"), [] {});
+    clipboardSettings->setCommandEnabled(false);
+
+    ActionButton* loginToggle =
+        commandTextButton(state.launchAtLoginDesired ? QStringLiteral("Disable launch at login")
+                                                     : QStringLiteral("Enable launch at login"),
+                          QStringLiteral("power"), [self] {
+                              if (self && self->app_)
+                                  self->setLaunchAtLogin(!self->shown_.launchAtLoginDesired);
+                          });
+    ActionButton* retry =
+        commandTextButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), [self] {
+            if (self && self->app_)
+                self->setLaunchAtLogin(true);
+        });
+    retry->setCommandEnabled(state.launchAtLoginDesired && state.loginItem != LoginItemStatus::enabled &&
+                             state.loginItem != LoginItemStatus::requiresApproval);
+    ActionButton* loginSettings =
+        commandTextButton(QStringLiteral("Open Login Items settings"), QStringLiteral("gear"), [self] {
+            if (!self || !self->app_)
+                return;
+            // The desktop's login items are the entries of the autostart folder.
+            const QString folder =
+                QFileInfo(platform::AutostartLoginItem::forThisProgram().entryPath()).absolutePath();
+            QDir().mkpath(folder);
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        });
+
+    QList<QWidget*> sections{
+        detailLabel(localizer.string(QStringLiteral("Review permissions here. Status refreshes automatically "
+                                                    "after returning from System Settings."))),
+        card(QStringLiteral("Screenshots"), QStringLiteral("authorization-screen"), state.screenStatus(),
+             localizer.string(
+                 QStringLiteral("Allow screen recording in macOS to capture the screen. Local image "
+                                "editing works without this permission.")),
+             {screenSettings, tryScreenshot}),
+        card(QStringLiteral("Clipboard"), QStringLiteral("authorization-clipboard"), state.clipboardStatus(),
+             localizer.string(
+                 QStringLiteral("Clipboard history is on by default and records copied text and images on "
+                                "this Mac. You can stop "
+                                "or pause it. If macOS asks, choose Always Allow to record across apps.")),
+             {recording, authorize, clipboardSettings}),
+        card(QStringLiteral("Launch at login"), QStringLiteral("authorization-login"), state.loginStatus(),
+             LoginAtLogin::description(state.loginItem, localizer), {loginToggle, retry, loginSettings}),
+    };
+    if (state.shortcutFailures > 0) {
+        ActionButton* settings =
+            commandTextButton(QStringLiteral("Settings"), QStringLiteral("keyboard"), [self] {
+                if (!self || !self->app_)
+                    return;
+                self->window_->close();
+                // No settings window is built yet: the program says so, as its other settings commands do.
+                self->app_->toast(
+                    unavailableCommandMessage(self->app_->localizer().string(QStringLiteral("Settings"))));
+            });
+        sections.append(
+            card(QStringLiteral("Shortcuts"), QStringLiteral("authorization-shortcuts"),
+                 QStringLiteral("Needs attention"),
+                 localizer.string(QStringLiteral("Some global shortcuts could not be registered. Open "
+                                                 "Settings to choose different keys.")),
+                 {settings}));
+    }
+
+    QLabel* summary = detailLabel(localizer.string(
+        state.isReady() ? QStringLiteral("Setup is ready. Your recording and startup choices are respected.")
+                        : QStringLiteral("Some permissions need attention. You can finish later and continue "
+                                         "editing local images.")));
+    summary->setObjectName(QStringLiteral("authorization-summary"));
+    auto* footer = new QWidget();
+    auto* footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    footerLayout->setSpacing(10);
+    footerLayout->addWidget(summary, 1);
+    footerLayout->addWidget(
+        commandIconButton(QStringLiteral("Refresh status"), QStringLiteral("arrow.clockwise"), [self] {
+            if (!self)
+                return;
+            self->snapshot_.reset();
+            self->refresh();
+        }));
+    footerLayout->addWidget(commandPrimaryButton(QStringLiteral("Done"), QStringLiteral("checkmark"), [self] {
+        if (self)
+            self->window_->close();
+    }));
+
+    QLayout* layout = window_->layout();
+    while (QLayoutItem* old = layout->takeAt(0)) {
+        if (QWidget* widget = old->widget())
+            widget->deleteLater();
+        delete old;
+    }
+    QWidget* page = productSettingsPanel(QStringLiteral("Permissions and setup"), sections, footer);
+    page->setObjectName(QStringLiteral("authorization-page"));
+    layout->addWidget(page);
+}
+
+void AuthorizationGuide::toggleClipboardRecording() {
+    UserDefaults& defaults = app_->defaults();
+    if (shown_.clipboardRecording && shown_.clipboardPaused)
+        defaults.set(QStringLiteral("clipboardPrivacyPaused"), false);
+    else
+        defaults.set(QStringLiteral("clipboardRecordingEnabled"), !shown_.clipboardRecording);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(KitKeys::productPreferencesDidChange));
+    refresh();
+}
+
+void AuthorizationGuide::setLaunchAtLogin(bool enabled) {
+    try {
+        app_->setLoginItemEnabled(enabled);
+    } catch (...) {
+        app_->error(std::current_exception());
+        return;
+    }
+    app_->defaults().set(QString::fromLatin1(LoginAtLogin::desiredKey), enabled);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(KitKeys::productPreferencesDidChange));
+    refresh();
+}
+
+void AuthorizationGuide::show(CanvasView* canvas, QWidget* sourceWindow) {
+    refresh();
+    if (!app_)
+        return;
+    if (!app_->presentTaskAuxiliary(window_.get(), canvas, sourceWindow, false))
+        return;
+    if (!timer_.isActive())
+        timer_.start();
+}
+
+void AuthorizationGuide::languageChanged() {
+    snapshot_.reset();
+    if (app_)
+        window_->setWindowTitle(app_->localizer().string(QStringLiteral("Permissions and setup")));
+    refresh();
+}
+
+} // namespace zavo

@@ -1,0 +1,95 @@
+#include "Shell/DesktopPins.h"
+
+#include "Canvas/CanvasView.h"
+#include "Canvas/PropertyCanvasAccess.h"
+#include "Capture/CaptureFlow.h"
+#include "Document/ImageDocument.h"
+#include "Pinning/DesktopPinning.h"
+#include "Pinning/PinnedImageDesktop.h"
+#include "Shell/AppController.h"
+
+#include <QApplication>
+
+namespace zavo {
+namespace {
+
+std::optional<std::int64_t> mainWindowNumber() {
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return std::nullopt;
+    return std::int64_t(reinterpret_cast<quintptr>(window));
+}
+
+} // namespace
+
+DesktopPins::DesktopPins(AppController& app) : QObject(nullptr), app_(app) {}
+
+DesktopPins::~DesktopPins() = default;
+
+DesktopPinningSession& DesktopPins::pinningDesktop() {
+    if (!pinningDesktop_)
+        pinningDesktop_ = std::make_shared<PinnedImageDesktop>();
+    return *pinningDesktop_;
+}
+
+void DesktopPins::setPinningDesktop(std::shared_ptr<DesktopPinningSession> desktop) {
+    pinningDesktop_ = std::move(desktop);
+}
+
+std::optional<DesktopInsertionTarget> DesktopPins::captureDesktopInsertionTarget() {
+    return DesktopInsertionTarget::capture(pinningDesktop(), mainWindowNumber());
+}
+
+bool DesktopPins::isInsertionTargetCurrent(const DesktopInsertionTarget& target) const {
+    if (!pinningDesktop_)
+        return false;
+    // An open document holding unfinished input would lose it to the focus change of the insertion.
+    bool documentsBusy = false;
+    for (const ImageDocument* document : app_.imageDocuments()) {
+        const CanvasView& canvas = document->canvas();
+        if (canvas.selectionMode() || propertyCanvas::hasTextEditor(&canvas) || canvas.gestureIsCurrent() ||
+            canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField())
+            documentsBusy = true;
+    }
+    return target.isCurrent(*pinningDesktop_, mainWindowNumber(), documentsBusy);
+}
+
+void DesktopPins::pinEncodedImage(QByteArray png, double width, double height,
+                                  const DesktopInsertionTarget& target,
+                                  std::shared_ptr<OperationCancellation> cancellation,
+                                  std::optional<QUuid> regionCaptureID,
+                                  std::function<void(bool, std::exception_ptr)> completion) {
+    pinningDesktop();
+    const QPointer<DesktopPins> self(this);
+    desktopPinning::Hooks hooks;
+    hooks.targetCurrent = [self, target] {
+        return self && self->isInsertionTargetCurrent(target);
+    };
+    if (regionCaptureID)
+        // The pinning region capture is live while it is still the capture in flight with its overlay.
+        hooks.regionCaptureCurrent = [self, id = *regionCaptureID] {
+            return self && self->app_.captureFlow().captureID() == id &&
+                   self->app_.captureFlow().selectionPanel();
+        };
+    hooks.toast = [self](const QString& key) {
+        if (self)
+            self->app_.toast(key);
+    };
+    hooks.afterValidation = [self] {
+        if (self && self->pinValidated)
+            self->pinValidated();
+    };
+    desktopPinning::Request request{std::move(png), Size{width, height}, target, std::move(cancellation),
+                                    regionCaptureID};
+    desktopPinning::pinEncodedImage(pinningDesktop_, std::move(request), std::move(hooks), this,
+                                    [completion](AsyncResult<bool> result) {
+                                        if (!completion)
+                                            return;
+                                        if (result.hasValue())
+                                            completion(result.get(), nullptr);
+                                        else
+                                            completion(false, result.error());
+                                    });
+}
+
+} // namespace zavo

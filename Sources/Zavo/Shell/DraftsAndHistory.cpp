@@ -1,0 +1,268 @@
+#include "Shell/DraftsAndHistory.h"
+
+#include "Foundation/CoreError.h"
+#include "Foundation/ProgramNames.h"
+#include "History/ActionHistoryArchive.h"
+#include "Kit/KitClock.h"
+#include "Rendering/SceneRenderer.h"
+#include "Shell/AppPrivateStores.h"
+#include "Storage/PrivateStorageQueue.h"
+#include "UserDefaults.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(draftsLog, "zavo.drafts")
+
+namespace zavo {
+
+namespace {
+
+using Kind = PrivateStorageQueue::Kind;
+
+std::string draftKey(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper().toStdString();
+}
+
+// Runs on the storage queue: the base image's PNG first, then the history completed by the live scene.
+ProjectSnapshot documentSnapshot(const DraftDocumentContent& content) {
+    ProjectSnapshot snapshot;
+    snapshot.base = SceneRenderer::encode(content.base);
+    auto history =
+        std::make_shared<const ActionHistoryArchive>(content.persistence.recovering(content.scene).encode());
+    snapshot.scene = content.scene;
+    snapshot.size = content.size;
+    snapshot.revision = content.revision;
+    snapshot.history = std::move(history);
+    return snapshot;
+}
+
+} // namespace
+
+DraftsAndHistory::DraftsAndHistory(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {}
+
+DraftsAndHistory::~DraftsAndHistory() {
+    if (draftTask_)
+        draftTask_->cancel();
+}
+
+struct DraftsAndHistory::PendingDraft {
+    PrivateStorageQueue::Ticket ticket;
+    DraftDocumentContent content;
+};
+
+PrivateStorageQueue& DraftsAndHistory::privateStore() const {
+    return AppPrivateStores::store(services_.supportURL, *services_.defaults);
+}
+
+void DraftsAndHistory::setDraftDocuments(std::function<std::vector<DraftDocument>()> documents) {
+    draftDocuments_ = std::move(documents);
+}
+
+std::vector<DraftDocument> DraftsAndHistory::draftDocuments() const {
+    return draftDocuments_ ? draftDocuments_() : std::vector<DraftDocument>{};
+}
+
+bool DraftsAndHistory::draftsAllowed() const {
+    return services_.defaults->boolForKey(preferenceKeys::enableDrafts) &&
+           !services_.defaults->boolForKey(preferenceKeys::privacySession);
+}
+
+void DraftsAndHistory::startNewDraftGeneration() {
+    if (draftTask_)
+        draftTask_->cancel();
+    draftGeneration_ = QUuid::createUuid();
+}
+
+void DraftsAndHistory::scheduleDraftSave() {
+    startNewDraftGeneration();
+    privateStore().invalidatePending(Kind::drafts);
+    if (!draftsAllowed() || (services_.quitting && services_.quitting()))
+        return;
+    draftTask_ = services_.clock->schedule(
+        draftDelaySeconds, [self = QPointer<DraftsAndHistory>(this), generation = draftGeneration_] {
+            if (self && self->draftGeneration_ == generation && self->draftsAllowed())
+                self->writeDrafts(generation);
+        });
+}
+
+void DraftsAndHistory::writeDrafts(const QUuid& generation) {
+    if (!draftsAllowed() || draftGeneration_ != generation)
+        return;
+    PrivateStorageQueue& store = privateStore();
+    auto pending = std::make_shared<std::vector<PendingDraft>>();
+    try {
+        for (const DraftDocument& document : draftDocuments()) {
+            if (!document.eligible || document.historyRestorationError)
+                continue;
+            const auto ticket = store.ticket(Kind::drafts, draftKey(document.id));
+            if (!ticket)
+                continue;
+            pending->push_back({*ticket, document.capture()});
+        }
+    } catch (...) {
+        draftWriteFailed(generation, std::current_exception());
+        return;
+    }
+    writeNextDraft(generation, std::move(pending), 0);
+}
+
+void DraftsAndHistory::writeNextDraft(const QUuid& generation,
+                                      std::shared_ptr<std::vector<PendingDraft>> pending, std::size_t index) {
+    // An outdated write stops before its next document, silently: the newer one replaces it.
+    if (index >= pending->size() || draftGeneration_ != generation || !draftsAllowed())
+        return;
+    const PendingDraft& draft = (*pending)[index];
+    privateStore().writeProject(
+        draft.ticket, [content = draft.content] { return documentSnapshot(content); }, this,
+        [this, generation, pending, index](const AsyncResult<bool>& result) {
+            // A stale ticket (false) is not an error: the next document still goes.
+            if (result.error())
+                draftWriteFailed(generation, result.error());
+            else
+                writeNextDraft(generation, pending, index + 1);
+        });
+}
+
+void DraftsAndHistory::draftWriteFailed(const QUuid& generation, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        qCWarning(draftsLog) << "draft write failed:" << error.what();
+    }
+    if (draftsAllowed() && draftGeneration_ == generation)
+        services_.toast(QStringLiteral("Draft recovery could not be updated. Save your project manually."));
+}
+
+bool DraftsAndHistory::saveDraftsSynchronously() {
+    startNewDraftGeneration();
+    PrivateStorageQueue& store = privateStore();
+    store.invalidatePending(Kind::drafts);
+    if (!draftsAllowed())
+        return true;
+    for (const DraftDocument& document : draftDocuments()) {
+        if (!document.eligible)
+            continue;
+        if (document.historyRestorationError) {
+            services_.error(document.historyRestorationError);
+            return false;
+        }
+        try {
+            DraftDocumentContent content = document.capture();
+            const auto ticket = store.ticket(Kind::drafts, draftKey(document.id));
+            if (!ticket)
+                continue;
+            // A refused write (the ticket went stale) is not shown: the caller only stays where it is.
+            if (!store.writeProjectSynchronously(*ticket, [content] { return documentSnapshot(content); }))
+                return false;
+        } catch (...) {
+            services_.error(std::current_exception());
+            return false;
+        }
+    }
+    return true;
+}
+
+void DraftsAndHistory::removeDraft(const QUuid& id, bool permanently) {
+    privateStore().removeDraft(draftKey(id), permanently, this,
+                               [this](const AsyncResult<PrivateStorageQueue::Done>& result) {
+                                   if (result.error())
+                                       services_.error(result.error());
+                               });
+}
+
+void DraftsAndHistory::recordHistory(const QImage& image) {
+    PrivateStorageQueue& store = privateStore();
+    const auto ticket = store.ticket(Kind::history, draftKey(QUuid::createUuid()));
+    if (!ticket)
+        return;
+    const std::int64_t megabytes = std::clamp<std::int64_t>(
+        services_.defaults->integerForKey(QStringLiteral("historyLimitMB")), 10, 10000);
+    const std::int64_t days =
+        std::clamp<std::int64_t>(services_.defaults->integerForKey(QStringLiteral("historyDays")), 1, 3650);
+    store.writeHistory(
+        *ticket, megabytes * 1'048'576, days, [image] { return SceneRenderer::encode(image); }, this,
+        [this](const AsyncResult<bool>& result) {
+            if (result.error())
+                services_.toast(QStringLiteral("Screenshot history could not be saved"));
+        });
+}
+
+bool DraftsAndHistory::finishInputsBeforeClearing() {
+    // The desktop session and the region overlay finish their text here once they hold any.
+    for (const DraftDocument& document : draftDocuments())
+        if (document.finishText && !document.finishText())
+            return false;
+    return true;
+}
+
+void DraftsAndHistory::clearPrivateFolder(bool drafts, std::function<void(bool)> completion) {
+    const auto finish = [completion](bool cleared) {
+        if (completion)
+            completion(cleared);
+    };
+    if (!finishInputsBeforeClearing())
+        return finish(false);
+    if (drafts)
+        startNewDraftGeneration();
+    privateStore().clear(drafts ? Kind::drafts : Kind::history, this,
+                         [this, drafts, finish](const AsyncResult<PrivateStorageQueue::Done>& result) {
+                             if (result.error()) {
+                                 services_.error(result.error());
+                                 return finish(false);
+                             }
+                             services_.toast(drafts ? QStringLiteral("Drafts cleared")
+                                                    : QStringLiteral("History cleared"));
+                             finish(true);
+                         });
+}
+
+void DraftsAndHistory::clearHistory(std::function<void(bool)> completion) {
+    clearPrivateFolder(false, std::move(completion));
+}
+
+void DraftsAndHistory::clearDrafts(std::function<void(bool)> completion) {
+    clearPrivateFolder(true, std::move(completion));
+}
+
+void DraftsAndHistory::deleteLibraryDrafts(QStringList keys,
+                                           const std::shared_ptr<OperationCancellation>& cancellation,
+                                           std::function<void(std::exception_ptr)> completion) {
+    try {
+        if (!finishInputsBeforeClearing())
+            throw CoreError::invalidProject("finish the current text edit before deleting drafts");
+        // From here on the deletion can no longer be called off.
+        cancellation->commit([] {});
+    } catch (...) {
+        return completion(std::current_exception());
+    }
+    startNewDraftGeneration();
+    keys.removeDuplicates();
+    std::sort(keys.begin(), keys.end(),
+              [](const QString& a, const QString& b) { return a.toStdString() < b.toStdString(); });
+    deleteNextLibraryDraft(std::make_shared<QStringList>(keys), 0, std::make_shared<QStringList>(),
+                           std::move(completion));
+}
+
+void DraftsAndHistory::deleteNextLibraryDraft(std::shared_ptr<QStringList> keys, qsizetype index,
+                                              std::shared_ptr<QStringList> failures,
+                                              std::function<void(std::exception_ptr)> completion) {
+    if (index >= keys->size()) {
+        if (failures->isEmpty())
+            return completion(nullptr);
+        return completion(std::make_exception_ptr(
+            CoreError::invalidProject(failures->join(QLatin1Char('\n')).toStdString())));
+    }
+    const QString key = keys->at(index);
+    privateStore().removeDraft(
+        key.toStdString(), false, this,
+        [this, keys, index, failures, completion, key](const AsyncResult<PrivateStorageQueue::Done>& result) {
+            if (result.error())
+                failures->append(key + QStringLiteral(": ") + services_.localizedError(result.error()));
+            deleteNextLibraryDraft(keys, index + 1, failures, completion);
+        });
+}
+
+} // namespace zavo

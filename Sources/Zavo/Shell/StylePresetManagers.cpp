@@ -1,0 +1,69 @@
+#include "Shell/StylePresetManagers.h"
+
+#include "Editing/StylePreferencesStore.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "Presets/StylePresetsWindow.h"
+#include "Shell/AppController.h"
+#include "UserDefaults.h"
+#include "Workspace/WorkspaceWindow.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace zavo {
+
+std::map<QString, InkStyle> StylePresetManagers::loadPresets() {
+    try {
+        return StylePreferencesStore(app_.defaults(), StylePreferencesStore::Kind::stylePresets).load();
+    } catch (const std::exception&) {
+        app_.toast(QStringLiteral("Unable to complete"));
+        return {};
+    }
+}
+
+StylePresetsWindow* StylePresetManagers::showStylePresets(QWidget* sourceWindow) {
+    QWidget* source = sourceWindow ? sourceWindow : static_cast<QWidget*>(app_.home());
+    const QString identifier =
+        StylePresetsWindow::identifierPrefix +
+        (source ? QString::number(quintptr(source), 16) : QStringLiteral("standalone"));
+    auto present = [this, source](StylePresetsWindow* window) {
+        return app_.presentTaskAuxiliary(window, nullptr, source, false);
+    };
+    // One manager per source window: a second request brings the same one back, as it was.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* existing = qobject_cast<StylePresetsWindow*>(widget);
+        if (existing && existing->objectName() == identifier) {
+            present(existing);
+            return existing;
+        }
+    }
+    StylePresetsWindow::Services services;
+    const QPointer<AppController> self(&app_);
+    services.toast = [self](const QString& key) {
+        if (self)
+            self->toast(key);
+    };
+    services.error = [self](const std::exception_ptr& failure) {
+        if (self)
+            self->error(failure);
+    };
+    StylePresetsWindow* window = nullptr;
+    try {
+        window = new StylePresetsWindow(app_.defaults(), services);
+    } catch (...) {
+        app_.error(std::current_exception());
+        return nullptr;
+    }
+    window->setObjectName(identifier);
+    // Kept when closed and ended with the program or with its source window.
+    QObject::connect(&app_, &QObject::destroyed, window, &QObject::deleteLater);
+    if (source)
+        QObject::connect(source, &QObject::destroyed, window, &QObject::deleteLater);
+    if (!present(window)) {
+        window->close();
+        return window;
+    }
+    return window;
+}
+
+} // namespace zavo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+namespace zavo {
+
+class AppController;
+class CanvasView;
+class ImageInspectorController;
+
+// The magnifier and colour picker, and the "Layers" window of every live task canvas. Owned by the
+// application object; gives the main menu's "Layers" and "Magnifier and color picker" their commands.
+class TaskInspectors : public QObject {
+    Q_OBJECT
+public:
+    explicit TaskInspectors(AppController& app);
+    ~TaskInspectors() override;
+
+    // The one magnifier and colour picker, made on first use.
+    ImageInspectorController& inspector();
+    // The canvas "Magnifier and color picker" examines now: the active open document's.
+    CanvasView* inspectorCanvas() const;
+    // Renders that canvas with its annotations off the main thread and opens the inspector on the result,
+    // unless the canvas changed, is being edited or lost its document meanwhile.
+    void inspectCurrentCanvasPixels();
+    // Opens (or brings forward) the "Layers" window of a canvas that belongs to an open document.
+    void showLayers(CanvasView& canvas);
+    void installCommands();
+
+private:
+    AppController& app_;
+    QPointer<ImageInspectorController> inspector_;
+};
+
+} // namespace zavo
