@@ -1,14 +1,14 @@
 #include "LongScreenshot/LongCaptureController.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureSelectionControls.h"
 #include "Capture/CaptureService.h"
-#include "Capture/ClipboardCopy.h"
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
+#include "Output/ClipboardCopy.h"
 #include "WindowLevel.h"
 
 #include <QCloseEvent>
@@ -65,7 +65,9 @@ void LongCaptureImagePreview::paintEvent(QPaintEvent*) {
 LongCaptureController::LongCaptureController(LongScreenshotHost& host, QObject* parent)
     : QObject(parent), host_(host), worker_(JobScheduler::make(1)) {}
 
-LongCaptureController::~LongCaptureController() { cancel(); }
+LongCaptureController::~LongCaptureController() {
+    cancel();
+}
 
 QString LongCaptureController::text(const QString& key) const {
     const Localizer* localizer = host_.localizer();

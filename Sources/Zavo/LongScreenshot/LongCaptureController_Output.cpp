@@ -1,11 +1,11 @@
 #include "Canvas/CanvasView.h"
-#include "Capture/ClipboardCopy.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "History/CanvasHistoryPersistence.h"
 #include "Kit/OperationProgress.h"
 #include "LongScreenshot/LongCaptureController.h"
+#include "Output/ClipboardCopy.h"
 
 namespace zavo {
 

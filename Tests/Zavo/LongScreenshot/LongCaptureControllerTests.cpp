@@ -1,9 +1,8 @@
 #include "AsyncTestSupport.h"
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureError.h"
 #include "Capture/CaptureService.h"
-#include "Capture/ClipboardCopy.h"
-#include "Document/EditingAuxiliaryPresentation.h"
 #include "Editing/SceneModel.h"
 #include "FakeScreenCaptureBackend.h"
 #include "GoldenImage.h"
@@ -12,6 +11,7 @@
 #include "LongScreenshot/LongCaptureController.h"
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
+#include "Output/ClipboardCopy.h"
 
 #include <QApplication>
 #include <QLineEdit>
