@@ -342,8 +342,10 @@ public:
     // Opens a capture task's image in an image document named "Screenshot", with its scene, its undo
     // history (when given) and `tool` current, and shows it (AppController_CaptureDocuments.cpp).
     // False, with nothing opened, while text being typed in the active document cannot be finished.
+    // `name` (translated) replaces "Screenshot" when given.
     ImageDocument* openCaptureDocument(const QImage& image, const Scene& scene,
-                                       const std::optional<CanvasHistoryPersistence>& history, Tool tool);
+                                       const std::optional<CanvasHistoryPersistence>& history, Tool tool,
+                                       const QString& name = QString());
 
     // ---- Capture result panel (CaptureResults.cpp)
     CaptureResults& results() const { return *results_; }

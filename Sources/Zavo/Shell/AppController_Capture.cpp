@@ -9,6 +9,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/AppLongCapture.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/DraftsAndHistory.h"
@@ -198,6 +199,7 @@ void AppController::setupCapture() {
                                                  *defaults_, *captureHost_);
     captureFlow_->setLocalizer(localizer_);
     captureFlow_->setOverlayServices({defaults_, center_, localizer_});
+    sessions_->longCapture = std::make_unique<AppLongCapture>(*this);
 
     QPointer<AppController> self(this);
     commandHandlers[QStringLiteral("capture-window")] = [self] {

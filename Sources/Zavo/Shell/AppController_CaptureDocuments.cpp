@@ -16,14 +16,14 @@ namespace zavo {
 
 ImageDocument* AppController::openCaptureDocument(const QImage& image, const Scene& scene,
                                                   const std::optional<CanvasHistoryPersistence>& history,
-                                                  Tool tool) {
+                                                  Tool tool, const QString& name) {
     // Text still being typed in the active document is finished first; if it cannot be, nothing opens.
     if (ImageDocument* active = activeDocument(); active && !active->canvas().finishText())
         return nullptr;
     LoadedDocument loaded;
     loaded.image = image;
     loaded.scene = scene;
-    loaded.name = localizer_->string(QStringLiteral("Screenshot"));
+    loaded.name = name.isEmpty() ? localizer_->string(QStringLiteral("Screenshot")) : name;
     ImageDocument* document = nullptr;
     DocumentRegistry::Opening how;
     how.imageWindow = true;

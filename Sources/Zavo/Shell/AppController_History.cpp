@@ -5,6 +5,7 @@
 #include "Document/ImageDocument.h"
 #include "History/CanvasHistory.h"
 #include "HistoryWindow/HistoryWindowOpener.h"
+#include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
 #include "Shell/CaptureResults.h"
@@ -83,16 +84,24 @@ void AppController::installHistoryCommands() {
 
 void AppController::showEditingHistory(CanvasView& canvas) {
     ImageDocument* document = documentOf(canvas);
-    if (!document)
+    // The long screenshot's output canvas lives in no window: its history stays above the controls window.
+    const bool longOutput = !document && sessions_->longCapture->outputCanvas() == &canvas;
+    if (!document && !longOutput)
         return;
     QPointer<AppController> self(this);
     QPointer<ImageDocument> owner(document);
+    QPointer<CanvasView> output(&canvas);
+    QPointer<QWidget> controls;
+    if (longOutput && !sessions_->longCapture->presentationWindows().isEmpty())
+        controls = sessions_->longCapture->presentationWindows().last();
     TaskHistoryHost host;
     host.canvas = &canvas;
-    host.taskWindow = document->window();
-    host.documentTitle = document->name();
+    host.taskWindow = document ? document->window() : controls.data();
+    host.documentTitle = document ? document->name() : localizer().string(QStringLiteral("Long screenshot"));
     host.capturePanel = false;
-    host.ownerValid = [self, owner] {
+    host.ownerValid = [self, owner, output, longOutput] {
+        if (longOutput)
+            return self && output && self->sessions().longCapture->outputCanvas() == output;
         return self && owner && owner->isOpen();
     };
     host.hasMarkedFieldText = [] {
@@ -106,8 +115,10 @@ void AppController::showEditingHistory(CanvasView& canvas) {
         if (self)
             self->error(std::current_exception());
     };
-    host.present = [self, owner](QWidget* window) {
-        return self && owner && self->presentTaskAuxiliary(window, &owner->canvas(), nullptr, true);
+    host.present = [self, owner, output, controls](QWidget* window) {
+        if (owner)
+            return self && self->presentTaskAuxiliary(window, &owner->canvas(), nullptr, true);
+        return self && output && controls && self->presentTaskAuxiliary(window, output, controls, true);
     };
     zavo::showEditingHistory(host, *center_);
 }

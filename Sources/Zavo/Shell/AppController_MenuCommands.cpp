@@ -45,7 +45,10 @@ void AppController::installMenuCommands() {
     };
     unavailable("check-updates", "Check updates…");
     unavailable("settings", "Settings…");
-    unavailable("capture-scrolling", "Scrolling capture…");
+    set("capture-scrolling", [self] {
+        if (self)
+            self->sessions().longCapture->begin();
+    });
     unavailable("clipboard-history", "Clipboard history…");
     unavailable("desktop-annotation", "Desktop annotation");
     unavailable("find-toolbar", "Find toolbar");

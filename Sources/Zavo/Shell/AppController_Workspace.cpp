@@ -149,8 +149,11 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
     actions.showSettings = unavailable(self, "Settings");
     actions.showSharingAbout = unavailable(self, "Share and about");
     actions.showDesktop = unavailable(self, "Desktop annotation");
-    actions.scrollingCapture = unavailable(self, "Scrolling capture…");
-    actions.beginLongScreenshot = unavailable(self, "Manual long screenshot");
+    actions.scrollingCapture = [self] {
+        if (self)
+            self->sessions().longCapture->begin();
+    };
+    actions.beginLongScreenshot = actions.scrollingCapture;
     for (std::function<void()>* desktop : {&actions.desktopShow, &actions.desktopToggle,
                                            &actions.desktopToggleVisibility, &actions.desktopFindToolbar})
         *desktop = unavailable(self, "Desktop annotation");

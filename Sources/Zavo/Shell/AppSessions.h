@@ -80,6 +80,10 @@ public:
     virtual QList<QWidget*> presentationWindows() const = 0;
     virtual CanvasView* outputCanvas() const = 0;
     virtual void cancel() = 0;
+    // Starts a session on the display under the pointer; nothing while one runs.
+    virtual void begin() {}
+    // Brings the running session's window forward.
+    virtual void showCurrent() {}
     void teardown() override { cancel(); }
 };
 

@@ -160,7 +160,6 @@ TEST(MainMenuCommands, UnavailableCommandsSayWhichOneIsMissing) {
     } cases[] = {
         {"check-updates", "Check updates is not available yet"},
         {"settings", "Settings is not available yet"},
-        {"capture-scrolling", "Scrolling capture is not available yet"},
         {"clipboard-history", "Clipboard history is not available yet"},
         {"desktop-annotation", "Desktop annotation is not available yet"},
         {"find-toolbar", "Find toolbar is not available yet"},

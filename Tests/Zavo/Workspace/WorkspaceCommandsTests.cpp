@@ -50,7 +50,6 @@ TEST_F(WorkspaceCommandsTest, StatusMenuCommandsRunOrSayTheyAreNotAvailableYet) 
         {"Switch mode", "Desktop annotation is not available yet"},
         {"Hide / show annotations", "Desktop annotation is not available yet"},
         {"Find toolbar", "Desktop annotation is not available yet"},
-        {"Scrolling capture…", "Scrolling capture is not available yet"},
         {"Repeat last window", "Select a window first"},
         {"Clipboard history…", "Clipboard history is not available yet"},
         {"Settings…", "Settings is not available yet"},
@@ -91,8 +90,9 @@ TEST_F(WorkspaceCommandsTest, HomeAndHubCommandsReachTheProgram) {
     app.workspace().showCaptureHub();
     auto* longCard = app.home()->findChild<HomeCardView*>(QStringLiteral("capture-hub-long"));
     ASSERT_NE(longCard, nullptr);
+    // The long screenshot card starts one instead of saying it is missing.
     EXPECT_TRUE(longCard->press());
-    EXPECT_EQ(toastTexts(), QStringList{"Manual long screenshot is not available yet"});
+    EXPECT_TRUE(toastTexts().isEmpty());
     // Nothing is captured or counting down, so the hub offers no way back to a screenshot.
     EXPECT_FALSE(
         app.home()->findChild<ActionButton*>(QStringLiteral("capture-hub-continue"))->commandEnabled());

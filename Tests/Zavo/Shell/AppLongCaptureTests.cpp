@@ -1,0 +1,54 @@
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "FakeScreenCaptureBackend.h"
+#include "LongScreenshot/LongCaptureController.h"
+#include "Shell/AppLongCapture.h"
+#include "ShellTestSupport.h"
+#include "Workspace/GeneralAdvertisement.h"
+#include "Workspace/WorkspaceController.h"
+
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+// "Scrolling capture…" starts the long screenshot, which then holds off the other captures until it ends;
+// its finished canvas counts as a task canvas and opens its editing history above the controls window.
+TEST(AppLongCapture, MenuCommandRunsTheSessionThatTheOtherCapturesWaitFor) {
+    test::ShellFixture fixture;
+    auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+    backend->screens = {{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+    fixture.services.captureBackend = backend;
+    AppController& app = fixture.app();
+    auto* longCapture = dynamic_cast<AppLongCapture*>(app.sessions().longCapture.get());
+    ASSERT_NE(longCapture, nullptr);
+    LongCaptureController& controller = longCapture->controller();
+
+    app.runCommand("capture-scrolling");
+    ASSERT_TRUE(test::spinUntil([&] { return controller.selectionPanel() != nullptr; }));
+    EXPECT_TRUE(app.sessions().longCapture->active());
+    EXPECT_TRUE(app.workspace().advertisements().startupSuppressed);
+    app.capture(CaptureKind::region);
+    EXPECT_FALSE(app.captureFlow().captureID());
+    ASSERT_FALSE(fixture.toasts.shown.empty());
+    EXPECT_EQ(fixture.toasts.shown.back().text, "Finish or cancel the scrolling capture first.");
+
+    controller.selectionPanel()->findChild<CanvasView*>()->onSelection(Rect(10, 10, 100, 80));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return controller.finishButton() && controller.finishButton()->isEnabled(); }));
+    EXPECT_EQ(app.sessions().longCapture->presentationWindows(), QList<QWidget*>{controller.window()});
+    controller.complete();
+    ASSERT_TRUE(test::spinUntil([&] { return controller.outputCanvas() != nullptr; }));
+    EXPECT_TRUE(app.isTaskCanvasCurrent(*controller.outputCanvas()));
+    const int windows = QApplication::topLevelWidgets().size();
+    controller.showEditingHistory();
+    EXPECT_GT(QApplication::topLevelWidgets().size(), windows);
+
+    app.runCommand("capture-scrolling"); // one session at a time
+    controller.cancel();
+    EXPECT_FALSE(app.sessions().longCapture->active());
+    EXPECT_TRUE(app.sessions().longCapture->presentationWindows().isEmpty());
+}
+
+} // namespace
+} // namespace zavo
