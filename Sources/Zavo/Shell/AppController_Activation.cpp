@@ -1,3 +1,4 @@
+#include "AppBundleLocation.h"
 #include "Capture/CaptureFlow.h"
 #include "Document/ImageDocument.h"
 #include "Document/OpenDocument.h"
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
 namespace zavo {
 
@@ -32,11 +34,12 @@ constexpr const char* quickStartInformative =
     "recording "
     "permission. Save .zavo to keep objects editable; export PNG/JPEG to share.";
 
-// Where the installed program keeps its documents: beside the binary in a build, under share/ once
-// installed.
-QStringList documentFolders() {
-    const QString binary = QCoreApplication::applicationDirPath();
-    return {binary + QStringLiteral("/docs"), binary + QStringLiteral("/../share/zavo/docs")};
+// The documents are resources of the bundle the program runs from, built or installed alike.
+std::optional<QString> documentFolder() {
+    const std::optional<QString> bundle = platform::runningBundle();
+    if (!bundle)
+        return std::nullopt;
+    return *bundle + QStringLiteral("/Contents/Resources");
 }
 
 } // namespace
@@ -65,8 +68,8 @@ void AppController::about() {
 }
 
 void AppController::quickStart() {
-    for (const QString& folder : documentFolders()) {
-        const QString path = quickStartPath(folder, localizer_->languageCode());
+    if (const std::optional<QString> folder = documentFolder()) {
+        const QString path = quickStartPath(*folder, localizer_->languageCode());
         if (QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             return;
     }

@@ -3,7 +3,6 @@
 #include "Foundation/JsonReader.h"
 #include "Foundation/ScopedDescriptor.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -12,15 +11,41 @@
 
 namespace zavo {
 
-std::optional<AppBundleInfo> AppBundleInfo::read(const QString& bundleRoot) {
+namespace {
+
+std::string describe(AppBundleInfoRefusal::Kind kind) {
+    switch (kind) {
+    case AppBundleInfoRefusal::Kind::unreadable:
+        return "The application information file could not be read.";
+    case AppBundleInfoRefusal::Kind::notRegularFile:
+        return "The application information file is not a regular file.";
+    case AppBundleInfoRefusal::Kind::tooLarge:
+        return "The application information file is too large.";
+    case AppBundleInfoRefusal::Kind::notAnObject:
+        return "The application information file does not hold one JSON object.";
+    }
+    return {};
+}
+
+} // namespace
+
+AppBundleInfoRefusal::AppBundleInfoRefusal(Kind kind) : ZavoError(describe(kind)), kind_(kind) {}
+
+AppBundleInfo AppBundleInfo::load(const QString& bundleRoot) {
+    using Kind = AppBundleInfoRefusal::Kind;
     const QByteArray path = QFile::encodeName(bundleRoot) + '/' + relativePath;
-    // Never blocks on a pipe or device planted under the name, and reads no further than the bound.
+    // Never blocks on a pipe or device planted under the name, and never reads through a link.
     ScopedDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (!file.valid())
-        return std::nullopt;
+        throw AppBundleInfoRefusal(errno == ELOOP ? Kind::notRegularFile : Kind::unreadable);
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maximumBytes)
-        return std::nullopt;
+    if (::fstat(file.get(), &status) != 0)
+        throw AppBundleInfoRefusal(Kind::unreadable);
+    if (!S_ISREG(status.st_mode))
+        throw AppBundleInfoRefusal(Kind::notRegularFile);
+    if (status.st_size > maximumBytes)
+        throw AppBundleInfoRefusal(Kind::tooLarge);
+    // One byte more than the bound, so that a file grown since the check is still refused.
     QByteArray bytes(maximumBytes + 1, Qt::Uninitialized);
     qsizetype length = 0;
     while (length < bytes.size()) {
@@ -31,19 +56,33 @@ std::optional<AppBundleInfo> AppBundleInfo::read(const QString& bundleRoot) {
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            return std::nullopt;
+            throw AppBundleInfoRefusal(Kind::unreadable);
         }
         length += count;
     }
     if (length > maximumBytes)
+        throw AppBundleInfoRefusal(Kind::tooLarge);
+    return fromBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(length)));
+}
+
+std::optional<AppBundleInfo> AppBundleInfo::read(const QString& bundleRoot) noexcept {
+    try {
+        return load(bundleRoot);
+    } catch (...) {
         return std::nullopt;
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(length));
-    if (!json::nestingWithinLimit(text))
-        return std::nullopt;
-    Json values = Json::parse(text.begin(), text.end(), nullptr, false);
+    }
+}
+
+AppBundleInfo AppBundleInfo::fromBytes(std::string_view bytes) {
+    using Kind = AppBundleInfoRefusal::Kind;
+    if (bytes.size() > static_cast<std::size_t>(maximumBytes))
+        throw AppBundleInfoRefusal(Kind::tooLarge);
+    if (!json::nestingWithinLimit(bytes))
+        throw AppBundleInfoRefusal(Kind::notAnObject);
+    Json values = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (values.is_discarded() || !values.is_object())
-        return std::nullopt;
-    return AppBundleInfo(std::move(values));
+        throw AppBundleInfoRefusal(Kind::notAnObject);
+    return AppBundleInfo(std::move(values), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 std::optional<std::string> AppBundleInfo::text(const char* key) const {
@@ -51,6 +90,13 @@ std::optional<std::string> AppBundleInfo::text(const char* key) const {
     if (found == values_.end() || !found->is_string())
         return std::nullopt;
     return found->get<std::string>();
+}
+
+std::optional<bool> AppBundleInfo::flag(const char* key) const {
+    const auto found = values_.find(key);
+    if (found == values_.end() || !found->is_boolean())
+        return std::nullopt;
+    return found->get<bool>();
 }
 
 } // namespace zavo
