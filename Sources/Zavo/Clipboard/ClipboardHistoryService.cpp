@@ -9,11 +9,15 @@
 #include "UserDefaults.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(clipboardLog, "zavo.clipboard", QtInfoMsg)
 
 namespace zavo {
 
@@ -499,6 +503,8 @@ void ClipboardHistoryService::capture(bool manual) {
             fail(QStringLiteral("This clipboard content is marked private or temporary and was not saved."));
         return;
     }
+    QElapsedTimer reading;
+    reading.start();
     const std::int64_t before = pasteboard_.changeCount();
     const QStringList formats = pasteboard_.formats();
     std::optional<QByteArray> image;
@@ -511,6 +517,13 @@ void ClipboardHistoryService::capture(bool manual) {
     }
     if (!image)
         text = pasteboard_.text();
+    // The benchmark of recording a large image reads this: the rest of the work is off this thread.
+    qCDebug(clipboardLog).noquote() << QStringLiteral(
+                                           "read %1 bytes from the clipboard in %2 ms on the main thread")
+                                           .arg(image  ? image->size()
+                                                : text ? text->size()
+                                                       : 0)
+                                           .arg(reading.nsecsElapsed() / 1e6, 0, 'f', 1);
     if (pasteboard_.changeCount() != before)
         return;
     const QUuid generation = generation_;
