@@ -1,11 +1,13 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/SystemCopyPasteboard.h"
+#include "Clipboard/ClipboardHistorySession.h"
 #include "Document/HideOnDeactivate.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitClock.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
+#include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
@@ -190,7 +192,38 @@ void AppCaptureHost::presentWorkspaceAfterCapture() {
 void AppController::setupCapture() {
     captureHost_ = std::make_unique<AppCaptureHost>(*this);
     copyPasteboard_ = std::make_unique<SystemCopyPasteboard>();
-    clipboardCopier_ = std::make_unique<ClipboardCopier>(*copyPasteboard_, *captureHost_);
+    // The history watches the same pasteboard the copies write, so its change count knows them.
+    auto clipboardHistory = std::make_unique<ClipboardHistorySession>([this](ImageWorkQueue& queue) {
+        ClipboardHistoryService::Environment environment;
+        environment.center = center_;
+        environment.defaultsSender = defaults_;
+        environment.translate = [localizer = localizer_](const QString& message) {
+            return localizer->string(message);
+        };
+        const QString folder = supportURL_ + QStringLiteral("/Clipboard");
+        return std::make_unique<ClipboardHistoryService>(std::filesystem::path(folder.toStdString()),
+                                                         copyPasteboard_->system(), *defaults_, queue,
+                                                         ClipboardHistoryService::AccessProbe(), environment);
+    });
+    ClipboardHistorySession* history = clipboardHistory.get();
+    sessions_->clipboardHistory = std::move(clipboardHistory);
+    auto saveAppCopy = [this, history](const QByteArray& png,
+                                       std::function<void(ClipboardCopier::HistoryOutcome)> done) {
+        // Only while the session made here is still the application's (tests put their own in).
+        if (sessions_->clipboardHistory.get() != history)
+            return;
+        history->service().saveAppCopy(png, [done](ClipboardHistoryService::AppCopyResult result) {
+            switch (result) {
+            case ClipboardHistoryService::AppCopyResult::saved:
+                return done(ClipboardCopier::HistoryOutcome::saved);
+            case ClipboardHistoryService::AppCopyResult::paused:
+                return done(ClipboardCopier::HistoryOutcome::paused);
+            case ClipboardHistoryService::AppCopyResult::failed:
+                return done(ClipboardCopier::HistoryOutcome::failed);
+            }
+        });
+    };
+    clipboardCopier_ = std::make_unique<ClipboardCopier>(*copyPasteboard_, *captureHost_, saveAppCopy);
     clipboardCopier_->beginOperation = [owner = QPointer<AppController>(this)] {
         return owner ? owner->operations().beginOperation(QStringLiteral("Copying image…"), QString())
                      : std::shared_ptr<OperationProgress>();

@@ -7,12 +7,6 @@ namespace {
 // A desktop session that was never started: it refuses nothing and has nothing to show or save.
 class IdleDesktop : public DesktopControl {};
 
-class IdleClipboardHistory : public ClipboardHistoryControl {
-public:
-    bool isBusy() const override { return false; }
-    void stop() override {}
-};
-
 class IdleTextRecognition : public TextRecognitionControl {
 public:
     void cancel() override {}
@@ -42,7 +36,6 @@ public:
 AppSessions AppSessions::idle() {
     AppSessions sessions;
     sessions.desktop = std::make_unique<IdleDesktop>();
-    sessions.clipboardHistory = std::make_unique<IdleClipboardHistory>();
     sessions.ocr = std::make_unique<IdleTextRecognition>();
     sessions.longCapture = std::make_unique<IdleLongCapture>();
     sessions.advertisements = std::make_unique<IdleBanners>();

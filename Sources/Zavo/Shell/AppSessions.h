@@ -15,7 +15,8 @@ class CanvasView;
 // The long-lived sessions the application object drives but does not implement itself: the desktop
 // annotation session, the clipboard history service, text recognition, the long screenshot, the user's
 // banners and the reading reminder. Each is reached through the small interface below, shaped after what
-// the shell asks of it. A session that this build does not have is an idle stand-in: nothing running,
+// the shell asks of it (the clipboard history is built: Clipboard/ClipboardHistorySession.h). A session
+// that this build does not have is an idle stand-in: nothing running,
 // nothing to save, nothing to end, so the quit review and the menus can already ask it.
 
 // What the application asks of the desktop annotation session. Every answer defaults to a session that
@@ -114,7 +115,8 @@ struct AppSessions {
     std::unique_ptr<BannerControl> advertisements;
     std::unique_ptr<ReadingReminderControl> readingReminder;
 
-    // Every session idle.
+    // Every session idle, except the clipboard history, which the application object makes itself
+    // over its own pasteboard.
     static AppSessions idle();
 };
 

@@ -165,5 +165,29 @@ TEST(SystemPasteboard, ABadImageNeverEmptiesTheClipboard) {
     EXPECT_GT(pasteboard.changeCount(), before);
 }
 
+TEST(SystemPasteboard, ReadsAndWritesTheClipboardSelectionOnly) {
+    test::ensureApplication();
+    platform::SystemPasteboard pasteboard;
+    auto* offered = new QMimeData;
+    offered->setText(QStringLiteral("offered"));
+    offered->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
+    QGuiApplication::clipboard()->setMimeData(offered, QClipboard::Clipboard);
+    EXPECT_TRUE(pasteboard.formats().contains(QStringLiteral("x-kde-passwordManagerHint")));
+    EXPECT_EQ(pasteboard.data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+    EXPECT_EQ(pasteboard.data(QStringLiteral("image/png")), std::nullopt);
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("offered"));
+
+    const auto before = pasteboard.changeCount();
+    EXPECT_TRUE(pasteboard.writeText(QStringLiteral("written")));
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("written"));
+    EXPECT_FALSE(pasteboard.formats().contains(QStringLiteral("x-kde-passwordManagerHint")))
+        << "the new contents replace the old ones whole";
+    EXPECT_EQ(pasteboard.changeCount(), before + 1);
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("selected"), QClipboard::Selection);
+        EXPECT_EQ(pasteboard.changeCount(), before + 1) << "PRIMARY never counts";
+    }
+}
+
 } // namespace
 } // namespace zavo

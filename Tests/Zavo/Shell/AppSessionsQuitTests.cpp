@@ -1,10 +1,12 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureResult.h"
+#include "Clipboard/ClipboardHistorySession.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Shell/CaptureResults.h"
 #include "ShellTestSupport.h"
 
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -337,6 +339,36 @@ TEST(AppSessionsQuit, AnOpenCompositionRefusesTheQuitAndNothingIsCommitted) {
         EXPECT_TRUE(first->canvas().finishText());
         EXPECT_TRUE(second->canvas().finishText());
     }
+}
+
+} // namespace
+} // namespace zavo
+
+namespace zavo {
+namespace {
+
+TEST(AppSessionsQuit, TheClipboardHistoryStartsAtLaunchHoldsQuitWhileBusyAndStopsAtQuit) {
+    test::ShellFixture shell;
+    shell.keepsClipboardHistory = true;
+    int terminations = 0;
+    shell.services.terminate = [&] {
+        ++terminations;
+    };
+    AppController& app = shell.app();
+    auto* session = dynamic_cast<ClipboardHistorySession*>(app.sessions().clipboardHistory.get());
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    ClipboardHistoryService& service = session->service();
+    EXPECT_TRUE(service.isStarted());
+    ASSERT_TRUE(service.isBusy()) << "the first load runs";
+    app.requestQuit();
+    EXPECT_EQ(terminations, 0);
+    ASSERT_TRUE(test::spinUntil([&] { return !service.isBusy(); }));
+    EXPECT_TRUE(service.isLoaded());
+    EXPECT_TRUE(QFileInfo(shell.folder.filePath("share/zavo.orvik.app/Clipboard")).isDir());
+    app.requestQuit();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_FALSE(service.isStarted());
 }
 
 } // namespace

@@ -82,10 +82,21 @@ struct ShellFixture {
     }
 
     AppController& app() {
-        if (!controller)
+        if (!controller) {
             controller = std::make_unique<AppController>(services);
+            // These tests quit right after launching, where the clipboard history's first load would
+            // hold the quit review; its own tests and those that set `keepsClipboardHistory` cover it.
+            if (!keepsClipboardHistory)
+                controller->sessions().clipboardHistory = std::make_unique<IdleClipboardHistory>();
+        }
         return *controller;
     }
+
+    struct IdleClipboardHistory : ClipboardHistoryControl {
+        bool isBusy() const override { return false; }
+        void stop() override {}
+    };
+    bool keepsClipboardHistory = false;
 
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
