@@ -3,6 +3,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/CommandStack.h"
+#include "Kit/ProductPalette.h"
 #include "Localization/Localizer.h"
 
 #include <QCheckBox>
@@ -27,23 +28,17 @@ constexpr const char* updateInstructionsKey =
     "or the included installer. Save unfinished work before quitting the old app. Settings and history are "
     "kept; installation starts only when you choose it.";
 
-QLabel* updateLabel(const char* identifier, bool wraps, int pointSize = 0,
-                    QFont::Weight weight = QFont::Normal, bool secondary = false) {
+QLabel* updateLabel(const char* identifier, bool wraps, int pixelSize = 13,
+                    QFont::Weight weight = QFont::Normal) {
     auto* label = new QLabel;
     if (identifier)
         label->setObjectName(QString::fromLatin1(identifier));
     label->setWordWrap(wraps);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont font = label->font();
-    if (pointSize > 0)
-        font.setPointSize(pointSize);
+    font.setPixelSize(pixelSize);
     font.setWeight(weight);
     label->setFont(font);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-        label->setPalette(palette);
-    }
     return label;
 }
 
@@ -120,11 +115,11 @@ AppUpdateWindow::AppUpdateWindow(AppUpdateController& controller)
 
     heading_ = updateLabel(nullptr, false, 23, QFont::Bold);
     status_ = updateLabel("update-status", true, 17, QFont::DemiBold);
-    detail_ = updateLabel("update-detail", true, 0, QFont::Normal, true);
+    detail_ = updateLabel("update-detail", true);
     current_ = updateLabel("update-current", true);
     remote_ = updateLabel("update-release", true);
-    instructions_ = updateLabel("update-instructions", true, 12, QFont::Normal, true);
-    storeNote_ = updateLabel(nullptr, true, 12, QFont::Normal, true);
+    instructions_ = updateLabel("update-instructions", true, 12);
+    storeNote_ = updateLabel(nullptr, true, 12);
 
     preview_ = new QCheckBox;
     preview_->setObjectName(QStringLiteral("update-preview"));
@@ -191,7 +186,7 @@ AppUpdateWindow::AppUpdateWindow(AppUpdateController& controller)
     notes_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     notes_->setFixedHeight(156);
     QFont notesFont = notes_->font();
-    notesFont.setPointSize(13);
+    notesFont.setPixelSize(13);
     notes_->setFont(notesFont);
     notes_->document()->setDocumentMargin(10);
     notes_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -254,10 +249,15 @@ void AppUpdateWindow::refresh() {
     preview_->setText(localized(QString::fromLatin1(updatePreviewKey)));
 
     status_->setText(localized(shown.status));
-    QPalette palette = status_->palette();
-    palette.setColor(QPalette::WindowText,
-                     shown.failed ? QColor(255, 59, 48) : this->palette().color(QPalette::WindowText));
-    status_->setPalette(palette);
+    const ProductColors colors = ProductPalette::colors(this);
+    const auto tint = [](QLabel* label, const QColor& colour) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    };
+    tint(status_, shown.failed ? QColor(255, 59, 48) : colors.label);
+    for (QLabel* secondary : {detail_, instructions_, storeNote_})
+        tint(secondary, colors.secondaryLabel);
     detail_->setText(shown.detail ? localized(*shown.detail) : controller_.verifiedURL().value_or(QString()));
 
     const QString separator = QStringLiteral(" · ");
