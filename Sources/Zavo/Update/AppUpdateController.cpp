@@ -228,6 +228,8 @@ void AppUpdateController::finishCheck(const std::shared_ptr<CheckRun>& run) {
         setState({stateFor(installed_->decision(*release_, run->includePreview)), {}});
         return;
     }
+    if (!error)
+        error = std::make_exception_ptr(AppUpdateError::invalidRelease());
     if (isCancellation(error)) {
         setState({Kind::cancelled, {}});
         return;
