@@ -80,6 +80,7 @@ struct CanvasHistoryPersistence;
 struct CaptureResult;
 class OutputPreferences;
 class CaptureResultEditingView;
+class AppUpdateController;
 
 // The one object through which every window, menu and service reaches shared state. Created by the
 // entry, it lives for the whole run. Its state lives in the coordinators it owns (documents, tasks,
@@ -360,6 +361,10 @@ public:
     void registerDesktopPauseMenuItem(QAction* item);
     void toggleDesktopPause();
 
+    // ---- Update window (AppController_Updates.cpp): made on first request, kept for the run.
+    void showAppUpdates();
+    AppUpdateController* appUpdates() const;
+
 signals:
     void launchFinished();
     // A full-screen capture or a confirmed region, ready for the result panel.
@@ -474,6 +479,8 @@ private:
     std::unique_ptr<AppSession> captureSession_;
     QList<QPointer<QAction>> desktopPauseMenuItems_;
     bool observesDesktopPauseMenus_ = false;
+    struct UpdateClient;
+    std::shared_ptr<UpdateClient> updates_;
 };
 
 } // namespace zavo

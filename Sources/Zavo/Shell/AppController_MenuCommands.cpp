@@ -43,7 +43,10 @@ void AppController::installMenuCommands() {
                 self->toast(unavailableCommandMessage(self->localizer().string(key)));
         });
     };
-    unavailable("check-updates", "Check updates…");
+    set("check-updates", [self] {
+        if (self)
+            self->showAppUpdates();
+    });
     unavailable("settings", "Settings…");
     set("capture-scrolling", [self] {
         if (self)

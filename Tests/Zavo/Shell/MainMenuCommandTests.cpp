@@ -11,6 +11,8 @@
 #include "Shell/CaptureMenu.h"
 #include "Shell/MainMenu.h"
 #include "ShellTestSupport.h"
+#include "Update/AppUpdateController.h"
+#include "Update/AppUpdateWindow.h"
 #include "Workspace/StatusItem.h"
 #include "Workspace/WorkspaceController.h"
 
@@ -158,7 +160,6 @@ TEST(MainMenuCommands, UnavailableCommandsSayWhichOneIsMissing) {
         const char* id;
         QString english;
     } cases[] = {
-        {"check-updates", "Check updates is not available yet"},
         {"settings", "Settings is not available yet"},
         {"clipboard-history", "Clipboard history is not available yet"},
         {"desktop-annotation", "Desktop annotation is not available yet"},
@@ -178,6 +179,29 @@ TEST(MainMenuCommands, UnavailableCommandsSayWhichOneIsMissing) {
     EXPECT_EQ(fixture.toasts.shown[0].text,
               unavailableCommandMessage(fixture.localizer.string(QStringLiteral("Settings…"))));
     EXPECT_FALSE(fixture.toasts.shown[0].text.contains(QChar(0x2026)));
+}
+
+TEST(MainMenuCommands, CheckUpdatesOpensTheOneUpdateWindow) {
+    ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(app.appUpdates(), nullptr);
+    app.runCommand("check-updates");
+    AppUpdateController* updates = app.appUpdates();
+    ASSERT_NE(updates, nullptr);
+    EXPECT_TRUE(updates->window().isVisible());
+    EXPECT_EQ(updates->window().windowTitle(), QStringLiteral("App updates"));
+    // A build without a release service contacts nothing and says it could not connect.
+    if (updates->endpoint().isEmpty()) {
+        ASSERT_TRUE(test::spinUntil([&] { return !updates->state().isBusy(); }));
+        EXPECT_EQ(updates->state().kind, AppUpdateController::Kind::failed);
+    }
+    // Closing only hides the window; the next choice shows the same one.
+    updates->window().close();
+    EXPECT_FALSE(updates->window().isVisible());
+    app.runCommand("check-updates");
+    EXPECT_EQ(app.appUpdates(), updates);
+    EXPECT_TRUE(updates->window().isVisible());
 }
 
 // An application with one open image document that holds a rectangle A (selected) and number marks 5
