@@ -1,18 +1,26 @@
 #include "Update/RunningBundle.h"
 
+#include "AppBundleLocation.h"
+
 namespace zavo {
 
 namespace {
 
-class BuildTreeBundle final : public RunningBundle {
+// The bundle holding the running executable, found once: the program does not move while it runs, and a
+// copy moved aside by an update keeps describing itself.
+class ExecutableBundle final : public RunningBundle {
 public:
-    std::optional<QString> root() const override { return std::nullopt; }
+    ExecutableBundle() : root_(platform::runningBundle()) {}
+    std::optional<QString> root() const override { return root_; }
+
+private:
+    std::optional<QString> root_;
 };
 
 } // namespace
 
 const RunningBundle& RunningBundle::current() {
-    static const BuildTreeBundle bundle;
+    static const ExecutableBundle bundle;
     return bundle;
 }
 

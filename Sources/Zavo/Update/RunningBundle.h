@@ -5,8 +5,8 @@
 
 namespace zavo {
 
-// Where the running copy's bundle folder lies. A program run from a build tree has no bundle: its
-// contents cannot be fingerprinted and its version is unknown to the update check.
+// Where the running copy's bundle folder lies. A program run outside a `Zavo.app` folder has no bundle:
+// its contents cannot be fingerprinted and its version is unknown to the update check.
 class RunningBundle {
 public:
     virtual ~RunningBundle() = default;
