@@ -7,6 +7,7 @@
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppAuthorization.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 #include "Shell/AppSessions.h"
@@ -47,7 +48,7 @@ void AppCaptureHost::hideWorkspace() {
 }
 
 void AppCaptureHost::showAuthorizationGuide() {
-    app_.showAuthorizationGuide();
+    app_.authorization().showAuthorizationGuide();
 }
 
 void AppCaptureHost::presentCompletedCapture(const CaptureResult& result) {

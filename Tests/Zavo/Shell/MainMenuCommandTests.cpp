@@ -206,7 +206,7 @@ struct DocumentFixture {
         };
     }
     ~DocumentFixture() {
-        for (ImageDocument* open : QList<ImageDocument*>(app().imageDocuments()))
+        for (ImageDocument* open : QList<ImageDocument*>(app().documentRegistry().imageDocuments()))
             delete open;
     }
     void ensure() { EXPECT_TRUE(app().applicationDidFinishLaunching()); }
@@ -551,7 +551,7 @@ TEST(MainMenuCommands, TheCurrentCanvasIsTheKeyTasksOrTheTaskAKeyAuxiliaryWindow
     app.currentCanvasProvider = nullptr;
     EXPECT_EQ(app.currentCanvas(), nullptr);
     EXPECT_EQ(app.commandDocument(), nullptr);
-    for (ImageDocument* open : QList<ImageDocument*>(app.imageDocuments()))
+    for (ImageDocument* open : QList<ImageDocument*>(app.documentRegistry().imageDocuments()))
         delete open;
 }
 
