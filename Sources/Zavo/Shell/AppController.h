@@ -1,6 +1,5 @@
 #pragma once
 
-#include "AutostartLoginItem.h"
 #include "Capture/CaptureRecords.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/DraftDocument.h"
@@ -12,7 +11,6 @@
 #include "Shell/AppSessions.h"
 #include "Shell/DocumentPresentationContext.h"
 #include "Shell/MainMenu.h"
-#include "Shell/QuitReview.h"
 #include "Shell/TaskRegistry.h"
 
 #include <QImage>
@@ -28,13 +26,8 @@
 #include <vector>
 
 class QAction;
-class QScreen;
 
 namespace zavo {
-
-namespace platform {
-class ScreenCaptureBackend;
-}
 
 class AppCaptureHost;
 class AppDocumentHost;
@@ -58,34 +51,18 @@ class CaptureFlow;
 class CaptureService;
 class ClipboardCopier;
 class SystemCopyPasteboard;
-class AuthorizationGuide;
 class CanvasView;
 struct TaskCommandHooks;
 class ImageDocument;
 class FileExportQueue;
 class KitClock;
-class OperationCancellation;
-struct OutputDestination;
-class PrivateStorageQueue;
-class ScheduledTask;
-class DesktopPinningSession;
-struct DesktopInsertionTarget;
-class StylePresetsWindow;
 class Localizer;
-class LoginItemAuthorizationMonitor;
 class NotificationCenter;
-class OperationProgress;
 class OperationRegistry;
 class UserDefaults;
 class WorkspaceController;
 class WorkspaceWindow;
-class ImageInspectorController;
-class CaptureSaver;
-struct CaptureSaveRequest;
 struct CanvasHistoryPersistence;
-struct CaptureResult;
-class OutputPreferences;
-class CaptureResultEditingView;
 
 // The one object through which every window, menu and service reaches shared state. Created by the
 // entry, it lives for the whole run. Its state lives in the coordinators it owns (documents, tasks,
