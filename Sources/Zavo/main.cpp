@@ -1,5 +1,8 @@
+#include "Shell/AppActivation.h"
 #include "Shell/AppController.h"
 #include "Shell/AppInfo.h"
+#include "Shell/AppQuit.h"
+#include "Shell/FileOpening.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "TextRecognition/TextRecognizer.h"
@@ -55,21 +58,21 @@ int main(int argc, char* argv[]) {
     zavo::AppController controller(services);
     QObject::connect(&instance, &zavo::platform::SingleInstance::filesReceived, &controller,
                      [&controller](const QStringList& handed) {
-                         controller.openFiles(handed);
+                         controller.files().openFiles(handed);
                          // Starting the program again brings its front window forward.
                          if (controller.hasFinishedLaunching())
-                             controller.applicationShouldHandleReopen();
+                             controller.activation().applicationShouldHandleReopen();
                      });
-    controller.openFiles(files);
+    controller.files().openFiles(files);
     // A termination signal or the session manager's quit request is reviewed like quitting from the
     // menu: a dirty document is asked about, not lost.
     zavo::platform::TerminationSignals termination;
     QObject::connect(
         &termination, &zavo::platform::TerminationSignals::terminationRequested, &controller,
-        [&controller](int) { controller.requestQuit(); }, Qt::QueuedConnection);
+        [&controller](int) { controller.quit().requestQuit(); }, Qt::QueuedConnection);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &controller,
                      [&controller](QSessionManager& manager) {
-                         if (manager.allowsInteraction() && !controller.applicationShouldTerminate())
+                         if (manager.allowsInteraction() && !controller.quit().applicationShouldTerminate())
                              manager.cancel();
                          manager.release();
                      });

@@ -11,23 +11,34 @@
 #include "Kit/ActionButton.h"
 #include "Kit/KitClock.h"
 #include "Kit/OperationProgress.h"
+#include "Kit/ProductNativeModalPresentation.h"
 #include "Library/CaptureLibraryController.h"
 #include "NotificationCenter.h"
 #include "Output/FileExportQueue.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "SharedLocalizer.h"
+#include "Shell/AppActivation.h"
+#include "Shell/AppAuthorization.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppDocumentHost.h"
 #include "Shell/AppLibraryHost.h"
 #include "Shell/AppPrivateStores.h"
+#include "Shell/AppQuit.h"
 #include "Shell/AuthorizationGuide.h"
+#include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureResults.h"
+#include "Shell/CaptureSaves.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
+#include "Shell/FileOpening.h"
+#include "Shell/HelpCommands.h"
 #include "Shell/SavedImageNotices.h"
 #include "Shell/StylePresetManagers.h"
+#include "Shell/TaskAuxiliaries.h"
+#include "Shell/TaskHistories.h"
 #include "Shell/TaskInspectors.h"
 #include "UserDefaults.h"
+#include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceController.h"
 
 #include <QDebug>
@@ -36,7 +47,18 @@
 
 namespace zavo {
 
-AppController::AppController() : AppController(AppServices{}) {}
+namespace {
+
+// The progress panels wait while a native dialog is up.
+class NativeModalState : public ModalPresentationState {
+public:
+    bool isModalRunning() const override { return ProductNativeModalPresentation::depth() > 0; }
+    void deferUntilFinished(std::function<void()> action) override {
+        ProductNativeModalPresentation::deferUntilFinished(std::move(action));
+    }
+};
+
+} // namespace
 
 AppController::AppController(AppServices services)
     : services_(std::move(services)), documentHost_(std::make_unique<AppDocumentHost>(*this)),
@@ -49,15 +71,20 @@ AppController::AppController(AppServices services)
       hotkeys_(std::make_unique<HotKeyManager>(*defaults_)),
       captureService_(services_.captureBackend ? std::make_unique<CaptureService>(services_.captureBackend)
                                                : std::make_unique<CaptureService>()),
-      clipboardID_(QUuid::createUuid()), openingID_(QUuid::createUuid()),
-      outputQueue_(std::make_unique<FileExportQueue>()),
-      loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>(
-          services_.loginItemStatus, services_.registerLoginItem, center_)),
+      clipboardID_(QUuid::createUuid()), outputQueue_(std::make_unique<FileExportQueue>()),
       menuPrivacySession_(defaults_->boolForKey(preferenceKeys::privacySession)) {
     // The root is only named here; the launch sequence checks it and its users create what they need.
     dataLocation_ = services_.dataLocation.value_or(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
+    quit_ = std::make_unique<AppQuit>(*this, services_.terminate);
+    activation_ = std::make_unique<AppActivation>(*this);
+    authorization_ = std::make_unique<AppAuthorization>(*this, services_);
+    libraries_ = std::make_unique<CaptureLibraries>(*this);
+    histories_ = std::make_unique<TaskHistories>(*this);
+    help_ = std::make_unique<HelpCommands>(*this, services_);
+    auxiliaries_ = std::make_unique<TaskAuxiliaries>(*this, services_.showsWindows);
+    captureSaves_ = std::make_unique<CaptureSaves>(*this);
     toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
     clock_ = services_.clock ? services_.clock : &KitClock::system();
     drafts_ = std::make_unique<DraftsAndHistory>(DraftsAndHistory::Services{
@@ -65,8 +92,9 @@ AppController::AppController(AppServices services)
         [this](const std::exception_ptr& failure) { error(failure); },
         [this](const std::exception_ptr& failure) { return localizedError(failure); },
         [this] {
-            return quitting_;
+            return quit_->quitting();
         }});
+    files_ = std::make_unique<FileOpening>(*this, services_);
     connectDocumentRegistry();
     makeWorkspace();
     setupCapture();
@@ -75,7 +103,7 @@ AppController::AppController(AppServices services)
     results_ = std::make_unique<CaptureResults>(*this, *captureHost_);
     registerTasks();
     registerSessions();
-    installHistoryCommands();
+    histories_->installCommands();
     inspectors_ = std::make_unique<TaskInspectors>(*this);
     stylePresets_ = std::make_unique<StylePresetManagers>(*this);
     inspectors_->installCommands();
@@ -100,8 +128,23 @@ AppController::~AppController() {
     drafts_.reset();
     AppPrivateStores::release(*defaults_);
     workspace_.reset();
-    delete screenshotLibrary_.data();
-    delete draftLibrary_.data();
+    libraries_.reset();
+}
+
+OperationRegistry& AppController::operations() {
+    if (!operations_) {
+        static NativeModalState modal;
+        operations_ = std::make_unique<OperationRegistry>(KitClock::system(), modal);
+    }
+    return *operations_;
+}
+
+ImageDocument* AppController::documentOf(const CanvasView& canvas) const {
+    return histories_->documentOf(canvas);
+}
+
+TaskCommandHooks AppController::taskCommandHooks() {
+    return histories_->taskCommandHooks();
 }
 
 } // namespace zavo

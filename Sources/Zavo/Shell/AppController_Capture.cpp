@@ -9,6 +9,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppAuthorization.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 #include "Shell/AppLongCapture.h"
@@ -50,7 +51,7 @@ void AppCaptureHost::hideWorkspace() {
 }
 
 void AppCaptureHost::showAuthorizationGuide() {
-    app_.showAuthorizationGuide();
+    app_.authorization().showAuthorizationGuide();
 }
 
 void AppCaptureHost::presentCompletedCapture(const CaptureResult& result) {

@@ -18,7 +18,7 @@ ImageDocument* AppController::openCaptureDocument(const QImage& image, const Sce
                                                   const std::optional<CanvasHistoryPersistence>& history,
                                                   Tool tool, const QString& name) {
     // Text still being typed in the active document is finished first; if it cannot be, nothing opens.
-    if (ImageDocument* active = activeDocument(); active && !active->canvas().finishText())
+    if (ImageDocument* active = documentRegistry_->active(); active && !active->canvas().finishText())
         return nullptr;
     LoadedDocument loaded;
     loaded.image = image;

@@ -5,6 +5,7 @@
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 #include "Shell/CaptureResults.h"
+#include "Shell/CaptureSaves.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/TaskInspectors.h"
@@ -36,7 +37,7 @@ ClipboardCopier& AppCaptureHost::clipboardCopier() {
     return app_.clipboardCopier();
 }
 OutputPreferences& AppCaptureHost::captureOutput() {
-    return app_.captureOutput();
+    return app_.captureSaves().captureOutput();
 }
 QWidget* AppCaptureHost::resultPanel() const {
     return app_.results().resultPanel();

@@ -2,10 +2,8 @@
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/TextEditingSession.h"
-#include "Foundation/CoreError.h"
 #include "Foundation/ProgramNames.h"
 #include "NotificationCenter.h"
-#include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
 #include "Shell/AppDocumentHost.h"
 #include "Shell/DraftsAndHistory.h"
@@ -13,15 +11,10 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QUrl>
-
-Q_LOGGING_CATEGORY(documentsLog, "zavo.documents")
 
 namespace zavo {
 
 namespace {
-// The largest decoded image a document opens, in bytes.
-constexpr std::int64_t decodedImageLimit = 536'870'912;
 // Told when a document opened behind the user's current window.
 constexpr const char* backgroundMessage =
     "The image or project opened in the background. Find it in the Window menu.";
@@ -44,20 +37,6 @@ bool AppController::keyDocumentAllowsSwitch() {
         return true;
     }
     return true;
-}
-
-ImageDocument* AppController::openImageFile(const QString& path) {
-    QImage image;
-    try {
-        image = SceneRenderer::loadImage(QUrl::fromLocalFile(path), decodedImageLimit);
-        if (image.isNull())
-            throw CoreError::invalidImage();
-    } catch (...) {
-        qCWarning(documentsLog) << "cannot open" << path;
-        error(std::current_exception());
-        return nullptr;
-    }
-    return openImageDocument(image, path);
 }
 
 ImageDocument* AppController::openImageDocument(const QImage& image, const QString& sourcePath) {

@@ -9,8 +9,12 @@
 #include "NotificationCenter.h"
 #include "Properties/LiveAspectRatioEditor.h"
 #include "Region/CaptureInterfacePreparation.h"
+#include "Shell/AppActivation.h"
+#include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
 #include "Shell/DataRoot.h"
+#include "Shell/FileOpening.h"
+#include "Shell/HelpCommands.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
@@ -68,14 +72,14 @@ bool AppController::applicationDidFinishLaunching() {
     setupMenu();
     workspace_->applyProductPreferences();
     showHome();
-    loginItemMonitor_->start([self = QPointer<AppController>(this)] {
+    authorization_->loginItemMonitor().start([self = QPointer<AppController>(this)] {
         if (self)
-            self->checkLoginItemAuthorization(false);
+            self->authorization().checkLoginItemAuthorization(false);
     });
-    QTimer::singleShot(0, this, [this] { checkLoginItemAuthorization(true); });
+    QTimer::singleShot(0, this, [this] { authorization_->checkLoginItemAuthorization(true); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            applicationDidBecomeActive();
+            activation_->applicationDidBecomeActive();
     });
     if (!hotkeys_->startupFailures.empty()) {
         for (const auto& [action, error] : hotkeys_->startupFailures)
@@ -87,10 +91,8 @@ bool AppController::applicationDidFinishLaunching() {
     observe(UserDefaults::didChangeNotification, [this](const QVariantMap&) { userDefaultsChanged(); });
     observe(KitKeys::productPreferencesDidChange,
             [this](const QVariantMap&) { workspace_->applyProductPreferences(); });
-    if (!pendingLaunchURLs_.isEmpty()) {
-        const QStringList urls = std::exchange(pendingLaunchURLs_, {});
-        loadURLs(urls, false, true);
-    }
+    if (const QStringList urls = files_->takePendingLaunchURLs(); !urls.isEmpty())
+        files_->loadURLs(urls, false, true);
     QTimer::singleShot(0, this, [this] { captureService_->prepareTargets(); });
     QTimer::singleShot(0, this, [this] { captureFlow_->prepareOverlayWindows(); });
     CropControlsView::customRatioEditor = [](const QString& title, std::optional<double> ratio,
@@ -102,7 +104,7 @@ bool AppController::applicationDidFinishLaunching() {
         CaptureInterfacePreparation::prepareNext(0);
     }
     if (services_.arguments.contains(QLatin1String(smokeArgument)))
-        openPractice();
+        help_->openPractice();
     sessionRegistry_.launch();
     emit launchFinished();
     return true;

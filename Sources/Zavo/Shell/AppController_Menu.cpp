@@ -8,9 +8,15 @@
 #include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "ScreenCaptureBackend.h"
+#include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
+#include "Shell/AppQuit.h"
+#include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureResults.h"
+#include "Shell/FileOpening.h"
+#include "Shell/HelpCommands.h"
 #include "Shell/RecentFiles.h"
+#include "Shell/TaskHistories.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -21,6 +27,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QWidget>
+#include <functional>
 
 Q_LOGGING_CATEGORY(menuLog, "zavo.menu")
 
@@ -67,10 +74,11 @@ void AppController::runCommand(const QString& id) {
 MenuDescription AppController::mainMenuDescription() {
     QPointer<AppController> self(this);
     // Every callback holds the application object weakly; a menu outliving it does nothing.
-    const auto call = [self](void (AppController::*method)()) {
+    // `method` is a member function or a callable taking the application object.
+    const auto call = [self](auto method) {
         return [self, method] {
             if (self)
-                (self.data()->*method)();
+                std::invoke(method, *self.data());
         };
     };
     const auto handled = [self](const QString& id) {
@@ -92,7 +100,7 @@ MenuDescription AppController::mainMenuDescription() {
                     // The privacy session may have begun since the build.
                     if (!self || self->defaults().boolForKey(preferenceKeys::privacySession))
                         return;
-                    self->openFiles({path});
+                    self->files().openFiles({path});
                 });
             entry.translated = false;
             recent.push_back(std::move(entry));
@@ -144,21 +152,24 @@ MenuDescription AppController::mainMenuDescription() {
             QStringLiteral("application"), QStringLiteral("Zavo"),
             {
                 MenuEntry::command(QStringLiteral("about"), QStringLiteral("About Zavo"),
-                                   call(&AppController::about)),
+                                   call([](AppController& app) { app.help().about(); })),
                 item(QStringLiteral("check-updates"), QStringLiteral("Check updates…")),
                 item(QStringLiteral("settings"), QStringLiteral("Settings…"), QStringLiteral(",")),
                 MenuEntry::separator(),
                 item(QStringLiteral("hide"), QStringLiteral("Hide Zavo"), QStringLiteral("H")),
                 MenuEntry::command(QStringLiteral("quit"), QStringLiteral("Quit app"),
-                                   call(&AppController::requestQuit), QStringLiteral("Q")),
+                                   call([](AppController& app) { app.quit().requestQuit(); }),
+                                   QStringLiteral("Q")),
             }),
         MenuEntry::submenu(
             QStringLiteral("file"), QStringLiteral("File"),
             {
                 MenuEntry::command(QStringLiteral("open"), QStringLiteral("Open image or project…"),
-                                   call(&AppController::openPanel), QStringLiteral("O")),
+                                   call([](AppController& app) { app.files().openPanel(); }),
+                                   QStringLiteral("O")),
                 MenuEntry::command(QStringLiteral("paste-image"), QStringLiteral("Paste image"),
-                                   call(&AppController::pasteImage), QStringLiteral("V"), commandShift),
+                                   call([](AppController& app) { app.files().pasteImage(); }),
+                                   QStringLiteral("V"), commandShift),
                 MenuEntry::submenu(QStringLiteral("recent-files"), QStringLiteral("Recent files"),
                                    std::move(recent)),
                 MenuEntry::separator(),
@@ -221,9 +232,10 @@ MenuDescription AppController::mainMenuDescription() {
                 item(QStringLiteral("fit"), QStringLiteral("Fit")),
                 item(QStringLiteral("actual-size"), QStringLiteral("100%")),
                 MenuEntry::command(QStringLiteral("screenshot-history"),
-                                   QStringLiteral("Screenshot history…"), call(&AppController::showHistory)),
+                                   QStringLiteral("Screenshot history…"),
+                                   call([](AppController& app) { app.libraries().showHistory(); })),
                 MenuEntry::command(QStringLiteral("recover-drafts"), QStringLiteral("Recover drafts…"),
-                                   call(&AppController::recoverDrafts)),
+                                   call([](AppController& app) { app.libraries().recoverDrafts(); })),
                 desktopPauseMenuEntry(),
                 MenuEntry::command(QStringLiteral("background-tasks"), QStringLiteral("Background tasks…"),
                                    [self] {
@@ -236,11 +248,12 @@ MenuDescription AppController::mainMenuDescription() {
             QStringLiteral("help"), QStringLiteral("Help"),
             {
                 MenuEntry::command(QStringLiteral("practice"), QStringLiteral("Practice"),
-                                   call(&AppController::openPractice)),
+                                   call([](AppController& app) { app.help().openPractice(); })),
                 MenuEntry::command(QStringLiteral("quick-start"), QStringLiteral("Quick start"),
-                                   call(&AppController::quickStart)),
-                MenuEntry::command(QStringLiteral("permissions"), QStringLiteral("Permissions and setup"),
-                                   call(&AppController::showAuthorizationGuide)),
+                                   call([](AppController& app) { app.help().quickStart(); })),
+                MenuEntry::command(
+                    QStringLiteral("permissions"), QStringLiteral("Permissions and setup"),
+                    call([](AppController& app) { app.authorization().showAuthorizationGuide(); })),
             }),
     };
 }
@@ -291,7 +304,7 @@ QObject* AppController::currentCanvas() const {
 
     const auto live = [this](QObject* candidate) {
         const auto* canvas = qobject_cast<const CanvasView*>(candidate);
-        return canvas && isTaskCanvasCurrent(*canvas);
+        return canvas && histories_->isTaskCanvasCurrent(*canvas);
     };
     // Every task canvas in order: the documents', the region overlay's, the result panel's, the long
     // screenshot's output, the desktop session's displays.

@@ -16,7 +16,7 @@ PresentationState AppController::presentationState() const {
     QWidget* active = QApplication::activeWindow();
     if (active)
         state.mainWindowNumber = static_cast<quintptr>(active->winId());
-    state.homePresentationEpoch = homePresentationEpoch();
+    state.homePresentationEpoch = workspace_->homePresentationEpoch();
     state.appIsActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     state.ownPID = QCoreApplication::applicationPid();
     // X11 tells another program's process only through its windows; while this program is active it is

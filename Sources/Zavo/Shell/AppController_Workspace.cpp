@@ -10,7 +10,12 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "ScreenCaptureBackend.h"
 #include "Settings/LoginAtLogin.h"
+#include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
+#include "Shell/AppQuit.h"
+#include "Shell/CaptureLibraries.h"
+#include "Shell/FileOpening.h"
+#include "Shell/HelpCommands.h"
 #include "Shell/SavedImageNotices.h"
 #include "UserDefaults.h"
 #include "Workspace/CapturePause.h"
@@ -51,7 +56,7 @@ std::function<void()> unavailable(QPointer<AppController> app, const char* key) 
 // The open document whose window is active lets the workspace page change once its property fields
 // have finished editing; a composition still open in one keeps the page.
 bool activeDocumentAllowsSwitch(const AppController& app) {
-    for (ImageDocument* document : app.imageDocuments()) {
+    for (ImageDocument* document : app.documentRegistry().imageDocuments()) {
         QWidget* window = document ? document->window() : nullptr;
         if (!window || !window->isActiveWindow())
             continue;
@@ -98,45 +103,45 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
     };
     actions.openPanel = [self] {
         if (self)
-            self->openPanel();
+            self->files().openPanel();
     };
     actions.pasteImage = [self] {
         if (self)
-            self->pasteImage();
+            self->files().pasteImage();
     };
     actions.importImageData = [self](const QByteArray& data) {
         if (self)
-            self->importImageData(data);
+            self->files().importImageData(data);
     };
     actions.finishWorkflowInputs = [self] {
         return self && self->finishWorkflowInputs();
     };
     actions.recoverDrafts = [self] {
         if (self)
-            self->recoverDrafts();
+            self->libraries().recoverDrafts();
     };
     actions.showHistory = [self] {
         if (self)
-            self->showHistory();
+            self->libraries().showHistory();
     };
     actions.quickStart = [self] {
         if (self)
-            self->quickStart();
+            self->help().quickStart();
     };
     actions.showAuthorizationGuide = [self] {
         if (self)
-            self->showAuthorizationGuide();
+            self->authorization().showAuthorizationGuide();
     };
     actions.loginItemNeedsApproval = [self] {
         return self && LoginAtLogin::desired(self->defaults()) &&
-               self->loginItemStatus() != platform::LoginItemStatus::enabled;
+               self->authorization().loginItemStatus() != platform::LoginItemStatus::enabled;
     };
     actions.showActiveDocument = [self] {
         if (!self)
             return false;
-        ImageDocument* document = self->activeDocument();
-        if (!document && !self->imageDocuments().isEmpty())
-            document = self->imageDocuments().last();
+        ImageDocument* document = self->documentRegistry().active();
+        if (!document && !self->documentRegistry().imageDocuments().isEmpty())
+            document = self->documentRegistry().imageDocuments().last();
         if (!document)
             return false;
         document->show();
@@ -223,7 +228,7 @@ void AppController::makeWorkspace() {
     };
     actions.loadURLs = [self](const QStringList& paths) {
         if (self)
-            self->openFiles(paths);
+            self->files().openFiles(paths);
     };
     actions.toast = [self](const QString& message) {
         if (self)
@@ -234,11 +239,11 @@ void AppController::makeWorkspace() {
     };
     actions.openPractice = [self] {
         if (self)
-            self->openPractice();
+            self->help().openPractice();
     };
     actions.quit = [self] {
         if (self)
-            self->requestQuit();
+            self->quit().requestQuit();
     };
     actions.screenRecordingAllowed = [self] {
         return self && self->captureService_->hasPermission();
@@ -279,14 +284,10 @@ WorkspaceWindow* AppController::home() const {
     return workspace_->home();
 }
 
-QUuid AppController::homePresentationEpoch() const {
-    return workspace_->homePresentationEpoch();
-}
-
 void AppController::refreshLanguage() {
     setupMenu();
     workspace_->statusItem().setupStatus();
-    refreshLibraryLanguage();
+    libraries_->refreshLanguage();
     // Every open image document builds its controls again in the new language, in opening order.
     for (ImageDocument* document : QList<ImageDocument*>(documentRegistry_->imageDocuments()))
         if (document)

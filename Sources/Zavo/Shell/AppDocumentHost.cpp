@@ -4,9 +4,12 @@
 #include "Output/OutputDestination.h"
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Shell/AppController.h"
+#include "Shell/AppQuit.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
+#include "Shell/FileOpening.h"
 #include "Shell/SavedImageNotices.h"
+#include "Shell/TaskAuxiliaries.h"
 #include "Shell/TaskInspectors.h"
 #include "Workspace/TaskCommands.h"
 
@@ -70,23 +73,23 @@ void AppDocumentHost::showEmptyImageWorkspace(bool standalone) {
     app_.showEmptyImageWorkspace(standalone);
 }
 void AppDocumentHost::openPanel() {
-    app_.openPanel();
+    app_.files().openPanel();
 }
 void AppDocumentHost::openFiles(const QStringList& paths) {
-    app_.openFiles(paths);
+    app_.files().openFiles(paths);
 }
 void AppDocumentHost::pasteImage() {
-    app_.pasteImage();
+    app_.files().pasteImage();
 }
 void AppDocumentHost::addRecent(const QString& path) {
-    app_.addRecent(path);
+    app_.files().addRecent(path);
 }
 bool AppDocumentHost::isReviewingTermination() {
-    return app_.isReviewingTermination();
+    return app_.quit().isReviewingTermination();
 }
 bool AppDocumentHost::presentTaskAuxiliary(QWidget* window, CanvasView* canvas, QWidget* sourceWindow,
                                            bool registerInput) {
-    return app_.presentTaskAuxiliary(window, canvas, sourceWindow, registerInput);
+    return app_.auxiliaries().presentTaskAuxiliary(window, canvas, sourceWindow, registerInput);
 }
 TaskCommandHooks AppDocumentHost::taskCommandHooks() {
     return app_.taskCommandHooks();
@@ -98,7 +101,7 @@ ImageInspectorController& AppDocumentHost::inspector() {
     return app_.inspectors().inspector();
 }
 void AppDocumentHost::presentAfterCapturePauseHide(ImageDocument& document) {
-    app_.presentImageDocumentAfterCapturePauseHide(document);
+    app_.auxiliaries().presentImageDocumentAfterCapturePauseHide(document);
 }
 void AppDocumentHost::showImageSaved(const QString& path, QScreen* screen,
                                      std::shared_ptr<OutputDestination> holding, QWidget* sourceWindow,

@@ -3,6 +3,7 @@
 #include "Library/CaptureLibraryHost.h"
 #include "Shell/AppController.h"
 #include "Shell/DraftsAndHistory.h"
+#include "Shell/FileOpening.h"
 
 namespace zavo {
 
@@ -20,9 +21,9 @@ public:
     }
     bool hasFinishedLaunching() override { return app_.hasFinishedLaunching(); }
     void loadURLs(const QStringList& paths, bool recovered) override {
-        app_.loadURLs(paths, recovered, false);
+        app_.files().loadURLs(paths, recovered, false);
     }
-    void openFiles(const QStringList& paths) override { app_.openFiles(paths); }
+    void openFiles(const QStringList& paths) override { app_.files().openFiles(paths); }
     void deleteLibraryDrafts(QStringList keys, const std::shared_ptr<OperationCancellation>& cancellation,
                              std::function<void(std::exception_ptr)> completion) override {
         app_.drafts().deleteLibraryDrafts(std::move(keys), cancellation, std::move(completion));

@@ -9,7 +9,9 @@
 #include "NotificationCenter.h"
 #include "Settings/ProductPreferences.h"
 #include "Shell/AppController.h"
+#include "Shell/CaptureSaves.h"
 #include "Shell/DraftsAndHistory.h"
+#include "Shell/TaskHistories.h"
 #include "UserDefaults.h"
 #include "Workspace/GeneralAdvertisement.h"
 #include "Workspace/ProductNavigation.h"
@@ -68,14 +70,14 @@ public:
 
     std::optional<OutputPreferences::Snapshot>
     outputSnapshot(std::optional<ImageOutputOptions> options) override {
-        return app_.captureOutput().snapshot(options);
+        return app_.captureSaves().captureOutput().snapshot(options);
     }
     std::optional<ImageFrameStyle> defaultImageFrame() override {
         return ProductPreferences::defaultImageFrame(app_.defaults());
     }
     void recordHistory(const QImage& image) override { app_.drafts().recordHistory(image); }
-    void saveCapture(CaptureSaveRequest request) override { app_.saveCapture(std::move(request)); }
-    void showEditingHistory(CanvasView& canvas) override { app_.showEditingHistory(canvas); }
+    void saveCapture(CaptureSaveRequest request) override { app_.captureSaves().saveCapture(std::move(request)); }
+    void showEditingHistory(CanvasView& canvas) override { app_.histories().showEditingHistory(canvas); }
     void openDocument(const QImage& base, const Scene& scene, const QString& name,
                       const CanvasHistoryPersistence& history) override {
         app_.openCaptureDocument(base, scene, history, Tool::select, app_.localizer().string(name));

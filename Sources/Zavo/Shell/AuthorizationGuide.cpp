@@ -9,7 +9,9 @@
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
 #include "Settings/LoginAtLogin.h"
+#include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
+#include "Shell/TaskAuxiliaries.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceWindow.h"
 
@@ -139,7 +141,7 @@ AuthorizationState AuthorizationGuide::readState() const {
         return state;
     const UserDefaults& defaults = app_->defaults();
     state.screenRecording = app_->captureService().hasPermission();
-    state.loginItem = app_->loginItemStatus();
+    state.loginItem = app_->authorization().loginItemStatus();
     state.launchAtLoginDesired = LoginAtLogin::desired(defaults);
     // Clipboard history records from the start unless the user turned it off.
     const auto recording = defaults.object(QStringLiteral("clipboardRecordingEnabled"));
@@ -351,7 +353,7 @@ void AuthorizationGuide::toggleClipboardRecording() {
 
 void AuthorizationGuide::setLaunchAtLogin(bool enabled) {
     try {
-        app_->setLoginItemEnabled(enabled);
+        app_->authorization().setLoginItemEnabled(enabled);
     } catch (...) {
         app_->error(std::current_exception());
         return;
@@ -365,7 +367,7 @@ void AuthorizationGuide::show(CanvasView* canvas, QWidget* sourceWindow) {
     refresh();
     if (!app_)
         return;
-    if (!app_->presentTaskAuxiliary(window_.get(), canvas, sourceWindow, false))
+    if (!app_->auxiliaries().presentTaskAuxiliary(window_.get(), canvas, sourceWindow, false))
         return;
     if (!timer_.isActive())
         timer_.start();

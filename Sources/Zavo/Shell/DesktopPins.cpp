@@ -45,7 +45,7 @@ bool DesktopPins::isInsertionTargetCurrent(const DesktopInsertionTarget& target)
         return false;
     // An open document holding unfinished input would lose it to the focus change of the insertion.
     bool documentsBusy = false;
-    for (const ImageDocument* document : app_.imageDocuments()) {
+    for (const ImageDocument* document : app_.documentRegistry().imageDocuments()) {
         const CanvasView& canvas = document->canvas();
         if (canvas.selectionMode() || propertyCanvas::hasTextEditor(&canvas) || canvas.gestureIsCurrent() ||
             canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField())

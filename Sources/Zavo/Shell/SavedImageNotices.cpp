@@ -164,7 +164,7 @@ bool SavedImageNotices::handoffSavedImageToExternalApp(QWidget* sourceWindow, QW
         overlay && sourceWindow == overlay)
         return app_.captureFlow().pauseForExternalApplication(*overlay);
     bool taskWindow = sourceWindow == app_.home();
-    for (ImageDocument* document : app_.imageDocuments())
+    for (ImageDocument* document : app_.documentRegistry().imageDocuments())
         taskWindow = taskWindow || document->window() == sourceWindow;
     // A window that is no task of ours is left alone.
     if (!taskWindow)
@@ -210,7 +210,7 @@ bool SavedImageNotices::resumeSavedImageTask() {
     }
     QWidget* window = context->window;
     bool taskWindow = window == app_.home();
-    for (ImageDocument* document : app_.imageDocuments())
+    for (ImageDocument* document : app_.documentRegistry().imageDocuments())
         taskWindow = taskWindow || document->window() == window;
     // Stale: the window shows other content now, or is no task window any more.
     if (!context->content || taskWindowContent(window) != context->content || context->desktopSourceSession ||

@@ -4,6 +4,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Presets/StylePresetsWindow.h"
 #include "Shell/AppController.h"
+#include "Shell/TaskAuxiliaries.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceWindow.h"
 
@@ -27,7 +28,7 @@ StylePresetsWindow* StylePresetManagers::showStylePresets(QWidget* sourceWindow)
         StylePresetsWindow::identifierPrefix +
         (source ? QString::number(quintptr(source), 16) : QStringLiteral("standalone"));
     auto present = [this, source](StylePresetsWindow* window) {
-        return app_.presentTaskAuxiliary(window, nullptr, source, false);
+        return app_.auxiliaries().presentTaskAuxiliary(window, nullptr, source, false);
     };
     // One manager per source window: a second request brings the same one back, as it was.
     for (QWidget* widget : QApplication::topLevelWidgets()) {

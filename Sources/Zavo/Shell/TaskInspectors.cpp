@@ -14,6 +14,8 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/TaskAuxiliaries.h"
+#include "Shell/TaskHistories.h"
 
 namespace zavo {
 
@@ -28,8 +30,8 @@ ImageInspectorController& TaskInspectors::inspector() {
 }
 
 CanvasView* TaskInspectors::inspectorCanvas() const {
-    ImageDocument* document = app_.activeDocument();
-    if (document && app_.imageDocuments().contains(document) && document->isOpen())
+    ImageDocument* document = app_.documentRegistry().active();
+    if (document && app_.documentRegistry().imageDocuments().contains(document) && document->isOpen())
         return &document->canvas();
     return nullptr;
 }
@@ -88,7 +90,7 @@ void TaskInspectors::inspectCurrentCanvasPixels() {
 
 void TaskInspectors::showLayers(CanvasView& canvas) {
     // Every live task has its layers: a document's, a capture panel's, the long screenshot's, a display's.
-    if (!app_.isTaskCanvasCurrent(canvas))
+    if (!app_.histories().isTaskCanvasCurrent(canvas))
         return;
     // A window opened before is only brought forward; a new one starts from committed text, with no
     // composition open and no gesture under way.
@@ -104,13 +106,13 @@ void TaskInspectors::showLayers(CanvasView& canvas) {
             self->app_.toast(message);
     };
     host.isTaskCanvasCurrent = [self](CanvasView& candidate) {
-        return self && self->app_.isTaskCanvasCurrent(candidate);
+        return self && self->app_.histories().isTaskCanvasCurrent(candidate);
     };
     const QPointer<CanvasView> task(&canvas);
     host.present = [self, task](QWidget* window) {
-        return self && task && self->app_.presentTaskAuxiliary(window, task, nullptr, true);
+        return self && task && self->app_.auxiliaries().presentTaskAuxiliary(window, task, nullptr, true);
     };
-    showLayersWindow(canvas, app_.taskSourceWindow(canvas), host, app_.notifications());
+    showLayersWindow(canvas, app_.auxiliaries().taskSourceWindow(canvas), host, app_.notifications());
 }
 
 void AppCaptureHost::showRegionLayers(RegionCaptureOverlay& overlay) {

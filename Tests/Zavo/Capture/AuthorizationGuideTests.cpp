@@ -80,9 +80,9 @@ struct GuideFixture {
             loginItem = enabled ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
         };
         EXPECT_TRUE(fixture.app().applicationDidFinishLaunching());
-        fixture.app().showAuthorizationGuide();
+        fixture.app().authorization().showAuthorizationGuide();
     }
-    AuthorizationGuide& guide() { return *fixture.app().authorizationGuide(); }
+    AuthorizationGuide& guide() { return *fixture.app().authorization().authorizationGuide(); }
     QString text(const char* name) {
         auto* label = guide().window()->findChild<QLabel*>(QString::fromLatin1(name));
         return label ? label->text() : QStringLiteral("<missing>");
@@ -201,10 +201,10 @@ TEST(AuthorizationGuide, ShowsAboveTheTaskTheUserWorksOn) {
             return c.documentIsCurrent ? &document->canvas() : nullptr;
         };
 
-        app.showAuthorizationGuide();
-        QWidget* window = app.authorizationGuide()->window();
+        app.authorization().showAuthorizationGuide();
+        QWidget* window = app.authorization().authorizationGuide()->window();
         EXPECT_EQ(window->isVisible(), c.owner != Owner::notShown);
-        EXPECT_EQ(app.authorizationGuide()->isTimerRunning(), c.owner != Owner::notShown);
+        EXPECT_EQ(app.authorization().authorizationGuide()->isTimerRunning(), c.owner != Owner::notShown);
         const EditingAuxiliaryPresentation* presentation = EditingAuxiliaryPresentation::binding(window);
         switch (c.owner) {
         case Owner::document:

@@ -48,14 +48,14 @@ struct ResultFixture {
             action();
         };
         preferences = std::make_unique<OutputPreferences>(defaults, nullptr, dialogs);
-        shell.app().captureOutputPreferences = preferences.get();
+        shell.app().captureSaves().captureOutputPreferences = preferences.get();
         folder = shell.folder.filePath("captures");
         QDir().mkpath(folder);
     }
     ~ResultFixture() {
         if (shell.app().results().resultPanel())
             shell.app().results().dismissResult(shell.app().results().resultPanel());
-        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
             delete document;
     }
     static CaptureResult result(int w, int h, QColor colour = Qt::darkGreen) {
@@ -133,7 +133,7 @@ TEST(CaptureResultPanel, ItIsTheTaskWindowOfItsCanvas) {
     ResultFixture fixture;
     CaptureResultEditingView* view = fixture.present(ResultFixture::result(300, 200));
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(fixture.shell.app().taskSourceWindow(view->canvas()),
+    EXPECT_EQ(fixture.shell.app().auxiliaries().taskSourceWindow(view->canvas()),
               fixture.shell.app().results().resultPanel());
 }
 
@@ -286,8 +286,8 @@ TEST(CaptureResultPanel, OpenInTheEditorCarriesImageToolAndHistoryAndClosesThePa
     view->model().selectTool(Tool::arrow);
     view->openDocument();
     EXPECT_FALSE(f.shell.app().results().resultPanel());
-    ASSERT_EQ(f.shell.app().imageDocuments().size(), 1);
-    ImageDocument* document = f.shell.app().imageDocuments().first();
+    ASSERT_EQ(f.shell.app().documentRegistry().imageDocuments().size(), 1);
+    ImageDocument* document = f.shell.app().documentRegistry().imageDocuments().first();
     EXPECT_EQ(document->name(), "Screenshot");
     EXPECT_EQ(document->base().size(), QSize(80, 60));
     EXPECT_EQ(document->model().tool(), Tool::arrow);
@@ -352,13 +352,13 @@ TEST(CaptureResultPanel, ARegionOpensInTheEditorAfterTheDesktopsInputInPlaceOfTh
 
     EXPECT_FALSE(host.openCaptureDocument(region, Tool::arrow));
     EXPECT_EQ(composing.asked, 1);
-    EXPECT_TRUE(app.imageDocuments().isEmpty());
+    EXPECT_TRUE(app.documentRegistry().imageDocuments().isEmpty());
     EXPECT_TRUE(importWindow->isVisible());
 
     composing.composing = false;
     EXPECT_TRUE(host.openCaptureDocument(region, Tool::arrow));
-    ASSERT_EQ(app.imageDocuments().size(), 1);
-    EXPECT_EQ(app.imageDocuments().first()->model().tool(), Tool::arrow);
+    ASSERT_EQ(app.documentRegistry().imageDocuments().size(), 1);
+    EXPECT_EQ(app.documentRegistry().imageDocuments().first()->model().tool(), Tool::arrow);
     ASSERT_TRUE(importWindow);
     EXPECT_FALSE(importWindow->isVisible());
     app.sessions().desktop = AppSessions::idle().desktop;

@@ -25,7 +25,7 @@ struct Delivered {
 
 struct CompositeFixture : ::testing::Test {
     ~CompositeFixture() override {
-        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
             delete document;
     }
     // A picture with a mark and a half-transparent sticker over it.

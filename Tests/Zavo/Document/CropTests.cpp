@@ -24,7 +24,7 @@ QImage rgb(const QImage& image) {
 
 struct CropFixture : ::testing::Test {
     ~CropFixture() override {
-        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
             delete document;
     }
     // A 300 x 200 picture of four coloured quadrants with one rectangle at (105, 55).

@@ -26,7 +26,7 @@ struct Composing {
         field->setFocus();
     }
     ~Composing() {
-        for (ImageDocument* open : QList<ImageDocument*>(shell.app().imageDocuments()))
+        for (ImageDocument* open : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
             delete open;
     }
     void preedit(const QString& text, const QString& commit = {}) {
@@ -116,7 +116,7 @@ TEST(DeferredRebuild, AWindowClosedBeforeTheDeferredRebuildRunsSkipsIt) {
     EXPECT_EQ(c.document->rebuilds(), rebuilds);
     c.settle();
     EXPECT_FALSE(c.document);
-    EXPECT_TRUE(c.shell.app().imageDocuments().isEmpty());
+    EXPECT_TRUE(c.shell.app().documentRegistry().imageDocuments().isEmpty());
 }
 
 TEST(DeferredRebuild, AnotherCompositionStillOpenKeepsWaiting) {

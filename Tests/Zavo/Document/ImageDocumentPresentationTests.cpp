@@ -47,7 +47,7 @@ private:
 struct PresentationFixture : ::testing::Test {
     PresentationFixture() { shell.services.showsWindows = true; }
     ~PresentationFixture() override {
-        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
             delete document;
     }
     ImageDocument& open(QSize size = {3000, 2000}, const QString& path = QStringLiteral("/tmp/shot.png")) {
@@ -121,7 +121,7 @@ TEST_F(PresentationFixture, ADocumentShownDuringACapturePauseComesForwardWhenThe
     EXPECT_TRUE(pause.hasPendingPresentation(CapturePause::PresentationKind::document));
     ASSERT_TRUE(spinUntil([&] { return !pause.pending(); }));
     EXPECT_TRUE(document.window()->isVisible());
-    EXPECT_EQ(shell.app().activeDocument(), &document);
+    EXPECT_EQ(shell.app().documentRegistry().active(), &document);
 }
 
 TEST_F(PresentationFixture, AClosedOrReplacedDocumentDoesNotComeBackAfterThePause) {
@@ -133,11 +133,11 @@ TEST_F(PresentationFixture, AClosedOrReplacedDocumentDoesNotComeBackAfterThePaus
     pause.hideAfterKeepingCapture(QUuid::createUuid());
     first.show();
     // Another document became the active one meanwhile: the first one no longer matches.
-    shell.app().setActiveDocument(&second);
+    shell.app().documentRegistry().setActive(&second);
     ASSERT_TRUE(spinUntil([&] { return !pause.pending(); }));
     settle();
     // Bringing the first back would have made it the active document again.
-    EXPECT_EQ(shell.app().activeDocument(), &second);
+    EXPECT_EQ(shell.app().documentRegistry().active(), &second);
     EXPECT_FALSE(first.window()->isVisible());
 }
 
@@ -207,7 +207,7 @@ TEST_F(PresentationFixture, ClosingTheDocumentTakesItsAuxiliaryWindowsOutOfTheIn
     CanvasView* canvas = &document.canvas();
     auto* auxiliary = new QWidget;
     auxiliary->setAttribute(Qt::WA_DeleteOnClose);
-    ASSERT_TRUE(shell.app().presentTaskAuxiliary(auxiliary, canvas, nullptr, true));
+    ASSERT_TRUE(shell.app().auxiliaries().presentTaskAuxiliary(auxiliary, canvas, nullptr, true));
     ASSERT_TRUE(EditingAuxiliaryPresentation::inputWindows(canvas).contains(auxiliary));
     std::optional<bool> registeredWhileClosing;
     EventProbe probe(auxiliary, QEvent::Close, [&] {

@@ -73,7 +73,7 @@ struct DocumentFixture : ::testing::Test {
         };
     }
     ~DocumentFixture() override {
-        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
             delete document;
     }
 
@@ -88,7 +88,9 @@ struct DocumentFixture : ::testing::Test {
         image.fill(Qt::white);
         return *shell.app().openImageDocument(image, path);
     }
-    bool listed(const ImageDocument& document) { return shell.app().imageDocuments().contains(&document); }
+    bool listed(const ImageDocument& document) {
+        return shell.app().documentRegistry().imageDocuments().contains(&document);
+    }
     void drawMark(ImageDocument& document, double x = 20) {
         const Scene next = adding(document.model().scene(), markAt(Tool::rectangle, x, 20));
         try {
@@ -123,7 +125,7 @@ ActionButton* titled(const ImageDocument& document, const QString& title) {
 TEST_F(DocumentFixture, OpensNamedListedActiveAndDirty) {
     ImageDocument& document = open();
     EXPECT_TRUE(listed(document));
-    EXPECT_EQ(shell.app().activeDocument(), &document);
+    EXPECT_EQ(shell.app().documentRegistry().active(), &document);
     EXPECT_EQ(document.window()->windowTitle(), QStringLiteral("shot.final — Zavo"));
     EXPECT_EQ(document.window()->objectName(),
               QStringLiteral("image-editor-") + document.id().toString(QUuid::WithoutBraces).toUpper());
@@ -442,7 +444,7 @@ TEST_F(DocumentFixture, TeardownCancelsOperationsReleasesTheCopyAndClearsActive)
     EXPECT_FALSE(document.ownedOCRRevision().has_value());
     EXPECT_THROW(token->check(), CancellationError);
     EXPECT_NE(shell.app().clipboardID(), owned);
-    EXPECT_EQ(shell.app().activeDocument(), nullptr);
+    EXPECT_EQ(shell.app().documentRegistry().active(), nullptr);
     // A closed document takes no new operations: their tokens are cancelled at once.
     auto late = std::make_shared<OperationCancellation>();
     document.registerOperation(QUuid::createUuid(), late);
@@ -552,10 +554,10 @@ TEST_F(DocumentFixture, PastingWithoutCopiedObjectsOpensWhatThePasteboardHolds) 
     QGuiApplication::clipboard()->clear();
     const QString path = shell.folder.filePath("pasted.png");
     pasteboardFiles = {path};
-    const qsizetype pending = shell.app().pendingLaunchURLs().size();
+    const qsizetype pending = shell.app().files().pendingLaunchURLs().size();
     document.canvas().paste();
     // Before launching has finished, opened files wait in the launch list.
-    EXPECT_EQ(shell.app().pendingLaunchURLs().mid(pending), QStringList{path});
+    EXPECT_EQ(shell.app().files().pendingLaunchURLs().mid(pending), QStringList{path});
     EXPECT_TRUE(document.model().scene().marks().isEmpty());
 }
 
@@ -594,17 +596,17 @@ TEST_F(DocumentFixture, ASceneWithoutOutputOptionsTakesThoseOfThePreferencesAtOp
 TEST_F(DocumentFixture, ShowDoesNothingWhenTheDesktopSessionCannotStepBack) {
     ImageDocument& first = open();
     ImageDocument& second = open();
-    ASSERT_EQ(shell.app().activeDocument(), &second);
+    ASSERT_EQ(shell.app().documentRegistry().active(), &second);
     shell.app().workspace().actions().desktopSuspend = [] {
         return false;
     };
     first.show();
-    EXPECT_EQ(shell.app().activeDocument(), &second);
+    EXPECT_EQ(shell.app().documentRegistry().active(), &second);
     shell.app().workspace().actions().desktopSuspend = [] {
         return true;
     };
     first.show();
-    EXPECT_EQ(shell.app().activeDocument(), &first);
+    EXPECT_EQ(shell.app().documentRegistry().active(), &first);
 }
 
 TEST_F(DocumentFixture, ToolButtonsSelectAndReturnToSelect) {
@@ -725,13 +727,13 @@ TEST_F(DocumentFixture, DroppedFilesOpenProjectsAndInsertImagesInOneStep) {
     };
     for (const Case& c : cases) {
         shell.alerts.clear();
-        const qsizetype pending = shell.app().pendingLaunchURLs().size();
+        const qsizetype pending = shell.app().files().pendingLaunchURLs().size();
         document.importDroppedURLs(c.urls);
         // Images are decoded in the background and inserted when that work is back.
         EXPECT_TRUE(spinUntil([&] { return shell.app().operations().isEmpty(); }));
         EXPECT_EQ(document.model().scene().stickers().size(), c.stickers);
         EXPECT_EQ(qsizetype(shell.alerts.size()), c.alerts);
-        EXPECT_EQ(shell.app().pendingLaunchURLs().mid(pending), c.projects);
+        EXPECT_EQ(shell.app().files().pendingLaunchURLs().mid(pending), c.projects);
     }
     // The three stickers came in as one step.
     document.undo();
@@ -772,6 +774,21 @@ TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
          QStringLiteral("This image exceeds the safety limit (100 million pixels or 512 MB decoded).")},
         {"empty.png", QByteArray(), undecodable},
     };
+    // Files open the way the program opens them: once launching has finished, in the background.
+    AppController& app = shell.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    spinUntil([] { return false; }, 100);
+    // Windows that other tests left behind may become active at any time; the foreground is pinned.
+    app.presentationProbe = [](PresentationState& state) {
+        state.mainWindowNumber.reset();
+        state.appIsActive = true;
+        state.foregroundPID = state.ownPID;
+        state.inputUnderway = false;
+    };
+    const auto open = [&](const QString& path) {
+        app.files().openFiles({path});
+        return spinUntil([&] { return app.operations().isEmpty(); });
+    };
     for (const Case& c : cases) {
         shell.alerts.clear();
         const QString path = shell.folder.filePath(QString::fromLatin1(c.name));
@@ -779,17 +796,17 @@ TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.bytes);
         file.close();
-        EXPECT_EQ(shell.app().openImageFile(path), nullptr) << c.name;
-        EXPECT_TRUE(shell.app().imageDocuments().isEmpty()) << c.name;
+        ASSERT_TRUE(open(path)) << c.name;
+        EXPECT_TRUE(app.documentRegistry().imageDocuments().isEmpty()) << c.name;
         ASSERT_EQ(shell.alerts.size(), 1u) << c.name;
         EXPECT_EQ(shell.alerts[0].first.toStdString(), "Unable to complete") << c.name;
         EXPECT_EQ(shell.alerts[0].second.toStdString(), c.message.toStdString()) << c.name;
     }
     const QString good = shell.folder.filePath(QStringLiteral("good.png"));
     ASSERT_TRUE(small.save(good));
-    ImageDocument* document = shell.app().openImageFile(good);
-    ASSERT_TRUE(document);
-    EXPECT_EQ(document->name(), QStringLiteral("good"));
+    ASSERT_TRUE(open(good));
+    ASSERT_EQ(app.documentRegistry().imageDocuments().size(), 1);
+    EXPECT_EQ(app.documentRegistry().imageDocuments().front()->name(), QStringLiteral("good"));
 }
 
 TEST_F(DocumentFixture, ClearingClosesTheDocumentAndShowsTheStandaloneImportWindow) {
@@ -814,7 +831,7 @@ TEST_F(DocumentFixture, ClearingClosesTheDocumentAndShowsTheStandaloneImportWind
             drawMark(document);
         answers = c.answers;
         document.clearImage();
-        EXPECT_EQ(!own.app().imageDocuments().contains(&document), c.cleared) << c.name;
+        EXPECT_EQ(!own.app().documentRegistry().imageDocuments().contains(&document), c.cleared) << c.name;
         QWidget* importWindow = own.app().workspace().emptyImageWindow();
         EXPECT_EQ(importWindow != nullptr, c.cleared) << c.name;
         if (importWindow) {
@@ -822,7 +839,7 @@ TEST_F(DocumentFixture, ClearingClosesTheDocumentAndShowsTheStandaloneImportWind
             EXPECT_EQ(importWindow->windowTitle(), QStringLiteral("Image editor")) << c.name;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (ImageDocument* left : QList<ImageDocument*>(own.app().imageDocuments()))
+        for (ImageDocument* left : QList<ImageDocument*>(own.app().documentRegistry().imageDocuments()))
             delete left;
     }
 }
@@ -862,7 +879,7 @@ TEST_F(DocumentFixture, ReturningHomeWaitsForTextInputToFinish) {
         c.begin(document);
         document.returnHome();
         EXPECT_EQ(own.app().home(), nullptr) << c.name;
-        EXPECT_TRUE(own.app().imageDocuments().contains(&document)) << c.name;
+        EXPECT_TRUE(own.app().documentRegistry().imageDocuments().contains(&document)) << c.name;
         delete &document;
     }
     // With nothing pending the home page comes and the document stays open and listed.
@@ -878,17 +895,17 @@ TEST_F(DocumentFixture, TheActiveDocumentStaysWhileTheQuitReviewRuns) {
     ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
     ImageDocument& first = open();
     ImageDocument& second = open();
-    ASSERT_EQ(shell.app().activeDocument(), &second);
+    ASSERT_EQ(shell.app().documentRegistry().active(), &second);
     const ImageDocument* activeDuringReview = nullptr;
-    shell.app().quitQuestion = [&](const QString&, const QString&) {
+    shell.app().quit().quitQuestion = [&](const QString&, const QString&) {
         first.windowDidBecomeKey();
-        activeDuringReview = shell.app().activeDocument();
+        activeDuringReview = shell.app().documentRegistry().active();
         return QuitHost::Answer::cancel;
     };
-    shell.app().requestQuit();
+    shell.app().quit().requestQuit();
     EXPECT_EQ(activeDuringReview, &second);
     first.windowDidBecomeKey();
-    EXPECT_EQ(shell.app().activeDocument(), &first);
+    EXPECT_EQ(shell.app().documentRegistry().active(), &first);
 }
 
 TEST_F(DocumentFixture, CropCancelWaitsForACropFieldComposition) {
@@ -967,7 +984,7 @@ TEST_F(DocumentFixture, AnotherDocumentComesForwardOnlyWhenTheKeyDocumentAndModa
     second.window()->show();
     QApplication::setActiveWindow(second.window());
     ASSERT_TRUE(second.window()->isActiveWindow());
-    ASSERT_EQ(shell.app().activeDocument(), &second);
+    ASSERT_EQ(shell.app().documentRegistry().active(), &second);
     struct Case {
         const char* name;
         std::function<void()> begin;
@@ -998,13 +1015,13 @@ TEST_F(DocumentFixture, AnotherDocumentComesForwardOnlyWhenTheKeyDocumentAndModa
     for (const Case& c : cases) {
         c.begin();
         first.show();
-        EXPECT_EQ(shell.app().activeDocument(), &second) << c.name;
+        EXPECT_EQ(shell.app().documentRegistry().active(), &second) << c.name;
         c.end();
     }
     ProductNativeModalPresentation::withModal(nullptr, [&] { first.show(); });
-    EXPECT_EQ(shell.app().activeDocument(), &second);
+    EXPECT_EQ(shell.app().documentRegistry().active(), &second);
     first.show();
-    EXPECT_EQ(shell.app().activeDocument(), &first);
+    EXPECT_EQ(shell.app().documentRegistry().active(), &first);
 }
 
 } // namespace

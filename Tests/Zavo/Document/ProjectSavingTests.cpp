@@ -64,7 +64,7 @@ struct ProjectSavingFixture : ::testing::Test {
         };
     }
     ~ProjectSavingFixture() override {
-        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
             delete document;
     }
 
@@ -78,8 +78,8 @@ struct ProjectSavingFixture : ::testing::Test {
         LoadedDocument loaded = DocumentLoading::load(path, OperationCancellation());
         loaded.name = QFileInfo(path).completeBaseName();
         loaded.projectURL = path;
-        shell.app().makeImageDocument(std::move(loaded));
-        return *shell.app().imageDocuments().last();
+        shell.app().documentRegistry().makeImageDocument(std::move(loaded));
+        return *shell.app().documentRegistry().imageDocuments().last();
     }
     void draw(ImageDocument& document, double x) {
         ASSERT_TRUE(
@@ -215,7 +215,7 @@ TEST_F(ProjectSavingFixture, ProjectChangedByAnotherProgramIsKeptAndTheWorkGoesT
     document.closeAction();
     ASSERT_TRUE(finished(document));
 
-    EXPECT_TRUE(shell.app().imageDocuments().contains(&document));
+    EXPECT_TRUE(shell.app().documentRegistry().imageDocuments().contains(&document));
     EXPECT_FALSE(document.hasAfterSave());
     EXPECT_EQ(ProjectStore::fingerprint(fsPath(path)), theirFingerprint);
     const QStringList copies =
@@ -255,7 +255,7 @@ TEST_F(ProjectSavingFixture, EditsDuringTheSaveLeaveTheDocumentDirtyAndThePendin
     EXPECT_EQ(document.savedRevision(), atStart);
     EXPECT_TRUE(document.dirty());
     EXPECT_FALSE(document.hasAfterSave());
-    EXPECT_TRUE(shell.app().imageDocuments().contains(&document));
+    EXPECT_TRUE(shell.app().documentRegistry().imageDocuments().contains(&document));
     EXPECT_EQ(ProjectStore::load(fsPath(*panelChoice)).scene.marks().size(), 1);
 }
 
@@ -267,7 +267,7 @@ TEST_F(ProjectSavingFixture, CleanSaveFromTheCloseReviewClosesTheWindow) {
     QPointer<ImageDocument> alive(&document);
     document.closeAction();
     ASSERT_TRUE(spinUntil([&] { return !alive || !alive->saving(); }));
-    EXPECT_FALSE(shell.app().imageDocuments().contains(alive.data()));
+    EXPECT_FALSE(shell.app().documentRegistry().imageDocuments().contains(alive.data()));
     EXPECT_TRUE(std::filesystem::exists(fsPath(*panelChoice)));
 }
 
@@ -369,8 +369,8 @@ TEST_F(ProjectSavingFixture, HistoryThatCannotBeTakenOverIsReportedAndNeverSaved
     loaded.history = damaged;
     loaded.projectURL = path;
     loaded.name = QStringLiteral("Broken");
-    shell.app().makeImageDocument(std::move(loaded));
-    ImageDocument& reopened = *shell.app().imageDocuments().last();
+    shell.app().documentRegistry().makeImageDocument(std::move(loaded));
+    ImageDocument& reopened = *shell.app().documentRegistry().imageDocuments().last();
     ASSERT_TRUE(reopened.historyRestorationError());
     ASSERT_EQ(shell.alerts.size(), 1u);
     // The image and scene are still there to look at.

@@ -127,7 +127,7 @@ TEST(StickerPreparation, LimitsAreCheckedAndTheirErrorsPassThrough) {
 
 struct StickerFixture : ::testing::Test {
     ~StickerFixture() override {
-        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
             delete document;
     }
     ImageDocument& open() {

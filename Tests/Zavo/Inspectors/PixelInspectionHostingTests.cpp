@@ -33,7 +33,7 @@ struct InspectionDocument {
         document = app.openImageDocument(image, QStringLiteral("/tmp/inspected.png"));
         document->window()->setAttribute(Qt::WA_DontShowOnScreen);
         document->window()->show();
-        app.setActiveDocument(document);
+        app.documentRegistry().setActive(document);
     }
     AppController& app;
     ImageDocument* document = nullptr;

@@ -31,12 +31,12 @@ struct LibraryFixture {
     // Shows a library and waits for its listing.
     CaptureLibraryController& show(CaptureLibraryKind kind) {
         if (kind == CaptureLibraryKind::screenshots)
-            fixture.app().showHistory();
+            fixture.app().libraries().showHistory();
         else
-            fixture.app().recoverDrafts();
+            fixture.app().libraries().recoverDrafts();
         CaptureLibraryController& library = kind == CaptureLibraryKind::screenshots
-                                                ? *fixture.app().screenshotLibrary()
-                                                : *fixture.app().draftLibrary();
+                                                ? *fixture.app().libraries().screenshotLibrary()
+                                                : *fixture.app().libraries().draftLibrary();
         EXPECT_TRUE(spinUntil([&] { return library.isIdle(); }));
         return library;
     }

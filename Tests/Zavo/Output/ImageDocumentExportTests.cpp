@@ -41,7 +41,7 @@ struct ExportFixture : ::testing::Test {
         QDir().mkpath(folder);
     }
     ~ExportFixture() override {
-        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
             delete document;
     }
 

@@ -111,7 +111,7 @@ struct SavedImageAppFixture : ::testing::Test {
         image.save(path);
     }
     ~SavedImageAppFixture() override {
-        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
             delete document;
     }
     SavedImageNoticeView* notice() {
@@ -194,12 +194,12 @@ TEST_F(SavedImageAppFixture, ComingBackBringsTheTaskBackOnlyWhenNoWindowOfThePro
     // The user came back to another document: it stays in front and the task keeps waiting.
     QWidget* second = openDocument().window();
     ASSERT_TRUE(second->isVisible());
-    shell.app().applicationDidBecomeActive();
+    shell.app().activation().applicationDidBecomeActive();
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(shell.app().savedImages().savedImageExternalTask());
 
     second->hide();
-    shell.app().applicationDidBecomeActive();
+    shell.app().activation().applicationDidBecomeActive();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(shell.app().savedImages().savedImageExternalTask());
 }

@@ -25,7 +25,7 @@ struct DocumentPinningTest : ::testing::Test {
     }
     ~DocumentPinningTest() override {
         // A deleted document leaves the list: delete from a copy.
-        const QList<ImageDocument*> documents = shell.app().imageDocuments();
+        const QList<ImageDocument*> documents = shell.app().documentRegistry().imageDocuments();
         for (ImageDocument* document : documents)
             delete document;
         desktop->end();

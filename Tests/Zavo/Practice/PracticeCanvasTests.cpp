@@ -55,12 +55,12 @@ TEST(PracticeCanvas, EachRunOpensANewDocumentInTheInterfaceLanguage) {
     ShellFixture fixture;
     fixture.localizer.setChoice(LocaleChoice::chinese);
     AppController& app = fixture.app();
-    app.openPractice();
-    app.openPractice();
-    ASSERT_EQ(app.imageDocuments().size(), 2);
-    EXPECT_EQ(app.documents().size(), 2u);
-    ImageDocument* first = app.imageDocuments()[0];
-    ImageDocument* second = app.imageDocuments()[1];
+    app.help().openPractice();
+    app.help().openPractice();
+    ASSERT_EQ(app.documentRegistry().imageDocuments().size(), 2);
+    EXPECT_EQ(app.documentRegistry().documents().size(), 2u);
+    ImageDocument* first = app.documentRegistry().imageDocuments()[0];
+    ImageDocument* second = app.documentRegistry().imageDocuments()[1];
     EXPECT_NE(first->id(), second->id());
     EXPECT_EQ(first->name(), fixture.localizer.string("Practice"));
     EXPECT_NE(first->name(), "Practice");
@@ -71,8 +71,8 @@ TEST(PracticeCanvas, EachRunOpensANewDocumentInTheInterfaceLanguage) {
     EXPECT_EQ(scene.marks()[3].text, fixture.localizer.string("Double-click text to edit"));
     EXPECT_NE(scene.marks()[3].text, "Double-click text to edit");
     EXPECT_EQ(second->base().size(), QSize(1100, 650));
-    EXPECT_EQ(app.activeDocument(), second);
-    EXPECT_TRUE(app.practiceOpened());
+    EXPECT_EQ(app.documentRegistry().active(), second);
+    EXPECT_TRUE(app.help().practiceOpened());
 }
 
 TEST(PracticeCanvas, LooksAsDesigned) {

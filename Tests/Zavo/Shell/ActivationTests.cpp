@@ -18,9 +18,9 @@ TEST(Activation, QuickStartFollowsTheInterfaceLanguage) {
         {"zh-Hant", "/docs/QUICKSTART.en.md"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(AppController::quickStartPath("/docs", c.language), c.file) << c.language;
+        EXPECT_EQ(HelpCommands::quickStartPath("/docs", c.language), c.file) << c.language;
         // Every language the program offers ships its document.
-        EXPECT_TRUE(QFileInfo(AppController::quickStartPath(ZAVO_SOURCE_DIR "/Sources/Zavo/docs", c.language))
+        EXPECT_TRUE(QFileInfo(HelpCommands::quickStartPath(ZAVO_SOURCE_DIR "/Sources/Zavo/docs", c.language))
                         .isFile())
             << c.language;
     }
@@ -29,8 +29,8 @@ TEST(Activation, QuickStartFollowsTheInterfaceLanguage) {
 TEST(Activation, AboutAndMissingQuickStartShowTheirAlerts) {
     test::ShellFixture fixture;
     AppController& app = fixture.app();
-    app.about();
-    app.quickStart();
+    app.help().about();
+    app.help().quickStart();
     ASSERT_EQ(fixture.alerts.size(), 2u);
     EXPECT_TRUE(fixture.alerts[0].first.startsWith("Zavo · "));
     EXPECT_EQ(fixture.alerts[0].second,
@@ -46,15 +46,15 @@ TEST(Activation, ReopenWithNothingVisibleShowsHomeAndClosingHomeRenewsTheEpoch) 
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     ASSERT_NE(app.home(), nullptr);
     app.home()->hide();
-    const QUuid before = app.homePresentationEpoch();
-    EXPECT_TRUE(app.applicationShouldHandleReopen());
-    const QUuid shown = app.homePresentationEpoch();
+    const QUuid before = app.workspace().homePresentationEpoch();
+    EXPECT_TRUE(app.activation().applicationShouldHandleReopen());
+    const QUuid shown = app.workspace().homePresentationEpoch();
     EXPECT_NE(shown, before);
     // Closing the home window only hides it; opens that began before compare a new epoch.
     app.home()->close();
-    EXPECT_NE(app.homePresentationEpoch(), shown);
+    EXPECT_NE(app.workspace().homePresentationEpoch(), shown);
     EXPECT_NE(app.home(), nullptr);
-    app.windowWillClose(nullptr);
+    app.activation().windowWillClose(nullptr);
 }
 
 } // namespace

@@ -41,26 +41,26 @@ struct LoginItemLaunch {
 
 TEST(AppControllerAuthorization, AnInstalledProgramRegistersItsLoginItemOnceAfterLaunch) {
     LoginItemLaunch run(true);
-    run.fixture.app().checkLoginItemAuthorization(true);
+    run.fixture.app().authorization().checkLoginItemAuthorization(true);
     EXPECT_EQ(run.registrations, 0) << "nothing is checked before launch has finished";
     run.launch();
     EXPECT_EQ(run.registrations, 1);
-    run.fixture.app().checkLoginItemAuthorization(true);
+    run.fixture.app().authorization().checkLoginItemAuthorization(true);
     EXPECT_EQ(run.registrations, 1);
-    EXPECT_EQ(run.fixture.app().loginItemMonitor().previousStatus(), Status::notRegistered);
+    EXPECT_EQ(run.fixture.app().authorization().loginItemMonitor().previousStatus(), Status::notRegistered);
 }
 
 TEST(AppControllerAuthorization, ABuildTreeCopyOrAWishTurnedOffRegistersNothing) {
     LoginItemLaunch buildTree(false);
     buildTree.launch();
     EXPECT_EQ(buildTree.registrations, 0);
-    EXPECT_FALSE(buildTree.fixture.app().loginItemMonitor().previousStatus());
+    EXPECT_FALSE(buildTree.fixture.app().authorization().loginItemMonitor().previousStatus());
 
     LoginItemLaunch unwished(true);
     ASSERT_TRUE(unwished.fixture.defaults->set("launchAtLoginDesired", false));
     unwished.launch();
     EXPECT_EQ(unwished.registrations, 0);
-    EXPECT_EQ(unwished.fixture.app().authorizationGuideRequests(), 0);
+    EXPECT_EQ(unwished.fixture.app().authorization().authorizationGuideRequests(), 0);
 }
 
 struct ActiveLongCapture : LongCaptureControl {
@@ -81,7 +81,8 @@ TEST(AppControllerAuthorization, ANoticeWaitsWhileTheUserIsBusy) {
     std::shared_ptr<OperationProgress> kept;
     const Busy cases[] = {
         {"idle on the start page", [](AppController&, ImageDocument&) {}, true},
-        {"the program is quitting", [](AppController& app, ImageDocument&) { app.setQuitting(true); }, false},
+        {"the program is quitting", [](AppController& app, ImageDocument&) { app.quit().setQuitting(true); },
+         false},
         {"a long screenshot runs",
          [](AppController& app, ImageDocument&) {
              app.sessions().longCapture = std::make_unique<ActiveLongCapture>();
@@ -128,7 +129,7 @@ TEST(AppControllerAuthorization, ANoticeWaitsWhileTheUserIsBusy) {
         // The operation ends with its row, while the application that runs it is still there.
         const auto release = qScopeGuard([&kept] { kept.reset(); });
         AppController& app = fixture.app();
-        EXPECT_FALSE(app.canPresentAuthorizationNotice()) << "before launch";
+        EXPECT_FALSE(app.authorization().canPresentAuthorizationNotice()) << "before launch";
         ASSERT_TRUE(app.applicationDidFinishLaunching());
         QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
@@ -147,7 +148,7 @@ TEST(AppControllerAuthorization, ANoticeWaitsWhileTheUserIsBusy) {
         home->activateWindow();
         QApplication::setActiveWindow(home);
         ASSERT_TRUE(test::spinUntil([&] { return home->isActiveWindow(); }));
-        EXPECT_EQ(app.canPresentAuthorizationNotice(), c.canPresent);
+        EXPECT_EQ(app.authorization().canPresentAuthorizationNotice(), c.canPresent);
         home->hide();
         delete document;
     }

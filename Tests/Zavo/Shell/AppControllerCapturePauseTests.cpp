@@ -66,11 +66,11 @@ TEST(Activation, APausedRegionComesBackByActivationReopenAndContinue) {
     } roads[] = {
         {"activation",
          [&] {
-             app.applicationDidBecomeActive();
+             app.activation().applicationDidBecomeActive();
          }},
         {"reopen",
          [&] {
-             EXPECT_FALSE(app.applicationShouldHandleReopen());
+             EXPECT_FALSE(app.activation().applicationShouldHandleReopen());
          }},
         {"continue current screenshot",
          [&] {
@@ -83,7 +83,7 @@ TEST(Activation, APausedRegionComesBackByActivationReopenAndContinue) {
         EXPECT_FALSE(overlay->isVisible());
         ASSERT_TRUE(pause.pending());
         // Activation during the program's own hide brings nothing back.
-        app.applicationDidBecomeActive();
+        app.activation().applicationDidBecomeActive();
         EXPECT_TRUE(overlay->isPaused());
         // The hide completes (or is taken as done when the window system does not confirm it).
         ASSERT_TRUE(test::spinUntil([&] { return !pause.holdsBack(); }, 5000));

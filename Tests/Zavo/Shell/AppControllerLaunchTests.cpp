@@ -53,23 +53,23 @@ TEST(AppControllerLaunch, FilesHandedOverBeforeLaunchOpenOnceAfterIt) {
     const QString first = writeFile(fixture.folder, "one.png");
     const QString second = writeFile(fixture.folder, "two.png");
     AppController& app = fixture.app();
-    app.openFiles({first});
-    app.openFiles({second});
-    EXPECT_TRUE(app.openedFiles().isEmpty());
-    EXPECT_EQ(app.pendingLaunchURLs(), QStringList({first, second}));
+    app.files().openFiles({first});
+    app.files().openFiles({second});
+    EXPECT_TRUE(app.files().openedFiles().isEmpty());
+    EXPECT_EQ(app.files().pendingLaunchURLs(), QStringList({first, second}));
 
     ASSERT_TRUE(app.applicationDidFinishLaunching());
-    EXPECT_TRUE(app.pendingLaunchURLs().isEmpty());
+    EXPECT_TRUE(app.files().pendingLaunchURLs().isEmpty());
     ASSERT_TRUE(settled(app));
-    EXPECT_EQ(app.openedFiles(), QStringList({first, second}));
+    EXPECT_EQ(app.files().openedFiles(), QStringList({first, second}));
 
     // A second run of the sequence opens nothing again; later files open at once.
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     const QString third = writeFile(fixture.folder, "three.png");
-    app.openFiles({third});
+    app.files().openFiles({third});
     ASSERT_TRUE(settled(app));
-    EXPECT_EQ(app.openedFiles(), QStringList({first, second, third}));
-    EXPECT_TRUE(app.pendingLaunchURLs().isEmpty());
+    EXPECT_EQ(app.files().openedFiles(), QStringList({first, second, third}));
+    EXPECT_TRUE(app.files().pendingLaunchURLs().isEmpty());
 }
 
 TEST(AppControllerLaunch, UnreadableFilesAreEachReportedOnceAndTheRestOpen) {
@@ -78,9 +78,10 @@ TEST(AppControllerLaunch, UnreadableFilesAreEachReportedOnceAndTheRestOpen) {
     QDir(fixture.folder.path()).mkdir("folder.png");
     AppController& app = fixture.app();
     ASSERT_TRUE(app.applicationDidFinishLaunching());
-    app.openFiles({fixture.folder.filePath("missing.png"), good, fixture.folder.filePath("folder.png")});
+    app.files().openFiles(
+        {fixture.folder.filePath("missing.png"), good, fixture.folder.filePath("folder.png")});
     ASSERT_TRUE(settled(app));
-    EXPECT_EQ(app.openedFiles(), QStringList{good});
+    EXPECT_EQ(app.files().openedFiles(), QStringList{good});
     ASSERT_EQ(fixture.alerts.size(), 2u);
     EXPECT_EQ(fixture.alerts[0].second, "No such file or directory");
     EXPECT_FALSE(fixture.alerts[1].second.isEmpty());
@@ -120,7 +121,7 @@ TEST(AppControllerLaunch, SmokeArgumentAnywhereOpensThePracticeCanvas) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         ShellFixture fixture(c.arguments);
         ASSERT_TRUE(fixture.app().applicationDidFinishLaunching());
-        EXPECT_EQ(fixture.app().practiceOpened(), c.opens);
+        EXPECT_EQ(fixture.app().help().practiceOpened(), c.opens);
     }
 }
 
@@ -131,14 +132,14 @@ TEST(AppControllerLaunch, UnusableDataRootStopsLaunchWithAnAlertAndWritesNothing
         fixture.services.dataLocation = base;
         const QString file = writeFile(fixture.folder, "early.png");
         AppController& app = fixture.app();
-        app.openFiles({file});
+        app.files().openFiles({file});
         EXPECT_FALSE(app.applicationDidFinishLaunching());
         ASSERT_EQ(fixture.alerts.size(), 1u);
         EXPECT_EQ(fixture.alerts[0].first, "Zavo cannot start");
         EXPECT_FALSE(fixture.alerts[0].second.isEmpty());
         EXPECT_FALSE(app.hasFinishedLaunching());
         EXPECT_FALSE(fixture.defaults->object("captureDelay").has_value());
-        EXPECT_TRUE(app.openedFiles().isEmpty());
+        EXPECT_TRUE(app.files().openedFiles().isEmpty());
         EXPECT_EQ(app.home(), nullptr);
     }
 }

@@ -49,21 +49,21 @@ TEST(AppControllerQuit, EveryQuitRequestGoesThroughTheReview) {
         AppController& app = fixture.app();
         ASSERT_TRUE(app.applicationDidFinishLaunching());
         QStringList questions;
-        app.quitQuestion = [&](const QString& message, const QString&) {
+        app.quit().quitQuestion = [&](const QString& message, const QString&) {
             questions << message;
             return c.answer.value_or(QuitHost::Answer::cancel);
         };
         if (c.dirty) {
-            app.importImageData(test::encoded(test::tracedImage(2, 2)));
+            app.files().importImageData(test::encoded(test::tracedImage(2, 2)));
             ASSERT_TRUE(test::spinUntil([&] { return app.operations().isEmpty(); }));
             ASSERT_NE(document, nullptr);
         }
         const int shows = document ? document->shows : 0;
-        app.requestQuit();
+        app.quit().requestQuit();
         EXPECT_EQ(terminations, c.terminates ? 1 : 0) << c.name;
         EXPECT_EQ(questions, c.dirty ? QStringList{"There are unsaved projects"} : QStringList()) << c.name;
-        EXPECT_EQ(app.quitting(), c.terminates) << c.name;
-        EXPECT_FALSE(app.isReviewingTermination()) << c.name;
+        EXPECT_EQ(app.quit().quitting(), c.terminates) << c.name;
+        EXPECT_FALSE(app.quit().isReviewingTermination()) << c.name;
         if (document) {
             EXPECT_EQ(document->shows - shows, c.documentShows) << c.name;
         }
@@ -77,17 +77,17 @@ TEST(AppControllerQuit, QuittingBeforeLaunchEndsAtOnceAndRunningWorkRefuses) {
         ++terminations;
     };
     AppController& app = fixture.app();
-    app.requestQuit();
+    app.quit().requestQuit();
     EXPECT_EQ(terminations, 1);
 
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     auto operation = app.operations().beginOperation("Exporting…", {});
-    app.requestQuit();
+    app.quit().requestQuit();
     EXPECT_EQ(terminations, 1);
     ASSERT_FALSE(fixture.toasts.shown.empty());
     EXPECT_EQ(fixture.toasts.shown.back().kind, TransientToastContent::Kind::information);
     operation->finish();
-    app.requestQuit();
+    app.quit().requestQuit();
     EXPECT_EQ(terminations, 2);
 }
 
@@ -115,7 +115,7 @@ TEST(AppControllerQuit, QuittingWaitsForTheJobStillRunning) {
         &app, [&](AsyncResult<int>) { ++completions; });
     ASSERT_TRUE(test::spinUntil([&] { return started.load(); }));
 
-    app.requestQuit();
+    app.quit().requestQuit();
     EXPECT_EQ(terminations, 1);
     fixture.controller.reset();
     EXPECT_TRUE(finished);

@@ -39,7 +39,7 @@ TEST(AppLongCapture, MenuCommandRunsTheSessionThatTheOtherCapturesWaitFor) {
     EXPECT_EQ(app.sessions().longCapture->presentationWindows(), QList<QWidget*>{controller.window()});
     controller.complete();
     ASSERT_TRUE(test::spinUntil([&] { return controller.outputCanvas() != nullptr; }));
-    EXPECT_TRUE(app.isTaskCanvasCurrent(*controller.outputCanvas()));
+    EXPECT_TRUE(app.histories().isTaskCanvasCurrent(*controller.outputCanvas()));
     const int windows = QApplication::topLevelWidgets().size();
     controller.showEditingHistory();
     EXPECT_GT(QApplication::topLevelWidgets().size(), windows);

@@ -96,13 +96,13 @@ struct QuitFixture {
         longCapture = static_cast<FakeLongCapture*>(sessions.longCapture.get());
         sessions.advertisements = std::make_unique<FakeBanners>(log);
         sessions.readingReminder = std::make_unique<FakeReminder>(log);
-        app().quitQuestion = [this](const QString& message, const QString&) {
+        app().quit().quitQuestion = [this](const QString& message, const QString&) {
             questions << message;
             return answer;
         };
     }
     ~QuitFixture() {
-        for (ImageDocument* open : QList<ImageDocument*>(app().imageDocuments()))
+        for (ImageDocument* open : QList<ImageDocument*>(app().documentRegistry().imageDocuments()))
             delete open;
     }
     AppController& app() { return shell.app(); }
@@ -125,7 +125,7 @@ struct QuitFixture {
 
 TEST(AppSessionsQuit, TheTeardownReachesEverySessionInOrder) {
     QuitFixture f;
-    f.app().requestQuit();
+    f.app().quit().requestQuit();
     EXPECT_EQ(f.terminations, 1);
     EXPECT_EQ(f.log.calls, QStringList({"desktop finishInputs 0", "banner dismiss 0", "reminder reset",
                                         "reminder close settings", "ocr cancel", "long capture cancel",
@@ -154,7 +154,7 @@ TEST(AppSessionsQuit, ARegisteredSessionIsLaunchedOnceAndTornDownLast) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     EXPECT_EQ(log.calls, QStringList{"added launch"});
-    app.requestQuit();
+    app.quit().requestQuit();
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(log.calls, QStringList({"added launch", "added teardown"}));
 }
@@ -189,11 +189,11 @@ TEST(AppSessionsQuit, SessionsRefuseInTheReviewsOrder) {
     for (const auto& c : cases) {
         QuitFixture f;
         c.setUp(f);
-        f.app().requestQuit();
+        f.app().quit().requestQuit();
         EXPECT_EQ(f.terminations, 0) << c.name;
         EXPECT_EQ(f.toasts(), QStringList{c.toast}) << c.name;
         EXPECT_FALSE(f.log.calls.contains("desktop end 1")) << c.name;
-        EXPECT_FALSE(f.app().quitting()) << c.name;
+        EXPECT_FALSE(f.app().quit().quitting()) << c.name;
     }
 
     // A long screenshot with its windows on screen is the user's to finish: it does not refuse.
@@ -201,7 +201,7 @@ TEST(AppSessionsQuit, SessionsRefuseInTheReviewsOrder) {
     QWidget controls;
     f.longCapture->isActive = true;
     f.longCapture->windows = {&controls};
-    f.app().requestQuit();
+    f.app().quit().requestQuit();
     EXPECT_EQ(f.terminations, 1);
 }
 
@@ -234,7 +234,7 @@ TEST(AppSessionsQuit, UnsavedDesktopAnnotationsAreAskedAboutOnlyWithoutDrafts) {
         f.shell.defaults->set("enableDrafts", c.draftsOn);
         f.desktop->unsaved = true;
         f.answer = c.answer;
-        f.app().requestQuit();
+        f.app().quit().requestQuit();
         EXPECT_EQ(f.questions, c.questions) << c.name;
         EXPECT_EQ(f.terminations, c.terminations) << c.name;
         // The save starts only after the review has answered.
@@ -257,11 +257,11 @@ TEST(AppSessionsQuit, FloatingWindowsAreHiddenDuringTheQuestionAndBackAfterCance
     const QPointer<QWidget> result = f.app().results().resultPanel();
     ASSERT_TRUE(result && result->isVisible());
     bool hiddenDuringQuestion = false;
-    f.app().quitQuestion = [&](const QString&, const QString&) {
+    f.app().quit().quitQuestion = [&](const QString&, const QString&) {
         hiddenDuringQuestion = !overlay.isVisible() && !result->isVisible();
         return QuitHost::Answer::cancel;
     };
-    f.app().requestQuit();
+    f.app().quit().requestQuit();
     EXPECT_TRUE(hiddenDuringQuestion);
     EXPECT_TRUE(overlay.isVisible());
     EXPECT_TRUE(result->isVisible());
@@ -281,7 +281,7 @@ TEST(AppSessionsQuit, TaskCanvasesCommitTheirInputBeforeTheDesktopSession) {
         canvasAsked = true;
         return true;
     };
-    f.app().requestQuit();
+    f.app().quit().requestQuit();
     EXPECT_TRUE(canvasAsked);
     EXPECT_EQ(f.toasts(), QStringList{"Confirm the text you are composing first."});
     EXPECT_FALSE(f.log.calls.contains("desktop finishInputs 0"));
@@ -327,7 +327,7 @@ TEST(AppSessionsQuit, AnOpenCompositionRefusesTheQuitAndNothingIsCommitted) {
             QCoreApplication::sendEvent(&second->canvas(), &composing);
         }
 
-        f.app().requestQuit();
+        f.app().quit().requestQuit();
         EXPECT_EQ(f.toasts(), QStringList{"Confirm the text you are composing first."});
         EXPECT_EQ(f.terminations, 0);
         EXPECT_TRUE(first->canvas().textSession());
@@ -361,12 +361,12 @@ TEST(AppSessionsQuit, TheClipboardHistoryStartsAtLaunchHoldsQuitWhileBusyAndStop
     ClipboardHistoryService& service = session->service();
     EXPECT_TRUE(service.isStarted());
     ASSERT_TRUE(service.isBusy()) << "the first load runs";
-    app.requestQuit();
+    app.quit().requestQuit();
     EXPECT_EQ(terminations, 0);
     ASSERT_TRUE(test::spinUntil([&] { return !service.isBusy(); }));
     EXPECT_TRUE(service.isLoaded());
     EXPECT_TRUE(QFileInfo(shell.folder.filePath("share/zavo.orvik.app/Clipboard")).isDir());
-    app.requestQuit();
+    app.quit().requestQuit();
     EXPECT_EQ(terminations, 1);
     EXPECT_FALSE(service.isStarted());
 }

@@ -136,14 +136,14 @@ TEST(DocumentOpening, RefusedFilesAreReportedOnceWithTheirOwnMessageAndOpenNothi
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         fixture.alerts.clear();
-        app.loadURLs({c.path}, false, false);
+        app.files().loadURLs({c.path}, false, false);
         ASSERT_TRUE(fixture.settle());
         ASSERT_EQ(fixture.alerts.size(), 1u);
         EXPECT_EQ(fixture.alerts[0].first, "Unable to complete");
         EXPECT_EQ(fixture.alerts[0].second, c.informative);
     }
     EXPECT_TRUE(fixture.made.empty());
-    EXPECT_TRUE(app.documents().empty());
+    EXPECT_TRUE(app.documentRegistry().documents().empty());
     EXPECT_TRUE(RecentFiles::read(*fixture.defaults).isEmpty());
     EXPECT_TRUE(fixture.toasts.shown.empty());
 }
@@ -153,7 +153,7 @@ TEST(DocumentOpening, FailedFileDoesNotStopTheRestOfTheRequest) {
     AppController& app = fixture.launched();
     const QString first = fixture.image("first.png");
     const QString last = fixture.image("last.png");
-    app.loadURLs({first, fixture.folder.filePath("missing.png"), last}, false, false);
+    app.files().loadURLs({first, fixture.folder.filePath("missing.png"), last}, false, false);
     ASSERT_TRUE(fixture.settle());
     ASSERT_EQ(fixture.made.size(), 2u);
     EXPECT_EQ(fixture.made[0]->loaded.name, "first");
@@ -174,7 +174,7 @@ TEST(DocumentOpening, ImagesAndProjectsBecomeDocumentsInOrder) {
         "zavo.workspaceDocumentsDidChange", &app, nullptr, [&](const Notification&) { ++notices; });
     const int builds = app.menuBuilds();
 
-    app.loadURLs({picture, project + "/", bare}, false, false);
+    app.files().loadURLs({picture, project + "/", bare}, false, false);
     ASSERT_TRUE(fixture.settle());
     NotificationCenter::defaultCenter().removeObserver(token);
 
@@ -199,7 +199,7 @@ TEST(DocumentOpening, ImagesAndProjectsBecomeDocumentsInOrder) {
 
     for (const auto& document : fixture.made)
         EXPECT_EQ(document->shows, 1);
-    EXPECT_EQ(app.documents().size(), 3u);
+    EXPECT_EQ(app.documentRegistry().documents().size(), 3u);
     EXPECT_EQ(notices, 3);
     EXPECT_GE(app.menuBuilds() - builds, 3);
     EXPECT_EQ(RecentFiles::read(*fixture.defaults), QStringList({bare, project, picture}));
@@ -213,10 +213,10 @@ TEST(DocumentOpening, AProjectOpensOnceAndAnImageEveryTime) {
     const QString project = fixture.project("Twice.zavo");
 
     // Both requests load the project at once: the later result finds the first document and shows it.
-    app.loadURLs({project}, false, false);
-    app.loadURLs({project, picture, picture}, false, false);
+    app.files().loadURLs({project}, false, false);
+    app.files().loadURLs({project, picture, picture}, false, false);
     ASSERT_TRUE(fixture.settle());
-    app.loadURLs({fixture.folder.filePath("./Twice.zavo")}, false, false);
+    app.files().loadURLs({fixture.folder.filePath("./Twice.zavo")}, false, false);
     ASSERT_TRUE(fixture.settle());
 
     int projects = 0;
@@ -231,7 +231,7 @@ TEST(DocumentOpening, RecoveredDraftsAreNamedAndNeverMatchedOrRecorded) {
     OpeningFixture fixture;
     AppController& app = fixture.launched();
     const QString draft = fixture.project("Draft.zavo");
-    app.loadURLs({draft, draft}, true, false);
+    app.files().loadURLs({draft, draft}, true, false);
     ASSERT_TRUE(fixture.settle());
     ASSERT_EQ(fixture.made.size(), 2u);
     for (const auto& document : fixture.made) {
@@ -255,14 +255,14 @@ TEST(DocumentOpening, OperationDetailNamesOneFileOrCountsThem) {
         QStringList paths;
         for (const QString& name : c.names)
             paths.append(fixture.image(name));
-        app.loadURLs(paths, false, false);
+        app.files().loadURLs(paths, false, false);
         ASSERT_EQ(app.operations().operations().size(), 1u);
         EXPECT_EQ(app.operations().operations().front()->title(), "Opening images and projects…");
         EXPECT_EQ(app.operations().operations().front()->detail(), c.detail);
         ASSERT_TRUE(fixture.settle());
     }
     OpeningFixture fixture;
-    fixture.launched().loadURLs({}, false, false);
+    fixture.launched().files().loadURLs({}, false, false);
     EXPECT_TRUE(fixture.app().operations().isEmpty());
 }
 
@@ -282,8 +282,8 @@ TEST(DocumentOpening, ResultsOfAStaleRequestOpenInTheBackground) {
         state.inputUnderway = typing;
     };
     // A newer request makes the older one quiet: its document and its error come as toasts.
-    app.loadURLs({first, fixture.folder.filePath("gone.png")}, false, false);
-    app.loadURLs({third}, false, false);
+    app.files().loadURLs({first, fixture.folder.filePath("gone.png")}, false, false);
+    app.files().loadURLs({third}, false, false);
     ASSERT_TRUE(fixture.settle());
     ASSERT_EQ(fixture.made.size(), 2u);
     const auto shown = [&](const QString& name) {
@@ -301,7 +301,7 @@ TEST(DocumentOpening, ResultsOfAStaleRequestOpenInTheBackground) {
     EXPECT_EQ(fixture.toasts.shown[1].kind, Kind::warning);
 
     // Typing somewhere once the request began keeps the new document behind.
-    app.loadURLs({second}, false, false);
+    app.files().loadURLs({second}, false, false);
     typing = true;
     ASSERT_TRUE(fixture.settle());
     EXPECT_EQ(shown("second"), 0);
@@ -316,11 +316,11 @@ TEST(DocumentOpening, FilesArrivingBeforeLaunchWaitForIt) {
     app.presentationProbe = [&](PresentationState&) {
         probed = true;
     };
-    app.loadURLs({early}, false, false);
-    app.openFiles({early});
+    app.files().loadURLs({early}, false, false);
+    app.files().openFiles({early});
     EXPECT_FALSE(probed);
     EXPECT_TRUE(app.operations().isEmpty());
-    EXPECT_EQ(app.pendingLaunchURLs(), QStringList({early, early}));
+    EXPECT_EQ(app.files().pendingLaunchURLs(), QStringList({early, early}));
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     ASSERT_TRUE(fixture.settle());
     EXPECT_TRUE(probed);
@@ -352,17 +352,17 @@ TEST(DocumentOpening, PastingPrefersFilesThenImageData) {
     };
     AppController& app = fixture.launched();
 
-    app.pasteImage();
+    app.files().pasteImage();
     ASSERT_EQ(fixture.toasts.shown.size(), 1u);
     EXPECT_EQ(fixture.toasts.shown[0].kind, Kind::warning);
     EXPECT_TRUE(app.operations().isEmpty());
 
     files = {file};
     image = test::encoded(test::tracedImage(2, 2));
-    app.pasteImage();
+    app.files().pasteImage();
     ASSERT_TRUE(fixture.settle());
     files.clear();
-    app.pasteImage();
+    app.files().pasteImage();
     ASSERT_TRUE(fixture.settle());
     ASSERT_EQ(fixture.made.size(), 2u);
     EXPECT_EQ(fixture.made[0]->loaded.name, "pasted-file");
@@ -377,22 +377,22 @@ TEST(DocumentOpening, ImportsEndSilentlyWhenTheirTargetGoesAway) {
     const QByteArray data = test::encoded(test::tracedImage(3, 3));
 
     QWidget watched;
-    app.importImageData(data, QStringLiteral("Clip"), {}, &watched);
+    app.files().importImageData(data, QStringLiteral("Clip"), {}, &watched);
     watched.close();
     ASSERT_TRUE(fixture.settle());
 
     bool current = true;
-    app.importImageData(data, std::nullopt, [&] { return current; });
+    app.files().importImageData(data, std::nullopt, [&] { return current; });
     current = false;
     ASSERT_TRUE(fixture.settle());
-    app.importImageData("broken", std::nullopt, [&] { return current; });
+    app.files().importImageData("broken", std::nullopt, [&] { return current; });
     ASSERT_TRUE(fixture.settle());
     EXPECT_TRUE(fixture.made.empty());
     EXPECT_TRUE(fixture.alerts.empty());
     EXPECT_TRUE(fixture.toasts.shown.empty());
 
     current = true;
-    app.importImageData(data, QStringLiteral("Clip"), [&] { return current; });
+    app.files().importImageData(data, QStringLiteral("Clip"), [&] { return current; });
     ASSERT_TRUE(fixture.settle());
     ASSERT_EQ(fixture.made.size(), 1u);
     EXPECT_EQ(fixture.made[0]->loaded.name, "Clip");
@@ -410,7 +410,7 @@ TEST(DocumentOpening, MissingDocumentFontIsReportedOnce) {
     snapshot.revision = QUuid::createUuid();
     const QString path = fixture.folder.filePath("Fonts.zavo");
     ProjectStore::save(snapshot, fs::path(path.toStdString()));
-    app.loadURLs({path}, false, false);
+    app.files().loadURLs({path}, false, false);
     ASSERT_TRUE(fixture.settle());
     ASSERT_EQ(fixture.made.size(), 1u);
     ASSERT_EQ(fixture.toasts.shown.size(), 1u);

@@ -24,13 +24,14 @@ TEST(DocumentRegistry, EveryOpeningRoadListsAnnouncesAndForgetsTheSameWay) {
         std::function<void(AppController&)> open;
         bool asynchronous;
     } roads[] = {
-        {"pasted image data", [&](AppController& app) { app.importImageData(test::encoded(image)); }, true},
+        {"pasted image data", [&](AppController& app) { app.files().importImageData(test::encoded(image)); },
+         true},
         {"image", [&](AppController& app) { app.openImageDocument(image, QStringLiteral("/tmp/shot.png")); },
          false},
         {"capture",
          [&](AppController& app) { app.openCaptureDocument(image, Scene(), std::nullopt, Tool::arrow); },
          false},
-        {"practice", [](AppController& app) { app.openPractice(); }, false},
+        {"practice", [](AppController& app) { app.help().openPractice(); }, false},
     };
     for (const auto& road : roads) {
         test::ShellFixture fixture;

@@ -229,7 +229,7 @@ struct DocumentFixture {
         };
     }
     ~DocumentFixture() {
-        for (ImageDocument* open : QList<ImageDocument*>(app().imageDocuments()))
+        for (ImageDocument* open : QList<ImageDocument*>(app().documentRegistry().imageDocuments()))
             delete open;
     }
     void ensure() { EXPECT_TRUE(app().applicationDidFinishLaunching()); }
@@ -574,7 +574,7 @@ TEST(MainMenuCommands, TheCurrentCanvasIsTheKeyTasksOrTheTaskAKeyAuxiliaryWindow
     app.currentCanvasProvider = nullptr;
     EXPECT_EQ(app.currentCanvas(), nullptr);
     EXPECT_EQ(app.commandDocument(), nullptr);
-    for (ImageDocument* open : QList<ImageDocument*>(app.imageDocuments()))
+    for (ImageDocument* open : QList<ImageDocument*>(app.documentRegistry().imageDocuments()))
         delete open;
 }
 

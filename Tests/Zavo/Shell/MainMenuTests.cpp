@@ -124,7 +124,7 @@ TEST(MainMenu, RecentFilesShowTheNewestTwelveUnlessPrivate) {
     fixture.defaults->set("privacySession", true);
     newest->trigger();
     EXPECT_TRUE(app.operations().isEmpty());
-    EXPECT_TRUE(app.pendingLaunchURLs().isEmpty());
+    EXPECT_TRUE(app.files().pendingLaunchURLs().isEmpty());
 }
 
 TEST(MainMenu, ALanguageChangeRebuildsEveryTitleButNames) {
@@ -173,7 +173,7 @@ TEST(MainMenu, WindowMenuListsOpenDocuments) {
     app.registerTaskWindow(&window.widget);
     const QByteArray data = test::encoded(test::tracedImage(2, 2));
     for (const QString& name : {QStringLiteral("One"), QStringLiteral("Two")}) {
-        app.importImageData(data, name);
+        app.files().importImageData(data, name);
         ASSERT_TRUE(test::spinUntil([&] { return app.operations().isEmpty(); }));
     }
     ASSERT_EQ(titles(menu(window, "window")->actions()), QStringList({"One", "Two"}));
@@ -181,7 +181,7 @@ TEST(MainMenu, WindowMenuListsOpenDocuments) {
     menu(window, "window")->actions()[1]->trigger();
     EXPECT_EQ(made[1]->shows, shows + 1);
 
-    app.documentClosed(made[0].get());
+    app.documentRegistry().close(made[0].get());
     EXPECT_EQ(titles(menu(window, "window")->actions()), QStringList{"Two"});
 }
 

@@ -58,7 +58,7 @@ TEST(RecentFiles, RecordingRespectsThePrivacySessionAndTheListLimits) {
     defaults.set("privacySession", true);
     EXPECT_FALSE(RecentFiles::record(defaults, "/f/secret.png"));
     EXPECT_EQ(RecentFiles::read(defaults), stored);
-    fixture.app().addRecent("/f/secret.png");
+    fixture.app().files().addRecent("/f/secret.png");
     EXPECT_EQ(RecentFiles::read(defaults), stored);
 
     // Anything but a list of texts reads as no list.

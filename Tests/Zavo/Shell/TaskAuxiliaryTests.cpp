@@ -35,7 +35,7 @@ struct LooseCanvas {
 
 struct TaskAuxiliaryFixture : ::testing::Test {
     ~TaskAuxiliaryFixture() override {
-        for (ImageDocument* document : QList<ImageDocument*>(shell.app().imageDocuments()))
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
             delete document;
     }
     // An open document whose window is on screen, as a task window is when its windows are presented.
@@ -71,7 +71,7 @@ TEST_F(TaskAuxiliaryFixture, TheTaskWindowIsTheDocumentsThenTheCapturePanelsThen
     LooseCanvas hostedCanvas;
     LooseCanvas bareCanvas;
     hostedCanvas.canvas.setParent(&host);
-    shell.app().capturePanelWindow = [&](const CanvasView& canvas) {
+    shell.app().auxiliaries().capturePanelWindow = [&](const CanvasView& canvas) {
         return &canvas == &panelCanvas.canvas ? &panel : nullptr;
     };
     struct Case {
@@ -86,7 +86,7 @@ TEST_F(TaskAuxiliaryFixture, TheTaskWindowIsTheDocumentsThenTheCapturePanelsThen
         {"no window at all", &bareCanvas.canvas, nullptr},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(shell.app().taskSourceWindow(*c.canvas), c.expected) << c.name;
+        EXPECT_EQ(shell.app().auxiliaries().taskSourceWindow(*c.canvas), c.expected) << c.name;
 }
 
 TEST_F(TaskAuxiliaryFixture, PresentsAboveTheTaskWindowWithItsCompanionsAndInputRegistration) {
@@ -95,7 +95,7 @@ TEST_F(TaskAuxiliaryFixture, PresentsAboveTheTaskWindowWithItsCompanionsAndInput
     toolbar.show();
     WindowLevel::set(&toolbar, 101);
     bool companions = false;
-    shell.app().desktopCompanions = [&](const CanvasView& canvas) {
+    shell.app().auxiliaries().desktopCompanions = [&](const CanvasView& canvas) {
         return companions && &canvas == &document.canvas() ? QList<QWidget*>{&toolbar} : QList<QWidget*>{};
     };
     struct Case {
@@ -106,7 +106,8 @@ TEST_F(TaskAuxiliaryFixture, PresentsAboveTheTaskWindowWithItsCompanionsAndInput
     for (const Case& c : {Case{false, true, 3}, Case{true, false, 102}}) {
         companions = c.companions;
         QWidget window;
-        ASSERT_TRUE(shell.app().presentTaskAuxiliary(&window, &document.canvas(), nullptr, c.registerInput));
+        ASSERT_TRUE(shell.app().auxiliaries().presentTaskAuxiliary(&window, &document.canvas(), nullptr,
+                                                                   c.registerInput));
         auto* presentation = EditingAuxiliaryPresentation::binding(&window);
         ASSERT_TRUE(presentation);
         EXPECT_EQ(presentation->owner(), document.window());
@@ -120,7 +121,7 @@ TEST_F(TaskAuxiliaryFixture, PresentsAboveTheTaskWindowWithItsCompanionsAndInput
     QWidget source;
     source.show();
     QWidget window;
-    ASSERT_TRUE(shell.app().presentTaskAuxiliary(&window, &document.canvas(), &source, false));
+    ASSERT_TRUE(shell.app().auxiliaries().presentTaskAuxiliary(&window, &document.canvas(), &source, false));
     EXPECT_EQ(EditingAuxiliaryPresentation::binding(&window)->owner(), &source);
 }
 
@@ -130,7 +131,7 @@ TEST_F(TaskAuxiliaryFixture, WithoutATaskWindowTheWindowIsJustShownOnceNoModalRu
         QWidget window;
         bool result = false;
         ProductNativeModalPresentation::withModal(nullptr, [&] {
-            result = shell.app().presentTaskAuxiliary(&window, canvas, nullptr, true);
+            result = shell.app().auxiliaries().presentTaskAuxiliary(&window, canvas, nullptr, true);
             EXPECT_FALSE(window.isVisible());
             return 0;
         });
@@ -146,13 +147,13 @@ TEST_F(TaskAuxiliaryFixture, AHiddenTaskWindowRefusesAndDismissingKeepsTheAssoci
     ImageDocument& document = openShown();
     QWidget window;
     document.window()->hide();
-    EXPECT_FALSE(shell.app().presentTaskAuxiliary(&window, &document.canvas(), nullptr, true));
+    EXPECT_FALSE(shell.app().auxiliaries().presentTaskAuxiliary(&window, &document.canvas(), nullptr, true));
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(EditingAuxiliaryPresentation::binding(&window), nullptr);
 
     document.window()->show();
-    ASSERT_TRUE(shell.app().presentTaskAuxiliary(&window, &document.canvas(), nullptr, true));
-    shell.app().dismissTaskAuxiliary(&window, false);
+    ASSERT_TRUE(shell.app().auxiliaries().presentTaskAuxiliary(&window, &document.canvas(), nullptr, true));
+    shell.app().auxiliaries().dismissTaskAuxiliary(&window, false);
     EXPECT_FALSE(window.isVisible());
     auto* presentation = EditingAuxiliaryPresentation::binding(&window);
     ASSERT_TRUE(presentation);
@@ -167,10 +168,10 @@ TEST_F(TaskAuxiliaryFixture, TheHistoryAndLayersWindowsComeThroughTheTaskEntry) 
     QWidget toolbar;
     toolbar.show();
     WindowLevel::set(&toolbar, 101);
-    shell.app().desktopCompanions = [&](const CanvasView&) {
+    shell.app().auxiliaries().desktopCompanions = [&](const CanvasView&) {
         return QList<QWidget*>{&toolbar};
     };
-    shell.app().showEditingHistory(document.canvas());
+    shell.app().histories().showEditingHistory(document.canvas());
     shell.app().inspectors().showLayers(document.canvas());
     const QList<QWidget*> windows = presentedAbove(document.window());
     ASSERT_EQ(windows.size(), 2);
@@ -212,7 +213,7 @@ TEST_F(TaskAuxiliaryFixture, ClearAllLowersTheCapturePanelWhileItAsks) {
     QWidget panel;
     panel.show();
     WindowLevel::set(&panel, 101);
-    shell.app().capturePanelWindow = [&](const CanvasView& canvas) -> QWidget* {
+    shell.app().auxiliaries().capturePanelWindow = [&](const CanvasView& canvas) -> QWidget* {
         return &canvas == &document.canvas() ? &panel : nullptr;
     };
     TaskCommandHooks hooks = shell.app().taskCommandHooks();
@@ -224,7 +225,7 @@ TEST_F(TaskAuxiliaryFixture, ClearAllLowersTheCapturePanelWhileItAsks) {
     EXPECT_FALSE(clearTaskToInitial(document.canvas(), hooks));
     EXPECT_EQ(levelWhileAsking, WindowLevel::normal);
     EXPECT_EQ(WindowLevel::of(&panel), 101);
-    shell.app().capturePanelWindow = nullptr;
+    shell.app().auxiliaries().capturePanelWindow = nullptr;
 }
 
 } // namespace

@@ -78,13 +78,15 @@ struct Tasks {
         app().cancelCapture();
         if (app().results().resultPanel())
             app().results().dismissResult(app().results().resultPanel());
-        for (ImageDocument* open : QList<ImageDocument*>(app().imageDocuments()))
+        for (ImageDocument* open : QList<ImageDocument*>(app().documentRegistry().imageDocuments()))
             delete open;
         app().sessions().desktop = AppSessions::idle().desktop;
         app().sessions().longCapture = AppSessions::idle().longCapture;
     }
     AppController& app() { return shell.app(); }
-    bool current(const CanvasView& canvas) const { return shell.controller->isTaskCanvasCurrent(canvas); }
+    bool current(const CanvasView& canvas) const {
+        return shell.controller->histories().isTaskCanvasCurrent(canvas);
+    }
 
     test::ShellFixture shell;
     CaptureDisplayState display{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)};

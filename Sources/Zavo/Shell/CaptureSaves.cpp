@@ -1,3 +1,5 @@
+#include "Shell/CaptureSaves.h"
+
 #include "Capture/CaptureSaving.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
@@ -12,23 +14,23 @@
 
 namespace zavo {
 
-QString AppController::timestamp() {
-    return CaptureSaver::timestamp(QDateTime::currentDateTime());
-}
+CaptureSaves::CaptureSaves(AppController& app) : app_(app) {}
 
-OutputPreferences& AppController::captureOutput() {
+CaptureSaves::~CaptureSaves() = default;
+
+OutputPreferences& CaptureSaves::captureOutput() {
     return captureOutputPreferences ? *captureOutputPreferences
-                                    : OutputPreferences::over(defaults(), &localizer(), this);
+                                    : OutputPreferences::over(app_.defaults(), &app_.localizer(), &app_);
 }
 
-CaptureSaver& AppController::captureSaver() {
+CaptureSaver& CaptureSaves::captureSaver() {
     if (!captureSaver_) {
-        QPointer<AppController> self(this);
+        QPointer<AppController> self(&app_);
         CaptureSaver::Services services;
         services.preferences = [this]() -> OutputPreferences& {
             return captureOutput();
         };
-        services.queue = &outputQueue();
+        services.queue = &app_.outputQueue();
         services.modalUp = [] {
             return ProductNativeModalPresentation::depth() > 0 ||
                    QApplication::activeModalWidget() != nullptr;
@@ -51,7 +53,7 @@ CaptureSaver& AppController::captureSaver() {
     return *captureSaver_;
 }
 
-void AppController::saveCapture(CaptureSaveRequest request) {
+void CaptureSaves::saveCapture(CaptureSaveRequest request) {
     captureSaver().save(std::move(request));
 }
 
@@ -60,12 +62,12 @@ void AppController::saveCapture(CaptureSaveRequest request) {
 namespace zavo {
 
 void AppCaptureHost::saveCapture(CaptureSaveRequest request) {
-    app_.saveCapture(std::move(request));
+    app_.captureSaves().saveCapture(std::move(request));
 }
 
 std::optional<OutputPreferences::Snapshot>
 AppCaptureHost::outputSnapshot(std::optional<ImageOutputOptions> options) {
-    return app_.captureOutput().snapshot(options);
+    return app_.captureSaves().captureOutput().snapshot(options);
 }
 
 } // namespace zavo

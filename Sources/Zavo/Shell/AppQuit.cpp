@@ -1,3 +1,5 @@
+#include "Shell/AppQuit.h"
+
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Canvas/FieldCompositionWatch.h"
@@ -34,7 +36,7 @@ namespace {
 // their idle stand-ins: nothing running, nothing to save, nothing to end.
 class AppQuitHost : public QuitHost {
 public:
-    explicit AppQuitHost(AppController& app) : app_(app) {}
+    AppQuitHost(AppController& app, AppQuit& quit) : app_(app), quit_(quit) {}
 
     bool hasFinishedLaunching() const override { return app_.hasFinishedLaunching(); }
     bool clipboardHistoryBusy() const override { return app_.sessions().clipboardHistory->isBusy(); }
@@ -48,7 +50,7 @@ public:
     }
     void showOperations() override { app_.operations().showOperations(); }
     bool documentSaving() const override {
-        for (const ImageDocument* document : app_.imageDocuments())
+        for (const ImageDocument* document : app_.documentRegistry().imageDocuments())
             if (document && document->saving())
                 return true;
         return false;
@@ -102,20 +104,20 @@ public:
         });
     }
     bool saveDraftsSynchronously() override { return app_.drafts().saveDraftsSynchronously(); }
-    void setQuitting(bool quitting) override { app_.setQuitting(quitting); }
+    void setQuitting(bool quitting) override { quit_.setQuitting(quitting); }
     void teardownSessions() override { app_.sessionRegistry().teardown(); }
 
 private:
     OpenDocument* firstDirty() const {
-        for (const auto& document : app_.documents())
+        for (const auto& document : app_.documentRegistry().documents())
             if (document->isDirty())
                 return document.get();
         return nullptr;
     }
 
     Answer ask(const QString& message, const QString& informative, const QString& first) {
-        if (app_.quitQuestion)
-            return app_.quitQuestion(message, informative);
+        if (quit_.quitQuestion)
+            return quit_.quitQuestion(message, informative);
         const Localizer& localizer = app_.localizer();
         return ProductNativeModalPresentation::withModal(nullptr, [&] {
             // Titled by its question, as the document's own review is, so the desktop's window list names it.
@@ -136,69 +138,38 @@ private:
     }
 
     AppController& app_;
+    AppQuit& quit_;
 };
 
 } // namespace
 
-QuitReview& AppController::quitReview() {
-    if (!quitReview_) {
-        quitHost_ = std::make_unique<AppQuitHost>(*this);
-        quitReview_ = std::make_unique<QuitReview>(*quitHost_);
+AppQuit::AppQuit(AppController& app, std::function<void()> terminate)
+    : app_(app), terminate_(std::move(terminate)) {}
+
+AppQuit::~AppQuit() = default;
+
+QuitReview& AppQuit::review() {
+    if (!review_) {
+        host_ = std::make_unique<AppQuitHost>(app_, *this);
+        review_ = std::make_unique<QuitReview>(*host_);
     }
-    return *quitReview_;
+    return *review_;
 }
 
-bool AppController::applicationShouldTerminate() {
-    return quitReview().shouldTerminate();
+bool AppQuit::applicationShouldTerminate() {
+    return review().shouldTerminate();
 }
 
-bool AppController::isReviewingTermination() {
-    return quitReview().isReviewingTermination();
-}
-
-void AppController::requestQuit() {
+void AppQuit::requestQuit() {
     if (!applicationShouldTerminate()) {
         qCInfo(quitLog) << "quit cancelled";
         return;
     }
     qCInfo(quitLog) << "quitting";
-    if (services_.terminate)
-        services_.terminate();
+    if (terminate_)
+        terminate_();
     else
         QCoreApplication::quit();
-}
-
-bool AppController::finishWorkflowInputs() {
-    if (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget())
-        return false;
-    const auto composing = [](const CanvasView* canvas) {
-        return canvas->textSession() && canvas->textSession()->hasMarkedText();
-    };
-    // Text composed on the desktop is the desktop session's to refuse, with its own message.
-    DesktopControl& desktop = *sessions_->desktop;
-    for (const CanvasView* canvas : desktop.canvases())
-        if (canvas && composing(canvas))
-            return desktop.finishInputs(false);
-    // Text an input method is still composing stays as it is: the user has not finished it.
-    if (home() && home()->hasMarkedText())
-        return false;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (FieldCompositionWatch::shared().composing(window->focusWidget()))
-            return false;
-    // The desktop's canvases are the desktop session's to finish, last.
-    using Kind = TaskRegistry::Kind;
-    const QList<CanvasView*> canvases =
-        tasks_.canvases({Kind::document, Kind::regionOverlay, Kind::resultPanel, Kind::longScreenshot});
-    // A composition in any task canvas stops everything before a single canvas is committed.
-    for (const CanvasView* canvas : canvases)
-        if (composing(canvas))
-            return false;
-    // Every task canvas commits its typed property values and its text, in order; a canvas that refuses
-    // stops here, and those before it stay committed.
-    for (CanvasView* canvas : canvases)
-        if (!canvas->finishPropertyFieldEditing() || !canvas->finishText())
-            return false;
-    return desktop.finishInputs(false);
 }
 
 } // namespace zavo

@@ -1,3 +1,5 @@
+#include "Shell/TaskAuxiliaries.h"
+
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Document/ImageDocument.h"
@@ -11,8 +13,13 @@
 
 namespace zavo {
 
-QWidget* AppController::taskSourceWindow(const CanvasView& canvas) const {
-    if (QWidget* window = tasks_.window(canvas))
+TaskAuxiliaries::TaskAuxiliaries(AppController& app, bool showsWindows)
+    : app_(app), showsWindows_(showsWindows) {}
+
+TaskAuxiliaries::~TaskAuxiliaries() = default;
+
+QWidget* TaskAuxiliaries::taskSourceWindow(const CanvasView& canvas) const {
+    if (QWidget* window = app_.tasks().window(canvas))
         return window;
     if (capturePanelWindow)
         if (QWidget* panel = capturePanelWindow(canvas))
@@ -21,14 +28,14 @@ QWidget* AppController::taskSourceWindow(const CanvasView& canvas) const {
     return canvas.parentWidget() ? canvas.window() : nullptr;
 }
 
-QList<QWidget*> AppController::taskAuxiliaryCompanions(const CanvasView* canvas) const {
+QList<QWidget*> TaskAuxiliaries::taskAuxiliaryCompanions(const CanvasView* canvas) const {
     if (!canvas || !desktopCompanions)
         return {};
     return desktopCompanions(*canvas);
 }
 
-bool AppController::presentTaskAuxiliary(QWidget* window, CanvasView* canvas, QWidget* sourceWindow,
-                                         bool registerInput) {
+bool TaskAuxiliaries::presentTaskAuxiliary(QWidget* window, CanvasView* canvas, QWidget* sourceWindow,
+                                           bool registerInput) {
     if (!window)
         return false;
     QWidget* owner = sourceWindow ? sourceWindow : canvas ? taskSourceWindow(*canvas) : nullptr;
@@ -45,23 +52,23 @@ bool AppController::presentTaskAuxiliary(QWidget* window, CanvasView* canvas, QW
         return true;
     }
     // The companions are asked anew each time the level is set: a desktop toolbar comes and goes.
-    const QPointer<AppController> self(this);
+    const QPointer<TaskAuxiliaries> self(this);
     const QPointer<CanvasView> task(canvas);
     return EditingAuxiliaryPresentation::present(window, owner, canvas, registerInput, [self, task] {
         return self ? self->taskAuxiliaryCompanions(task.data()) : QList<QWidget*>();
     });
 }
 
-void AppController::dismissTaskAuxiliary(QWidget* window, bool returnFocus) {
+void TaskAuxiliaries::dismissTaskAuxiliary(QWidget* window, bool returnFocus) {
     EditingAuxiliaryPresentation::dismiss(window, returnFocus);
 }
 
-void AppController::presentImageDocumentAfterCapturePauseHide(ImageDocument& document) {
+void TaskAuxiliaries::presentImageDocumentAfterCapturePauseHide(ImageDocument& document) {
     QWidget* window = document.window();
     auto* content = window ? window->findChild<QWidget*>(QStringLiteral("image-editor-page")) : nullptr;
-    if (!document.isOpen() || activeDocument() != &document || !content || !showsWindows())
+    if (!document.isOpen() || app_.documentRegistry().active() != &document || !content || !showsWindows_)
         return;
-    const QPointer<AppController> self(this);
+    const QPointer<AppController> self(&app_);
     const QPointer<ImageDocument> target(&document);
     const QPointer<QWidget> shownWindow(window);
     const QPointer<QWidget> shownContent(content);
@@ -70,14 +77,14 @@ void AppController::presentImageDocumentAfterCapturePauseHide(ImageDocument& doc
         // Only the same document, still open and active, in the same window with the same content.
         [self, target, shownWindow, shownContent] {
             return self && target && shownWindow && shownContent && target->isOpen() &&
-                   self->activeDocument() == target && target->window() == shownWindow &&
+                   self->documentRegistry().active() == target && target->window() == shownWindow &&
                    shownContent->window() == shownWindow;
         },
         [target] {
             if (target)
                 target->show();
         }};
-    workspace().capturePause().present(std::move(presentation), [shownWindow] {
+    app_.workspace().capturePause().present(std::move(presentation), [shownWindow] {
         if (!shownWindow)
             return;
         shownWindow->show();

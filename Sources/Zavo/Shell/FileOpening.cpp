@@ -1,3 +1,5 @@
+#include "Shell/FileOpening.h"
+
 #include "Document/DocumentRegistry.h"
 #include "Foundation/OperationCancellation.h"
 #include "Foundation/ProgramNames.h"
@@ -28,15 +30,6 @@ namespace zavo {
 namespace {
 
 constexpr const char* composingMessage = "Finish composing text first";
-
-// The progress panels wait while a native dialog is up.
-class NativeModalState : public ModalPresentationState {
-public:
-    bool isModalRunning() const override { return ProductNativeModalPresentation::depth() > 0; }
-    void deferUntilFinished(std::function<void()> action) override {
-        ProductNativeModalPresentation::deferUntilFinished(std::move(action));
-    }
-};
 
 // Cancels an import when the watched window closes.
 class CloseWatcher : public QObject {
@@ -78,7 +71,7 @@ QStringList runOpenDialog(const Localizer& localizer) {
 
 } // namespace
 
-struct AppController::OpeningRequest {
+struct FileOpening::OpeningRequest {
     QUuid id;
     QStringList paths;
     qsizetype next = 0;
@@ -88,44 +81,44 @@ struct AppController::OpeningRequest {
     std::shared_ptr<OperationProgress> operation;
 };
 
-OperationRegistry& AppController::operations() {
-    if (!operations_) {
-        static NativeModalState modal;
-        operations_ = std::make_unique<OperationRegistry>(KitClock::system(), modal);
-    }
-    return *operations_;
+FileOpening::FileOpening(AppController& app, const AppServices& services) : app_(app), services_(services) {}
+
+FileOpening::~FileOpening() = default;
+
+QStringList FileOpening::takePendingLaunchURLs() {
+    return std::exchange(pendingLaunchURLs_, {});
 }
 
-void AppController::openFiles(const QStringList& paths) {
+void FileOpening::openFiles(const QStringList& paths) {
     loadURLs(paths, false, false);
 }
 
-void AppController::loadURLs(const QStringList& paths, bool recovered, bool allowInitialHomeActivation) {
+void FileOpening::loadURLs(const QStringList& paths, bool recovered, bool allowInitialHomeActivation) {
     if (paths.isEmpty())
         return;
     // A snapshot needs the sessions that launch creates: what arrives earlier waits and is opened by
     // launch as a file of the start.
-    if (!launched_) {
+    if (!app_.hasFinishedLaunching()) {
         pendingLaunchURLs_ += paths;
         return;
     }
-    if (!finishWorkflowInputs()) {
-        toast(QString::fromLatin1(composingMessage));
+    if (!app_.finishWorkflowInputs()) {
+        app_.toast(QString::fromLatin1(composingMessage));
         return;
     }
     openingID_ = QUuid::createUuid();
     auto request = std::make_shared<OpeningRequest>(OpeningRequest{
         openingID_, paths, 0, recovered,
-        DocumentPresentationContext(presentationState(), allowInitialHomeActivation), nullptr});
+        DocumentPresentationContext(app_.presentationState(), allowInitialHomeActivation), nullptr});
     const QString detail = paths.size() == 1
                                ? QFileInfo(DocumentLoading::standardized(paths.front())).fileName()
                                : QString::number(paths.size());
-    request->operation = operations().beginOperation(
-        localizer_->string(QStringLiteral("Opening images and projects…")), detail);
+    request->operation = app_.operations().beginOperation(
+        app_.localizer().string(QStringLiteral("Opening images and projects…")), detail);
     openNext(request);
 }
 
-void AppController::openNext(const std::shared_ptr<OpeningRequest>& request) {
+void FileOpening::openNext(const std::shared_ptr<OpeningRequest>& request) {
     const auto& cancellation = request->operation->cancellation();
     // One file at a time: the next is read only once the previous became a document or was dropped.
     while (request->next < request->paths.size()) {
@@ -135,7 +128,7 @@ void AppController::openNext(const std::shared_ptr<OpeningRequest>& request) {
         if (!request->recovered && showIfAlreadyOpen(request, path))
             continue;
         qCInfo(openingLog).noquote() << "opening" << path;
-        QPointer<AppController> self(this);
+        QPointer<FileOpening> self(this);
         ImageWorkQueue::shared().perform<LoadedDocument>(
             cancellation, [path, cancellation] { return DocumentLoading::load(path, *cancellation); }, this,
             [self, request, path](AsyncResult<LoadedDocument> result) {
@@ -158,43 +151,43 @@ void AppController::openNext(const std::shared_ptr<OpeningRequest>& request) {
     request->operation->finish();
 }
 
-bool AppController::showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path) {
+bool FileOpening::showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path) {
     const QString standard = DocumentLoading::standardized(path);
-    for (const auto& document : documentRegistry_->documents()) {
+    for (const auto& document : app_.documentRegistry().documents()) {
         const auto project = document->projectURL();
         if (!project || DocumentLoading::standardized(*project) != standard)
             continue;
         if (isLatestAndCurrent(request->id, request->context)) {
             document->show();
-            request->context = DocumentPresentationContext(presentationState(), false);
+            request->context = DocumentPresentationContext(app_.presentationState(), false);
         }
         return true;
     }
     return false;
 }
 
-bool AppController::isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const {
-    return openingID_ == id && context.isCurrent(presentationState());
+bool FileOpening::isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const {
+    return openingID_ == id && context.isCurrent(app_.presentationState());
 }
 
-void AppController::reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
-                                       const std::exception_ptr& failure) {
+void FileOpening::reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
+                                     const std::exception_ptr& failure) {
     // An alert over whatever the user turned to would be a surprise; a late failure is a toast.
     if (isLatestAndCurrent(id, context))
-        error(failure);
+        app_.error(failure);
     else
-        toast(localizedError(failure), TransientToastContent::Kind::warning);
+        app_.toast(app_.localizedError(failure), TransientToastContent::Kind::warning);
 }
 
-void AppController::applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
-                                LoadedDocument loaded) {
+void FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
+                              LoadedDocument loaded) {
     const bool project = DocumentLoading::isProjectPath(path);
     // The same project may have been opened by another request while this one loaded it.
     if (!request->recovered && project && showIfAlreadyOpen(request, path))
         return;
     const bool forward = isLatestAndCurrent(request->id, request->context);
     const QString standard = DocumentLoading::standardized(path);
-    loaded.name = request->recovered ? localizer_->string(QStringLiteral("Recovered draft"))
+    loaded.name = request->recovered ? app_.localizer().string(QStringLiteral("Recovered draft"))
                                      : QFileInfo(standard).completeBaseName();
     if (project && !request->recovered)
         loaded.projectURL = standard;
@@ -203,14 +196,14 @@ void AppController::applyLoaded(const std::shared_ptr<OpeningRequest>& request, 
     const Scene scene = loaded.scene;
     addDocument(std::move(loaded), forward, standard);
     if (forward)
-        request->context = DocumentPresentationContext(presentationState(), false);
+        request->context = DocumentPresentationContext(app_.presentationState(), false);
     if (!request->recovered)
         addRecent(standard);
     checkFonts(scene);
 }
 
-std::shared_ptr<OpenDocument> AppController::addDocument(LoadedDocument loaded, bool forward,
-                                                         const QString& sourcePath) {
+std::shared_ptr<OpenDocument> FileOpening::addDocument(LoadedDocument loaded, bool forward,
+                                                       const QString& sourcePath) {
     DocumentRegistry::Opening how;
     how.forward = forward;
     how.made = [&](OpenDocument&) {
@@ -219,39 +212,35 @@ std::shared_ptr<OpenDocument> AppController::addDocument(LoadedDocument loaded, 
             openedFiles_.append(sourcePath);
         }
     };
-    return documentRegistry_->open(std::move(loaded), how);
+    return app_.documentRegistry().open(std::move(loaded), how);
 }
 
-void AppController::checkFonts(const Scene& scene) {
+void FileOpening::checkFonts(const Scene& scene) {
     for (const Mark& mark : scene.marks()) {
         const QString& name = mark.style.fontName;
         // Names of the system's own interface face begin with a dot and always resolve.
         if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !fonts::faceFor(name).system)
             continue;
-        toast(QStringLiteral("A document font is unavailable. A system font is being used."));
+        app_.toast(QStringLiteral("A document font is unavailable. A system font is being used."));
         return;
     }
 }
 
-void AppController::documentClosed(const OpenDocument* document) {
-    documentRegistry_->close(document);
+void FileOpening::addRecent(const QString& path) {
+    if (RecentFiles::record(app_.defaults(), path))
+        app_.setupMenu();
 }
 
-void AppController::addRecent(const QString& path) {
-    if (RecentFiles::record(*defaults_, path))
-        setupMenu();
-}
-
-void AppController::openPanel() {
-    if (!finishWorkflowInputs()) {
-        toast(QString::fromLatin1(composingMessage));
+void FileOpening::openPanel() {
+    if (!app_.finishWorkflowInputs()) {
+        app_.toast(QString::fromLatin1(composingMessage));
         return;
     }
-    const QStringList paths = services_.openDialog ? services_.openDialog() : runOpenDialog(*localizer_);
+    const QStringList paths = services_.openDialog ? services_.openDialog() : runOpenDialog(app_.localizer());
     loadURLs(paths, false, false);
 }
 
-void AppController::pasteImage() {
+void FileOpening::pasteImage() {
     const QStringList files = services_.pasteboardFiles ? services_.pasteboardFiles() : QStringList();
     if (!files.isEmpty()) {
         loadURLs(files, false, false);
@@ -259,29 +248,29 @@ void AppController::pasteImage() {
     }
     const QByteArray image = services_.pasteboardImage ? services_.pasteboardImage() : QByteArray();
     if (image.isEmpty()) {
-        toast(QStringLiteral("No image on clipboard"));
+        app_.toast(QStringLiteral("No image on clipboard"));
         return;
     }
     importImageData(image);
 }
 
-void AppController::importImageData(const QByteArray& data, const std::optional<QString>& name,
-                                    std::function<bool()> requestIsCurrent, QWidget* cancelWhenWindowCloses) {
+void FileOpening::importImageData(const QByteArray& data, const std::optional<QString>& name,
+                                  std::function<bool()> requestIsCurrent, QWidget* cancelWhenWindowCloses) {
     if (!requestIsCurrent)
         requestIsCurrent = [] {
             return true;
         };
     if (!requestIsCurrent())
         return;
-    if (!finishWorkflowInputs()) {
-        toast(QString::fromLatin1(composingMessage));
+    if (!app_.finishWorkflowInputs()) {
+        app_.toast(QString::fromLatin1(composingMessage));
         return;
     }
     openingID_ = QUuid::createUuid();
     const QUuid id = openingID_;
-    auto context = std::make_shared<DocumentPresentationContext>(presentationState(), false);
-    auto operation = operations().beginOperation(
-        localizer_->string(QStringLiteral("Opening images and projects…")), QString());
+    auto context = std::make_shared<DocumentPresentationContext>(app_.presentationState(), false);
+    auto operation = app_.operations().beginOperation(
+        app_.localizer().string(QStringLiteral("Opening images and projects…")), QString());
     std::shared_ptr<CloseWatcher> watcher;
     if (cancelWhenWindowCloses)
         watcher = std::make_shared<CloseWatcher>(cancelWhenWindowCloses, operation->cancellation());
@@ -290,7 +279,7 @@ void AppController::importImageData(const QByteArray& data, const std::optional<
         return;
     }
     const auto cancellation = operation->cancellation();
-    QPointer<AppController> self(this);
+    QPointer<FileOpening> self(this);
     ImageWorkQueue::shared().perform<QImage>(
         cancellation, [data] { return SceneRenderer::decodeImage(data, DocumentLoading::decodedByteLimit); },
         this,
@@ -306,7 +295,7 @@ void AppController::importImageData(const QByteArray& data, const std::optional<
             } else if (!cancelled && requestIsCurrent()) {
                 LoadedDocument loaded;
                 loaded.image = result.get();
-                loaded.name = name.value_or(self->localizer_->string(QStringLiteral("Pasted image")));
+                loaded.name = name.value_or(self->app_.localizer().string(QStringLiteral("Pasted image")));
                 self->addDocument(std::move(loaded), self->isLatestAndCurrent(id, *context), QString());
             }
             operation->finish();

@@ -1,3 +1,5 @@
+#include "Shell/TaskHistories.h"
+
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
@@ -9,45 +11,50 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
 #include "Shell/CaptureResults.h"
+#include "Shell/TaskAuxiliaries.h"
 #include "Workspace/TaskCommands.h"
 
 namespace zavo {
 
-ImageDocument* AppController::documentOf(const CanvasView& canvas) const {
-    for (ImageDocument* document : documentRegistry_->imageDocuments())
+TaskHistories::TaskHistories(AppController& app) : app_(app) {}
+
+TaskHistories::~TaskHistories() = default;
+
+ImageDocument* TaskHistories::documentOf(const CanvasView& canvas) const {
+    for (ImageDocument* document : app_.documentRegistry().imageDocuments())
         if (document && &document->canvas() == &canvas && document->isOpen())
             return document;
     return nullptr;
 }
 
-bool AppController::isTaskCanvasCurrent(const CanvasView& canvas) const {
+bool TaskHistories::isTaskCanvasCurrent(const CanvasView& canvas) const {
     if (documentOf(canvas))
         return true;
     // Documents made by other means (the workspace's records) are open while they are listed.
-    for (const auto& document : documentRegistry_->documents())
+    for (const auto& document : app_.documentRegistry().documents())
         if (document->canvas() == &canvas)
             return true;
     if (capturePanel(canvas))
         return true;
-    if (sessions_->longCapture->outputCanvas() == &canvas)
+    if (app_.sessions().longCapture->outputCanvas() == &canvas)
         return true;
-    const DesktopControl& desktop = *sessions_->desktop;
+    const DesktopControl& desktop = *app_.sessions().desktop;
     return desktop.active() && !desktop.suspended() && !desktop.paused() &&
            desktop.canvases().contains(&canvas);
 }
 
-QWidget* AppController::capturePanel(const CanvasView& canvas) const {
-    if (const CaptureResultEditingView* view = results_->resultView())
+QWidget* TaskHistories::capturePanel(const CanvasView& canvas) const {
+    if (const CaptureResultEditingView* view = app_.results().resultView())
         if (&view->canvas() == &canvas && view->isCurrent())
-            return results_->resultPanel();
-    if (RegionCaptureOverlay* overlay = captureFlow_->liveSelectionPanel())
+            return app_.results().resultPanel();
+    if (RegionCaptureOverlay* overlay = app_.captureFlow().liveSelectionPanel())
         if (&overlay->canvas() == &canvas)
             return overlay;
     return nullptr;
 }
 
-TaskCommandHooks AppController::taskCommandHooks() {
-    QPointer<AppController> self(this);
+TaskCommandHooks TaskHistories::taskCommandHooks() {
+    QPointer<TaskHistories> self(this);
     TaskCommandHooks hooks;
     hooks.isTaskCanvasCurrent = [self](CanvasView& canvas) {
         return self && self->isTaskCanvasCurrent(canvas);
@@ -58,7 +65,9 @@ TaskCommandHooks AppController::taskCommandHooks() {
             return nullptr;
         if (QWidget* panel = self->capturePanel(canvas))
             return panel;
-        return self->capturePanelWindow ? self->capturePanelWindow(canvas) : nullptr;
+        return self->app_.auxiliaries().capturePanelWindow
+                   ? self->app_.auxiliaries().capturePanelWindow(canvas)
+                   : nullptr;
     };
     hooks.showEditingHistory = [self](CanvasView& canvas, bool) {
         if (self)
@@ -72,36 +81,37 @@ TaskCommandHooks AppController::taskCommandHooks() {
     return hooks;
 }
 
-void AppController::installHistoryCommands() {
-    QPointer<AppController> self(this);
-    commandHandlers[QStringLiteral("editing-history")] = [self] {
+void TaskHistories::installCommands() {
+    QPointer<TaskHistories> self(this);
+    app_.commandHandlers[QStringLiteral("editing-history")] = [self] {
         if (!self)
             return;
-        if (auto* canvas = qobject_cast<CanvasView*>(self->currentCanvas()))
+        if (auto* canvas = qobject_cast<CanvasView*>(self->app_.currentCanvas()))
             self->showEditingHistory(*canvas);
     };
 }
 
-void AppController::showEditingHistory(CanvasView& canvas) {
+void TaskHistories::showEditingHistory(CanvasView& canvas) {
     ImageDocument* document = documentOf(canvas);
     // The long screenshot's output canvas lives in no window: its history stays above the controls window.
-    const bool longOutput = !document && sessions_->longCapture->outputCanvas() == &canvas;
+    const bool longOutput = !document && app_.sessions().longCapture->outputCanvas() == &canvas;
     if (!document && !longOutput)
         return;
-    QPointer<AppController> self(this);
+    QPointer<TaskHistories> self(this);
     QPointer<ImageDocument> owner(document);
     QPointer<CanvasView> output(&canvas);
     QPointer<QWidget> controls;
-    if (longOutput && !sessions_->longCapture->presentationWindows().isEmpty())
-        controls = sessions_->longCapture->presentationWindows().last();
+    if (longOutput && !app_.sessions().longCapture->presentationWindows().isEmpty())
+        controls = app_.sessions().longCapture->presentationWindows().last();
     TaskHistoryHost host;
     host.canvas = &canvas;
     host.taskWindow = document ? document->window() : controls.data();
-    host.documentTitle = document ? document->name() : localizer().string(QStringLiteral("Long screenshot"));
+    host.documentTitle =
+        document ? document->name() : app_.localizer().string(QStringLiteral("Long screenshot"));
     host.capturePanel = false;
     host.ownerValid = [self, owner, output, longOutput] {
         if (longOutput)
-            return self && output && self->sessions().longCapture->outputCanvas() == output;
+            return self && output && self->app_.sessions().longCapture->outputCanvas() == output;
         return self && owner && owner->isOpen();
     };
     host.hasMarkedFieldText = [] {
@@ -109,18 +119,20 @@ void AppController::showEditingHistory(CanvasView& canvas) {
     };
     host.toast = [self](const QString& message) {
         if (self)
-            self->toast(message);
+            self->app_.toast(message);
     };
     host.error = [self](const std::exception&) {
         if (self)
-            self->error(std::current_exception());
+            self->app_.error(std::current_exception());
     };
     host.present = [self, owner, output, controls](QWidget* window) {
         if (owner)
-            return self && self->presentTaskAuxiliary(window, &owner->canvas(), nullptr, true);
-        return self && output && controls && self->presentTaskAuxiliary(window, output, controls, true);
+            return self &&
+                   self->app_.auxiliaries().presentTaskAuxiliary(window, &owner->canvas(), nullptr, true);
+        return self && output && controls &&
+               self->app_.auxiliaries().presentTaskAuxiliary(window, output, controls, true);
     };
-    zavo::showEditingHistory(host, *center_);
+    zavo::showEditingHistory(host, app_.notifications());
 }
 
 } // namespace zavo

@@ -1,3 +1,5 @@
+#include "Shell/AppAuthorization.h"
+
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/LoginItemMonitor.h"
@@ -9,8 +11,10 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
+#include "Shell/AppQuit.h"
 #include "Shell/AuthorizationGuide.h"
 #include "Shell/QuitReview.h"
+#include "Shell/TaskAuxiliaries.h"
 #include "UserDefaults.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
@@ -21,39 +25,46 @@
 
 namespace zavo {
 
-void AppController::checkLoginItemAuthorization(bool registerDefault) {
-    if (!launched_)
+AppAuthorization::AppAuthorization(AppController& app, const AppServices& services)
+    : app_(app), services_(services),
+      loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>(
+          services.loginItemStatus, services.registerLoginItem, &app.notifications())) {}
+
+AppAuthorization::~AppAuthorization() = default;
+
+void AppAuthorization::checkLoginItemAuthorization(bool registerDefault) {
+    if (!app_.hasFinishedLaunching())
         return;
     if (!services_.installedProgram.value_or(platform::runsFromInstalledProgram()))
         return;
-    loginItemMonitor_->check(LoginAtLogin::desired(*defaults_), registerDefault,
+    loginItemMonitor_->check(LoginAtLogin::desired(app_.defaults()), registerDefault,
                              canPresentAuthorizationNotice(),
                              [this](LoginItemAuthorizationMonitor::Status) { showAuthorizationGuide(); });
 }
 
-bool AppController::canPresentAuthorizationNotice() const {
+bool AppAuthorization::canPresentAuthorizationNotice() const {
     // Only while the user idles on the start page of the home window: a notice never interrupts work.
-    const WorkspaceWindow* window = home();
-    if (!launched_ || !window)
+    const WorkspaceWindow* window = app_.home();
+    if (!app_.hasFinishedLaunching() || !window)
         return false;
     if (QGuiApplication::applicationState() != Qt::ApplicationActive)
         return false;
     if (!window->isVisible() || window->isMinimized() || !window->isActiveWindow())
         return false;
-    if (workspace_->workspaceSection() != ProductNavigationSection::start)
+    if (app_.workspace().workspaceSection() != ProductNavigationSection::start)
         return false;
-    if (quitting_ || (quitReview_ && quitReview_->isReviewingTermination()) ||
-        workspace_->isPresentingWorkspace())
+    if (app_.quit().quitting() || app_.quit().isReviewingTermination() ||
+        app_.workspace().isPresentingWorkspace())
         return false;
-    if (workspace_->capturePause().holdsBack())
+    if (app_.workspace().capturePause().holdsBack())
         return false;
-    if (sessions_->desktop->active())
+    if (app_.sessions().desktop->active())
         return false;
-    if (captureFlow_->captureID())
+    if (app_.captureFlow().captureID())
         return false;
-    if (sessions_->longCapture->active())
+    if (app_.sessions().longCapture->active())
         return false;
-    if (operations_ && !operations_->isEmpty())
+    if (!app_.operations().isEmpty())
         return false;
     // A modal window, or a window-modal one standing for a sheet.
     if (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget() ||
@@ -63,7 +74,7 @@ bool AppController::canPresentAuthorizationNotice() const {
         if (widget->isVisible() && widget->windowModality() != Qt::NonModal)
             return false;
     // Every canvas the user may be working in must be idle.
-    if (tasks_.any([](const CanvasView& canvas) {
+    if (app_.tasks().any([](const CanvasView& canvas) {
             return canvas.selectionMode() || canvas.textSession() || canvas.mouseTracking() ||
                    canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField();
         }))
@@ -77,24 +88,24 @@ bool AppController::canPresentAuthorizationNotice() const {
     return true;
 }
 
-void AppController::showAuthorizationGuide() {
+void AppAuthorization::showAuthorizationGuide() {
     ++authorizationGuideRequests_;
     if (!authorizationGuide_)
-        authorizationGuide_ = std::make_unique<AuthorizationGuide>(*this);
+        authorizationGuide_ = std::make_unique<AuthorizationGuide>(app_);
     // Shown above the task the user works on, else above the visible home window, else on its own.
-    auto* canvas = qobject_cast<CanvasView*>(currentCanvas());
-    QWidget* source = canvas ? taskSourceWindow(*canvas) : nullptr;
+    auto* canvas = qobject_cast<CanvasView*>(app_.currentCanvas());
+    QWidget* source = canvas ? app_.auxiliaries().taskSourceWindow(*canvas) : nullptr;
     if (!source || !source->isVisible())
-        source = home() && home()->isVisible() ? home() : nullptr;
+        source = app_.home() && app_.home()->isVisible() ? app_.home() : nullptr;
     authorizationGuide_->show(canvas, source);
 }
 
-platform::LoginItemStatus AppController::loginItemStatus() const {
+platform::LoginItemStatus AppAuthorization::loginItemStatus() const {
     return services_.loginItemStatus ? services_.loginItemStatus()
                                      : platform::AutostartLoginItem::forThisProgram().status();
 }
 
-void AppController::setLoginItemEnabled(bool enabled) {
+void AppAuthorization::setLoginItemEnabled(bool enabled) {
     if (services_.setLoginItem)
         services_.setLoginItem(enabled);
     else

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Shell/QuitReview.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace zavo {
+
+class AppController;
+
+// Every quit request (the menu, termination signals, the session manager) and the review that decides
+// whether the program may end. Owned by the application object.
+class AppQuit {
+public:
+    AppQuit(AppController& app, std::function<void()> terminate);
+    ~AppQuit();
+    AppQuit(const AppQuit&) = delete;
+    AppQuit& operator=(const AppQuit&) = delete;
+
+    // The review before the program may end: true means terminate now.
+    bool applicationShouldTerminate();
+    // Reviews, then ends the program when the review allows it.
+    void requestQuit();
+    bool isReviewingTermination() const { return review_ && review_->isReviewingTermination(); }
+    // Set once the review has let the program end: nothing new starts from then on.
+    bool quitting() const { return quitting_; }
+    void setQuitting(bool quitting) { quitting_ = quitting; }
+    // Answers the review's questions in place of the alert (tests); returns the chosen button.
+    std::function<QuitHost::Answer(const QString& message, const QString& informative)> quitQuestion;
+
+private:
+    QuitReview& review();
+
+    AppController& app_;
+    std::function<void()> terminate_;
+    std::unique_ptr<QuitHost> host_;
+    std::unique_ptr<QuitReview> review_;
+    bool quitting_ = false;
+};
+
+} // namespace zavo

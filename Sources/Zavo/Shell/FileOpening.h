@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Document/DocumentRegistry.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+#include <QUuid>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace zavo {
+
+class AppController;
+struct AppServices;
+class DocumentPresentationContext;
+class Scene;
+
+// Opening files and image data as documents: files handed over by the system or another copy of the
+// program, the open dialog, the pasteboard and dropped image data. Only the latest request may bring its
+// documents forward, and only while the user is still where they were when it began. Owned by the
+// application object.
+class FileOpening : public QObject {
+    Q_OBJECT
+public:
+    FileOpening(AppController& app, const AppServices& services);
+    ~FileOpening() override;
+
+    // Files handed over by the system or by another copy of the program: held until launching has
+    // finished, opened at once afterwards.
+    void openFiles(const QStringList& paths);
+    const QStringList& pendingLaunchURLs() const { return pendingLaunchURLs_; }
+    // The files held until launch, handed to the caller that opens them now.
+    QStringList takePendingLaunchURLs();
+    void loadURLs(const QStringList& paths, bool recovered, bool allowInitialHomeActivation);
+    // The files opened so far, in order.
+    const QStringList& openedFiles() const { return openedFiles_; }
+    void openPanel();
+    void pasteImage();
+    // Opens encoded image data as an untitled document. `requestIsCurrent` tells whether the request
+    // still matters; closing `cancelWhenWindowCloses` cancels the import.
+    void importImageData(const QByteArray& data, const std::optional<QString>& name = std::nullopt,
+                         std::function<bool()> requestIsCurrent = {},
+                         QWidget* cancelWhenWindowCloses = nullptr);
+    void addRecent(const QString& path);
+
+private:
+    struct OpeningRequest;
+    void openNext(const std::shared_ptr<OpeningRequest>& request);
+    void applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
+                     LoadedDocument loaded);
+    bool showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path);
+    bool isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const;
+    void reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
+                            const std::exception_ptr& failure);
+    std::shared_ptr<OpenDocument> addDocument(LoadedDocument loaded, bool forward, const QString& sourcePath);
+    void checkFonts(const Scene& scene);
+
+    AppController& app_;
+    const AppServices& services_;
+    QStringList pendingLaunchURLs_;
+    QStringList openedFiles_;
+    QUuid openingID_ = QUuid::createUuid();
+};
+
+} // namespace zavo

@@ -1,0 +1,115 @@
+#include "Shell/HelpCommands.h"
+
+#include "AppBundleLocation.h"
+#include "Document/DocumentRegistry.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "Localization/Localizer.h"
+#include "Practice/PracticeCanvas.h"
+#include "Shell/AppController.h"
+#include "Shell/AppInfo.h"
+#include "Workspace/WorkspaceController.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QUrl>
+#include <QWidget>
+#include <optional>
+
+Q_LOGGING_CATEGORY(practiceLog, "zavo.practice")
+
+namespace zavo {
+
+namespace {
+
+constexpr const char* aboutInformative = "Native local build • macOS 14+\nBundle: zavo.orvik.app\nLocal "
+                                         "processing. No account or upload.\nThis build "
+                                         "has not been notarized by Apple.";
+constexpr const char* quickStartInformative =
+    "Choose Desktop, draw an arrow, switch to Operate, then capture. Open local images without screen "
+    "recording "
+    "permission. Save .zavo to keep objects editable; export PNG/JPEG to share.";
+
+// The documents are resources of the bundle the program runs from, built or installed alike.
+QStringList documentFolders() {
+    const std::optional<QString> bundle = platform::runningBundle();
+    if (!bundle)
+        return {};
+    return {*bundle + QStringLiteral("/Contents/Resources")};
+}
+
+} // namespace
+
+HelpCommands::HelpCommands(AppController& app, const AppServices& services)
+    : app_(app), services_(services) {}
+
+QString HelpCommands::quickStartPath(const QString& folder, const QString& language) {
+    QString name = QStringLiteral("QUICKSTART.en");
+    if (language == QLatin1String("zh-Hans"))
+        name = QStringLiteral("QUICKSTART.zh-Hans");
+    else if (language == QLatin1String("th"))
+        name = QStringLiteral("QUICKSTART.th");
+    return QDir(folder).filePath(name + QStringLiteral(".md"));
+}
+
+void HelpCommands::about() {
+    const QString message = productName() + QStringLiteral(" · ") + productVersion();
+    const QString informative = app_.localizer().string(QString::fromUtf8(aboutInformative));
+    if (services_.alert) {
+        services_.alert(message, informative);
+        return;
+    }
+    ProductNativeModalPresentation::withModal(nullptr, [&] {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Zavo"), message, QMessageBox::Ok);
+        box.setInformativeText(informative);
+        return box.exec();
+    });
+}
+
+void HelpCommands::quickStart() {
+    for (const QString& folder : documentFolders()) {
+        const QString path = quickStartPath(folder, app_.localizer().languageCode());
+        if (QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            return;
+    }
+    const QString message = app_.localizer().string(QStringLiteral("Quick start"));
+    const QString informative = app_.localizer().string(QString::fromUtf8(quickStartInformative));
+    if (services_.alert) {
+        services_.alert(message, informative);
+        return;
+    }
+    ProductNativeModalPresentation::withModal(nullptr, [&] {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Zavo"), message, QMessageBox::Ok);
+        box.setInformativeText(informative);
+        return box.exec();
+    });
+}
+
+void HelpCommands::openPractice() {
+    practiceOpened_ = true;
+    qCInfo(practiceLog) << "practice canvas requested";
+    LoadedDocument loaded;
+    try {
+        loaded.image = PracticeCanvas::baseImage();
+    } catch (...) {
+        app_.error(std::current_exception());
+        return;
+    }
+    const auto translate = [this](const QString& key) {
+        return app_.localizer().string(key);
+    };
+    loaded.scene = PracticeCanvas::scene(translate);
+    loaded.name = translate(QStringLiteral("Practice"));
+    // Built here and always brought forward: no background work, no staleness, no recent entry.
+    DocumentRegistry::Opening how;
+    how.listed = [this](OpenDocument&) {
+        if (QWidget* importWindow = app_.workspace().emptyImageWindow())
+            importWindow->hide();
+    };
+    app_.documentRegistry().open(std::move(loaded), how);
+}
+
+} // namespace zavo

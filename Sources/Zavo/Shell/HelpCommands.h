@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace zavo {
+
+class AppController;
+struct AppServices;
+
+// The Help menu's commands: the about box, the quick start and the practice canvas. Owned by the
+// application object.
+class HelpCommands {
+public:
+    HelpCommands(AppController& app, const AppServices& services);
+
+    void about();
+    void quickStart();
+    // The quick-start file for the interface language, under `folder`.
+    static QString quickStartPath(const QString& folder, const QString& language);
+    // Opens the practice canvas as a document of its own, always brought forward.
+    void openPractice();
+    bool practiceOpened() const { return practiceOpened_; }
+
+private:
+    AppController& app_;
+    const AppServices& services_;
+    bool practiceOpened_ = false;
+};
+
+} // namespace zavo

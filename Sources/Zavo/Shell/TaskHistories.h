@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+namespace zavo {
+
+class AppController;
+class CanvasView;
+class ImageDocument;
+struct TaskCommandHooks;
+
+// Which task canvases are still live, the history buttons of a task and the editing history window of
+// a document canvas. Owned by the application object.
+class TaskHistories : public QObject {
+    Q_OBJECT
+public:
+    explicit TaskHistories(AppController& app);
+    ~TaskHistories() override;
+
+    // The open document whose canvas this is, or null.
+    ImageDocument* documentOf(const CanvasView& canvas) const;
+    // Whether the canvas still belongs to a live task: an open document's, a capture panel's, the long
+    // screenshot's output, or a display overlay of a running desktop session.
+    bool isTaskCanvasCurrent(const CanvasView& canvas) const;
+    // The capture window that shows the canvas: the current result panel, or the region overlay while it
+    // owns the capture in flight on an unchanged display.
+    QWidget* capturePanel(const CanvasView& canvas) const;
+    // What the history buttons of a task need of the program.
+    TaskCommandHooks taskCommandHooks();
+    // Opens the editing history window of a document canvas above its window.
+    void showEditingHistory(CanvasView& canvas);
+    // Gives the main menu's "Editing history" its command.
+    void installCommands();
+
+private:
+    AppController& app_;
+};
+
+} // namespace zavo
