@@ -55,9 +55,7 @@ QString HelpCommands::quickStartPath(const QString& folder, const QString& langu
     return QDir(folder).filePath(name + QStringLiteral(".md"));
 }
 
-void HelpCommands::about() {
-    const QString message = productName() + QStringLiteral(" · ") + productVersion();
-    const QString informative = app_.localizer().string(QString::fromUtf8(aboutInformative));
+void HelpCommands::inform(const QString& message, const QString& informative) {
     if (services_.alert) {
         services_.alert(message, informative);
         return;
@@ -69,6 +67,12 @@ void HelpCommands::about() {
     });
 }
 
+void HelpCommands::about() {
+    const QString message = productName() + QStringLiteral(" · ") + productVersion();
+    const QString informative = app_.localizer().string(QString::fromUtf8(aboutInformative));
+    inform(message, informative);
+}
+
 void HelpCommands::quickStart() {
     for (const QString& folder : documentFolders()) {
         const QString path = quickStartPath(folder, app_.localizer().languageCode());
@@ -77,15 +81,7 @@ void HelpCommands::quickStart() {
     }
     const QString message = app_.localizer().string(QStringLiteral("Quick start"));
     const QString informative = app_.localizer().string(QString::fromUtf8(quickStartInformative));
-    if (services_.alert) {
-        services_.alert(message, informative);
-        return;
-    }
-    ProductNativeModalPresentation::withModal(nullptr, [&] {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Zavo"), message, QMessageBox::Ok);
-        box.setInformativeText(informative);
-        return box.exec();
-    });
+    inform(message, informative);
 }
 
 void HelpCommands::openPractice() {

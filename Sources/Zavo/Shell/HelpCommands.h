@@ -22,6 +22,8 @@ public:
     bool practiceOpened() const { return practiceOpened_; }
 
 private:
+    // Through the services' alert where tests or the shell installed one, else a modal message box.
+    void inform(const QString& message, const QString& informative);
     AppController& app_;
     const AppServices& services_;
     bool practiceOpened_ = false;
