@@ -357,7 +357,7 @@ ActionButton::Colors ActionButton::commandColors() const {
     const QColor accent = ProductPalette::accent(
         KitServices::current().stringForKey(keyText(KitKeys::interfaceAccentHex)), dark);
     const bool highContrast = ProductPalette::highContrast();
-    const bool enabled = commandEnabled_;
+    const bool enabled = commandEnabled_ && isEnabled();
     const CommandRole role = role_.value_or(CommandRole::quiet);
     Colors colors;
     if (role == CommandRole::primary) {

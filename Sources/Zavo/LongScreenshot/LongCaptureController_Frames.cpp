@@ -147,8 +147,10 @@ void LongCaptureController::sample() {
     auto task = OperationCancellation::make();
     task_ = task;
     QPointer<LongCaptureController> self(this);
+    // Only the run token and this task decide whether a failure is stale: a capture that reports a
+    // cancellation of its own still leaves the session waiting for the next frame.
     const auto failed = [self, token, task](const std::exception_ptr& error) {
-        if (!self || !self->runs(token) || task->isCancelled() || isCancellation(error))
+        if (!self || !self->runs(token) || task->isCancelled())
             return;
         self->showStatus(failureMessage(error));
         self->settleAfterJob(token);

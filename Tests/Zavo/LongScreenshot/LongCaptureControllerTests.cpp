@@ -266,8 +266,16 @@ TEST(LongCaptureController, ADisplayThatChangedOrAFullBudgetKeepsTheFramesCollec
     EXPECT_EQ(f.controller->frameSummaries().size(), 2u);
     EXPECT_TRUE(f.controller->finishButton()->isEnabled());
 
-    // Back again, frames go on until the hundredth; the next one says the limit was reached.
+    // A capture that ends as cancelled while the session still runs leaves Collect usable.
     f.backend->screens = screens;
+    f.backend->grabError = std::make_exception_ptr(CancellationError());
+    f.controller->sample();
+    f.settle();
+    EXPECT_EQ(f.controller->statusKey().toStdString(), CancellationError().message());
+    EXPECT_TRUE(f.controller->finishButton()->isEnabled());
+    f.backend->grabError = nullptr;
+
+    // Frames go on until the hundredth; the next one says the limit was reached.
     for (int top = 40; f.controller->frameSummaries().size() < 100; top += 20) {
         f.scrollTo(top);
         f.controller->sample();
