@@ -405,14 +405,16 @@ void ClipboardHistoryService::emptyExpiredTrash() {
 
 void ClipboardHistoryService::reload() {
     QPointer<ClipboardHistoryService> self(this);
-    const Capacity requested = requestedCapacity();
-    const int days = trashRetentionDays();
-    const Date loadedAt = now();
     struct Outcome {
         Capacity capacity;
         bool fellBack = false;
+        // The sweep's failure ends the reload, but the capacity set before it is in force.
+        std::exception_ptr sweepError;
     };
-    run(nullptr, [self, requested, days, loadedAt](Done done) {
+    run(nullptr, [self](Done done) {
+        const Capacity requested = self->requestedCapacity();
+        const int days = self->trashRetentionDays();
+        const Date loadedAt = self->now();
         self->onStore<Outcome>(
             [requested, days, loadedAt](ClipboardHistoryStore& store) {
                 store.load();
@@ -421,24 +423,32 @@ void ClipboardHistoryService::reload() {
                     store.setCapacity(requested.entries, requested.miB * mebibyte);
                 } catch (const ClipboardHistoryError&) {
                     store.setCapacity(defaultMaximumEntries, defaultMaximumMiB * mebibyte);
-                    outcome = {Capacity{}, true};
+                    outcome.capacity = Capacity{};
+                    outcome.fellBack = true;
                 }
-                if (days > 0)
-                    store.emptyTrash(Date{loadedAt.sinceReferenceDate - days * daySeconds});
+                if (days > 0) {
+                    try {
+                        store.emptyTrash(Date{loadedAt.sinceReferenceDate - days * daySeconds});
+                    } catch (...) {
+                        outcome.sweepError = std::current_exception();
+                    }
+                }
                 return outcome;
             },
             [self, loadedAt, done](AsyncResult<Outcome> result) {
-                if (self && result.hasValue()) {
-                    const Outcome& outcome = result.get();
-                    self->activeCapacity_ = outcome.capacity;
-                    if (outcome.fellBack) {
-                        self->writeCapacity(outcome.capacity);
-                        self->lastError_ = self->translated(QString::fromLatin1(capacityFallbackMessage));
-                    }
-                    self->lastTrashSweep_ = loadedAt;
-                    self->loaded_ = true;
+                if (!result.hasValue() || !self)
+                    return done(result.error());
+                const Outcome& outcome = result.get();
+                self->activeCapacity_ = outcome.capacity;
+                if (outcome.fellBack) {
+                    self->writeCapacity(outcome.capacity);
+                    self->lastError_ = self->translated(QString::fromLatin1(capacityFallbackMessage));
                 }
-                done(result.error());
+                if (outcome.sweepError)
+                    return done(outcome.sweepError);
+                self->lastTrashSweep_ = loadedAt;
+                self->loaded_ = true;
+                done(nullptr);
             });
     });
 }
