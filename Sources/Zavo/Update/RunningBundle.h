@@ -5,8 +5,9 @@
 
 namespace zavo {
 
-// Where the running copy's bundle folder lies. A program run outside a `Zavo.app` folder has no bundle:
-// its contents cannot be fingerprinted and its version is unknown to the update check.
+// Where the running copy's bundle folder lies. A program not run as "Contents/bin/zavo" of a folder named
+// "….app" that holds "Contents/Info.json" has no bundle: its contents cannot be fingerprinted and its
+// version is unknown to the update check.
 class RunningBundle {
 public:
     virtual ~RunningBundle() = default;
