@@ -34,7 +34,7 @@ class AppUpdateController : public QObject {
 public:
     static constexpr const char* includePreviewKey = "updatesIncludePreview";
     static constexpr const char* openFailedMessage =
-        "The verified download could not be opened. Show it in Finder and try again.";
+        "The verified download could not be opened. Show it in Files and try again.";
 
     struct State {
         enum class Kind {

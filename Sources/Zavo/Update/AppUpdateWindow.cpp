@@ -24,7 +24,7 @@ namespace {
 constexpr const char* updateWindowTitleKey = "App updates";
 constexpr const char* updatePreviewKey = "Include preview releases";
 constexpr const char* updateInstructionsKey =
-    "DMG: open the verified file, then use the included installer. ZIP: extract it, then install with Finder "
+    "DMG: open the verified file, then use the included installer. ZIP: extract it, then install with Files "
     "or the included installer. Save unfinished work before quitting the old app. Settings and history are "
     "kept; installation starts only when you choose it.";
 
