@@ -192,7 +192,8 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
         keys.insert(entry.key);
     }
     EXPECT_EQ(keys.size(), entries.size());
-    EXPECT_EQ(digest.result().toHex(), "6283a8d83c8e853b7998d8b31f9b43443a25179f16adef68bd611ef95392245e");
+    EXPECT_EQ(digest.result().toHex().toStdString(),
+              "595fd3b92a9caa8c3dc1114e894d6aa4761dd56f15b3d57f249357c1b6255fdb");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key, "Preparing image…");
 }
