@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -199,7 +201,7 @@ bool E2EHarness::startCompositor(const Options& options) {
     QDeadlineTimer deadline(options.startTimeoutMs);
     while (!compositorRunning()) {
         if (deadline.hasExpired() || picom->state() == QProcess::NotRunning) {
-            problem_ = QStringLiteral("picom did not start: ") + output(picom);
+            problem_ = QStringLiteral("picom did not start: ") + output(picom) + describeStartedProcesses();
             return false;
         }
         QThread::msleep(pollIntervalMs);
@@ -332,10 +334,45 @@ std::optional<QString> E2EHarness::pollWindow(const QStringList& searchArguments
         const QStringList ids = found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (!ids.isEmpty())
             return ids.first();
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            QString hidden;
+            xdotool(QStringList{QStringLiteral("search")} + searchArguments, &hidden);
+            std::fprintf(stderr, "E2EHarness: no visible window for \"%s\" in %d ms; hidden matches: %s\n%s",
+                         qPrintable(searchArguments.join(QLatin1Char(' '))), timeoutMs,
+                         qPrintable(hidden.simplified()), qPrintable(describeStartedProcesses()));
             return std::nullopt;
+        }
         QThread::msleep(pollIntervalMs);
     }
+}
+
+QString E2EHarness::describeStartedProcesses() const {
+    QString table;
+    runTool(QStringLiteral("ps"),
+            {QStringLiteral("-eo"), QStringLiteral("pid,pgid,stat,wchan:32,etime,time,args")}, &table, 10000);
+    std::vector<qint64> groups = groups_;
+    if (server_)
+        groups.push_back(server_->processId());
+    QString report =
+        QStringLiteral("E2EHarness: the session's processes (pid pgid stat wchan etime time args):\n");
+    QStringList pids;
+    for (const QString& line : table.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        if (fields.size() < 2 ||
+            std::find(groups.begin(), groups.end(), fields[1].toLongLong()) == groups.end())
+            continue;
+        report += line + QLatin1Char('\n');
+        pids.append(fields[0]);
+    }
+    for (const QString& pid : pids) {
+        QString stacks;
+        runTool(QStringLiteral("gdb"),
+                {QStringLiteral("-p"), pid, QStringLiteral("-batch"), QStringLiteral("-ex"),
+                 QStringLiteral("thread apply all bt")},
+                &stacks, 60000);
+        report += QStringLiteral("E2EHarness: stacks of %1:\n%2\n").arg(pid, stacks);
+    }
+    return report;
 }
 
 std::optional<QString> E2EHarness::waitForWindow(const QString& titlePattern, int timeoutMs) const {
