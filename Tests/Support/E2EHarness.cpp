@@ -355,6 +355,19 @@ QString E2EHarness::describeStartedProcesses() const {
         groups.push_back(server_->processId());
     QString report =
         QStringLiteral("E2EHarness: the session's processes (pid pgid stat wchan etime time args):\n");
+    // A program that already ended is reaped here, which its QProcess does only in a wait or an event loop.
+    for (const auto& process : processes_) {
+        if (process->state() != QProcess::NotRunning)
+            process->waitForFinished(1);
+        if (process->state() != QProcess::NotRunning)
+            continue;
+        report += QStringLiteral("E2EHarness: %1 %2 ended: %3 %4; its output: %5\n")
+                      .arg(process->program(), process->arguments().join(QLatin1Char(' ')),
+                           process->exitStatus() == QProcess::CrashExit ? QStringLiteral("signal")
+                                                                        : QStringLiteral("exit code"))
+                      .arg(process->exitCode())
+                      .arg(output(process.get()));
+    }
     QStringList pids;
     for (const QString& line : table.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList fields = line.simplified().split(QLatin1Char(' '));
