@@ -98,10 +98,13 @@ QProcessEnvironment E2EHarness::environment() const {
 }
 
 bool E2EHarness::startServer(const Options& options) {
+    // -noreset: a server resets whenever its last client leaves, as a window search between two
+    // program starts does, and refuses a program that connects during the reset; under load the reset
+    // takes long enough to be hit.
     if (options.displays.size() < 2)
         return startServerProcess(QStringLiteral("Xvfb"),
-                                  {QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                   QStringLiteral("-screen"), QStringLiteral("0"),
+                                  {QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                                   QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                                    QStringLiteral("%1x%2x24").arg(options.width).arg(options.height)},
                                   options.startTimeoutMs);
     const QString config = QStringLiteral(ZAVO_E2E_DUMMY_XORG_CONF);
@@ -248,6 +251,10 @@ QProcess* E2EHarness::start(const QString& program, const QStringList& arguments
 }
 
 QString E2EHarness::output(QProcess* process) const {
+    // Without an event loop a QProcess takes in its pipe only in a wait: one of no time reads what the
+    // program wrote so far, and its end when it has ended.
+    if (process->state() != QProcess::NotRunning)
+        process->waitForFinished(0);
     // Output read so far is kept as a property so repeated calls see all of it.
     QByteArray all = process->property("zavo.output").toByteArray() + process->readAll();
     process->setProperty("zavo.output", all);
