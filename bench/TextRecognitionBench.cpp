@@ -13,9 +13,8 @@ using namespace zavo::platform;
 
 namespace {
 
-// Before main: one OpenMP thread for the library, and for the command line started from here, so both
-// read with one core.
-const bool threadsLimited = (limitRecognitionThreads(), true);
+// The library reads with one OpenMP thread (its module sees to that); the command line gets the same.
+const bool threadsLimited = qputenv("OMP_THREAD_LIMIT", "1");
 
 void ensureApplication() {
     if (QCoreApplication::instance())

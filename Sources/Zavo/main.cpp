@@ -5,7 +5,6 @@
 #include "Shell/FileOpening.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
-#include "TextRecognition/TextRecognizer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,8 +30,6 @@ QStringList fileArguments(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // Before any thread starts: the limit is read when the recogniser's runtime loads.
-    zavo::platform::limitRecognitionThreads();
     QApplication app(argc, argv);
     QApplication::setApplicationName(zavo::productName());
     QApplication::setApplicationVersion(zavo::productVersion());

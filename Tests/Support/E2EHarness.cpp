@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -96,10 +98,13 @@ QProcessEnvironment E2EHarness::environment() const {
 }
 
 bool E2EHarness::startServer(const Options& options) {
+    // -noreset: a server resets whenever its last client leaves, as a window search between two
+    // program starts does, and refuses a program that connects during the reset; under load the reset
+    // takes long enough to be hit.
     if (options.displays.size() < 2)
         return startServerProcess(QStringLiteral("Xvfb"),
-                                  {QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                   QStringLiteral("-screen"), QStringLiteral("0"),
+                                  {QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                                   QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                                    QStringLiteral("%1x%2x24").arg(options.width).arg(options.height)},
                                   options.startTimeoutMs);
     const QString config = QStringLiteral(ZAVO_E2E_DUMMY_XORG_CONF);
@@ -199,7 +204,7 @@ bool E2EHarness::startCompositor(const Options& options) {
     QDeadlineTimer deadline(options.startTimeoutMs);
     while (!compositorRunning()) {
         if (deadline.hasExpired() || picom->state() == QProcess::NotRunning) {
-            problem_ = QStringLiteral("picom did not start: ") + output(picom);
+            problem_ = QStringLiteral("picom did not start: ") + output(picom) + describeStartedProcesses();
             return false;
         }
         QThread::msleep(pollIntervalMs);
@@ -246,6 +251,10 @@ QProcess* E2EHarness::start(const QString& program, const QStringList& arguments
 }
 
 QString E2EHarness::output(QProcess* process) const {
+    // Without an event loop a QProcess takes in its pipe only in a wait: one of no time reads what the
+    // program wrote so far, and its end when it has ended.
+    if (process->state() != QProcess::NotRunning)
+        process->waitForFinished(0);
     // Output read so far is kept as a property so repeated calls see all of it.
     QByteArray all = process->property("zavo.output").toByteArray() + process->readAll();
     process->setProperty("zavo.output", all);
@@ -332,10 +341,58 @@ std::optional<QString> E2EHarness::pollWindow(const QStringList& searchArguments
         const QStringList ids = found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (!ids.isEmpty())
             return ids.first();
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            QString hidden;
+            xdotool(QStringList{QStringLiteral("search")} + searchArguments, &hidden);
+            std::fprintf(stderr, "E2EHarness: no visible window for \"%s\" in %d ms; hidden matches: %s\n%s",
+                         qPrintable(searchArguments.join(QLatin1Char(' '))), timeoutMs,
+                         qPrintable(hidden.simplified()), qPrintable(describeStartedProcesses()));
             return std::nullopt;
+        }
         QThread::msleep(pollIntervalMs);
     }
+}
+
+QString E2EHarness::describeStartedProcesses() const {
+    QString table;
+    runTool(QStringLiteral("ps"),
+            {QStringLiteral("-eo"), QStringLiteral("pid,pgid,stat,wchan:32,etime,time,args")}, &table, 10000);
+    std::vector<qint64> groups = groups_;
+    if (server_)
+        groups.push_back(server_->processId());
+    QString report =
+        QStringLiteral("E2EHarness: the session's processes (pid pgid stat wchan etime time args):\n");
+    // A program that already ended is reaped here, which its QProcess does only in a wait or an event loop.
+    for (const auto& process : processes_) {
+        if (process->state() != QProcess::NotRunning)
+            process->waitForFinished(1);
+        if (process->state() != QProcess::NotRunning)
+            continue;
+        report += QStringLiteral("E2EHarness: %1 %2 ended: %3 %4; its output: %5\n")
+                      .arg(process->program(), process->arguments().join(QLatin1Char(' ')),
+                           process->exitStatus() == QProcess::CrashExit ? QStringLiteral("signal")
+                                                                        : QStringLiteral("exit code"))
+                      .arg(process->exitCode())
+                      .arg(output(process.get()));
+    }
+    QStringList pids;
+    for (const QString& line : table.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        if (fields.size() < 2 ||
+            std::find(groups.begin(), groups.end(), fields[1].toLongLong()) == groups.end())
+            continue;
+        report += line + QLatin1Char('\n');
+        pids.append(fields[0]);
+    }
+    for (const QString& pid : pids) {
+        QString stacks;
+        runTool(QStringLiteral("gdb"),
+                {QStringLiteral("-p"), pid, QStringLiteral("-batch"), QStringLiteral("-ex"),
+                 QStringLiteral("thread apply all bt")},
+                &stacks, 60000);
+        report += QStringLiteral("E2EHarness: stacks of %1:\n%2\n").arg(pid, stacks);
+    }
+    return report;
 }
 
 std::optional<QString> E2EHarness::waitForWindow(const QString& titlePattern, int timeoutMs) const {

@@ -108,6 +108,9 @@ private:
     int runTool(const QString& program, const QStringList& arguments, QString* output, int timeoutMs,
                 QByteArray* binaryOutput = nullptr) const;
     std::optional<QString> pollWindow(const QStringList& searchArguments, int timeoutMs) const;
+    // What the started programs and the server were doing when a wait ran out: state, the kernel call
+    // each sleeps in and every thread's stack, so a failure under load names the call that held it up.
+    QString describeStartedProcesses() const;
 
     QString problem_;
     QString display_;

@@ -26,6 +26,19 @@ TEST(E2EHarness, GivesEachSessionItsOwnDisplayAndHome) {
     EXPECT_EQ(env.value("QT_QPA_PLATFORM"), "xcb");
 }
 
+// A server that reset whenever its last client left would refuse a program that connects during the
+// reset. The reset also clears the root window's properties, which shows it without waiting for a race.
+TEST(E2EHarness, TheServerKeepsItsStateWhenItsLastClientLeaves) {
+    E2EHarness session;
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* set = session.start("xprop", {"-root", "-f", "ZAVO_PROBE", "8s", "-set", "ZAVO_PROBE", "kept"});
+    ASSERT_TRUE(session.waitForExit(set, 10000));
+    ASSERT_EQ(set->exitCode(), 0) << session.output(set).toStdString();
+    QProcess* get = session.start("xprop", {"-root", "ZAVO_PROBE"});
+    ASSERT_TRUE(session.waitForExit(get, 10000));
+    EXPECT_TRUE(session.output(get).contains("\"kept\"")) << session.output(get).toStdString();
+}
+
 TEST(E2EHarness, SeesWindowReadsClipboardGrabsAndKillsWhatItStarted) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();

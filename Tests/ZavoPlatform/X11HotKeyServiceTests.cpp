@@ -25,7 +25,9 @@ public:
             problem_ = "Xvfb or xdotool is not installed";
             return;
         }
-        server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+        // -noreset: the server would reset when its last client leaves and refuse the next one meanwhile.
+        server_.start("Xvfb",
+                      {"-displayfd", "1", "-noreset", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
         if (!server_.waitForStarted(5000)) {
             problem_ = "Xvfb did not start";
             return;

@@ -31,8 +31,10 @@ protected:
                 close(pipeFds[0]);
             dup2(pipeFds[1], 3);
             const QByteArray path = xvfb.toLocal8Bit();
-            execl(path.constData(), "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
+            // -noreset: the server would reset when its last client leaves and refuse the next one
+            // meanwhile.
+            execl(path.constData(), "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "640x480x24",
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipeFds[1]);

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -30,6 +31,11 @@ public:
 
     Outcome recognize(const PixelImage& image, const std::string& languages,
                       const std::atomic<bool>* stop) noexcept override {
+        // The image work queue already runs two recognitions at once, and the library would start a
+        // team of OpenMP threads per run on top. With no level of parallel regions active, each of its
+        // regions runs on the thread that enters it, whatever team size it asks for. The runtime keeps
+        // this setting per thread (a new thread starts from the environment's), hence on every run.
+        omp_set_max_active_levels(0);
         Outcome outcome;
         try {
             std::unique_ptr<::tesseract::TessBaseAPI> api = take(languages);

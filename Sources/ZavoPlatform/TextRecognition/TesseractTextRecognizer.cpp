@@ -48,12 +48,6 @@ const Module& module() {
     static Module loaded;
     static std::once_flag once;
     std::call_once(once, [] {
-        if (void* runtime = dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
-            auto threadLimit = reinterpret_cast<int (*)()>(dlsym(runtime, "omp_get_thread_limit"));
-            if (threadLimit && threadLimit() != 1)
-                qCWarning(textRecognitionLog) << "the OpenMP runtime runs without its thread limit;"
-                                              << "each recognition may use every core";
-        }
         QString lastError = QStringLiteral("the module was not found");
         for (const QString& path : moduleCandidates()) {
             if (!QFileInfo::exists(path))

@@ -9,7 +9,7 @@
 namespace zavo::platform {
 
 // Reads text with Tesseract 5 (LSTM engine, automatic page segmentation). The library lives in a module
-// opened on first use, after `limitRecognitionThreads()` has run.
+// opened on first use, which keeps the library's OpenMP regions to one thread each.
 class TesseractTextRecognizer : public TextRecognizer {
 public:
     // `tessdataFolder` holds the "<name>.traineddata" files; empty for the system's folder.

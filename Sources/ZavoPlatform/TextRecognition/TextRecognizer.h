@@ -55,10 +55,4 @@ public:
     static std::shared_ptr<TextRecognizer> makeDefault();
 };
 
-// Keeps the recogniser's OpenMP runtime to one thread per run, as the image work queue already runs
-// two jobs at once. The runtime reads its limit only when it is loaded, which is usually before `main`:
-// this sets the limit and, when the runtime is already there, executes the program again in the same
-// process. `main` calls it first, before any thread starts.
-void limitRecognitionThreads();
-
 } // namespace zavo::platform

@@ -83,7 +83,7 @@ TEST(ImageEditorPeriphery, TheLayerInspectorListsTheDrawnObjectsAndAPinnedImageF
     ASSERT_GE(at, 0) << session.output(zavo).toStdString();
 
     // Edit › Layers: the menu opens on its title in the window's menu bar; Layers is third from the end.
-    ASSERT_TRUE(openMenuAt(session, frame->topLeft() + QPoint(100, 8)));
+    ASSERT_TRUE(openMenuAt(session, frame->topLeft() + QPoint(100, 8))) << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"key", "--delay", "60", "Up", "Up", "Up", "Return"}), 0);
     ASSERT_TRUE(session.waitForWindow("^Layers$", 10000).has_value()) << session.output(zavo).toStdString();
     EXPECT_GE(waitForLogLine(session, zavo, "layer inspector lists 2 objects", at), 0)
@@ -91,7 +91,8 @@ TEST(ImageEditorPeriphery, TheLayerInspectorListsTheDrawnObjectsAndAPinnedImageF
 
     // More › Pin to desktop: the More button sits at the left end of the command row; the first enabled
     // item of its menu is Layers, the next Pin to desktop.
-    ASSERT_TRUE(openMenuAt(session, frame->bottomLeft() + QPoint(69, -96)));
+    ASSERT_TRUE(openMenuAt(session, frame->bottomLeft() + QPoint(69, -96)))
+        << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"key", "--delay", "60", "Down", "Down", "Return"}), 0);
     const auto pinned = session.waitForWindow(pinnedTitle, 10000);
     ASSERT_TRUE(pinned.has_value()) << session.output(zavo).toStdString();

@@ -8,16 +8,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <dlfcn.h>
 #include <thread>
+#include <utility>
 
 namespace zavo::platform {
 namespace {
-
-// Before main: the recogniser's OpenMP runtime reads the limit when the module loads it.
-const bool threadsLimited = (limitRecognitionThreads(), true);
 
 TesseractTextRecognizer& recognizer() {
     static TesseractTextRecognizer shared;
@@ -149,19 +148,46 @@ TEST(TesseractTextRecognizer, FlattensTransparencyOntoWhite) {
     EXPECT_EQ(recognise(layer, {QStringLiteral("en-US")}).text, QStringLiteral("Transparent background"));
 }
 
+// A parallel region as the library's compiled code enters it (`#pragma omp parallel num_threads(4)` is
+// a call of the runtime's GOMP_parallel with the region's body), in a job of the image work queue
+// right after that job's recognition: the team is the job's own thread alone.
 TEST(TesseractTextRecognizer, RunsOneOpenMPThreadInsideAJob) {
     test::ensureApplication();
     recognise(test::renderedLines({QStringLiteral("load")}, QStringLiteral("DejaVu Sans")),
               {QStringLiteral("en-US")});
     void* runtime = dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD);
     ASSERT_NE(runtime, nullptr) << "the recogniser did not load its OpenMP runtime";
-    auto threadLimit = reinterpret_cast<int (*)()>(dlsym(runtime, "omp_get_thread_limit"));
-    ASSERT_NE(threadLimit, nullptr);
-    test::Awaited<int> limit;
-    ImageWorkQueue::shared().perform<int>(
-        OperationCancellation::make(), [threadLimit] { return threadLimit(); }, limit.context(),
-        limit.completion());
-    EXPECT_EQ(limit.wait().get(), 1);
+    using Body = void (*)(void*);
+    auto parallel =
+        reinterpret_cast<void (*)(Body, void*, unsigned, unsigned)>(dlsym(runtime, "GOMP_parallel"));
+    auto teamSize = reinterpret_cast<int (*)()>(dlsym(runtime, "omp_get_num_threads"));
+    ASSERT_NE(parallel, nullptr);
+    ASSERT_NE(teamSize, nullptr);
+    struct Region {
+        int (*teamSize)();
+        std::atomic<int> entered = 0;
+        std::atomic<int> largestTeam = 0;
+    };
+    test::Awaited<std::pair<int, int>> outcome;
+    ImageWorkQueue::shared().perform<std::pair<int, int>>(
+        OperationCancellation::make(),
+        [parallel, teamSize] {
+            recognise(test::renderedLines({QStringLiteral("load")}, QStringLiteral("DejaVu Sans")),
+                      {QStringLiteral("en-US")});
+            Region region{teamSize};
+            parallel(
+                [](void* data) {
+                    auto* region = static_cast<Region*>(data);
+                    region->entered.fetch_add(1);
+                    region->largestTeam.store(std::max(region->largestTeam.load(), region->teamSize()));
+                },
+                &region, 4, 0);
+            return std::pair(region.entered.load(), region.largestTeam.load());
+        },
+        outcome.context(), outcome.completion());
+    const auto [entered, largestTeam] = outcome.wait().get();
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(largestTeam, 1);
 }
 
 TEST(TesseractTextRecognizer, CancelMidPageEndsTheRunEarly) {
