@@ -1,9 +1,9 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureResult.h"
-#include "Clipboard/ClipboardHistorySession.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Shell/CaptureResults.h"
+#include "Shell/ClipboardHistorySession.h"
 #include "ShellTestSupport.h"
 
 #include <QFileInfo>

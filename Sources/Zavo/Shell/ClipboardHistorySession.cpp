@@ -1,4 +1,4 @@
-#include "Clipboard/ClipboardHistorySession.h"
+#include "Shell/ClipboardHistorySession.h"
 
 namespace zavo {
 
