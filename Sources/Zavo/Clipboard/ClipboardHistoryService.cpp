@@ -765,23 +765,20 @@ void ClipboardHistoryService::replaceImage(const Entry& record, const QString& p
 }
 
 void ClipboardHistoryService::setFavorite(const std::vector<Entry>& records, bool favorite) {
-    const QSet<QUuid> ids = identifiers(records, [](const Entry& record) { return !record.isInTrash(); });
-    if (ids.isEmpty())
-        return;
-    QPointer<ClipboardHistoryService> self(this);
-    run(nullptr, [self, ids, favorite](Done done) {
-        self->storeStep([ids, favorite](ClipboardHistoryStore& store) { store.setFavorite(ids, favorite); },
-                        done);
-    });
+    setFlag(records, &ClipboardHistoryStore::setFavorite, favorite);
 }
 
 void ClipboardHistoryService::setPinned(const std::vector<Entry>& records, bool pinned) {
+    setFlag(records, &ClipboardHistoryStore::setPinned, pinned);
+}
+
+void ClipboardHistoryService::setFlag(const std::vector<Entry>& records, StoreFlagSetter set, bool value) {
     const QSet<QUuid> ids = identifiers(records, [](const Entry& record) { return !record.isInTrash(); });
     if (ids.isEmpty())
         return;
     QPointer<ClipboardHistoryService> self(this);
-    run(nullptr, [self, ids, pinned](Done done) {
-        self->storeStep([ids, pinned](ClipboardHistoryStore& store) { store.setPinned(ids, pinned); }, done);
+    run(nullptr, [self, ids, set, value](Done done) {
+        self->storeStep([ids, set, value](ClipboardHistoryStore& store) { (store.*set)(ids, value); }, done);
     });
 }
 

@@ -149,6 +149,9 @@ public:
     std::function<void(const QString&)> onObservedText;
 
 private:
+    using StoreFlagSetter = void (ClipboardHistoryStore::*)(const QSet<QUuid>&, bool);
+    // Sets one Boolean of the listed records outside the trash through the store, as one operation.
+    void setFlag(const std::vector<Entry>& records, StoreFlagSetter set, bool value);
     // An operation ends by calling its `Done` once on the main thread: no error is success.
     using Done = std::function<void(std::exception_ptr)>;
     using Operation = std::function<void(Done)>;

@@ -337,19 +337,14 @@ void ClipboardHistoryStore::setPinned(const QUuid& id, bool pinned) {
 }
 
 void ClipboardHistoryStore::setFavorite(const QSet<QUuid>& ids, bool favorite) {
-    const std::lock_guard guard(mutex_);
-    requireLoaded();
-    if (ids.isEmpty())
-        return;
-    std::vector<Entry> list = items_;
-    for (Entry& entry : list) {
-        if (!entry.isInTrash() && ids.contains(entry.id))
-            entry.isFavorite = favorite;
-    }
-    commit(std::move(list), imageHashes_, std::nullopt);
+    setFlag(ids, &Entry::isFavorite, favorite);
 }
 
 void ClipboardHistoryStore::setPinned(const QSet<QUuid>& ids, bool pinned) {
+    setFlag(ids, &Entry::isPinned, pinned);
+}
+
+void ClipboardHistoryStore::setFlag(const QSet<QUuid>& ids, bool Entry::*flag, bool value) {
     const std::lock_guard guard(mutex_);
     requireLoaded();
     if (ids.isEmpty())
@@ -357,7 +352,7 @@ void ClipboardHistoryStore::setPinned(const QSet<QUuid>& ids, bool pinned) {
     std::vector<Entry> list = items_;
     for (Entry& entry : list) {
         if (!entry.isInTrash() && ids.contains(entry.id))
-            entry.isPinned = pinned;
+            entry.*flag = value;
     }
     commit(std::move(list), imageHashes_, std::nullopt);
 }

@@ -122,6 +122,8 @@ private:
     };
 
     void requireLoaded() const;
+    // Sets one Boolean field of the listed records outside the trash, in one commit.
+    void setFlag(const QSet<QUuid>& ids, bool Entry::*flag, bool value);
     std::vector<Entry> listing(bool includeTrash) const;
     Index acceptedIndex(const QByteArray& bytes, Digests& digests) const;
 

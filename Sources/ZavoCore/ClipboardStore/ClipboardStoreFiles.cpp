@@ -3,6 +3,7 @@
 #include "ClipboardStore/ClipboardHistoryError.h"
 #include "Foundation/Json.h"
 #include "Foundation/PlatformError.h"
+#include "Foundation/PrivateFolders.h"
 #include "Foundation/ScopedDescriptor.h"
 #include "Foundation/Sha256.h"
 
@@ -25,22 +26,6 @@ constexpr std::size_t chunkBytes = 1 << 20;
     throw PlatformError::posix(error);
 }
 
-void makeFolders(const fs::path& path) {
-    fs::path partial;
-    for (const fs::path& component : path) {
-        partial /= component;
-        if (partial == partial.root_path())
-            continue;
-        struct stat status {};
-        if (::stat(partial.c_str(), &status) == 0)
-            continue;
-        if (errno != ENOENT)
-            throwErrno(errno);
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            throwErrno(errno);
-    }
-}
-
 void notify(const StepObserver& observer, Step step) {
     if (observer)
         observer(step);
@@ -56,7 +41,7 @@ void prepareDirectory(const fs::path& directory, bool create) {
         const int error = errno;
         if (error != ENOENT || !create)
             throwErrno(error);
-        makeFolders(directory);
+        makePrivateFolders(directory);
         if (::lstat(directory.c_str(), &status) != 0)
             throwErrno(errno);
     }

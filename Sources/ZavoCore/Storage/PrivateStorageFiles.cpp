@@ -2,6 +2,7 @@
 
 #include "Foundation/Json.h"
 #include "Foundation/PlatformError.h"
+#include "Foundation/PrivateFolders.h"
 #include "Foundation/ScopedDescriptor.h"
 #include "Storage/ProjectPackageDirectory.h"
 #include "Storage/ScreenshotFavoriteFiles.h"
@@ -66,22 +67,6 @@ void makeFolder(const fs::path& path) {
         throwErrno();
 }
 
-// Makes `path` and its missing ancestors; ancestors that exist (even through a link) are left alone.
-void makeFolders(const fs::path& path) {
-    fs::path partial;
-    for (const fs::path& component : path) {
-        partial /= component;
-        if (partial == partial.root_path())
-            continue;
-        struct stat status {};
-        if (::stat(partial.c_str(), &status) == 0)
-            continue;
-        if (errno != ENOENT)
-            throwErrno();
-        makeFolder(partial);
-    }
-}
-
 void removeContents(int folder) {
     for (const std::string& name : namesIn(folder)) {
         struct stat status {};
@@ -133,7 +118,7 @@ constexpr Date distantPast{std::numeric_limits<double>::lowest()};
 fs::path folder(const fs::path& root, const std::string& name, bool create) {
     ProjectStore::ordinaryDestinationExists(root);
     if (create)
-        makeFolders(root);
+        makePrivateFolders(root);
     const fs::path path = root / name;
     ProjectStore::ordinaryDestinationExists(path);
     if (create)
