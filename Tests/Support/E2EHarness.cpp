@@ -293,7 +293,7 @@ bool E2EHarness::anyStartedProcessAlive() const {
 }
 
 int E2EHarness::runTool(const QString& program, const QStringList& arguments, QString* output, int timeoutMs,
-                        QByteArray* binaryOutput) const {
+                        QByteArray* binaryOutput, QString* errors) const {
     QProcess tool;
     tool.setProcessEnvironment(environment());
     tool.start(program, arguments);
@@ -309,6 +309,8 @@ int E2EHarness::runTool(const QString& program, const QStringList& arguments, QS
         *output = QString::fromLocal8Bit(bytes);
     if (binaryOutput)
         *binaryOutput = bytes;
+    if (errors)
+        *errors = QString::fromLocal8Bit(tool.readAllStandardError());
     return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }
 
@@ -316,34 +318,35 @@ int E2EHarness::xdotool(const QStringList& arguments, QString* output, int timeo
     return runTool(QStringLiteral("xdotool"), arguments, output, timeoutMs);
 }
 
-QStringList E2EHarness::findWindows(const QString& titlePattern) const {
+QStringList E2EHarness::searchWindows(const QStringList& arguments) const {
     QString found;
-    xdotool(
-        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern},
-        &found);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QString errors;
+        found.clear();
+        runTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + arguments, &found, 5000,
+                nullptr, &errors);
+        if (!errors.contains(QStringLiteral("X Error")))
+            break;
+    }
     return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QStringList E2EHarness::findWindows(const QString& titlePattern) const {
+    return searchWindows({QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern});
+}
+
 QStringList E2EHarness::findWindowsByClass(const QString& classPattern) const {
-    QString found;
-    xdotool(
-        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), classPattern},
-        &found);
-    return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return searchWindows({QStringLiteral("--onlyvisible"), QStringLiteral("--class"), classPattern});
 }
 
 std::optional<QString> E2EHarness::pollWindow(const QStringList& searchArguments, int timeoutMs) const {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        QString found;
-        xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + searchArguments,
-                &found);
-        const QStringList ids = found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList ids = searchWindows(QStringList{QStringLiteral("--onlyvisible")} + searchArguments);
         if (!ids.isEmpty())
             return ids.first();
         if (deadline.hasExpired()) {
-            QString hidden;
-            xdotool(QStringList{QStringLiteral("search")} + searchArguments, &hidden);
+            const QString hidden = searchWindows(searchArguments).join(QLatin1Char(' '));
             std::fprintf(stderr, "E2EHarness: no visible window for \"%s\" in %d ms; hidden matches: %s\n%s",
                          qPrintable(searchArguments.join(QLatin1Char(' '))), timeoutMs,
                          qPrintable(hidden.simplified()), qPrintable(describeStartedProcesses()));

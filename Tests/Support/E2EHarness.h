@@ -106,7 +106,11 @@ private:
     bool startWindowManager(const Options& options);
     bool startCompositor(const Options& options);
     int runTool(const QString& program, const QStringList& arguments, QString* output, int timeoutMs,
-                QByteArray* binaryOutput = nullptr) const;
+                QByteArray* binaryOutput = nullptr, QString* errors = nullptr) const;
+    // xdotool's search dies on an X error when a window it walks goes away meanwhile, and then finds
+    // nothing: a closing window could pass for "no such window". The search is run again until it ends
+    // cleanly.
+    QStringList searchWindows(const QStringList& arguments) const;
     std::optional<QString> pollWindow(const QStringList& searchArguments, int timeoutMs) const;
     // What the started programs and the server were doing when a wait ran out: state, the kernel call
     // each sleeps in and every thread's stack, so a failure under load names the call that held it up.
