@@ -11,12 +11,15 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace zavo {
 
 namespace {
+
+Q_LOGGING_CATEGORY(longScreenshotLog, "zavo.long-screenshot")
 
 struct SampleResult {
     QImage image;
@@ -114,6 +117,8 @@ QString LongCaptureController::failureMessage(const std::exception_ptr& error) {
 
 void LongCaptureController::showStatus(const QString& englishText) {
     statusKey_ = englishText;
+    qCInfo(longScreenshotLog).noquote()
+        << QStringLiteral("long screenshot frames %1: %2").arg(frameSummaries_.size()).arg(englishText);
     if (status_)
         status_->setText(text(englishText));
 }
