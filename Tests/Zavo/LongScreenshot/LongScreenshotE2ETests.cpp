@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QThread>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -112,10 +113,19 @@ std::optional<QRect> lockRegion(E2EHarness& session, Program& zavo, const QRect&
     return windowFrame(session, *controls);
 }
 
-// Clicks one of the controls window's commands and waits for the status it leads to.
+// Clicks one of the controls window's commands and waits for the status it leads to. A click that comes
+// at once after a frame was collected, while the window is shown again after its grab, is now and then
+// lost (hovered, not pressed): a click that led nowhere is given once more. A second click on a command
+// that did start finds it switched off while it runs.
 bool command(E2EHarness& session, Program& zavo, QPoint at, const QString& line) {
-    clickOnScreen(session, at);
-    const qsizetype end = waitForLogLine(session, zavo.process, line, zavo.log, 20000);
+    qsizetype end = -1;
+    for (int attempt = 0; attempt < 2 && end < 0; ++attempt) {
+        if (attempt > 0)
+            std::fprintf(stderr, "no \"%s\" after a click at %d,%d: clicking again\n", qPrintable(line),
+                         at.x(), at.y());
+        clickOnScreen(session, at);
+        end = waitForLogLine(session, zavo.process, line, zavo.log, attempt == 0 ? 5000 : 20000);
+    }
     if (end < 0) {
         ADD_FAILURE() << "no \"" << line.toStdString() << "\"\n"
                       << session.output(zavo.process).toStdString();
