@@ -169,6 +169,10 @@ void LongCaptureController::sample() {
         [self, token, task, rect, stitcher, failed](AsyncResult<CapturedFrame> captured) {
             if (!self || !self->runs(token) || task->isCancelled())
                 return;
+            // The grab hid the program's windows over the display and showed them again, each on top
+            // of the others as it came back: the controls window goes back in front of them.
+            if (self->window_ && self->window_->isVisible())
+                self->window_->raise();
             if (!captured.hasValue()) {
                 failed(captured.error());
                 return;
