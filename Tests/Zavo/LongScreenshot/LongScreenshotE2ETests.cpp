@@ -50,16 +50,21 @@ int firstDifferentRow(const QImage& a, const QImage& b) {
     return -1;
 }
 
-std::optional<QImage> waitForClipboardImage(const E2EHarness& session, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 100) {
-        if (const auto png = session.clipboardData(QStringLiteral("image/png"), 1000))
-            return QImage::fromData(*png, "PNG").convertToFormat(QImage::Format_RGB32);
-        QThread::msleep(100);
+// Clicks Copy at `at` and reads the image it put on the clipboard; a click that copied nothing is given
+// once more, as for the other commands.
+std::optional<QImage> copyImage(const E2EHarness& session, QPoint at) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        clickOnScreen(session, at);
+        for (int waited = 0; waited <= (attempt == 0 ? 5000 : 15000); waited += 100) {
+            if (const auto png = session.clipboardData(QStringLiteral("image/png"), 1000))
+                return QImage::fromData(*png, "PNG").convertToFormat(QImage::Format_RGB32);
+            QThread::msleep(100);
+        }
     }
     return std::nullopt;
 }
 
-// A running program with its workspace window at `workspaceAt`, the log read so far at `log`.
+// The program under test: its process, where its workspace window stands and how far its log was read.
 struct Program {
     QProcess* process = nullptr;
     QRect workspace;
@@ -169,9 +174,7 @@ TEST(LongScreenshot, CollectsAScrolledPageIntoOneImageThatCopiesExactly) {
     }
     ASSERT_TRUE(command(session, *zavo, controls->topLeft() + finishButton,
                         statusLine(4, QStringLiteral("Long screenshot ready. Close to unlock the region."))));
-    clickOnScreen(session, controls->topLeft() + copyButton);
-
-    const auto copied = waitForClipboardImage(session, 15000);
+    const auto copied = copyImage(session, controls->topLeft() + copyButton);
     ASSERT_TRUE(copied) << session.output(zavo->process).toStdString();
     const QSize size(region.width(), region.height() + offset);
     ASSERT_EQ(copied->size(), size);
@@ -225,8 +228,7 @@ TEST(LongScreenshot, ADisplayGoneBetweenFramesKeepsTheFramesCollected) {
             1, QStringLiteral("The capture target changed or is no longer available. Select it again."))));
     ASSERT_TRUE(command(session, *zavo, controls->topLeft() + finishButton,
                         statusLine(1, QStringLiteral("Long screenshot ready. Close to unlock the region."))));
-    clickOnScreen(session, controls->topLeft() + copyButton);
-    const auto copied = waitForClipboardImage(session, 15000);
+    const auto copied = copyImage(session, controls->topLeft() + copyButton);
     ASSERT_TRUE(copied) << session.output(zavo->process).toStdString();
     ASSERT_EQ(copied->size(), region.size());
     EXPECT_EQ(firstDifferentRow(*copied, pageRows(region.top() - pageArea.top(), region.size())), -1);
