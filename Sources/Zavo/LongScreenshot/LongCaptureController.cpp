@@ -357,6 +357,10 @@ bool LongCaptureController::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    // The selection panel stays above everything each time it becomes the active window again.
+    if (event->type() == QEvent::WindowActivate && selection_ && watched == selection_.data() &&
+        platform::WindowLevel::of(selection_) != platform::WindowLevel::capturePanel)
+        platform::WindowLevel::setInPlace(selection_, platform::WindowLevel::capturePanel);
     // The close box of either window ends the session; the window is only hidden by that.
     if (event->type() == QEvent::Close && watched->isWidgetType() &&
         (watched == window_.data() || watched == selection_.data())) {
