@@ -131,6 +131,14 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawLine(QPointF(10, 4), QPointF(10, 16));
               p.drawLine(QPointF(4, 10), QPointF(16, 10));
           }}},
+        {"plus.rectangle",
+         {"list-add",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(2.5, 4.5, 15, 11), 2, 2);
+              p.drawLine(QPointF(10, 7), QPointF(10, 13));
+              p.drawLine(QPointF(7, 10), QPointF(13, 10));
+          }}},
         {"minus",
          {"list-remove",
           [](QPainter& p) {

@@ -126,4 +126,39 @@ inline int clickOnScreen(const E2EHarness& session, QPoint at, int repeat = 1) {
                             QStringLiteral("1")});
 }
 
+// The program's shown windows that `before` did not hold.
+inline QStringList newWindows(const E2EHarness& session, const QStringList& before) {
+    QStringList added;
+    for (const QString& window : session.findWindowsByClass("^zavo$"))
+        if (!before.contains(window))
+            added.append(window);
+    return added;
+}
+
+// Clicks at `at` and waits until a new window of the program (the menu that the click opens) is shown,
+// so that the keys sent next reach the menu and not the window below it. New means a window that was not
+// shown before the click: a count would miss the menu when a short-lived window of the program (a tip
+// under the pointer) was shown before the click and is gone by the time the menu is, and a second click
+// on the title would then close the menu the first one opened.
+inline bool openMenuAt(const E2EHarness& session, QPoint at) {
+    const QStringList before = session.findWindowsByClass("^zavo$");
+    // A sanitized program busy finishing the last gesture now and then misses a click that arrives
+    // meanwhile: a click that opened nothing is given once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (clickOnScreen(session, at) != 0)
+            return false;
+        for (int waited = 0; waited <= 8000; waited += 50) {
+            if (!newWindows(session, before).isEmpty()) {
+                // Shown is not yet drawn and grabbing the keyboard: a moment more, and a window that
+                // came and went meanwhile was not the menu.
+                QThread::msleep(150);
+                if (!newWindows(session, before).isEmpty())
+                    return true;
+            }
+            QThread::msleep(50);
+        }
+    }
+    return false;
+}
+
 } // namespace zavo::test

@@ -345,6 +345,22 @@ QList<QWidget*> LongCaptureController::presentationWindows() const {
 }
 
 bool LongCaptureController::eventFilter(QObject* watched, QEvent* event) {
+    // The panel holds the keyboard grab, and a grabbed key goes to the grabbing window itself, not to
+    // the widget focused inside it: the canvas (Return locks, Escape cancels, arrows move the region)
+    // or a size field of the bar gets it from here. Only the window system's own event is passed on;
+    // one the focused widget ignores comes back up through the panel and stops there.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && event->spontaneous() &&
+        selection_ && watched == selection_.data()) {
+        QWidget* focus = selection_->focusWidget();
+        if (focus && focus != selection_.data()) {
+            QCoreApplication::sendEvent(focus, event);
+            return true;
+        }
+    }
+    // The selection panel stays above everything each time it becomes the active window again.
+    if (event->type() == QEvent::WindowActivate && selection_ && watched == selection_.data() &&
+        platform::WindowLevel::of(selection_) != platform::WindowLevel::capturePanel)
+        platform::WindowLevel::setInPlace(selection_, platform::WindowLevel::capturePanel);
     // The close box of either window ends the session; the window is only hidden by that.
     if (event->type() == QEvent::Close && watched->isWidgetType() &&
         (watched == window_.data() || watched == selection_.data())) {

@@ -8,15 +8,19 @@
 #include "LongScreenshot/LongCaptureController.h"
 #include "Output/ImageOutputEncoder.h"
 #include "Output/ImageWorkQueue.h"
+#include "Rendering/SceneRenderer.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace zavo {
 
 namespace {
+
+Q_LOGGING_CATEGORY(longScreenshotLog, "zavo.long-screenshot")
 
 struct SampleResult {
     QImage image;
@@ -34,14 +38,10 @@ QImage cropRegion(const CapturedFrame& frame, const Rect& rect) {
     const double scale = frame.image.width() / frame.logicalSize.width;
     if (!(std::abs(scale - frame.image.height() / frame.logicalSize.height) < 0.0001))
         throw CaptureError::targetChanged();
-    const Rect pixels =
-        Rect(rect.minX() * scale, rect.minY() * scale, rect.width() * scale, rect.height() * scale)
-            .integral();
-    const Rect inside = pixels.intersection(Rect(0, 0, frame.image.width(), frame.image.height()));
-    if (inside.isNull() || inside.isEmpty())
-        throw CaptureError::targetChanged();
-    return frame.image.copy(static_cast<int>(inside.minX()), static_cast<int>(inside.minY()),
-                            static_cast<int>(inside.width()), static_cast<int>(inside.height()));
+    // The crop shares the capture's rows; the stitcher brings it into its own format anyway.
+    return SceneRenderer::crop(frame.image, Rect(rect.minX() * scale, rect.minY() * scale,
+                                                 rect.width() * scale, rect.height() * scale)
+                                                .integral());
 }
 
 QString scaleText(ImageOutputScale scale) {
@@ -114,6 +114,8 @@ QString LongCaptureController::failureMessage(const std::exception_ptr& error) {
 
 void LongCaptureController::showStatus(const QString& englishText) {
     statusKey_ = englishText;
+    qCInfo(longScreenshotLog).noquote()
+        << QStringLiteral("long screenshot frames %1: %2").arg(frameSummaries_.size()).arg(englishText);
     if (status_)
         status_->setText(text(englishText));
 }
@@ -164,6 +166,10 @@ void LongCaptureController::sample() {
         [self, token, task, rect, stitcher, failed](AsyncResult<CapturedFrame> captured) {
             if (!self || !self->runs(token) || task->isCancelled())
                 return;
+            // The grab hid the program's windows over the display and showed them again, each on top
+            // of the others as it came back: the controls window goes back in front of them.
+            if (self->window_ && self->window_->isVisible())
+                self->window_->raise();
             if (!captured.hasValue()) {
                 failed(captured.error());
                 return;
@@ -422,6 +428,7 @@ void LongCaptureController::refreshOutputPreview() {
         [self, canvas, token, runToken, revision = input.revision](AsyncResult<QImage> rendered) {
             if (!self || !self->runs(runToken))
                 return;
+            std::exception_ptr failure = rendered.error();
             if (rendered.hasValue()) {
                 const auto now = self->outputState();
                 if (!canvas || self->outputCanvas_ != canvas || !now || now->revision != revision)
@@ -431,13 +438,15 @@ void LongCaptureController::refreshOutputPreview() {
                         if (self->preview_)
                             self->preview_->setImage(rendered.get());
                     });
+                    return;
                 } catch (...) {
+                    failure = std::current_exception();
                 }
-                return;
             }
-            if (rendered.isCancelled())
+            // A render that a newer preview has overtaken fails quietly; one that began showing does not.
+            if (isCancellation(failure) || (token->isCancelled() && !token->hasStartedCommit()))
                 return;
-            self->host_.error(rendered.error());
+            self->host_.error(failure);
         });
 }
 

@@ -36,8 +36,9 @@ void LongCaptureController::showControls() {
         };
     };
 
-    auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                            Qt::WindowMaximizeButtonHint);
+    // Without the customising hint Qt asks the window manager for every button, minimise included.
+    auto* window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                            Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     window->setObjectName(QStringLiteral("long-capture-window"));
     window->setWindowTitle(text(windowTitle));
     window->resize(1040, 800);

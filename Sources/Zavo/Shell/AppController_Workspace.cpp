@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QScreen>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(workspaceLog, "zavo.workspace")
 
@@ -78,7 +79,25 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
         if (!self)
             return false;
         const CaptureFlow& flow = self->captureFlow();
-        return flow.captureID().has_value() || flow.selectionPanel() || flow.countdownPanel();
+        return flow.captureID().has_value() || flow.selectionPanel() || flow.countdownPanel() ||
+               self->sessions().longCapture->active();
+    };
+    actions.cancelLongScreenshot = [self] {
+        if (self && self->sessions().longCapture->active())
+            self->sessions().longCapture->cancel();
+    };
+    actions.showLongScreenshot = [self] {
+        if (!self || !self->sessions().longCapture->active())
+            return false;
+        self->sessions().longCapture->showCurrent();
+        return true;
+    };
+    actions.longScreenshotVisible = [self] {
+        if (!self)
+            return false;
+        const QList<QWidget*> windows = self->sessions().longCapture->presentationWindows();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](QWidget* window) { return window->isVisible(); });
     };
     actions.captureRunning = [self] {
         return self && self->captureFlow().captureID().has_value();

@@ -12,14 +12,6 @@ public:
     void cancel() override {}
 };
 
-class IdleLongCapture : public LongCaptureControl {
-public:
-    bool active() const override { return false; }
-    QList<QWidget*> presentationWindows() const override { return {}; }
-    CanvasView* outputCanvas() const override { return nullptr; }
-    void cancel() override {}
-};
-
 class IdleBanners : public BannerControl {
 public:
     void dismissPopup(bool) override {}
@@ -37,7 +29,6 @@ AppSessions AppSessions::idle() {
     AppSessions sessions;
     sessions.desktop = std::make_unique<IdleDesktop>();
     sessions.ocr = std::make_unique<IdleTextRecognition>();
-    sessions.longCapture = std::make_unique<IdleLongCapture>();
     sessions.advertisements = std::make_unique<IdleBanners>();
     sessions.readingReminder = std::make_unique<IdleReadingReminder>();
     return sessions;

@@ -26,6 +26,8 @@ struct WorkspaceActions {
     std::function<void()> dismissResult;
     // Brings back the region overlay or the result panel; false when there is none.
     std::function<bool()> resumeCapturePanel;
+    // Brings the running long screenshot's window forward; false when none runs.
+    std::function<bool()> showLongScreenshot;
     // Brings back a task put away while a saved image was opened elsewhere; false when there is none.
     std::function<bool()> resumeSavedImageTask;
     // A capture is under way (its countdown included), whatever shows of it.

@@ -284,6 +284,8 @@ void WorkspaceController::showCurrentCapture() {
         return;
     if (home_ && showsWindows_)
         home_->hide();
+    if (WorkspaceActions::ask(actions_.showLongScreenshot))
+        return;
     // Still counting down: the capture's progress is all there is to show.
     if (WorkspaceActions::ask(actions_.captureRunning))
         WorkspaceActions::run(actions_.showOperations);

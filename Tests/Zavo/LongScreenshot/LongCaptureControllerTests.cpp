@@ -352,6 +352,54 @@ TEST(LongCaptureController, RefusesToBeginAndDropsStaleResults) {
     }
 }
 
+// The selection panel holds the keyboard grab, so every key the window system sends arrives at the panel
+// itself: the canvas still gets Return and Escape, and a size field of the bar its digits.
+TEST(LongCaptureController, KeysOfTheGrabbedSelectionPanelReachTheFocusedWidget) {
+    const auto open = [](Fixture& f) {
+        f.controller->begin();
+        EXPECT_TRUE(test::spinUntil([&] { return f.controller->selectionPanel() != nullptr; }));
+        return f.controller->selectionPanel();
+    };
+    {
+        SCOPED_TRACE("Return locks the region");
+        Fixture f;
+        QWidget* panel = open(f);
+        ASSERT_TRUE(panel);
+        ASSERT_EQ(QWidget::keyboardGrabber(), panel);
+        panel->findChild<CanvasView*>()->setSelectionRect(Rect(50, 40, 100, 100));
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
+        EXPECT_FALSE(f.controller->selectionPanel());
+        ASSERT_TRUE(f.controller->rect());
+        EXPECT_EQ(*f.controller->rect(), Rect(50, 40, 100, 100));
+        f.settle();
+        EXPECT_EQ(f.controller->frameSummaries().size(), 1u);
+    }
+    {
+        SCOPED_TRACE("a size field takes its digits");
+        Fixture f;
+        QWidget* panel = open(f);
+        ASSERT_TRUE(panel);
+        panel->findChild<CanvasView*>()->setSelectionRect(Rect(50, 40, 100, 100));
+        QApplication::processEvents();
+        auto* field = panel->findChild<QLineEdit*>();
+        ASSERT_TRUE(field);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(panel->windowHandle(), Qt::Key_6);
+        QTest::keyClick(panel->windowHandle(), Qt::Key_4);
+        EXPECT_EQ(field->text(), "64");
+    }
+    {
+        SCOPED_TRACE("Escape ends the session");
+        Fixture f;
+        QWidget* panel = open(f);
+        ASSERT_TRUE(panel);
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+        EXPECT_FALSE(f.controller->active());
+        EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    }
+}
+
 TEST(LongCaptureController, GivesTheDesktopSessionBackOnlyUnderItsLease) {
     {
         SCOPED_TRACE("a running session is suspended and resumed with the epochs read after suspending");

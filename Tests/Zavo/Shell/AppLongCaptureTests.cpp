@@ -14,6 +14,7 @@ namespace {
 
 // "Scrolling capture…" starts the long screenshot, which then holds off the other captures until it ends;
 // its finished canvas counts as a task canvas and opens its editing history above the controls window.
+// The workspace's screenshot in progress includes it.
 TEST(AppLongCapture, MenuCommandRunsTheSessionThatTheOtherCapturesWaitFor) {
     test::ShellFixture fixture;
     auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
@@ -45,9 +46,18 @@ TEST(AppLongCapture, MenuCommandRunsTheSessionThatTheOtherCapturesWaitFor) {
     EXPECT_GT(QApplication::topLevelWidgets().size(), windows);
 
     app.runCommand("capture-scrolling"); // one session at a time
-    controller.cancel();
+    // The workspace counts it as the screenshot in progress: it brings its window back and cancels it.
+    WorkspaceActions& workspace = app.workspace().actions();
+    EXPECT_TRUE(app.workspace().hasCurrentCapture());
+    EXPECT_TRUE(WorkspaceActions::ask(workspace.longScreenshotVisible));
+    controller.window()->hide();
+    app.workspace().showCurrentCapture();
+    EXPECT_TRUE(controller.window()->isVisible());
+    WorkspaceActions::run(workspace.cancelLongScreenshot);
     EXPECT_FALSE(app.sessions().longCapture->active());
     EXPECT_TRUE(app.sessions().longCapture->presentationWindows().isEmpty());
+    EXPECT_FALSE(app.workspace().hasCurrentCapture());
+    EXPECT_FALSE(WorkspaceActions::ask(workspace.longScreenshotVisible));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Inspectors/LayerInspectorView.h"
 #include "Kit/ActionButton.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppLongCapture.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/TaskInspectors.h"
 #include "ShellTestSupport.h"
@@ -81,7 +82,7 @@ struct Tasks {
         for (ImageDocument* open : QList<ImageDocument*>(app().documentRegistry().imageDocuments()))
             delete open;
         app().sessions().desktop = AppSessions::idle().desktop;
-        app().sessions().longCapture = AppSessions::idle().longCapture;
+        app().sessions().longCapture = std::make_unique<AppLongCapture>(app());
     }
     AppController& app() { return shell.app(); }
     bool current(const CanvasView& canvas) const {
