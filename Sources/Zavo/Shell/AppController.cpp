@@ -22,6 +22,7 @@
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppDocumentHost.h"
 #include "Shell/AppLibraryHost.h"
+#include "Shell/AppMenus.h"
 #include "Shell/AppPrivateStores.h"
 #include "Shell/AppQuit.h"
 #include "Shell/AuthorizationGuide.h"
@@ -71,14 +72,14 @@ AppController::AppController(AppServices services)
       hotkeys_(std::make_unique<HotKeyManager>(*defaults_)),
       captureService_(services_.captureBackend ? std::make_unique<CaptureService>(services_.captureBackend)
                                                : std::make_unique<CaptureService>()),
-      clipboardID_(QUuid::createUuid()), outputQueue_(std::make_unique<FileExportQueue>()),
-      menuPrivacySession_(defaults_->boolForKey(preferenceKeys::privacySession)) {
+      clipboardID_(QUuid::createUuid()), outputQueue_(std::make_unique<FileExportQueue>()) {
     // The root is only named here; the launch sequence checks it and its users create what they need.
     dataLocation_ = services_.dataLocation.value_or(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
     quit_ = std::make_unique<AppQuit>(*this, services_.terminate);
     activation_ = std::make_unique<AppActivation>(*this);
+    menus_ = std::make_unique<AppMenus>(*this);
     authorization_ = std::make_unique<AppAuthorization>(*this, services_);
     libraries_ = std::make_unique<CaptureLibraries>(*this);
     histories_ = std::make_unique<TaskHistories>(*this);
@@ -108,9 +109,8 @@ AppController::AppController(AppServices services)
     stylePresets_ = std::make_unique<StylePresetManagers>(*this);
     inspectors_->installCommands();
     installSaveCommands();
-    installOutputCommands();
-    // Last: it completes "Copy image" of the output commands with the capture panels' own copy.
-    installMenuCommands();
+    // Last: the menu's own commands complete those the subsystems installed.
+    menus_->installCommands();
     // Compositions are watched from the start, so that a command can leave a half-typed one alone.
     FieldCompositionWatch::shared();
 }

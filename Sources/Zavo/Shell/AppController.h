@@ -10,7 +10,6 @@
 #include "Shell/AppServices.h"
 #include "Shell/AppSessions.h"
 #include "Shell/DocumentPresentationContext.h"
-#include "Shell/MainMenu.h"
 #include "Shell/TaskRegistry.h"
 
 #include <QImage>
@@ -24,8 +23,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QAction;
 
 namespace zavo {
 
@@ -45,6 +42,7 @@ class TaskAuxiliaries;
 class CaptureLibraries;
 class AppAuthorization;
 class AppActivation;
+class AppMenus;
 class FileOpening;
 class DocumentHost;
 class CaptureFlow;
@@ -94,7 +92,6 @@ public:
     const Localizer& localizer() const { return *localizer_; }
     // The private data root: drafts, screenshot history and the clipboard store live under it.
     const QString& supportURL() const { return supportURL_; }
-    bool menuPrivacySession() const { return menuPrivacySession_; }
     QUuid clipboardID() const { return clipboardID_; }
     // Launching counts as finished once the launch sequence has run its first steps.
     bool hasFinishedLaunching() const { return launched_; }
@@ -104,9 +101,6 @@ public:
     // alert and the caller ends the program with a failure status.
     bool applicationDidFinishLaunching();
     void handleGlobalAction(GlobalAction action);
-    // Builds the main menu and records the privacy-session value it was built with.
-    void setupMenu();
-    int menuBuilds() const { return menuBuilds_; }
     void refreshLanguage();
 
     // ---- Permissions and login item (AppAuthorization.cpp)
@@ -123,28 +117,11 @@ public:
     // The background operations in progress, shown in the progress panels.
     OperationRegistry& operations();
 
-    // ---- Main menu (AppController_Menu.cpp)
-    // The description every task window's menu bar is built from.
-    MenuDescription mainMenuDescription();
-    // A window that shows the main menu from now on; the menu is rebuilt on it with every change.
-    void registerTaskWindow(QWidget* window);
-    // The canvas a menu command acts on, and the open document that canvas belongs to.
-    QObject* currentCanvas() const;
-    OpenDocument* commandDocument() const;
-    // Capture panels and sessions built elsewhere name their canvas here when theirs is current.
-    std::function<QObject*()> currentCanvasProvider;
-    // Commands of subsystems built elsewhere, by menu item id ("capture-region", "save-project"...);
-    // an item without a handler does nothing.
-    std::map<QString, std::function<void()>> commandHandlers;
-    void runCommand(const QString& id);
+    // ---- Main menu, its commands and the canvas they act on (AppMenus.cpp)
+    AppMenus& menus() const { return *menus_; }
     // ---- Activation and window lifecycle (AppActivation.cpp)
     AppActivation& activation() const { return *activation_; }
 
-protected:
-    // Watches the closing of the task windows that carry the main menu.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-public:
     // ---- The Help menu's commands (HelpCommands.cpp)
     HelpCommands& help() const { return *help_; }
 
@@ -241,15 +218,10 @@ public:
     // ---- Capture result panel (CaptureResults.cpp)
     CaptureResults& results() const { return *results_; }
 
-    // ---- Main-menu commands and the sessions built elsewhere (AppController_MenuCommands.cpp)
+    // ---- The sessions built elsewhere (AppSessions.h)
     AppSessions& sessions() { return *sessions_; }
     // The subsystems launched with the program and torn down at quit, in order.
     SessionRegistry& sessionRegistry() { return sessionRegistry_; }
-    // The menu's "Hide Zavo": hides the program until the user brings it back.
-    void hideApplicationByUser();
-    // The desktop pause item: registered so that a session change updates it in place, and its command.
-    void registerDesktopPauseMenuItem(QAction* item);
-    void toggleDesktopPause();
 
     // ---- Update window (AppController_Updates.cpp): made on first request, kept for the run.
     void showAppUpdates();
@@ -266,16 +238,6 @@ private:
     // editor or property fields and no field that refuses to end its edit; its gesture is abandoned then.
     bool keyDocumentAllowsSwitch();
     static const DefaultsValue::Dictionary& registeredDefaults();
-    // Gives the main menu's "Export image…" and "Copy image" their commands.
-    void installOutputCommands();
-    // Gives every main-menu item without a command of its own subsystem the command it runs.
-    void installMenuCommands();
-    // The desktop pause item in its current state; registered so a session change updates it in place.
-    MenuEntry desktopPauseMenuEntry();
-    void refreshDesktopPauseMenuItems();
-    // Whether the desktop pause item can act now: a session runs and is not suspended.
-    bool desktopPauseEnabled() const;
-
     void observe(const char* name, std::function<void(const QVariantMap&)> work);
     void showSceneBudgetNotice(const QVariantMap& userInfo);
     void userDefaultsChanged();
@@ -303,17 +265,16 @@ private:
     QUuid clipboardID_;
     std::unique_ptr<FileExportQueue> outputQueue_;
     QList<QUuid> notificationTokens_;
-    bool menuPrivacySession_ = false;
     QString supportURL_;
     QString dataLocation_;
 
     std::unique_ptr<ToastPresenter> toasts_;
     std::unique_ptr<FileOpening> files_;
     std::unique_ptr<OperationRegistry> operations_;
-    QList<QPointer<QWidget>> taskWindows_;
     std::unique_ptr<AppQuit> quit_;
     std::unique_ptr<AppActivation> activation_;
-    int menuBuilds_ = 0;
+    // After the activation it tells of closing windows.
+    std::unique_ptr<AppMenus> menus_;
 
     // Capture: the flow goes first when the object ends, before what it uses.
     std::unique_ptr<AppCaptureHost> captureHost_;
@@ -337,8 +298,6 @@ private:
     std::unique_ptr<AppSessions> sessions_ = std::make_unique<AppSessions>(AppSessions::idle());
     SessionRegistry sessionRegistry_;
     std::unique_ptr<AppSession> captureSession_;
-    QList<QPointer<QAction>> desktopPauseMenuItems_;
-    bool observesDesktopPauseMenus_ = false;
     struct UpdateClient;
     std::shared_ptr<UpdateClient> updates_;
 };

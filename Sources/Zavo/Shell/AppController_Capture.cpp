@@ -11,6 +11,7 @@
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
 #include "Shell/AppLongCapture.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
@@ -236,15 +237,15 @@ void AppController::setupCapture() {
     sessions_->longCapture = std::make_unique<AppLongCapture>(*this);
 
     QPointer<AppController> self(this);
-    commandHandlers[QStringLiteral("capture-window")] = [self] {
+    menus_->commandHandlers[QStringLiteral("capture-window")] = [self] {
         if (self)
             self->capture(CaptureKind::window);
     };
-    commandHandlers[QStringLiteral("repeat-region")] = [self] {
+    menus_->commandHandlers[QStringLiteral("repeat-region")] = [self] {
         if (self)
             self->captureFlow_->repeatRegion();
     };
-    commandHandlers[QStringLiteral("repeat-window")] = [self] {
+    menus_->commandHandlers[QStringLiteral("repeat-window")] = [self] {
         if (!self)
             return;
         if (!self->captureFlow_->lastWindow()) {

@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "Shell/AppController.h"
 #include "Shell/AppDocumentHost.h"
+#include "Shell/AppMenus.h"
 #include "Shell/DraftsAndHistory.h"
 
 #include <QFileInfo>
@@ -67,7 +68,7 @@ void AppController::connectDocumentRegistry() {
         return drafts;
     });
     connect(documentRegistry_.get(), &DocumentRegistry::changed, this, [this] {
-        setupMenu();
+        menus_->setupMenu();
         center_->post(notices::documentsDidChange, this);
     });
     connect(documentRegistry_.get(), &DocumentRegistry::opened, this, [this](OpenDocument*, bool forward) {
@@ -82,13 +83,13 @@ void AppController::installSaveCommands() {
         return [owner = QPointer<AppController>(this), asNew] {
             if (!owner)
                 return;
-            if (auto* canvas = qobject_cast<CanvasView*>(owner->currentCanvas()))
+            if (auto* canvas = qobject_cast<CanvasView*>(owner->menus().currentCanvas()))
                 if (ImageDocument* document = owner->documentOf(*canvas))
                     document->saveProject(asNew);
         };
     };
-    commandHandlers[QStringLiteral("save-project")] = command(false);
-    commandHandlers[QStringLiteral("save-project-as")] = command(true);
+    menus_->commandHandlers[QStringLiteral("save-project")] = command(false);
+    menus_->commandHandlers[QStringLiteral("save-project-as")] = command(true);
 }
 
 } // namespace zavo

@@ -12,6 +12,7 @@
 #include "Shell/AppActivation.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
 #include "Shell/DataRoot.h"
 #include "Shell/FileOpening.h"
 #include "Shell/HelpCommands.h"
@@ -69,7 +70,7 @@ bool AppController::applicationDidFinishLaunching() {
         if (self)
             self->handleGlobalAction(action);
     };
-    setupMenu();
+    menus_->setupMenu();
     workspace_->applyProductPreferences();
     showHome();
     authorization_->loginItemMonitor().start([self = QPointer<AppController>(this)] {
@@ -132,8 +133,7 @@ void AppController::showSceneBudgetNotice(const QVariantMap& userInfo) {
 }
 
 void AppController::userDefaultsChanged() {
-    if (defaults_->boolForKey(preferenceKeys::privacySession) != menuPrivacySession_)
-        setupMenu();
+    menus_->privacySessionMayHaveChanged();
 }
 
 void AppController::handleGlobalAction(GlobalAction action) {

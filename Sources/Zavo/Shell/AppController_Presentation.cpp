@@ -3,6 +3,7 @@
 #include "Document/ImageDocument.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
@@ -33,7 +34,7 @@ PresentationState AppController::presentationState() const {
     state.desktop.suspended = desktop.suspended();
     state.desktop.paused = desktop.paused();
     // The canvas stands for its model: each canvas edits exactly one.
-    if (auto* canvas = qobject_cast<CanvasView*>(currentCanvas())) {
+    if (auto* canvas = qobject_cast<CanvasView*>(menus_->currentCanvas())) {
         state.model = canvas;
         state.revision = canvas->currentRevision();
     }

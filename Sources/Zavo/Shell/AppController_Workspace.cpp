@@ -12,6 +12,7 @@
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
 #include "Shell/AppQuit.h"
 #include "Shell/CaptureLibraries.h"
 #include "Shell/FileOpening.h"
@@ -168,11 +169,11 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
     };
     actions.desktopTogglePause = [self] {
         if (self)
-            self->toggleDesktopPause();
+            self->menus().toggleDesktopPause();
     };
     actions.registerDesktopPauseItem = [self](QAction* item) {
         if (self)
-            self->registerDesktopPauseMenuItem(item);
+            self->menus().registerDesktopPauseMenuItem(item);
     };
     actions.desktopEnd = [self] {
         if (self && self->sessions().desktop)
@@ -269,7 +270,7 @@ void AppController::makeWorkspace() {
 void AppController::showHome() {
     workspace_->showHome();
     // The workspace window is a task window: it carries the main menu.
-    registerTaskWindow(home());
+    menus_->registerTaskWindow(home());
 }
 
 bool AppController::canSwitchWorkspace() const {
@@ -285,7 +286,7 @@ WorkspaceWindow* AppController::home() const {
 }
 
 void AppController::refreshLanguage() {
-    setupMenu();
+    menus_->setupMenu();
     workspace_->statusItem().setupStatus();
     libraries_->refreshLanguage();
     // Every open image document builds its controls again in the new language, in opening order.

@@ -13,6 +13,7 @@
 #include "Rendering/FontAliases.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
 #include "Shell/DocumentLoading.h"
 #include "Shell/RecentFiles.h"
 
@@ -228,7 +229,7 @@ void FileOpening::checkFonts(const Scene& scene) {
 
 void FileOpening::addRecent(const QString& path) {
     if (RecentFiles::record(app_.defaults(), path))
-        app_.setupMenu();
+        app_.menus().setupMenu();
 }
 
 void FileOpening::openPanel() {

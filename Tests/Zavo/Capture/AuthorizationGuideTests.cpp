@@ -197,7 +197,7 @@ TEST(AuthorizationGuide, ShowsAboveTheTaskTheUserWorksOn) {
         ASSERT_NE(document, nullptr);
         document->window()->setVisible(c.documentShown);
         app.home()->setVisible(c.homeShown);
-        app.currentCanvasProvider = [&]() -> QObject* {
+        app.menus().currentCanvasProvider = [&]() -> QObject* {
             return c.documentIsCurrent ? &document->canvas() : nullptr;
         };
 
@@ -221,7 +221,7 @@ TEST(AuthorizationGuide, ShowsAboveTheTaskTheUserWorksOn) {
             break;
         }
         window->close();
-        app.currentCanvasProvider = nullptr;
+        app.menus().currentCanvasProvider = nullptr;
         delete document;
     }
 }

@@ -24,7 +24,7 @@ TEST(AppLongCapture, MenuCommandRunsTheSessionThatTheOtherCapturesWaitFor) {
     ASSERT_NE(longCapture, nullptr);
     LongCaptureController& controller = longCapture->controller();
 
-    app.runCommand("capture-scrolling");
+    app.menus().runCommand("capture-scrolling");
     ASSERT_TRUE(test::spinUntil([&] { return controller.selectionPanel() != nullptr; }));
     EXPECT_TRUE(app.sessions().longCapture->active());
     EXPECT_TRUE(app.workspace().advertisements().startupSuppressed);
@@ -44,7 +44,7 @@ TEST(AppLongCapture, MenuCommandRunsTheSessionThatTheOtherCapturesWaitFor) {
     controller.showEditingHistory();
     EXPECT_GT(QApplication::topLevelWidgets().size(), windows);
 
-    app.runCommand("capture-scrolling"); // one session at a time
+    app.menus().runCommand("capture-scrolling"); // one session at a time
     controller.cancel();
     EXPECT_FALSE(app.sessions().longCapture->active());
     EXPECT_TRUE(app.sessions().longCapture->presentationWindows().isEmpty());

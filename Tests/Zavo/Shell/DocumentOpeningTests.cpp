@@ -172,7 +172,7 @@ TEST(DocumentOpening, ImagesAndProjectsBecomeDocumentsInOrder) {
     fixture.defaults->set("unused", 0);
     const QUuid token = NotificationCenter::defaultCenter().addObserver(
         "zavo.workspaceDocumentsDidChange", &app, nullptr, [&](const Notification&) { ++notices; });
-    const int builds = app.menuBuilds();
+    const int builds = app.menus().menuBuilds();
 
     app.files().loadURLs({picture, project + "/", bare}, false, false);
     ASSERT_TRUE(fixture.settle());
@@ -201,7 +201,7 @@ TEST(DocumentOpening, ImagesAndProjectsBecomeDocumentsInOrder) {
         EXPECT_EQ(document->shows, 1);
     EXPECT_EQ(app.documentRegistry().documents().size(), 3u);
     EXPECT_EQ(notices, 3);
-    EXPECT_GE(app.menuBuilds() - builds, 3);
+    EXPECT_GE(app.menus().menuBuilds() - builds, 3);
     EXPECT_EQ(RecentFiles::read(*fixture.defaults), QStringList({bare, project, picture}));
     EXPECT_TRUE(fixture.toasts.shown.empty());
 }

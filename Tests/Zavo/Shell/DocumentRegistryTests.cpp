@@ -43,7 +43,7 @@ TEST(DocumentRegistry, EveryOpeningRoadListsAnnouncesAndForgetsTheSameWay) {
         int notices = 0;
         const QUuid token = NotificationCenter::defaultCenter().addObserver(
             notices::documentsDidChange, &app, nullptr, [&](const Notification&) { ++notices; });
-        const int builds = app.menuBuilds();
+        const int builds = app.menus().menuBuilds();
 
         road.open(app);
         if (road.asynchronous) {
@@ -59,7 +59,7 @@ TEST(DocumentRegistry, EveryOpeningRoadListsAnnouncesAndForgetsTheSameWay) {
         ASSERT_EQ(opened.count(), 1) << road.name;
         EXPECT_TRUE(opened.first().at(1).toBool()) << road.name;
         EXPECT_EQ(notices, 1) << road.name;
-        EXPECT_EQ(app.menuBuilds(), builds + 1) << road.name;
+        EXPECT_EQ(app.menus().menuBuilds(), builds + 1) << road.name;
 
         document->windowWillClose();
         EXPECT_TRUE(registry.documents().empty()) << road.name;
@@ -67,7 +67,7 @@ TEST(DocumentRegistry, EveryOpeningRoadListsAnnouncesAndForgetsTheSameWay) {
         EXPECT_EQ(registry.documentOf(document->canvas()), nullptr) << road.name;
         EXPECT_EQ(changed.count(), 2) << road.name;
         EXPECT_EQ(notices, 2) << road.name;
-        EXPECT_EQ(app.menuBuilds(), builds + 2) << road.name;
+        EXPECT_EQ(app.menus().menuBuilds(), builds + 2) << road.name;
         NotificationCenter::defaultCenter().removeObserver(token);
     }
 }

@@ -19,7 +19,7 @@ TEST(PresentationState, TheCurrentCanvasAndInputInProgressDecideWhetherASnapshot
     image.fill(Qt::white);
     ImageDocument* document = app.openImageDocument(image, QStringLiteral("/tmp/state.png"));
     ASSERT_NE(document, nullptr);
-    app.currentCanvasProvider = [&] {
+    app.menus().currentCanvasProvider = [&] {
         return &document->canvas();
     };
 
@@ -39,7 +39,7 @@ TEST(PresentationState, TheCurrentCanvasAndInputInProgressDecideWhetherASnapshot
     EXPECT_TRUE(edited.isCurrent(app.presentationState()));
 
     // Another canvas becoming current is a change too, even back to none.
-    app.currentCanvasProvider = nullptr;
+    app.menus().currentCanvasProvider = nullptr;
     EXPECT_FALSE(edited.isCurrent(app.presentationState()));
     delete document;
 }

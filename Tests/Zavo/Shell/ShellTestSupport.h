@@ -6,6 +6,7 @@
 #include "Shell/AppActivation.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
 #include "Shell/AppQuit.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureLibraries.h"

@@ -202,7 +202,7 @@ TEST(TaskCanvasCandidates, TheCurrentCanvasFollowsTheKeyWindowThenTheLiveTasksIn
     for (const auto& row : rows) {
         row.change();
         QApplication::setActiveWindow(row.key);
-        EXPECT_EQ(t.app().currentCanvas(), row.expected) << row.name;
+        EXPECT_EQ(t.app().menus().currentCanvas(), row.expected) << row.name;
     }
 }
 
