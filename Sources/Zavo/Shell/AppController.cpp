@@ -23,6 +23,7 @@
 #include "Shell/AppDocumentHost.h"
 #include "Shell/AppLibraryHost.h"
 #include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/AppPrivateStores.h"
 #include "Shell/AppQuit.h"
 #include "Shell/AuthorizationGuide.h"
@@ -86,12 +87,12 @@ AppController::AppController(AppServices services)
     help_ = std::make_unique<HelpCommands>(*this, services_);
     auxiliaries_ = std::make_unique<TaskAuxiliaries>(*this, services_.showsWindows);
     captureSaves_ = std::make_unique<CaptureSaves>(*this);
-    toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
+    presentation_ = std::make_unique<AppPresentation>(*this, services_);
     clock_ = services_.clock ? services_.clock : &KitClock::system();
     drafts_ = std::make_unique<DraftsAndHistory>(DraftsAndHistory::Services{
         defaults_, supportURL_, clock_, [this](const QString& message) { toast(message); },
         [this](const std::exception_ptr& failure) { error(failure); },
-        [this](const std::exception_ptr& failure) { return localizedError(failure); },
+        [this](const std::exception_ptr& failure) { return presentation_->localizedError(failure); },
         [this] {
             return quit_->quitting();
         }});
@@ -99,7 +100,7 @@ AppController::AppController(AppServices services)
     connectDocumentRegistry();
     makeWorkspace();
     setupCapture();
-    savedImages_ = std::make_unique<SavedImageNotices>(*this, *toasts_);
+    savedImages_ = std::make_unique<SavedImageNotices>(*this, presentation_->toasts());
     pins_ = std::make_unique<DesktopPins>(*this);
     results_ = std::make_unique<CaptureResults>(*this, *captureHost_);
     registerTasks();
@@ -141,6 +142,14 @@ OperationRegistry& AppController::operations() {
 
 ImageDocument* AppController::documentOf(const CanvasView& canvas) const {
     return histories_->documentOf(canvas);
+}
+
+void AppController::toast(const QString& message, std::optional<TransientToastContent::Kind> kind) {
+    presentation_->toast(message, kind);
+}
+
+void AppController::error(const std::exception_ptr& failure) {
+    presentation_->error(failure);
 }
 
 TaskCommandHooks AppController::taskCommandHooks() {

@@ -9,7 +9,6 @@
 #include "Settings/HotKeyManager.h"
 #include "Shell/AppServices.h"
 #include "Shell/AppSessions.h"
-#include "Shell/DocumentPresentationContext.h"
 #include "Shell/TaskRegistry.h"
 
 #include <QImage>
@@ -43,6 +42,7 @@ class CaptureLibraries;
 class AppAuthorization;
 class AppActivation;
 class AppMenus;
+class AppPresentation;
 class FileOpening;
 class DocumentHost;
 class CaptureFlow;
@@ -131,12 +131,6 @@ public:
     // text cannot be committed (AppController_Inputs.cpp).
     bool finishWorkflowInputs();
 
-    // ---- Presentation snapshot (AppController_Presentation.cpp)
-    PresentationState presentationState() const;
-    // Filled by the windows and sessions that know more of what the user is doing (canvases, the
-    // desktop session, capture panels).
-    std::function<void(PresentationState&)> presentationProbe;
-
     // ---- Workspace (AppController_Workspace.cpp)
     void showHome();
     // The import page offering to open, paste or drop an image or project: in its own window when
@@ -155,18 +149,15 @@ public:
     CaptureFlow& captureFlow() const { return *captureFlow_; }
     ClipboardCopier& clipboardCopier() const { return *clipboardCopier_; }
 
-    // ---- Toasts (AppController_Toast.cpp)
+    // ---- Toasts, error alerts and the presentation snapshot (AppPresentation.cpp)
+    AppPresentation& presentation() const { return *presentation_; }
     // Shows the short text and kind that the toast table gives for `message`; `kind` overrides the kind.
     void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt);
-    QWidget* toastPanel() const { return toasts_->panel(); }
+    // Reports a failed command: nothing for a cancellation, otherwise an alert.
+    void error(const std::exception_ptr& failure);
 
     // ---- Saved-image notice and hand-off (SavedImageNotices.cpp)
     SavedImageNotices& savedImages() const { return *savedImages_; }
-
-    // ---- Error reporting (AppController_Errors.cpp)
-    // Reports a failed command: nothing for a cancellation, otherwise an alert.
-    void error(const std::exception_ptr& failure);
-    QString localizedError(const std::exception_ptr& failure) const;
 
     // ---- Task history commands and the editing history window (TaskHistories.cpp)
     // The live task canvases, in order, and the windows that own them.
@@ -268,7 +259,7 @@ private:
     QString supportURL_;
     QString dataLocation_;
 
-    std::unique_ptr<ToastPresenter> toasts_;
+    std::unique_ptr<AppPresentation> presentation_;
     std::unique_ptr<FileOpening> files_;
     std::unique_ptr<OperationRegistry> operations_;
     std::unique_ptr<AppQuit> quit_;

@@ -11,8 +11,9 @@
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
-#include "Shell/AppMenus.h"
 #include "Shell/AppLongCapture.h"
+#include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/ClipboardHistorySession.h"
@@ -120,7 +121,7 @@ void AppCaptureHost::hideDesktopToolbar() {
 }
 
 void AppCaptureHost::hideToast() {
-    if (QWidget* panel = app_.toastPanel())
+    if (QWidget* panel = app_.presentation().toastPanel())
         panel->hide();
 }
 

@@ -308,7 +308,7 @@ TEST_F(CropFixture, CancelledFailedOrClosedTransformsLeaveTheDocumentAndSayOnlyF
     expectShows(document, before, "failed");
     ASSERT_EQ(shell.alerts.size(), 1u);
     EXPECT_EQ(shell.alerts[0].second,
-              shell.app().localizedError(std::make_exception_ptr(CoreError::tooLarge())));
+              shell.app().presentation().localizedError(std::make_exception_ptr(CoreError::tooLarge())));
 
     // A prepared scene the project limits refuse is not recorded either.
     shell.alerts.clear();

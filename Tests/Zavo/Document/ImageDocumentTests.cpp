@@ -779,7 +779,7 @@ TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     spinUntil([] { return false; }, 100);
     // Windows that other tests left behind may become active at any time; the foreground is pinned.
-    app.presentationProbe = [](PresentationState& state) {
+    app.presentation().presentationProbe = [](PresentationState& state) {
         state.mainWindowNumber.reset();
         state.appIsActive = true;
         state.foregroundPID = state.ownPID;

@@ -60,7 +60,7 @@ struct ExportFixture : ::testing::Test {
     }
     QStringList files() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
     bool noticeShown() {
-        QWidget* panel = shell.app().toastPanel();
+        QWidget* panel = shell.app().presentation().toastPanel();
         return panel && panel->findChild<SavedImageNoticeView*>();
     }
 

@@ -115,7 +115,7 @@ struct SavedImageAppFixture : ::testing::Test {
             delete document;
     }
     SavedImageNoticeView* notice() {
-        QWidget* panel = shell.app().toastPanel();
+        QWidget* panel = shell.app().presentation().toastPanel();
         return panel ? panel->findChild<SavedImageNoticeView*>() : nullptr;
     }
     ImageDocument& openDocument() {
@@ -143,17 +143,17 @@ struct SavedImageAppFixture : ::testing::Test {
 TEST_F(SavedImageAppFixture, NoticeAndToastsShareOneSlot) {
     shell.app().toast(QStringLiteral("Image copied"));
     ASSERT_EQ(shell.toasts.shown.size(), 1u);
-    QPointer<QWidget> toast = shell.app().toastPanel();
+    QPointer<QWidget> toast = shell.app().presentation().toastPanel();
     shell.app().savedImages().showImageSaved(path, nullptr, nullptr, nullptr, nullptr);
     // The toast is hidden and let go.
     EXPECT_TRUE(!toast || toast->isHidden());
     ASSERT_TRUE(notice());
-    QPointer<QWidget> panel = shell.app().toastPanel();
+    QPointer<QWidget> panel = shell.app().presentation().toastPanel();
     EXPECT_EQ(panel->objectName(), QStringLiteral("saved-image-notice-panel"));
     EXPECT_TRUE(spinUntil([&] { return panel->isVisible(); }));
 
     shell.app().toast(QStringLiteral("Image copied"));
-    EXPECT_NE(shell.app().toastPanel(), panel.data());
+    EXPECT_NE(shell.app().presentation().toastPanel(), panel.data());
     EXPECT_TRUE(!panel || panel->isHidden());
 }
 

@@ -54,7 +54,7 @@ struct OpeningFixture : ShellFixture {
         spinUntil([] { return false; }, 100);
         // Windows that other tests left behind may become active at any time; the foreground the
         // snapshot sees is pinned.
-        controller.presentationProbe = [](PresentationState& state) {
+        controller.presentation().presentationProbe = [](PresentationState& state) {
             state.mainWindowNumber.reset();
             state.appIsActive = true;
             state.foregroundPID = state.ownPID;
@@ -275,7 +275,7 @@ TEST(DocumentOpening, ResultsOfAStaleRequestOpenInTheBackground) {
 
     // The foreground is pinned, so that windows other tests left behind cannot change it meanwhile.
     bool typing = false;
-    app.presentationProbe = [&](PresentationState& state) {
+    app.presentation().presentationProbe = [&](PresentationState& state) {
         state.mainWindowNumber.reset();
         state.appIsActive = true;
         state.foregroundPID = state.ownPID;
@@ -313,7 +313,7 @@ TEST(DocumentOpening, FilesArrivingBeforeLaunchWaitForIt) {
     const QString early = fixture.image("early.png");
     AppController& app = fixture.app();
     bool probed = false;
-    app.presentationProbe = [&](PresentationState&) {
+    app.presentation().presentationProbe = [&](PresentationState&) {
         probed = true;
     };
     app.files().loadURLs({early}, false, false);

@@ -23,24 +23,24 @@ TEST(PresentationState, TheCurrentCanvasAndInputInProgressDecideWhetherASnapshot
         return &document->canvas();
     };
 
-    const DocumentPresentationContext before(app.presentationState(), false);
-    EXPECT_TRUE(before.isCurrent(app.presentationState()));
+    const DocumentPresentationContext before(app.presentation().presentationState(), false);
+    EXPECT_TRUE(before.isCurrent(app.presentation().presentationState()));
     ASSERT_TRUE(document->model().commit(
         test::adding(document->model().scene(), test::markAt(Tool::rectangle, 5, 5))));
-    EXPECT_FALSE(before.isCurrent(app.presentationState()));
+    EXPECT_FALSE(before.isCurrent(app.presentation().presentationState()));
 
-    const DocumentPresentationContext edited(app.presentationState(), false);
+    const DocumentPresentationContext edited(app.presentation().presentationState(), false);
     bool composing = true;
     document->canvas().markedFieldTextQuery = [&] {
         return composing;
     };
-    EXPECT_FALSE(edited.isCurrent(app.presentationState()));
+    EXPECT_FALSE(edited.isCurrent(app.presentation().presentationState()));
     composing = false;
-    EXPECT_TRUE(edited.isCurrent(app.presentationState()));
+    EXPECT_TRUE(edited.isCurrent(app.presentation().presentationState()));
 
     // Another canvas becoming current is a change too, even back to none.
     app.menus().currentCanvasProvider = nullptr;
-    EXPECT_FALSE(edited.isCurrent(app.presentationState()));
+    EXPECT_FALSE(edited.isCurrent(app.presentation().presentationState()));
     delete document;
 }
 

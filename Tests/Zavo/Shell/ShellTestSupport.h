@@ -7,6 +7,7 @@
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
 #include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/AppQuit.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureLibraries.h"
