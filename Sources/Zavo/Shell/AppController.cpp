@@ -21,6 +21,7 @@
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppDocumentHost.h"
+#include "Shell/AppLaunch.h"
 #include "Shell/AppLibraryHost.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppPresentation.h"
@@ -88,6 +89,7 @@ AppController::AppController(AppServices services)
     auxiliaries_ = std::make_unique<TaskAuxiliaries>(*this, services_.showsWindows);
     captureSaves_ = std::make_unique<CaptureSaves>(*this);
     presentation_ = std::make_unique<AppPresentation>(*this, services_);
+    launch_ = std::make_unique<AppLaunch>(*this, services_, *localizer_);
     clock_ = services_.clock ? services_.clock : &KitClock::system();
     drafts_ = std::make_unique<DraftsAndHistory>(DraftsAndHistory::Services{
         defaults_, supportURL_, clock_, [this](const QString& message) { toast(message); },
@@ -124,8 +126,7 @@ AppController::~AppController() {
     // Documents (open, or closed and waiting to be deleted) are children of this object and reach its
     // members while they go: they go first.
     documentRegistry_->deleteImageDocuments(*this);
-    for (const QUuid& token : notificationTokens_)
-        center_->removeObserver(token);
+    launch_.reset();
     drafts_.reset();
     AppPrivateStores::release(*defaults_);
     workspace_.reset();
@@ -142,6 +143,10 @@ OperationRegistry& AppController::operations() {
 
 ImageDocument* AppController::documentOf(const CanvasView& canvas) const {
     return histories_->documentOf(canvas);
+}
+
+bool AppController::hasFinishedLaunching() const {
+    return launch_->launched();
 }
 
 void AppController::toast(const QString& message, std::optional<TransientToastContent::Kind> kind) {

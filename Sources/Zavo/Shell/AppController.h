@@ -4,7 +4,6 @@
 #include "Document/DocumentRegistry.h"
 #include "Document/DraftDocument.h"
 #include "Document/InkStyle.h"
-#include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
 #include "Shell/AppServices.h"
@@ -41,6 +40,7 @@ class TaskAuxiliaries;
 class CaptureLibraries;
 class AppAuthorization;
 class AppActivation;
+class AppLaunch;
 class AppMenus;
 class AppPresentation;
 class FileOpening;
@@ -93,15 +93,14 @@ public:
     // The private data root: drafts, screenshot history and the clipboard store live under it.
     const QString& supportURL() const { return supportURL_; }
     QUuid clipboardID() const { return clipboardID_; }
-    // Launching counts as finished once the launch sequence has run its first steps.
-    bool hasFinishedLaunching() const { return launched_; }
 
-    // ---- Launch sequence (AppController_Launch.cpp)
+    // ---- Launch sequence, global shortcuts and language changes (AppLaunch.cpp)
+    AppLaunch& launch() const { return *launch_; }
     // Runs the launch sequence once. False when the program cannot run: the reason was shown in an
     // alert and the caller ends the program with a failure status.
     bool applicationDidFinishLaunching();
-    void handleGlobalAction(GlobalAction action);
-    void refreshLanguage();
+    // Launching counts as finished once the launch sequence has run its first steps.
+    bool hasFinishedLaunching() const;
 
     // ---- Permissions and login item (AppAuthorization.cpp)
     AppAuthorization& authorization() const { return *authorization_; }
@@ -228,10 +227,6 @@ private:
     // The first open document whose window is key lets the page change: no composition in its text
     // editor or property fields and no field that refuses to end its edit; its gesture is abandoned then.
     bool keyDocumentAllowsSwitch();
-    static const DefaultsValue::Dictionary& registeredDefaults();
-    void observe(const char* name, std::function<void(const QVariantMap&)> work);
-    void showSceneBudgetNotice(const QVariantMap& userInfo);
-    void userDefaultsChanged();
     void makeWorkspace();
     void connectDocumentRegistry();
     void registerTasks();
@@ -251,15 +246,14 @@ private:
     // Declared in construction order: the hot-key manager first, the data root last.
     std::unique_ptr<HotKeyManager> hotkeys_;
     std::unique_ptr<CaptureService> captureService_;
-    bool launched_ = false;
     std::unique_ptr<WorkspaceController> workspace_;
     QUuid clipboardID_;
     std::unique_ptr<FileExportQueue> outputQueue_;
-    QList<QUuid> notificationTokens_;
     QString supportURL_;
     QString dataLocation_;
 
     std::unique_ptr<AppPresentation> presentation_;
+    std::unique_ptr<AppLaunch> launch_;
     std::unique_ptr<FileOpening> files_;
     std::unique_ptr<OperationRegistry> operations_;
     std::unique_ptr<AppQuit> quit_;

@@ -263,7 +263,7 @@ void AppController::makeWorkspace() {
     workspace_ =
         std::make_unique<WorkspaceController>(*defaults_, std::move(actions), services_.showsWindows);
     workspace_->launchFinished = [self] {
-        return self && self->launched_;
+        return self && self->hasFinishedLaunching();
     };
 }
 
@@ -283,16 +283,6 @@ void AppController::showEmptyImageWorkspace(bool standalone) {
 
 WorkspaceWindow* AppController::home() const {
     return workspace_->home();
-}
-
-void AppController::refreshLanguage() {
-    menus_->setupMenu();
-    workspace_->statusItem().setupStatus();
-    libraries_->refreshLanguage();
-    // Every open image document builds its controls again in the new language, in opening order.
-    for (ImageDocument* document : QList<ImageDocument*>(documentRegistry_->imageDocuments()))
-        if (document)
-            document->rebuildUI();
 }
 
 } // namespace zavo

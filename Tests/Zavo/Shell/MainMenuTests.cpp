@@ -137,7 +137,7 @@ TEST(MainMenu, ALanguageChangeRebuildsEveryTitleButNames) {
     ImageDocument* document = app.openImageDocument(test::tracedImage(40, 30), QStringLiteral("/f/open.png"));
     ASSERT_NE(document, nullptr);
     fixture.localizer.setChoice(LocaleChoice::chinese);
-    app.refreshLanguage();
+    app.launch().refreshLanguage();
     EXPECT_EQ(titles(window.bar()->actions()).mid(0, 2), QStringList({"Zavo", "文件"}));
     EXPECT_EQ(item(window, "save-project")->text(), "保存工程");
     EXPECT_EQ(titles(menu(window, "recent-files")->actions()), QStringList{"report.png"});

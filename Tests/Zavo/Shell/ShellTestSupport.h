@@ -6,6 +6,7 @@
 #include "Shell/AppActivation.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
+#include "Shell/AppLaunch.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppPresentation.h"
 #include "Shell/AppQuit.h"
