@@ -32,6 +32,7 @@
 #include "Shell/CaptureResults.h"
 #include "Shell/CaptureSaves.h"
 #include "Shell/DesktopPins.h"
+#include "Shell/DocumentOpenings.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
 #include "Shell/HelpCommands.h"
@@ -66,6 +67,7 @@ public:
 AppController::AppController(AppServices services)
     : services_(std::move(services)), documentHost_(std::make_unique<AppDocumentHost>(*this)),
       documentRegistry_(std::make_unique<DocumentRegistry>(*documentHost_)),
+      openings_(std::make_unique<DocumentOpenings>(*this)),
       defaults_(services_.defaults ? services_.defaults : &UserDefaults::standard()),
       center_(services_.center ? services_.center : &NotificationCenter::defaultCenter()),
       localizer_(services_.localizer ? services_.localizer : &sharedLocalizer()),
@@ -99,7 +101,9 @@ AppController::AppController(AppServices services)
             return quit_->quitting();
         }});
     files_ = std::make_unique<FileOpening>(*this, services_);
-    connectDocumentRegistry();
+    if (services_.makeDocument)
+        documentRegistry_->setMaker(services_.makeDocument);
+    openings_->connectRegistry();
     makeWorkspace();
     setupCapture();
     savedImages_ = std::make_unique<SavedImageNotices>(*this, presentation_->toasts());
@@ -111,7 +115,7 @@ AppController::AppController(AppServices services)
     inspectors_ = std::make_unique<TaskInspectors>(*this);
     stylePresets_ = std::make_unique<StylePresetManagers>(*this);
     inspectors_->installCommands();
-    installSaveCommands();
+    openings_->installSaveCommands();
     // Last: the menu's own commands complete those the subsystems installed.
     menus_->installCommands();
     // Compositions are watched from the start, so that a command can leave a half-typed one alone.
@@ -131,6 +135,10 @@ AppController::~AppController() {
     AppPrivateStores::release(*defaults_);
     workspace_.reset();
     libraries_.reset();
+}
+
+DocumentHost& AppController::documentHost() const {
+    return *documentHost_;
 }
 
 OperationRegistry& AppController::operations() {

@@ -45,6 +45,7 @@ class AppMenus;
 class AppPresentation;
 class FileOpening;
 class DocumentHost;
+class DocumentOpenings;
 class CaptureFlow;
 class CaptureService;
 class ClipboardCopier;
@@ -60,7 +61,6 @@ class OperationRegistry;
 class UserDefaults;
 class WorkspaceController;
 class WorkspaceWindow;
-struct CanvasHistoryPersistence;
 class AppUpdateController;
 
 // The one object through which every window, menu and service reaches shared state. Created by the
@@ -132,9 +132,6 @@ public:
 
     // ---- Workspace (AppController_Workspace.cpp)
     void showHome();
-    // The import page offering to open, paste or drop an image or project: in its own window when
-    // `standalone` (an image document whose image was cleared), else as the home window's image page.
-    void showEmptyImageWorkspace(bool standalone);
     WorkspaceWindow* home() const;
     // The workspace window's pages, the status item and the capture pause.
     WorkspaceController& workspace() const { return *workspace_; }
@@ -167,12 +164,11 @@ public:
     // What the history buttons of a task need of the program.
     TaskCommandHooks taskCommandHooks();
 
-    // ---- Image documents (AppController_Documents.cpp)
-    // Opens `image` in a document window of its own, named after the file; the document is listed and
-    // brought to the front.
-    ImageDocument* openImageDocument(const QImage& image, const QString& sourcePath);
+    // ---- Image documents (DocumentOpenings.cpp)
     // The one list of open documents (and the active one) and the road by which they open.
     DocumentRegistry& documentRegistry() const { return *documentRegistry_; }
+    // The roads by which image documents open from an image or a capture task.
+    DocumentOpenings& openings() const { return *openings_; }
     // What image documents are built over.
     DocumentHost& documentHost() const;
     // Whether the workspace may take the user elsewhere now (the workspace's rule,
@@ -180,8 +176,6 @@ public:
     bool canSwitchWorkspace() const;
     NotificationCenter& notifications() const { return *center_; }
     void renewClipboardID() { clipboardID_ = QUuid::createUuid(); }
-    // Called with every new document before it is shown (tests answer its prompts).
-    std::function<void(ImageDocument&)> configureDocument;
 
     // ---- Style presets (StylePresetManagers.cpp)
     StylePresetManagers& stylePresets() const { return *stylePresets_; }
@@ -197,13 +191,6 @@ public:
 
     // ---- Capture saving (CaptureSaves.cpp)
     CaptureSaves& captureSaves() const { return *captureSaves_; }
-    // Opens a capture task's image in an image document named "Screenshot", with its scene, its undo
-    // history (when given) and `tool` current, and shows it (AppController_CaptureDocuments.cpp).
-    // False, with nothing opened, while text being typed in the active document cannot be finished.
-    // `name` (translated) replaces "Screenshot" when given.
-    ImageDocument* openCaptureDocument(const QImage& image, const Scene& scene,
-                                       const std::optional<CanvasHistoryPersistence>& history, Tool tool,
-                                       const QString& name = QString());
 
     // ---- Capture result panel (CaptureResults.cpp)
     CaptureResults& results() const { return *results_; }
@@ -224,20 +211,16 @@ signals:
 
 private:
     // The sections' own steps, reached only by the application object and its hosts.
-    // The first open document whose window is key lets the page change: no composition in its text
-    // editor or property fields and no field that refuses to end its edit; its gesture is abandoned then.
-    bool keyDocumentAllowsSwitch();
     void makeWorkspace();
-    void connectDocumentRegistry();
     void registerTasks();
     void registerSessions();
-    void installSaveCommands();
     void setupCapture();
 
     AppServices services_;
     // First in, last out: documents reach the application through them until the very end.
     std::unique_ptr<AppDocumentHost> documentHost_;
     std::unique_ptr<DocumentRegistry> documentRegistry_;
+    std::unique_ptr<DocumentOpenings> openings_;
     TaskRegistry tasks_;
     UserDefaults* defaults_;
     NotificationCenter* center_;

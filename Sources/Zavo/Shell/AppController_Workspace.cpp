@@ -235,9 +235,6 @@ void AppController::makeWorkspace() {
         if (self)
             self->toast(message);
     };
-    actions.keyDocumentAllowsSwitch = [self] {
-        return !self || self->keyDocumentAllowsSwitch();
-    };
     actions.openPractice = [self] {
         if (self)
             self->help().openPractice();
@@ -275,10 +272,6 @@ void AppController::showHome() {
 
 bool AppController::canSwitchWorkspace() const {
     return workspace_->canSwitchWorkspace();
-}
-
-void AppController::showEmptyImageWorkspace(bool standalone) {
-    workspace_->showEmptyImageWorkspace(standalone);
 }
 
 WorkspaceWindow* AppController::home() const {

@@ -30,7 +30,7 @@ struct CropFixture : ::testing::Test {
     // A 300 x 200 picture of four coloured quadrants with one rectangle at (105, 55).
     ImageDocument& open() {
         ImageDocument& document =
-            *shell.app().openImageDocument(quadrants(300, 200), QStringLiteral("/tmp/q.png"));
+            *shell.app().openings().openImageDocument(quadrants(300, 200), QStringLiteral("/tmp/q.png"));
         EXPECT_TRUE(
             document.model().commit(adding(document.model().scene(), markAt(Tool::rectangle, 105, 55))));
         return document;

@@ -54,7 +54,7 @@ private:
 // by the real store into a temporary folder.
 struct ProjectSavingFixture : ::testing::Test {
     ProjectSavingFixture() {
-        shell.app().configureDocument = [this](ImageDocument& document) {
+        shell.app().openings().configureDocument = [this](ImageDocument& document) {
             document.prompts().review = [this](const QString&, const QString&) {
                 return answer;
             };
@@ -71,7 +71,7 @@ struct ProjectSavingFixture : ::testing::Test {
     ImageDocument& open() {
         QImage image(240, 120, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        return *shell.app().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
+        return *shell.app().openings().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
     }
     // Opens a package the way the program does: read off the main thread, then made into a document.
     ImageDocument& reopen(const QString& path) {

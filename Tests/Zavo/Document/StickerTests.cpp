@@ -133,7 +133,7 @@ struct StickerFixture : ::testing::Test {
     ImageDocument& open() {
         QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        return *shell.app().openImageDocument(image, QStringLiteral("/tmp/stickers.png"));
+        return *shell.app().openings().openImageDocument(image, QStringLiteral("/tmp/stickers.png"));
     }
     void settle() {
         EXPECT_TRUE(spinUntil([&] { return shell.app().operations().isEmpty(); }));

@@ -121,7 +121,8 @@ struct SavedImageAppFixture : ::testing::Test {
     ImageDocument& openDocument() {
         QImage image(QSize(120, 80), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        ImageDocument& document = *shell.app().openImageDocument(image, QStringLiteral("/tmp/source.png"));
+        ImageDocument& document =
+            *shell.app().openings().openImageDocument(image, QStringLiteral("/tmp/source.png"));
         document.window()->show();
         return document;
     }

@@ -26,10 +26,15 @@ TEST(DocumentRegistry, EveryOpeningRoadListsAnnouncesAndForgetsTheSameWay) {
     } roads[] = {
         {"pasted image data", [&](AppController& app) { app.files().importImageData(test::encoded(image)); },
          true},
-        {"image", [&](AppController& app) { app.openImageDocument(image, QStringLiteral("/tmp/shot.png")); },
+        {"image",
+         [&](AppController& app) {
+             app.openings().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
+         },
          false},
         {"capture",
-         [&](AppController& app) { app.openCaptureDocument(image, Scene(), std::nullopt, Tool::arrow); },
+         [&](AppController& app) {
+             app.openings().openCaptureDocument(image, Scene(), std::nullopt, Tool::arrow);
+         },
          false},
         {"practice", [](AppController& app) { app.help().openPractice(); }, false},
     };
@@ -80,9 +85,9 @@ TEST(DocumentRegistry, KeepsOpeningOrderAndForgetsTheActiveDocumentWithIt) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     DocumentRegistry& registry = app.documentRegistry();
     const QImage image = test::tracedImage(8, 8);
-    ImageDocument* first = app.openImageDocument(image, QStringLiteral("/tmp/first.png"));
-    ImageDocument* second = app.openImageDocument(image, QStringLiteral("/tmp/second.png"));
-    ImageDocument* third = app.openImageDocument(image, QStringLiteral("/tmp/third.png"));
+    ImageDocument* first = app.openings().openImageDocument(image, QStringLiteral("/tmp/first.png"));
+    ImageDocument* second = app.openings().openImageDocument(image, QStringLiteral("/tmp/second.png"));
+    ImageDocument* third = app.openings().openImageDocument(image, QStringLiteral("/tmp/third.png"));
     ASSERT_EQ(registry.imageDocuments(), (QList<ImageDocument*>{first, second, third}));
     ASSERT_EQ(registry.documents().size(), 3u);
     EXPECT_EQ(registry.documents()[1]->displayName(), "second");

@@ -211,7 +211,7 @@ struct DocumentFixture {
         ensure();
         QImage image(240, 120, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        document = app().openImageDocument(image, QStringLiteral("/tmp/menu.png"));
+        document = app().openings().openImageDocument(image, QStringLiteral("/tmp/menu.png"));
         SceneModel& model = document->model();
         InkStyle wide = test::plainStyle();
         wide.width = 9;
@@ -548,8 +548,8 @@ TEST(MainMenuCommands, TheCurrentCanvasIsTheKeyTasksOrTheTaskAKeyAuxiliaryWindow
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    ImageDocument* first = app.openImageDocument(image, QStringLiteral("/tmp/first.png"));
-    ImageDocument* second = app.openImageDocument(image, QStringLiteral("/tmp/second.png"));
+    ImageDocument* first = app.openings().openImageDocument(image, QStringLiteral("/tmp/first.png"));
+    ImageDocument* second = app.openings().openImageDocument(image, QStringLiteral("/tmp/second.png"));
     ASSERT_TRUE(first && second);
     first->window()->show();
     second->window()->show();

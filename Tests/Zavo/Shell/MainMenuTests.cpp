@@ -134,7 +134,8 @@ TEST(MainMenu, ALanguageChangeRebuildsEveryTitleButNames) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     TaskWindow window;
     app.menus().registerTaskWindow(&window.widget);
-    ImageDocument* document = app.openImageDocument(test::tracedImage(40, 30), QStringLiteral("/f/open.png"));
+    ImageDocument* document =
+        app.openings().openImageDocument(test::tracedImage(40, 30), QStringLiteral("/f/open.png"));
     ASSERT_NE(document, nullptr);
     fixture.localizer.setChoice(LocaleChoice::chinese);
     app.launch().refreshLanguage();

@@ -17,7 +17,7 @@ TEST(PresentationState, TheCurrentCanvasAndInputInProgressDecideWhetherASnapshot
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    ImageDocument* document = app.openImageDocument(image, QStringLiteral("/tmp/state.png"));
+    ImageDocument* document = app.openings().openImageDocument(image, QStringLiteral("/tmp/state.png"));
     ASSERT_NE(document, nullptr);
     app.menus().currentCanvasProvider = [&] {
         return &document->canvas();

@@ -13,6 +13,7 @@
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureSaves.h"
+#include "Shell/DocumentOpenings.h"
 #include "Shell/FileOpening.h"
 #include "Shell/HelpCommands.h"
 #include "Shell/TaskAuxiliaries.h"

@@ -64,7 +64,7 @@ struct Tasks {
 
         QImage image(120, 90, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        document = app().openImageDocument(image, QStringLiteral("/tmp/tasks.png"));
+        document = app().openings().openImageDocument(image, QStringLiteral("/tmp/tasks.png"));
         app().results().presentResult(CaptureResult{image, Scene(), Size{120, 90}, image, std::nullopt});
         result = qobject_cast<CaptureResultPanel*>(app().results().resultPanel())->content();
         app().capture(CaptureKind::region, 1u);
