@@ -19,10 +19,12 @@
 #include "SharedLocalizer.h"
 #include "Shell/AppActivation.h"
 #include "Shell/AppAuthorization.h"
+#include "Shell/AppCapture.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppDocumentHost.h"
 #include "Shell/AppLaunch.h"
 #include "Shell/AppLibraryHost.h"
+#include "Shell/AppLongCapture.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppPresentation.h"
 #include "Shell/AppPrivateStores.h"
@@ -105,10 +107,11 @@ AppController::AppController(AppServices services)
         documentRegistry_->setMaker(services_.makeDocument);
     openings_->connectRegistry();
     makeWorkspace();
-    setupCapture();
+    capture_ = std::make_unique<AppCapture>(*this);
+    sessions_->longCapture = std::make_unique<AppLongCapture>(*this);
     savedImages_ = std::make_unique<SavedImageNotices>(*this, presentation_->toasts());
     pins_ = std::make_unique<DesktopPins>(*this);
-    results_ = std::make_unique<CaptureResults>(*this, *captureHost_);
+    results_ = std::make_unique<CaptureResults>(*this, capture_->host());
     registerTasks();
     registerSessions();
     histories_->installCommands();

@@ -24,7 +24,7 @@
 
 namespace zavo {
 
-class AppCaptureHost;
+class AppCapture;
 class AppDocumentHost;
 class CaptureResults;
 class StylePresetManagers;
@@ -49,7 +49,6 @@ class DocumentOpenings;
 class CaptureFlow;
 class CaptureService;
 class ClipboardCopier;
-class SystemCopyPasteboard;
 class CanvasView;
 struct TaskCommandHooks;
 class ImageDocument;
@@ -136,14 +135,14 @@ public:
     // The workspace window's pages, the status item and the capture pause.
     WorkspaceController& workspace() const { return *workspace_; }
 
-    // ---- Capture (AppController_Capture.cpp)
+    // ---- Capture (AppCapture.cpp)
     // Starts a capture of `kind`; `screenID` none means the display under the pointer.
     void capture(CaptureKind kind, std::optional<std::uint32_t> screenID = std::nullopt,
                  std::optional<CaptureConfiguration> configuration = std::nullopt);
     // The single end of the capture in flight, whichever road ends it.
     void cancelCapture();
-    CaptureFlow& captureFlow() const { return *captureFlow_; }
-    ClipboardCopier& clipboardCopier() const { return *clipboardCopier_; }
+    CaptureFlow& captureFlow() const;
+    ClipboardCopier& clipboardCopier() const;
 
     // ---- Toasts, error alerts and the presentation snapshot (AppPresentation.cpp)
     AppPresentation& presentation() const { return *presentation_; }
@@ -214,7 +213,6 @@ private:
     void makeWorkspace();
     void registerTasks();
     void registerSessions();
-    void setupCapture();
 
     AppServices services_;
     // First in, last out: documents reach the application through them until the very end.
@@ -244,11 +242,7 @@ private:
     // After the activation it tells of closing windows.
     std::unique_ptr<AppMenus> menus_;
 
-    // Capture: the flow goes first when the object ends, before what it uses.
-    std::unique_ptr<AppCaptureHost> captureHost_;
-    std::unique_ptr<SystemCopyPasteboard> copyPasteboard_;
-    std::unique_ptr<ClipboardCopier> clipboardCopier_;
-    std::unique_ptr<CaptureFlow> captureFlow_;
+    std::unique_ptr<AppCapture> capture_;
     std::unique_ptr<AppAuthorization> authorization_;
     KitClock* clock_;
     std::unique_ptr<DraftsAndHistory> drafts_;
@@ -265,7 +259,6 @@ private:
     std::unique_ptr<CaptureResults> results_;
     std::unique_ptr<AppSessions> sessions_ = std::make_unique<AppSessions>(AppSessions::idle());
     SessionRegistry sessionRegistry_;
-    std::unique_ptr<AppSession> captureSession_;
     struct UpdateClient;
     std::shared_ptr<UpdateClient> updates_;
 };
