@@ -2,25 +2,17 @@
 
 #include "Capture/CaptureRecords.h"
 #include "Document/DocumentRegistry.h"
-#include "Document/DraftDocument.h"
-#include "Document/InkStyle.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
 #include "Shell/AppServices.h"
 #include "Shell/AppSessions.h"
 #include "Shell/TaskRegistry.h"
 
-#include <QImage>
 #include <QObject>
-#include <QPointer>
-#include <QStringList>
 #include <QUuid>
 #include <exception>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace zavo {
 
@@ -63,12 +55,9 @@ class WorkspaceWindow;
 class AppUpdateController;
 
 // The one object through which every window, menu and service reaches shared state. Created by the
-// entry, it lives for the whole run. Its state lives in the coordinators it owns (documents, tasks,
-// sessions, file opening, quit review, activation, permissions, libraries, drafts, pins, inspectors,
-// task history and auxiliary windows, result panel, capture saves, saved-image notices, style presets,
-// the Help menu), reached through their accessors; a subsystem still to come registers with the
-// registries rather than adding a branch here. Each remaining section is implemented in
-// AppController_<Section>.cpp.
+// entry, it lives for the whole run. Its state lives in the coordinators and registries it owns, reached
+// through their accessors; what is left here forwards the names most callers use. A subsystem still to
+// come registers with the registries rather than adding a branch here.
 class AppController : public QObject {
     Q_OBJECT
 public:
@@ -89,42 +78,47 @@ public:
     FileExportQueue& outputQueue() const { return *outputQueue_; }
     UserDefaults& defaults() const { return *defaults_; }
     const Localizer& localizer() const { return *localizer_; }
+    NotificationCenter& notifications() const { return *center_; }
     // The private data root: drafts, screenshot history and the clipboard store live under it.
     const QString& supportURL() const { return supportURL_; }
     QUuid clipboardID() const { return clipboardID_; }
+    void renewClipboardID() { clipboardID_ = QUuid::createUuid(); }
+    // The background operations in progress, shown in the progress panels.
+    OperationRegistry& operations();
 
-    // ---- Launch sequence, global shortcuts and language changes (AppLaunch.cpp)
+    // ---- The coordinators holding each section's state and logic, in the files named after them.
+    // The program as a whole: launch sequence, global shortcuts and language; the main menu and the
+    // canvas its commands act on; activation and closing windows; permissions and login item; toasts,
+    // alerts and the presentation snapshot; the Help menu; the quit review.
     AppLaunch& launch() const { return *launch_; }
+    AppMenus& menus() const { return *menus_; }
+    AppActivation& activation() const { return *activation_; }
+    AppAuthorization& authorization() const { return *authorization_; }
+    AppPresentation& presentation() const { return *presentation_; }
+    HelpCommands& help() const { return *help_; }
+    AppQuit& quit() const { return *quit_; }
+    // Documents and tasks: opening documents and files, drafts and screenshot history, the library
+    // windows, task history, inspectors, auxiliary windows, style presets, pinning to the desktop.
+    DocumentOpenings& openings() const { return *openings_; }
+    FileOpening& files() const { return *files_; }
+    DraftsAndHistory& drafts() const { return *drafts_; }
+    CaptureLibraries& libraries() const { return *libraries_; }
+    TaskHistories& histories() const { return *histories_; }
+    TaskInspectors& inspectors() const { return *inspectors_; }
+    TaskAuxiliaries& auxiliaries() const { return *auxiliaries_; }
+    StylePresetManagers& stylePresets() const { return *stylePresets_; }
+    DesktopPins& pins() const { return *pins_; }
+    // A finished capture: its result panel, its saving, the saved-image notice and hand-off.
+    CaptureResults& results() const { return *results_; }
+    CaptureSaves& captureSaves() const { return *captureSaves_; }
+    SavedImageNotices& savedImages() const { return *savedImages_; }
+
+    // ---- Launch (AppLaunch.cpp)
     // Runs the launch sequence once. False when the program cannot run: the reason was shown in an
     // alert and the caller ends the program with a failure status.
     bool applicationDidFinishLaunching();
     // Launching counts as finished once the launch sequence has run its first steps.
     bool hasFinishedLaunching() const;
-
-    // ---- Permissions and login item (AppAuthorization.cpp)
-    AppAuthorization& authorization() const { return *authorization_; }
-
-    // ---- Drafts and screenshot history (DraftsAndHistory.cpp)
-    DraftsAndHistory& drafts() const { return *drafts_; }
-
-    // ---- Capture library windows (CaptureLibraries.cpp)
-    CaptureLibraries& libraries() const { return *libraries_; }
-
-    // ---- Opening files (FileOpening.cpp)
-    FileOpening& files() const { return *files_; }
-    // The background operations in progress, shown in the progress panels.
-    OperationRegistry& operations();
-
-    // ---- Main menu, its commands and the canvas they act on (AppMenus.cpp)
-    AppMenus& menus() const { return *menus_; }
-    // ---- Activation and window lifecycle (AppActivation.cpp)
-    AppActivation& activation() const { return *activation_; }
-
-    // ---- The Help menu's commands (HelpCommands.cpp)
-    HelpCommands& help() const { return *help_; }
-
-    // ---- Quit review (AppQuit.cpp)
-    AppQuit& quit() const { return *quit_; }
     // True when no input is pending any more; false, leaving the input as it is, while a modal runs or
     // text cannot be committed (AppController_Inputs.cpp).
     bool finishWorkflowInputs();
@@ -134,6 +128,8 @@ public:
     WorkspaceWindow* home() const;
     // The workspace window's pages, the status item and the capture pause.
     WorkspaceController& workspace() const { return *workspace_; }
+    // Whether the workspace may take the user elsewhere now (the workspace's rule).
+    bool canSwitchWorkspace() const;
 
     // ---- Capture (AppCapture.cpp)
     // Starts a capture of `kind`; `screenID` none means the display under the pointer.
@@ -144,55 +140,23 @@ public:
     CaptureFlow& captureFlow() const;
     ClipboardCopier& clipboardCopier() const;
 
-    // ---- Toasts, error alerts and the presentation snapshot (AppPresentation.cpp)
-    AppPresentation& presentation() const { return *presentation_; }
+    // ---- Toasts and error alerts (AppPresentation.cpp)
     // Shows the short text and kind that the toast table gives for `message`; `kind` overrides the kind.
     void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt);
     // Reports a failed command: nothing for a cancellation, otherwise an alert.
     void error(const std::exception_ptr& failure);
 
-    // ---- Saved-image notice and hand-off (SavedImageNotices.cpp)
-    SavedImageNotices& savedImages() const { return *savedImages_; }
-
-    // ---- Task history commands and the editing history window (TaskHistories.cpp)
+    // ---- Documents and tasks
+    // The one list of open documents (and the active one) and the road by which they open.
+    DocumentRegistry& documentRegistry() const { return *documentRegistry_; }
+    // What image documents are built over.
+    DocumentHost& documentHost() const;
     // The live task canvases, in order, and the windows that own them.
     TaskRegistry& tasks() { return tasks_; }
-    TaskHistories& histories() const { return *histories_; }
     // The open document whose canvas this is, or null.
     ImageDocument* documentOf(const CanvasView& canvas) const;
     // What the history buttons of a task need of the program.
     TaskCommandHooks taskCommandHooks();
-
-    // ---- Image documents (DocumentOpenings.cpp)
-    // The one list of open documents (and the active one) and the road by which they open.
-    DocumentRegistry& documentRegistry() const { return *documentRegistry_; }
-    // The roads by which image documents open from an image or a capture task.
-    DocumentOpenings& openings() const { return *openings_; }
-    // What image documents are built over.
-    DocumentHost& documentHost() const;
-    // Whether the workspace may take the user elsewhere now (the workspace's rule,
-    // AppController_Workspace.cpp).
-    bool canSwitchWorkspace() const;
-    NotificationCenter& notifications() const { return *center_; }
-    void renewClipboardID() { clipboardID_ = QUuid::createUuid(); }
-
-    // ---- Style presets (StylePresetManagers.cpp)
-    StylePresetManagers& stylePresets() const { return *stylePresets_; }
-
-    // ---- Pinning to the desktop (DesktopPins.cpp)
-    DesktopPins& pins() const { return *pins_; }
-
-    // ---- Pixel and layer inspectors (TaskInspectors.cpp)
-    TaskInspectors& inspectors() const { return *inspectors_; }
-
-    // ---- Auxiliary windows of a task (TaskAuxiliaries.cpp)
-    TaskAuxiliaries& auxiliaries() const { return *auxiliaries_; }
-
-    // ---- Capture saving (CaptureSaves.cpp)
-    CaptureSaves& captureSaves() const { return *captureSaves_; }
-
-    // ---- Capture result panel (CaptureResults.cpp)
-    CaptureResults& results() const { return *results_; }
 
     // ---- The sessions built elsewhere (AppSessions.h)
     AppSessions& sessions() { return *sessions_; }
