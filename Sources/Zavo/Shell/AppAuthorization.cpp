@@ -11,6 +11,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
 #include "Shell/AppQuit.h"
 #include "Shell/AuthorizationGuide.h"
 #include "Shell/QuitReview.h"
@@ -93,7 +94,7 @@ void AppAuthorization::showAuthorizationGuide() {
     if (!authorizationGuide_)
         authorizationGuide_ = std::make_unique<AuthorizationGuide>(app_);
     // Shown above the task the user works on, else above the visible home window, else on its own.
-    auto* canvas = qobject_cast<CanvasView*>(app_.currentCanvas());
+    auto* canvas = qobject_cast<CanvasView*>(app_.menus().currentCanvas());
     QWidget* source = canvas ? app_.auxiliaries().taskSourceWindow(*canvas) : nullptr;
     if (!source || !source->isVisible())
         source = app_.home() && app_.home()->isVisible() ? app_.home() : nullptr;

@@ -49,7 +49,7 @@ public:
     void cancelCapturePausePresentation(QUuid captureID) override;
     bool workspaceAwaitsPresentation() const override;
     void presentWorkspaceAfterCapture() override;
-    // AppController_Inspectors.cpp
+    // TaskInspectors.cpp
     void showRegionLayers(RegionCaptureOverlay& overlay) override;
     void showRegionInspector(RegionCaptureOverlay& overlay, const QImage& image) override;
 

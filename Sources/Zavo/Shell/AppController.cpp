@@ -19,9 +19,14 @@
 #include "SharedLocalizer.h"
 #include "Shell/AppActivation.h"
 #include "Shell/AppAuthorization.h"
+#include "Shell/AppCapture.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppDocumentHost.h"
+#include "Shell/AppLaunch.h"
 #include "Shell/AppLibraryHost.h"
+#include "Shell/AppLongCapture.h"
+#include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/AppPrivateStores.h"
 #include "Shell/AppQuit.h"
 #include "Shell/AuthorizationGuide.h"
@@ -29,6 +34,7 @@
 #include "Shell/CaptureResults.h"
 #include "Shell/CaptureSaves.h"
 #include "Shell/DesktopPins.h"
+#include "Shell/DocumentOpenings.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
 #include "Shell/HelpCommands.h"
@@ -63,6 +69,7 @@ public:
 AppController::AppController(AppServices services)
     : services_(std::move(services)), documentHost_(std::make_unique<AppDocumentHost>(*this)),
       documentRegistry_(std::make_unique<DocumentRegistry>(*documentHost_)),
+      openings_(std::make_unique<DocumentOpenings>(*this)),
       defaults_(services_.defaults ? services_.defaults : &UserDefaults::standard()),
       center_(services_.center ? services_.center : &NotificationCenter::defaultCenter()),
       localizer_(services_.localizer ? services_.localizer : &sharedLocalizer()),
@@ -71,46 +78,49 @@ AppController::AppController(AppServices services)
       hotkeys_(std::make_unique<HotKeyManager>(*defaults_)),
       captureService_(services_.captureBackend ? std::make_unique<CaptureService>(services_.captureBackend)
                                                : std::make_unique<CaptureService>()),
-      clipboardID_(QUuid::createUuid()), outputQueue_(std::make_unique<FileExportQueue>()),
-      menuPrivacySession_(defaults_->boolForKey(preferenceKeys::privacySession)) {
+      clipboardID_(QUuid::createUuid()), outputQueue_(std::make_unique<FileExportQueue>()) {
     // The root is only named here; the launch sequence checks it and its users create what they need.
     dataLocation_ = services_.dataLocation.value_or(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
     quit_ = std::make_unique<AppQuit>(*this, services_.terminate);
     activation_ = std::make_unique<AppActivation>(*this);
+    menus_ = std::make_unique<AppMenus>(*this);
     authorization_ = std::make_unique<AppAuthorization>(*this, services_);
     libraries_ = std::make_unique<CaptureLibraries>(*this);
     histories_ = std::make_unique<TaskHistories>(*this);
     help_ = std::make_unique<HelpCommands>(*this, services_);
     auxiliaries_ = std::make_unique<TaskAuxiliaries>(*this, services_.showsWindows);
     captureSaves_ = std::make_unique<CaptureSaves>(*this);
-    toasts_ = std::make_unique<ToastPresenter>(*localizer_, services_.toast);
+    presentation_ = std::make_unique<AppPresentation>(*this, services_);
+    launch_ = std::make_unique<AppLaunch>(*this, services_, *localizer_);
     clock_ = services_.clock ? services_.clock : &KitClock::system();
     drafts_ = std::make_unique<DraftsAndHistory>(DraftsAndHistory::Services{
         defaults_, supportURL_, clock_, [this](const QString& message) { toast(message); },
         [this](const std::exception_ptr& failure) { error(failure); },
-        [this](const std::exception_ptr& failure) { return localizedError(failure); },
+        [this](const std::exception_ptr& failure) { return presentation_->localizedError(failure); },
         [this] {
             return quit_->quitting();
         }});
     files_ = std::make_unique<FileOpening>(*this, services_);
-    connectDocumentRegistry();
+    if (services_.makeDocument)
+        documentRegistry_->setMaker(services_.makeDocument);
+    openings_->connectRegistry();
     makeWorkspace();
-    setupCapture();
-    savedImages_ = std::make_unique<SavedImageNotices>(*this, *toasts_);
+    capture_ = std::make_unique<AppCapture>(*this);
+    sessions_->longCapture = std::make_unique<AppLongCapture>(*this);
+    savedImages_ = std::make_unique<SavedImageNotices>(*this, presentation_->toasts());
     pins_ = std::make_unique<DesktopPins>(*this);
-    results_ = std::make_unique<CaptureResults>(*this, *captureHost_);
+    results_ = std::make_unique<CaptureResults>(*this, capture_->host());
     registerTasks();
     registerSessions();
     histories_->installCommands();
     inspectors_ = std::make_unique<TaskInspectors>(*this);
     stylePresets_ = std::make_unique<StylePresetManagers>(*this);
     inspectors_->installCommands();
-    installSaveCommands();
-    installOutputCommands();
-    // Last: it completes "Copy image" of the output commands with the capture panels' own copy.
-    installMenuCommands();
+    openings_->installSaveCommands();
+    // Last: the menu's own commands complete those the subsystems installed.
+    menus_->installCommands();
     // Compositions are watched from the start, so that a command can leave a half-typed one alone.
     FieldCompositionWatch::shared();
 }
@@ -123,12 +133,15 @@ AppController::~AppController() {
     // Documents (open, or closed and waiting to be deleted) are children of this object and reach its
     // members while they go: they go first.
     documentRegistry_->deleteImageDocuments(*this);
-    for (const QUuid& token : notificationTokens_)
-        center_->removeObserver(token);
+    launch_.reset();
     drafts_.reset();
     AppPrivateStores::release(*defaults_);
     workspace_.reset();
     libraries_.reset();
+}
+
+DocumentHost& AppController::documentHost() const {
+    return *documentHost_;
 }
 
 OperationRegistry& AppController::operations() {
@@ -141,6 +154,18 @@ OperationRegistry& AppController::operations() {
 
 ImageDocument* AppController::documentOf(const CanvasView& canvas) const {
     return histories_->documentOf(canvas);
+}
+
+bool AppController::hasFinishedLaunching() const {
+    return launch_->launched();
+}
+
+void AppController::toast(const QString& message, std::optional<TransientToastContent::Kind> kind) {
+    presentation_->toast(message, kind);
+}
+
+void AppController::error(const std::exception_ptr& failure) {
+    presentation_->error(failure);
 }
 
 TaskCommandHooks AppController::taskCommandHooks() {

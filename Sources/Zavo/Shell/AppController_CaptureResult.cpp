@@ -7,6 +7,7 @@
 #include "Shell/CaptureResults.h"
 #include "Shell/CaptureSaves.h"
 #include "Shell/DesktopPins.h"
+#include "Shell/DocumentOpenings.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/TaskInspectors.h"
 #include "WindowLevel.h"
@@ -53,7 +54,7 @@ void AppCaptureHost::dismissResult(QWidget* panel) {
 }
 bool AppCaptureHost::openCaptureDocument(const QImage& image, const Scene& scene,
                                          const std::optional<CanvasHistoryPersistence>& history, Tool tool) {
-    return app_.openCaptureDocument(image, scene, history, tool) != nullptr;
+    return app_.openings().openCaptureDocument(image, scene, history, tool) != nullptr;
 }
 std::optional<DesktopInsertionTarget> AppCaptureHost::captureDesktopInsertionTarget() {
     return app_.pins().captureDesktopInsertionTarget();

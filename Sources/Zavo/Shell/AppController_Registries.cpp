@@ -4,6 +4,7 @@
 #include "Capture/CaptureResultPanel.h"
 #include "Document/ImageDocument.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppCapture.h"
 #include "Shell/AppController.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
@@ -30,7 +31,7 @@ void AppController::registerTasks() {
                 }});
     tasks_.add({TaskRegistry::Kind::regionOverlay,
                 [this] {
-                    RegionCaptureOverlay* overlay = captureFlow_->selectionPanel();
+                    RegionCaptureOverlay* overlay = captureFlow().selectionPanel();
                     return overlay ? QList<CanvasView*>{&overlay->canvas()} : QList<CanvasView*>();
                 },
                 {}});
@@ -49,29 +50,14 @@ void AppController::registerTasks() {
     tasks_.add({TaskRegistry::Kind::desktop, [this] { return sessions_->desktop->canvases(); }, {}});
 }
 
-namespace {
-
-// The capture in flight, as the teardown sees it.
-class CaptureSession : public AppSession {
-public:
-    explicit CaptureSession(AppController& app) : app_(app) {}
-    void teardown() override { app_.cancelCapture(); }
-
-private:
-    AppController& app_;
-};
-
-} // namespace
-
 void AppController::registerSessions() {
     // The teardown's order: what the user sees goes first, the stores that others write to last.
-    captureSession_ = std::make_unique<CaptureSession>(*this);
     sessionRegistry_.add([this] { return sessions_->advertisements.get(); });
     sessionRegistry_.add([this] { return sessions_->readingReminder.get(); });
     sessionRegistry_.add([this] { return sessions_->ocr.get(); });
     sessionRegistry_.add([this] { return sessions_->longCapture.get(); });
     sessionRegistry_.add([this] { return sessions_->desktop.get(); });
-    sessionRegistry_.add([this] { return captureSession_.get(); });
+    sessionRegistry_.add([this] { return capture_.get(); });
     sessionRegistry_.add([this] { return sessions_->clipboardHistory.get(); });
 }
 

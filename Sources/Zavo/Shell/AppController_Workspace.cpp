@@ -12,6 +12,7 @@
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
 #include "Shell/AppQuit.h"
 #include "Shell/CaptureLibraries.h"
 #include "Shell/FileOpening.h"
@@ -187,11 +188,11 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
     };
     actions.desktopTogglePause = [self] {
         if (self)
-            self->toggleDesktopPause();
+            self->menus().toggleDesktopPause();
     };
     actions.registerDesktopPauseItem = [self](QAction* item) {
         if (self)
-            self->registerDesktopPauseMenuItem(item);
+            self->menus().registerDesktopPauseMenuItem(item);
     };
     actions.desktopEnd = [self] {
         if (self && self->sessions().desktop)
@@ -253,9 +254,6 @@ void AppController::makeWorkspace() {
         if (self)
             self->toast(message);
     };
-    actions.keyDocumentAllowsSwitch = [self] {
-        return !self || self->keyDocumentAllowsSwitch();
-    };
     actions.openPractice = [self] {
         if (self)
             self->help().openPractice();
@@ -281,36 +279,22 @@ void AppController::makeWorkspace() {
     workspace_ =
         std::make_unique<WorkspaceController>(*defaults_, std::move(actions), services_.showsWindows);
     workspace_->launchFinished = [self] {
-        return self && self->launched_;
+        return self && self->hasFinishedLaunching();
     };
 }
 
 void AppController::showHome() {
     workspace_->showHome();
     // The workspace window is a task window: it carries the main menu.
-    registerTaskWindow(home());
+    menus_->registerTaskWindow(home());
 }
 
 bool AppController::canSwitchWorkspace() const {
     return workspace_->canSwitchWorkspace();
 }
 
-void AppController::showEmptyImageWorkspace(bool standalone) {
-    workspace_->showEmptyImageWorkspace(standalone);
-}
-
 WorkspaceWindow* AppController::home() const {
     return workspace_->home();
-}
-
-void AppController::refreshLanguage() {
-    setupMenu();
-    workspace_->statusItem().setupStatus();
-    libraries_->refreshLanguage();
-    // Every open image document builds its controls again in the new language, in opening order.
-    for (ImageDocument* document : QList<ImageDocument*>(documentRegistry_->imageDocuments()))
-        if (document)
-            document->rebuildUI();
 }
 
 } // namespace zavo

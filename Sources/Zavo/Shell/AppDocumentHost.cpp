@@ -12,6 +12,7 @@
 #include "Shell/TaskAuxiliaries.h"
 #include "Shell/TaskInspectors.h"
 #include "Workspace/TaskCommands.h"
+#include "Workspace/WorkspaceController.h"
 
 namespace zavo {
 
@@ -70,7 +71,7 @@ void AppDocumentHost::showHome() {
     app_.showHome();
 }
 void AppDocumentHost::showEmptyImageWorkspace(bool standalone) {
-    app_.showEmptyImageWorkspace(standalone);
+    app_.workspace().showEmptyImageWorkspace(standalone);
 }
 void AppDocumentHost::openPanel() {
     app_.files().openPanel();

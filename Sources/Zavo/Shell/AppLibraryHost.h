@@ -2,6 +2,7 @@
 
 #include "Library/CaptureLibraryHost.h"
 #include "Shell/AppController.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
 
@@ -17,7 +18,7 @@ public:
     QString supportURL() override { return app_.supportURL(); }
     void error(const std::exception_ptr& failure) override { app_.error(failure); }
     QString localizedError(const std::exception_ptr& failure) override {
-        return app_.localizedError(failure);
+        return app_.presentation().localizedError(failure);
     }
     bool hasFinishedLaunching() override { return app_.hasFinishedLaunching(); }
     void loadURLs(const QStringList& paths, bool recovered) override {

@@ -10,6 +10,7 @@
 #include "Settings/ProductPreferences.h"
 #include "Shell/AppController.h"
 #include "Shell/CaptureSaves.h"
+#include "Shell/DocumentOpenings.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/TaskHistories.h"
 #include "UserDefaults.h"
@@ -76,11 +77,14 @@ public:
         return ProductPreferences::defaultImageFrame(app_.defaults());
     }
     void recordHistory(const QImage& image) override { app_.drafts().recordHistory(image); }
-    void saveCapture(CaptureSaveRequest request) override { app_.captureSaves().saveCapture(std::move(request)); }
+    void saveCapture(CaptureSaveRequest request) override {
+        app_.captureSaves().saveCapture(std::move(request));
+    }
     void showEditingHistory(CanvasView& canvas) override { app_.histories().showEditingHistory(canvas); }
     void openDocument(const QImage& base, const Scene& scene, const QString& name,
                       const CanvasHistoryPersistence& history) override {
-        app_.openCaptureDocument(base, scene, history, Tool::select, app_.localizer().string(name));
+        app_.openings().openCaptureDocument(base, scene, history, Tool::select,
+                                            app_.localizer().string(name));
     }
     QWidget* workspaceShell(QWidget* content) override {
         WorkspaceController& workspace = app_.workspace();

@@ -11,6 +11,7 @@
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
+#include "Shell/AppLaunch.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -224,7 +225,7 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
                 return;
             }
             self->window_->close();
-            self->app_->handleGlobalAction(GlobalAction::region);
+            self->app_->launch().handleGlobalAction(GlobalAction::region);
         });
     tryScreenshot->setCommandEnabled(state.screenRecording);
     tryScreenshot->setToolTip(localizer.string(state.screenRecording

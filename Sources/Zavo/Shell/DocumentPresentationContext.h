@@ -22,7 +22,7 @@ struct DesktopSessionState {
 };
 
 // What the program shows and what the user is doing right now, read from the application object. The
-// windows and sessions built elsewhere add their part through AppController::presentationProbe.
+// windows and sessions built elsewhere add their part through AppPresentation::presentationProbe.
 struct PresentationState {
     std::optional<quintptr> mainWindowNumber;
     QUuid homePresentationEpoch;

@@ -13,6 +13,8 @@
 #include "Rendering/FontAliases.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/DocumentLoading.h"
 #include "Shell/RecentFiles.h"
 
@@ -109,7 +111,8 @@ void FileOpening::loadURLs(const QStringList& paths, bool recovered, bool allowI
     openingID_ = QUuid::createUuid();
     auto request = std::make_shared<OpeningRequest>(OpeningRequest{
         openingID_, paths, 0, recovered,
-        DocumentPresentationContext(app_.presentationState(), allowInitialHomeActivation), nullptr});
+        DocumentPresentationContext(app_.presentation().presentationState(), allowInitialHomeActivation),
+        nullptr});
     const QString detail = paths.size() == 1
                                ? QFileInfo(DocumentLoading::standardized(paths.front())).fileName()
                                : QString::number(paths.size());
@@ -159,7 +162,7 @@ bool FileOpening::showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& reque
             continue;
         if (isLatestAndCurrent(request->id, request->context)) {
             document->show();
-            request->context = DocumentPresentationContext(app_.presentationState(), false);
+            request->context = DocumentPresentationContext(app_.presentation().presentationState(), false);
         }
         return true;
     }
@@ -167,7 +170,7 @@ bool FileOpening::showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& reque
 }
 
 bool FileOpening::isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const {
-    return openingID_ == id && context.isCurrent(app_.presentationState());
+    return openingID_ == id && context.isCurrent(app_.presentation().presentationState());
 }
 
 void FileOpening::reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
@@ -176,7 +179,7 @@ void FileOpening::reportOpeningError(const QUuid& id, const DocumentPresentation
     if (isLatestAndCurrent(id, context))
         app_.error(failure);
     else
-        app_.toast(app_.localizedError(failure), TransientToastContent::Kind::warning);
+        app_.toast(app_.presentation().localizedError(failure), TransientToastContent::Kind::warning);
 }
 
 void FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
@@ -196,7 +199,7 @@ void FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, co
     const Scene scene = loaded.scene;
     addDocument(std::move(loaded), forward, standard);
     if (forward)
-        request->context = DocumentPresentationContext(app_.presentationState(), false);
+        request->context = DocumentPresentationContext(app_.presentation().presentationState(), false);
     if (!request->recovered)
         addRecent(standard);
     checkFonts(scene);
@@ -228,7 +231,7 @@ void FileOpening::checkFonts(const Scene& scene) {
 
 void FileOpening::addRecent(const QString& path) {
     if (RecentFiles::record(app_.defaults(), path))
-        app_.setupMenu();
+        app_.menus().setupMenu();
 }
 
 void FileOpening::openPanel() {
@@ -268,7 +271,8 @@ void FileOpening::importImageData(const QByteArray& data, const std::optional<QS
     }
     openingID_ = QUuid::createUuid();
     const QUuid id = openingID_;
-    auto context = std::make_shared<DocumentPresentationContext>(app_.presentationState(), false);
+    auto context =
+        std::make_shared<DocumentPresentationContext>(app_.presentation().presentationState(), false);
     auto operation = app_.operations().beginOperation(
         app_.localizer().string(QStringLiteral("Opening images and projects…")), QString());
     std::shared_ptr<CloseWatcher> watcher;

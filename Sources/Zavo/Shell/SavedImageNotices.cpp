@@ -9,6 +9,7 @@
 #include "Output/SavedImageHandoff.h"
 #include "Output/SavedImageNotice.h"
 #include "Shell/AppController.h"
+#include "Shell/AppPresentation.h"
 #include "Workspace/StatusItem.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -137,7 +138,7 @@ void SavedImageNotices::showImageSaved(const QString& path, QScreen* screen,
 
     QPointer<SavedImageNoticeView> weakView(view);
     ProductNativeModalPresentation::deferUntilFinished([self, weakPanel, weakView, close] {
-        if (!self || !weakPanel || self->app_.toastPanel() != weakPanel)
+        if (!self || !weakPanel || self->app_.presentation().toastPanel() != weakPanel)
             return;
         weakPanel->show();
         weakPanel->raise();

@@ -10,6 +10,7 @@
 #include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "Workspace/TaskCommands.h"
@@ -83,10 +84,10 @@ TaskCommandHooks TaskHistories::taskCommandHooks() {
 
 void TaskHistories::installCommands() {
     QPointer<TaskHistories> self(this);
-    app_.commandHandlers[QStringLiteral("editing-history")] = [self] {
+    app_.menus().commandHandlers[QStringLiteral("editing-history")] = [self] {
         if (!self)
             return;
-        if (auto* canvas = qobject_cast<CanvasView*>(self->app_.currentCanvas()))
+        if (auto* canvas = qobject_cast<CanvasView*>(self->app_.menus().currentCanvas()))
             self->showEditingHistory(*canvas);
     };
 }

@@ -14,6 +14,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "Shell/TaskHistories.h"
 
@@ -125,13 +126,13 @@ void AppCaptureHost::showRegionInspector(RegionCaptureOverlay& overlay, const QI
 
 void TaskInspectors::installCommands() {
     const QPointer<TaskInspectors> self(this);
-    app_.commandHandlers[QStringLiteral("layers")] = [self] {
+    app_.menus().commandHandlers[QStringLiteral("layers")] = [self] {
         if (!self)
             return;
-        if (auto* canvas = qobject_cast<CanvasView*>(self->app_.currentCanvas()))
+        if (auto* canvas = qobject_cast<CanvasView*>(self->app_.menus().currentCanvas()))
             self->showLayers(*canvas);
     };
-    app_.commandHandlers[QStringLiteral("pixel-inspector")] = [self] {
+    app_.menus().commandHandlers[QStringLiteral("pixel-inspector")] = [self] {
         if (self)
             self->inspectCurrentCanvasPixels();
     };

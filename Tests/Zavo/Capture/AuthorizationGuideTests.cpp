@@ -193,11 +193,11 @@ TEST(AuthorizationGuide, ShowsAboveTheTaskTheUserWorksOn) {
         ASSERT_TRUE(app.applicationDidFinishLaunching());
         QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        ImageDocument* document = app.openImageDocument(image, QStringLiteral("/tmp/guide.png"));
+        ImageDocument* document = app.openings().openImageDocument(image, QStringLiteral("/tmp/guide.png"));
         ASSERT_NE(document, nullptr);
         document->window()->setVisible(c.documentShown);
         app.home()->setVisible(c.homeShown);
-        app.currentCanvasProvider = [&]() -> QObject* {
+        app.menus().currentCanvasProvider = [&]() -> QObject* {
             return c.documentIsCurrent ? &document->canvas() : nullptr;
         };
 
@@ -221,7 +221,7 @@ TEST(AuthorizationGuide, ShowsAboveTheTaskTheUserWorksOn) {
             break;
         }
         window->close();
-        app.currentCanvasProvider = nullptr;
+        app.menus().currentCanvasProvider = nullptr;
         delete document;
     }
 }

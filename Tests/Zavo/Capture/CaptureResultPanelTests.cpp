@@ -311,7 +311,8 @@ TEST(CaptureResultPanel, AnEditorOpenedOnACutRegionCanUndoTheOverlaysSteps) {
     ASSERT_TRUE(overlay.commit(adding(overlay.currentScene(), markAt(Tool::rectangle, 110, 10))));
     const CaptureResult cut =
         CaptureResult::prepare(frame, overlay.currentScene(), Rect(100, 0, 100, 50), overlay.persistence());
-    ImageDocument* document = f.shell.app().openCaptureDocument(cut.base, cut.scene, cut.history, Tool::pen);
+    ImageDocument* document =
+        f.shell.app().openings().openCaptureDocument(cut.base, cut.scene, cut.history, Tool::pen);
     ASSERT_TRUE(document);
     EXPECT_EQ(document->base().size(), QSize(100, 50));
     EXPECT_EQ(document->model().tool(), Tool::pen);

@@ -30,8 +30,8 @@ struct CompositeFixture : ::testing::Test {
     }
     // A picture with a mark and a half-transparent sticker over it.
     ImageDocument& open(std::optional<ImageFrameStyle> frame = std::nullopt) {
-        ImageDocument& document =
-            *shell.app().openImageDocument(quadrants(120, 80), QStringLiteral("/tmp/composite.png"));
+        ImageDocument& document = *shell.app().openings().openImageDocument(
+            quadrants(120, 80), QStringLiteral("/tmp/composite.png"));
         Scene scene = adding(document.model().scene(), markAt(Tool::rectangle, 30, 20));
         scene.updateStickers([](QList<Sticker>& stickers) {
             stickers.append(Sticker(smallPng(0xff00ffff), Rect(50, 30, 40, 20), 0.5, false, true, true));

@@ -30,7 +30,7 @@ struct CropFixture : ::testing::Test {
     // A 300 x 200 picture of four coloured quadrants with one rectangle at (105, 55).
     ImageDocument& open() {
         ImageDocument& document =
-            *shell.app().openImageDocument(quadrants(300, 200), QStringLiteral("/tmp/q.png"));
+            *shell.app().openings().openImageDocument(quadrants(300, 200), QStringLiteral("/tmp/q.png"));
         EXPECT_TRUE(
             document.model().commit(adding(document.model().scene(), markAt(Tool::rectangle, 105, 55))));
         return document;
@@ -308,7 +308,7 @@ TEST_F(CropFixture, CancelledFailedOrClosedTransformsLeaveTheDocumentAndSayOnlyF
     expectShows(document, before, "failed");
     ASSERT_EQ(shell.alerts.size(), 1u);
     EXPECT_EQ(shell.alerts[0].second,
-              shell.app().localizedError(std::make_exception_ptr(CoreError::tooLarge())));
+              shell.app().presentation().localizedError(std::make_exception_ptr(CoreError::tooLarge())));
 
     // A prepared scene the project limits refuse is not recorded either.
     shell.alerts.clear();

@@ -21,7 +21,7 @@ struct Composing {
     Composing() {
         QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        document = shell.app().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
+        document = shell.app().openings().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
         field = new QLineEdit(document->window());
         field->setFocus();
     }

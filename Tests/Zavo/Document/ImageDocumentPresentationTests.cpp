@@ -53,7 +53,7 @@ struct PresentationFixture : ::testing::Test {
     ImageDocument& open(QSize size = {3000, 2000}, const QString& path = QStringLiteral("/tmp/shot.png")) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        return *shell.app().openImageDocument(image, path);
+        return *shell.app().openings().openImageDocument(image, path);
     }
     void settle() {
         for (int i = 0; i < 3; ++i)

@@ -49,7 +49,7 @@ struct DocumentFixture : ::testing::Test {
         shell.services.pasteboardFiles = [this] {
             return pasteboardFiles;
         };
-        shell.app().configureDocument = [this](ImageDocument& document) {
+        shell.app().openings().configureDocument = [this](ImageDocument& document) {
             document.prompts().review = [this](const QString& message, const QString& informative) {
                 reviews.push_back({message, informative});
                 return answers.empty() ? Answer::cancel : takeAnswer();
@@ -86,7 +86,7 @@ struct DocumentFixture : ::testing::Test {
                         const QString& path = QStringLiteral("/tmp/shot.final.png")) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        return *shell.app().openImageDocument(image, path);
+        return *shell.app().openings().openImageDocument(image, path);
     }
     bool listed(const ImageDocument& document) {
         return shell.app().documentRegistry().imageDocuments().contains(&document);
@@ -779,7 +779,7 @@ TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     spinUntil([] { return false; }, 100);
     // Windows that other tests left behind may become active at any time; the foreground is pinned.
-    app.presentationProbe = [](PresentationState& state) {
+    app.presentation().presentationProbe = [](PresentationState& state) {
         state.mainWindowNumber.reset();
         state.appIsActive = true;
         state.foregroundPID = state.ownPID;
@@ -823,10 +823,11 @@ TEST_F(DocumentFixture, ClearingClosesTheDocumentAndShowsTheStandaloneImportWind
     };
     for (const Case& c : cases) {
         ShellFixture own;
-        own.app().configureDocument = shell.app().configureDocument;
+        own.app().openings().configureDocument = shell.app().openings().configureDocument;
         QImage image(QSize(200, 100), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        ImageDocument& document = *own.app().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
+        ImageDocument& document =
+            *own.app().openings().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
         if (c.marked)
             drawMark(document);
         answers = c.answers;
@@ -875,7 +876,8 @@ TEST_F(DocumentFixture, ReturningHomeWaitsForTextInputToFinish) {
         ShellFixture own;
         QImage image(QSize(200, 100), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        ImageDocument& document = *own.app().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
+        ImageDocument& document =
+            *own.app().openings().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
         c.begin(document);
         document.returnHome();
         EXPECT_EQ(own.app().home(), nullptr) << c.name;

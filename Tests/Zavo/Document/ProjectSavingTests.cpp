@@ -54,7 +54,7 @@ private:
 // by the real store into a temporary folder.
 struct ProjectSavingFixture : ::testing::Test {
     ProjectSavingFixture() {
-        shell.app().configureDocument = [this](ImageDocument& document) {
+        shell.app().openings().configureDocument = [this](ImageDocument& document) {
             document.prompts().review = [this](const QString&, const QString&) {
                 return answer;
             };
@@ -71,7 +71,7 @@ struct ProjectSavingFixture : ::testing::Test {
     ImageDocument& open() {
         QImage image(240, 120, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        return *shell.app().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
+        return *shell.app().openings().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
     }
     // Opens a package the way the program does: read off the main thread, then made into a document.
     ImageDocument& reopen(const QString& path) {
@@ -161,34 +161,34 @@ TEST_F(ProjectSavingFixture, ASecondSaveWhileTheFirstRunsDoesNothing) {
 TEST_F(ProjectSavingFixture, MenuCommandsSaveTheCurrentDocumentBackOrAsANewProject) {
     ImageDocument& document = open();
     draw(document, 10);
-    shell.app().currentCanvasProvider = [&] {
+    shell.app().menus().currentCanvasProvider = [&] {
         return &document.canvas();
     };
     const QString first = folder(QStringLiteral("menu")) + QStringLiteral("/First.zavo");
     const QString second = folder(QStringLiteral("menu")) + QStringLiteral("/Second.zavo");
     panelChoice = first;
-    shell.app().runCommand(QStringLiteral("save-project"));
+    shell.app().menus().runCommand(QStringLiteral("save-project"));
     ASSERT_TRUE(finished(document));
     EXPECT_EQ(document.projectURL(), first);
 
     // "Save project" again goes back to the project without asking; "Save project as…" asks.
     panelChoice = std::nullopt;
     draw(document, 40);
-    shell.app().runCommand(QStringLiteral("save-project"));
+    shell.app().menus().runCommand(QStringLiteral("save-project"));
     ASSERT_TRUE(finished(document));
     EXPECT_FALSE(document.dirty());
     EXPECT_EQ(ProjectStore::load(fsPath(first)).scene.marks().size(), 2);
     EXPECT_TRUE(std::filesystem::exists(ProjectStore::backupURL(fsPath(first))));
 
     panelChoice = second;
-    shell.app().runCommand(QStringLiteral("save-project-as"));
+    shell.app().menus().runCommand(QStringLiteral("save-project-as"));
     ASSERT_TRUE(finished(document));
     EXPECT_EQ(document.projectURL(), second);
     EXPECT_EQ(document.name(), QStringLiteral("Second"));
     EXPECT_EQ(document.expectedFingerprint(), ProjectStore::fingerprint(fsPath(second)));
     EXPECT_EQ(RecentFiles::read(*shell.defaults).value(0), second);
     EXPECT_TRUE(shell.alerts.empty());
-    shell.app().currentCanvasProvider = nullptr;
+    shell.app().menus().currentCanvasProvider = nullptr;
 }
 
 TEST_F(ProjectSavingFixture, ProjectChangedByAnotherProgramIsKeptAndTheWorkGoesToAConflictCopy) {

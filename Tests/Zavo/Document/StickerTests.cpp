@@ -133,7 +133,7 @@ struct StickerFixture : ::testing::Test {
     ImageDocument& open() {
         QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        return *shell.app().openImageDocument(image, QStringLiteral("/tmp/stickers.png"));
+        return *shell.app().openings().openImageDocument(image, QStringLiteral("/tmp/stickers.png"));
     }
     void settle() {
         EXPECT_TRUE(spinUntil([&] { return shell.app().operations().isEmpty(); }));
@@ -214,7 +214,7 @@ TEST_F(StickerFixture, ThirtyThreeSourcesAreRefusedBeforeAnyWork) {
     EXPECT_TRUE(shell.app().operations().isEmpty());
     ASSERT_EQ(shell.alerts.size(), 1u);
     EXPECT_EQ(shell.alerts[0].second,
-              shell.app().localizedError(std::make_exception_ptr(CoreError::tooLarge())));
+              shell.app().presentation().localizedError(std::make_exception_ptr(CoreError::tooLarge())));
 }
 
 TEST_F(StickerFixture, ChangesOrBusyCanvasDropThePreparedStickers) {
@@ -266,7 +266,7 @@ TEST_F(StickerFixture, FailuresAreReportedOnlyForTheUnchangedDocument) {
     EXPECT_TRUE(document.model().scene().stickers().isEmpty());
     ASSERT_EQ(shell.alerts.size(), 1u);
     EXPECT_EQ(shell.alerts[0].second,
-              shell.app().localizedError(std::make_exception_ptr(CoreError::invalidImage())));
+              shell.app().presentation().localizedError(std::make_exception_ptr(CoreError::invalidImage())));
 
     // The same failure after the document moved on is old news.
     shell.alerts.clear();

@@ -30,7 +30,7 @@ struct InspectionDocument {
     explicit InspectionDocument(test::ShellFixture& fixture) : app(fixture.app()) {
         QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor(10, 200, 171));
-        document = app.openImageDocument(image, QStringLiteral("/tmp/inspected.png"));
+        document = app.openings().openImageDocument(image, QStringLiteral("/tmp/inspected.png"));
         document->window()->setAttribute(Qt::WA_DontShowOnScreen);
         document->window()->show();
         app.documentRegistry().setActive(document);

@@ -48,7 +48,8 @@ struct ExportFixture : ::testing::Test {
     ImageDocument& open(QSize size = {120, 80}) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::green);
-        ImageDocument& document = *shell.app().openImageDocument(image, QStringLiteral("/tmp/holiday.png"));
+        ImageDocument& document =
+            *shell.app().openings().openImageDocument(image, QStringLiteral("/tmp/holiday.png"));
         document.outputPreferences = preferences.get();
         document.window()->show();
         return document;
@@ -60,7 +61,7 @@ struct ExportFixture : ::testing::Test {
     }
     QStringList files() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
     bool noticeShown() {
-        QWidget* panel = shell.app().toastPanel();
+        QWidget* panel = shell.app().presentation().toastPanel();
         return panel && panel->findChild<SavedImageNoticeView*>();
     }
 

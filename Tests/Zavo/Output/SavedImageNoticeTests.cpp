@@ -115,13 +115,14 @@ struct SavedImageAppFixture : ::testing::Test {
             delete document;
     }
     SavedImageNoticeView* notice() {
-        QWidget* panel = shell.app().toastPanel();
+        QWidget* panel = shell.app().presentation().toastPanel();
         return panel ? panel->findChild<SavedImageNoticeView*>() : nullptr;
     }
     ImageDocument& openDocument() {
         QImage image(QSize(120, 80), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        ImageDocument& document = *shell.app().openImageDocument(image, QStringLiteral("/tmp/source.png"));
+        ImageDocument& document =
+            *shell.app().openings().openImageDocument(image, QStringLiteral("/tmp/source.png"));
         document.window()->show();
         return document;
     }
@@ -143,17 +144,17 @@ struct SavedImageAppFixture : ::testing::Test {
 TEST_F(SavedImageAppFixture, NoticeAndToastsShareOneSlot) {
     shell.app().toast(QStringLiteral("Image copied"));
     ASSERT_EQ(shell.toasts.shown.size(), 1u);
-    QPointer<QWidget> toast = shell.app().toastPanel();
+    QPointer<QWidget> toast = shell.app().presentation().toastPanel();
     shell.app().savedImages().showImageSaved(path, nullptr, nullptr, nullptr, nullptr);
     // The toast is hidden and let go.
     EXPECT_TRUE(!toast || toast->isHidden());
     ASSERT_TRUE(notice());
-    QPointer<QWidget> panel = shell.app().toastPanel();
+    QPointer<QWidget> panel = shell.app().presentation().toastPanel();
     EXPECT_EQ(panel->objectName(), QStringLiteral("saved-image-notice-panel"));
     EXPECT_TRUE(spinUntil([&] { return panel->isVisible(); }));
 
     shell.app().toast(QStringLiteral("Image copied"));
-    EXPECT_NE(shell.app().toastPanel(), panel.data());
+    EXPECT_NE(shell.app().presentation().toastPanel(), panel.data());
     EXPECT_TRUE(!panel || panel->isHidden());
 }
 

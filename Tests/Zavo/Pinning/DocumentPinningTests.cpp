@@ -33,7 +33,7 @@ struct DocumentPinningTest : ::testing::Test {
     ImageDocument& open(QSize size = {200, 100}) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::blue);
-        return *shell.app().openImageDocument(image, QStringLiteral("/tmp/pinned.png"));
+        return *shell.app().openings().openImageDocument(image, QStringLiteral("/tmp/pinned.png"));
     }
     // Waits until the document has no operation running.
     static bool settled(ImageDocument& document) {

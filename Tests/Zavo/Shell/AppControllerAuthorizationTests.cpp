@@ -133,7 +133,7 @@ TEST(AppControllerAuthorization, ANoticeWaitsWhileTheUserIsBusy) {
         ASSERT_TRUE(app.applicationDidFinishLaunching());
         QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        ImageDocument* document = app.openImageDocument(image, QStringLiteral("/tmp/notice.png"));
+        ImageDocument* document = app.openings().openImageDocument(image, QStringLiteral("/tmp/notice.png"));
         ASSERT_NE(document, nullptr);
         WorkspaceWindow* home = app.home();
         ASSERT_NE(home, nullptr);

@@ -36,14 +36,14 @@ TEST(AppControllerErrors, MessagesAppendValuesUntranslatedAndHideInternals) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(app.localizedError(c.error), c.message);
+        EXPECT_EQ(app.presentation().localizedError(c.error), c.message);
     }
 }
 
 TEST(AppControllerErrors, TranslatesTheSentenceButNotTheAppendedValue) {
     test::ShellFixture fixture;
     fixture.localizer.setChoice(LocaleChoice::chinese);
-    const QString shown = fixture.app().localizedError(
+    const QString shown = fixture.app().presentation().localizedError(
         std::make_exception_ptr(ImageOutputError::unsupportedFormat(ImageOutputFormat::webp)));
     EXPECT_TRUE(shown.endsWith(" (WEBP)"));
     EXPECT_FALSE(shown.startsWith("This Mac"));

@@ -156,17 +156,17 @@ TEST(AppControllerLaunch, OnlyAPrivacySessionChangeRebuildsTheMenu) {
     ShellFixture fixture;
     ASSERT_TRUE(fixture.defaults->set("privacySession", true));
     AppController& app = fixture.app();
-    EXPECT_TRUE(app.menuPrivacySession());
+    EXPECT_TRUE(app.menus().menuPrivacySession());
     ASSERT_TRUE(app.applicationDidFinishLaunching());
-    const int builds = app.menuBuilds();
+    const int builds = app.menus().menuBuilds();
 
     ASSERT_TRUE(fixture.defaults->set("captureDelay", 3));
     test::spinUntil([] { return false; }, 50);
-    EXPECT_EQ(app.menuBuilds(), builds);
+    EXPECT_EQ(app.menus().menuBuilds(), builds);
 
     ASSERT_TRUE(fixture.defaults->set("privacySession", false));
-    EXPECT_TRUE(test::spinUntil([&] { return app.menuBuilds() == builds + 1; }, 2000));
-    EXPECT_FALSE(app.menuPrivacySession());
+    EXPECT_TRUE(test::spinUntil([&] { return app.menus().menuBuilds() == builds + 1; }, 2000));
+    EXPECT_FALSE(app.menus().menuPrivacySession());
 }
 
 TEST(AppControllerLaunch, SceneBudgetNoticeShowsItsMessageAfterDelivery) {

@@ -25,7 +25,7 @@ TEST(AppLongCapture, MenuCommandRunsTheSessionThatTheOtherCapturesWaitFor) {
     ASSERT_NE(longCapture, nullptr);
     LongCaptureController& controller = longCapture->controller();
 
-    app.runCommand("capture-scrolling");
+    app.menus().runCommand("capture-scrolling");
     ASSERT_TRUE(test::spinUntil([&] { return controller.selectionPanel() != nullptr; }));
     EXPECT_TRUE(app.sessions().longCapture->active());
     EXPECT_TRUE(app.workspace().advertisements().startupSuppressed);
@@ -45,7 +45,7 @@ TEST(AppLongCapture, MenuCommandRunsTheSessionThatTheOtherCapturesWaitFor) {
     controller.showEditingHistory();
     EXPECT_GT(QApplication::topLevelWidgets().size(), windows);
 
-    app.runCommand("capture-scrolling"); // one session at a time
+    app.menus().runCommand("capture-scrolling"); // one session at a time
     // The workspace counts it as the screenshot in progress: it brings its window back and cancels it.
     WorkspaceActions& workspace = app.workspace().actions();
     EXPECT_TRUE(app.workspace().hasCurrentCapture());

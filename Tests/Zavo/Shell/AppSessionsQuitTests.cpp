@@ -273,7 +273,7 @@ TEST(AppSessionsQuit, TaskCanvasesCommitTheirInputBeforeTheDesktopSession) {
     QuitFixture f;
     QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    ImageDocument* document = f.app().openImageDocument(image, QStringLiteral("/tmp/quit.png"));
+    ImageDocument* document = f.app().openings().openImageDocument(image, QStringLiteral("/tmp/quit.png"));
     ASSERT_NE(document, nullptr);
     // Every task canvas is asked to commit its input before the desktop is.
     bool canvasAsked = false;
@@ -302,8 +302,9 @@ TEST(AppSessionsQuit, AnOpenCompositionRefusesTheQuitAndNothingIsCommitted) {
         canvas.beginText(mark);
         EXPECT_TRUE(canvas.textSession());
     };
-    ImageDocument* first = f.app().openImageDocument(image, QStringLiteral("/tmp/quit-first.png"));
-    ImageDocument* second = f.app().openImageDocument(image, QStringLiteral("/tmp/quit-second.png"));
+    ImageDocument* first = f.app().openings().openImageDocument(image, QStringLiteral("/tmp/quit-first.png"));
+    ImageDocument* second =
+        f.app().openings().openImageDocument(image, QStringLiteral("/tmp/quit-second.png"));
     ASSERT_TRUE(first && second);
 
     struct Case {

@@ -54,7 +54,7 @@ struct OpeningFixture : ShellFixture {
         spinUntil([] { return false; }, 100);
         // Windows that other tests left behind may become active at any time; the foreground the
         // snapshot sees is pinned.
-        controller.presentationProbe = [](PresentationState& state) {
+        controller.presentation().presentationProbe = [](PresentationState& state) {
             state.mainWindowNumber.reset();
             state.appIsActive = true;
             state.foregroundPID = state.ownPID;
@@ -172,7 +172,7 @@ TEST(DocumentOpening, ImagesAndProjectsBecomeDocumentsInOrder) {
     fixture.defaults->set("unused", 0);
     const QUuid token = NotificationCenter::defaultCenter().addObserver(
         "zavo.workspaceDocumentsDidChange", &app, nullptr, [&](const Notification&) { ++notices; });
-    const int builds = app.menuBuilds();
+    const int builds = app.menus().menuBuilds();
 
     app.files().loadURLs({picture, project + "/", bare}, false, false);
     ASSERT_TRUE(fixture.settle());
@@ -201,7 +201,7 @@ TEST(DocumentOpening, ImagesAndProjectsBecomeDocumentsInOrder) {
         EXPECT_EQ(document->shows, 1);
     EXPECT_EQ(app.documentRegistry().documents().size(), 3u);
     EXPECT_EQ(notices, 3);
-    EXPECT_GE(app.menuBuilds() - builds, 3);
+    EXPECT_GE(app.menus().menuBuilds() - builds, 3);
     EXPECT_EQ(RecentFiles::read(*fixture.defaults), QStringList({bare, project, picture}));
     EXPECT_TRUE(fixture.toasts.shown.empty());
 }
@@ -275,7 +275,7 @@ TEST(DocumentOpening, ResultsOfAStaleRequestOpenInTheBackground) {
 
     // The foreground is pinned, so that windows other tests left behind cannot change it meanwhile.
     bool typing = false;
-    app.presentationProbe = [&](PresentationState& state) {
+    app.presentation().presentationProbe = [&](PresentationState& state) {
         state.mainWindowNumber.reset();
         state.appIsActive = true;
         state.foregroundPID = state.ownPID;
@@ -313,7 +313,7 @@ TEST(DocumentOpening, FilesArrivingBeforeLaunchWaitForIt) {
     const QString early = fixture.image("early.png");
     AppController& app = fixture.app();
     bool probed = false;
-    app.presentationProbe = [&](PresentationState&) {
+    app.presentation().presentationProbe = [&](PresentationState&) {
         probed = true;
     };
     app.files().loadURLs({early}, false, false);

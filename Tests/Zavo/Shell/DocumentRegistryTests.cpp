@@ -26,10 +26,15 @@ TEST(DocumentRegistry, EveryOpeningRoadListsAnnouncesAndForgetsTheSameWay) {
     } roads[] = {
         {"pasted image data", [&](AppController& app) { app.files().importImageData(test::encoded(image)); },
          true},
-        {"image", [&](AppController& app) { app.openImageDocument(image, QStringLiteral("/tmp/shot.png")); },
+        {"image",
+         [&](AppController& app) {
+             app.openings().openImageDocument(image, QStringLiteral("/tmp/shot.png"));
+         },
          false},
         {"capture",
-         [&](AppController& app) { app.openCaptureDocument(image, Scene(), std::nullopt, Tool::arrow); },
+         [&](AppController& app) {
+             app.openings().openCaptureDocument(image, Scene(), std::nullopt, Tool::arrow);
+         },
          false},
         {"practice", [](AppController& app) { app.help().openPractice(); }, false},
     };
@@ -43,7 +48,7 @@ TEST(DocumentRegistry, EveryOpeningRoadListsAnnouncesAndForgetsTheSameWay) {
         int notices = 0;
         const QUuid token = NotificationCenter::defaultCenter().addObserver(
             notices::documentsDidChange, &app, nullptr, [&](const Notification&) { ++notices; });
-        const int builds = app.menuBuilds();
+        const int builds = app.menus().menuBuilds();
 
         road.open(app);
         if (road.asynchronous) {
@@ -59,7 +64,7 @@ TEST(DocumentRegistry, EveryOpeningRoadListsAnnouncesAndForgetsTheSameWay) {
         ASSERT_EQ(opened.count(), 1) << road.name;
         EXPECT_TRUE(opened.first().at(1).toBool()) << road.name;
         EXPECT_EQ(notices, 1) << road.name;
-        EXPECT_EQ(app.menuBuilds(), builds + 1) << road.name;
+        EXPECT_EQ(app.menus().menuBuilds(), builds + 1) << road.name;
 
         document->windowWillClose();
         EXPECT_TRUE(registry.documents().empty()) << road.name;
@@ -67,7 +72,7 @@ TEST(DocumentRegistry, EveryOpeningRoadListsAnnouncesAndForgetsTheSameWay) {
         EXPECT_EQ(registry.documentOf(document->canvas()), nullptr) << road.name;
         EXPECT_EQ(changed.count(), 2) << road.name;
         EXPECT_EQ(notices, 2) << road.name;
-        EXPECT_EQ(app.menuBuilds(), builds + 2) << road.name;
+        EXPECT_EQ(app.menus().menuBuilds(), builds + 2) << road.name;
         NotificationCenter::defaultCenter().removeObserver(token);
     }
 }
@@ -80,9 +85,9 @@ TEST(DocumentRegistry, KeepsOpeningOrderAndForgetsTheActiveDocumentWithIt) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     DocumentRegistry& registry = app.documentRegistry();
     const QImage image = test::tracedImage(8, 8);
-    ImageDocument* first = app.openImageDocument(image, QStringLiteral("/tmp/first.png"));
-    ImageDocument* second = app.openImageDocument(image, QStringLiteral("/tmp/second.png"));
-    ImageDocument* third = app.openImageDocument(image, QStringLiteral("/tmp/third.png"));
+    ImageDocument* first = app.openings().openImageDocument(image, QStringLiteral("/tmp/first.png"));
+    ImageDocument* second = app.openings().openImageDocument(image, QStringLiteral("/tmp/second.png"));
+    ImageDocument* third = app.openings().openImageDocument(image, QStringLiteral("/tmp/third.png"));
     ASSERT_EQ(registry.imageDocuments(), (QList<ImageDocument*>{first, second, third}));
     ASSERT_EQ(registry.documents().size(), 3u);
     EXPECT_EQ(registry.documents()[1]->displayName(), "second");

@@ -69,7 +69,7 @@ TEST(MainMenuCommands, TheDescriptionHoldsEveryItemWithItsTitleAndKey) {
     ShellFixture fixture;
     AppController& app = fixture.app();
     ASSERT_TRUE(app.applicationDidFinishLaunching());
-    const MenuDescription description = app.mainMenuDescription();
+    const MenuDescription description = app.menus().mainMenuDescription();
 
     const std::vector<std::pair<QString, std::vector<Row>>> menus{
         {"application|Zavo",
@@ -167,14 +167,14 @@ TEST(MainMenuCommands, UnavailableCommandsSayWhichOneIsMissing) {
     };
     for (const auto& c : cases) {
         fixture.toasts.shown.clear();
-        app.runCommand(c.id);
+        app.menus().runCommand(c.id);
         ASSERT_EQ(fixture.toasts.shown.size(), 1u) << c.id;
         EXPECT_EQ(fixture.toasts.shown[0].text, c.english) << c.id;
     }
     // The title is the translated one.
     fixture.localizer.setChoice(LocaleChoice::chinese);
     fixture.toasts.shown.clear();
-    app.runCommand("settings");
+    app.menus().runCommand("settings");
     ASSERT_EQ(fixture.toasts.shown.size(), 1u);
     EXPECT_EQ(fixture.toasts.shown[0].text,
               unavailableCommandMessage(fixture.localizer.string(QStringLiteral("Settings…"))));
@@ -186,7 +186,7 @@ TEST(MainMenuCommands, CheckUpdatesOpensTheOneUpdateWindow) {
     AppController& app = fixture.app();
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     EXPECT_EQ(app.appUpdates(), nullptr);
-    app.runCommand("check-updates");
+    app.menus().runCommand("check-updates");
     AppUpdateController* updates = app.appUpdates();
     ASSERT_NE(updates, nullptr);
     EXPECT_TRUE(updates->window().isVisible());
@@ -199,7 +199,7 @@ TEST(MainMenuCommands, CheckUpdatesOpensTheOneUpdateWindow) {
     // Closing only hides the window; the next choice shows the same one.
     updates->window().close();
     EXPECT_FALSE(updates->window().isVisible());
-    app.runCommand("check-updates");
+    app.menus().runCommand("check-updates");
     EXPECT_EQ(app.appUpdates(), updates);
     EXPECT_TRUE(updates->window().isVisible());
 }
@@ -211,7 +211,7 @@ struct DocumentFixture {
         ensure();
         QImage image(240, 120, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        document = app().openImageDocument(image, QStringLiteral("/tmp/menu.png"));
+        document = app().openings().openImageDocument(image, QStringLiteral("/tmp/menu.png"));
         SceneModel& model = document->model();
         InkStyle wide = test::plainStyle();
         wide.width = 9;
@@ -224,7 +224,7 @@ struct DocumentFixture {
         Scene scene = model.scene();
         scene = test::adding(test::adding(test::adding(scene, rectangle), five), nine);
         EXPECT_TRUE(model.commit(scene, QSet<QUuid>{a}));
-        app().currentCanvasProvider = [this] {
+        app().menus().currentCanvasProvider = [this] {
             return &document->canvas();
         };
     }
@@ -305,7 +305,7 @@ TEST(MainMenuCommands, EditAndViewCommandsReachTheCurrentCanvas) {
         DocumentFixture f;
         if (c.setUp)
             c.setUp(f);
-        f.app().runCommand(c.id);
+        f.app().menus().runCommand(c.id);
         c.check(f);
         EXPECT_TRUE(f.shell.alerts.empty()) << c.id;
     }
@@ -313,9 +313,9 @@ TEST(MainMenuCommands, EditAndViewCommandsReachTheCurrentCanvas) {
 
 TEST(MainMenuCommands, StylesTravelFromOneSelectionToAnother) {
     DocumentFixture f;
-    f.app().runCommand("copy-style");
+    f.app().menus().runCommand("copy-style");
     f.model().setSelected({f.b});
-    f.app().runCommand("paste-style");
+    f.app().menus().runCommand("paste-style");
     ASSERT_NE(f.mark(f.b), nullptr);
     EXPECT_DOUBLE_EQ(f.mark(f.b)->style.width, 9);
 }
@@ -328,15 +328,15 @@ TEST(MainMenuCommands, ObjectCommandsLeaveLockedObjectsAndMissingTargetsAlone) {
     const QUuid revision = f.document->canvas().currentRevision();
     const QList<QUuid> order = f.model().scene().layerOrder();
     for (const char* id : {"bring-to-front", "send-to-back", "duplicate"})
-        f.app().runCommand(id);
+        f.app().menus().runCommand(id);
     EXPECT_EQ(f.document->canvas().currentRevision(), revision);
     EXPECT_EQ(f.model().scene().layerOrder(), order);
 
     // Without a current canvas nothing happens and nothing is said.
-    f.app().currentCanvasProvider = nullptr;
+    f.app().menus().currentCanvasProvider = nullptr;
     for (const char* id : {"duplicate", "renumber", "clear-canvas", "restore-initial", "fit", "copy-image",
                            "copy-style", "paste-style", "bring-to-front"})
-        f.app().runCommand(id);
+        f.app().menus().runCommand(id);
     EXPECT_EQ(f.model().scene().marks().size(), 3);
     EXPECT_TRUE(f.shell.toasts.shown.empty());
     EXPECT_TRUE(f.shell.alerts.empty());
@@ -354,24 +354,24 @@ TEST(MainMenuCommands, CopyImageOverACapturePanelUsesThePanelsOwnCopy) {
     panelCanvas.onCopyImage = [&] {
         ++copies;
     };
-    app.currentCanvasProvider = [&] {
+    app.menus().currentCanvasProvider = [&] {
         return &panelCanvas;
     };
     // The panel is no document: the document commands find nothing there.
-    EXPECT_EQ(app.commandDocument(), nullptr);
-    app.runCommand("copy-image");
-    app.runCommand("fit");
-    app.runCommand("save-project");
+    EXPECT_EQ(app.menus().commandDocument(), nullptr);
+    app.menus().runCommand("copy-image");
+    app.menus().runCommand("fit");
+    app.menus().runCommand("save-project");
     EXPECT_EQ(copies, 1);
     EXPECT_TRUE(fixture.alerts.empty());
-    app.currentCanvasProvider = nullptr;
+    app.menus().currentCanvasProvider = nullptr;
 }
 
 TEST(MainMenuCommands, CaptureCommandsReachTheCapture) {
     ShellFixture fixture;
     AppController& app = fixture.app();
     ASSERT_TRUE(app.applicationDidFinishLaunching());
-    app.runCommand("repeat-window");
+    app.menus().runCommand("repeat-window");
     ASSERT_EQ(fixture.toasts.shown.size(), 1u);
     EXPECT_EQ(fixture.toasts.shown[0].text, "Select a window first");
 
@@ -399,7 +399,7 @@ TEST(MainMenuCommands, CaptureCommandsReachTheCapture) {
         ASSERT_EQ(fixture.toasts.shown.size(), 1u) << id;
         EXPECT_EQ(fixture.toasts.shown[0].text, "Finish or cancel the scrolling capture first.") << id;
     }
-    app.runCommand("cancel-capture");
+    app.menus().runCommand("cancel-capture");
     EXPECT_FALSE(app.captureFlow().captureID().has_value());
 }
 
@@ -444,7 +444,7 @@ TEST(MainMenuCommands, ThePauseItemFollowsTheDesktopSessionInPlace) {
     FakeDesktop& session = *desktop;
     app.sessions().desktop = std::move(desktop);
     TaskWindow window;
-    app.registerTaskWindow(&window.widget);
+    app.menus().registerTaskWindow(&window.widget);
     QAction* item = window.pauseItem();
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->isEnabled());
@@ -462,7 +462,7 @@ TEST(MainMenuCommands, ThePauseItemFollowsTheDesktopSessionInPlace) {
         {"suspended", true, true, true, "Resume desktop annotation", false, {}},
         {"ended", false, false, false, "Pause desktop annotation", false, {}},
     };
-    const int builds = app.menuBuilds();
+    const int builds = app.menus().menuBuilds();
     for (const auto& c : cases) {
         session.isActive = c.active;
         session.isSuspended = c.suspended;
@@ -476,7 +476,7 @@ TEST(MainMenuCommands, ThePauseItemFollowsTheDesktopSessionInPlace) {
         static_cast<ActionMenuItem*>(item)->fire();
         EXPECT_EQ(calls, c.calls) << c.name;
     }
-    EXPECT_EQ(app.menuBuilds(), builds);
+    EXPECT_EQ(app.menus().menuBuilds(), builds);
 }
 
 // The status menu's pause item is one of the shared pause items; "End desktop annotation" ends the session
@@ -548,32 +548,32 @@ TEST(MainMenuCommands, TheCurrentCanvasIsTheKeyTasksOrTheTaskAKeyAuxiliaryWindow
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    ImageDocument* first = app.openImageDocument(image, QStringLiteral("/tmp/first.png"));
-    ImageDocument* second = app.openImageDocument(image, QStringLiteral("/tmp/second.png"));
+    ImageDocument* first = app.openings().openImageDocument(image, QStringLiteral("/tmp/first.png"));
+    ImageDocument* second = app.openings().openImageDocument(image, QStringLiteral("/tmp/second.png"));
     ASSERT_TRUE(first && second);
     first->window()->show();
     second->window()->show();
     // Capture panels and sessions come after the windows of the documents.
-    app.currentCanvasProvider = [&] {
+    app.menus().currentCanvasProvider = [&] {
         return &first->canvas();
     };
 
     QApplication::setActiveWindow(second->window());
-    EXPECT_EQ(app.currentCanvas(), &second->canvas());
-    ASSERT_NE(app.commandDocument(), nullptr);
-    EXPECT_EQ(app.commandDocument()->canvas(), &second->canvas());
+    EXPECT_EQ(app.menus().currentCanvas(), &second->canvas());
+    ASSERT_NE(app.menus().commandDocument(), nullptr);
+    EXPECT_EQ(app.menus().commandDocument()->canvas(), &second->canvas());
 
     // The layers or history window of the first document acts for it while it is key.
     QWidget auxiliary;
     ASSERT_TRUE(EditingAuxiliaryPresentation::present(&auxiliary, first->window(), &first->canvas(), false));
     QApplication::setActiveWindow(&auxiliary);
-    EXPECT_EQ(app.currentCanvas(), &first->canvas());
+    EXPECT_EQ(app.menus().currentCanvas(), &first->canvas());
 
     // With no key window and nothing else current there is no canvas.
     QApplication::setActiveWindow(nullptr);
-    app.currentCanvasProvider = nullptr;
-    EXPECT_EQ(app.currentCanvas(), nullptr);
-    EXPECT_EQ(app.commandDocument(), nullptr);
+    app.menus().currentCanvasProvider = nullptr;
+    EXPECT_EQ(app.menus().currentCanvas(), nullptr);
+    EXPECT_EQ(app.menus().commandDocument(), nullptr);
     for (ImageDocument* open : QList<ImageDocument*>(app.documentRegistry().imageDocuments()))
         delete open;
 }
@@ -601,15 +601,15 @@ TEST(MainMenuCommands, ADisplayOverlayOfTheDesktopSessionIsEditedOnlyWhileTheSes
 
     // A paused session is not the user's current task.
     session.isPaused = true;
-    EXPECT_EQ(app.currentCanvas(), nullptr);
-    app.runCommand("clear-canvas");
+    EXPECT_EQ(app.menus().currentCanvas(), nullptr);
+    app.menus().runCommand("clear-canvas");
     EXPECT_EQ(model.scene().marks().size(), 1);
 
     session.isPaused = false;
-    EXPECT_EQ(app.currentCanvas(), &overlay);
+    EXPECT_EQ(app.menus().currentCanvas(), &overlay);
     // No document: the document commands find nothing; the canvas commands act on the overlay.
-    EXPECT_EQ(app.commandDocument(), nullptr);
-    app.runCommand("clear-canvas");
+    EXPECT_EQ(app.menus().commandDocument(), nullptr);
+    app.menus().runCommand("clear-canvas");
     EXPECT_TRUE(model.scene().marks().isEmpty());
     app.sessions().desktop = AppSessions::idle().desktop;
 }

@@ -47,8 +47,8 @@ TEST(MainMenu, EveryTaskWindowCarriesTheWholeMenu) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     TaskWindow first;
     TaskWindow second;
-    app.registerTaskWindow(&first.widget);
-    app.registerTaskWindow(&second.widget);
+    app.menus().registerTaskWindow(&first.widget);
+    app.menus().registerTaskWindow(&second.widget);
     for (const TaskWindow* window : {&first, &second}) {
         ASSERT_NE(window->bar(), nullptr);
         EXPECT_EQ(titles(window->bar()->actions()),
@@ -87,10 +87,10 @@ TEST(MainMenu, EveryTaskWindowCarriesTheWholeMenu) {
 
     // Commands of other subsystems reach them through their handler; without one nothing happens.
     int saves = 0;
-    app.commandHandlers["save-project"] = [&] {
+    app.menus().commandHandlers["save-project"] = [&] {
         ++saves;
     };
-    app.setupMenu();
+    app.menus().setupMenu();
     item(second, "save-project")->trigger();
     item(second, "export-image")->trigger();
     EXPECT_EQ(saves, 1);
@@ -103,7 +103,7 @@ TEST(MainMenu, RecentFilesShowTheNewestTwelveUnlessPrivate) {
     AppController& app = fixture.app();
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     TaskWindow window;
-    app.registerTaskWindow(&window.widget);
+    app.menus().registerTaskWindow(&window.widget);
 
     QStringList expected;
     for (int index = 20; index > 8; --index)
@@ -111,12 +111,12 @@ TEST(MainMenu, RecentFilesShowTheNewestTwelveUnlessPrivate) {
     EXPECT_EQ(titles(menu(window, "recent-files")->actions()), expected);
 
     fixture.defaults->set("privacySession", true);
-    ASSERT_TRUE(test::spinUntil([&] { return app.menuPrivacySession(); }, 2000));
+    ASSERT_TRUE(test::spinUntil([&] { return app.menus().menuPrivacySession(); }, 2000));
     ASSERT_NE(menu(window, "recent-files"), nullptr);
     EXPECT_TRUE(menu(window, "recent-files")->actions().isEmpty());
 
     fixture.defaults->set("privacySession", false);
-    ASSERT_TRUE(test::spinUntil([&] { return !app.menuPrivacySession(); }, 2000));
+    ASSERT_TRUE(test::spinUntil([&] { return !app.menus().menuPrivacySession(); }, 2000));
     QAction* newest = menu(window, "recent-files")->actions().value(0);
     ASSERT_NE(newest, nullptr);
 
@@ -133,11 +133,12 @@ TEST(MainMenu, ALanguageChangeRebuildsEveryTitleButNames) {
     AppController& app = fixture.app();
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     TaskWindow window;
-    app.registerTaskWindow(&window.widget);
-    ImageDocument* document = app.openImageDocument(test::tracedImage(40, 30), QStringLiteral("/f/open.png"));
+    app.menus().registerTaskWindow(&window.widget);
+    ImageDocument* document =
+        app.openings().openImageDocument(test::tracedImage(40, 30), QStringLiteral("/f/open.png"));
     ASSERT_NE(document, nullptr);
     fixture.localizer.setChoice(LocaleChoice::chinese);
-    app.refreshLanguage();
+    app.launch().refreshLanguage();
     EXPECT_EQ(titles(window.bar()->actions()).mid(0, 2), QStringList({"Zavo", "文件"}));
     EXPECT_EQ(item(window, "save-project")->text(), "保存工程");
     EXPECT_EQ(titles(menu(window, "recent-files")->actions()), QStringList{"report.png"});
@@ -170,7 +171,7 @@ TEST(MainMenu, WindowMenuListsOpenDocuments) {
     AppController& app = fixture.app();
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     TaskWindow window;
-    app.registerTaskWindow(&window.widget);
+    app.menus().registerTaskWindow(&window.widget);
     const QByteArray data = test::encoded(test::tracedImage(2, 2));
     for (const QString& name : {QStringLiteral("One"), QStringLiteral("Two")}) {
         app.files().importImageData(data, name);

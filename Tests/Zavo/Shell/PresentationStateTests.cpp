@@ -17,30 +17,30 @@ TEST(PresentationState, TheCurrentCanvasAndInputInProgressDecideWhetherASnapshot
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    ImageDocument* document = app.openImageDocument(image, QStringLiteral("/tmp/state.png"));
+    ImageDocument* document = app.openings().openImageDocument(image, QStringLiteral("/tmp/state.png"));
     ASSERT_NE(document, nullptr);
-    app.currentCanvasProvider = [&] {
+    app.menus().currentCanvasProvider = [&] {
         return &document->canvas();
     };
 
-    const DocumentPresentationContext before(app.presentationState(), false);
-    EXPECT_TRUE(before.isCurrent(app.presentationState()));
+    const DocumentPresentationContext before(app.presentation().presentationState(), false);
+    EXPECT_TRUE(before.isCurrent(app.presentation().presentationState()));
     ASSERT_TRUE(document->model().commit(
         test::adding(document->model().scene(), test::markAt(Tool::rectangle, 5, 5))));
-    EXPECT_FALSE(before.isCurrent(app.presentationState()));
+    EXPECT_FALSE(before.isCurrent(app.presentation().presentationState()));
 
-    const DocumentPresentationContext edited(app.presentationState(), false);
+    const DocumentPresentationContext edited(app.presentation().presentationState(), false);
     bool composing = true;
     document->canvas().markedFieldTextQuery = [&] {
         return composing;
     };
-    EXPECT_FALSE(edited.isCurrent(app.presentationState()));
+    EXPECT_FALSE(edited.isCurrent(app.presentation().presentationState()));
     composing = false;
-    EXPECT_TRUE(edited.isCurrent(app.presentationState()));
+    EXPECT_TRUE(edited.isCurrent(app.presentation().presentationState()));
 
     // Another canvas becoming current is a change too, even back to none.
-    app.currentCanvasProvider = nullptr;
-    EXPECT_FALSE(edited.isCurrent(app.presentationState()));
+    app.menus().currentCanvasProvider = nullptr;
+    EXPECT_FALSE(edited.isCurrent(app.presentation().presentationState()));
     delete document;
 }
 

@@ -42,7 +42,8 @@ struct TaskAuxiliaryFixture : ::testing::Test {
     ImageDocument& openShown() {
         QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        ImageDocument& document = *shell.app().openImageDocument(image, QStringLiteral("/tmp/task.png"));
+        ImageDocument& document =
+            *shell.app().openings().openImageDocument(image, QStringLiteral("/tmp/task.png"));
         document.window()->show();
         return document;
     }

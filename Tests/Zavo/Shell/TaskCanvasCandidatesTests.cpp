@@ -65,7 +65,7 @@ struct Tasks {
 
         QImage image(120, 90, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        document = app().openImageDocument(image, QStringLiteral("/tmp/tasks.png"));
+        document = app().openings().openImageDocument(image, QStringLiteral("/tmp/tasks.png"));
         app().results().presentResult(CaptureResult{image, Scene(), Size{120, 90}, image, std::nullopt});
         result = qobject_cast<CaptureResultPanel*>(app().results().resultPanel())->content();
         app().capture(CaptureKind::region, 1u);
@@ -203,7 +203,7 @@ TEST(TaskCanvasCandidates, TheCurrentCanvasFollowsTheKeyWindowThenTheLiveTasksIn
     for (const auto& row : rows) {
         row.change();
         QApplication::setActiveWindow(row.key);
-        EXPECT_EQ(t.app().currentCanvas(), row.expected) << row.name;
+        EXPECT_EQ(t.app().menus().currentCanvas(), row.expected) << row.name;
     }
 }
 

@@ -109,7 +109,7 @@ TEST_F(WorkspaceCommandsTest, HideCommandClearsWhatAPauseWouldBringBack) {
                    }},
                   [] {});
     EXPECT_TRUE(pause.hasPendingPresentation(CapturePause::PresentationKind::workspace));
-    app.runCommand(QStringLiteral("hide"));
+    app.menus().runCommand(QStringLiteral("hide"));
     EXPECT_TRUE(pause.pending().has_value());
     EXPECT_FALSE(pause.hasPendingPresentation(CapturePause::PresentationKind::workspace));
     pause.visibilityChanged(ProgramVisibility::willHide);

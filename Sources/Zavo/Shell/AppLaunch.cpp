@@ -1,7 +1,10 @@
+#include "Shell/AppLaunch.h"
+
 #include "Canvas/CropControlsView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/LoginItemMonitor.h"
+#include "Document/ImageDocument.h"
 #include "Foundation/ProgramNames.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductNativeModalPresentation.h"
@@ -12,10 +15,13 @@
 #include "Shell/AppActivation.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
+#include "Shell/CaptureLibraries.h"
 #include "Shell/DataRoot.h"
 #include "Shell/FileOpening.h"
 #include "Shell/HelpCommands.h"
 #include "UserDefaults.h"
+#include "Workspace/StatusItem.h"
 #include "Workspace/WorkspaceController.h"
 
 #include <QGuiApplication>
@@ -27,7 +33,15 @@ Q_LOGGING_CATEGORY(launchLog, "zavo.launch")
 
 namespace zavo {
 
-const DefaultsValue::Dictionary& AppController::registeredDefaults() {
+AppLaunch::AppLaunch(AppController& app, const AppServices& services, Localizer& localizer)
+    : app_(app), services_(services), localizer_(localizer) {}
+
+AppLaunch::~AppLaunch() {
+    for (const QUuid& token : notificationTokens_)
+        app_.notifications().removeObserver(token);
+}
+
+const DefaultsValue::Dictionary& AppLaunch::registeredDefaults() {
     static const DefaultsValue::Dictionary defaults{
         {QStringLiteral("includeAnnotations"), true}, {QStringLiteral("includeCursor"), false},
         {preferenceKeys::enableDrafts, true},         {QStringLiteral("captureDelay"), 0},
@@ -38,7 +52,7 @@ const DefaultsValue::Dictionary& AppController::registeredDefaults() {
 }
 
 bool AppController::applicationDidFinishLaunching() {
-    if (launched_)
+    if (launch_->launched())
         return true;
     // Nothing may be written before the data root is known to be usable: a relative or missing root
     // would put drafts into the working directory.
@@ -58,43 +72,50 @@ bool AppController::applicationDidFinishLaunching() {
             });
         return false;
     }
+    launch_->run();
+    return true;
+}
 
-    defaults_->registerDefaults(registeredDefaults());
+void AppLaunch::run() {
+    AppController& app = app_;
+    app.defaults().registerDefaults(registeredDefaults());
     launched_ = true;
-    localizer_->setOnChange([self = QPointer<AppController>(this)] {
+    localizer_.setOnChange([self = QPointer<AppLaunch>(this)] {
         if (self)
             self->refreshLanguage();
     });
-    hotkeys_->onAction = [self = QPointer<AppController>(this)](GlobalAction action) {
+    app.hotkeys().onAction = [self = QPointer<AppLaunch>(this)](GlobalAction action) {
         if (self)
             self->handleGlobalAction(action);
     };
-    setupMenu();
-    workspace_->applyProductPreferences();
-    showHome();
-    authorization_->loginItemMonitor().start([self = QPointer<AppController>(this)] {
-        if (self)
-            self->authorization().checkLoginItemAuthorization(false);
+    app.menus().setupMenu();
+    app.workspace().applyProductPreferences();
+    app.showHome();
+    app.authorization().loginItemMonitor().start([owner = QPointer<AppController>(&app)] {
+        if (owner)
+            owner->authorization().checkLoginItemAuthorization(false);
     });
-    QTimer::singleShot(0, this, [this] { authorization_->checkLoginItemAuthorization(true); });
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    QTimer::singleShot(0, this, [&app] { app.authorization().checkLoginItemAuthorization(true); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [&app](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            activation_->applicationDidBecomeActive();
+            app.activation().applicationDidBecomeActive();
     });
-    if (!hotkeys_->startupFailures.empty()) {
-        for (const auto& [action, error] : hotkeys_->startupFailures)
+    if (!app.hotkeys().startupFailures.empty()) {
+        for (const auto& [action, error] : app.hotkeys().startupFailures)
             qCWarning(launchLog) << "global shortcut of" << toString(action).data()
                                  << "failed:" << error.what();
-        toast(QString::fromLatin1(failedShortcutsMessage));
+        app.toast(QString::fromLatin1(AppController::failedShortcutsMessage));
     }
-    observe(sceneBudgetNotice, [this](const QVariantMap& info) { showSceneBudgetNotice(info); });
-    observe(UserDefaults::didChangeNotification, [this](const QVariantMap&) { userDefaultsChanged(); });
+    observe(AppController::sceneBudgetNotice,
+            [this](const QVariantMap& info) { showSceneBudgetNotice(info); });
+    observe(UserDefaults::didChangeNotification,
+            [&app](const QVariantMap&) { app.menus().privacySessionMayHaveChanged(); });
     observe(KitKeys::productPreferencesDidChange,
-            [this](const QVariantMap&) { workspace_->applyProductPreferences(); });
-    if (const QStringList urls = files_->takePendingLaunchURLs(); !urls.isEmpty())
-        files_->loadURLs(urls, false, true);
-    QTimer::singleShot(0, this, [this] { captureService_->prepareTargets(); });
-    QTimer::singleShot(0, this, [this] { captureFlow_->prepareOverlayWindows(); });
+            [&app](const QVariantMap&) { app.workspace().applyProductPreferences(); });
+    if (const QStringList urls = app.files().takePendingLaunchURLs(); !urls.isEmpty())
+        app.files().loadURLs(urls, false, true);
+    QTimer::singleShot(0, this, [&app] { app.captureService().prepareTargets(); });
+    QTimer::singleShot(0, this, [&app] { app.captureFlow().prepareOverlayWindows(); });
     CropControlsView::customRatioEditor = [](const QString& title, std::optional<double> ratio,
                                              std::function<bool(double)> changed) {
         showLiveAspectRatioEditor(title, ratio, false, std::move(changed));
@@ -103,17 +124,16 @@ bool AppController::applicationDidFinishLaunching() {
         CaptureInterfacePreparation::scheduled() = true;
         CaptureInterfacePreparation::prepareNext(0);
     }
-    if (services_.arguments.contains(QLatin1String(smokeArgument)))
-        help_->openPractice();
-    sessionRegistry_.launch();
-    emit launchFinished();
-    return true;
+    if (services_.arguments.contains(QLatin1String(AppController::smokeArgument)))
+        app.help().openPractice();
+    app.sessionRegistry().launch();
+    emit app.launchFinished();
 }
 
-void AppController::observe(const char* name, std::function<void(const QVariantMap&)> work) {
-    QPointer<AppController> self(this);
+void AppLaunch::observe(const char* name, std::function<void(const QVariantMap&)> work) {
+    QPointer<AppLaunch> self(this);
     // The work runs after the notice's delivery has returned, as every observer of this object does.
-    notificationTokens_.append(center_->addObserver(
+    notificationTokens_.append(app_.notifications().addObserver(
         QString::fromLatin1(name), nullptr, this, [self, work](const Notification& notice) {
             QTimer::singleShot(0, self, [self, work, info = notice.userInfo] {
                 if (self)
@@ -122,29 +142,25 @@ void AppController::observe(const char* name, std::function<void(const QVariantM
         }));
 }
 
-void AppController::showSceneBudgetNotice(const QVariantMap& userInfo) {
+void AppLaunch::showSceneBudgetNotice(const QVariantMap& userInfo) {
     const QVariant message = userInfo.value(QStringLiteral("message"));
     if (message.typeId() != QMetaType::QString)
         return;
     const QVariant isError = userInfo.value(QStringLiteral("isError"));
     const bool error = isError.typeId() == QMetaType::Bool && isError.toBool();
-    toast(message.toString(), error ? std::optional(TransientToastContent::Kind::warning) : std::nullopt);
+    app_.toast(message.toString(),
+               error ? std::optional(TransientToastContent::Kind::warning) : std::nullopt);
 }
 
-void AppController::userDefaultsChanged() {
-    if (defaults_->boolForKey(preferenceKeys::privacySession) != menuPrivacySession_)
-        setupMenu();
-}
-
-void AppController::handleGlobalAction(GlobalAction action) {
+void AppLaunch::handleGlobalAction(GlobalAction action) {
     switch (action) {
     case GlobalAction::region:
         qCInfo(launchLog) << "global action" << toString(action).data() << "requests a capture";
-        capture(CaptureKind::region);
+        app_.capture(CaptureKind::region);
         break;
     case GlobalAction::fullScreen:
         qCInfo(launchLog) << "global action" << toString(action).data() << "requests a capture";
-        capture(CaptureKind::fullScreen);
+        app_.capture(CaptureKind::fullScreen);
         break;
     case GlobalAction::toggleMode:
     case GlobalAction::hide:
@@ -152,9 +168,19 @@ void AppController::handleGlobalAction(GlobalAction action) {
         // These act on the desktop annotation session, which this build does not have yet.
         qCInfo(launchLog) << "global action" << toString(action).data()
                           << "is unavailable: there is no desktop annotation session";
-        toast(QStringLiteral("Start a desktop session first."));
+        app_.toast(QStringLiteral("Start a desktop session first."));
         break;
     }
+}
+
+void AppLaunch::refreshLanguage() {
+    app_.menus().setupMenu();
+    app_.workspace().statusItem().setupStatus();
+    app_.libraries().refreshLanguage();
+    // Every open image document builds its controls again in the new language, in opening order.
+    for (ImageDocument* document : QList<ImageDocument*>(app_.documentRegistry().imageDocuments()))
+        if (document)
+            document->rebuildUI();
 }
 
 } // namespace zavo

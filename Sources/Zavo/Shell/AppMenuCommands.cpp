@@ -8,6 +8,8 @@
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
 #include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
+#include "Shell/AppSessions.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceController.h"
@@ -31,8 +33,30 @@ bool readyForObjectCommand(CanvasView& canvas) {
 
 } // namespace
 
-void AppController::installMenuCommands() {
-    QPointer<AppController> self(this);
+void AppMenus::installOutputCommands() {
+    QPointer<AppMenus> menus(this);
+    // The commands act on the document whose canvas the menu targets; elsewhere they do nothing.
+    const auto target = [menus]() -> ImageDocument* {
+        if (!menus)
+            return nullptr;
+        auto* canvas = qobject_cast<CanvasView*>(menus->currentCanvas());
+        return canvas ? menus->app_.documentOf(*canvas) : nullptr;
+    };
+    commandHandlers[QStringLiteral("export-image")] = [target] {
+        if (ImageDocument* document = target())
+            document->exportImage();
+    };
+    commandHandlers[QStringLiteral("copy-image")] = [target] {
+        if (ImageDocument* document = target())
+            document->copyImage(false);
+    };
+}
+
+void AppMenus::installCommands() {
+    installOutputCommands();
+    // Last: it completes "Copy image" of the output commands with the capture panels' own copy.
+    QPointer<AppMenus> menus(this);
+    QPointer<AppController> self(&app_);
     const auto set = [this](const char* id, std::function<void()> run) {
         commandHandlers[QString::fromLatin1(id)] = std::move(run);
     };
@@ -56,9 +80,9 @@ void AppController::installMenuCommands() {
     unavailable("desktop-annotation", "Desktop annotation");
     unavailable("find-toolbar", "Find toolbar");
 
-    set("hide", [self] {
-        if (self)
-            self->hideApplicationByUser();
+    set("hide", [menus] {
+        if (menus)
+            menus->hideApplicationByUser();
     });
     const auto capture = [self](CaptureKind kind) {
         return [self, kind] {
@@ -74,12 +98,12 @@ void AppController::installMenuCommands() {
     });
 
     // Edit commands act on the canvas the menu targets; without one they do nothing.
-    const auto onCanvas = [self](std::function<void(AppController&, CanvasView&)> work) {
-        return [self, work = std::move(work)] {
-            if (!self)
+    const auto onCanvas = [menus](std::function<void(AppController&, CanvasView&)> work) {
+        return [menus, work = std::move(work)] {
+            if (!menus)
                 return;
-            if (auto* canvas = qobject_cast<CanvasView*>(self->currentCanvas()))
-                work(*self, *canvas);
+            if (auto* canvas = qobject_cast<CanvasView*>(menus->currentCanvas()))
+                work(menus->app_, *canvas);
         };
     };
     const auto objectCommand = [&](std::function<void(SceneModel&)> work) {
@@ -136,17 +160,18 @@ void AppController::installMenuCommands() {
     set("actual-size", onDocument([](ImageDocument& document) { document.setZoom(1); }));
 }
 
-void AppController::hideApplicationByUser() {
-    workspace_->capturePause().hideApplicationByUser();
+void AppMenus::hideApplicationByUser() {
+    app_.workspace().capturePause().hideApplicationByUser();
 }
 
-bool AppController::desktopPauseEnabled() const {
-    return sessions_->desktop && sessions_->desktop->active() && !sessions_->desktop->suspended();
+bool AppMenus::desktopPauseEnabled() const {
+    const DesktopControl* desktop = app_.sessions().desktop.get();
+    return desktop && desktop->active() && !desktop->suspended();
 }
 
-MenuEntry AppController::desktopPauseMenuEntry() {
-    QPointer<AppController> self(this);
-    const bool paused = sessions_->desktop && sessions_->desktop->paused();
+MenuEntry AppMenus::desktopPauseMenuEntry() {
+    QPointer<AppMenus> self(this);
+    const bool paused = app_.sessions().desktop && app_.sessions().desktop->paused();
     MenuEntry entry = MenuEntry::command(pauseItemID,
                                          paused ? QStringLiteral("Resume desktop annotation")
                                                 : QStringLiteral("Pause desktop annotation"),
@@ -158,19 +183,19 @@ MenuEntry AppController::desktopPauseMenuEntry() {
     return entry;
 }
 
-void AppController::registerDesktopPauseMenuItem(QAction* item) {
+void AppMenus::registerDesktopPauseMenuItem(QAction* item) {
     if (!item)
         return;
     if (!observesDesktopPauseMenus_) {
         observesDesktopPauseMenus_ = true;
-        QPointer<AppController> self(this);
-        notificationTokens_.append(center_->addObserver(
+        QPointer<AppMenus> self(this);
+        desktopPauseToken_ = app_.notifications().addObserver(
             notices::desktopSessionDidChange, nullptr, this, [self](const Notification& notice) {
                 // Only the application's own session speaks for the pause items.
                 if (self && notice.sender &&
-                    notice.sender == static_cast<const void*>(self->sessions_->desktop.get()))
+                    notice.sender == static_cast<const void*>(self->app_.sessions().desktop.get()))
                     self->refreshDesktopPauseMenuItems();
-            }));
+            });
     }
     desktopPauseMenuItems_.removeAll(nullptr);
     if (!desktopPauseMenuItems_.contains(item))
@@ -178,10 +203,10 @@ void AppController::registerDesktopPauseMenuItem(QAction* item) {
     refreshDesktopPauseMenuItems();
 }
 
-void AppController::refreshDesktopPauseMenuItems() {
-    const bool paused = sessions_->desktop && sessions_->desktop->paused();
-    const QString title = localizer_->string(paused ? QStringLiteral("Resume desktop annotation")
-                                                    : QStringLiteral("Pause desktop annotation"));
+void AppMenus::refreshDesktopPauseMenuItems() {
+    const bool paused = app_.sessions().desktop && app_.sessions().desktop->paused();
+    const QString title = app_.localizer().string(paused ? QStringLiteral("Resume desktop annotation")
+                                                         : QStringLiteral("Pause desktop annotation"));
     const bool enabled = desktopPauseEnabled();
     // Items of menus rebuilt since have gone with their menus.
     desktopPauseMenuItems_.removeAll(nullptr);
@@ -191,8 +216,8 @@ void AppController::refreshDesktopPauseMenuItems() {
     }
 }
 
-void AppController::toggleDesktopPause() {
-    DesktopControl* desktop = sessions_->desktop.get();
+void AppMenus::toggleDesktopPause() {
+    DesktopControl* desktop = app_.sessions().desktop.get();
     if (!desktop || !desktop->active() || desktop->suspended())
         return;
     if (desktop->paused())

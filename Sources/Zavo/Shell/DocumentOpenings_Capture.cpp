@@ -10,20 +10,22 @@
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 #include "Shell/AppSessions.h"
+#include "Shell/DocumentOpenings.h"
 #include "Workspace/WorkspaceController.h"
 
 namespace zavo {
 
-ImageDocument* AppController::openCaptureDocument(const QImage& image, const Scene& scene,
-                                                  const std::optional<CanvasHistoryPersistence>& history,
-                                                  Tool tool, const QString& name) {
+ImageDocument* DocumentOpenings::openCaptureDocument(const QImage& image, const Scene& scene,
+                                                     const std::optional<CanvasHistoryPersistence>& history,
+                                                     Tool tool, const QString& name) {
     // Text still being typed in the active document is finished first; if it cannot be, nothing opens.
-    if (ImageDocument* active = documentRegistry_->active(); active && !active->canvas().finishText())
+    DocumentRegistry& registry = app_.documentRegistry();
+    if (ImageDocument* active = registry.active(); active && !active->canvas().finishText())
         return nullptr;
     LoadedDocument loaded;
     loaded.image = image;
     loaded.scene = scene;
-    loaded.name = name.isEmpty() ? localizer_->string(QStringLiteral("Screenshot")) : name;
+    loaded.name = name.isEmpty() ? app_.localizer().string(QStringLiteral("Screenshot")) : name;
     ImageDocument* document = nullptr;
     DocumentRegistry::Opening how;
     how.imageWindow = true;
@@ -37,18 +39,17 @@ ImageDocument* AppController::openCaptureDocument(const QImage& image, const Sce
             document->history().adoptPersistence(*history);
             document->canvas().updateImage(document->base(), document->size());
         } catch (...) {
-            error(std::current_exception());
+            app_.error(std::current_exception());
         }
     };
     how.listed = [&](OpenDocument&) {
         // The standalone import window gives way to the document.
-        if (workspace_)
-            if (QWidget* importWindow = workspace_->emptyImageWindow())
-                importWindow->hide();
+        if (QWidget* importWindow = app_.workspace().emptyImageWindow())
+            importWindow->hide();
         document->model().selectTool(tool);
         document->rebuildUI();
     };
-    documentRegistry_->open(std::move(loaded), how);
+    registry.open(std::move(loaded), how);
     return document;
 }
 
@@ -57,7 +58,7 @@ bool AppCaptureHost::openCaptureDocument(const CaptureResult& result, Tool tool)
     // desktop says so), nothing opens and the overlay stays.
     if (!app_.sessions().desktop->finishInputs(false))
         return false;
-    return app_.openCaptureDocument(result.base, result.scene, result.history, tool) != nullptr;
+    return app_.openings().openCaptureDocument(result.base, result.scene, result.history, tool) != nullptr;
 }
 
 } // namespace zavo

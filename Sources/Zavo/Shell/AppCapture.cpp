@@ -1,3 +1,5 @@
+#include "Shell/AppCapture.h"
+
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/SystemCopyPasteboard.h"
@@ -7,11 +9,14 @@
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
+#include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 #include "Shell/AppLongCapture.h"
+#include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/ClipboardHistorySession.h"
@@ -119,7 +124,7 @@ void AppCaptureHost::hideDesktopToolbar() {
 }
 
 void AppCaptureHost::hideToast() {
-    if (QWidget* panel = app_.toastPanel())
+    if (QWidget* panel = app_.presentation().toastPanel())
         panel->hide();
 }
 
@@ -190,28 +195,28 @@ void AppCaptureHost::presentWorkspaceAfterCapture() {
     app_.workspace().presentWorkspaceAfterCapturePauseHide();
 }
 
-void AppController::setupCapture() {
-    captureHost_ = std::make_unique<AppCaptureHost>(*this);
+AppCapture::AppCapture(AppController& app) : app_(app) {
+    host_ = std::make_unique<AppCaptureHost>(app);
     copyPasteboard_ = std::make_unique<SystemCopyPasteboard>();
     // The history watches the same pasteboard the copies write, so its change count knows them.
     auto clipboardHistory = std::make_unique<ClipboardHistorySession>([this](ImageWorkQueue& queue) {
         ClipboardHistoryService::Environment environment;
-        environment.center = center_;
-        environment.defaultsSender = defaults_;
-        environment.translate = [localizer = localizer_](const QString& message) {
+        environment.center = &app_.notifications();
+        environment.defaultsSender = &app_.defaults();
+        environment.translate = [localizer = &app_.localizer()](const QString& message) {
             return localizer->string(message);
         };
-        const QString folder = supportURL_ + QStringLiteral("/Clipboard");
+        const QString folder = app_.supportURL() + QStringLiteral("/Clipboard");
         return std::make_unique<ClipboardHistoryService>(std::filesystem::path(folder.toStdString()),
-                                                         copyPasteboard_->system(), *defaults_, queue,
+                                                         copyPasteboard_->system(), app_.defaults(), queue,
                                                          ClipboardHistoryService::AccessProbe(), environment);
     });
     ClipboardHistorySession* history = clipboardHistory.get();
-    sessions_->clipboardHistory = std::move(clipboardHistory);
+    app.sessions().clipboardHistory = std::move(clipboardHistory);
     auto saveAppCopy = [this, history](const QByteArray& png,
                                        std::function<void(ClipboardCopier::HistoryOutcome)> done) {
         // Only while the session made here is still the application's (tests put their own in).
-        if (sessions_->clipboardHistory.get() != history)
+        if (app_.sessions().clipboardHistory.get() != history)
             return;
         history->service().saveAppCopy(png, [done](ClipboardHistoryService::AppCopyResult result) {
             switch (result) {
@@ -224,64 +229,80 @@ void AppController::setupCapture() {
             }
         });
     };
-    clipboardCopier_ = std::make_unique<ClipboardCopier>(*copyPasteboard_, *captureHost_, saveAppCopy);
-    clipboardCopier_->beginOperation = [owner = QPointer<AppController>(this)] {
+    clipboardCopier_ = std::make_unique<ClipboardCopier>(*copyPasteboard_, *host_, saveAppCopy);
+    clipboardCopier_->beginOperation = [owner = QPointer<AppController>(&app)] {
         return owner ? owner->operations().beginOperation(QStringLiteral("Copying image…"), QString())
                      : std::shared_ptr<OperationProgress>();
     };
-    captureFlow_ = std::make_unique<CaptureFlow>(*captureService_, *clipboardCopier_, *captureHost_,
-                                                 *defaults_, *captureHost_);
-    captureFlow_->setLocalizer(localizer_);
-    captureFlow_->setOverlayServices({defaults_, center_, localizer_});
-    sessions_->longCapture = std::make_unique<AppLongCapture>(*this);
+    flow_ = std::make_unique<CaptureFlow>(app.captureService(), *clipboardCopier_, *host_, app.defaults(),
+                                          *host_);
+    flow_->setLocalizer(&app.localizer());
+    flow_->setOverlayServices({&app.defaults(), &app.notifications(), &app.localizer()});
+    installCommands();
+    watchScreens();
+}
 
-    QPointer<AppController> self(this);
-    commandHandlers[QStringLiteral("capture-window")] = [self] {
+AppCapture::~AppCapture() = default;
+
+void AppCapture::teardown() {
+    flow_->cancelCapture();
+}
+
+void AppCapture::installCommands() {
+    QPointer<AppCapture> self(this);
+    app_.menus().commandHandlers[QStringLiteral("capture-window")] = [self] {
         if (self)
-            self->capture(CaptureKind::window);
+            self->app_.capture(CaptureKind::window);
     };
-    commandHandlers[QStringLiteral("repeat-region")] = [self] {
+    app_.menus().commandHandlers[QStringLiteral("repeat-region")] = [self] {
         if (self)
-            self->captureFlow_->repeatRegion();
+            self->flow_->repeatRegion();
     };
-    commandHandlers[QStringLiteral("repeat-window")] = [self] {
+    app_.menus().commandHandlers[QStringLiteral("repeat-window")] = [self] {
         if (!self)
             return;
-        if (!self->captureFlow_->lastWindow()) {
-            self->toast(QStringLiteral("Select a window first"));
+        if (!self->flow_->lastWindow()) {
+            self->app_.toast(QStringLiteral("Select a window first"));
             return;
         }
-        self->captureFlow_->captureWindow(*self->captureFlow_->lastWindow(),
-                                          self->captureFlow_->lastWindowIsVisible());
+        self->flow_->captureWindow(*self->flow_->lastWindow(), self->flow_->lastWindowIsVisible());
     };
+}
 
-    // An overlay whose display was unplugged, moved or rescaled ends with the change.
+void AppCapture::watchScreens() {
     const auto watch = [this](QScreen* screen) {
-        connect(screen, &QScreen::geometryChanged, this, [this] { captureFlow_->screensChanged(); });
-        connect(screen, &QScreen::physicalDotsPerInchChanged, this,
-                [this] { captureFlow_->screensChanged(); });
+        connect(screen, &QScreen::geometryChanged, this, [this] { flow_->screensChanged(); });
+        connect(screen, &QScreen::physicalDotsPerInchChanged, this, [this] { flow_->screensChanged(); });
     };
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         for (QScreen* screen : QGuiApplication::screens())
             watch(screen);
         connect(gui, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
             watch(screen);
-            captureFlow_->screensChanged();
+            flow_->screensChanged();
         });
         connect(gui, &QGuiApplication::screenRemoved, this, [this] {
             // The list still holds the leaving screen while the signal runs.
-            QTimer::singleShot(0, this, [this] { captureFlow_->screensChanged(); });
+            QTimer::singleShot(0, this, [this] { flow_->screensChanged(); });
         });
     }
 }
 
 void AppController::capture(CaptureKind kind, std::optional<std::uint32_t> screenID,
                             std::optional<CaptureConfiguration> configuration) {
-    captureFlow_->capture(kind, screenID, configuration);
+    capture_->flow().capture(kind, screenID, configuration);
 }
 
 void AppController::cancelCapture() {
-    captureFlow_->cancelCapture();
+    capture_->flow().cancelCapture();
+}
+
+CaptureFlow& AppController::captureFlow() const {
+    return capture_->flow();
+}
+
+ClipboardCopier& AppController::clipboardCopier() const {
+    return capture_->clipboardCopier();
 }
 
 } // namespace zavo

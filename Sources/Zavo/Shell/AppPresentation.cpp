@@ -1,3 +1,5 @@
+#include "Shell/AppPresentation.h"
+
 #include "Foundation/CoreError.h"
 #include "Foundation/EnumNames.h"
 #include "Foundation/OperationCancellation.h"
@@ -66,24 +68,34 @@ QString coreMessage(const CoreError& failure, const Localizer& localizer) {
 
 } // namespace
 
-QString AppController::localizedError(const std::exception_ptr& failure) const {
+AppPresentation::AppPresentation(AppController& app, const AppServices& services)
+    : app_(app), services_(services), localizer_(app.localizer()),
+      toasts_(std::make_unique<ToastPresenter>(localizer_, services.toast)) {}
+
+AppPresentation::~AppPresentation() = default;
+
+void AppPresentation::toast(const QString& message, std::optional<TransientToastContent::Kind> kind) {
+    toasts_->show(message, kind);
+}
+
+QString AppPresentation::localizedError(const std::exception_ptr& failure) const {
     try {
         std::rethrow_exception(failure);
     } catch (const ImageOutputError& output) {
-        return imageOutputMessage(output, *localizer_);
+        return imageOutputMessage(output, localizer_);
     } catch (const CoreError& core) {
-        return coreMessage(core, *localizer_);
+        return coreMessage(core, localizer_);
     } catch (const std::exception& other) {
-        return localizer_->string(QString::fromUtf8(other.what()));
+        return localizer_.string(QString::fromUtf8(other.what()));
     } catch (...) {
-        return localizer_->string(QStringLiteral("Unable to complete"));
+        return localizer_.string(QStringLiteral("Unable to complete"));
     }
 }
 
-void AppController::error(const std::exception_ptr& failure) {
+void AppPresentation::error(const std::exception_ptr& failure) {
     if (!failure || isCancellation(failure))
         return;
-    const QString message = localizer_->string(QStringLiteral("Unable to complete"));
+    const QString message = localizer_.string(QStringLiteral("Unable to complete"));
     const QString informative = localizedError(failure);
     if (services_.alert) {
         services_.alert(message, informative);
@@ -91,7 +103,7 @@ void AppController::error(const std::exception_ptr& failure) {
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Zavo"), message);
     box.setInformativeText(informative);
-    QPushButton* ok = box.addButton(localizer_->string(QStringLiteral("OK")), QMessageBox::AcceptRole);
+    QPushButton* ok = box.addButton(localizer_.string(QStringLiteral("OK")), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     ProductNativeModalPresentation::withModal(&box, [&] { return box.exec(); });
 }

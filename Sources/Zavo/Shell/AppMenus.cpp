@@ -1,3 +1,5 @@
+#include "Shell/AppMenus.h"
+
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
@@ -6,11 +8,14 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Localization/Localizer.h"
+#include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "ScreenCaptureBackend.h"
+#include "Shell/AppActivation.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
 #include "Shell/AppQuit.h"
+#include "Shell/AppSessions.h"
 #include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/FileOpening.h"
@@ -22,6 +27,7 @@
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenuBar>
@@ -41,15 +47,15 @@ constexpr Qt::KeyboardModifiers commandOption = Qt::ControlModifier | Qt::AltMod
 
 // The six standard edit commands go to the focused field, else to the canvas of the window in front, as
 // typing would.
-std::function<void()> toFocus(QPointer<AppController> app, const char* slot) {
-    return [app, slot] {
+std::function<void()> toFocus(QPointer<AppMenus> menus, const char* slot) {
+    return [menus, slot] {
         const QByteArray signature = QByteArray(slot) + "()";
         QWidget* focus = QApplication::focusWidget();
         if (focus && focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
             QMetaObject::invokeMethod(focus, slot);
             return;
         }
-        if (QObject* canvas = app ? app->currentCanvas() : nullptr)
+        if (QObject* canvas = menus ? menus->currentCanvas() : nullptr)
             QMetaObject::invokeMethod(canvas, slot);
     };
 }
@@ -61,7 +67,15 @@ QList<QAction*> desktopPauseItems(QMenuBar* bar) {
 
 } // namespace
 
-void AppController::runCommand(const QString& id) {
+AppMenus::AppMenus(AppController& app)
+    : app_(app), menuPrivacySession_(app.defaults().boolForKey(preferenceKeys::privacySession)) {}
+
+AppMenus::~AppMenus() {
+    if (observesDesktopPauseMenus_)
+        app_.notifications().removeObserver(desktopPauseToken_);
+}
+
+void AppMenus::runCommand(const QString& id) {
     const auto handler = commandHandlers.find(id);
     if (handler == commandHandlers.end() || !handler->second) {
         // A command whose subsystem is not there does nothing, as one without a target does.
@@ -71,8 +85,9 @@ void AppController::runCommand(const QString& id) {
     handler->second();
 }
 
-MenuDescription AppController::mainMenuDescription() {
-    QPointer<AppController> self(this);
+MenuDescription AppMenus::mainMenuDescription() {
+    QPointer<AppMenus> menus(this);
+    QPointer<AppController> self(&app_);
     // Every callback holds the application object weakly; a menu outliving it does nothing.
     // `method` is a member function or a callable taking the application object.
     const auto call = [self](auto method) {
@@ -81,10 +96,10 @@ MenuDescription AppController::mainMenuDescription() {
                 std::invoke(method, *self.data());
         };
     };
-    const auto handled = [self](const QString& id) {
-        return [self, id] {
-            if (self)
-                self->runCommand(id);
+    const auto handled = [menus](const QString& id) {
+        return [menus, id] {
+            if (menus)
+                menus->runCommand(id);
         };
     };
     const auto item = [&](const QString& id, const QString& title, const QString& key = {},
@@ -94,7 +109,7 @@ MenuDescription AppController::mainMenuDescription() {
 
     std::vector<MenuEntry> recent;
     if (!menuPrivacySession_) {
-        for (const QString& path : RecentFiles::newest(*defaults_, RecentFiles::menuLimit)) {
+        for (const QString& path : RecentFiles::newest(app_.defaults(), RecentFiles::menuLimit)) {
             MenuEntry entry =
                 MenuEntry::command(QStringLiteral("recent-file"), QFileInfo(path).fileName(), [self, path] {
                     // The privacy session may have begun since the build.
@@ -136,7 +151,7 @@ MenuDescription AppController::mainMenuDescription() {
     }
 
     std::vector<MenuEntry> windows;
-    for (const auto& document : documentRegistry_->documents()) {
+    for (const auto& document : app_.documentRegistry().documents()) {
         std::weak_ptr<OpenDocument> weak = document;
         MenuEntry entry =
             MenuEntry::command(QStringLiteral("window-document"), document->displayName(), [weak] {
@@ -189,18 +204,18 @@ MenuDescription AppController::mainMenuDescription() {
         MenuEntry::submenu(
             QStringLiteral("edit"), QStringLiteral("Edit"),
             {
-                MenuEntry::command(QStringLiteral("undo"), QStringLiteral("Undo"), toFocus(self, "undo"),
+                MenuEntry::command(QStringLiteral("undo"), QStringLiteral("Undo"), toFocus(menus, "undo"),
                                    QStringLiteral("Z")),
-                MenuEntry::command(QStringLiteral("redo"), QStringLiteral("Redo"), toFocus(self, "redo"),
+                MenuEntry::command(QStringLiteral("redo"), QStringLiteral("Redo"), toFocus(menus, "redo"),
                                    QStringLiteral("Z"), commandShift),
-                MenuEntry::command(QStringLiteral("cut"), QStringLiteral("Cut"), toFocus(self, "cut"),
+                MenuEntry::command(QStringLiteral("cut"), QStringLiteral("Cut"), toFocus(menus, "cut"),
                                    QStringLiteral("X")),
-                MenuEntry::command(QStringLiteral("copy"), QStringLiteral("Copy"), toFocus(self, "copy"),
+                MenuEntry::command(QStringLiteral("copy"), QStringLiteral("Copy"), toFocus(menus, "copy"),
                                    QStringLiteral("C")),
-                MenuEntry::command(QStringLiteral("paste"), QStringLiteral("Paste"), toFocus(self, "paste"),
+                MenuEntry::command(QStringLiteral("paste"), QStringLiteral("Paste"), toFocus(menus, "paste"),
                                    QStringLiteral("V")),
                 MenuEntry::command(QStringLiteral("select-all"), QStringLiteral("Select all"),
-                                   toFocus(self, "selectAll"), QStringLiteral("A")),
+                                   toFocus(menus, "selectAll"), QStringLiteral("A")),
                 MenuEntry::separator(),
                 item(QStringLiteral("copy-image"), QStringLiteral("Copy image"), QStringLiteral("C"),
                      commandShift),
@@ -228,7 +243,7 @@ MenuDescription AppController::mainMenuDescription() {
                 item(QStringLiteral("desktop-annotation"), QStringLiteral("Desktop annotation")),
                 item(QStringLiteral("find-toolbar"), QStringLiteral("Find toolbar")),
                 MenuEntry::command(QStringLiteral("home"), QStringLiteral("Home"),
-                                   call(&AppController::showHome)),
+                                   call([](AppController& app) { app.showHome(); })),
                 item(QStringLiteral("fit"), QStringLiteral("Fit")),
                 item(QStringLiteral("actual-size"), QStringLiteral("100%")),
                 MenuEntry::command(QStringLiteral("screenshot-history"),
@@ -258,14 +273,14 @@ MenuDescription AppController::mainMenuDescription() {
     };
 }
 
-void AppController::setupMenu() {
-    menuPrivacySession_ = defaults_->boolForKey(preferenceKeys::privacySession);
+void AppMenus::setupMenu() {
+    menuPrivacySession_ = app_.defaults().boolForKey(preferenceKeys::privacySession);
     ++menuBuilds_;
     // Linux has no menu bar of the application as such: every task window carries its own copy.
     QList<QWidget*> windows;
-    if (home())
-        windows.append(home());
-    for (const auto& document : documentRegistry_->documents())
+    if (app_.home())
+        windows.append(app_.home());
+    for (const auto& document : app_.documentRegistry().documents())
         if (QWidget* window = document->window())
             windows.append(window);
     taskWindows_.removeAll(nullptr);
@@ -279,40 +294,46 @@ void AppController::setupMenu() {
         if (done.contains(window))
             continue;
         done.append(window);
-        for (QAction* item : desktopPauseItems(MainMenu::install(*window, description, *localizer_)))
+        for (QAction* item : desktopPauseItems(MainMenu::install(*window, description, app_.localizer())))
             registerDesktopPauseMenuItem(item);
         window->installEventFilter(this);
     }
 }
 
-void AppController::registerTaskWindow(QWidget* window) {
+void AppMenus::privacySessionMayHaveChanged() {
+    if (app_.defaults().boolForKey(preferenceKeys::privacySession) != menuPrivacySession_)
+        setupMenu();
+}
+
+void AppMenus::registerTaskWindow(QWidget* window) {
     if (!window || taskWindows_.contains(window))
         return;
     taskWindows_.append(window);
-    for (QAction* item : desktopPauseItems(MainMenu::install(*window, mainMenuDescription(), *localizer_)))
+    for (QAction* item :
+         desktopPauseItems(MainMenu::install(*window, mainMenuDescription(), app_.localizer())))
         registerDesktopPauseMenuItem(item);
     window->installEventFilter(this);
 }
 
-QObject* AppController::currentCanvas() const {
+QObject* AppMenus::currentCanvas() const {
     QWidget* key = QApplication::activeWindow();
     // The window whose own canvas it is.
     if (key)
-        for (const auto& document : documentRegistry_->documents())
+        for (const auto& document : app_.documentRegistry().documents())
             if (document->window() == key && document->canvas())
                 return document->canvas();
 
     const auto live = [this](QObject* candidate) {
         const auto* canvas = qobject_cast<const CanvasView*>(candidate);
-        return canvas && histories_->isTaskCanvasCurrent(*canvas);
+        return canvas && app_.histories().isTaskCanvasCurrent(*canvas);
     };
     // Every task canvas in order: the documents', the region overlay's, the result panel's, the long
     // screenshot's output, the desktop session's displays.
-    const QList<CanvasView*> candidates = tasks_.canvases();
-    RegionCaptureOverlay* overlay = captureFlow_->selectionPanel();
-    CaptureResultEditingView* result = results_->resultView();
-    CanvasView* longOutput = sessions_->longCapture->outputCanvas();
-    const DesktopControl& desktop = *sessions_->desktop;
+    const QList<CanvasView*> candidates = app_.tasks().canvases();
+    RegionCaptureOverlay* overlay = app_.captureFlow().selectionPanel();
+    CaptureResultEditingView* result = app_.results().resultView();
+    CanvasView* longOutput = app_.sessions().longCapture->outputCanvas();
+    const DesktopControl& desktop = *app_.sessions().desktop;
 
     if (key) {
         // A key auxiliary window (history, layers, style panel) acts for the task it serves, while that
@@ -329,10 +350,10 @@ QObject* AppController::currentCanvas() const {
     }
     if (longOutput && key && longOutput->window() == key)
         return longOutput;
-    if (result && key && key == results_->resultPanel())
+    if (result && key && key == app_.results().resultPanel())
         return &result->canvas();
     // A paused overlay is hidden; it is not the task the user works on until it shows again.
-    if (overlay && overlay == captureFlow_->liveSelectionPanel() && overlay->isVisible())
+    if (overlay && overlay == app_.captureFlow().liveSelectionPanel() && overlay->isVisible())
         return &overlay->canvas();
     if (desktop.active() && !desktop.suspended() && !desktop.paused())
         if (CanvasView* canvas = desktop.currentCanvas())
@@ -340,14 +361,20 @@ QObject* AppController::currentCanvas() const {
     return currentCanvasProvider ? currentCanvasProvider() : nullptr;
 }
 
-OpenDocument* AppController::commandDocument() const {
+OpenDocument* AppMenus::commandDocument() const {
     QObject* canvas = currentCanvas();
     if (!canvas)
         return nullptr;
-    for (const auto& document : documentRegistry_->documents())
+    for (const auto& document : app_.documentRegistry().documents())
         if (document->canvas() == canvas)
             return document.get();
     return nullptr;
+}
+
+bool AppMenus::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched->isWidgetType())
+        app_.activation().windowWillClose(static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace zavo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Kit/TransientToast.h"
+#include "Shell/DocumentPresentationContext.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace zavo {
+
+class AppController;
+class Localizer;
+struct AppServices;
+
+// What the program says outside its task windows: the short toasts, the alert of a failed command with
+// its localized message, and the snapshot of what the user is doing that decides whether a window opened
+// in the background may come forward. Owned by the application object.
+class AppPresentation {
+public:
+    AppPresentation(AppController& app, const AppServices& services);
+    ~AppPresentation();
+
+    // Shows the short text and kind that the toast table gives for `message`; `kind` overrides the kind.
+    void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt);
+    QWidget* toastPanel() const { return toasts_->panel(); }
+    ToastPresenter& toasts() const { return *toasts_; }
+
+    // Reports a failed command: nothing for a cancellation, otherwise an alert.
+    void error(const std::exception_ptr& failure);
+    QString localizedError(const std::exception_ptr& failure) const;
+
+    // What is on screen and underway now (AppPresentationState.cpp).
+    PresentationState presentationState() const;
+    // Filled by the windows and sessions that know more of what the user is doing (canvases, the
+    // desktop session, capture panels).
+    std::function<void(PresentationState&)> presentationProbe;
+
+private:
+    AppController& app_;
+    const AppServices& services_;
+    const Localizer& localizer_;
+    std::unique_ptr<ToastPresenter> toasts_;
+};
+
+} // namespace zavo
