@@ -418,7 +418,7 @@ void ClipboardHistoryService::reload() {
         self->onStore<Outcome>(
             [requested, days, loadedAt](ClipboardHistoryStore& store) {
                 store.load();
-                Outcome outcome{requested};
+                Outcome outcome{requested, false, {}};
                 try {
                     store.setCapacity(requested.entries, requested.miB * mebibyte);
                 } catch (const ClipboardHistoryError&) {
