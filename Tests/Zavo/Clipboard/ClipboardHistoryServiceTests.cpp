@@ -170,15 +170,16 @@ TEST(ClipboardHistoryService, PreferenceAndAccessChangesMakeTheCurrentContentSee
 
 TEST(ClipboardHistoryService, AGenerationChangeDropsACaptureInFlight) {
     Fixture f;
-    test::Gate gate;
-    // Holds the image work queue so the capture waits in its preparation.
-    f.queue.perform<int>(OperationCancellation::make(), std::function<int()>([&gate] {
-                             gate.pass();
+    // Holds the image work queue so the capture waits in its preparation. The jobs share the gate: one
+    // may still be leaving it when the test ends.
+    const auto gate = std::make_shared<test::Gate>();
+    f.queue.perform<int>(OperationCancellation::make(), std::function<int()>([gate] {
+                             gate->pass();
                              return 0;
                          }),
                          nullptr, nullptr);
-    f.queue.perform<int>(OperationCancellation::make(), std::function<int()>([&gate] {
-                             gate.pass();
+    f.queue.perform<int>(OperationCancellation::make(), std::function<int()>([gate] {
+                             gate->pass();
                              return 0;
                          }),
                          nullptr, nullptr);
@@ -187,10 +188,11 @@ TEST(ClipboardHistoryService, AGenerationChangeDropsACaptureInFlight) {
     ASSERT_TRUE(test::spinUntil([&f] { return f.queue.jobCount() == 3; })) << "the preparation waits";
     f.defaults.set(QStringLiteral("clipboardPrivacyPaused"), true);
     f.service->preferencesChanged();
-    gate.open();
+    gate->open();
     f.settle();
     EXPECT_TRUE(f.service->entries().empty());
     EXPECT_EQ(f.error(), "Clipboard saving was cancelled. Your input has been kept.");
+    EXPECT_TRUE(test::spinUntil([&f] { return f.queue.jobCount() == 0; }));
 }
 
 TEST(ClipboardHistoryService, TheRunnerRefusesASecondOperationAndEndsInOrder) {
