@@ -6,7 +6,9 @@
 #include "Document/InkStyle.h"
 #include "Foundation/DefaultsValue.h"
 #include "Kit/TransientToast.h"
+#include "Settings/GeneralCaptureSettings.h"
 #include "Settings/HotKeyManager.h"
+#include "Settings/ProductPreferencesRestore.h"
 #include "Shell/AppServices.h"
 #include "Shell/AppSessions.h"
 #include "Shell/DocumentPresentationContext.h"
@@ -250,6 +252,19 @@ public:
     // The desktop pause item: registered so that a session change updates it in place, and its command.
     void registerDesktopPauseMenuItem(QAction* item);
     void toggleDesktopPause();
+
+    // ---- Shared capture settings and preference restore (AppController_Preferences.cpp)
+    // Every canvas the general capture parameters reach: open documents, desktop displays, the region
+    // overlay, the long screenshot's output, then the result panel's canvases; each listed once.
+    QList<CanvasView*> generalCaptureCanvases() const;
+    GeneralCaptureServices generalCaptureServices();
+    bool applyGeneralCaptureParameters(const GeneralCaptureParameters& parameters, bool selection, bool frame,
+                                       bool output,
+                                       const std::vector<CaptureParameterSnapshot>& restoring = {},
+                                       QWidget* preservingFieldEditorIn = nullptr);
+    GeneralCaptureCheckpoint generalCaptureCheckpoint();
+    // The stores a restore of preference categories spans.
+    PreferenceRestoreServices preferenceRestoreServices();
 
     // ---- Update window (AppController_Updates.cpp): made on first request, kept for the run.
     void showAppUpdates();
