@@ -202,6 +202,22 @@ std::optional<KeyBinding> ShortcutRecorderController::factoryBinding() const {
     return found == factory.end() ? std::nullopt : std::optional<KeyBinding>(found->second);
 }
 
+QDialog* ShortcutRecorderController::window() const {
+    return window_;
+}
+
+ActionButton* ShortcutRecorderController::doneButton() const {
+    return done_;
+}
+
+ActionButton* ShortcutRecorderController::resetButton() const {
+    return reset_;
+}
+
+ActionButton* ShortcutRecorderController::clearButton() const {
+    return clear_;
+}
+
 QString ShortcutRecorderController::statusText() const {
     return status_ ? status_->text() : QString();
 }

@@ -80,12 +80,12 @@ public:
     State state() const { return state_; }
     const std::optional<KeyBinding>& pendingBinding() const { return pendingBinding_; }
     bool finished() const { return finished_; }
-    QDialog* window() const { return window_; }
+    QDialog* window() const;
     ShortcutCaptureView* captureView() const { return captureView_; }
     QString statusText() const;
-    ActionButton* doneButton() const { return done_; }
-    ActionButton* resetButton() const { return reset_; }
-    ActionButton* clearButton() const { return clear_; }
+    ActionButton* doneButton() const;
+    ActionButton* resetButton() const;
+    ActionButton* clearButton() const;
 
     void preview(const std::optional<KeyBinding>& binding, bool captured);
     void confirm();
