@@ -7,6 +7,7 @@
 #include "Editing/SceneModel.h"
 #include "Editing/TextEditingSession.h"
 #include "Foundation/CoreError.h"
+#include "History/ActionHistoryError.h"
 #include "History/CanvasHistory.h"
 #include "History/CanvasHistoryPersistence.h"
 #include "Kit/KitServices.h"
@@ -37,6 +38,19 @@ struct Prepared {
     CanvasHistoryPersistence saved;
     QSet<QUuid> selected;
 };
+
+// The parts of a scene the shared settings touch, with the counters, and no objects.
+Scene settingsOf(const Scene& scene) {
+    Scene settings;
+    settings.imageFrame = scene.imageFrame;
+    settings.outputOptions = scene.outputOptions;
+    settings.nextArrowNumber = scene.nextArrowNumber;
+    settings.nextNumber = scene.nextNumber;
+    settings.allowsRepeatedArrowNumbers = scene.allowsRepeatedArrowNumbers;
+    settings.captureRegion = scene.captureRegion;
+    settings.captureAspectRatio = scene.captureAspectRatio;
+    return settings;
+}
 
 double pixels(double points, double scale) {
     return std::max(1.0, std::round(points * scale));
@@ -193,14 +207,20 @@ bool apply(const GeneralCaptureServices& services, const GeneralCaptureParameter
             CanvasHistory* history = canvasHistory(*canvas);
             const Size logical =
                 history && history->state().size ? *history->state().size : canvas->logicalSize();
-            ProjectStore::validateScene(scene, logical, false);
+            // The objects are the current scene's, which the history holds only after validating them; the
+            // settings are what changed, so they are validated alone, with the counters they travel with.
+            ProjectStore::validateScene(settingsOf(scene), logical, false);
             if (scene == current)
                 continue;
             // Only a history that can be put back exactly takes part.
             if (!history)
                 throw CoreError::invalidProject("The canvas history cannot be restored.");
             Prepared change{canvas, std::move(scene), history->persistence(), canvas->model().selected()};
-            change.saved.appending(change.scene, actionName, std::nullopt, std::nullopt);
+            // The history must take one more action. Appending it to a copy would replay the whole journal
+            // of every canvas; what refuses a plain scene change there is the journal's limit on actions,
+            // so that is what is checked.
+            if (change.saved.journal.actions().size() >= ActionHistoryJournal::maximumActions)
+                throw ActionHistoryError::limit();
             prepared.push_back(std::move(change));
         }
     } catch (...) {

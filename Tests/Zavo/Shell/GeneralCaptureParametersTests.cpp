@@ -316,6 +316,18 @@ TEST(GeneralCaptureParameters, BadParametersAreRefusedBeforeAnyCanvasIsLookedAt)
         EXPECT_FALSE(t.stored("outputFormat"));
     }
     EXPECT_EQ(t.changeNotices, 0);
+
+    // Output options that pass those checks but cannot make an image (a custom size of 0) are reported in
+    // an alert, and change nothing either.
+    t.second->canvas().markedFieldTextQuery = nullptr;
+    GeneralCaptureParameters custom = t.parameters();
+    custom.output.scale = ImageOutputScale::custom;
+    custom.output.customWidth = 0;
+    const auto before = t.first->canvas().model().scene().outputOptions;
+    EXPECT_FALSE(t.app().applyGeneralCaptureParameters(custom, false, false, true));
+    EXPECT_EQ(t.shell.alerts.size(), 1u);
+    EXPECT_EQ(t.first->canvas().model().scene().outputOptions, before);
+    EXPECT_FALSE(t.stored("outputFormat"));
 }
 
 TEST(GeneralCaptureParameters, WithNoCanvasTheParametersAreOnlyStoredAndAnnounced) {
