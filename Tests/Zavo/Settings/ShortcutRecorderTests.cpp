@@ -234,6 +234,21 @@ TEST_F(ShortcutRecorderTest, PendingDisableOpensReadyToDisable) {
     EXPECT_EQ(manager->configuredBindings().count(GlobalAction::hide), 0u);
 }
 
+TEST_F(ShortcutRecorderTest, LosingKeyStatusEndsTheRecorder) {
+    auto& r = open(GlobalAction::region);
+    QApplication::setActiveWindow(r.window());
+    QCoreApplication::processEvents();
+    press(F5, option, Qt::Key_F5);
+    QApplication::setActiveWindow(&settings);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(r.finished());
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(manager->configuredBindings().at(GlobalAction::region), (KeyBinding{R, command}));
+    // A finished recorder cannot be shown again.
+    r.show(&settings);
+    EXPECT_FALSE(r.window());
+}
+
 TEST_F(ShortcutRecorderTest, LooksTheSameInEveryLanguage) {
     const struct {
         LocaleChoice language;
