@@ -9,6 +9,7 @@
 #include "Settings/HotKeyManager.h"
 #include "SharedLocalizer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QFontDatabase>
@@ -528,6 +529,8 @@ void ShortcutRecorderController::setState(State state, const QString& message) {
         palette.setColor(QPalette::WindowText, color);
         status_->setPalette(palette);
         status_->setAccessibleDescription(message);
+        QAccessibleValueChangeEvent announced(status_.data(), message);
+        QAccessible::updateAccessibility(&announced);
     }
     if (done_) {
         const bool enabled = doneEnabled(state);
