@@ -52,6 +52,22 @@ Scene settingsOf(const Scene& scene) {
     return settings;
 }
 
+// The actions the history keeps. After an undo the actions stepped back over are not in view, but the
+// next action carries them along, so they count against the limit too.
+qsizetype keptActions(const CanvasHistoryPersistence& history) {
+    const QList<HistoryAction>& live = history.journal.actions();
+    const bool undone = history.navigation && history.navigationJournals &&
+                        history.navigation->cursor + 1 < history.navigationJournals->size();
+    if (!undone)
+        return live.size();
+    QSet<QUuid> ids;
+    for (const HistoryAction& action : live)
+        ids.insert(action.id);
+    for (const HistoryAction& action : history.navigationJournals->back().actions())
+        ids.insert(action.id);
+    return ids.size();
+}
+
 double pixels(double points, double scale) {
     return std::max(1.0, std::round(points * scale));
 }
@@ -219,7 +235,7 @@ bool apply(const GeneralCaptureServices& services, const GeneralCaptureParameter
             // The history must take one more action. Appending it to a copy would replay the whole journal
             // of every canvas; what refuses a plain scene change there is the journal's limit on actions,
             // so that is what is checked.
-            if (change.saved.journal.actions().size() >= ActionHistoryJournal::maximumActions)
+            if (keptActions(change.saved) >= ActionHistoryJournal::maximumActions)
                 throw ActionHistoryError::limit();
             prepared.push_back(std::move(change));
         }

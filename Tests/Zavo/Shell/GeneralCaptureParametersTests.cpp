@@ -220,6 +220,34 @@ TEST(GeneralCaptureParameters, ACommitRefusedInTheSecondDocumentRollsTheFirstBac
     EXPECT_TRUE(t.toasts().contains(QStringLiteral("Action could not be completed. Try again.")));
 }
 
+TEST(GeneralCaptureParameters, AFullHistoryIsReportedBeforeAnyCanvasChangesEvenAfterAnUndo) {
+    OpenTasks t;
+    CanvasView& first = t.first->canvas();
+    CanvasView& second = t.second->canvas();
+    // The undone action is out of view but still kept: the next action would carry it along.
+    for (int i = 0; actionCount(second) < ActionHistoryJournal::maximumActions; ++i)
+        ASSERT_TRUE(second.model().commit([&] {
+            Scene scene = second.model().scene();
+            scene.nextNumber = i + 2;
+            return scene;
+        }()))
+            << i;
+    second.model().undo();
+    const Scene firstBefore = first.model().scene();
+    t.shell.alerts.clear();
+
+    GeneralCaptureParameters parameters = t.parameters();
+    parameters.frame = frameA;
+    EXPECT_FALSE(t.app().applyGeneralCaptureParameters(parameters, false, true, false));
+    EXPECT_EQ(t.shell.alerts.size(), 1u) << t.problems();
+    EXPECT_TRUE(t.toasts().isEmpty()) << t.problems();
+    EXPECT_EQ(first.model().scene(), firstBefore);
+    EXPECT_FALSE(first.model().history().canUndo());
+    EXPECT_FALSE(second.model().scene().imageFrame);
+    EXPECT_FALSE(t.stored("defaultImageFrame.v1"));
+    EXPECT_EQ(t.changeNotices, 0);
+}
+
 TEST(GeneralCaptureParameters, ACheckpointPutsEachCanvasBackToItsOwnValues) {
     OpenTasks t;
     CanvasView& first = t.first->canvas();
