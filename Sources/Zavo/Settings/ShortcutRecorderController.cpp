@@ -10,6 +10,7 @@
 #include "SharedLocalizer.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
 #include <QFontDatabase>
@@ -112,11 +113,36 @@ protected:
     }
 };
 
+// Screen readers meet the capture field as a text field whose value is the shortcut it would save and
+// what the recorder says of it.
+class CaptureFieldAccessible : public QAccessibleWidget {
+public:
+    explicit CaptureFieldAccessible(ShortcutCaptureView* view)
+        : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value)
+            return static_cast<const ShortcutCaptureView*>(widget())->accessibleValue;
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* captureFieldFactory(const QString&, QObject* object) {
+    if (auto* view = qobject_cast<ShortcutCaptureView*>(object))
+        return new CaptureFieldAccessible(view);
+    return nullptr;
+}
+
 } // namespace
 
 // ---- ShortcutCaptureView
 
 ShortcutCaptureView::ShortcutCaptureView(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(captureFieldFactory);
+        return true;
+    }();
+    (void)accessible;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     presentationColor = ProductColors::forAppearance(false).secondaryLabel;
@@ -555,7 +581,9 @@ void ShortcutRecorderController::setState(State state, const QString& message) {
         captureView_->presentationColor = color;
         const QString shown =
             pendingBinding_ ? manager_.display(*pendingBinding_) : tr(QStringLiteral("Disabled"));
-        captureView_->setAccessibleDescription(shown + QStringLiteral(". ") + message);
+        captureView_->accessibleValue = shown + QStringLiteral(". ") + message;
+        QAccessibleValueChangeEvent changed(captureView_.data(), captureView_->accessibleValue);
+        QAccessible::updateAccessibility(&changed);
         captureView_->update();
     }
 }

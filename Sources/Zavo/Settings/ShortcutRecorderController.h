@@ -35,6 +35,8 @@ public:
     // Held modifiers in stored bits, shown in place of the binding while any is held.
     std::uint32_t liveModifiers = 0;
     QColor presentationColor;
+    // What assistive technology reads as the field's value: the pending shortcut and the status.
+    QString accessibleValue;
     // How a binding reads on this keyboard layout.
     std::function<QString(const KeyBinding&)> display;
 

@@ -7,6 +7,7 @@
 #include "Settings/ShortcutRecorderController.h"
 #include "UserDefaults.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDialog>
 #include <QKeyEvent>
@@ -229,6 +230,12 @@ TEST_F(ShortcutRecorderTest, PendingDisableOpensReadyToDisable) {
     EXPECT_EQ(r.state(), State::clearPending);
     EXPECT_EQ(r.doneButton()->title(), QStringLiteral("Confirm disable"));
     EXPECT_EQ(r.captureView()->shownText(), QStringLiteral("Disabled"));
+    // A screen reader meets the field as a text field that reads the pending shortcut and the status.
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(r.captureView());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
+    EXPECT_EQ(field->text(QAccessible::Value),
+              QStringLiteral("Disabled. This shortcut will be disabled when you confirm."));
     r.confirm();
     EXPECT_TRUE(r.finished());
     EXPECT_EQ(manager->configuredBindings().count(GlobalAction::hide), 0u);
