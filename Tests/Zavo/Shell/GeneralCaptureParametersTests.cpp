@@ -56,10 +56,12 @@ struct OpenTasks {
         test::spinUntil([this] { return app().captureFlow().selectionPanel() != nullptr; }, 2000);
         overlay = app().captureFlow().selectionPanel();
         shell.toasts.shown.clear();
-        center().addObserver(QStringLiteral("zavo.product-preferences-changed"), nullptr, nullptr,
-                             [this](const Notification&) { ++changeNotices; });
+        // The program's notification center outlives this fixture: the observation ends with it.
+        changeObservation = center().addObserver(QStringLiteral("zavo.product-preferences-changed"), nullptr,
+                                                 nullptr, [this](const Notification&) { ++changeNotices; });
     }
     ~OpenTasks() {
+        center().removeObserver(changeObservation);
         QApplication::setActiveWindow(nullptr);
         app().cancelCapture();
         if (app().results().resultPanel())
@@ -102,6 +104,7 @@ struct OpenTasks {
     QPointer<CaptureResultEditingView> result;
     QPointer<RegionCaptureOverlay> overlay;
     int changeNotices = 0;
+    QUuid changeObservation;
 };
 
 TEST(GeneralCaptureParameters, AnOutputChangeIsOneUndoableActionPerCanvasThenTheDefault) {
