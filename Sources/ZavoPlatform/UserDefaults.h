@@ -37,7 +37,7 @@ public:
     std::optional<DefaultsValue> object(const QString& key) const override;
     // False, with nothing changed, when the file cannot be written.
     bool set(const QString& key, const DefaultsValue& value) override;
-    bool removeObject(const QString& key);
+    bool removeObject(const QString& key) override;
     // Takes up what another process writes into the file from now on (the preferences are the user's,
     // not this process's): every key whose value changed there is announced as if it was set here. A
     // file that does not read as a whole is passed over until the next write.

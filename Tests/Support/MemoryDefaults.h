@@ -20,6 +20,13 @@ public:
         return true;
     }
 
+    bool removeObject(const QString& key) override {
+        if (refusesWrites)
+            return false;
+        values.erase(key);
+        return true;
+    }
+
     std::map<QString, DefaultsValue> values;
     bool refusesWrites = false;
 };

@@ -3,7 +3,9 @@
 #include "Capture/CaptureRecords.h"
 #include "Document/DocumentRegistry.h"
 #include "Kit/TransientToast.h"
+#include "Settings/GeneralCaptureSettings.h"
 #include "Settings/HotKeyManager.h"
+#include "Settings/ProductPreferencesRestore.h"
 #include "Shell/AppServices.h"
 #include "Shell/AppSessions.h"
 #include "Shell/TaskRegistry.h"
@@ -162,6 +164,19 @@ public:
     AppSessions& sessions() { return *sessions_; }
     // The subsystems launched with the program and torn down at quit, in order.
     SessionRegistry& sessionRegistry() { return sessionRegistry_; }
+
+    // ---- Shared capture settings and preference restore (AppController_Preferences.cpp)
+    // Every canvas the general capture parameters reach: open documents, desktop displays, the region
+    // overlay, the long screenshot's output, then the result panel's canvases; each listed once.
+    QList<CanvasView*> generalCaptureCanvases() const;
+    GeneralCaptureServices generalCaptureServices();
+    bool applyGeneralCaptureParameters(const GeneralCaptureParameters& parameters, bool selection, bool frame,
+                                       bool output,
+                                       const std::vector<CaptureParameterSnapshot>& restoring = {},
+                                       QWidget* preservingFieldEditorIn = nullptr);
+    GeneralCaptureCheckpoint generalCaptureCheckpoint();
+    // The stores a restore of preference categories spans.
+    PreferenceRestoreServices preferenceRestoreServices();
 
     // ---- Update window (AppController_Updates.cpp): made on first request, kept for the run.
     void showAppUpdates();
