@@ -21,7 +21,7 @@ QList<CanvasView*> AppController::generalCaptureCanvases() const {
         add(canvas);
     for (CanvasView* canvas : sessions_->desktop->canvases())
         add(canvas);
-    if (RegionCaptureOverlay* overlay = captureFlow_->selectionPanel())
+    if (RegionCaptureOverlay* overlay = captureFlow().selectionPanel())
         if (overlay->canvas().regionCaptureMode())
             add(&overlay->canvas());
     add(sessions_->longCapture->outputCanvas());

@@ -48,8 +48,8 @@ struct OpenTasks {
         EXPECT_TRUE(app().applicationDidFinishLaunching());
         QImage image(120, 90, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        first = app().openImageDocument(image, QStringLiteral("/tmp/first.png"));
-        second = app().openImageDocument(image, QStringLiteral("/tmp/second.png"));
+        first = app().openings().openImageDocument(image, QStringLiteral("/tmp/first.png"));
+        second = app().openings().openImageDocument(image, QStringLiteral("/tmp/second.png"));
         app().results().presentResult(CaptureResult{image, Scene(), Size{120, 90}, image, std::nullopt});
         result = qobject_cast<CaptureResultPanel*>(app().results().resultPanel())->content();
         app().capture(CaptureKind::region, 1u);
