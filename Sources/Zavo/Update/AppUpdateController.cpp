@@ -42,8 +42,10 @@ void runDetached(QObject* context, const std::shared_ptr<OperationCancellation>&
             } catch (...) {
                 reply->finish(AsyncResult<T>::failure(std::current_exception()));
             }
+            // A pool thread that never had a priority set reports "inherit", which cannot be set back.
             if (lowPriority)
-                thread->setPriority(previous);
+                thread->setPriority(previous == QThread::InheritPriority ? QThread::NormalPriority
+                                                                         : previous);
         },
         lowPriority ? -1 : 0);
 }
