@@ -30,9 +30,10 @@
 // The update client's whole download of a 512 MiB package from a local HTTPS server (the transfer into
 // its private folder, the verified save into the chosen file and the re-verification before opening),
 // against a bare QNetworkAccessManager download of the same bytes into a file plus one SHA-256 pass over
-// that file, in the same run against the same server. The server runs on a thread of its own, so that the
-// main thread holds only the client's work; the client's figure carries the longest time the main thread
-// did not get to its events ("longest_stall_ms").
+// that file, taken in turns in the same run against the same server. The goal: the client takes at most
+// 1.3 times the bare way ("ratio"). The server runs on a thread of its own, so that the main thread holds
+// only the client's work; "longest_stall_ms" is the longest time the main thread did not get to its
+// events meanwhile, "idle_stall_ms" the same probe's figure on an idle main thread.
 
 namespace {
 
@@ -174,43 +175,43 @@ double runUntil(const std::function<bool()>& done) {
     return static_cast<double>(longest) / 1e6;
 }
 
-void BM_BareDownloadAndSha256_512MiB(benchmark::State& state) {
-    ReleaseService& server = service();
-    QTemporaryDir folder;
-    const QString target = folder.filePath(QStringLiteral("bare.zip"));
+// The bare way: QNetworkAccessManager on the main thread writes the body into a file as it arrives, then
+// one SHA-256 pass reads the file back. Its time in milliseconds, or a negative figure when it failed.
+double bareDownloadAndDigest(ReleaseService& server, const QString& target) {
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(server.address(QStringLiteral("/files/p.zip"))));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates({server.authority.certificate()});
     request.setSslConfiguration(tls);
-    for (auto _ : state) {
-        QFile file(target);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        QNetworkReply* reply = manager.get(request);
-        QObject::connect(reply, &QNetworkReply::readyRead, [&] { file.write(reply->readAll()); });
-        runUntil([&] { return reply->isFinished(); });
-        file.write(reply->readAll());
-        if (reply->error() != QNetworkReply::NoError)
-            state.SkipWithError(reply->errorString().toStdString().c_str());
-        reply->deleteLater();
-        file.close();
-
-        file.open(QIODevice::ReadOnly);
-        Sha256 digest;
-        QByteArray buffer(block, Qt::Uninitialized);
-        qint64 count = 0;
-        while ((count = file.read(buffer.data(), block)) > 0)
-            digest.add(buffer.constData(), static_cast<std::size_t>(count));
-        if (QString::fromStdString(digest.hexResult()) != server.sha256)
-            state.SkipWithError("the bare download differs");
-        state.PauseTiming();
-        QFile::remove(target);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(packageBytes * state.iterations());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QFile file(target);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QNetworkReply* reply = manager.get(request);
+    QObject::connect(reply, &QNetworkReply::readyRead, [&] { file.write(reply->readAll()); });
+    // No probe here: its wake-ups every millisecond would slow the bare way down.
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    file.write(reply->readAll());
+    const bool received = reply->error() == QNetworkReply::NoError;
+    delete reply;
+    file.close();
+    file.open(QIODevice::ReadOnly);
+    Sha256 digest;
+    QByteArray buffer(block, Qt::Uninitialized);
+    qint64 count = 0;
+    while ((count = file.read(buffer.data(), block)) > 0)
+        digest.add(buffer.constData(), static_cast<std::size_t>(count));
+    const double milliseconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
+    QFile::remove(target);
+    return received && QString::fromStdString(digest.hexResult()) == server.sha256 ? milliseconds : -1;
 }
 
-void BM_UpdateClientDownloadSaveAndReverify_512MiB(benchmark::State& state) {
+// Each iteration runs the bare way and then the update client, one after the other, so that both meet
+// the same load; the iteration's time is the client's, and the counters hold both means and their ratio.
+void BM_UpdateClientAgainstBareDownload_512MiB(benchmark::State& state) {
     ReleaseService& server = service();
     QTemporaryDir folder;
     QTemporaryDir temporary;
@@ -253,8 +254,23 @@ void BM_UpdateClientDownloadSaveAndReverify_512MiB(benchmark::State& state) {
         if (controller.state().kind != AppUpdateController::Kind::available)
             state.SkipWithError(controller.state().message.toStdString().c_str());
 
+        // The same probe over a second of doing nothing: what the machine's scheduling alone costs.
+        QElapsedTimer idle;
+        idle.start();
+        const double idleStall = runUntil([&] { return idle.elapsed() >= 1000; });
+
+        double bare = 0;
+        double updateClient = 0;
         double longestStall = 0;
         for (auto _ : state) {
+            const double bareOnce =
+                bareDownloadAndDigest(server, folder.filePath(QStringLiteral("bare.zip")));
+            if (bareOnce < 0)
+                state.SkipWithError("the bare download failed");
+            bare += bareOnce;
+
+            QElapsedTimer elapsed;
+            elapsed.start();
             opened.clear();
             controller.chooseDownload(QStringLiteral("zip"));
             longestStall = std::max(longestStall, runUntil([&] { return !controller.state().isBusy(); }));
@@ -262,20 +278,25 @@ void BM_UpdateClientDownloadSaveAndReverify_512MiB(benchmark::State& state) {
                 state.SkipWithError(controller.state().message.toStdString().c_str());
             controller.openVerified();
             longestStall = std::max(longestStall, runUntil([&] { return !opened.isEmpty(); }));
-            state.PauseTiming();
+            const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
+            updateClient += seconds * 1000;
+            state.SetIterationTime(seconds);
             QFile::remove(target);
-            state.ResumeTiming();
         }
+        const double iterations = static_cast<double>(state.iterations());
+        state.counters["bare_ms"] = bare / iterations;
+        state.counters["client_ms"] = updateClient / iterations;
+        state.counters["ratio"] = updateClient / bare;
         state.counters["longest_stall_ms"] = longestStall;
+        state.counters["idle_stall_ms"] = idleStall;
     }
     KitServices::install({});
     state.SetBytesProcessed(packageBytes * state.iterations());
 }
 
-BENCHMARK(BM_BareDownloadAndSha256_512MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_UpdateClientDownloadSaveAndReverify_512MiB)
+BENCHMARK(BM_UpdateClientAgainstBareDownload_512MiB)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+    ->UseManualTime()
+    ->Iterations(4);
 
 } // namespace
