@@ -15,15 +15,49 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <QUrlQuery>
 #include <algorithm>
 
+Q_LOGGING_CATEGORY(updateLog, "zavo.updates")
+
 namespace zavo {
 
 namespace {
+
+const char* kindName(AppUpdateController::Kind kind) {
+    using Kind = AppUpdateController::Kind;
+    switch (kind) {
+    case Kind::idle:
+        return "idle";
+    case Kind::checking:
+        return "checking";
+    case Kind::current:
+        return "current";
+    case Kind::available:
+        return "available";
+    case Kind::olderPublished:
+        return "olderPublished";
+    case Kind::identityUnavailable:
+        return "identityUnavailable";
+    case Kind::unavailable:
+        return "unavailable";
+    case Kind::failed:
+        return "failed";
+    case Kind::downloading:
+        return "downloading";
+    case Kind::verifying:
+        return "verifying";
+    case Kind::verified:
+        return "verified";
+    case Kind::cancelled:
+        return "cancelled";
+    }
+    return "unknown";
+}
 
 // Runs `work` on a pool thread and hands its outcome to `done` on the main thread while `context`
 // lives. `lowPriority` is for work nobody waits for yet (the running copy's fingerprint).
@@ -42,8 +76,10 @@ void runDetached(QObject* context, const std::shared_ptr<OperationCancellation>&
             } catch (...) {
                 reply->finish(AsyncResult<T>::failure(std::current_exception()));
             }
+            // A pool thread that never had a priority set reports "inherit", which cannot be set back.
             if (lowPriority)
-                thread->setPriority(previous);
+                thread->setPriority(previous == QThread::InheritPriority ? QThread::NormalPriority
+                                                                         : previous);
         },
         lowPriority ? -1 : 0);
 }
@@ -146,10 +182,12 @@ bool AppUpdateController::includesPreview() const {
 void AppUpdateController::setState(State state) {
     state_ = std::move(state);
     window_->refresh();
+    qCInfo(updateLog).noquote() << "update state" << kindName(state_.kind) << state_.message;
 }
 
 void AppUpdateController::show() {
     window_->present(services_.environment.composing && services_.environment.composing());
+    qCInfo(updateLog) << "update window shown in state" << kindName(state_.kind);
     if (services_.environment.activate)
         services_.environment.activate();
     if (state_.kind == Kind::idle)

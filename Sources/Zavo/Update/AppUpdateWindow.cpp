@@ -10,10 +10,11 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTextEdit>
+#include <QTextFrame>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -181,14 +182,14 @@ AppUpdateWindow::AppUpdateWindow(AppUpdateController& controller)
     storeStack_->addArrangedView(storeButton_);
     storeStack_->addArrangedView(storeNote_);
 
-    notes_ = new QPlainTextEdit;
+    notes_ = new QTextEdit;
+    notes_->setAcceptRichText(false);
     notes_->setReadOnly(true);
     notes_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     notes_->setFixedHeight(156);
     QFont notesFont = notes_->font();
     notesFont.setPixelSize(13);
     notes_->setFont(notesFont);
-    notes_->document()->setDocumentMargin(10);
     notes_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -275,7 +276,7 @@ void AppUpdateWindow::refresh() {
                       localized(release->channel == "preview" ? QStringLiteral("Preview release")
                                                               : QStringLiteral("Stable release"));
     remote_->setText(localized(QStringLiteral("Published version")) + QStringLiteral(": ") + remoteValue);
-    notes_->setPlainText(release ? notesText(*release) : QString());
+    setNotes(release ? notesText(*release) : QString());
 
     checkButton_->setCommandEnabled(shown.checkEnabled);
     preview_->setEnabled(shown.checkEnabled);
@@ -301,6 +302,18 @@ void AppUpdateWindow::refresh() {
     setProgress(state.kind == AppUpdateController::Kind::verifying ? 1.0 : controller_.fraction());
     instructions_->setText(localized(QString::fromLatin1(updateInstructionsKey)));
     layoutCommandRows();
+}
+
+void AppUpdateWindow::setNotes(const QString& text) {
+    notes_->setPlainText(text);
+    // Replacing the text resets the document's frame to one margin on every side; the notes keep wider
+    // sides than top and bottom.
+    QTextFrameFormat frame = notes_->document()->rootFrame()->frameFormat();
+    frame.setLeftMargin(notesSideInset);
+    frame.setRightMargin(notesSideInset);
+    frame.setTopMargin(notesEndInset);
+    frame.setBottomMargin(notesEndInset);
+    notes_->document()->rootFrame()->setFrameFormat(frame);
 }
 
 void AppUpdateWindow::setProgress(double fraction) {

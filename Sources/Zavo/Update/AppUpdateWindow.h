@@ -6,9 +6,9 @@
 
 class QCheckBox;
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 class QScrollArea;
+class QTextEdit;
 
 namespace zavo {
 
@@ -42,6 +42,9 @@ class AppUpdateWindow : public QWidget {
 public:
     static constexpr int margin = 24;
     static constexpr int rowSpacing = 12;
+    // The release notes' text stands this far from the sides of its view, and from its top and bottom.
+    static constexpr int notesSideInset = 12;
+    static constexpr int notesEndInset = 10;
 
     explicit AppUpdateWindow(AppUpdateController& controller);
     ~AppUpdateWindow() override;
@@ -70,6 +73,7 @@ protected:
 
 private:
     QString localized(const QString& key) const;
+    void setNotes(const QString& text);
     static int neededWidth(const CommandStack* row);
 
     AppUpdateController& controller_;
@@ -80,7 +84,7 @@ private:
     QLabel* remote_;
     QLabel* instructions_;
     QLabel* storeNote_;
-    QPlainTextEdit* notes_;
+    QTextEdit* notes_;
     QProgressBar* progress_;
     QCheckBox* preview_;
     QScrollArea* contentScroll_;

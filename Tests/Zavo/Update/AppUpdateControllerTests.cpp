@@ -246,6 +246,11 @@ TEST_F(AppUpdateControllerTest, BadDownloadsEndInTheirMessagesLeavingNoFile) {
          {},
          packageBytes,
          QStringLiteral("The download folder changed. Choose the destination again.")},
+        // Nothing can be created in a removed folder: the save fails before it writes anything.
+        {"folder removed",
+         {},
+         packageBytes,
+         QStringLiteral("The download could not be saved. Choose another folder and try again.")},
     };
     checkAvailable();
     int n = 0;
@@ -266,6 +271,8 @@ TEST_F(AppUpdateControllerTest, BadDownloadsEndInTheirMessagesLeavingNoFile) {
                 QDir(sub).rename(sub, sub + QStringLiteral("-moved"));
                 QDir().mkpath(sub);
             }
+            if (std::string(c.name) == "folder removed")
+                ASSERT_TRUE(QDir(sub).removeRecursively());
             const QString temporary = downloadedFile(c.bytes);
             finishDownload(temporary);
             ASSERT_TRUE(spinUntil([&] { return controller->state().kind == Kind::failed; }));
@@ -273,6 +280,10 @@ TEST_F(AppUpdateControllerTest, BadDownloadsEndInTheirMessagesLeavingNoFile) {
         }
         EXPECT_EQ(controller->state().message, c.message);
         EXPECT_TRUE(controller->release());
+        if (std::string(c.name) == "folder removed") {
+            EXPECT_FALSE(QFileInfo::exists(sub));
+            continue;
+        }
         const QStringList left = QDir(sub).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         EXPECT_EQ(left, c.before ? QStringList{QStringLiteral("zavo.dmg")} : QStringList{})
             << left.join(',').toStdString();

@@ -1,4 +1,4 @@
-#include "../../ZavoPlatform/Network/TestTlsServer.h"
+#include "TestTlsServer.h"
 #include "Network/AppUpdateHTTPSClient.h"
 #include "UpdateTestSupport.h"
 

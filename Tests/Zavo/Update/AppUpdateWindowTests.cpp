@@ -5,8 +5,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTextEdit>
 
 namespace zavo::test {
 namespace {
@@ -111,6 +111,13 @@ TEST_F(AppUpdateWindowTest, ShowsVersionsReleaseAndCommandsOfTheState) {
     checkAvailable();
     EXPECT_EQ(text("update-current"), QStringLiteral("Installed version: 1.0.0 · Build 1"));
     EXPECT_EQ(text("update-release"), QStringLiteral("Published version: 2.0.0 · Build 5 · Stable release"));
+    // The notes stand 12 pixels from the sides and 10 from the top, also after their text was replaced.
+    auto* notes = controller->window().findChild<QTextEdit*>();
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->toPlainText().startsWith(QStringLiteral("Spring\n\n• One")));
+    const QRect start = notes->cursorRect(QTextCursor(notes->document()));
+    EXPECT_EQ(start.left(), AppUpdateWindow::notesSideInset);
+    EXPECT_EQ(start.top(), AppUpdateWindow::notesEndInset);
     EXPECT_TRUE(enabled("update-dmg"));
     EXPECT_TRUE(enabled("update-check"));
     EXPECT_FALSE(shown("update-cancel"));
