@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
@@ -78,10 +79,17 @@ OCRBlockTextLayout::OCRBlockTextLayout(const QString& text, const QFont& font, d
     }
     layout->endLayout();
     height_ = y;
+    // A run's own bounding rectangle, as the layout fills it in, is the advance box of its line; what is
+    // drawn is each glyph's outline box at its position.
     for (const QGlyphRun& run : layout->glyphRuns()) {
-        const QRectF bounds = run.boundingRect();
-        if (!bounds.isEmpty())
-            ink_ = ink_.isNull() ? bounds : ink_.united(bounds);
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            const QRectF bounds = font.boundingRect(glyphs[i]).translated(positions[i]);
+            if (!bounds.isEmpty())
+                ink_ = ink_.isNull() ? bounds : ink_.united(bounds);
+        }
     }
     layout_ = std::move(layout);
 }

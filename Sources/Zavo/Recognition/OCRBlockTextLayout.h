@@ -21,7 +21,7 @@ public:
     // fractional, with the Chinese and Thai fallbacks of the font table.
     static QFont systemFont(double size);
 
-    // Union of the drawn glyph bounds in layout coordinates; null when nothing is drawn.
+    // Union of the drawn glyphs' outline boxes in layout coordinates; null when nothing is drawn.
     QRectF ink() const { return ink_; }
     bool isWrapped() const { return wrapped_; }
     // The widest line's advance and the height of all lines.
