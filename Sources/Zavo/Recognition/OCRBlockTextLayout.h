@@ -34,6 +34,8 @@ public:
 private:
     std::shared_ptr<const QTextLayout> layout_;
     QRectF ink_;
+    // Drawn size over the whole pixel size the text was laid out at.
+    double scale_ = 1;
     bool wrapped_ = false;
     double typographicWidth_ = 0;
     double height_ = 0;

@@ -45,11 +45,16 @@ TEST(OCRBlockTextLayout, LineBreaksWrapEvenUnwrappedText) {
 
 TEST(OCRBlockTextLayout, FractionalSizesScaleTheText) {
     ensureWidgetApplication();
-    const OCRBlockTextLayout small(QStringLiteral("measure"), OCRBlockTextLayout::systemFont(8.2), 1000,
-                                   false);
-    const OCRBlockTextLayout large(QStringLiteral("measure"), OCRBlockTextLayout::systemFont(16.4), 1000,
-                                   false);
-    EXPECT_NEAR(large.typographicWidth() / small.typographicWidth(), 2, 0.15);
+    // A fitted font is shrunk by the ratio of two widths: widths must scale with the size within a
+    // percent, fractional and small sizes too, or the shrunk text overflows its box.
+    const QString text = QStringLiteral("a block whose text is far wider than its box");
+    const double reference =
+        OCRBlockTextLayout(text, OCRBlockTextLayout::systemFont(14.5), 1e7, false).typographicWidth();
+    for (double size : {3.3, 8.2, 14.25, 15.0, 40.6}) {
+        const OCRBlockTextLayout layout(text, OCRBlockTextLayout::systemFont(size), 1e7, false);
+        EXPECT_NEAR(layout.typographicWidth() / reference, size / 14.5, 0.01 * size / 14.5) << size;
+        EXPECT_NEAR(layout.ink().width() / layout.typographicWidth(), 1, 0.02) << size;
+    }
     // Han and Thai text find glyphs through the fallbacks: something is drawn.
     EXPECT_FALSE(
         OCRBlockTextLayout(QStringLiteral("识别文字"), OCRBlockTextLayout::systemFont(15), 1000, false)
