@@ -301,8 +301,11 @@ TEST_F(OCRBlockPageTest, ChipsReuseTheirTextLayoutOnEveryPaint) {
         view->flow()->render(&picture);
     click(chips()[1]);
     view->flow()->render(&picture);
-    for (std::size_t i = 0; i < chips().size(); ++i)
+    for (std::size_t i = 0; i < chips().size(); ++i) {
         EXPECT_EQ(chips()[i]->textLayoutBuilds(), builds[i]) << i;
+        // A chip draws itself again only when its state changed; otherwise its kept picture is copied.
+        EXPECT_EQ(chips()[i]->chipDrawings(), i == 1 ? 2 : 1) << i;
+    }
 }
 
 TEST_F(OCRBlockPageTest, TextsFollowTheInterfaceLanguage) {
