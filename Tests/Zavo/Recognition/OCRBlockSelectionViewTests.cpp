@@ -238,6 +238,10 @@ TEST_F(OCRBlockPageTest, FortyThousandBlocksMakeOnePageOfWidgets) {
     EXPECT_EQ(pages(), QStringLiteral("1 / 400"));
     press("ocr-page-next");
     EXPECT_EQ(liveChips(), 100);
+    // A new page scrolls to its first chip, 8 points above it.
+    const QScrollBar* vertical = view->scrollArea()->verticalScrollBar();
+    EXPECT_GT(vertical->value(), 0);
+    EXPECT_EQ(vertical->value(), std::min(vertical->maximum(), chips().front()->y() - 8));
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(view->selectedIDs().size(), 40000);
 }
