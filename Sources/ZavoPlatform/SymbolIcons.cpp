@@ -477,6 +477,14 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawLine(QPointF(8.3, 7), QPointF(8.3, 13));
               p.drawLine(QPointF(11.7, 7), QPointF(11.7, 13));
           }}},
+        {"arrow.left.and.right",
+         {"zoom-fit-width",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.5));
+              p.drawLine(QPointF(3, 10), QPointF(17, 10));
+              polyline(p, {{6.5, 6.5}, {3, 10}, {6.5, 13.5}});
+              polyline(p, {{13.5, 6.5}, {17, 10}, {13.5, 13.5}});
+          }}},
         {"plus.magnifyingglass",
          {"zoom-in",
           [](QPainter& p) {

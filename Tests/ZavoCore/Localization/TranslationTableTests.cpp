@@ -183,7 +183,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1425);
+    EXPECT_EQ(entries.size(), 1426);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -193,7 +193,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "595fd3b92a9caa8c3dc1114e894d6aa4761dd56f15b3d57f249357c1b6255fdb");
+              "466b8de00240ebc49ad4a974fd1fbcec63995bb15b74fad202cb1a78b992aa15");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key, "Preparing image…");
 }
