@@ -15,6 +15,8 @@
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/ClipboardHistorySession.h"
+#include "Clipboard/ClipboardTaskImport.h"
+#include "Output/ImageWorkQueue.h"
 #include "Shell/DraftsAndHistory.h"
 #include "UserDefaults.h"
 #include "WindowLevel.h"
@@ -282,6 +284,13 @@ void AppController::capture(CaptureKind kind, std::optional<std::uint32_t> scree
 
 void AppController::cancelCapture() {
     captureFlow_->cancelCapture();
+}
+
+void AppController::importClipboardItems(std::vector<ClipboardTaskItem> items, CanvasView& canvas,
+                                         std::shared_ptr<OperationCancellation> cancellation,
+                                         std::function<bool()> isCurrent, Completion<bool> completion) {
+    ClipboardTaskImport::run(std::move(items), canvas, std::move(cancellation), std::move(isCurrent),
+                             ImageWorkQueue::shared(), std::move(completion));
 }
 
 } // namespace zavo

@@ -183,7 +183,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1425);
+    EXPECT_EQ(entries.size(), 1429);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -193,9 +193,9 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "595fd3b92a9caa8c3dc1114e894d6aa4761dd56f15b3d57f249357c1b6255fdb");
+              "5a11f83b59f7883e6d57782cb37bed4b80c1a5233728bbc6b67187314633ec82");
     EXPECT_EQ(entries.first().key, "An update is available");
-    EXPECT_EQ(entries.last().key, "Preparing image…");
+    EXPECT_EQ(entries.last().key, "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
 }
 
 TEST(TranslationTable, QuotedTextsAreExact) {
