@@ -139,6 +139,10 @@ ClipboardHistoryController::~ClipboardHistoryController() {
         delete pageContent_;
 }
 
+ClipboardRecordEditor* ClipboardHistoryController::editor() const {
+    return editor_.data();
+}
+
 // ---- construction
 
 void ClipboardHistoryController::build() {

@@ -92,7 +92,7 @@ public:
     ClipboardRecordActions* batchActions() const { return batchActions_; }
     QWidget* batchActionHost() const { return batchActionHost_; }
     QLabel* status() const { return status_; }
-    ClipboardRecordEditor* editor() const { return editor_; }
+    ClipboardRecordEditor* editor() const;
     const QUuid& presentationEpoch() const { return presentationEpoch_; }
     bool isWindowClosed() const { return isWindowClosed_; }
     bool openingImage() const { return imageOpeningID_.has_value() || importID_.has_value(); }

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace zavo {
@@ -105,17 +104,16 @@ ClipboardRecordEditor::ClipboardRecordEditor(const std::optional<ClipboardHistor
     saveButton_->setCommandRole(ActionButton::CommandRole::primary);
     cancelButton_->setAutoDefault(false);
     saveButton_->setAutoDefault(false);
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &ClipboardRecordEditor::save);
-    }
     buttons->addWidget(cancelButton_);
     buttons->addWidget(saveButton_);
     stack->addLayout(buttons);
     if (!isText_)
         stack->addStretch(1);
+
+    for (QWidget* field : {static_cast<QWidget*>(titleField_), static_cast<QWidget*>(tagsField_),
+                           static_cast<QWidget*>(textView_)})
+        if (field)
+            field->installEventFilter(this);
 
     setFocusProxy(isText_ ? static_cast<QWidget*>(textView_) : titleField_);
     (isText_ ? static_cast<QWidget*>(textView_) : titleField_)->setFocus();
@@ -192,6 +190,32 @@ void ClipboardRecordEditor::showError(const QString& key) {
 
 QString ClipboardRecordEditor::errorText() const {
     return errorLabel_->text();
+}
+
+bool ClipboardRecordEditor::handlesKey(QKeyEvent* event) {
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        modifiers == Qt::ControlModifier) {
+        save();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        reject();
+        return true;
+    }
+    return false;
+}
+
+// The text view takes Return and the fields Escape for themselves: the sheet's keys are caught first.
+bool ClipboardRecordEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && handlesKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void ClipboardRecordEditor::keyPressEvent(QKeyEvent* event) {
+    if (!handlesKey(event))
+        QDialog::keyPressEvent(event);
 }
 
 // Escape and the window's close button end up here: they cancel, except while saving.

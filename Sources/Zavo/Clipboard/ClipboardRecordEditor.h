@@ -70,9 +70,13 @@ public:
     ActionButton* cancelButton() const { return cancelButton_; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
 private:
+    bool handlesKey(QKeyEvent* event);
+
     bool isText_;
     bool saving_ = false;
     QLineEdit* titleField_ = nullptr;

@@ -2,11 +2,11 @@
 
 #include "Capture/CaptureRecords.h"
 #include "Clipboard/ClipboardTaskItem.h"
-#include "Foundation/OperationCancellation.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/DraftDocument.h"
 #include "Document/InkStyle.h"
 #include "Foundation/DefaultsValue.h"
+#include "Foundation/OperationCancellation.h"
 #include "Kit/TransientToast.h"
 #include "Settings/HotKeyManager.h"
 #include "Shell/AppServices.h"
@@ -181,8 +181,8 @@ public:
     ClipboardCopier& clipboardCopier() const { return *clipboardCopier_; }
     // Puts records chosen in the clipboard window into a task's canvas as one edit (ClipboardTaskImport).
     void importClipboardItems(std::vector<ClipboardTaskItem> items, CanvasView& canvas,
-                              std::shared_ptr<OperationCancellation> cancellation, std::function<bool()> isCurrent,
-                              Completion<bool> completion);
+                              std::shared_ptr<OperationCancellation> cancellation,
+                              std::function<bool()> isCurrent, Completion<bool> completion);
 
     // ---- Toasts (AppController_Toast.cpp)
     // Shows the short text and kind that the toast table gives for `message`; `kind` overrides the kind.

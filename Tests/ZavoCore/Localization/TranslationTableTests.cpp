@@ -195,7 +195,8 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     EXPECT_EQ(digest.result().toHex().toStdString(),
               "5a11f83b59f7883e6d57782cb37bed4b80c1a5233728bbc6b67187314633ec82");
     EXPECT_EQ(entries.first().key, "An update is available");
-    EXPECT_EQ(entries.last().key, "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
+    EXPECT_EQ(entries.last().key,
+              "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
 }
 
 TEST(TranslationTable, QuotedTextsAreExact) {
