@@ -21,6 +21,10 @@ ClipboardRecordActions::ClipboardRecordActions(QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setAutoFillBackground(false);
     content_->setAutoFillBackground(false);
+    // The bar shows the row beneath it.
+    scroll_->viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll_->setWidget(content_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Titles and the large-controls height may change with these notices.

@@ -36,6 +36,9 @@ ClipboardRecordEditor::ClipboardRecordEditor(const std::optional<ClipboardHistor
       isText_(!record || record->kind == ClipboardContentKind::text) {
     const KitServices& kit = KitServices::current();
     setObjectName(QStringLiteral("clipboard-record-editor"));
+    // A window takes no palette from its parent: the sheet follows its window's appearance itself.
+    if (parent)
+        ProductPalette::applyAppearance(this, ProductPalette::dark(parent));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(kit.tr(record ? QStringLiteral("Edit clipboard record") : QStringLiteral("New text")));
     setFixedSize(560, isText_ ? 510 : 290);

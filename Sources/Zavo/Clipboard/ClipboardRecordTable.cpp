@@ -242,9 +242,12 @@ QColor ClipboardRecordTable::backgroundColor(bool dark) {
 void ClipboardRecordTable::applyBackground() {
     QPalette palette = this->palette();
     const QColor colour = backgroundColor(ProductPalette::dark(this));
-    if (palette.color(QPalette::Base) == colour)
+    if (palette.color(QPalette::Base) == colour && palette.color(QPalette::Highlight) == Qt::transparent)
         return;
     palette.setColor(QPalette::Base, colour);
+    // The row draws its own selection; the style's highlight would cover it.
+    palette.setColor(QPalette::Highlight, Qt::transparent);
+    palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
     setPalette(palette);
 }
 
