@@ -34,7 +34,7 @@ int characterCount(const QString& text, int atMost) {
 
 // Reads growing windows of `text` until `enough` says the window answers the question.
 template <class Answer> QString readLeading(std::string_view text, Answer answer) {
-    for (std::size_t bytes = 4096;; bytes *= 2) {
+    for (std::size_t bytes = 1024;; bytes *= 2) {
         const bool whole = bytes >= text.size();
         if (auto result = answer(leadingWindow(text, bytes), whole))
             return *result;
