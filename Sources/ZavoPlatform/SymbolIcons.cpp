@@ -512,13 +512,6 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawLine(QPointF(15, 12), QPointF(15, 18));
               p.drawLine(QPointF(12, 15), QPointF(18, 15));
           }}},
-        {"pencil",
-         {"document-edit",
-          [](QPainter& p) {
-              p.setPen(strokePen(1.4));
-              polyline(p, {{4, 16}, {4.5, 12.5}, {13, 4}, {16, 7}, {7.5, 15.5}, {4, 16}});
-              p.drawLine(QPointF(11, 6), QPointF(14, 9));
-          }}},
         {"doc.text",
          {"text-x-generic",
           [](QPainter& p) {
