@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -29,6 +31,8 @@ namespace {
 
 constexpr const char* privacyPausedKey = "clipboardPrivacyPaused";
 constexpr const char* confirmPermanentDeleteKey = "clipboardConfirmPermanentDelete";
+constexpr const char* retentionKeys[] = {"Keep trash until emptied", "Delete trash after 7 days",
+                                         "Delete trash after 30 days"};
 
 const Localizer& interfaceLocalizer() {
     static Localizer english;
@@ -240,6 +244,13 @@ void ClipboardHistoryController::build() {
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableSelectionChanged(); });
     page->addWidget(table_, 1);
+
+    if (!isTaskImport_) {
+        retention_ = new QComboBox(pageContent_);
+        retention_->setObjectName(QStringLiteral("clipboard-trash-retention"));
+        connect(retention_, &QComboBox::activated, this, [this](int index) { retentionChanged(index); });
+        page->addWidget(retention_, 0, Qt::AlignLeft);
+    }
 }
 
 void ClipboardHistoryController::setOnReturnToTask(std::function<void()> callback) {
@@ -340,6 +351,13 @@ void ClipboardHistoryController::refreshLanguage() {
     if (ownWindow_)
         ownWindow_->setWindowTitle(isTaskImport_ ? tr(title) : QStringLiteral("Zavo · ") + tr(title));
     table_->setAccessibleName(tr(QStringLiteral("Clipboard records")));
+    if (retention_) {
+        const QSignalBlocker quiet(retention_);
+        retention_->clear();
+        for (const char* key : retentionKeys)
+            retention_->addItem(tr(QString::fromUtf8(key)));
+        retention_->setAccessibleName(tr(QStringLiteral("Recycle bin retention")));
+    }
     for (ActionButton* button : actionButtons_)
         button->refreshLocalization();
     QWidget* focus = QApplication::focusWidget();
@@ -424,6 +442,12 @@ void ClipboardHistoryController::refreshInlineActions() {
 }
 
 void ClipboardHistoryController::refreshBatchActions() {
+    if (retention_) {
+        const int days = service_.trashRetentionDays();
+        const QSignalBlocker quiet(retention_);
+        retention_->setCurrentIndex(days == 30 ? 2 : days == 7 ? 1 : 0);
+        retention_->setEnabled(!service_.isBusy());
+    }
     const bool busy = service_.isBusy();
     for (ActionButton* button : actionButtons_)
         button->setCommandEnabled(!busy && !selectedIDs_.isEmpty());

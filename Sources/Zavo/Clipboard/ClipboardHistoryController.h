@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class QVBoxLayout;
 
@@ -92,6 +93,8 @@ public:
     ClipboardRecordActions* batchActions() const { return batchActions_; }
     QWidget* batchActionHost() const { return batchActionHost_; }
     QLabel* status() const { return status_; }
+    // The recycle-bin retention pop-up; none in the task picker.
+    QComboBox* retention() const { return retention_; }
     ClipboardRecordEditor* editor() const;
     const QUuid& presentationEpoch() const { return presentationEpoch_; }
     bool isWindowClosed() const { return isWindowClosed_; }
@@ -153,6 +156,7 @@ private:
     QWidget* pageContent_ = nullptr;
     QLabel* heading_ = nullptr;
     QLabel* status_ = nullptr;
+    QComboBox* retention_ = nullptr;
     QWidget* batchActionHost_ = nullptr;
     QVBoxLayout* batchHostLayout_ = nullptr;
     ClipboardRecordTable* table_ = nullptr;

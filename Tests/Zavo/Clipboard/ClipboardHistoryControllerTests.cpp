@@ -2,6 +2,7 @@
 #include "Clipboard/ClipboardRecordTable.h"
 #include "ClipboardTestSupport.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTest>
 
@@ -207,8 +208,11 @@ TEST_F(ClipboardHistoryControllerTest, DeleteAsksAsTheRecordsRequire) {
     settle();
     EXPECT_EQ(alerts.back().message, "Clear ordinary clipboard records?");
     EXPECT_TRUE(service->entries().empty());
-    window.retentionChanged(2);
+    ASSERT_EQ(window.retention()->count(), 3);
+    EXPECT_EQ(window.retention()->itemText(2), "Delete trash after 30 days");
+    window.retention()->activated(2);
     EXPECT_EQ(service->trashRetentionDays(), 30);
+    EXPECT_EQ(window.retention()->currentIndex(), 2);
 }
 
 TEST_F(ClipboardHistoryControllerTest, ImportHandsCheckedRecordsInListOrderAndReportsTheOutcome) {

@@ -60,9 +60,13 @@ TEST_F(ClipboardTaskImportTest, ImagesAndTextGoInsideTheSelectionAsOneUndoableEd
     EXPECT_EQ(mark.text, "a\nb");
     EXPECT_EQ(mark.points.first(), Point(124, 210)) << "min(w/4, 24) and min(h/4, 24) from the corner";
     EXPECT_EQ(*mark.textContainerWidth, 252);
-    for (const Sticker& sticker : scene().stickers())
-        EXPECT_TRUE(Rect(100, 200, 300, 40).contains(sticker.frame) || sticker.frame.minY() >= 200)
-            << "inside the selection";
+    for (const Sticker& sticker : scene().stickers()) {
+        EXPECT_GE(sticker.frame.minX(), 100);
+        EXPECT_GE(sticker.frame.minY(), 200);
+        EXPECT_LE(sticker.frame.maxX(), 400 + 1e-9);
+        EXPECT_LE(sticker.frame.maxY(), 240 + 1e-9) << "inside the selection";
+        EXPECT_NEAR(sticker.frame.height(), 26, 1e-9) << "at most 65% of the selection's height";
+    }
     EXPECT_FALSE(canvas->selectionMode());
     EXPECT_EQ(model.tool(), Tool::select);
     EXPECT_EQ(model.selected().size(), 3);
@@ -89,6 +93,8 @@ TEST_F(ClipboardTaskImportTest, RefusesOrFailsWithoutChangingTheCanvas) {
 
     start({ClipboardTaskItem::makeImage(QByteArray("not an image"))});
     EXPECT_TRUE(failedWith<CoreError>());
+    start({ClipboardTaskItem::makeImage(QByteArray(67'108'865, '\0'))});
+    EXPECT_TRUE(failedWith<CoreError>()) << "over the sticker data limit, refused before decoding";
     EXPECT_EQ(scene(), before);
 }
 
