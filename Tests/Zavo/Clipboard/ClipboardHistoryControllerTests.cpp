@@ -1,5 +1,6 @@
 #include "Clipboard/ClipboardRecordActions.h"
 #include "Clipboard/ClipboardRecordTable.h"
+#include "ClipboardStore/ClipboardHistoryError.h"
 #include "ClipboardTestSupport.h"
 
 #include <QComboBox>
@@ -276,6 +277,48 @@ TEST_F(ClipboardHistoryControllerTest, ImportRefusesMoreThan32RecordsAndRecycled
     picker.applySelectedText();
     ASSERT_TRUE(spinUntil([&] { return handed == 1; }));
     EXPECT_EQ(picker.status()->text(), "");
+}
+
+} // namespace
+} // namespace zavo::test
+
+namespace zavo::test {
+namespace {
+
+TEST_F(ClipboardHistoryControllerTest, OpeningAnImageHandsItsBytesOnlyToTheSamePresentation) {
+    const auto image = addImage(64, 48);
+    ClipboardHistoryController& window = shownWindow(0);
+    int opened = 0;
+    window.onEditImage = [&](const QByteArray& png, const QString& title) {
+        ++opened;
+        EXPECT_FALSE(QImage::fromData(png).isNull());
+        EXPECT_EQ(title, "image-1");
+    };
+    window.toggleChecked(image.id);
+    window.openSelectedImage();
+    EXPECT_TRUE(window.openingImage());
+    ASSERT_TRUE(spinUntil([&] { return !window.openingImage(); }));
+    EXPECT_EQ(opened, 1);
+
+    // Closed while the bytes load: the editor never opens.
+    window.openSelectedImage();
+    window.window()->close();
+    QTest::qWait(50);
+    settle();
+    EXPECT_EQ(opened, 1);
+
+    // A file replaced behind the store's back: the store's message, nothing opened.
+    window.showWindow();
+    settle();
+    QFile file(folder.filePath(QString::fromStdString(*image.imageFileName)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(pngBytes(64, 48, Qt::red));
+    file.close();
+    window.openSelectedImage();
+    ASSERT_TRUE(spinUntil([&] { return !window.openingImage(); }));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(window.status()->text(),
+              QString::fromUtf8(ClipboardHistoryError::describe(ClipboardHistoryError::Kind::corruptIndex)));
 }
 
 } // namespace

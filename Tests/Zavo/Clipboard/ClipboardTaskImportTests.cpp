@@ -110,6 +110,14 @@ TEST_F(ClipboardTaskImportTest, ChangesDuringTheBuildInsertNothing) {
              EXPECT_TRUE(t.model.commit(
                  Scene({Mark(Tool::rectangle, {{10, 10}, {50, 50}}, {}, t.model.style(), 1)}, {})));
          }},
+        {"an undo",
+         [](ClipboardTaskImportTest& t) {
+             t.model.undo();
+         }},
+        {"typing",
+         [](ClipboardTaskImportTest& t) {
+             t.canvas->beginText(Mark(Tool::text, {{30, 30}}, QStringLiteral("hi"), t.model.style(), 1));
+         }},
         {"a moved selection",
          [](ClipboardTaskImportTest& t) {
              t.canvas->setSelectionRect(Rect(1, 1, 50, 50));
@@ -124,11 +132,9 @@ TEST_F(ClipboardTaskImportTest, ChangesDuringTheBuildInsertNothing) {
         start({image(2000, 2000)}, [this] { return current; });
         change.act(*this);
         EXPECT_FALSE(finish()) << change.what;
-        if (change.what == changes[0].what) {
-            model.undo();
-            EXPECT_EQ(scene(), before) << "only the user's edit was recorded";
-        }
+        canvas->cancelText();
     }
+    EXPECT_EQ(scene(), before) << "only the user's edit and its undo happened";
     EXPECT_EQ(scene().stickers().size(), 0);
 
     start({image()});
