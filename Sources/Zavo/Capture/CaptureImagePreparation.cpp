@@ -41,8 +41,9 @@ PreparedCaptureImages CaptureImagePreparation::prepare(const QList<CaptureResult
         Sticker sticker(png, Rect(x, y, width, height), 1, false, true, true);
         const QUuid id = sticker.id;
         scene.updateStickers([&](QList<Sticker>& stickers) { stickers.append(std::move(sticker)); });
-        // Layer order runs back to front here: the new sticker goes on top.
-        scene.moveObjects({id}, true);
+        // Layer order runs back to front: each new sticker goes behind every object already there, so the
+        // task's own annotations stay visible over imported images.
+        scene.moveObjects({id}, false);
         ProjectStore::validateScene(scene, size, false);
         result.stickerIDs.insert(id);
     }

@@ -25,9 +25,9 @@ struct PreparedCaptureImages {
 
 // Places images as stickers on a capture's scene: each re-encoded as PNG, scaled to at most 65% of the
 // placement rectangle on each axis (never enlarged), centred on `center` and cascaded 16 points per image,
-// then held inside the rectangle, and put on top of every other object. The scene is validated after each
-// image. Runs off the main thread; throws CoreError (too large, not an image), validation errors and
-// CancellationError.
+// then held inside the rectangle, and put behind every other object (first in the layer order). The scene is
+// validated after each image. Runs off the main thread; throws CoreError (too large, not an image),
+// validation errors and CancellationError.
 class CaptureImagePreparation {
 public:
     static constexpr std::int64_t maximumDataBytes = 67'108'864;

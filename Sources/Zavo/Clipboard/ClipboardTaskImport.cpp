@@ -99,7 +99,8 @@ void ClipboardTaskImport::run(std::vector<ClipboardTaskItem> items, CanvasView& 
             mark.textContainerWidth = std::max(target.width() - std::min(target.width() * 0.5, 48.0), 8.0);
             const QUuid id = mark.id;
             prepared.scene.updateMarks([&](QList<Mark>& marks) { marks.append(std::move(mark)); });
-            prepared.scene.moveObjects({id}, true);
+            // Behind the new stickers and every other object.
+            prepared.scene.moveObjects({id}, false);
             prepared.stickerIDs.insert(id);
         }
         ProjectStore::validateScene(prepared.scene, start.size, true);

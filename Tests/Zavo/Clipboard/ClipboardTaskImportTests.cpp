@@ -51,12 +51,14 @@ public:
 TEST_F(ClipboardTaskImportTest, ImagesAndTextGoInsideTheSelectionAsOneUndoableEdit) {
     canvas->setRegionCaptureMode(true);
     canvas->setSelectionRect(Rect(100, 200, 300, 40));
+    const Mark box(Tool::rectangle, {{10, 10}, {50, 50}}, {}, model.style(), 1);
+    ASSERT_TRUE(model.commit(Scene({box}, {})));
     const Scene before = scene();
     start({image(), text("a"), image(80, 60), text("b")});
     ASSERT_TRUE(finish());
     ASSERT_EQ(scene().stickers().size(), 2u);
-    ASSERT_EQ(scene().marks().size(), 1u);
-    const Mark& mark = scene().marks().first();
+    ASSERT_EQ(scene().marks().size(), 2u);
+    const Mark& mark = scene().marks().last();
     EXPECT_EQ(mark.text, "a\nb");
     EXPECT_EQ(mark.points.first(), Point(124, 210)) << "min(w/4, 24) and min(h/4, 24) from the corner";
     EXPECT_EQ(*mark.textContainerWidth, 252);
@@ -70,7 +72,9 @@ TEST_F(ClipboardTaskImportTest, ImagesAndTextGoInsideTheSelectionAsOneUndoableEd
     EXPECT_FALSE(canvas->selectionMode());
     EXPECT_EQ(model.tool(), Tool::select);
     EXPECT_EQ(model.selected().size(), 3);
-    EXPECT_EQ(scene().layerOrder().last(), mark.id) << "the new objects on top";
+    // Each new object goes behind everything already there: the text, then the later image, then the first.
+    const QList<QUuid> order{mark.id, scene().stickers()[1].id, scene().stickers()[0].id, box.id};
+    EXPECT_EQ(scene().layerOrder(), order) << "the task's own annotation stays on top";
 
     model.undo();
     EXPECT_EQ(scene(), before) << "one undo removes the stickers and the text";
