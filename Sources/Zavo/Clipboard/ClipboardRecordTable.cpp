@@ -178,9 +178,10 @@ void ClipboardRecordDelegate::paintRecord(QPainter& painter, const QRectF& cell,
     const QRectF iconBox(content.left(), content.center().y() - ClipboardListLayout::iconHeight / 2,
                          ClipboardListLayout::iconWidth, ClipboardListLayout::iconHeight);
     if (!symbol.isNull()) {
-        // Scaled proportionally into the box, never up beyond it.
-        const QSizeF size =
-            QSizeF(symbol.size() / symbol.devicePixelRatio()).scaled(iconBox.size(), Qt::KeepAspectRatio);
+        // At its own size, scaled down proportionally only when it does not fit the box.
+        QSizeF size = QSizeF(symbol.size()) / symbol.devicePixelRatio();
+        if (size.width() > iconBox.width() || size.height() > iconBox.height())
+            size = size.scaled(iconBox.size(), Qt::KeepAspectRatio);
         const QRectF iconRect(iconBox.center().x() - size.width() / 2,
                               iconBox.center().y() - size.height() / 2, size.width(), size.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -326,10 +327,15 @@ void ClipboardRecordTable::keyPressEvent(QKeyEvent* event) {
 
 void ClipboardRecordTable::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
-    // A click on a check box changes that record's check alone, never the row selection.
+    // A left click in the check column never changes the row selection; on the check box it changes that
+    // record's check alone.
     if (event->button() == Qt::LeftButton && index.isValid() && index.column() == 0) {
         event->accept();
-        if (onCheckClicked)
+        const QRect cell = visualRect(index);
+        const QRectF box = ClipboardListLayout::checkboxFrame(
+                               QSizeF(cell.width(), cell.height() - ClipboardListLayout::rowSpacing))
+                               .translated(cell.topLeft());
+        if (box.contains(event->position()) && onCheckClicked)
             onCheckClicked(index.row());
         return;
     }

@@ -106,6 +106,9 @@ TEST_F(ClipboardHistoryControllerTest, CheckBoxesAndRowSelectionShowOneSet) {
     EXPECT_FALSE(table->selectionModel()->isRowSelected(1));
     click(1, 0);
     EXPECT_EQ(window.selectedIDs().size(), 3u);
+    const QRect check = table->visualRect(table->model()->index(1, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, check.topLeft() + QPoint(15, 10));
+    EXPECT_EQ(window.selectedIDs().size(), 3u) << "a click in the check column beside the box does nothing";
 
     table->selectAll();
     EXPECT_TRUE(window.selectedIDs().isEmpty()) << "select all with everything checked unchecks";
