@@ -16,7 +16,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
@@ -74,9 +73,11 @@ void defaultAlert(QWidget* window, const ClipboardAlert& alert, std::function<vo
 
 void defaultChooseImage(QWidget* window, const QString& title,
                         std::function<void(std::optional<QString>)> done) {
+    // The image types the program imports, whatever the case of their extension.
     QStringList patterns;
-    for (const QByteArray& format : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    for (const char* extension : {"png", "jpg", "jpeg", "heic", "heif", "tif", "tiff", "gif", "bmp"})
+        patterns << QStringLiteral("*.") + QString::fromLatin1(extension)
+                 << QStringLiteral("*.") + QString::fromLatin1(extension).toUpper();
     auto* dialog = new QFileDialog(window, title);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' '))));
@@ -462,16 +463,20 @@ void ClipboardHistoryController::tableSelectionChanged() {
     if (reloading_)
         return;
     QSet<QUuid> ids;
+    std::optional<QUuid> last;
     for (const QModelIndex& index : table_->selectionModel()->selectedRows())
-        if (index.row() >= 0 && std::size_t(index.row()) < visibleEntries_.size())
+        if (index.row() >= 0 && std::size_t(index.row()) < visibleEntries_.size()) {
             ids.insert(visibleEntries_[std::size_t(index.row())].id);
+            last = visibleEntries_[std::size_t(index.row())].id;
+        }
     selectedIDs_ = ids;
+    // The focus is the row the user chose last; when that row was just deselected, another selected one.
     const QModelIndex current = table_->selectionModel()->currentIndex();
     if (current.isValid() && table_->selectionModel()->isRowSelected(current.row()) &&
         std::size_t(current.row()) < visibleEntries_.size())
         selectedID_ = visibleEntries_[std::size_t(current.row())].id;
     else
-        selectedID_.reset();
+        selectedID_ = last;
     didSelectInitialRecord_ = true;
     refresh();
 }
