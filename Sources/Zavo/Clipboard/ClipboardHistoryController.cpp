@@ -187,9 +187,11 @@ void ClipboardHistoryController::build() {
             if (self)
                 self->copySelected();
         });
+        // Edits the focused record; without one there is nothing to edit (no record would mean a new text).
         button("Edit", "pencil", [self] {
             if (self)
-                self->editRecord(self->selectedEntry());
+                if (const auto entry = self->selectedEntry())
+                    self->editRecord(entry);
         });
         button("Delete", "trash", [self] {
             if (self)
