@@ -528,6 +528,14 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawLine(QPointF(15, 12), QPointF(15, 18));
               p.drawLine(QPointF(12, 15), QPointF(18, 15));
           }}},
+        {"doc.text",
+         {"text-x-generic",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{4, 3}, {11.5, 3}, {16, 7.5}, {16, 17}, {4, 17}, {4, 3}});
+              for (qreal y : {9.0, 11.5, 14.0})
+                  p.drawLine(QPointF(7, y), QPointF(13, y));
+          }}},
         {"doc.richtext",
          {"text-x-generic",
           [](QPainter& p) {

@@ -219,6 +219,8 @@ public:
     // ---- gestures (CanvasView_Gestures.cpp)
     void cancelGesture();
     bool gestureIsCurrent() const;
+    // A pointer gesture has begun and not ended.
+    bool gestureInProgress() const { return start_.has_value(); }
     bool recentDrawingIsCurrent() const;
     bool mouseTracking() const { return mouseTracking_; }
     bool isSpaceDown = false;

@@ -3,6 +3,7 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/SystemCopyPasteboard.h"
+#include "Clipboard/ClipboardTaskImport.h"
 #include "Document/HideOnDeactivate.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitClock.h"
@@ -10,6 +11,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "Output/ImageWorkQueue.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppCaptureHost.h"
@@ -303,6 +305,13 @@ CaptureFlow& AppController::captureFlow() const {
 
 ClipboardCopier& AppController::clipboardCopier() const {
     return capture_->clipboardCopier();
+}
+
+void AppController::importClipboardItems(std::vector<ClipboardTaskItem> items, CanvasView& canvas,
+                                         std::shared_ptr<OperationCancellation> cancellation,
+                                         std::function<bool()> isCurrent, Completion<bool> completion) {
+    ClipboardTaskImport::run(std::move(items), canvas, std::move(cancellation), std::move(isCurrent),
+                             ImageWorkQueue::shared(), std::move(completion));
 }
 
 } // namespace zavo

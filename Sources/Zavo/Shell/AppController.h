@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Capture/CaptureRecords.h"
+#include "Clipboard/ClipboardTaskItem.h"
 #include "Document/DocumentRegistry.h"
+#include "Foundation/OperationCancellation.h"
 #include "Kit/TransientToast.h"
 #include "Settings/GeneralCaptureSettings.h"
 #include "Settings/HotKeyManager.h"
@@ -141,6 +143,10 @@ public:
     void cancelCapture();
     CaptureFlow& captureFlow() const;
     ClipboardCopier& clipboardCopier() const;
+    // Puts records chosen in the clipboard window into a task's canvas as one edit (ClipboardTaskImport).
+    void importClipboardItems(std::vector<ClipboardTaskItem> items, CanvasView& canvas,
+                              std::shared_ptr<OperationCancellation> cancellation,
+                              std::function<bool()> isCurrent, Completion<bool> completion);
 
     // ---- Toasts and error alerts (AppPresentation.cpp)
     // Shows the short text and kind that the toast table gives for `message`; `kind` overrides the kind.

@@ -183,7 +183,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1426);
+    EXPECT_EQ(entries.size(), 1430);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -193,9 +193,10 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "466b8de00240ebc49ad4a974fd1fbcec63995bb15b74fad202cb1a78b992aa15");
+              "6ac0ca009ae9d422c27b21edb69eeef2b7ac18f4f5038544544182b83ebeb1c9");
     EXPECT_EQ(entries.first().key, "An update is available");
-    EXPECT_EQ(entries.last().key, "Preparing image…");
+    EXPECT_EQ(entries.last().key,
+              "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
 }
 
 TEST(TranslationTable, QuotedTextsAreExact) {

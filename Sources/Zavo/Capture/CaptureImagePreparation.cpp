@@ -1,0 +1,54 @@
+#include "Capture/CaptureImagePreparation.h"
+
+#include "Document/ProjectValidation.h"
+#include "Foundation/CoreError.h"
+#include "Foundation/OperationCancellation.h"
+#include "Rendering/SceneRenderer.h"
+
+#include <algorithm>
+
+namespace zavo {
+
+PreparedCaptureImages CaptureImagePreparation::prepare(const QList<CaptureResultImageSource>& sources,
+                                                       Scene scene, Size size, Rect placement, Point center,
+                                                       const OperationCancellation& cancellation) {
+    PreparedCaptureImages result;
+    for (qsizetype index = 0; index < sources.size(); ++index) {
+        cancellation.check();
+        const QByteArray& data = sources[index].data;
+        // Checked before decoding, so oversized data costs no decoder work.
+        if (data.size() > maximumDataBytes)
+            throw CoreError::tooLarge();
+        QByteArray png;
+        double imageWidth = 0;
+        double imageHeight = 0;
+        {
+            // One decoded image at a time.
+            const QImage image = SceneRenderer::decodeImage(data, decodedByteLimit);
+            png = SceneRenderer::encode(image);
+            imageWidth = image.width();
+            imageHeight = image.height();
+        }
+        const double scale = std::min({placement.width() * placementShare / imageWidth,
+                                       placement.height() * placementShare / imageHeight, 1.0});
+        const double width = scale * imageWidth;
+        const double height = scale * imageHeight;
+        const double step = cascade * double(index);
+        const double x =
+            std::max(std::min(center.x - width / 2 + step, placement.maxX() - width), placement.minX());
+        const double y =
+            std::max(std::min(center.y - height / 2 + step, placement.maxY() - height), placement.minY());
+        Sticker sticker(png, Rect(x, y, width, height), 1, false, true, true);
+        const QUuid id = sticker.id;
+        scene.updateStickers([&](QList<Sticker>& stickers) { stickers.append(std::move(sticker)); });
+        // Layer order runs back to front: each new sticker goes behind every object already there, so the
+        // task's own annotations stay visible over imported images.
+        scene.moveObjects({id}, false);
+        ProjectStore::validateScene(scene, size, false);
+        result.stickerIDs.insert(id);
+    }
+    result.scene = std::move(scene);
+    return result;
+}
+
+} // namespace zavo

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "Clipboard/ClipboardHistoryService.h"
+#include "Clipboard/ClipboardTaskItem.h"
+#include "Foundation/OperationCancellation.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QVBoxLayout;
+
+namespace zavo {
+
+class ClipboardRecordActions;
+class ClipboardRecordDelegate;
+class ClipboardRecordEditor;
+class ClipboardRecordModel;
+class ClipboardRecordTable;
+class DefaultsStore;
+class NotificationCenter;
+class ActionButton;
+
+// A question the window asks as a sheet: its buttons in order; the answer is the chosen button's index,
+// or -1 when the sheet ended otherwise.
+struct ClipboardAlert {
+    QString message;
+    QString informativeText;
+    QStringList buttons;
+};
+
+// What the clipboard window is built over besides its service. Empty members take the program's own.
+struct ClipboardControllerEnvironment {
+    DefaultsStore* defaults = nullptr;
+    NotificationCenter* center = nullptr;
+    // Shows an alert as a sheet of `window`.
+    std::function<void(QWidget* window, const ClipboardAlert&, std::function<void(int)>)> presentAlert;
+    // Shows an open panel for one image file as a sheet of `window`; the path, or none when cancelled.
+    std::function<void(QWidget* window, const QString& title, std::function<void(std::optional<QString>)>)>
+        chooseImageFile;
+    // A warning toast.
+    std::function<void(const QString&)> warn;
+};
+
+// The clipboard history window, in its three forms: a window of its own, the record picker of an editing
+// task, or a page inside a host window. It shows the service's records in a checked list, starts the
+// commands on them and hands chosen records to an editing task. Main thread only.
+class ClipboardHistoryController : public QObject {
+    Q_OBJECT
+public:
+    using Entry = ClipboardHistoryEntry;
+    using Environment = ClipboardControllerEnvironment;
+    using ImportHandler = std::function<void(std::vector<ClipboardTaskItem>,
+                                             std::shared_ptr<OperationCancellation>, Completion<bool>)>;
+
+    static constexpr const char* windowIdentifier = "clipboard-history";
+    static constexpr const char* taskImportIdentifier = "clipboard-task-import";
+    static constexpr int maximumImportRecords = 32;
+    static constexpr std::size_t maximumInsertedTextBytes = 1'000'000;
+
+    ClipboardHistoryController(ClipboardHistoryService& service, QWidget* hostWindow, bool taskImport,
+                               Environment environment = {});
+    ~ClipboardHistoryController() override;
+
+    // ---- form
+    bool isTaskImport() const { return isTaskImport_; }
+    bool embedded() const { return embedded_; }
+    QWidget* window() const { return window_; }
+    QWidget* pageContent() const { return pageContent_; }
+    ClipboardHistoryService& service() const { return service_; }
+
+    // ---- callbacks the application sets
+    ImportHandler onImportSelection;
+    std::function<void(const QByteArray& png, const QString& title)> onEditImage;
+    std::function<void(const QString& text)> onInsertText;
+    const std::function<void()>& onReturnToTask() const { return onReturnToTask_; }
+    void setOnReturnToTask(std::function<void()> callback);
+
+    // ---- list state
+    const std::vector<Entry>& visibleEntries() const { return visibleEntries_; }
+    const QSet<QUuid>& selectedIDs() const { return selectedIDs_; }
+    const std::optional<QUuid>& selectedID() const { return selectedID_; }
+    const std::optional<QUuid>& inlineActionID() const { return inlineActionID_; }
+    std::optional<Entry> selectedEntry() const;
+    ClipboardRecordTable* table() const { return table_; }
+    ClipboardRecordActions* batchActions() const { return batchActions_; }
+    QWidget* batchActionHost() const { return batchActionHost_; }
+    QLabel* status() const { return status_; }
+    // The recycle-bin retention pop-up; none in the task picker.
+    QComboBox* retention() const { return retention_; }
+    ClipboardRecordEditor* editor() const;
+    const QUuid& presentationEpoch() const { return presentationEpoch_; }
+    bool isWindowClosed() const { return isWindowClosed_; }
+    bool openingImage() const { return imageOpeningID_.has_value() || importID_.has_value(); }
+    bool importing() const { return importID_.has_value(); }
+    // Open, without a sheet, and holding no uncommitted input-method text.
+    bool canCompleteImport() const;
+
+    // ---- window
+    void showWindow();
+    void windowWillClose();
+    void refresh();
+    void refreshLanguage();
+    void refreshInlineActions();
+    void refreshBatchActions();
+    void refreshDetail();
+
+    // ---- list commands
+    void toggleChecked(const QUuid& id);
+    void doubleClickRecord(int row);
+    void selectAllVisible();
+    void copySelected();
+    // The checked visible records in list order, or the focused record when none is checked.
+    std::vector<Entry> deletionCandidates() const;
+    void requestDelete(const std::vector<Entry>& records);
+    void clearOrdinaryRecords();
+    void retentionChanged(int index);
+
+    // ---- record commands
+    void editRecord(const std::optional<Entry>& record);
+    void chooseImage(const std::optional<Entry>& replacing);
+    void applySelectedText();
+    void cancelImport();
+    void openSelectedImage();
+
+private:
+    void build();
+    void tableSelectionChanged();
+    void reselectRows();
+    void setStatus(const QString& key, bool error = false);
+    QString tr(const QString& key) const;
+    QString errorText(const std::exception_ptr& error) const;
+    bool savingPaused() const;
+    bool showsRecycleBin() const { return false; }
+    bool hasSheet() const;
+    std::optional<int> rowOf(const QUuid& id) const;
+    void presentAlert(const ClipboardAlert& alert, std::function<void(int)> completion);
+    void runImport(std::vector<Entry> records, std::shared_ptr<OperationCancellation> token, QUuid id,
+                   QUuid epoch, ImportHandler handler);
+    void finishImport(const QUuid& id);
+    void runImageOpening(Entry record, std::shared_ptr<OperationCancellation> token, QUuid id, QUuid epoch);
+
+    ClipboardHistoryService& service_;
+    Environment environment_;
+    bool isTaskImport_;
+    bool embedded_;
+    QPointer<QWidget> window_;
+    QPointer<QWidget> ownWindow_;
+    QWidget* pageContent_ = nullptr;
+    QLabel* heading_ = nullptr;
+    QLabel* status_ = nullptr;
+    QComboBox* retention_ = nullptr;
+    QWidget* batchActionHost_ = nullptr;
+    QVBoxLayout* batchHostLayout_ = nullptr;
+    ClipboardRecordTable* table_ = nullptr;
+    ClipboardRecordModel* model_ = nullptr;
+    ClipboardRecordDelegate* delegate_ = nullptr;
+    ClipboardRecordActions* batchActions_ = nullptr;
+    QList<ActionButton*> actionButtons_;
+    QPointer<ClipboardRecordEditor> editor_;
+    QUuid serviceObserver_;
+    std::function<void()> onReturnToTask_;
+
+    std::vector<Entry> visibleEntries_;
+    QSet<QUuid> selectedIDs_;
+    std::optional<QUuid> selectedID_;
+    std::optional<QUuid> inlineActionID_;
+    bool reloading_ = false;
+    bool pendingLanguageRows_ = false;
+    bool didSelectInitialRecord_ = false;
+    bool isWindowClosed_ = false;
+    bool sheetOpen_ = false;
+    QUuid presentationEpoch_ = QUuid::createUuid();
+    std::optional<QUuid> importID_;
+    std::shared_ptr<OperationCancellation> importCancellation_;
+    std::optional<QUuid> imageOpeningID_;
+    std::shared_ptr<OperationCancellation> imageOpeningCancellation_;
+};
+
+} // namespace zavo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QUuid>
+#include <QWidget>
+#include <utility>
+
+class QScrollArea;
+
+namespace zavo {
+
+// The window's one row of record commands: a horizontal, scrollable line of buttons, 42 high. It stands
+// either inside the row of the one checked record or above the list while several are checked.
+class ClipboardRecordActions : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClipboardRecordActions(QWidget* parent = nullptr);
+    ~ClipboardRecordActions() override;
+
+    // Replaces the buttons.
+    void configure(const QList<QWidget*>& buttons);
+    const QList<QPointer<QWidget>>& buttons() const { return buttons_; }
+    // The visible buttons with their frames, in order.
+    QList<std::pair<QWidget*, QRectF>> metrics() const;
+    QScrollArea* scroll() const { return scroll_; }
+    QWidget* content() const { return content_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void relayout();
+
+    QScrollArea* scroll_;
+    QWidget* content_;
+    QList<QPointer<QWidget>> buttons_;
+    QList<QUuid> observers_;
+};
+
+} // namespace zavo

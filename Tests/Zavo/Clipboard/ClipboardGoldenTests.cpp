@@ -1,0 +1,86 @@
+#include "Clipboard/ClipboardRecordEditor.h"
+#include "ClipboardTestSupport.h"
+#include "GoldenImage.h"
+#include "Kit/ProductPalette.h"
+
+#include <QLineEdit>
+#include <ctime>
+
+namespace zavo::test {
+namespace {
+
+struct LookCase {
+    LocaleChoice language;
+    const char* languageName;
+    bool dark;
+};
+
+class ClipboardGoldenTest : public ClipboardWindowTest, public ::testing::WithParamInterface<LookCase> {
+protected:
+    ClipboardGoldenTest() {
+        // Dates show in local time: one zone for every machine.
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+    QString name(const char* what) const {
+        const LookCase& c = GetParam();
+        return QStringLiteral("clipboard/%1-%2-%3")
+            .arg(QString::fromLatin1(what), QString::fromLatin1(c.languageName),
+                 c.dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    }
+};
+
+// The list with a text record, an image record, a pinned favourite and a checked record hosting the
+// action bar, in the window's own form.
+TEST_P(ClipboardGoldenTest, RecordRowsMatchTheirReference) {
+    localizer().setChoice(GetParam().language);
+    const auto checked = addText("Meeting notes\nsecond line of the notes", "");
+    const auto favourite = addText("Release checklist: build, test, sign, publish", "Release checklist");
+    addImage(640, 480);
+    addText("สวัสดี 你好 hello — a line long enough to be cut at the end of the summary label when the row is "
+            "narrow");
+    service->setFavorite({favourite}, true);
+    settle();
+    service->setPinned({current(favourite.id)}, true);
+    settle();
+
+    ClipboardHistoryController& window = makeController();
+    window.window()->setAttribute(Qt::WA_DontShowOnScreen);
+    ProductPalette::applyAppearance(window.window(), GetParam().dark);
+    window.window()->resize(640, 560);
+    window.showWindow();
+    settle();
+    window.toggleChecked(checked.id);
+    QCoreApplication::processEvents();
+    const QImage picture = window.window()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    expectMatchesGolden(picture, name("rows"));
+}
+
+TEST_P(ClipboardGoldenTest, EditorMatchesItsReference) {
+    localizer().setChoice(GetParam().language);
+    const auto record = addText("Line one\nLine two", "Shopping list");
+    service->update(record, "Shopping list", std::string("Line one\nLine two"),
+                    std::vector<std::string>{"home", "weekly"}, [](bool) {});
+    settle();
+    QWidget parent;
+    parent.setAttribute(Qt::WA_DontShowOnScreen);
+    ProductPalette::applyAppearance(&parent, GetParam().dark);
+    ClipboardRecordEditor editor(current(record.id), &parent);
+    editor.setAttribute(Qt::WA_DontShowOnScreen);
+    editor.show();
+    editor.showError(QStringLiteral("Enter text before saving."));
+    QCoreApplication::processEvents();
+    const QImage picture = editor.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    expectMatchesGolden(picture, name("editor"));
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, ClipboardGoldenTest,
+                         ::testing::Values(LookCase{LocaleChoice::english, "en", false},
+                                           LookCase{LocaleChoice::english, "en", true},
+                                           LookCase{LocaleChoice::chinese, "zh", false},
+                                           LookCase{LocaleChoice::chinese, "zh", true},
+                                           LookCase{LocaleChoice::thai, "th", false},
+                                           LookCase{LocaleChoice::thai, "th", true}));
+
+} // namespace
+} // namespace zavo::test
