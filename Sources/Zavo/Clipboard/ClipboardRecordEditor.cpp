@@ -76,7 +76,6 @@ ClipboardRecordEditor::ClipboardRecordEditor(const std::optional<ClipboardHistor
         textView_->document()->setDocumentMargin(8);
         textView_->setMinimumHeight(170);
         textView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        textView_->setTabChangesFocus(true);
         textView_->setAccessibleName(kit.tr(QStringLiteral("Text content")));
         stack->addWidget(textView_, 1);
     }

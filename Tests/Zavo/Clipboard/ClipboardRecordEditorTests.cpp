@@ -73,6 +73,8 @@ TEST_F(ClipboardRecordEditorTest, SavesWithControlReturnCancelsWithEscapeAndFits
     QTest::keyClick(editor.textView(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(submitted, 0);
     EXPECT_EQ(editor.errorText(), "Enter text before saving.");
+    QTest::keyClick(editor.textView(), Qt::Key_Tab);
+    EXPECT_EQ(editor.textView()->toPlainText(), "\t") << "a text record can hold tabs";
     editor.textView()->setPlainText(QStringLiteral("hello"));
     QTest::keyClick(editor.textView(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(submitted, 1);
