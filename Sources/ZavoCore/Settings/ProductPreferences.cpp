@@ -1,6 +1,7 @@
 #include "Settings/ProductPreferences.h"
 
 #include "Editing/EditorKeys.h"
+#include "Editing/StylePresets.h"
 #include "Editing/ToolStyles.h"
 
 #include <limits>
@@ -141,18 +142,7 @@ bool ProductPreferences::applyFactoryValues(const Groups& groups, DefaultsStore&
 }
 
 InkStyle ProductPreferences::factoryToolStyle(Tool tool) {
-    InkStyle style(InkColor(0.91, 0.29, 0.33, 1.0), 4, 28, false, QString());
-    style.textBackgroundColor = InkColor(1.0, 0.9098039215686274, 0.6392156862745098, 1.0);
-    style.textBackgroundOpacity = 0.6;
-    if (tool == Tool::text) {
-        style.fontSize = 24;
-        style.textBackgroundEnabled = true;
-    } else if (tool == Tool::arrow) {
-        style.width = 5;
-        style.fontSize = 20;
-        style.arrowKind = ArrowKind::filled;
-    }
-    return style;
+    return stylePresets::factoryStyle(tool);
 }
 
 std::map<QString, InkStyle> ProductPreferences::factoryToolStyles() {

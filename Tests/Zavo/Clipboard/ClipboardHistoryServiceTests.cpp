@@ -1,5 +1,6 @@
 #include "AsyncTestSupport.h"
 #include "Clipboard/ClipboardHistoryService.h"
+#include "ClipboardTestSupport.h"
 #include "FakePasteboard.h"
 #include "MemoryDefaults.h"
 #include "Output/ImageWorkQueue.h"
@@ -16,13 +17,7 @@ using Service = ClipboardHistoryService;
 using AppCopyResult = Service::AppCopyResult;
 
 QByteArray png(int width = 8, int height = 6, QColor colour = Qt::red) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::pngBytes(width, height, colour);
 }
 
 // A started service over a temporary store, a fake clipboard, memory defaults and a clock the test moves.
