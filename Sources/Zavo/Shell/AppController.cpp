@@ -28,6 +28,7 @@
 #include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/CaptureSaves.h"
+#include "Shell/AppDesktop.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
@@ -100,6 +101,7 @@ AppController::AppController(AppServices services)
     setupCapture();
     savedImages_ = std::make_unique<SavedImageNotices>(*this, *toasts_);
     pins_ = std::make_unique<DesktopPins>(*this);
+    installDesktopSession(*this);
     results_ = std::make_unique<CaptureResults>(*this, *captureHost_);
     registerTasks();
     registerSessions();

@@ -147,12 +147,14 @@ void AppController::handleGlobalAction(GlobalAction action) {
         capture(CaptureKind::fullScreen);
         break;
     case GlobalAction::toggleMode:
+        qCInfo(launchLog) << "global action" << toString(action).data() << "toggles the desktop session";
+        sessions_->desktop->toggle();
+        break;
     case GlobalAction::hide:
+        sessions_->desktop->toggleVisibility();
+        break;
     case GlobalAction::endSession:
-        // These act on the desktop annotation session, which this build does not have yet.
-        qCInfo(launchLog) << "global action" << toString(action).data()
-                          << "is unavailable: there is no desktop annotation session";
-        toast(QStringLiteral("Start a desktop session first."));
+        sessions_->desktop->end(true);
         break;
     }
 }

@@ -159,9 +159,22 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
             self->sessions().longCapture->begin();
     };
     actions.beginLongScreenshot = actions.scrollingCapture;
-    for (std::function<void()>* desktop : {&actions.desktopShow, &actions.desktopToggle,
-                                           &actions.desktopToggleVisibility, &actions.desktopFindToolbar})
-        *desktop = unavailable(self, "Desktop annotation");
+    actions.desktopShow = [self] {
+        if (self)
+            self->sessions().desktop->show(std::nullopt);
+    };
+    actions.desktopToggle = [self] {
+        if (self)
+            self->sessions().desktop->toggle();
+    };
+    actions.desktopToggleVisibility = [self] {
+        if (self)
+            self->sessions().desktop->toggleVisibility();
+    };
+    actions.desktopFindToolbar = [self] {
+        if (self)
+            self->sessions().desktop->findToolbar();
+    };
     // The pause item is the one every menu shares; ending drops the session's pending insertions.
     actions.desktopPaused = [self] {
         return self && self->sessions().desktop && self->sessions().desktop->paused();

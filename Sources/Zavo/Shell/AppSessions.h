@@ -5,6 +5,7 @@
 #include <QList>
 #include <QUuid>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -15,7 +16,8 @@ class CanvasView;
 // The long-lived sessions the application object drives but does not implement itself: the desktop
 // annotation session, the clipboard history service, text recognition, the long screenshot, the user's
 // banners and the reading reminder. Each is reached through the small interface below, shaped after what
-// the shell asks of it (the clipboard history is built: Clipboard/ClipboardHistorySession.h). A session
+// the shell asks of it (the clipboard history and the desktop session are built: Shell/ClipboardHistorySession.h,
+// Desktop/DesktopController.h). A session
 // that this build does not have is an idle stand-in: nothing running,
 // nothing to save, nothing to end, so the quit review and the menus can already ask it.
 
@@ -37,6 +39,17 @@ public:
     virtual void end(bool /*invalidateInsertions*/) {}
     virtual void pause() {}
     virtual void resume() {}
+    // Starts the session, or makes a running one visible again; `allowingCaptureID` names the capture
+    // that asks itself. False when refused.
+    virtual bool show(const std::optional<QUuid>& /*allowingCaptureID*/) { return false; }
+    // Resumes a paused session, switches a running one between Annotate and Operate, else starts it.
+    virtual void toggle() {}
+    // Hides or shows the drawing layer.
+    virtual void toggleVisibility() {}
+    // Shows the session and brings its toolbar back on screen.
+    virtual void findToolbar() {}
+    // Brings the overlays in step with the connected displays.
+    virtual void syncScreens(bool /*refreshToolbar*/) {}
     virtual void saveDesktop() {}
     // The overlay of every display, then the toolbar's panel when there is a toolbar.
     virtual QList<QWidget*> overlayPanels() const { return {}; }
