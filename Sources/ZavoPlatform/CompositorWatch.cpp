@@ -77,8 +77,8 @@ private:
     bool ownerPresent() const {
         if (selection_ == XCB_ATOM_NONE)
             return false;
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
         const bool present = owner && owner->owner != XCB_WINDOW_NONE;
         std::free(owner);
         return present;

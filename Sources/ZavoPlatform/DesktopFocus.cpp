@@ -50,7 +50,8 @@ public:
     }
 
     bool leftButtonHeld() const override {
-        xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
+        xcb_query_pointer_reply_t* pointer =
+            xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
         const bool held = pointer && (pointer->mask & XCB_BUTTON_MASK_1);
         std::free(pointer);
         return held;

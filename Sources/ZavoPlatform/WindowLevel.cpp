@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QVariant>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
-#include <QWidget>
-#include <QWindow>
 
 namespace zavo::platform {
 

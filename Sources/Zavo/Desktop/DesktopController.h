@@ -68,14 +68,16 @@ class DesktopController : public QObject, public DesktopControl {
 public:
     static constexpr int pollMilliseconds = 25;
     static constexpr int modalRetryMilliseconds = 100;
-    static inline const QString busyMessage = QStringLiteral("A screenshot is already in progress. Please wait.");
+    static inline const QString busyMessage =
+        QStringLiteral("A screenshot is already in progress. Please wait.");
     static inline const QString composingMessage = QStringLiteral("Finish composing text first");
     static inline const QString releaseBeforePauseMessage =
         QStringLiteral("Release the mouse before pausing desktop annotation.");
-    static inline const QString historyEditOpenMessage = QStringLiteral("Apply or cancel the history edit first");
+    static inline const QString historyEditOpenMessage =
+        QStringLiteral("Apply or cancel the history edit first");
     static inline const QString mosaicMessage =
         QStringLiteral("Mosaic requires an image. Capture or open an image first.");
-    static inline const QString grabFailedMessage = QStringLiteral("Unable to capture the display");
+    static inline const QString grabFailedMessage = QStringLiteral("Capture failed");
 
     DesktopController(DesktopHost& host, std::unique_ptr<DesktopPlatform> platform);
     ~DesktopController() override;

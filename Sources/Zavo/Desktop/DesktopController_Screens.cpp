@@ -20,8 +20,8 @@ namespace zavo {
 namespace {
 
 QRect frameRect(const Rect& frame) {
-    return QRect(int(std::lround(frame.minX())), int(std::lround(frame.minY())), int(std::lround(frame.width())),
-                 int(std::lround(frame.height())));
+    return QRect(int(std::lround(frame.minX())), int(std::lround(frame.minY())),
+                 int(std::lround(frame.width())), int(std::lround(frame.height())));
 }
 
 } // namespace
@@ -78,11 +78,10 @@ void DesktopController::syncScreens(bool refreshToolbar) {
             continue;
         }
         const QRect frame = frameRect(display.frame);
-        const bool unchanged = synchronizedDisplayIDs_.count(display.number) &&
-                               known->panel->geometry() == frame &&
-                               known->canvas->logicalSize() == display.frame.size &&
-                               known->canvas->size() == frame.size() &&
-                               known->model->stylePixelScale() == display.scale;
+        const bool unchanged =
+            synchronizedDisplayIDs_.count(display.number) && known->panel->geometry() == frame &&
+            known->canvas->logicalSize() == display.frame.size && known->canvas->size() == frame.size() &&
+            known->model->stylePixelScale() == display.scale;
         known->screen = display;
         if (!unchanged)
             refit(*known, display);
@@ -191,7 +190,8 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
     };
     // Undo and redo stay the display's own until the session history is wired to them.
     if (auto* history = dynamic_cast<CanvasSceneHistory*>(&screen.model->history()))
-        history->canvas().externalNumberReservations = [self, display](Tool tool, const std::set<QUuid>& excluding) {
+        history->canvas().externalNumberReservations = [self, display](Tool tool,
+                                                                       const std::set<QUuid>& excluding) {
             if (!self)
                 return std::set<std::int64_t>();
             try {
@@ -229,6 +229,7 @@ void DesktopController::applyVisibility() {
     post();
     visibilityCheck_.cancel();
     bool retry = false;
+    bool ordered = false;
     const bool compositing = platform_->compositing();
     for (const auto& [number, screen] : screens_) {
         const bool connected = isConnected(number);
@@ -254,9 +255,12 @@ void DesktopController::applyVisibility() {
         applyForm(number, *screen, true);
         if (!modalUp() && !(screen->grabPending && !compositing)) {
             screen->panel->show();
-            platform::WindowLevel::raiseInOrder();
+            ordered = true;
         }
     }
+    // The overlays stay below the program's higher windows (capture panels, the toolbar).
+    if (ordered)
+        platform::WindowLevel::raiseInOrder();
     if (retry) {
         const QPointer<DesktopController> self(this);
         visibilityCheck_ = platform_->schedule(pollMilliseconds, [self] {
@@ -297,24 +301,30 @@ void DesktopController::requestBackdrop(std::uint32_t display, DesktopScreen& sc
     const std::uint64_t generation = ++screen.grabGeneration;
     screen.panel->hide();
     const QPointer<DesktopController> self(this);
-    platform_->grabDisplay(display, [self, display, generation](std::optional<QImage> image) {
-        if (!self)
-            return;
-        DesktopScreen* target = self->screen(display);
-        if (!target || target->grabGeneration != generation)
+    const auto current = [self, display, generation]() -> DesktopScreen* {
+        DesktopScreen* target = self ? self->screen(display) : nullptr;
+        return target && target->grabGeneration == generation ? target : nullptr;
+    };
+    const auto arrived = [self, current](std::optional<QImage> image) {
+        DesktopScreen* target = current();
+        if (!target)
             return;
         target->grabPending = false;
-        if (!image) {
-            if (!self->grabFailureTold_) {
-                self->grabFailureTold_ = true;
-                self->host_.toast(grabFailedMessage);
-            }
+        if (!image && !self->grabFailureTold_) {
+            self->grabFailureTold_ = true;
+            self->host_.toast(grabFailedMessage);
         }
         // Without a picture the overlay still takes the presses; its empty parts are dark.
         target->panel->setBackdrop(image);
         target->frozen = true;
         self->applyVisibility();
         self->restoreInputFocus(std::nullopt);
+    };
+    // The grab starts on the next turn, once the caller's own changes (the home window ordered out) are
+    // done: the grab hides the program's windows over the display and shows them again afterwards.
+    platform_->schedule(0, [self, display, current, arrived] {
+        if (current())
+            self->platform_->grabDisplay(display, arrived);
     });
 }
 

@@ -40,7 +40,9 @@ public:
 
     // Another capture's frozen region overlay owns the screen; `allowing` names the capture that is
     // itself asking, whose overlay does not count.
-    virtual bool frozenRegionOwnsPresentation(const std::optional<QUuid>& /*allowing*/) const { return false; }
+    virtual bool frozenRegionOwnsPresentation(const std::optional<QUuid>& /*allowing*/) const {
+        return false;
+    }
     // The capture `captureID` owns its live, unpaused overlay on a current display.
     virtual bool regionCaptureAllows(const QUuid& /*captureID*/) const { return false; }
     virtual bool captureRunning() const { return false; }

@@ -82,10 +82,10 @@ void DesktopOverlayPanel::resizeEvent(QResizeEvent* event) {
 }
 
 QRegion DesktopOverlayPanel::paintedRegion(const QImage& source) {
-    const QImage image = source.format() == QImage::Format_ARGB32_Premultiplied ||
-                                 source.format() == QImage::Format_ARGB32
-                             ? source
-                             : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image =
+        source.format() == QImage::Format_ARGB32_Premultiplied || source.format() == QImage::Format_ARGB32
+            ? source
+            : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // Runs of painted pixels per row, rows with the same runs merged into one band: the y-x banded
     // rectangles a region is made of, handed over in one piece.
     std::vector<QRect> rects;

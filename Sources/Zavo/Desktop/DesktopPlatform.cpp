@@ -15,7 +15,8 @@ namespace {
 DesktopDisplayState stateOf(const QScreen* screen) {
     const QRect geometry = screen->geometry();
     return {platform::displayNumber(screen->name()),
-            Rect(geometry.x(), geometry.y(), geometry.width(), geometry.height()), screen->devicePixelRatio()};
+            Rect(geometry.x(), geometry.y(), geometry.width(), geometry.height()),
+            screen->devicePixelRatio()};
 }
 
 class SystemDesktopPlatform : public DesktopPlatform {
@@ -46,7 +47,9 @@ public:
     }
     bool leftButtonHeld() const override { return focus_->leftButtonHeld(); }
     bool compositing() const override { return compositor_->active(); }
-    std::optional<std::uint32_t> foreignActiveWindow() const override { return focus_->foreignActiveWindow(); }
+    std::optional<std::uint32_t> foreignActiveWindow() const override {
+        return focus_->foreignActiveWindow();
+    }
     bool thisProgramActive() const override { return focus_->thisProgramActive(); }
     void activate(std::uint32_t window) override { focus_->activate(window); }
 

@@ -30,7 +30,8 @@ namespace {
 // of the application object, which it reaches only while running.
 class AppDesktopHost : public DesktopHost {
 public:
-    explicit AppDesktopHost(AppController& app) : app_(&app), center_(app.notifications()), defaults_(app.defaults()) {}
+    explicit AppDesktopHost(AppController& app)
+        : app_(&app), center_(app.notifications()), defaults_(app.defaults()) {}
 
     NotificationCenter& notifications() override { return center_; }
     DefaultsStore& defaults() override { return defaults_; }
@@ -108,7 +109,8 @@ public:
     }
     void importImageData(const QByteArray& data) override {
         if (app_)
-            app_->files().importImageData(data, std::nullopt, [] { return true; }, nullptr);
+            app_->files().importImageData(
+                data, std::nullopt, [] { return true; }, nullptr);
     }
 
 private:
