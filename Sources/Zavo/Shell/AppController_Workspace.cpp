@@ -171,6 +171,10 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
         if (self)
             self->sessions().desktop->toggleVisibility();
     };
+    // The workspace's image and desktop pages take the screen over from the session.
+    actions.desktopSuspend = [self] {
+        return !self || self->sessions().desktop->suspend();
+    };
     actions.desktopFindToolbar = [self] {
         if (self)
             self->sessions().desktop->findToolbar();

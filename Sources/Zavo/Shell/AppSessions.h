@@ -62,7 +62,7 @@ public:
     virtual bool visible() const { return false; }
     // Commits pending text, hides the session for the time another window takes over and renews the
     // suspension epoch; false, changing nothing, while an input method composes.
-    virtual bool suspend() { return false; }
+    virtual bool suspend() { return true; }
     virtual QUuid suspensionEpoch() const { return {}; }
     virtual QUuid asyncInsertionEpoch() const { return {}; }
     // Ends the suspension taken at `epoch` while `session` is still the insertion epoch; otherwise nothing.
