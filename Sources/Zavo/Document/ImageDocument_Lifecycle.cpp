@@ -116,7 +116,8 @@ void ImageDocument::windowDidBecomeKey() {
         return;
     host_.documents().setActive(this);
     // The editor in front hides the desktop session's overlays; they come back with its next start.
-    WorkspaceActions::ask(host_.workspace().actions().desktopSuspend, true);
+    if (const auto& yield = host_.workspace().actions().desktopYield)
+        yield();
 }
 
 void ImageDocument::returnHome() {

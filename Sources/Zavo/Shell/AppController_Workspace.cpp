@@ -175,6 +175,15 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
     actions.desktopSuspend = [self] {
         return !self || self->sessions().desktop->suspend();
     };
+    // An editor coming forward hides the overlays while they show; a hidden or stopped session is left
+    // as it is, so work prepared for it (a pin) stays current.
+    actions.desktopYield = [self] {
+        if (!self)
+            return;
+        DesktopControl& desktop = *self->sessions().desktop;
+        if (desktop.active() && !desktop.suspended())
+            desktop.suspend();
+    };
     actions.desktopFindToolbar = [self] {
         if (self)
             self->sessions().desktop->findToolbar();
