@@ -40,8 +40,8 @@ struct DesktopScreen {
     bool grabPending = false;
 };
 
-// The desktop toolbar as the session drives it. The session works without one; the toolbar's own
-// issue makes it and hands it in (`setToolbar`).
+// The desktop toolbar as the session drives it. The session works without one: the toolbar is made
+// elsewhere and handed in (`setToolbar`).
 class DesktopToolbar {
 public:
     virtual ~DesktopToolbar() = default;
@@ -137,7 +137,7 @@ public:
     // ---- seams for the toolbar and the history wiring
     DesktopToolbar* toolbar() const { return toolbar_.get(); }
     void setToolbar(std::unique_ptr<DesktopToolbar> toolbar);
-    // Records the displays' new actions in the session history; wired by the history issue.
+    // Records the displays' new actions in the session history; unset, nothing is recorded.
     std::function<void()> recordSceneChange;
 
     // ---- what the shell asks (AppSessions.h)

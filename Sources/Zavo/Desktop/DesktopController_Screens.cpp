@@ -60,8 +60,8 @@ void DesktopController::syncScreens(bool refreshToolbar) {
             continue;
         CanvasView& canvas = *screen->canvas;
         canvas.acceptComposition();
-        // Text that cannot be committed goes to its recovery window (the disconnected-text issue);
-        // meanwhile it stays in the canvas.
+        // Text that cannot be committed would go to a recovery window; without one it stays in the
+        // canvas, out of sight with its display.
         canvas.finishText();
         canvas.cancelGesture();
         screen->panel->setIgnoresMouseEvents(true);
