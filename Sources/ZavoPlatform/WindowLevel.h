@@ -10,8 +10,12 @@ namespace zavo::platform {
 struct WindowLevel {
     static constexpr int normal = 0;
     static constexpr int modalPanel = 8;
+    // The desktop annotation session's overlays, below the capture windows and the recovery window of
+    // a disconnected display's text.
+    static constexpr int desktopOverlay = 23;
     static constexpr int capturePanel = 25;
     static constexpr int aboveCapturePanel = 26;
+    static constexpr int desktopRecovery = 27;
     static constexpr int popUpMenu = 101;
 
     // The level last set on the window; normal for a window that never had one.
@@ -24,6 +28,12 @@ struct WindowLevel {
     // is given its level as `set` does.
     static void setInPlace(QWidget* window, int level);
     static bool staysOnTop(int level) { return level >= modalPanel; }
+    // The window manager keeps every stay-on-top window in one layer, in the order they were raised:
+    // raising the program's visible stay-on-top windows from the lowest level up keeps the levels'
+    // order among them. Nothing is activated.
+    static void raiseInOrder();
+    // Shows the window on every virtual desktop (`_NET_WM_DESKTOP` all); X11 only, before it is shown.
+    static void setOnAllDesktops(QWidget* window);
 };
 
 } // namespace zavo::platform

@@ -2,13 +2,31 @@
 // figures of the real program are compared with.
 //
 //   zavo-e2e-bare-window [TITLE] [--set-clipboard TEXT [--clipboard-target TYPE VALUE]...]
-//                        [--fill COLOUR X Y W H] [--opacity LEVEL]
+//                        [--fill COLOUR X Y W H] [--opacity LEVEL] [--click-fill COLOUR]
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QWidget>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// Takes another colour when clicked: proof that a click reached it through whatever lies above.
+class ClickWindow : public QWidget {
+public:
+    QString clickFill;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!clickFill.isEmpty())
+            setStyleSheet(QStringLiteral("background: %1").arg(clickFill));
+        QWidget::mousePressEvent(event);
+    }
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -42,7 +60,12 @@ int main(int argc, char* argv[]) {
         opacity = arguments.at(at + 1).toDouble();
         arguments.remove(at, 2);
     }
-    QWidget window;
+    ClickWindow window;
+    if (const auto at = arguments.indexOf(QStringLiteral("--click-fill"));
+        at >= 0 && at + 1 < arguments.size()) {
+        window.clickFill = arguments.at(at + 1);
+        arguments.remove(at, 2);
+    }
     window.setWindowTitle(arguments.value(0, QStringLiteral("Bare window")));
     window.resize(place.size());
     if (!fill.isEmpty()) {

@@ -149,6 +149,10 @@ public:
     bool hasUncommittedText() const;
     // The open editor's text, caret, composition and undo steps; null without one.
     const TextEditingSession* textSession() const;
+    // The text editor holds an input method's composition.
+    bool hasMarkedText() const;
+    // Takes the open composition as typed, so that finishing the text keeps it.
+    void acceptComposition();
     // Logical points the edited text wraps at while it has no width of its own.
     std::optional<double> textWrapLimit() const { return textWrapLimit_; }
 

@@ -175,6 +175,17 @@ const TextEditingSession* CanvasView::textSession() const {
     return textSession_.get();
 }
 
+bool CanvasView::hasMarkedText() const {
+    return textSession_ && textSession_->hasMarkedText();
+}
+
+void CanvasView::acceptComposition() {
+    if (!hasMarkedText())
+        return;
+    textSession_->compose(textSession_->markedText(), 0, 0, QString());
+    update();
+}
+
 // ---- layout: the edited mark follows the editor's text
 
 void CanvasView::layoutAnnotationText() {

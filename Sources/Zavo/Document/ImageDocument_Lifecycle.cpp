@@ -9,6 +9,8 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "Workspace/WorkspaceActions.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -113,6 +115,9 @@ void ImageDocument::windowDidBecomeKey() {
     if (host_.isReviewingTermination())
         return;
     host_.documents().setActive(this);
+    // The editor in front hides the desktop session's overlays; they come back with its next start.
+    if (const auto& yield = host_.workspace().actions().desktopYield)
+        yield();
 }
 
 void ImageDocument::returnHome() {

@@ -23,8 +23,8 @@ struct DesktopDisplay {
 };
 
 // What pinning needs of the desktop annotation session: its state, its displays with their scenes and
-// revisions, and one committed change per pinned image. The full session implements it; until then a
-// small session of pinned windows does (PinnedImageDesktop). Main thread only.
+// revisions, and one committed change per pinned image. The desktop session implements it
+// (Desktop/DesktopPinningAdapter.h). Main thread only.
 class DesktopPinningSession {
 public:
     virtual ~DesktopPinningSession() = default;

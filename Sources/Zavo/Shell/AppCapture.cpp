@@ -272,20 +272,26 @@ void AppCapture::installCommands() {
 }
 
 void AppCapture::watchScreens() {
-    const auto watch = [this](QScreen* screen) {
-        connect(screen, &QScreen::geometryChanged, this, [this] { flow_->screensChanged(); });
-        connect(screen, &QScreen::physicalDotsPerInchChanged, this, [this] { flow_->screensChanged(); });
+    // The desktop session's overlays follow a change of the displays first; then a capture overlay whose
+    // display was unplugged, moved or rescaled ends with the change.
+    const auto screensChanged = [this] {
+        app_.sessions().desktop->syncScreens(true);
+        flow_->screensChanged();
+    };
+    const auto watch = [this, screensChanged](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, screensChanged);
+        connect(screen, &QScreen::physicalDotsPerInchChanged, this, screensChanged);
     };
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         for (QScreen* screen : QGuiApplication::screens())
             watch(screen);
-        connect(gui, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+        connect(gui, &QGuiApplication::screenAdded, this, [watch, screensChanged](QScreen* screen) {
             watch(screen);
-            flow_->screensChanged();
+            screensChanged();
         });
-        connect(gui, &QGuiApplication::screenRemoved, this, [this] {
+        connect(gui, &QGuiApplication::screenRemoved, this, [this, screensChanged] {
             // The list still holds the leaving screen while the signal runs.
-            QTimer::singleShot(0, this, [this] { flow_->screensChanged(); });
+            QTimer::singleShot(0, this, screensChanged);
         });
     }
 }

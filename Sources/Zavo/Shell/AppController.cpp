@@ -33,6 +33,7 @@
 #include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/CaptureSaves.h"
+#include "Shell/AppDesktop.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DocumentOpenings.h"
 #include "Shell/DraftsAndHistory.h"
@@ -111,6 +112,7 @@ AppController::AppController(AppServices services)
     sessions_->longCapture = std::make_unique<AppLongCapture>(*this);
     savedImages_ = std::make_unique<SavedImageNotices>(*this, presentation_->toasts());
     pins_ = std::make_unique<DesktopPins>(*this);
+    installDesktopSession(*this);
     results_ = std::make_unique<CaptureResults>(*this, capture_->host());
     registerTasks();
     registerSessions();

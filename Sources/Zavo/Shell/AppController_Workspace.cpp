@@ -179,9 +179,35 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
             self->sessions().longCapture->begin();
     };
     actions.beginLongScreenshot = actions.scrollingCapture;
-    for (std::function<void()>* desktop : {&actions.desktopShow, &actions.desktopToggle,
-                                           &actions.desktopToggleVisibility, &actions.desktopFindToolbar})
-        *desktop = unavailable(self, "Desktop annotation");
+    actions.desktopShow = [self] {
+        if (self)
+            self->sessions().desktop->show(std::nullopt);
+    };
+    actions.desktopToggle = [self] {
+        if (self)
+            self->sessions().desktop->toggle();
+    };
+    actions.desktopToggleVisibility = [self] {
+        if (self)
+            self->sessions().desktop->toggleVisibility();
+    };
+    // The workspace's image and desktop pages take the screen over from the session.
+    actions.desktopSuspend = [self] {
+        return !self || self->sessions().desktop->suspend();
+    };
+    // An editor coming forward hides the overlays while they show; a hidden or stopped session is left
+    // as it is, so work prepared for it (a pin) stays current.
+    actions.desktopYield = [self] {
+        if (!self)
+            return;
+        DesktopControl& desktop = *self->sessions().desktop;
+        if (desktop.active() && !desktop.suspended())
+            desktop.suspend();
+    };
+    actions.desktopFindToolbar = [self] {
+        if (self)
+            self->sessions().desktop->findToolbar();
+    };
     // The pause item is the one every menu shares; ending drops the session's pending insertions.
     actions.desktopPaused = [self] {
         return self && self->sessions().desktop && self->sessions().desktop->paused();

@@ -163,12 +163,14 @@ void AppLaunch::handleGlobalAction(GlobalAction action) {
         app_.capture(CaptureKind::fullScreen);
         break;
     case GlobalAction::toggleMode:
+        qCInfo(launchLog) << "global action" << toString(action).data() << "toggles the desktop session";
+        app_.sessions().desktop->toggle();
+        break;
     case GlobalAction::hide:
+        app_.sessions().desktop->toggleVisibility();
+        break;
     case GlobalAction::endSession:
-        // These act on the desktop annotation session, which this build does not have yet.
-        qCInfo(launchLog) << "global action" << toString(action).data()
-                          << "is unavailable: there is no desktop annotation session";
-        app_.toast(QStringLiteral("Start a desktop session first."));
+        app_.sessions().desktop->end(true);
         break;
     }
 }

@@ -77,8 +77,14 @@ void AppMenus::installCommands() {
             self->sessions().longCapture->begin();
     });
     unavailable("clipboard-history", "Clipboard history…");
-    unavailable("desktop-annotation", "Desktop annotation");
-    unavailable("find-toolbar", "Find toolbar");
+    set("desktop-annotation", [self] {
+        if (self)
+            self->sessions().desktop->show(std::nullopt);
+    });
+    set("find-toolbar", [self] {
+        if (self)
+            self->sessions().desktop->findToolbar();
+    });
 
     set("hide", [menus] {
         if (menus)

@@ -4,9 +4,6 @@ namespace zavo {
 
 namespace {
 
-// A desktop session that was never started: it refuses nothing and has nothing to show or save.
-class IdleDesktop : public DesktopControl {};
-
 class IdleTextRecognition : public TextRecognitionControl {
 public:
     void cancel() override {}
@@ -27,7 +24,9 @@ public:
 
 AppSessions AppSessions::idle() {
     AppSessions sessions;
-    sessions.desktop = std::make_unique<IdleDesktop>();
+    // The application object puts its desktop session in as soon as it can make one; until then (and
+    // in tests that need none) the interface's own answers are those of a session that never started.
+    sessions.desktop = std::make_unique<DesktopControl>();
     sessions.ocr = std::make_unique<IdleTextRecognition>();
     sessions.advertisements = std::make_unique<IdleBanners>();
     sessions.readingReminder = std::make_unique<IdleReadingReminder>();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QUuid>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -15,10 +16,10 @@ class CanvasView;
 // The long-lived sessions the application object drives but does not implement itself: the desktop
 // annotation session, the clipboard history service, text recognition, the long screenshot, the user's
 // banners and the reading reminder. Each is reached through the small interface below, shaped after what
-// the shell asks of it (the clipboard history and the long screenshot are built:
-// Shell/ClipboardHistorySession.h, Shell/AppLongCapture.h). A session that this build does not have is an
-// idle stand-in: nothing running, nothing to save, nothing to end, so the quit review and the menus can
-// already ask it.
+// the shell asks of it (the clipboard history, the long screenshot and the desktop session are built:
+// Shell/ClipboardHistorySession.h, Shell/AppLongCapture.h, Desktop/DesktopController.h). A session that this
+// build does not have is an idle stand-in: nothing running, nothing to save, nothing to end, so the quit
+// review and the menus can already ask it.
 
 // What the application asks of the desktop annotation session. Every answer defaults to a session that
 // never started: it refuses nothing, holds nothing and has nothing to show or save.
@@ -38,6 +39,17 @@ public:
     virtual void end(bool /*invalidateInsertions*/) {}
     virtual void pause() {}
     virtual void resume() {}
+    // Starts the session, or makes a running one visible again; `allowingCaptureID` names the capture
+    // that asks itself. False when refused.
+    virtual bool show(const std::optional<QUuid>& /*allowingCaptureID*/) { return false; }
+    // Resumes a paused session, switches a running one between Annotate and Operate, else starts it.
+    virtual void toggle() {}
+    // Hides or shows the drawing layer.
+    virtual void toggleVisibility() {}
+    // Shows the session and brings its toolbar back on screen.
+    virtual void findToolbar() {}
+    // Brings the overlays in step with the connected displays.
+    virtual void syncScreens(bool /*refreshToolbar*/) {}
     virtual void saveDesktop() {}
     // The overlay of every display, then the toolbar's panel when there is a toolbar.
     virtual QList<QWidget*> overlayPanels() const { return {}; }
@@ -50,7 +62,7 @@ public:
     virtual bool visible() const { return false; }
     // Commits pending text, hides the session for the time another window takes over and renews the
     // suspension epoch; false, changing nothing, while an input method composes.
-    virtual bool suspend() { return false; }
+    virtual bool suspend() { return true; }
     virtual QUuid suspensionEpoch() const { return {}; }
     virtual QUuid asyncInsertionEpoch() const { return {}; }
     // Ends the suspension taken at `epoch` while `session` is still the insertion epoch; otherwise nothing.

@@ -5,7 +5,6 @@
 #include "Capture/CaptureFlow.h"
 #include "Document/ImageDocument.h"
 #include "Pinning/DesktopPinning.h"
-#include "Pinning/PinnedImageDesktop.h"
 #include "Shell/AppController.h"
 
 #include <QApplication>
@@ -26,18 +25,14 @@ DesktopPins::DesktopPins(AppController& app) : QObject(nullptr), app_(app) {}
 
 DesktopPins::~DesktopPins() = default;
 
-DesktopPinningSession& DesktopPins::pinningDesktop() {
-    if (!pinningDesktop_)
-        pinningDesktop_ = std::make_shared<PinnedImageDesktop>();
-    return *pinningDesktop_;
-}
-
 void DesktopPins::setPinningDesktop(std::shared_ptr<DesktopPinningSession> desktop) {
     pinningDesktop_ = std::move(desktop);
 }
 
 std::optional<DesktopInsertionTarget> DesktopPins::captureDesktopInsertionTarget() {
-    return DesktopInsertionTarget::capture(pinningDesktop(), mainWindowNumber());
+    if (!pinningDesktop_)
+        return std::nullopt;
+    return DesktopInsertionTarget::capture(*pinningDesktop_, mainWindowNumber());
 }
 
 bool DesktopPins::isInsertionTargetCurrent(const DesktopInsertionTarget& target) const {
@@ -59,7 +54,11 @@ void DesktopPins::pinEncodedImage(QByteArray png, double width, double height,
                                   std::shared_ptr<OperationCancellation> cancellation,
                                   std::optional<QUuid> regionCaptureID,
                                   std::function<void(bool, std::exception_ptr)> completion) {
-    pinningDesktop();
+    if (!pinningDesktop_) {
+        if (completion)
+            completion(false, nullptr);
+        return;
+    }
     const QPointer<DesktopPins> self(this);
     desktopPinning::Hooks hooks;
     hooks.targetCurrent = [self, target] {

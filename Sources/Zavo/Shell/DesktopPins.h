@@ -24,6 +24,7 @@ public:
     explicit DesktopPins(AppController& app);
     ~DesktopPins() override;
 
+    // The desktop session that pinned images go to; without one nothing is pinned.
     void setPinningDesktop(std::shared_ptr<DesktopPinningSession> desktop);
     // A snapshot of the desktop for an image about to be prepared; none when it cannot take one now.
     std::optional<DesktopInsertionTarget> captureDesktopInsertionTarget();
@@ -36,8 +37,6 @@ public:
     std::function<void()> pinValidated;
 
 private:
-    // The desktop session that pinned images go to; made on first use.
-    DesktopPinningSession& pinningDesktop();
     bool isInsertionTargetCurrent(const DesktopInsertionTarget& target) const;
 
     AppController& app_;

@@ -59,6 +59,8 @@ struct WorkspaceActions {
     std::function<void(QAction*)> registerDesktopPauseItem;
     // Asks the desktop session to step aside for a page; false when it refuses.
     std::function<bool()> desktopSuspend;
+    // Hides a showing desktop session while an editor window is in front.
+    std::function<void()> desktopYield;
     // Brings the active (else the last) open image document forward; false when none is open.
     std::function<bool()> showActiveDocument;
     // The image document whose window is key lets the page change (no sheet, composition or refused

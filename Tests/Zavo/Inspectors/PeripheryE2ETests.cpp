@@ -7,7 +7,7 @@ namespace {
 
 const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
 const QString documentTitle = QStringLiteral("^picture — Zavo$");
-const QString pinnedTitle = QStringLiteral("^Pin to desktop$");
+const QString overlayTitle = QStringLiteral("^Zavo desktop annotation$");
 const QColor paper(30, 160, 90);
 // The arrow's factory colour.
 const QColor red(232, 74, 84);
@@ -27,9 +27,10 @@ QString windowProperty(const E2EHarness& session, const QString& window, const Q
 }
 
 // The layer inspector opened from the main menu lists what was drawn, and "Pin to desktop" of the More
-// menu puts the image, drawing included, in a frameless window above the others that a double click
-// closes.
-TEST(ImageEditorPeriphery, TheLayerInspectorListsTheDrawnObjectsAndAPinnedImageFloatsAboveUntilClosed) {
+// menu puts the image, drawing included, on the desktop annotation session as a sticker above the other
+// windows, where it stays until the session ends.
+TEST(ImageEditorPeriphery,
+     TheLayerInspectorListsTheDrawnObjectsAndAPinnedImageFloatsAboveUntilTheSessionEnds) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     const QString picture = writePlainPicture(session, "picture.png", paper);
@@ -73,36 +74,28 @@ TEST(ImageEditorPeriphery, TheLayerInspectorListsTheDrawnObjectsAndAPinnedImageF
     ASSERT_TRUE(openMenuAt(session, frame->bottomLeft() + QPoint(69, -96)))
         << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"key", "--delay", "60", "Down", "Down", "Return"}), 0);
-    const auto pinned = session.waitForWindow(pinnedTitle, 10000);
-    ASSERT_TRUE(pinned.has_value()) << session.output(zavo).toStdString();
-
-    // The image's own size, no frame, above the other windows.
-    const auto pin = windowFrame(session, *pinned);
-    ASSERT_TRUE(pin.has_value());
-    EXPECT_EQ(pin->size(), QSize(400, 300));
-    const QString state = windowProperty(session, *pinned, "_NET_WM_STATE");
+    const auto overlay = session.waitForWindow(overlayTitle, 10000);
+    ASSERT_TRUE(overlay.has_value()) << session.output(zavo).toStdString();
+    const auto cover = windowFrame(session, *overlay);
+    ASSERT_TRUE(cover.has_value());
+    const QString state = windowProperty(session, *overlay, "_NET_WM_STATE");
     EXPECT_TRUE(state.contains("_NET_WM_STATE_ABOVE")) << state.toStdString();
-    // Motif hints: flags, functions, decorations...; the decorations flag is set and no decoration is.
-    const QStringList hints =
-        windowProperty(session, *pinned, "_MOTIF_WM_HINTS").section('=', 1).split(',', Qt::SkipEmptyParts);
-    ASSERT_GE(hints.size(), 3);
-    EXPECT_TRUE(hints[0].trimmed().toInt(nullptr, 16) & 0x2);
-    EXPECT_EQ(hints[2].trimmed().toInt(nullptr, 16), 0);
 
-    // It shows the image with both arrows.
-    const QRect upper(pin->left(), pin->top(), pin->width(), pin->height() / 2);
-    const QRect lower(pin->left(), pin->top() + pin->height() / 2, pin->width(), pin->height() / 2);
+    // The image's own size, placed on the display, with both arrows.
+    const QRect pin(cover->topLeft() + QPoint(50, 120), QSize(400, 300));
+    const QRect upper(pin.left(), pin.top(), pin.width(), pin.height() / 2);
+    const QRect lower(pin.left(), pin.top() + pin.height() / 2, pin.width(), pin.height() / 2);
     const QImage floating = waitForScreen(session, [&](const QImage& shot) {
         return redPixels(shot, upper) > 100 && redPixels(shot, lower) > 100;
     });
     EXPECT_GT(redPixels(floating, upper), 100);
     EXPECT_GT(redPixels(floating, lower), 100);
-    EXPECT_GT(countPixels(floating, *pin, [](QRgb pixel) { return nearColour(pixel, paper, 2); }),
+    EXPECT_GT(countPixels(floating, pin, [](QRgb pixel) { return nearColour(pixel, paper, 2); }),
               400 * 300 / 2);
 
-    // A double click closes it; the document stays.
-    ASSERT_EQ(clickOnScreen(session, pin->center(), 2), 0);
-    EXPECT_TRUE(session.waitForNoWindow(pinnedTitle, 5000)) << session.output(zavo).toStdString();
+    // Ending the session ("endSession") takes it off the screen; the document stays.
+    ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
+    EXPECT_TRUE(session.waitForNoWindow(overlayTitle, 5000)) << session.output(zavo).toStdString();
     EXPECT_FALSE(session.findWindows(documentTitle).isEmpty());
     EXPECT_EQ(zavo->state(), QProcess::Running);
     session.stop(zavo);

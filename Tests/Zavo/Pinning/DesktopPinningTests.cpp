@@ -1,8 +1,6 @@
 #include "AsyncTestSupport.h"
 #include "KitTestSupport.h"
 #include "Pinning/DesktopPinning.h"
-#include "Pinning/PinnedImageDesktop.h"
-#include "Pinning/PinnedImageWindow.h"
 #include "Pinning/StickerPlacement.h"
 #include "Rendering/SceneRenderer.h"
 
@@ -248,64 +246,6 @@ TEST_F(DesktopPinningTest, CancelledBeforeTheCommitInsertsNothing) {
     EXPECT_THROW(std::rethrow_exception(error), CancellationError);
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_EQ(desktop->commits, 0);
-}
-
-struct PinnedImageDesktopTest : test::KitTest {
-    PinnedImageDesktopTest() { test::ensureApplication(); }
-    PinnedImageDesktop desktop{[] {
-        return QGuiApplication::primaryScreen();
-    }};
-};
-
-// A committed sticker floats as a frameless window above the others; moving and closing it change the
-// display's scene, so snapshots taken before are no longer current.
-TEST_F(PinnedImageDesktopTest, StickersBecomeMovableStayOnTopWindows) {
-    const std::optional<DesktopDisplay> display = desktop.current();
-    ASSERT_TRUE(display);
-    Scene scene = desktop.scene(display->number);
-    Sticker sticker(png(200, 100), Rect(50, 120, 200, 100), 1, false, true, true);
-    scene.updateStickers([&](QList<Sticker>& stickers) { stickers.append(sticker); });
-    ASSERT_TRUE(desktop.commit(display->number, scene));
-    ASSERT_EQ(desktop.windows().size(), 1);
-    PinnedImageWindow* window = desktop.windows()[0];
-    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->geometry(),
-              QRect(int(display->frame.origin.x) + 50, int(display->frame.origin.y) + 120, 200, 100));
-
-    const DesktopInsertionTarget before = *DesktopInsertionTarget::capture(desktop, std::nullopt);
-    window->zoomBy(2, window->geometry().topLeft());
-    EXPECT_EQ(window->size(), QSize(400, 200));
-    EXPECT_EQ(desktop.scene(display->number).stickers()[0].frame.size, (Size{400, 200}));
-    EXPECT_FALSE(before.isCurrent(desktop, std::nullopt, false));
-    // The zoom is bounded by the image's own pixels.
-    window->zoomBy(1000, window->geometry().topLeft());
-    EXPECT_EQ(window->size(), QSize(1600, 800));
-
-    window->close();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(desktop.windows().isEmpty());
-    EXPECT_TRUE(desktop.scene(display->number).stickers().isEmpty());
-}
-
-TEST_F(PinnedImageDesktopTest, EndingDropsWindowsAndPendingInsertions) {
-    const std::optional<DesktopDisplay> display = desktop.current();
-    ASSERT_TRUE(display);
-    const DesktopInsertionTarget before = *DesktopInsertionTarget::capture(desktop, std::nullopt);
-    EXPECT_TRUE(before.isCurrent(desktop, std::nullopt, false));
-    Scene scene;
-    scene.updateStickers([&](QList<Sticker>& stickers) {
-        stickers.append(Sticker(png(20, 20), Rect(0, 0, 20, 20), 1, false, true, true));
-    });
-    ASSERT_TRUE(desktop.commit(display->number, scene));
-    desktop.end();
-    EXPECT_TRUE(desktop.windows().isEmpty());
-    const DesktopInsertionTarget after = *DesktopInsertionTarget::capture(desktop, std::nullopt);
-    EXPECT_NE(after.epoch, before.epoch);
-    EXPECT_FALSE(before.isCurrent(desktop, std::nullopt, false));
-    // Another main window than the one recorded.
-    EXPECT_FALSE(after.isCurrent(desktop, std::int64_t(1), false));
 }
 
 } // namespace

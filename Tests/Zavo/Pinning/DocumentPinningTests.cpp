@@ -1,11 +1,11 @@
 #include "../Shell/ShellTestSupport.h"
 #include "AsyncTestSupport.h"
 #include "Canvas/CanvasView.h"
+#include "Desktop/DesktopController.h"
 #include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Pinning/DesktopPinning.h"
-#include "Pinning/PinnedImageDesktop.h"
-#include "Pinning/PinnedImageWindow.h"
 #include "Shell/DesktopPins.h"
 
 #include <QCoreApplication>
@@ -18,17 +18,19 @@
 namespace zavo::test {
 namespace {
 
+// Pins go to the application's own desktop session, as stickers of its current display.
 struct DocumentPinningTest : ::testing::Test {
-    DocumentPinningTest() {
-        desktop = std::make_shared<PinnedImageDesktop>([] { return QGuiApplication::primaryScreen(); });
-        shell.app().pins().setPinningDesktop(desktop);
-    }
     ~DocumentPinningTest() override {
         // A deleted document leaves the list: delete from a copy.
         const QList<ImageDocument*> documents = shell.app().documentRegistry().imageDocuments();
         for (ImageDocument* document : documents)
             delete document;
-        desktop->end();
+        desktop().endSession(true);
+    }
+    DesktopController& desktop() { return dynamic_cast<DesktopController&>(*shell.app().sessions().desktop); }
+    QList<Sticker> stickers() {
+        DesktopScreen* current = desktop().current();
+        return current ? current->model->scene().stickers() : QList<Sticker>();
     }
     ImageDocument& open(QSize size = {200, 100}) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -47,7 +49,6 @@ struct DocumentPinningTest : ::testing::Test {
     }
 
     ShellFixture shell;
-    std::shared_ptr<PinnedImageDesktop> desktop;
 };
 
 TEST_F(DocumentPinningTest, PinsTheFinishedImageAndLeavesTheDocumentAsItIs) {
@@ -56,12 +57,13 @@ TEST_F(DocumentPinningTest, PinsTheFinishedImageAndLeavesTheDocumentAsItIs) {
     const QUuid revision = document.currentRevision();
     document.pinToDesktop();
     ASSERT_TRUE(settled(document));
-    ASSERT_EQ(desktop->windows().size(), 1);
-    PinnedImageWindow* window = desktop->windows()[0];
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(window->geometry(), QRect(screen.x() + 50, screen.y() + 120, 200, 100));
-    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(window->grab().toImage().pixelColor(100, 50), QColor(Qt::blue));
+    ASSERT_EQ(stickers().size(), 1);
+    EXPECT_EQ(stickers()[0].frame, Rect(50, 120, 200, 100));
+    // The session shows it, selected, with the select tool.
+    EXPECT_TRUE(desktop().active());
+    EXPECT_EQ(desktop().selectedTool(), Tool::select);
+    EXPECT_EQ(desktop().current()->model->selected(), QSet<QUuid>{stickers()[0].id});
+    EXPECT_EQ(desktop().current()->canvas->renderedImage().pixelColor(150, 170), QColor(Qt::blue));
     EXPECT_EQ(document.history().journal().actions().size(), actions);
     EXPECT_EQ(document.currentRevision(), revision);
     EXPECT_TRUE(toastTexts().isEmpty());
@@ -72,14 +74,16 @@ TEST_F(DocumentPinningTest, ADesktopChangedDuringPreparationRefusesThePin) {
     ImageDocument& document = open();
     document.pinToDesktop();
     ASSERT_TRUE(settled(document));
-    ASSERT_EQ(desktop->windows().size(), 1);
-    PinnedImageWindow* first = desktop->windows()[0];
-    shell.app().pins().pinValidated = [first] {
-        first->zoomBy(0.5, first->geometry().topLeft());
+    ASSERT_EQ(stickers().size(), 1);
+    SceneModel& model = *desktop().current()->model;
+    shell.app().pins().pinValidated = [&model] {
+        Scene moved = model.scene();
+        moved.updateStickers([](QList<Sticker>& all) { all[0].frame.origin.x += 10; });
+        model.commit(moved);
     };
     document.pinToDesktop();
     ASSERT_TRUE(settled(document));
-    EXPECT_EQ(desktop->windows().size(), 1);
+    EXPECT_EQ(stickers().size(), 1);
     ASSERT_FALSE(toastTexts().isEmpty());
     // The toast table's short text for the message.
     EXPECT_TRUE(shell.toasts.shown.back().text.startsWith("Desktop changed."));
@@ -104,7 +108,7 @@ TEST_F(DocumentPinningTest, PendingFieldInputIsFinishedFirst) {
     document.pinToDesktop();
     EXPECT_TRUE(document.operations().empty());
     spinUntil([] { return false; }, 200);
-    EXPECT_TRUE(desktop->windows().isEmpty());
+    EXPECT_TRUE(stickers().isEmpty());
     EXPECT_TRUE(toastTexts().isEmpty());
     EXPECT_EQ(committed, 0);
 
@@ -113,7 +117,7 @@ TEST_F(DocumentPinningTest, PendingFieldInputIsFinishedFirst) {
     EXPECT_EQ(committed, 1);
     EXPECT_FALSE(canvas.hasPendingPropertyField());
     ASSERT_TRUE(settled(document));
-    EXPECT_EQ(desktop->windows().size(), 1);
+    EXPECT_EQ(stickers().size(), 1);
     EXPECT_TRUE(toastTexts().isEmpty());
 }
 
@@ -129,7 +133,7 @@ TEST_F(DocumentPinningTest, AFieldEditStartedDuringPreparationRefusesThePin) {
     };
     document.pinToDesktop();
     ASSERT_TRUE(settled(document));
-    EXPECT_TRUE(desktop->windows().isEmpty());
+    EXPECT_TRUE(stickers().isEmpty());
     ASSERT_FALSE(toastTexts().isEmpty());
     EXPECT_TRUE(shell.toasts.shown.back().text.startsWith("Desktop changed."));
 }
@@ -139,7 +143,7 @@ TEST_F(DocumentPinningTest, ClosingTheDocumentWhilePreparingPinsNothing) {
     document.pinToDesktop();
     document.closeDirectly();
     spinUntil([] { return false; }, 500);
-    EXPECT_TRUE(desktop->windows().isEmpty());
+    EXPECT_TRUE(stickers().isEmpty());
     EXPECT_TRUE(toastTexts().isEmpty());
 }
 

@@ -162,8 +162,6 @@ TEST(MainMenuCommands, UnavailableCommandsSayWhichOneIsMissing) {
     } cases[] = {
         {"settings", "Settings is not available yet"},
         {"clipboard-history", "Clipboard history is not available yet"},
-        {"desktop-annotation", "Desktop annotation is not available yet"},
-        {"find-toolbar", "Find toolbar is not available yet"},
     };
     for (const auto& c : cases) {
         fixture.toasts.shown.clear();
@@ -425,7 +423,33 @@ struct FakeDesktop : DesktopControl {
     void pause() override { *calls << "pause"; }
     void resume() override { *calls << "resume"; }
     void saveDesktop() override { *calls << "saveDesktop"; }
+    bool show(const std::optional<QUuid>&) override {
+        *calls << "show";
+        return true;
+    }
+    void toggle() override { *calls << "toggle"; }
+    void toggleVisibility() override { *calls << "toggleVisibility"; }
+    void findToolbar() override { *calls << "findToolbar"; }
 };
+
+// The menu commands and the global shortcuts of the desktop session reach it.
+TEST(MainMenuCommands, DesktopCommandsAndShortcutsReachTheSession) {
+    ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    QStringList calls;
+    auto desktop = std::make_unique<FakeDesktop>();
+    desktop->calls = &calls;
+    app.sessions().desktop = std::move(desktop);
+    app.menus().runCommand("desktop-annotation");
+    app.menus().runCommand("find-toolbar");
+    app.launch().handleGlobalAction(GlobalAction::toggleMode);
+    app.launch().handleGlobalAction(GlobalAction::hide);
+    app.launch().handleGlobalAction(GlobalAction::endSession);
+    EXPECT_EQ(calls, (QStringList{"show", "findToolbar", "toggle", "toggleVisibility", "desktop end 1"}));
+    EXPECT_TRUE(fixture.toasts.shown.empty());
+    app.sessions().desktop = AppSessions::idle().desktop;
+}
 
 struct TaskWindow {
     TaskWindow() { new QVBoxLayout(&widget); }

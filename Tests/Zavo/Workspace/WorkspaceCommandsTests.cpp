@@ -46,10 +46,6 @@ protected:
 // Commands of subsystems this build does not have say so; the others reach their command.
 TEST_F(WorkspaceCommandsTest, StatusMenuCommandsRunOrSayTheyAreNotAvailableYet) {
     const std::vector<std::pair<QString, QString>> unavailable{
-        {"Desktop annotation", "Desktop annotation is not available yet"},
-        {"Switch mode", "Desktop annotation is not available yet"},
-        {"Hide / show annotations", "Desktop annotation is not available yet"},
-        {"Find toolbar", "Desktop annotation is not available yet"},
         {"Repeat last window", "Select a window first"},
         {"Clipboard history…", "Clipboard history is not available yet"},
         {"Settings…", "Settings is not available yet"},

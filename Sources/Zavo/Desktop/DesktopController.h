@@ -1,0 +1,211 @@
+#pragma once
+
+#include "Desktop/DesktopPlatform.h"
+#include "DesktopHistory/DesktopSceneHistory.h"
+#include "Document/ToolKinds.h"
+#include "Shell/AppSessions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace zavo {
+
+class CanvasView;
+class DesktopHost;
+class DesktopOverlayPanel;
+class SceneModel;
+
+// One display's overlay: the display as last synchronised, its editing model, its canvas and the panel
+// holding the canvas. Made the first time the display is seen and kept for the whole run.
+struct DesktopScreen {
+    DesktopScreen(const DesktopDisplayState& screen, std::unique_ptr<SceneModel> model, DesktopHost& host);
+    ~DesktopScreen();
+
+    DesktopDisplayState screen;
+    std::unique_ptr<SceneModel> model;
+    // Owned by the panel (its child), so it goes before the model does.
+    CanvasView* canvas = nullptr;
+    std::unique_ptr<DesktopOverlayPanel> panel;
+
+    // The still picture of the display under an unshaped overlay (no compositing manager, Annotate):
+    // taken afresh each time the overlay comes up in that form; the generation drops late grabs.
+    bool frozen = false;
+    std::uint64_t grabGeneration = 0;
+    bool grabPending = false;
+};
+
+// The desktop toolbar as the session drives it. The session works without one: the toolbar is made
+// elsewhere and handed in (`setToolbar`).
+class DesktopToolbar {
+public:
+    virtual ~DesktopToolbar() = default;
+    virtual QWidget* panel() const = 0;
+    virtual void refresh() = 0;
+    virtual void refreshStatus() = 0;
+    virtual void keepVisible() {}
+    virtual void rescue() {}
+};
+
+// The single desktop annotation session: one see-through overlay per display, over which the user draws
+// on the live screen (Annotate) or which lets clicks through to the programs below (Operate). It can be
+// paused (the drawing layer hidden, everything kept), hidden, suspended while another window takes the
+// screen, and ended; the displays' scenes and histories live for the whole run.
+//
+// Work that outlives a state change carries `suspensionEpoch` (renewed by every start, resume, pause,
+// suspension, end and temporary resumption) and `asyncInsertionEpoch` (renewed only by an end that drops
+// pending insertions). A drag in progress is never cut off: a mode switch, an end or a pause asked for
+// while the button is held waits, polled every 25 ms. The overlays never grab the keyboard.
+//
+// Main thread only.
+class DesktopController : public QObject, public DesktopControl {
+    Q_OBJECT
+public:
+    static constexpr int pollMilliseconds = 25;
+    static constexpr int modalRetryMilliseconds = 100;
+    static inline const QString busyMessage =
+        QStringLiteral("A screenshot is already in progress. Please wait.");
+    static inline const QString composingMessage = QStringLiteral("Finish composing text first");
+    static inline const QString releaseBeforePauseMessage =
+        QStringLiteral("Release the mouse before pausing desktop annotation.");
+    static inline const QString historyEditOpenMessage =
+        QStringLiteral("Apply or cancel the history edit first");
+    static inline const QString mosaicMessage =
+        QStringLiteral("Mosaic requires an image. Capture or open an image first.");
+    static inline const QString grabFailedMessage = QStringLiteral("Capture failed");
+
+    DesktopController(DesktopHost& host, std::unique_ptr<DesktopPlatform> platform);
+    ~DesktopController() override;
+
+    // ---- the session's state
+    bool active() const override { return active_; }
+    bool suspended() const override { return suspended_; }
+    bool paused() const override { return paused_; }
+    bool visible() const override { return visible_; }
+    bool annotating() const { return annotating_; }
+    QUuid suspensionEpoch() const override { return suspensionEpoch_; }
+    QUuid asyncInsertionEpoch() const override { return asyncInsertionEpoch_; }
+    std::optional<bool> pendingMode() const { return pendingMode_; }
+    bool pendingEnd() const { return pendingEnd_; }
+    bool pendingPause() const { return pendingPause_; }
+    Tool selectedTool() const { return selectedTool_; }
+    std::optional<std::uint32_t> selectedDisplayID() const { return selectedDisplayID_; }
+    const std::set<std::uint32_t>& synchronizedDisplayIDs() const { return synchronizedDisplayIDs_; }
+    std::optional<std::uint32_t> previousApp() const { return previousApp_; }
+    const std::map<std::uint32_t, std::unique_ptr<DesktopScreen>>& screens() const { return screens_; }
+    DesktopScreen* screen(std::uint32_t display) const;
+    DesktopSceneHistory& sceneHistory() { return sceneHistory_; }
+    DesktopPlatform& platform() const { return *platform_; }
+    bool editingHistory() const override { return editingHistoryGroup_.has_value(); }
+
+    // ---- operations
+    bool show(const std::optional<QUuid>& allowingCaptureID) override;
+    // Resumes a paused session, switches a running one's mode, otherwise starts it; never ends it.
+    void toggle() override;
+    // Ends the session keeping every annotation; false when refused or deferred until the button is
+    // released.
+    bool endSession(bool invalidateInsertions);
+    bool pauseSession();
+    bool resume(const std::optional<QUuid>& allowingCaptureID);
+    // True for Annotate.
+    void setMode(bool annotate);
+    bool suspend() override;
+    void resumeTemporarySuspension(const QUuid& epoch, const QUuid& session) override;
+    bool finishInputs(bool commitComposition) override;
+    void restoreInputFocus(const std::optional<QUuid>& allowingCaptureID);
+    void choose(Tool tool);
+    // Hides or shows the drawing layer (the "hide" shortcut and the menus).
+    void toggleVisibility() override;
+    // Shows the session and brings its toolbar back on screen.
+    void findToolbar() override;
+
+    // ---- displays
+    void syncScreens(bool refreshToolbar) override;
+    void applyVisibility();
+    // The display the session works on now: the selected one, else the one under the pointer, else
+    // the main one, else the lowest numbered; only connected displays count.
+    DesktopScreen* current() const;
+    std::optional<std::uint32_t> currentDisplayID() const;
+    void selectDisplay(std::uint32_t display, bool fromPointer);
+    bool isConnected(std::uint32_t display) const { return synchronizedDisplayIDs_.count(display) > 0; }
+
+    // ---- seams for the toolbar and the history wiring
+    DesktopToolbar* toolbar() const { return toolbar_.get(); }
+    void setToolbar(std::unique_ptr<DesktopToolbar> toolbar);
+    // Records the displays' new actions in the session history; unset, nothing is recorded.
+    std::function<void()> recordSceneChange;
+
+    // ---- what the shell asks (AppSessions.h)
+    void end(bool invalidateInsertions) override { endSession(invalidateInsertions); }
+    void pause() override { pauseSession(); }
+    void resume() override { resume(std::nullopt); }
+    QList<QWidget*> overlayPanels() const override;
+    QWidget* toolbarPanel() const override;
+    QList<CanvasView*> canvases() const override;
+    CanvasView* currentCanvas() const override;
+
+private:
+    bool modalUp() const;
+    bool pointerHeld() const { return platform_->leftButtonHeld(); }
+    bool canvasTracking() const;
+    bool commitPropertyFields(bool withToasts, bool blockedInput);
+    void cancelPendingPause();
+    void cancelModeCheck();
+    void closeInspectors();
+    void waitForPointerRelease();
+    void showBlockedDisconnectedInput() {}
+    void dismissResolvedDisconnectedInputs() {}
+    void cancelHistoryEditingAction();
+    void rememberPreviousApp();
+    void readStartMode();
+    void post();
+    void orderToolbarFront();
+    void orderToolbarOut();
+    void refreshToolbar();
+    void refreshToolbarStatus();
+
+    DesktopScreen& addScreen(const DesktopDisplayState& display);
+    void installCallbacks(std::uint32_t display, DesktopScreen& screen);
+    void refit(DesktopScreen& screen, const DesktopDisplayState& display);
+    void synchronizeTool(Tool tool, DesktopScreen* source);
+    void sceneChanged(std::uint32_t display);
+    // Gives a shown overlay the form the compositing manager and the mode ask for.
+    void applyForm(std::uint32_t display, DesktopScreen& screen, bool shown);
+    void requestBackdrop(std::uint32_t display, DesktopScreen& screen);
+    void compositingChanged();
+
+    DesktopHost& host_;
+    std::unique_ptr<DesktopPlatform> platform_;
+    std::map<std::uint32_t, std::unique_ptr<DesktopScreen>> screens_;
+    bool active_ = false;
+    std::optional<bool> pendingMode_;
+    bool pendingEnd_ = false;
+    bool pendingEndInvalidates_ = false;
+    DesktopPoll modeCheck_;
+    DesktopPoll visibilityCheck_;
+    bool pendingPause_ = false;
+    DesktopPoll pauseCheck_;
+    DesktopPoll displayRefresh_;
+    std::set<std::uint32_t> synchronizedDisplayIDs_;
+    Tool selectedTool_ = Tool::arrow;
+    DesktopSceneHistory sceneHistory_;
+    std::optional<QUuid> editingHistoryGroup_;
+    QUuid asyncInsertionEpoch_ = QUuid::createUuid();
+    QUuid suspensionEpoch_ = QUuid::createUuid();
+    bool suspended_ = false;
+    bool paused_ = false;
+    bool visible_ = true;
+    bool annotating_ = true;
+    std::unique_ptr<DesktopToolbar> toolbar_;
+    std::optional<std::uint32_t> previousApp_;
+    std::optional<std::uint32_t> selectedDisplayID_;
+    // A failed grab of a display is told once per session.
+    bool grabFailureTold_ = false;
+};
+
+} // namespace zavo

@@ -1,0 +1,125 @@
+#include "Desktop/DesktopOverlayPanel.h"
+
+#include "WindowLevel.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QWindow>
+#include <vector>
+
+namespace zavo {
+
+DesktopOverlayPanel::DesktopOverlayPanel(const QRect& frame)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
+    setObjectName(QStringLiteral("desktop-overlay"));
+    // The window's name lets the window system's tools (and end-to-end tests) find the overlays.
+    setWindowTitle(QStringLiteral("Zavo desktop annotation"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    platform::WindowLevel::set(this, platform::WindowLevel::desktopOverlay);
+    setGeometry(frame);
+    winId();
+    platform::WindowLevel::setOnAllDesktops(this);
+}
+
+void DesktopOverlayPanel::setIgnoresMouseEvents(bool ignores) {
+    if (ignoresMouseEvents_ == ignores)
+        return;
+    ignoresMouseEvents_ = ignores;
+    applyInputFlags();
+}
+
+void DesktopOverlayPanel::applyInputFlags() {
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowTransparentForInput, ignoresMouseEvents_);
+    flags.setFlag(Qt::WindowDoesNotAcceptFocus, ignoresMouseEvents_);
+    // The widget only records the flags; the native window is told directly and stays on screen.
+    overrideWindowFlags(flags);
+    if (QWindow* handle = windowHandle()) {
+        handle->setFlag(Qt::WindowTransparentForInput, ignoresMouseEvents_);
+        handle->setFlag(Qt::WindowDoesNotAcceptFocus, ignoresMouseEvents_);
+    }
+}
+
+void DesktopOverlayPanel::setBackdrop(std::optional<QImage> backdrop) {
+    backdrop_ = std::move(backdrop);
+    update();
+}
+
+void DesktopOverlayPanel::setShape(const std::optional<QRegion>& region) {
+    if (shape_ == region)
+        return;
+    shape_ = region;
+    if (!region) {
+        clearMask();
+    } else if (region->isEmpty()) {
+        // An empty mask means no mask to Qt; a rectangle outside the window leaves nothing of it.
+        setMask(QRegion(-2, -2, 1, 1));
+    } else {
+        setMask(*region);
+    }
+}
+
+void DesktopOverlayPanel::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (backdrop_)
+        painter.drawImage(rect(), *backdrop_);
+    else
+        painter.fillRect(event->rect(), Qt::transparent);
+}
+
+void DesktopOverlayPanel::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (closeRequest)
+        closeRequest();
+}
+
+void DesktopOverlayPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setGeometry(rect());
+}
+
+QRegion DesktopOverlayPanel::paintedRegion(const QImage& source) {
+    const QImage image =
+        source.format() == QImage::Format_ARGB32_Premultiplied || source.format() == QImage::Format_ARGB32
+            ? source
+            : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Runs of painted pixels per row, rows with the same runs merged into one band: the y-x banded
+    // rectangles a region is made of, handed over in one piece.
+    std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> previous, current;
+    std::size_t bandStart = 0;
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        current.clear();
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int x = 0;
+        while (x < width) {
+            while (x < width && qAlpha(row[x]) == 0)
+                ++x;
+            if (x == width)
+                break;
+            const int start = x;
+            while (x < width && qAlpha(row[x]) != 0)
+                ++x;
+            current.emplace_back(start, x);
+        }
+        if (!current.empty() && current == previous) {
+            for (std::size_t i = bandStart; i < rects.size(); ++i)
+                rects[i].setBottom(y);
+            continue;
+        }
+        bandStart = rects.size();
+        for (const auto& [start, end] : current)
+            rects.emplace_back(start, y, end - start, 1);
+        previous.swap(current);
+    }
+    QRegion region;
+    if (!rects.empty())
+        region.setRects(rects.data(), static_cast<int>(rects.size()));
+    return region;
+}
+
+} // namespace zavo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace zavo {
+
+// The borderless, see-through window over one display that holds the display's canvas. It shows on
+// every virtual desktop, never activates itself when shown, and is never closed: a close request from
+// the window manager goes to `closeRequest`. Click-through (Operate) is set on the native window, not
+// through the widget's flags, which would re-create and hide it; a click-through panel takes no focus.
+//
+// Without a compositing manager its transparent pixels would show black, so it takes one of two forms
+// (`setShape`, `setBackdrop`): shaped to its painted area, or unshaped over a still picture of its
+// display.
+class DesktopOverlayPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit DesktopOverlayPanel(const QRect& frame);
+
+    bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
+    void setIgnoresMouseEvents(bool ignores);
+    // Like a panel that cannot become key while it lets clicks through.
+    bool canBecomeKey() const { return !ignoresMouseEvents_; }
+
+    // The picture drawn under the canvas; none lets the desktop show through.
+    const std::optional<QImage>& backdrop() const { return backdrop_; }
+    void setBackdrop(std::optional<QImage> backdrop);
+    // Limits the window (its picture and its input) to `region`; none gives it its whole frame.
+    void setShape(const std::optional<QRegion>& region);
+    const std::optional<QRegion>& shape() const { return shape_; }
+
+    std::function<void()> closeRequest;
+
+    // The pixels of `image` (in this window's coordinates) that are not fully transparent.
+    static QRegion paintedRegion(const QImage& image);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyInputFlags();
+
+    bool ignoresMouseEvents_ = false;
+    std::optional<QImage> backdrop_;
+    std::optional<QRegion> shape_;
+};
+
+} // namespace zavo

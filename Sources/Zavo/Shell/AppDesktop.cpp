@@ -1,0 +1,144 @@
+#include "Shell/AppDesktop.h"
+
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Capture/CaptureService.h"
+#include "Desktop/DesktopController.h"
+#include "Desktop/DesktopHost.h"
+#include "Desktop/DesktopPinningAdapter.h"
+#include "Document/DocumentRegistry.h"
+#include "Document/ImageDocument.h"
+#include "Kit/ProductNativeModalPresentation.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppController.h"
+#include "Shell/DesktopPins.h"
+#include "Shell/DraftsAndHistory.h"
+#include "Shell/FileOpening.h"
+#include "UserDefaults.h"
+#include "Workspace/ProductNavigation.h"
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace zavo {
+namespace {
+
+// The application object as the desktop session sees it. The session lives as long as the sessions
+// of the application object, which it reaches only while running.
+class AppDesktopHost : public DesktopHost {
+public:
+    explicit AppDesktopHost(AppController& app)
+        : app_(&app), center_(app.notifications()), defaults_(app.defaults()) {}
+
+    NotificationCenter& notifications() override { return center_; }
+    DefaultsStore& defaults() override { return defaults_; }
+    const Localizer* localizer() const override { return app_ ? &app_->localizer() : nullptr; }
+    void toast(const QString& key) override {
+        if (app_)
+            app_->toast(key);
+    }
+    void beep() override { QApplication::beep(); }
+    void error(const std::exception_ptr& failure) override {
+        if (app_)
+            app_->error(failure);
+    }
+    bool modalUp() const override {
+        return ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget() != nullptr;
+    }
+    void deferUntilModalsFinish(std::function<void()> action) override {
+        if (ProductNativeModalPresentation::depth() > 0)
+            ProductNativeModalPresentation::deferUntilFinished(std::move(action));
+        else
+            // Another modal window has no end to wait for: the call is made again a little later.
+            QTimer::singleShot(DesktopController::modalRetryMilliseconds, qApp, std::move(action));
+    }
+    bool frozenRegionOwnsPresentation(const std::optional<QUuid>& allowing) const override {
+        if (!app_)
+            return false;
+        const RegionCaptureOverlay* overlay = app_->captureFlow().liveSelectionPanel();
+        return overlay && overlay->isVisible() && overlay->captureID() != allowing;
+    }
+    bool regionCaptureAllows(const QUuid& captureID) const override {
+        if (!app_)
+            return false;
+        const RegionCaptureOverlay* overlay = app_->captureFlow().liveSelectionPanel();
+        return overlay && overlay->isVisible() && overlay->captureID() == captureID;
+    }
+    bool captureRunning() const override { return app_ && app_->captureFlow().captureID().has_value(); }
+    bool longScreenshotActive() const override { return app_ && app_->sessions().longCapture->active(); }
+    bool finishDocumentTexts() override {
+        if (!app_)
+            return true;
+        for (ImageDocument* document : app_->documentRegistry().imageDocuments())
+            if (!document->canvas().finishText())
+                return false;
+        return true;
+    }
+    void hideHome() override {
+        if (app_ && app_->home())
+            app_->home()->hide();
+    }
+    bool homeShowsImagesAndIsKey() const override {
+        WorkspaceWindow* home = app_ ? app_->home() : nullptr;
+        return home && home->isActiveWindow() &&
+               app_->workspace().workspaceSection() == ProductNavigationSection::image;
+    }
+    void scheduleDraftSave() override {
+        if (app_)
+            app_->drafts().scheduleDraftSave();
+    }
+    void captureFullScreen() override {
+        if (app_)
+            app_->capture(CaptureKind::fullScreen);
+    }
+    void pasteImage() override {
+        if (app_)
+            app_->files().pasteImage();
+    }
+    void importFiles(const QList<QUrl>& urls) override {
+        if (!app_)
+            return;
+        QStringList paths;
+        for (const QUrl& url : urls)
+            if (url.isLocalFile())
+                paths.append(url.toLocalFile());
+        app_->files().loadURLs(paths, false, false);
+    }
+    void importImageData(const QByteArray& data) override {
+        if (app_)
+            app_->files().importImageData(
+                data, std::nullopt, [] { return true; }, nullptr);
+    }
+
+private:
+    QPointer<AppController> app_;
+    NotificationCenter& center_;
+    DefaultsStore& defaults_;
+};
+
+// The controller owns its host, so the pair lives and goes as one session.
+class AppDesktopController : public DesktopController {
+public:
+    AppDesktopController(std::unique_ptr<AppDesktopHost> host, std::unique_ptr<DesktopPlatform> platform)
+        : DesktopController(*host, std::move(platform)), host_(std::move(host)) {}
+
+private:
+    std::unique_ptr<AppDesktopHost> host_;
+};
+
+} // namespace
+
+DesktopController& installDesktopSession(AppController& app) {
+    auto host = std::make_unique<AppDesktopHost>(app);
+    auto controller = std::make_unique<AppDesktopController>(
+        std::move(host), DesktopPlatform::makeSystem(app.captureService().backend()));
+    DesktopController& desktop = *controller;
+    app.pins().setPinningDesktop(std::make_shared<DesktopPinningAdapter>(desktop));
+    app.sessions().desktop = std::move(controller);
+    return desktop;
+}
+
+} // namespace zavo

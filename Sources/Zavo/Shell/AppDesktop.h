@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+namespace zavo {
+
+class AppController;
+class DesktopController;
+
+// Makes the desktop annotation session over the application object, puts it into the application's
+// sessions and hands it to pinning. Answers the controller (owned by the sessions).
+DesktopController& installDesktopSession(AppController& app);
+
+} // namespace zavo
