@@ -3,6 +3,7 @@
 #include "Capture/CaptureFlow.h"
 #include "Document/ImageDocument.h"
 #include "Document/OpenDocument.h"
+#include "Pinning/PinnedImageWindow.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
@@ -28,7 +29,9 @@ QList<AppActivation::ReopenCandidate> AppActivation::reopenTable() const {
         window->raise();
         window->activateWindow();
     };
-    if (QWidget* key = QApplication::activeWindow())
+    // A pinned image takes the focus when clicked, yet it belongs to the desktop: bringing it forward would
+    // leave a program with no way back to its windows.
+    if (QWidget* key = QApplication::activeWindow(); key && !qobject_cast<PinnedImageWindow*>(key))
         table.append({key, [key, front] { front(key); }, true});
     if (ImageDocument* active = app_.documentRegistry().active(); active && active->window())
         table.append({active->window(), [active] {

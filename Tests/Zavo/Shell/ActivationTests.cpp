@@ -1,3 +1,4 @@
+#include "Pinning/PinnedImageWindow.h"
 #include "ShellTestSupport.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -55,6 +56,25 @@ TEST(Activation, ReopenWithNothingVisibleShowsHomeAndClosingHomeRenewsTheEpoch) 
     EXPECT_NE(app.workspace().homePresentationEpoch(), shown);
     EXPECT_NE(app.home(), nullptr);
     app.activation().windowWillClose(nullptr);
+}
+
+// A pinned image is part of the desktop, not a way into the program: with only a pin on screen, and the
+// pin holding the focus, starting the program again shows the home page.
+TEST(Activation, ReopenWithOnlyAPinnedImageShowsHome) {
+    test::ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    app.home()->hide();
+    QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    PinnedImageWindow pin(QUuid::createUuid(), image, QRect(10, 10, 40, 30));
+    pin.show();
+    pin.activateWindow();
+    ASSERT_TRUE(test::spinUntil([&] { return QApplication::activeWindow() == &pin; }));
+    const QUuid before = app.workspace().homePresentationEpoch();
+    // The home page is presented: its epoch is renewed.
+    EXPECT_TRUE(app.activation().applicationShouldHandleReopen());
+    EXPECT_NE(app.workspace().homePresentationEpoch(), before);
 }
 
 } // namespace
