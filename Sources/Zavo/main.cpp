@@ -1,3 +1,4 @@
+#include "Kit/ProductStyle.h"
 #include "Shell/AppActivation.h"
 #include "Shell/AppController.h"
 #include "Shell/AppInfo.h"
@@ -31,6 +32,7 @@ QStringList fileArguments(const QStringList& arguments) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QApplication::setStyle(new zavo::ProductStyle);
     QApplication::setApplicationName(zavo::productName());
     QApplication::setApplicationVersion(zavo::productVersion());
     QApplication::setDesktopFileName(QStringLiteral("zavo"));
