@@ -111,7 +111,7 @@ void HomeFooterView::setSideInsets(int inset) {
 }
 
 void HomeFooterView::refreshLanguage() {
-    localNote_->setText(translated(QStringLiteral("Local tools. Your work stays on this Mac.")));
+    localNote_->setText(translated(QStringLiteral("Local tools. Your work stays on this computer.")));
     polishNote_->setText(translated(QStringLiteral(
         "A holiday project. With limited time, only “Region capture” has been carefully refined; other "
         "features will be improved later.")));

@@ -35,8 +35,9 @@ TEST(Activation, AboutAndMissingQuickStartShowTheirAlerts) {
     ASSERT_EQ(fixture.alerts.size(), 2u);
     EXPECT_TRUE(fixture.alerts[0].first.startsWith("Zavo · "));
     EXPECT_EQ(fixture.alerts[0].second,
-              "Native local build • macOS 14+\nBundle: zavo.orvik.app\nLocal processing. No "
-              "account or upload.\nThis build has not been notarized by Apple.");
+              "Native local build • Linux (X11)\nBundle: zavo.orvik.app\nLocal processing. No account or "
+              "upload.\nQt " +
+                  QString::fromLatin1(qVersion()));
     EXPECT_EQ(fixture.alerts[1].first, "Quick start");
     EXPECT_TRUE(fixture.alerts[1].second.startsWith("Choose Desktop, draw an arrow"));
 }
