@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -137,6 +139,20 @@ QImage X11ScreenCaptureBackend::grabDisplayNow(const CaptureDisplayState& displa
     return grabber_->grabRoot(rect, includeCursor);
 }
 
+namespace {
+
+// Mapped again with a fresh user time, a window would be given the focus by the window manager, taking it
+// from the program the user is capturing. The toolkit maps it with none when asked not to activate it.
+void showWithoutActivating(QWindow* window) {
+    static const char* const property = "_q_showWithoutActivating";
+    const QVariant before = window->property(property);
+    window->setProperty(property, true);
+    window->setVisible(true);
+    window->setProperty(property, before);
+}
+
+} // namespace
+
 void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bool includeCursor,
                                           ImageDone done) {
     // Our own windows over this display are hidden for the grab: the root window shows everything.
@@ -168,7 +184,7 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
         captureLatency::mark("grabbed");
         for (const auto& window : hidden)
             if (window)
-                window->setVisible(true);
+                showWithoutActivating(window);
         done(std::move(*result));
     };
     if (settle == 0) {
