@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace zavo::platform {
@@ -151,6 +153,21 @@ void showWithoutActivating(QWindow* window) {
     window->setProperty(property, before);
 }
 
+// A window mapped again is put on top by the window manager; it is asked to put it back under the window
+// that stood above it before, so the program the user works in stays in front.
+void restackBelow(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_window_t sibling) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(c, "_NET_RESTACK_WINDOW");
+    event.data.data32[0] = 2; // a request on the user's behalf
+    event.data.data32[1] = sibling;
+    event.data.data32[2] = XCB_STACK_MODE_BELOW;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+}
+
 } // namespace
 
 void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bool includeCursor,
@@ -162,18 +179,38 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->type() == Qt::Desktop || !window->handle() || !window->geometry().intersects(area))
             continue;
-        if (window->isVisible()) {
-            window->setVisible(false);
+        if (window->isVisible())
             hidden.emplace_back(window);
+    }
+    // The window of another program that stood right above each hidden one, to put it back under.
+    std::vector<xcb_window_t> above(hidden.size(), XCB_WINDOW_NONE);
+    if (connection_ && !hidden.empty()) {
+        std::vector<std::uint32_t> ours;
+        for (const auto& window : hidden)
+            ours.push_back(static_cast<xcb_window_t>(window->winId()));
+        bool managed = false;
+        const std::vector<std::uint32_t> order = clientList(managed);
+        // Without a window manager a window mapped again keeps its place in the stacking order.
+        for (std::size_t i = 0; managed && i < hidden.size(); ++i) {
+            auto at = std::find(order.begin(), order.end(), ours[i]);
+            if (at == order.end())
+                continue;
+            for (++at; at != order.end(); ++at)
+                if (std::find(ours.begin(), ours.end(), *at) == ours.end()) {
+                    above[i] = *at;
+                    break;
+                }
         }
     }
+    for (const auto& window : hidden)
+        window->setVisible(false);
     // A window hidden a moment before (the workspace, as a capture starts) may still be on the server's
     // screen, and what it covered not yet repainted: the grab waits what is left of its settle time, as
     // long as for one hidden here. A window hidden long ago costs nothing.
     int settle = hidden.empty() ? 0 : settleMilliseconds_;
     if (hiddenWindows_)
         settle = std::max(settle, hiddenWindows_->remainingSettle(area, settleMilliseconds_));
-    auto grab = [this, display, includeCursor, hidden, done = std::move(done)] {
+    auto grab = [this, display, includeCursor, hidden, above, done = std::move(done)] {
         captureLatency::mark("grab begins");
         std::optional<AsyncResult<QImage>> result;
         try {
@@ -182,9 +219,16 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
             result = AsyncResult<QImage>::failure(std::current_exception());
         }
         captureLatency::mark("grabbed");
-        for (const auto& window : hidden)
-            if (window)
-                showWithoutActivating(window);
+        for (std::size_t i = 0; i < hidden.size(); ++i) {
+            QWindow* window = hidden[i];
+            if (!window)
+                continue;
+            showWithoutActivating(window);
+            if (connection_ && above[i] != XCB_WINDOW_NONE)
+                restackBelow(connection_, root_, static_cast<xcb_window_t>(window->winId()), above[i]);
+        }
+        if (connection_)
+            xcb_flush(connection_);
         done(std::move(*result));
     };
     if (settle == 0) {

@@ -49,6 +49,11 @@ TEST(CaptureFocus, TheProgramTheUserWasInKeepsTheFocusAfterACopiedRegion) {
     // Whatever the window manager does once the overlay has gone is done within this time.
     QThread::msleep(1000);
     EXPECT_EQ(activeWindow(session).toStdString(), otherWindow->toStdString());
+    // And it is still in front of the document, which it covered before the capture.
+    const QImage screen = session.grabScreen();
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(nearColour(screen.pixel(550, 400), QColor(255, 0, 0), 8))
+        << QColor(screen.pixel(550, 400)).name().toStdString();
     session.stop(zavo);
     session.stop(other);
 }
