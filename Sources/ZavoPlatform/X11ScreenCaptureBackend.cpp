@@ -351,7 +351,16 @@ std::vector<CaptureWindowCandidate> X11ScreenCaptureBackend::windows() {
         return {};
     bool managed = false;
     const auto ids = clientList(managed);
-    return windowsOf(ids, managed);
+    std::vector<CaptureWindowCandidate> candidates = windowsOf(ids, managed);
+    // Our windows are known as ours by their ids, whatever properties they carry: a window of another
+    // program without a process id is still that program's.
+    std::vector<std::uint32_t> own;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle())
+            own.push_back(static_cast<std::uint32_t>(window->winId()));
+    for (CaptureWindowCandidate& candidate : candidates)
+        candidate.ownWindow = std::find(own.begin(), own.end(), candidate.id) != own.end();
+    return candidates;
 }
 
 } // namespace zavo::platform

@@ -128,12 +128,16 @@ TEST_F(X11Capture, WindowGrabReadsCoveredContentsAndFailsForAClosedWindow) {
 TEST_F(X11Capture, WindowListWithoutAWindowManagerWalksTheTree) {
     paintedWindow(QRect(10, 10, 100, 80), 0xff0000, "Editor", 4242);
     paintedWindow(QRect(200, 10, 100, 80), 0x00ff00, "Browser", 4343);
+    // Many programs never say their process id: their windows are listed all the same.
+    paintedWindow(QRect(400, 10, 100, 80), 0x0000ff, "Terminal");
     X11ScreenCaptureBackend backend(connection_);
     const auto windows = captureWindowList(backend.windows(), 4343);
-    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0].title, "Editor — Editor");
     EXPECT_EQ(windows[0].ownerPID, 4242);
     EXPECT_EQ(windows[0].frame, Rect(10, 10, 100, 80));
+    EXPECT_EQ(windows[1].title, "Terminal — Terminal");
+    EXPECT_EQ(windows[1].ownerPID, 0);
 }
 
 // A window manager's frame (blue, 120 x 100 at 20, 20) holding a program's window (green, 100 x 70,
