@@ -260,6 +260,19 @@ void X11ScreenCaptureBackend::grabWindow(std::uint32_t windowID, bool includeCur
         const std::uint32_t topLevel = x11TopLevelAncestor(connection_, root_, windowID);
         if (!topLevel)
             throw CaptureError::targetChanged();
+        // Where the window was covered, its programs paint it again into the redirected pixmap first.
+        if (hiddenWindows_ && grabber_->redirectForGrab(topLevel)) {
+            QTimer::singleShot(
+                settleMilliseconds_, hiddenWindows_.get(),
+                [this, topLevel, includeCursor, done = std::move(done)] {
+                    try {
+                        done(AsyncResult<QImage>::success(grabber_->grabWindow(topLevel, includeCursor)));
+                    } catch (...) {
+                        done(AsyncResult<QImage>::failure(std::current_exception()));
+                    }
+                });
+            return;
+        }
         done(AsyncResult<QImage>::success(grabber_->grabWindow(topLevel, includeCursor)));
     } catch (...) {
         done(AsyncResult<QImage>::failure(std::current_exception()));
