@@ -196,6 +196,13 @@ const std::map<QString, SymbolEntry>& table() {
                    {QPointF(6.5, 9), QPointF(9, 6.2), QPointF(13, 6.5), QPointF(6.8, 13)})
                   p.drawEllipse(dot, 1.2, 1.2);
           }}},
+        {"rectangle.grid.1x2",
+         {"view-split-top-bottom",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(4.5, 2.5, 11, 6.5), 1.5, 1.5);
+              p.drawRoundedRect(QRectF(4.5, 11, 11, 6.5), 1.5, 1.5);
+          }}},
         {"pin",
          {"pin",
           [](QPainter& p) {
