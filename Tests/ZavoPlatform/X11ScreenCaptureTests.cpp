@@ -3,7 +3,9 @@
 #include "X11ScreenCaptureBackend.h"
 #include "X11WindowFrame.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -234,6 +236,11 @@ TEST_F(X11Capture, AManagedWindowIsListedAndTakenWithItsFrame) {
         // The grab takes the frame, decoration and all, whatever the window manager wrote.
         std::optional<QImage> image;
         backend.grabWindow(client, false, [&](AsyncResult<QImage> result) { image = result.get(); });
+        // Within a running application the grab waits for the window's programs to repaint it first.
+        for (int waited = 0; !image && QCoreApplication::instance() && waited < 2000; waited += 10) {
+            QThread::msleep(10);
+            QCoreApplication::processEvents();
+        }
         ASSERT_TRUE(image);
         ASSERT_EQ(image->size(), QSize(120, 100));
         EXPECT_EQ(image->pixel(5, 5) & 0xffffff, 0x0000ffu);
