@@ -1,3 +1,4 @@
+#include "Kit/ProductStyle.h"
 #include "Shell/AppActivation.h"
 #include "Shell/AppController.h"
 #include "Shell/AppInfo.h"
@@ -31,6 +32,7 @@ QStringList fileArguments(const QStringList& arguments) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QApplication::setStyle(new zavo::ProductStyle);
     QApplication::setApplicationName(zavo::productName());
     QApplication::setApplicationVersion(zavo::productVersion());
     QApplication::setDesktopFileName(QStringLiteral("zavo"));
@@ -55,9 +57,12 @@ int main(int argc, char* argv[]) {
     zavo::AppController controller(services);
     QObject::connect(&instance, &zavo::platform::SingleInstance::filesReceived, &controller,
                      [&controller](const QStringList& handed) {
-                         controller.files().openFiles(handed);
-                         // Starting the program again brings its front window forward.
-                         if (controller.hasFinishedLaunching())
+                         // A file the user names comes to the front by itself once it is open: bringing
+                         // another window forward meanwhile would send it to the background.
+                         if (!handed.isEmpty())
+                             controller.files().openFiles(handed);
+                         // Starting the program again without a file brings its front window forward.
+                         else if (controller.hasFinishedLaunching())
                              controller.activation().applicationShouldHandleReopen();
                      });
     controller.files().openFiles(files);

@@ -204,6 +204,65 @@ const std::map<QString, SymbolEntry>& table() {
                    {QPointF(6.5, 9), QPointF(9, 6.2), QPointF(13, 6.5), QPointF(6.8, 13)})
                   p.drawEllipse(dot, 1.2, 1.2);
           }}},
+        {"rectangle.grid.1x2",
+         {"view-split-top-bottom",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(4.5, 2.5, 11, 6.5), 1.5, 1.5);
+              p.drawRoundedRect(QRectF(4.5, 11, 11, 6.5), 1.5, 1.5);
+          }}},
+        {"pin",
+         {"pin",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              // A push pin: head, collar and needle.
+              p.drawRoundedRect(QRectF(7, 2.5, 6, 6), 1.5, 1.5);
+              p.drawLine(QPointF(5, 10.5), QPointF(15, 10.5));
+              polyline(p, {{7.5, 8.5}, {6.5, 10.5}});
+              polyline(p, {{12.5, 8.5}, {13.5, 10.5}});
+              p.drawLine(QPointF(10, 10.5), QPointF(10, 17.5));
+          }}},
+        {"eyedropper",
+         {"color-picker",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              // The bulb at the upper right and the glass tube down to the tip.
+              p.drawLine(QPointF(11, 6), QPointF(14, 9));
+              p.drawEllipse(QPointF(14.5, 5.5), 2.3, 2.3);
+              polyline(p, {{12.5, 7.5}, {5, 15}, {4, 16.5}, {3.5, 16.5}, {3.5, 16}, {5, 15}});
+              polyline(p, {{9.5, 6.5}, {13.5, 10.5}});
+          }}},
+        {"square.and.pencil",
+         {"document-edit",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p,
+                       {{10, 4}, {4, 4}, {3.5, 4.5}, {3.5, 16}, {4, 16.5}, {15.5, 16.5}, {16, 16}, {16, 10}});
+              polyline(p, {{9, 11.5}, {9.5, 9}, {15.5, 3}, {17.5, 5}, {11.5, 11}, {9, 11.5}});
+          }}},
+        {"crop",
+         {"transform-crop",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.5));
+              polyline(p, {{5.5, 2.5}, {5.5, 14.5}, {17.5, 14.5}});
+              polyline(p, {{2.5, 5.5}, {14.5, 5.5}, {14.5, 17.5}});
+          }}},
+        {"doc",
+         {"text-x-generic",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{11.5, 2.5},
+                           {5, 2.5},
+                           {4.5, 3},
+                           {4.5, 17},
+                           {5, 17.5},
+                           {15, 17.5},
+                           {15.5, 17},
+                           {15.5, 6.5},
+                           {11.5, 2.5},
+                           {11.5, 6.5},
+                           {15.5, 6.5}});
+          }}},
         {"slider.horizontal.3",
          {"configure",
           [](QPainter& p) {

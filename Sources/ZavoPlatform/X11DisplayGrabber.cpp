@@ -3,10 +3,12 @@
 #include "Capture/CaptureError.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <vector>
 #include <xcb/composite.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -29,6 +31,8 @@ struct X11DisplayGrabber::State {
     bool shm = false;
     bool composite = false;
     bool xfixes = false;
+    // Windows redirected ahead of their grab.
+    std::vector<xcb_window_t> redirected;
     xcb_shm_seg_t segment = 0;
     void* memory = nullptr;
     std::size_t capacity = 0;
@@ -190,8 +194,43 @@ QImage X11DisplayGrabber::grabRoot(const QRect& rect, bool includeCursor) {
     return image;
 }
 
+namespace {
+
+// Every window of the tree asks its program for a full repaint: with no background the server paints
+// nothing itself, and the program's answer lands in the redirected pixmap.
+void exposeTree(xcb_connection_t* c, xcb_window_t window) {
+    xcb_clear_area(c, 1, window, 0, 0, 0, 0);
+    auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+    if (!tree)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        exposeTree(c, children[i]);
+}
+
+} // namespace
+
+bool X11DisplayGrabber::redirectForGrab(std::uint32_t window) {
+    xcb_connection_t* c = state_->connection;
+    if (!state_->composite)
+        return false;
+    if (auto* failed = xcb_request_check(
+            c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
+        std::free(failed);
+        return false;
+    }
+    state_->redirected.push_back(window);
+    exposeTree(c, window);
+    xcb_flush(c);
+    return true;
+}
+
 QImage X11DisplayGrabber::grabWindow(std::uint32_t window, bool includeCursor) {
     xcb_connection_t* c = state_->connection;
+    const auto early = std::find(state_->redirected.begin(), state_->redirected.end(), window);
+    const bool redirected = early != state_->redirected.end();
+    if (redirected)
+        state_->redirected.erase(early);
     xcb_generic_error_t* error = nullptr;
     auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), &error));
     if (error || !geometry) {
@@ -205,12 +244,15 @@ QImage X11DisplayGrabber::grabWindow(std::uint32_t window, bool includeCursor) {
 
     QImage image;
     if (state_->composite) {
-        // Redirecting keeps the window's pixels off screen even where others cover it; the server
-        // copies what is shown into the new pixmap, so nothing has to repaint first.
-        if (auto* failed = xcb_request_check(
-                c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
-            std::free(failed);
-            throw CaptureError::targetChanged();
+        // Redirecting keeps the window's pixels off screen even where others cover it. Done here, the
+        // server copies what is shown into the new pixmap; done ahead with `redirectForGrab`, the
+        // window's programs have painted it whole meanwhile.
+        if (!redirected) {
+            if (auto* failed = xcb_request_check(
+                    c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
+                std::free(failed);
+                throw CaptureError::targetChanged();
+            }
         }
         const xcb_pixmap_t pixmap = xcb_generate_id(c);
         auto* named = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window, pixmap));

@@ -26,8 +26,13 @@ public:
     void prepare(QSize size);
     // `rect` in root pixels.
     QImage grabRoot(const QRect& rect, bool includeCursor);
+    // Starts keeping the window's pixels off screen and asks its programs to paint all of it again:
+    // at the moment of redirection the server only has what the screen showed, other windows included,
+    // where the window was covered. False when the composite extension is missing or the window is gone;
+    // the grab then reads what it can.
+    bool redirectForGrab(std::uint32_t window);
     // The window's contents through the composite extension (its frame and what covers it left out);
-    // CaptureError targetChanged when the window no longer exists.
+    // CaptureError targetChanged when the window no longer exists. Ends a redirection begun above.
     QImage grabWindow(std::uint32_t window, bool includeCursor);
 
 private:

@@ -10,10 +10,14 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace zavo::platform {
@@ -137,6 +141,35 @@ QImage X11ScreenCaptureBackend::grabDisplayNow(const CaptureDisplayState& displa
     return grabber_->grabRoot(rect, includeCursor);
 }
 
+namespace {
+
+// Mapped again with a fresh user time, a window would be given the focus by the window manager, taking it
+// from the program the user is capturing. The toolkit maps it with none when asked not to activate it.
+void showWithoutActivating(QWindow* window) {
+    static const char* const property = "_q_showWithoutActivating";
+    const QVariant before = window->property(property);
+    window->setProperty(property, true);
+    window->setVisible(true);
+    window->setProperty(property, before);
+}
+
+// A window mapped again is put on top by the window manager; it is asked to put it back under the window
+// that stood above it before, so the program the user works in stays in front.
+void restackBelow(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_window_t sibling) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(c, "_NET_RESTACK_WINDOW");
+    event.data.data32[0] = 2; // a request on the user's behalf
+    event.data.data32[1] = sibling;
+    event.data.data32[2] = XCB_STACK_MODE_BELOW;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+}
+
+} // namespace
+
 void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bool includeCursor,
                                           ImageDone done) {
     // Our own windows over this display are hidden for the grab: the root window shows everything.
@@ -146,18 +179,38 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->type() == Qt::Desktop || !window->handle() || !window->geometry().intersects(area))
             continue;
-        if (window->isVisible()) {
-            window->setVisible(false);
+        if (window->isVisible())
             hidden.emplace_back(window);
+    }
+    // The window of another program that stood right above each hidden one, to put it back under.
+    std::vector<xcb_window_t> above(hidden.size(), XCB_WINDOW_NONE);
+    if (connection_ && !hidden.empty()) {
+        std::vector<std::uint32_t> ours;
+        for (const auto& window : hidden)
+            ours.push_back(static_cast<xcb_window_t>(window->winId()));
+        bool managed = false;
+        const std::vector<std::uint32_t> order = clientList(managed);
+        // Without a window manager a window mapped again keeps its place in the stacking order.
+        for (std::size_t i = 0; managed && i < hidden.size(); ++i) {
+            auto at = std::find(order.begin(), order.end(), ours[i]);
+            if (at == order.end())
+                continue;
+            for (++at; at != order.end(); ++at)
+                if (std::find(ours.begin(), ours.end(), *at) == ours.end()) {
+                    above[i] = *at;
+                    break;
+                }
         }
     }
+    for (const auto& window : hidden)
+        window->setVisible(false);
     // A window hidden a moment before (the workspace, as a capture starts) may still be on the server's
     // screen, and what it covered not yet repainted: the grab waits what is left of its settle time, as
     // long as for one hidden here. A window hidden long ago costs nothing.
     int settle = hidden.empty() ? 0 : settleMilliseconds_;
     if (hiddenWindows_)
         settle = std::max(settle, hiddenWindows_->remainingSettle(area, settleMilliseconds_));
-    auto grab = [this, display, includeCursor, hidden, done = std::move(done)] {
+    auto grab = [this, display, includeCursor, hidden, above, done = std::move(done)] {
         captureLatency::mark("grab begins");
         std::optional<AsyncResult<QImage>> result;
         try {
@@ -166,9 +219,16 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
             result = AsyncResult<QImage>::failure(std::current_exception());
         }
         captureLatency::mark("grabbed");
-        for (const auto& window : hidden)
-            if (window)
-                window->setVisible(true);
+        for (std::size_t i = 0; i < hidden.size(); ++i) {
+            QWindow* window = hidden[i];
+            if (!window)
+                continue;
+            showWithoutActivating(window);
+            if (connection_ && above[i] != XCB_WINDOW_NONE)
+                restackBelow(connection_, root_, static_cast<xcb_window_t>(window->winId()), above[i]);
+        }
+        if (connection_)
+            xcb_flush(connection_);
         done(std::move(*result));
     };
     if (settle == 0) {
@@ -200,6 +260,19 @@ void X11ScreenCaptureBackend::grabWindow(std::uint32_t windowID, bool includeCur
         const std::uint32_t topLevel = x11TopLevelAncestor(connection_, root_, windowID);
         if (!topLevel)
             throw CaptureError::targetChanged();
+        // Where the window was covered, its programs paint it again into the redirected pixmap first.
+        if (hiddenWindows_ && grabber_->redirectForGrab(topLevel)) {
+            QTimer::singleShot(
+                settleMilliseconds_, hiddenWindows_.get(),
+                [this, topLevel, includeCursor, done = std::move(done)] {
+                    try {
+                        done(AsyncResult<QImage>::success(grabber_->grabWindow(topLevel, includeCursor)));
+                    } catch (...) {
+                        done(AsyncResult<QImage>::failure(std::current_exception()));
+                    }
+                });
+            return;
+        }
         done(AsyncResult<QImage>::success(grabber_->grabWindow(topLevel, includeCursor)));
     } catch (...) {
         done(AsyncResult<QImage>::failure(std::current_exception()));
@@ -291,7 +364,16 @@ std::vector<CaptureWindowCandidate> X11ScreenCaptureBackend::windows() {
         return {};
     bool managed = false;
     const auto ids = clientList(managed);
-    return windowsOf(ids, managed);
+    std::vector<CaptureWindowCandidate> candidates = windowsOf(ids, managed);
+    // Our windows are known as ours by their ids, whatever properties they carry: a window of another
+    // program without a process id is still that program's.
+    std::vector<std::uint32_t> own;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle())
+            own.push_back(static_cast<std::uint32_t>(window->winId()));
+    for (CaptureWindowCandidate& candidate : candidates)
+        candidate.ownWindow = std::find(own.begin(), own.end(), candidate.id) != own.end();
+    return candidates;
 }
 
 } // namespace zavo::platform

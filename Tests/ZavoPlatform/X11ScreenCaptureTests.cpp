@@ -3,7 +3,9 @@
 #include "X11ScreenCaptureBackend.h"
 #include "X11WindowFrame.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -125,15 +127,71 @@ TEST_F(X11Capture, WindowGrabReadsCoveredContentsAndFailsForAClosedWindow) {
     }
 }
 
+// Most programs paint their windows themselves (no background the server could fill in). Where such a
+// window is covered, redirecting it on the spot gives the covering window's pixels; redirected ahead, the
+// program is asked to paint it again and the grab shows the window's own contents.
+TEST_F(X11Capture, AWindowPaintedByItsProgramIsGrabbedWithoutWhatCoversIt) {
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, 10, 10, 100, 80, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+    const xcb_gcontext_t red = xcb_generate_id(connection_);
+    const std::uint32_t foreground[] = {0xff0000};
+    xcb_create_gc(connection_, red, window, XCB_GC_FOREGROUND, foreground);
+    const auto paint = [&] {
+        const xcb_rectangle_t all{0, 0, 100, 80};
+        xcb_poly_fill_rectangle(connection_, window, red, 1, &all);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    };
+    // The program paints whenever the server asks it to.
+    const auto answerExposures = [&] {
+        bool painted = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            painted |= (event->response_type & 0x7f) == XCB_EXPOSE;
+            std::free(event);
+        }
+        if (painted)
+            paint();
+        return painted;
+    };
+    xcb_map_window(connection_, window);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    answerExposures();
+    paint();
+    paintedWindow(QRect(60, 10, 100, 80), 0x0000ff); // covers the right half
+
+    X11DisplayGrabber grabber(connection_, screen_->root);
+    const QImage onTheSpot = grabber.grabWindow(window, false);
+    ASSERT_EQ(onTheSpot.size(), QSize(100, 80));
+    EXPECT_EQ(onTheSpot.pixel(90, 40) & 0xffffff, 0x0000ffu) << "the server had only the screen to copy";
+
+    answerExposures();
+    ASSERT_TRUE(grabber.redirectForGrab(window));
+    bool exposed = false;
+    for (int i = 0; i < 100 && !exposed; ++i) {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        exposed = answerExposures();
+    }
+    EXPECT_TRUE(exposed);
+    const QImage whole = grabber.grabWindow(window, false);
+    EXPECT_EQ(whole.pixel(90, 40) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(whole.pixel(10, 40) & 0xffffff, 0xff0000u);
+}
+
 TEST_F(X11Capture, WindowListWithoutAWindowManagerWalksTheTree) {
     paintedWindow(QRect(10, 10, 100, 80), 0xff0000, "Editor", 4242);
     paintedWindow(QRect(200, 10, 100, 80), 0x00ff00, "Browser", 4343);
+    // Many programs never say their process id: their windows are listed all the same.
+    paintedWindow(QRect(400, 10, 100, 80), 0x0000ff, "Terminal");
     X11ScreenCaptureBackend backend(connection_);
     const auto windows = captureWindowList(backend.windows(), 4343);
-    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0].title, "Editor — Editor");
     EXPECT_EQ(windows[0].ownerPID, 4242);
     EXPECT_EQ(windows[0].frame, Rect(10, 10, 100, 80));
+    EXPECT_EQ(windows[1].title, "Terminal — Terminal");
+    EXPECT_EQ(windows[1].ownerPID, 0);
 }
 
 // A window manager's frame (blue, 120 x 100 at 20, 20) holding a program's window (green, 100 x 70,
@@ -178,6 +236,11 @@ TEST_F(X11Capture, AManagedWindowIsListedAndTakenWithItsFrame) {
         // The grab takes the frame, decoration and all, whatever the window manager wrote.
         std::optional<QImage> image;
         backend.grabWindow(client, false, [&](AsyncResult<QImage> result) { image = result.get(); });
+        // Within a running application the grab waits for the window's programs to repaint it first.
+        for (int waited = 0; !image && QCoreApplication::instance() && waited < 2000; waited += 10) {
+            QThread::msleep(10);
+            QCoreApplication::processEvents();
+        }
         ASSERT_TRUE(image);
         ASSERT_EQ(image->size(), QSize(120, 100));
         EXPECT_EQ(image->pixel(5, 5) & 0xffffff, 0x0000ffu);

@@ -73,11 +73,11 @@ void CaptureFlow::capture(CaptureKind kind, std::optional<std::uint32_t> screenI
             host_.showAuthorizationGuide();
         return;
     }
-    host_.hideWorkspace();
     if (kind == CaptureKind::window) {
         pickWindow(configuration);
         return;
     }
+    host_.hideWorkspace();
 
     const auto displays = service_.backend().displays();
     const CaptureDisplayState* chosen = nullptr;
@@ -437,8 +437,13 @@ void CaptureFlow::setCaptureID(std::optional<QUuid> id) {
 void CaptureFlow::cancelCapture() {
     // A paused task that the user left for the workspace window ends with that window on show; any
     // other end takes the workspace window away with the capture.
+    // So does the workspace window that the window picker put away: leaving the picker without a capture
+    // brings it back.
+    const bool pickerLeft = std::exchange(pickerHidWorkspace_, false);
     const bool workspaceComesBack =
-        !hostGone_ && selectionPanel_ && selectionPanel_->isPaused() && host_.workspaceAwaitsPresentation();
+        !hostGone_ &&
+        ((selectionPanel_ && selectionPanel_->isPaused() && host_.workspaceAwaitsPresentation()) ||
+         pickerLeft);
     const bool wasCapturing = !hostGone_ && (captureID_ || selectionPanel_);
     if (!workspaceComesBack && wasCapturing)
         host_.hideWorkspace();

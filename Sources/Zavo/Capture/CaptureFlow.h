@@ -265,6 +265,8 @@ private:
     std::optional<CaptureWindow> lastWindow_;
     bool lastWindowIsVisible_ = false;
     WindowPicker windowPicker_;
+    // The window picker put the workspace window away: it comes back unless a window is captured.
+    bool pickerHidWorkspace_ = false;
     // One window per display (by its number) that region overlays are shown in, kept between captures.
     std::map<std::uint32_t, std::unique_ptr<RegionOverlayWindow>> overlayWindows_;
 };

@@ -12,10 +12,12 @@ namespace zavo {
 void CaptureFlow::pickWindow(std::optional<CaptureConfiguration> given) {
     if (host_.isModalUp())
         return;
+    const bool workspaceShown = host_.workspaceAwaitsPresentation();
     host_.hideWorkspace();
     const CaptureConfiguration configuration = given ? *given : CaptureConfiguration::defaults(defaults_);
     const QUuid id = QUuid::createUuid();
     setCaptureID(id);
+    pickerHidWorkspace_ = workspaceShown;
     beginCaptureProgress();
     if (captureProgress_)
         captureProgress_->schedulePresentation();
@@ -49,8 +51,7 @@ void CaptureFlow::presentWindowPicker(const std::vector<CaptureWindow>& windows,
     }
     finishCaptureProgress();
     if (windows.empty()) {
-        setCaptureID(std::nullopt);
-        captureTask_.reset();
+        cancelCapture();
         toasts_.toast(QStringLiteral("No capture windows available"));
         return;
     }
@@ -62,10 +63,15 @@ void CaptureFlow::presentWindowPicker(const std::vector<CaptureWindow>& windows,
     const std::optional<WindowPickerChoice> choice = picker(windows);
     if (!self || captureID_ != id)
         return; // cancelled while the picker was open: the choice starts nothing
+    if (!choice || choice->index >= windows.size()) {
+        cancelCapture();
+        return;
+    }
+    // The chosen window is captured as any other: the workspace window stays away.
+    pickerHidWorkspace_ = false;
     setCaptureID(std::nullopt);
     captureTask_.reset();
-    if (choice && choice->index < windows.size())
-        captureWindow(windows[choice->index], choice->visible, configuration);
+    captureWindow(windows[choice->index], choice->visible, configuration);
 }
 
 void CaptureFlow::captureWindow(const CaptureWindow& window, bool visible,

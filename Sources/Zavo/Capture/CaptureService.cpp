@@ -13,7 +13,7 @@ template <class T> AsyncResult<T> failed(const CaptureError& error) {
 std::optional<CaptureWindowCandidate> findWindow(const std::vector<CaptureWindowCandidate>& windows,
                                                  std::uint32_t id, std::int32_t pid) {
     for (const auto& window : windows)
-        if (window.id == id && window.onScreen && window.ownerPID && *window.ownerPID == pid)
+        if (window.id == id && window.onScreen && window.ownerPID.value_or(0) == pid)
             return window;
     return std::nullopt;
 }
@@ -96,7 +96,7 @@ void CaptureService::captureWindow(const CaptureWindow& window, bool includeCurs
     const auto found = findWindow(backend_->windows(), window.id, window.ownerPID);
     if (!found)
         return finish(failed<QImage>(CaptureError::targetChanged()));
-    const VisibleWindowGeometry seen{found->id, *found->ownerPID, found->frame};
+    const VisibleWindowGeometry seen{found->id, found->ownerPID.value_or(0), found->frame};
 
     auto reply = std::make_shared<AsyncReply<QImage>>(
         this, caller, [this, seen, caller, finish](AsyncResult<QImage> result) {
@@ -158,7 +158,7 @@ VisibleWindowTarget CaptureService::freezeVisibleWindow(const CaptureWindow& win
         throw CaptureError::targetChanged();
     const Rect local =
         VisibleWindowGeometry::localRect(found->frame, target.displayBounds, target.frame.size);
-    return {{found->id, *found->ownerPID, found->frame}, target, local};
+    return {{found->id, found->ownerPID.value_or(0), found->frame}, target, local};
 }
 
 void CaptureService::validateWindow(const VisibleWindowGeometry& geometry) const {

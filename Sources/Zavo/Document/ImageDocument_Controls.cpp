@@ -16,6 +16,7 @@
 #include "Kit/CommandRows.h"
 #include "Kit/CommandStack.h"
 #include "Kit/ToolArtwork.h"
+#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Properties/ImageFrameWindow.h"
@@ -303,19 +304,34 @@ QWidget* ImageDocument::makeHeader() {
                                                          self->canvas_->cancelGesture();
                                                      }),
                                    "image-cancel-crop");
+    // Their windows are not part of this program yet: they say so when pressed.
+    const auto notYet = [self](const char* title) {
+        return [self, title] {
+            if (self)
+                self->host_.toast(unavailableCommandMessage(self->localized(QString::fromUtf8(title))));
+        };
+    };
+    auto* stitch = named(commandTextButton(QStringLiteral("Stitch images"),
+                                           QStringLiteral("rectangle.grid.1x2"), notYet("Stitch images")),
+                         "image-stitch");
+    auto* output =
+        named(commandTextButton(QStringLiteral("Image output"),
+                                QStringLiteral("arrow.up.left.and.arrow.down.right"), notYet("Image output")),
+              "image-output-size");
+    output->setCommandToolTip(localized(QStringLiteral("Output dimensions")));
     cropButton_ = crop;
     applyCropButton_ = apply;
     cropOnlyControls_ = {apply, cancelCropButton};
-    normalImageControls_ = {chooser, openFiles, clear};
+    normalImageControls_ = {chooser, openFiles, clear, output, stitch};
 
     auto* title = new QLabel(localized(QStringLiteral("Image editor")));
     QFont font = title->font();
     font.setPixelSize(15);
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
-    auto* header = annotationRow(
-        {home, title, chooser, new CommandGroupDivider(), openFiles, clear, crop, apply, cancelCropButton}, 0,
-        6);
+    auto* header = annotationRow({home, title, chooser, new CommandGroupDivider(), openFiles, clear, crop,
+                                  apply, cancelCropButton, new CommandGroupDivider(), stitch, output},
+                                 0, 6);
     header->setObjectName(QStringLiteral("image-editor-header"));
     refreshDocumentChooser();
     return header;

@@ -5,6 +5,7 @@
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
+#include "Kit/WindowPlacement.h"
 #include "NotificationCenter.h"
 
 #include <QApplication>
@@ -80,10 +81,7 @@ ActionHistoryPanel::ActionHistoryPanel(ActionHistoryPanelBinding binding, QStrin
                                    [this](const Notification&) { ownerChanged(); });
     qApp->installEventFilter(this);
     rebuild();
-    if (QScreen* screen = window_->screen()) {
-        const QRect area = screen->availableGeometry();
-        window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
-    }
+    WindowPlacement::placeOnScreenInUse(window_);
     window_->show();
     window_->raise();
     window_->activateWindow();

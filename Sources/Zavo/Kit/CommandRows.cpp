@@ -36,7 +36,9 @@ void makeTextButton(ActionButton* button, QFont::Weight weight) {
 void prepareScroller(QScrollArea* area) {
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A row too wide for its place scrolls sideways with the wheel and with the focus, without a bar: in
+    // a row as high as its buttons a bar would cover them and clip their labels.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);

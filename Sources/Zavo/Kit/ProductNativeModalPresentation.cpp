@@ -3,10 +3,13 @@
 #include "WindowLevel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
@@ -131,7 +134,49 @@ void ProductNativeModalPresentation::deferUntilFinished(std::function<void()> ac
     action();
 }
 
+namespace {
+
+// Where the user last saved through a save dialog in this run.
+QString& lastSaveFolder() {
+    static QString folder;
+    return folder;
+}
+
+// A dialog given only a file name would open in the program's working folder, which means nothing to
+// the user.
+bool hasOwnFolder(const QFileDialog* panel) {
+    const QString current = panel->directory().absolutePath();
+    return current != QDir::currentPath() && !current.isEmpty();
+}
+
+} // namespace
+
+QString ProductNativeModalPresentation::saveFolder(const QString& lastSaved, const QString& pictures,
+                                                   const QString& home) {
+    if (!lastSaved.isEmpty() && QFileInfo(lastSaved).isDir())
+        return lastSaved;
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return home;
+}
+
 int ProductNativeModalPresentation::runProductSavePanel(QFileDialog* panel, QWidget* sourceWindow) {
+    const bool saving = panel->acceptMode() == QFileDialog::AcceptSave;
+    if (saving && !hasOwnFolder(panel)) {
+        const QString name = QFileInfo(panel->selectedFiles().value(0)).fileName();
+        panel->setDirectory(saveFolder(lastSaveFolder(),
+                                       QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                       QDir::homePath()));
+        if (!name.isEmpty())
+            panel->selectFile(name);
+    }
+    const int response = runPanel(panel, sourceWindow);
+    if (saving && response == QDialog::Accepted && !panel->selectedFiles().isEmpty())
+        lastSaveFolder() = QFileInfo(panel->selectedFiles().constFirst()).absolutePath();
+    return response;
+}
+
+int ProductNativeModalPresentation::runPanel(QFileDialog* panel, QWidget* sourceWindow) {
     QWidget* candidate = sourceWindow ? sourceWindow : QApplication::activeWindow();
     // An auxiliary window shown above a task window hands the dialog to its task window.
     if (!sourceWindow && candidate && candidate->parentWidget() && candidate->isWindow())

@@ -36,10 +36,18 @@ public:
 
     // Runs a save or open dialog for `sourceWindow` (else the active window): attached to and centred on
     // it, cancelled when it closes, hides or changes its content. Returns the dialog's result.
+    // A save dialog without a folder of its own opens in the folder the user last saved into during
+    // this run, else in the desktop's Pictures folder.
     static int runProductSavePanel(QFileDialog* panel, QWidget* sourceWindow = nullptr);
+    // That first folder: the last one saved into while it still exists, else Pictures when it exists,
+    // else the home folder.
+    static QString saveFolder(const QString& lastSaved, const QString& pictures, const QString& home);
 
     // How often a deferred action looks again for a dialog that did not come through here.
     static constexpr int retryMilliseconds = 100;
+
+private:
+    static int runPanel(QFileDialog* panel, QWidget* sourceWindow);
 
 private:
     class Scope {

@@ -7,6 +7,7 @@
 #include "Kit/CommandRows.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductPage.h"
+#include "Kit/WindowPlacement.h"
 #include "Library/CaptureLibraryHost.h"
 #include "Library/LibraryByteCount.h"
 #include "Localization/Localizer.h"
@@ -287,6 +288,11 @@ void CaptureLibraryController::refreshLanguage() {
 }
 
 void CaptureLibraryController::showWindow() {
+    // The first time on the display in use and whole; later where the user left it.
+    if (!placed_) {
+        WindowPlacement::placeOnScreenInUse(this);
+        placed_ = true;
+    }
     closed_ = false;
     shownAt_.start();
     timedListing_ = false;

@@ -103,6 +103,7 @@ private:
     std::optional<QString> inspected_;
     QUuid epoch_ = QUuid::createUuid();
     bool closed_ = false;
+    bool placed_ = false;
     QElapsedTimer shownAt_;
     bool timedListing_ = false;
     bool timedPreview_ = false;

@@ -109,7 +109,7 @@ SavedImageNoticeView::SavedImageNoticeView(const QString& path, std::function<bo
         this);
     closeButton_->setObjectName(QStringLiteral("saved-image-close"));
 
-    revealButton_ = commandTextButton(QStringLiteral("Show in Finder"), QString(), [self] {
+    revealButton_ = commandTextButton(QStringLiteral("Show in folder"), QString(), [self] {
         if (self)
             self->pressReveal();
     });

@@ -34,7 +34,7 @@ public:
     static QRect frame(std::optional<QRect> visible);
 };
 
-// The notice's content: icon, title, file name, thumbnail, "Open", "Show in Finder" and a close button.
+// The notice's content: icon, title, file name, thumbnail, "Open", "Show in folder" and a close button.
 class SavedImageNoticeView : public QWidget {
     Q_OBJECT
 public:

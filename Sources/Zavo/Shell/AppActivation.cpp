@@ -1,6 +1,7 @@
 #include "Shell/AppActivation.h"
 
 #include "Capture/CaptureFlow.h"
+#include "Desktop/DesktopOverlayPanel.h"
 #include "Document/ImageDocument.h"
 #include "Document/OpenDocument.h"
 #include "Region/RegionCaptureOverlay.h"
@@ -28,7 +29,9 @@ QList<AppActivation::ReopenCandidate> AppActivation::reopenTable() const {
         window->raise();
         window->activateWindow();
     };
-    if (QWidget* key = QApplication::activeWindow())
+    // A desktop overlay (where pinned images live) takes the focus when drawn on, yet it belongs to the
+    // desktop: bringing it forward would leave a program with no way back to its windows.
+    if (QWidget* key = QApplication::activeWindow(); key && !qobject_cast<DesktopOverlayPanel*>(key))
         table.append({key, [key, front] { front(key); }, true});
     if (ImageDocument* active = app_.documentRegistry().active(); active && active->window())
         table.append({active->window(), [active] {

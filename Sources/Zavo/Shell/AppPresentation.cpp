@@ -19,7 +19,7 @@ QString imageOutputMessage(const ImageOutputError& failure, const Localizer& loc
     switch (failure.kind()) {
     case ImageOutputError::Kind::unsupportedFormat:
         return localizer.string(QStringLiteral(
-                   "This Mac cannot encode the selected image format. Choose another format.")) +
+                   "This computer cannot encode the selected image format. Choose another format.")) +
                QStringLiteral(" (") + QString::fromLatin1(toString(failure.format())).toUpper() +
                QLatin1Char(')');
     case ImageOutputError::Kind::invalidQuality:

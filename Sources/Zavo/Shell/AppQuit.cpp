@@ -123,11 +123,13 @@ private:
             // Titled by its question, as the document's own review is, so the desktop's window list names it.
             QMessageBox box(QMessageBox::Warning, localizer.string(message), localizer.string(message));
             box.setInformativeText(localizer.string(informative));
-            QPushButton* firstButton = box.addButton(localizer.string(first), QMessageBox::AcceptRole);
+            // One role for all three: the button box would otherwise sort them by role, and the order
+            // the user reads is the one given here.
+            QPushButton* firstButton = box.addButton(localizer.string(first), QMessageBox::ActionRole);
             QPushButton* cancel =
-                box.addButton(localizer.string(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+                box.addButton(localizer.string(QStringLiteral("Cancel")), QMessageBox::ActionRole);
             QPushButton* quit = box.addButton(localizer.string(QStringLiteral("Quit without saving")),
-                                              QMessageBox::DestructiveRole);
+                                              QMessageBox::ActionRole);
             box.setDefaultButton(firstButton);
             box.setEscapeButton(cancel);
             box.exec();
@@ -169,7 +171,9 @@ void AppQuit::requestQuit() {
     if (terminate_)
         terminate_();
     else
-        QCoreApplication::quit();
+        // Not quit(): that asks every window to close, and each dirty document would ask again about
+        // what the review has just settled, or drop its draft on "Discard changes".
+        QCoreApplication::exit(0);
 }
 
 } // namespace zavo

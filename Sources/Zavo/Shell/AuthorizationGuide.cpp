@@ -285,8 +285,8 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
         card(QStringLiteral("Clipboard"), QStringLiteral("authorization-clipboard"), state.clipboardStatus(),
              localizer.string(
                  QStringLiteral("Clipboard history is on by default and records copied text and images on "
-                                "this Mac. You can stop "
-                                "or pause it. If macOS asks, choose Always Allow to record across apps.")),
+                                "this computer. You can stop "
+                                "or pause it.")),
              {recording, authorize, clipboardSettings}),
         card(QStringLiteral("Launch at login"), QStringLiteral("authorization-login"), state.loginStatus(),
              LoginAtLogin::description(state.loginItem, localizer), {loginToggle, retry, loginSettings}),

@@ -25,9 +25,8 @@ namespace zavo {
 
 namespace {
 
-constexpr const char* aboutInformative = "Native local build • macOS 14+\nBundle: zavo.orvik.app\nLocal "
-                                         "processing. No account or upload.\nThis build "
-                                         "has not been notarized by Apple.";
+constexpr const char* aboutInformative =
+    "Native local build • Linux (X11)\nBundle: zavo.orvik.app\nLocal processing. No account or upload.";
 constexpr const char* quickStartInformative =
     "Choose Desktop, draw an arrow, switch to Operate, then capture. Open local images without screen "
     "recording "
@@ -69,7 +68,9 @@ void HelpCommands::inform(const QString& message, const QString& informative) {
 
 void HelpCommands::about() {
     const QString message = productName() + QStringLiteral(" · ") + productVersion();
-    const QString informative = app_.localizer().string(QString::fromUtf8(aboutInformative));
+    // The toolkit's version is the one this process runs with, never translated.
+    const QString informative = app_.localizer().string(QString::fromUtf8(aboutInformative)) +
+                                QStringLiteral("\nQt ") + QString::fromLatin1(qVersion());
     inform(message, informative);
 }
 

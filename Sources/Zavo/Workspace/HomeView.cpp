@@ -14,6 +14,7 @@
 #include "Workspace/WorkspaceController.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -111,7 +112,7 @@ void HomeFooterView::setSideInsets(int inset) {
 }
 
 void HomeFooterView::refreshLanguage() {
-    localNote_->setText(translated(QStringLiteral("Local tools. Your work stays on this Mac.")));
+    localNote_->setText(translated(QStringLiteral("Local tools. Your work stays on this computer.")));
     polishNote_->setText(translated(QStringLiteral(
         "A holiday project. With limited time, only “Region capture” has been carefully refined; other "
         "features will be improved later.")));
@@ -526,16 +527,15 @@ QList<QWidget*> HomeView::buildHubSections() {
         delay->addItem(QStringLiteral("%1 s").arg(seconds));
     delay->setCurrentIndex(delayIndex(hubConfiguration_.delay));
     connect(delay, &QComboBox::activated, this, &HomeView::hubDelayChanged);
-    ActionButton* pointer = new ActionButton(QStringLiteral("Include pointer"), QString(), {});
+    // Check boxes, so that each reads as the state it keeps.
+    auto* pointer = new QCheckBox(translated(QStringLiteral("Include pointer")));
     pointer->setObjectName(QStringLiteral("capture-hub-pointer"));
-    pointer->setCheckable(true);
     pointer->setChecked(hubConfiguration_.includeCursor);
-    connect(pointer, &QPushButton::toggled, this, [this](bool on) { hubConfiguration_.includeCursor = on; });
-    ActionButton* annotations = new ActionButton(QStringLiteral("Include annotations"), QString(), {});
+    connect(pointer, &QCheckBox::toggled, this, [this](bool on) { hubConfiguration_.includeCursor = on; });
+    auto* annotations = new QCheckBox(translated(QStringLiteral("Include annotations")));
     annotations->setObjectName(QStringLiteral("capture-hub-annotations"));
-    annotations->setCheckable(true);
     annotations->setChecked(hubConfiguration_.includeAnnotations);
-    connect(annotations, &QPushButton::toggled, this,
+    connect(annotations, &QCheckBox::toggled, this,
             [this](bool on) { hubConfiguration_.includeAnnotations = on; });
     QWidget* options = productSection(
         QStringLiteral("Capture options"),

@@ -199,12 +199,16 @@ void CanvasHistoryButtons::refresh() {
     if (history_)
         history_->setCommandEnabled(hasHistory || ((canUndo || canRedo) && !canvas.regionCaptureMode()));
     const bool editingText = canvas.textMark().has_value();
+    // A button not yet placed in its row has no parent: showing it would map it as a window of its own,
+    // which the window manager would give the focus, taking it from the capture overlay.
     if (undo_) {
-        undo_->setVisible(true);
+        if (undo_->parentWidget())
+            undo_->setVisible(true);
         undo_->setCommandEnabled(desktopSession_ && !editingText ? canUndo : canvas.canUndoEditing());
     }
     if (redo_) {
-        redo_->setVisible(true);
+        if (redo_->parentWidget())
+            redo_->setVisible(true);
         redo_->setCommandEnabled(desktopSession_ && !editingText ? canRedo : canvas.canRedoEditing());
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QInputMethodEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -42,6 +43,14 @@ void WorkspaceWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void WorkspaceWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Shown again, the window comes back where the user left it: without a position of its own the
+    // window manager would place it anew each time.
+    if (!event->spontaneous() && !isMinimized())
+        move(pos());
 }
 
 } // namespace zavo

@@ -70,16 +70,16 @@ std::vector<CaptureWindow> captureWindowList(const std::vector<CaptureWindowCand
                                              std::int32_t ownPID, const QLocale& locale) {
     std::vector<std::pair<QString, CaptureWindow>> windows;
     for (const auto& candidate : candidates) {
-        if (!candidate.ownerPID || *candidate.ownerPID == ownPID || !candidate.normalLayer ||
-            !candidate.onScreen)
+        if (candidate.ownWindow || (candidate.ownerPID && *candidate.ownerPID == ownPID) ||
+            !candidate.normalLayer || !candidate.onScreen)
             continue;
         if (!(candidate.frame.width() >= 2) || !(candidate.frame.height() >= 2))
             continue;
         const QString title = candidate.windowTitle.trimmed();
         const QString shown = title.isEmpty() ? candidate.applicationName
                                               : candidate.applicationName + QStringLiteral(" — ") + title;
-        windows.emplace_back(
-            shown, CaptureWindow{candidate.id, shown.toStdString(), candidate.frame, *candidate.ownerPID});
+        windows.emplace_back(shown, CaptureWindow{candidate.id, shown.toStdString(), candidate.frame,
+                                                  candidate.ownerPID.value_or(0)});
     }
     const QCollator collator = naturalCollator(locale);
     std::stable_sort(windows.begin(), windows.end(), [&collator](const auto& a, const auto& b) {

@@ -46,10 +46,12 @@ struct CaptureWindowCandidate {
     Rect frame;
     bool onScreen = true;
     bool normalLayer = true; // an ordinary window, not a dock, desktop, menu or notification
+    bool ownWindow = false;  // one of this program's own windows
 };
 
-// The capturable windows of other programs in title order: windows of `ownPID`, without an owner,
-// off screen, on another layer or smaller than 2 x 2 are left out; a title is "App — Window", or the
+// The capturable windows of other programs in title order: our own windows, windows of `ownPID`, off
+// screen, on another layer or smaller than 2 x 2 are left out (a window whose program is not known is
+// listed, with owner 0); a title is "App — Window", or the
 // application name alone when the trimmed window title is empty. Equal titles keep their order.
 std::vector<CaptureWindow> captureWindowList(const std::vector<CaptureWindowCandidate>& candidates,
                                              std::int32_t ownPID, const QLocale& locale = QLocale());

@@ -4,7 +4,7 @@ namespace zavo {
 
 ImageOutputError ImageOutputError::unsupportedFormat(ImageOutputFormat format) {
     return {Kind::unsupportedFormat, format,
-            "This Mac cannot encode " + std::string(title(format)) + ". Choose another image format."};
+            "This computer cannot encode " + std::string(title(format)) + ". Choose another image format."};
 }
 
 ImageOutputError ImageOutputError::invalidQuality() {

@@ -102,5 +102,38 @@ TEST(WindowCapture, PickingAWindowCapturesItWithItsFrame) {
     session.stop(target);
 }
 
+// Leaving the picker without choosing brings back the workspace window it put away.
+TEST(WindowCapture, CancellingThePickerBringsTheWorkspaceBack) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* target = session.start(helper, {"Alpha helper"});
+    ASSERT_TRUE(session.waitForWindow("^Alpha helper$", 10000).has_value())
+        << session.output(target).toStdString();
+    QProcess* zavo = session.start(program);
+    const auto home = session.waitForWindow("^Zavo$", 60000);
+    ASSERT_TRUE(home.has_value()) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *home}), 0);
+    const auto origin = clientOrigin(session, *home);
+    ASSERT_TRUE(origin.has_value());
+    ASSERT_EQ(session.xdotool({"mousemove", "--sync", QString::number(origin->x() + 25),
+                               QString::number(origin->y() + 8), "click", "1"}),
+              0);
+    QThread::msleep(300);
+    ASSERT_EQ(session.xdotool({"key", "--delay", "80", "Right", "Right", "Right", "Down", "Down", "Return"}),
+              0);
+    const auto picker = session.waitForWindow("^Capture window$", 10000);
+    ASSERT_TRUE(picker.has_value()) << session.output(zavo).toStdString();
+    ASSERT_TRUE(session.findWindows("^Zavo$").isEmpty());
+    QThread::msleep(200);
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *picker}), 0);
+    ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+    EXPECT_TRUE(session.waitForNoWindow("^Capture window$", 5000));
+    EXPECT_TRUE(session.waitForWindow("^Zavo$", 5000).has_value()) << session.output(zavo).toStdString();
+    session.stop(zavo);
+    session.stop(target);
+}
+
 } // namespace
 } // namespace zavo::test

@@ -57,6 +57,8 @@ public:
     bool finishWorkflowInputs() override { return !composing; }
     void showAuthorizationGuide() override { ++guides; }
     void hideWorkspace() override { ++hides; }
+    bool workspaceAwaitsPresentation() const override { return workspaceShown; }
+    void presentWorkspaceAfterCapture() override { ++workspaceReturns; }
     Scene captureScene(const CaptureDisplayState& display, bool includeAnnotations) override {
         scenes.emplace_back(display.screenID, includeAnnotations);
         return Scene();
@@ -75,6 +77,8 @@ public:
     bool composing = false;
     int guides = 0;
     int hides = 0;
+    bool workspaceShown = true;
+    int workspaceReturns = 0;
     std::vector<std::function<void()>> deferred;
     std::vector<std::pair<std::uint32_t, bool>> scenes;
     std::vector<CaptureResult> results;
@@ -183,6 +187,8 @@ TEST(WindowCapture, PickerListsWindowsByTitleAndContentGivesTheWindowsOwnPixels)
     EXPECT_EQ(f.flow.lastWindow()->id, 9u);
     EXPECT_FALSE(f.flow.lastWindowIsVisible());
     EXPECT_EQ(f.backend->displayGrabs, 0);
+    // A captured window shows its result; the workspace window stays away.
+    EXPECT_EQ(f.host.workspaceReturns, 0);
 }
 
 TEST(WindowCapture, VisibleRegionCropsTheDisplayAsSeen) {
@@ -249,6 +255,8 @@ TEST(WindowCapture, PickerOutcomes) {
         EXPECT_EQ(f.backend->windowGrabs + f.backend->displayGrabs, 0);
         EXPECT_FALSE(f.flow.captureID());
         EXPECT_FALSE(f.flow.lastWindow());
+        // Every way out of the picker brings back the workspace window it put away.
+        EXPECT_EQ(f.host.workspaceReturns, 1);
         // Nothing is left running: the next capture starts at once.
         f.backend->permission = true;
         f.flow.capture(CaptureKind::fullScreen, 1u);

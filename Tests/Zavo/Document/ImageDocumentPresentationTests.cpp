@@ -180,6 +180,24 @@ TEST_F(PresentationFixture, TheDocumentChooserGivesWayBeforeTheHeaderButtons) {
     EXPECT_EQ(clear->width(), clear->sizeHint().width());
 }
 
+// The header offers image stitching and the output size; their windows say they are not there yet.
+TEST_F(PresentationFixture, TheHeaderOffersStitchingAndImageOutput) {
+    ImageDocument& document = open();
+    const struct {
+        const char* identifier;
+        const char* toast;
+    } cases[] = {{"image-stitch", "Stitch images is not available yet"},
+                 {"image-output-size", "Image output is not available yet"}};
+    for (const auto& c : cases) {
+        auto* button = document.window()->findChild<ActionButton*>(QString::fromLatin1(c.identifier));
+        ASSERT_TRUE(button) << c.identifier;
+        EXPECT_TRUE(button->isEnabled()) << c.identifier;
+        button->click();
+        ASSERT_FALSE(shell.toasts.shown.empty()) << c.identifier;
+        EXPECT_EQ(shell.toasts.shown.back().text, QString::fromUtf8(c.toast));
+    }
+}
+
 TEST_F(PresentationFixture, ARebuildPutsTheFocusBackWhereItWasAndTakesNoneWhereThereWasNone) {
     ImageDocument& document = open();
     QWidget* window = document.window();

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 
 namespace zavo {
 namespace {
@@ -204,6 +205,11 @@ TEST_F(CommandRowsTest, TheActionGroupKeepsItsWidthDownToOneHundredEightyPoints)
     QCoreApplication::processEvents();
     EXPECT_GE(scroller->width(), 180);
     EXPECT_LE(scroller->width(), 250);
+    // Squeezed, the rows scroll without a bar of their own that would cover their buttons.
+    for (auto* view : row->findChildren<HorizontalCommandScrollView*>())
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    auto* left = row->findChildren<HorizontalCommandScrollView*>().at(0);
+    EXPECT_GT(left->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(CommandRowsTest, AnnotationRowInsetsFollowLargeControlsUnlessACallerChangedThem) {

@@ -3,7 +3,10 @@
 #include "WindowLevel.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -148,6 +151,38 @@ TEST(ProductNativeModalPresentation, SavePanelEndsAtOnceWhenItsSourceClosesAndGe
     EXPECT_EQ(Modal::depth(), 0);
     EXPECT_EQ(panel->parentWidget(), &formerParent);
     EXPECT_EQ(WindowLevel::of(panel), WindowLevel::capturePanel);
+}
+
+// A save dialog given only a file name opens in Pictures, not in the program's working folder, and the
+// next one where the user saved last.
+TEST(ProductNativeModalPresentation, SavePanelOpensInPicturesAndThenWhereTheUserLastSaved) {
+    test::ensureWidgetApplication();
+    QTemporaryDir chosen;
+    ASSERT_TRUE(chosen.isValid());
+    const QString pictures = Modal::saveFolder(
+        QString(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath());
+    QStringList opened;
+    QStringList names;
+    for (const QString& answer : {chosen.filePath("first.png"), chosen.filePath("second.png")}) {
+        QFileDialog panel;
+        panel.setOption(QFileDialog::DontUseNativeDialog);
+        panel.setAcceptMode(QFileDialog::AcceptSave);
+        panel.selectFile(QStringLiteral("shot.png"));
+        QTimer::singleShot(0, &panel, [&, answer] {
+            opened << panel.directory().absolutePath();
+            names << QFileInfo(panel.selectedFiles().value(0)).fileName();
+            panel.selectFile(answer);
+            static_cast<QDialog&>(panel).accept();
+        });
+        EXPECT_EQ(Modal::runProductSavePanel(&panel), QDialog::Accepted);
+    }
+    EXPECT_EQ(opened, (QStringList{pictures, chosen.path()}));
+    EXPECT_EQ(names, (QStringList{"shot.png", "shot.png"}));
+
+    // The last folder while it exists, else Pictures while it exists, else home.
+    EXPECT_EQ(Modal::saveFolder(chosen.path(), "/no/such/pictures", "/home/u"), chosen.path());
+    EXPECT_EQ(Modal::saveFolder("/gone", chosen.path(), "/home/u"), chosen.path());
+    EXPECT_EQ(Modal::saveFolder("/gone", "/no/such/pictures", "/home/u"), "/home/u");
 }
 
 } // namespace

@@ -125,7 +125,9 @@ TEST(SymbolIconsTest, EveryKnownNameHasADrawingAndATheme) {
     for (const char* name :
          {"hand.draw.fill", "pencil.tip", "line.diagonal", "arrow.up.right", "rectangle", "circle",
           "number.circle", "highlighter", "ellipsis.circle", "xmark", "viewfinder", "photo", "star.fill",
-          "gearshape", "trash", "doc.on.doc", "clock.arrow.circlepath"}) {
+          "gearshape", "trash", "doc.on.doc", "clock.arrow.circlepath",
+          // The More menus' entries.
+          "pin", "eyedropper", "square.and.pencil", "crop", "doc"}) {
         const QImage drawn = SymbolIcons::drawnImage(QString::fromLatin1(name));
         ASSERT_FALSE(drawn.isNull()) << name;
         EXPECT_FALSE(SymbolIcons::themeName(QString::fromLatin1(name)).isEmpty()) << name;

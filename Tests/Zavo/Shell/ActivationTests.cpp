@@ -1,3 +1,4 @@
+#include "Desktop/DesktopOverlayPanel.h"
 #include "ShellTestSupport.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -34,8 +35,9 @@ TEST(Activation, AboutAndMissingQuickStartShowTheirAlerts) {
     ASSERT_EQ(fixture.alerts.size(), 2u);
     EXPECT_TRUE(fixture.alerts[0].first.startsWith("Zavo · "));
     EXPECT_EQ(fixture.alerts[0].second,
-              "Native local build • macOS 14+\nBundle: zavo.orvik.app\nLocal processing. No "
-              "account or upload.\nThis build has not been notarized by Apple.");
+              "Native local build • Linux (X11)\nBundle: zavo.orvik.app\nLocal processing. No account or "
+              "upload.\nQt " +
+                  QString::fromLatin1(qVersion()));
     EXPECT_EQ(fixture.alerts[1].first, "Quick start");
     EXPECT_TRUE(fixture.alerts[1].second.startsWith("Choose Desktop, draw an arrow"));
 }
@@ -55,6 +57,24 @@ TEST(Activation, ReopenWithNothingVisibleShowsHomeAndClosingHomeRenewsTheEpoch) 
     EXPECT_NE(app.workspace().homePresentationEpoch(), shown);
     EXPECT_NE(app.home(), nullptr);
     app.activation().windowWillClose(nullptr);
+}
+
+// A pinned image is part of the desktop, not a way into the program: with only the desktop overlay that
+// holds the pins on screen, and the overlay holding the focus, starting the program again shows the home
+// page.
+TEST(Activation, ReopenWithOnlyAPinnedImageShowsHome) {
+    test::ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    app.home()->hide();
+    DesktopOverlayPanel pin(QRect(10, 10, 40, 30));
+    pin.show();
+    pin.activateWindow();
+    ASSERT_TRUE(test::spinUntil([&] { return QApplication::activeWindow() == &pin; }));
+    const QUuid before = app.workspace().homePresentationEpoch();
+    // The home page is presented: its epoch is renewed.
+    EXPECT_TRUE(app.activation().applicationShouldHandleReopen());
+    EXPECT_NE(app.workspace().homePresentationEpoch(), before);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ TEST(AppControllerErrors, MessagesAppendValuesUntranslatedAndHideInternals) {
         QString message;
     } cases[] = {
         {"format", std::make_exception_ptr(ImageOutputError::unsupportedFormat(ImageOutputFormat::webp)),
-         "This Mac cannot encode the selected image format. Choose another format. (WEBP)"},
+         "This computer cannot encode the selected image format. Choose another format. (WEBP)"},
         {"quality", std::make_exception_ptr(ImageOutputError::invalidQuality()),
          "Image quality must be between 1 and 100 percent."},
         {"frames", std::make_exception_ptr(CoreError::unsupportedFrames(3)),
@@ -46,7 +46,7 @@ TEST(AppControllerErrors, TranslatesTheSentenceButNotTheAppendedValue) {
     const QString shown = fixture.app().presentation().localizedError(
         std::make_exception_ptr(ImageOutputError::unsupportedFormat(ImageOutputFormat::webp)));
     EXPECT_TRUE(shown.endsWith(" (WEBP)"));
-    EXPECT_FALSE(shown.startsWith("This Mac"));
+    EXPECT_FALSE(shown.startsWith("This computer"));
 }
 
 TEST(AppControllerErrors, CancellationIsSilentAndOtherFailuresShowOneAlert) {

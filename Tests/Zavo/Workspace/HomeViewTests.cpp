@@ -2,6 +2,7 @@
 #include "Kit/ProductPalette.h"
 #include "WorkspaceTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
@@ -302,8 +303,13 @@ TEST_F(HomeViewTest, HubOptionsApplyToItsCapturesAndSurviveRebuildsButNotANewHub
     EXPECT_EQ(homeView()->hubConfiguration().delay, 4);
 
     homeView()->hubDelayChanged(4);
-    auto* pointer = find<ActionButton>(QStringLiteral("capture-hub-pointer"));
+    // Both options are check boxes showing their state.
+    auto* pointer = find<QCheckBox>(QStringLiteral("capture-hub-pointer"));
+    ASSERT_NE(pointer, nullptr);
+    ASSERT_NE(find<QCheckBox>(QStringLiteral("capture-hub-annotations")), nullptr);
+    EXPECT_FALSE(pointer->isChecked());
     pointer->click();
+    EXPECT_TRUE(pointer->isChecked());
     PointerScript(*find<HomeCardView>(QStringLiteral("capture-hub-region"))).press({50, 50});
     ASSERT_EQ(captures.size(), 1u);
     ASSERT_TRUE(captures[0].configuration.has_value());
@@ -313,7 +319,7 @@ TEST_F(HomeViewTest, HubOptionsApplyToItsCapturesAndSurviveRebuildsButNotANewHub
 
     localizer().setChoice(LocaleChoice::chinese);
     EXPECT_EQ(find<QComboBox>(QStringLiteral("capture-hub-delay"))->currentIndex(), 4);
-    find<ActionButton>(QStringLiteral("capture-hub-pointer"))->click();
+    find<QCheckBox>(QStringLiteral("capture-hub-pointer"))->click();
     EXPECT_FALSE(homeView()->hubConfiguration().includeCursor);
 
     hub();

@@ -64,6 +64,10 @@ TEST_F(TaskCommandsTest, ButtonsComeInOrderAndFollowTheHistory) {
         names.append(button->objectName());
     EXPECT_EQ(names, (QStringList{"task-clear-history", "task-restore-initial", "task-editing-history",
                                   "task-undo", "task-redo"}));
+    // Not yet in a row, no button is on screen as a window of its own: the window manager would give
+    // such a window the focus.
+    for (ActionButton* button : buttons)
+        EXPECT_FALSE(button->isVisible()) << button->objectName().toStdString();
     EXPECT_EQ(enabled(buttons), (std::map<QString, bool>{{"task-clear-history", false},
                                                          {"task-editing-history", false},
                                                          {"task-restore-initial", true},

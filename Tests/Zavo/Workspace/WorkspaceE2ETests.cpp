@@ -1,9 +1,11 @@
+#include "E2EDocumentSupport.h"
 #include "E2EHarness.h"
 
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -88,6 +90,33 @@ TEST(Workspace, TheTaskbarPreferenceDecidesWhetherTheWorkspaceHasAnEntry) {
         EXPECT_EQ(state.contains("_NET_WM_STATE_SKIP_TASKBAR"), !listed) << state.toStdString();
         session.stop(zavo);
     }
+}
+
+// Closed and shown again, the workspace window comes back where the user left it.
+TEST(Workspace, TheWorkspaceWindowKeepsItsPlace) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = session.start(program);
+    const auto window = session.waitForWindow("^Zavo$", 60000);
+    ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"windowmove", "--sync", *window, "90", "60"}), 0);
+    const auto placed = windowFrame(session, *window);
+    ASSERT_TRUE(placed.has_value());
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
+    ASSERT_EQ(session.xdotool({"key", "alt+F4"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow("^Zavo$", 10000));
+    // Starting the program again shows the home page.
+    QProcess* again = session.start(program);
+    ASSERT_TRUE(session.waitForExit(again, 10000));
+    const auto back = session.waitForWindow("^Zavo$", 10000);
+    ASSERT_TRUE(back.has_value()) << session.output(zavo).toStdString();
+    QThread::msleep(300);
+    const auto shown = windowFrame(session, *back);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->topLeft(), placed->topLeft());
+    session.stop(zavo);
 }
 
 } // namespace

@@ -69,20 +69,25 @@ TEST(CaptureWindowList, FiltersTitlesAndNaturalOrder) {
         {2, 100, "Editor", "notes 9.txt", Rect(0, 0, 400, 300)},
         {3, 200, "browser", "   ", Rect(0, 0, 400, 300)},
         {4, 42, "Zavo", "Workspace", Rect(0, 0, 400, 300)},            // our own
-        {5, std::nullopt, "Ghost", "No owner", Rect(0, 0, 400, 300)},  // no program
+        {5, std::nullopt, "Ghost", "No owner", Rect(0, 0, 400, 300)},  // program not known: listed
         {6, 300, "Tiny", "Tip", Rect(0, 0, 1.9, 300)},                 // too small
         {7, 300, "Panel", "Dock", Rect(0, 0, 400, 30), true, false},   // another layer
         {8, 300, "Hidden", "Away", Rect(0, 0, 400, 300), false, true}, // off screen
         {9, 200, "Browser", "", Rect(0, 0, 400, 300)},
+        {10, std::nullopt, "Zavo", "Overlay", Rect(0, 0, 400, 300), true, true, true}, // our own
     };
     const auto windows = captureWindowList(candidates, 42);
     std::vector<std::pair<std::uint32_t, std::string>> listed;
     for (const auto& window : windows)
         listed.emplace_back(window.id, window.title);
-    const std::vector<std::pair<std::uint32_t, std::string>> expected{
-        {3, "browser"}, {9, "Browser"}, {2, "Editor — notes 9.txt"}, {1, "Editor — notes 10.txt"}};
+    const std::vector<std::pair<std::uint32_t, std::string>> expected{{3, "browser"},
+                                                                      {9, "Browser"},
+                                                                      {2, "Editor — notes 9.txt"},
+                                                                      {1, "Editor — notes 10.txt"},
+                                                                      {5, "Ghost — No owner"}};
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(windows[0].ownerPID, 200);
+    EXPECT_EQ(windows[4].ownerPID, 0);
 }
 
 TEST(CaptureWindowList, NaturalCompare) {

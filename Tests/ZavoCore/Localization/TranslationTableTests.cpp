@@ -59,9 +59,9 @@ const QuotedEntry quotedEntries[] = {
      "该 App Store 链接用于演示，不是“Zavo”的升级页面。",
      "ลิงก์ App Store นี้ใช้สำหรับการสาธิต ไม่ใช่หน้าอัปเกรดของ Zavo"},
     {"Zavo does not run an application server. Screenshots, image editing and clipboard history are "
-     "processed on this Mac. The app does not proactively upload this content.",
-     "“Zavo”没有运行应用服务器。截图、图片编辑和剪贴板历史均在这台 Mac 上处理，软件不会主动上传这些内容。",
-     "Zavo ไม่มีเซิร์ฟเวอร์แอปพลิเคชัน ภาพหน้าจอ การแก้ไขรูปภาพ และประวัติคลิปบอร์ดประมวลผลบน Mac เครื่องนี้ "
+     "processed on this computer. The app does not proactively upload this content.",
+     "“Zavo”没有运行应用服务器。截图、图片编辑和剪贴板历史均在这台电脑上处理，软件不会主动上传这些内容。",
+     "Zavo ไม่มีเซิร์ฟเวอร์แอปพลิเคชัน ภาพหน้าจอ การแก้ไขรูปภาพ และประวัติคลิปบอร์ดประมวลผลบนคอมพิวเตอร์เครื่องนี้ "
      "แอปไม่อัปโหลดเนื้อหาเหล่านี้โดยอัตโนมัติ"},
     {"Launch at login is enabled in the app, but macOS has not approved it. Open Login Items settings and "
      "allow this app.",
@@ -132,12 +132,10 @@ const QuotedEntry quotedEntries[] = {
     {"elbow", "折线", "เส้นหักมุม"},
     {"numbered", "编号箭头", "ลูกศรมีหมายเลข"},
     {"square", "方形", "สี่เหลี่ยม"},
-    {"Native local build • macOS 14+\nBundle: zavo.orvik.app\nLocal processing. No account or upload.\nThis "
-     "build has not been notarized by Apple.",
-     "原生本机构建 · macOS 14+\n应用标识：zavo.orvik.app\n本机处理，无需账号或上传。\n此构建尚未通过 Apple "
-     "公证。",
-     "แอปเนทีฟสำหรับเครื่องนี้ · macOS 14+\nรหัสแอป: zavo.orvik.app\nประมวลผลในเครื่อง "
-     "ไม่ต้องมีบัญชีหรืออัปโหลด\nรุ่นนี้ยังไม่ผ่านการรับรองจาก Apple"},
+    {"Native local build • Linux (X11)\nBundle: zavo.orvik.app\nLocal processing. No account or upload.",
+     "原生本机构建 · Linux (X11)\n应用标识：zavo.orvik.app\n本机处理，无需账号或上传。",
+     "แอปเนทีฟสำหรับเครื่องนี้ · Linux (X11)\nรหัสแอป: zavo.orvik.app\nประมวลผลในเครื่อง "
+     "ไม่ต้องมีบัญชีหรืออัปโหลด"},
     {"Check updates", "检查更新", nullptr},
     {"Outline", "描边", nullptr},
 };
@@ -193,7 +191,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "6ac0ca009ae9d422c27b21edb69eeef2b7ac18f4f5038544544182b83ebeb1c9");
+              "9133058f79cb76c7b8b28419839dd37c029c460386162331442a055f2c57fcf7");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");

@@ -134,7 +134,7 @@ TEST(ImageOutputEncoder, QualityIsCheckedForEveryFormat) {
             EXPECT_FALSE(ImageOutputEncoder::encode(image, format, good).isEmpty());
     }
     EXPECT_EQ(ImageOutputError::unsupportedFormat(ImageOutputFormat::webp).message(),
-              "This Mac cannot encode WEBP. Choose another image format.");
+              "This computer cannot encode WEBP. Choose another image format.");
 }
 
 TEST(ImageOutputEncoder, EveryFormatDecodesBackAtItsSize) {
