@@ -326,6 +326,9 @@ bool AppUpdateWindow::previewChecked() const {
 
 void AppUpdateWindow::present(bool withoutActivation) {
     setAttribute(Qt::WA_ShowWithoutActivating, withoutActivation);
+    // Brought forward means brought back from the taskbar too.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     if (!withoutActivation)

@@ -105,9 +105,12 @@ TEST_F(AppUpdateControllerTest, QueryCarriesExactlyOneChannelAfterTheOtherItems)
               QStringLiteral("lang=en&channel=stable"));
     EXPECT_EQ(AppUpdateController::queryURL(QUrl(QStringLiteral("https://h/api/release")), true).query(),
               QStringLiteral("channel=preview"));
-    // A second showing only brings the window forward.
+    // A second showing only brings the window forward, also out of the taskbar.
+    controller->window().showMinimized();
     controller->show();
     EXPECT_EQ(transport.fetches.size(), 1);
+    EXPECT_FALSE(controller->window().isMinimized());
+    EXPECT_TRUE(controller->window().isVisible());
 }
 
 TEST_F(AppUpdateControllerTest, LateResultsAfterCancelOrNewerCheckAreDropped) {
