@@ -752,6 +752,23 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawLine(QPointF(10, 4), QPointF(10, 16));
               polyline(p, {{5, 11}, {10, 16}, {15, 11}});
           }}},
+        // The update window's download and open commands.
+        {"arrow.down.to.line",
+         {"go-bottom",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.6));
+              p.drawLine(QPointF(10, 3), QPointF(10, 13));
+              polyline(p, {{5.5, 8.5}, {10, 13}, {14.5, 8.5}});
+              p.drawLine(QPointF(4, 16.5), QPointF(16, 16.5));
+          }}},
+        {"arrow.up.forward.square",
+         {"document-open",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(3, 3, 14, 14), 2.5, 2.5);
+              p.drawLine(QPointF(7.5, 12.5), QPointF(13, 7));
+              polyline(p, {{9, 7}, {13, 7}, {13, 11}});
+          }}},
         {"plus.square.on.square",
          {"edit-copy",
           [](QPainter& p) {

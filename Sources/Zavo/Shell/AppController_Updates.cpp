@@ -121,10 +121,13 @@ void AppController::showAppUpdates() {
             QDesktopServices::openUrl(url);
         };
         environment.composing = keyWindowComposing;
-        environment.bundleVersion = [bundle]() -> std::optional<QString> {
-            const auto info = bundle ? AppBundleInfo::read(*bundle) : std::nullopt;
-            const auto text = info ? info->text(AppBundleInfo::shortVersionKey) : std::nullopt;
-            return text ? std::optional<QString>(QString::fromStdString(*text)) : std::nullopt;
+        // Read once: the window asks on every refresh, and the running copy's information does not change.
+        const auto info = bundle ? AppBundleInfo::read(*bundle) : std::nullopt;
+        const auto shortVersion = info ? info->text(AppBundleInfo::shortVersionKey) : std::nullopt;
+        const std::optional<QString> bundleVersion =
+            shortVersion ? std::optional<QString>(QString::fromStdString(*shortVersion)) : std::nullopt;
+        environment.bundleVersion = [bundleVersion] {
+            return bundleVersion;
         };
         updates->controller = std::make_unique<AppUpdateController>(std::move(services));
         updates_ = std::move(updates);

@@ -149,9 +149,9 @@ AppUpdateWindow::AppUpdateWindow(AppUpdateController& controller)
     revealButton_ = button(commandTextButton(QStringLiteral("Show verified download"),
                                              QStringLiteral("folder"), [owner] { owner->revealVerified(); }),
                            "update-reveal");
-    openButton_ = button(commandPrimaryButton(QStringLiteral("Open verified download"),
-                                              QStringLiteral("arrow.up.forward.square"),
-                                              [owner] { owner->openVerified(); }),
+    openButton_ = button(commandTextButton(QStringLiteral("Open verified download"),
+                                           QStringLiteral("arrow.up.forward.square"),
+                                           [owner] { owner->openVerified(); }),
                          "update-open");
     storeButton_ =
         button(commandTextButton(QStringLiteral("Open App Store"), QStringLiteral("arrow.up.forward.square"),
@@ -326,6 +326,9 @@ bool AppUpdateWindow::previewChecked() const {
 
 void AppUpdateWindow::present(bool withoutActivation) {
     setAttribute(Qt::WA_ShowWithoutActivating, withoutActivation);
+    // Brought forward means brought back from the taskbar too.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     if (!withoutActivation)

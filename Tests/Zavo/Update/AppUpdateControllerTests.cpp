@@ -105,9 +105,12 @@ TEST_F(AppUpdateControllerTest, QueryCarriesExactlyOneChannelAfterTheOtherItems)
               QStringLiteral("lang=en&channel=stable"));
     EXPECT_EQ(AppUpdateController::queryURL(QUrl(QStringLiteral("https://h/api/release")), true).query(),
               QStringLiteral("channel=preview"));
-    // A second showing only brings the window forward.
+    // A second showing only brings the window forward, also out of the taskbar.
+    controller->window().showMinimized();
     controller->show();
     EXPECT_EQ(transport.fetches.size(), 1);
+    EXPECT_FALSE(controller->window().isMinimized());
+    EXPECT_TRUE(controller->window().isVisible());
 }
 
 TEST_F(AppUpdateControllerTest, LateResultsAfterCancelOrNewerCheckAreDropped) {
@@ -246,6 +249,11 @@ TEST_F(AppUpdateControllerTest, BadDownloadsEndInTheirMessagesLeavingNoFile) {
          {},
          packageBytes,
          QStringLiteral("The download folder changed. Choose the destination again.")},
+        // Another program takes the chosen name while the package downloads: its file is kept.
+        {"file appeared",
+         {},
+         packageBytes,
+         QStringLiteral("Choose a new file name. Existing files are kept.")},
         // Nothing can be created in a removed folder: the save fails before it writes anything.
         {"folder removed",
          {},
@@ -273,6 +281,11 @@ TEST_F(AppUpdateControllerTest, BadDownloadsEndInTheirMessagesLeavingNoFile) {
             }
             if (std::string(c.name) == "folder removed")
                 ASSERT_TRUE(QDir(sub).removeRecursively());
+            if (std::string(c.name) == "file appeared") {
+                QFile theirs(*chosenPath);
+                ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+                theirs.write("theirs");
+            }
             const QString temporary = downloadedFile(c.bytes);
             finishDownload(temporary);
             ASSERT_TRUE(spinUntil([&] { return controller->state().kind == Kind::failed; }));
@@ -285,8 +298,14 @@ TEST_F(AppUpdateControllerTest, BadDownloadsEndInTheirMessagesLeavingNoFile) {
             continue;
         }
         const QStringList left = QDir(sub).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        EXPECT_EQ(left, c.before ? QStringList{QStringLiteral("zavo.dmg")} : QStringList{})
+        const bool kept = c.before || std::string(c.name) == "file appeared";
+        EXPECT_EQ(left, kept ? QStringList{QStringLiteral("zavo.dmg")} : QStringList{})
             << left.join(',').toStdString();
+        if (std::string(c.name) == "file appeared") {
+            QFile theirs(*chosenPath);
+            ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+            EXPECT_EQ(theirs.readAll(), QByteArrayLiteral("theirs"));
+        }
         const QStringList moved = QDir(sub + QStringLiteral("-moved"))
                                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         EXPECT_TRUE(moved.isEmpty()) << moved.join(',').toStdString();

@@ -120,6 +120,10 @@ TEST_F(AppUpdateWindowTest, ShowsVersionsReleaseAndCommandsOfTheState) {
     EXPECT_EQ(start.top(), AppUpdateWindow::notesEndInset);
     EXPECT_TRUE(enabled("update-dmg"));
     EXPECT_TRUE(enabled("update-check"));
+    // Every command shows its symbol before its title.
+    for (const char* command :
+         {"update-check", "update-dmg", "update-zip", "update-cancel", "update-reveal", "update-open"})
+        EXPECT_TRUE(find<ActionButton>(command)->hasImage()) << command;
     EXPECT_FALSE(shown("update-cancel"));
     EXPECT_FALSE(shown("update-open"));
 
