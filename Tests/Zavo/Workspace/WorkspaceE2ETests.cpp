@@ -112,8 +112,12 @@ TEST(Workspace, TheWorkspaceWindowKeepsItsPlace) {
     ASSERT_TRUE(session.waitForExit(again, 10000));
     const auto back = session.waitForWindow("^Zavo$", 10000);
     ASSERT_TRUE(back.has_value()) << session.output(zavo).toStdString();
-    QThread::msleep(300);
-    const auto shown = windowFrame(session, *back);
+    // The window manager places the mapped window first; the program moves it back after that.
+    std::optional<QRect> shown;
+    for (int i = 0; i < 100 && (!shown || shown->topLeft() != placed->topLeft()); ++i) {
+        QThread::msleep(100);
+        shown = windowFrame(session, *back);
+    }
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->topLeft(), placed->topLeft());
     session.stop(zavo);
