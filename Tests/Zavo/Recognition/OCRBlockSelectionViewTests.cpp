@@ -275,6 +275,29 @@ TEST_F(OCRBlockPageTest, BadBlocksAreDrawnInsideTheSheetOrLeftOut) {
     }
 }
 
+TEST_F(OCRBlockPageTest, ATextOfSeveralLinesIsFittedAsOneLineAndDrawnWrapped) {
+    // Two boxes of one size, one text with a line break and the same letters without: the break takes
+    // no room, so both get one font, fitted to the whole text's width rather than its widest line.
+    std::vector<OCRTextBlock> blocks(2);
+    blocks[0].text = QStringLiteral("left\nright");
+    blocks[1].text = QStringLiteral("leftright");
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i].id = QUuid::createUuid();
+        blocks[i].normalizedBounds = Rect(0.1 + 0.3 * double(i), 0.5, 0.1, 0.1);
+    }
+    view->setBlocks(blocks, Size{1000, 500});
+    settle();
+    ASSERT_TRUE(view->flow()->isSpatial());
+    const double fromBox = chips()[0]->height() * 0.82;
+    EXPECT_LT(chips()[1]->chipFontSize(), fromBox * 0.8) << "the joined text is shrunk to its box";
+    EXPECT_NEAR(chips()[0]->chipFontSize(), chips()[1]->chipFontSize(), 1e-6);
+
+    QImage picture(view->flow()->size(), QImage::Format_ARGB32);
+    view->flow()->render(&picture);
+    EXPECT_EQ(chips()[0]->textLayoutBuilds(), 1) << "the text of several lines is laid out to draw";
+    EXPECT_EQ(chips()[1]->textLayoutBuilds(), 1) << "a shrunk font is laid out once more";
+}
+
 TEST_F(OCRBlockPageTest, ASheetRearrangesOnlyWhenItsWidthChanges) {
     view->setBlocks(sampleBlocks(20, true), Size{1200, 900});
     settle();
