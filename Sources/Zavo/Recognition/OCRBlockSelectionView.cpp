@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -51,6 +52,21 @@ std::function<void()> zoomingBy(OCRBlockSelectionView* view, double factor) {
             page->zoomBy(factor);
     };
 }
+
+// Scroll bars that float over the sheet and show while it scrolls or the pointer is on them. Bars that
+// took room would narrow the sheet, whose fitted image then grows shorter or taller: a sheet about as
+// tall as the view would take its vertical bar away and bring it back again on every arrangement.
+class OverlayScrollBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ScrollBar_Transient)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
@@ -105,6 +121,10 @@ OCRBlockSelectionView::OCRBlockSelectionView(QWidget* parent) : QWidget(parent) 
     scroll_->setWidgetResizable(false);
     scroll_->setWidget(flow_);
     scroll_->setMinimumHeight(100);
+    auto* overlayBars = new OverlayScrollBarStyle;
+    overlayBars->setParent(this);
+    scroll_->verticalScrollBar()->setStyle(overlayBars);
+    scroll_->horizontalScrollBar()->setStyle(overlayBars);
     QPalette sheet = scroll_->viewport()->palette();
     sheet.setColor(QPalette::Window, Qt::white);
     scroll_->viewport()->setPalette(sheet);

@@ -298,6 +298,23 @@ TEST_F(OCRBlockPageTest, ATextOfSeveralLinesIsFittedAsOneLineAndDrawnWrapped) {
     EXPECT_EQ(chips()[1]->textLayoutBuilds(), 1) << "a shrunk font is laid out once more";
 }
 
+TEST_F(OCRBlockPageTest, AScrollBarLeavesTheSheetItsWidth) {
+    // Images fitted to the width whose sheets are a little shorter or taller than the view: a bar that
+    // narrowed the view would make the sheet shorter again, and the bar would come and go.
+    const QWidget* port = view->scrollArea()->viewport();
+    const QScrollBar* vertical = view->scrollArea()->verticalScrollBar();
+    const int width = port->width();
+    for (double height = 600; height <= 720; height += 3) {
+        const int arranged = view->flow()->arrangeCount();
+        view->setBlocks(sampleBlocks(5, true), Size{1000, height});
+        settle();
+        EXPECT_EQ(port->width(), width) << height;
+        EXPECT_EQ(view->flow()->arrangeCount(), arranged + 1) << height;
+        EXPECT_EQ(vertical->maximum(), std::max(view->flow()->height() - port->height(), 0))
+            << height << ": the whole sheet can be scrolled to";
+    }
+}
+
 TEST_F(OCRBlockPageTest, ASheetRearrangesOnlyWhenItsWidthChanges) {
     view->setBlocks(sampleBlocks(20, true), Size{1200, 900});
     settle();
