@@ -10,6 +10,7 @@
 #include "Recognition/OCRBlockTextLayout.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,6 +69,17 @@ public:
     }
 };
 
+// A widget does not own the style it is given and must not outlive it: the one style of the bars
+// lives as long as the application.
+QStyle* overlayScrollBarStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new OverlayScrollBarStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
 } // namespace
 
 OCRBlockSelectionView::OCRBlockSelectionView(QWidget* parent) : QWidget(parent) {
@@ -121,10 +133,8 @@ OCRBlockSelectionView::OCRBlockSelectionView(QWidget* parent) : QWidget(parent) 
     scroll_->setWidgetResizable(false);
     scroll_->setWidget(flow_);
     scroll_->setMinimumHeight(100);
-    auto* overlayBars = new OverlayScrollBarStyle;
-    overlayBars->setParent(this);
-    scroll_->verticalScrollBar()->setStyle(overlayBars);
-    scroll_->horizontalScrollBar()->setStyle(overlayBars);
+    scroll_->verticalScrollBar()->setStyle(overlayScrollBarStyle());
+    scroll_->horizontalScrollBar()->setStyle(overlayScrollBarStyle());
     QPalette sheet = scroll_->viewport()->palette();
     sheet.setColor(QPalette::Window, Qt::white);
     scroll_->viewport()->setPalette(sheet);
