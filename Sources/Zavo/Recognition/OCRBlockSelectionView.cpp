@@ -2,6 +2,7 @@
 
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
+#include "LocalKeyMonitor.h"
 #include "NotificationCenter.h"
 #include "Recognition/OCRBlockAccessibility.h"
 #include "Recognition/OCRBlockButton.h"
@@ -78,6 +79,11 @@ QStyle* overlayScrollBarStyle() {
         style->setParent(QCoreApplication::instance());
     }
     return style;
+}
+
+OCRBlockGeometry::KeyCommand keyCommandOf(const QKeyEvent& event) {
+    return OCRBlockGeometry::keyCommand(event.key(), event.modifiers(),
+                                        LocalKeyMonitor::keyDown(event).keyCode);
 }
 
 } // namespace
@@ -393,8 +399,7 @@ bool OCRBlockSelectionView::event(QEvent* event) {
     // The page's own keys win over the window's shortcuts for the same keys while it has the focus.
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (OCRBlockGeometry::keyCommand(key->key(), key->modifiers()) !=
-            OCRBlockGeometry::KeyCommand::none) {
+        if (keyCommandOf(*key) != OCRBlockGeometry::KeyCommand::none) {
             event->accept();
             return true;
         }
@@ -403,7 +408,7 @@ bool OCRBlockSelectionView::event(QEvent* event) {
 }
 
 void OCRBlockSelectionView::keyPressEvent(QKeyEvent* event) {
-    switch (OCRBlockGeometry::keyCommand(event->key(), event->modifiers())) {
+    switch (keyCommandOf(*event)) {
     case OCRBlockGeometry::KeyCommand::selectAll: {
         QSet<QUuid> everything;
         for (const OCRTextBlock& block : blocks_)

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <limits>
@@ -135,6 +136,11 @@ TEST_F(OCRBlockPageTest, KeyboardSelectsAllAndCopies) {
         EXPECT_EQ(view->selectedIDs().size(), c.selected) << c.key << " " << c.modifiers.toInt();
         EXPECT_EQ(copies, c.copies) << c.key << " " << c.modifiers.toInt();
     }
+    // A Thai layout types a Thai letter on the A key (X key code 38): the key's place counts.
+    view->setSelected({});
+    QKeyEvent thaiA(QEvent::KeyPress, 0x0E1F, Qt::ControlModifier, 38, 0x0E1F, 0, QString(QChar(0x0E1F)));
+    QCoreApplication::sendEvent(view, &thaiA);
+    EXPECT_EQ(view->selectedIDs().size(), 250);
     EXPECT_EQ(windowShortcuts, 0);
 }
 
