@@ -57,10 +57,14 @@ void OCRBlockFlow::arrange() {
     std::vector<Measured> measured(buttons_.size());
     OCRBlockGeometry::ChipMeasurer measure;
     measure.lineWidth = [&](std::size_t index, double size) {
-        OCRBlockTextLayout layout(buttons_[index]->block().text, OCRBlockTextLayout::systemFont(size), 1e7,
-                                  false);
+        // A text of several lines is drawn wrapped, but its font is fitted to the width of all of it set
+        // as one line; only a text without breaks draws the line measured here.
+        const QString& text = buttons_[index]->block().text;
+        const QString line = OCRBlockTextLayout::withoutLineBreaks(text);
+        OCRBlockTextLayout layout(line, OCRBlockTextLayout::systemFont(size), 1e7, false);
         const double width = std::max(layout.typographicWidth(), layout.ink().width());
-        measured[index] = {size, std::move(layout)};
+        measured[index] = {size,
+                           line.size() == text.size() ? std::optional(std::move(layout)) : std::nullopt};
         return width;
     };
     measure.wrappedSize = [&](std::size_t index, double width) {

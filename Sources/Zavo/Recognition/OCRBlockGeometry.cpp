@@ -188,13 +188,20 @@ QString fraction(qsizetype part, qsizetype whole) {
     return QStringLiteral("%1 / %2").arg(part).arg(whole);
 }
 
-KeyCommand keyCommand(int key, Qt::KeyboardModifiers modifiers) {
+KeyCommand keyCommand(int key, Qt::KeyboardModifiers modifiers, std::optional<std::uint32_t> position) {
     if (!modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::AltModifier) ||
         modifiers.testFlag(Qt::MetaModifier))
         return KeyCommand::none;
     if (key == Qt::Key_A)
         return KeyCommand::selectAll;
     if (key == Qt::Key_C)
+        return KeyCommand::copy;
+    // Stored key codes of the A and C places.
+    constexpr std::uint32_t positionA = 0, positionC = 8;
+    const bool latinLetter = key >= Qt::Key_A && key <= Qt::Key_Z;
+    if (!latinLetter && position == positionA)
+        return KeyCommand::selectAll;
+    if (!latinLetter && position == positionC)
         return KeyCommand::copy;
     return KeyCommand::none;
 }

@@ -131,8 +131,11 @@ QString fraction(qsizetype part, qsizetype whole);
 // ---- keyboard
 
 enum class KeyCommand { none, selectAll, copy };
-// Ctrl-A selects every block and Ctrl-C copies, with Shift or without; never with Alt or Super.
-KeyCommand keyCommand(int key, Qt::KeyboardModifiers modifiers);
+// Ctrl-A selects every block and Ctrl-C copies, with Shift or without; never with Alt or Super. A layout
+// whose keys type no Latin letters (Thai, say) gives the keys by where they stand: `position` is the
+// stored key code of the pressed key's place on the keyboard, when known.
+KeyCommand keyCommand(int key, Qt::KeyboardModifiers modifiers,
+                      std::optional<std::uint32_t> position = std::nullopt);
 
 } // namespace OCRBlockGeometry
 } // namespace zavo

@@ -2,6 +2,7 @@
 
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
+#include "LocalKeyMonitor.h"
 #include "NotificationCenter.h"
 #include "Recognition/OCRBlockAccessibility.h"
 #include "Recognition/OCRBlockButton.h"
@@ -10,10 +11,12 @@
 #include "Recognition/OCRBlockTextLayout.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -50,6 +53,37 @@ std::function<void()> zoomingBy(OCRBlockSelectionView* view, double factor) {
         if (page)
             page->zoomBy(factor);
     };
+}
+
+// Scroll bars that float over the sheet and show while it scrolls or the pointer is on them. Bars that
+// took room would narrow the sheet, whose fitted image then grows shorter or taller: a sheet about as
+// tall as the view would take its vertical bar away and bring it back again on every arrangement.
+class OverlayScrollBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ScrollBar_Transient)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// A widget does not own the style it is given and must not outlive it: the one style of the bars
+// lives as long as the application.
+QStyle* overlayScrollBarStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new OverlayScrollBarStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+OCRBlockGeometry::KeyCommand keyCommandOf(const QKeyEvent& event) {
+    return OCRBlockGeometry::keyCommand(event.key(), event.modifiers(),
+                                        LocalKeyMonitor::keyDown(event).keyCode);
 }
 
 } // namespace
@@ -105,6 +139,8 @@ OCRBlockSelectionView::OCRBlockSelectionView(QWidget* parent) : QWidget(parent) 
     scroll_->setWidgetResizable(false);
     scroll_->setWidget(flow_);
     scroll_->setMinimumHeight(100);
+    scroll_->verticalScrollBar()->setStyle(overlayScrollBarStyle());
+    scroll_->horizontalScrollBar()->setStyle(overlayScrollBarStyle());
     QPalette sheet = scroll_->viewport()->palette();
     sheet.setColor(QPalette::Window, Qt::white);
     scroll_->viewport()->setPalette(sheet);
@@ -363,8 +399,7 @@ bool OCRBlockSelectionView::event(QEvent* event) {
     // The page's own keys win over the window's shortcuts for the same keys while it has the focus.
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (OCRBlockGeometry::keyCommand(key->key(), key->modifiers()) !=
-            OCRBlockGeometry::KeyCommand::none) {
+        if (keyCommandOf(*key) != OCRBlockGeometry::KeyCommand::none) {
             event->accept();
             return true;
         }
@@ -373,7 +408,7 @@ bool OCRBlockSelectionView::event(QEvent* event) {
 }
 
 void OCRBlockSelectionView::keyPressEvent(QKeyEvent* event) {
-    switch (OCRBlockGeometry::keyCommand(event->key(), event->modifiers())) {
+    switch (keyCommandOf(*event)) {
     case OCRBlockGeometry::KeyCommand::selectAll: {
         QSet<QUuid> everything;
         for (const OCRTextBlock& block : blocks_)

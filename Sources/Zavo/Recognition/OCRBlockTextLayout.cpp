@@ -50,6 +50,14 @@ double pointsPerPixel() {
 
 } // namespace
 
+QString OCRBlockTextLayout::withoutLineBreaks(const QString& text) {
+    bool hadBreak = false;
+    QString lines = withLineSeparators(text, &hadBreak);
+    if (hadBreak)
+        lines.remove(QChar::LineSeparator);
+    return lines;
+}
+
 QFont OCRBlockTextLayout::systemFont(double size) {
     QFont font;
     font.setFamilies(fonts::fallbackFamilies());

@@ -20,6 +20,9 @@ public:
     // The system font of the chips at a size in points (device-independent pixels), which may be
     // fractional, with the Chinese and Thai fallbacks of the font table.
     static QFont systemFont(double size);
+    // The text with its line breaks left out (a CR LF pair being one): what a text of several lines
+    // measures as when it is set as one line, each break taking no room.
+    static QString withoutLineBreaks(const QString& text);
 
     // Union of the drawn glyphs' outline boxes in layout coordinates; null when nothing is drawn.
     QRectF ink() const { return ink_; }

@@ -278,7 +278,10 @@ TEST(OCRBlockGeometry, KeyboardCommands) {
         int key;
         Qt::KeyboardModifiers modifiers;
         KeyCommand command;
+        std::optional<std::uint32_t> position = std::nullopt;
     };
+    // Thai letters typed on the A and C places of the keyboard (stored key codes 0 and 8).
+    constexpr int thaiOnA = 0x0E1F, thaiOnC = 0x0E41;
     const Case cases[] = {
         {Qt::Key_A, Qt::ControlModifier, KeyCommand::selectAll},
         {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::selectAll},
@@ -290,9 +293,19 @@ TEST(OCRBlockGeometry, KeyboardCommands) {
         {Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::copy},
         {Qt::Key_C, Qt::ControlModifier | Qt::AltModifier, KeyCommand::none},
         {Qt::Key_V, Qt::ControlModifier, KeyCommand::none},
+        {thaiOnA, Qt::ControlModifier, KeyCommand::selectAll, 0},
+        {thaiOnA, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::selectAll, 0},
+        {thaiOnC, Qt::ControlModifier, KeyCommand::copy, 8},
+        {thaiOnA, Qt::ControlModifier | Qt::AltModifier, KeyCommand::none, 0},
+        {thaiOnA, Qt::NoModifier, KeyCommand::none, 0},
+        {thaiOnA, Qt::ControlModifier, KeyCommand::none},
+        // A layout of Latin letters is taken at its word: the A place typing Q is Q.
+        {Qt::Key_Q, Qt::ControlModifier, KeyCommand::none, 0},
+        {Qt::Key_A, Qt::ControlModifier, KeyCommand::selectAll, 12},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(keyCommand(c.key, c.modifiers), c.command) << c.key << " " << c.modifiers.toInt();
+        EXPECT_EQ(keyCommand(c.key, c.modifiers, c.position), c.command)
+            << c.key << " " << c.modifiers.toInt() << " " << c.position.value_or(999);
 }
 
 } // namespace

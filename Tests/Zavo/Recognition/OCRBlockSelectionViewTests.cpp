@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <limits>
@@ -135,6 +136,11 @@ TEST_F(OCRBlockPageTest, KeyboardSelectsAllAndCopies) {
         EXPECT_EQ(view->selectedIDs().size(), c.selected) << c.key << " " << c.modifiers.toInt();
         EXPECT_EQ(copies, c.copies) << c.key << " " << c.modifiers.toInt();
     }
+    // A Thai layout types a Thai letter on the A key (X key code 38): the key's place counts.
+    view->setSelected({});
+    QKeyEvent thaiA(QEvent::KeyPress, 0x0E1F, Qt::ControlModifier, 38, 0x0E1F, 0, QString(QChar(0x0E1F)));
+    QCoreApplication::sendEvent(view, &thaiA);
+    EXPECT_EQ(view->selectedIDs().size(), 250);
     EXPECT_EQ(windowShortcuts, 0);
 }
 
@@ -272,6 +278,46 @@ TEST_F(OCRBlockPageTest, BadBlocksAreDrawnInsideTheSheetOrLeftOut) {
                 << chip->geometry().x() << "," << chip->geometry().y();
         QImage picture(view->flow()->size().boundedTo(QSize(2000, 4000)), QImage::Format_ARGB32);
         view->flow()->render(&picture);
+    }
+}
+
+TEST_F(OCRBlockPageTest, ATextOfSeveralLinesIsFittedAsOneLineAndDrawnWrapped) {
+    // Two boxes of one size, one text with a line break and the same letters without: the break takes
+    // no room, so both get one font, fitted to the whole text's width rather than its widest line.
+    std::vector<OCRTextBlock> blocks(2);
+    blocks[0].text = QStringLiteral("left\nright");
+    blocks[1].text = QStringLiteral("leftright");
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i].id = QUuid::createUuid();
+        blocks[i].normalizedBounds = Rect(0.1 + 0.3 * double(i), 0.5, 0.1, 0.1);
+    }
+    view->setBlocks(blocks, Size{1000, 500});
+    settle();
+    ASSERT_TRUE(view->flow()->isSpatial());
+    const double fromBox = chips()[0]->height() * 0.82;
+    EXPECT_LT(chips()[1]->chipFontSize(), fromBox * 0.8) << "the joined text is shrunk to its box";
+    EXPECT_NEAR(chips()[0]->chipFontSize(), chips()[1]->chipFontSize(), 1e-6);
+
+    QImage picture(view->flow()->size(), QImage::Format_ARGB32);
+    view->flow()->render(&picture);
+    EXPECT_EQ(chips()[0]->textLayoutBuilds(), 1) << "the text of several lines is laid out to draw";
+    EXPECT_EQ(chips()[1]->textLayoutBuilds(), 1) << "a shrunk font is laid out once more";
+}
+
+TEST_F(OCRBlockPageTest, AScrollBarLeavesTheSheetItsWidth) {
+    // Images fitted to the width whose sheets are a little shorter or taller than the view: a bar that
+    // narrowed the view would make the sheet shorter again, and the bar would come and go.
+    const QWidget* port = view->scrollArea()->viewport();
+    const QScrollBar* vertical = view->scrollArea()->verticalScrollBar();
+    const int width = port->width();
+    for (double height = 600; height <= 720; height += 3) {
+        const int arranged = view->flow()->arrangeCount();
+        view->setBlocks(sampleBlocks(5, true), Size{1000, height});
+        settle();
+        EXPECT_EQ(port->width(), width) << height;
+        EXPECT_EQ(view->flow()->arrangeCount(), arranged + 1) << height;
+        EXPECT_EQ(vertical->maximum(), std::max(view->flow()->height() - port->height(), 0))
+            << height << ": the whole sheet can be scrolled to";
     }
 }
 
