@@ -32,7 +32,8 @@ struct WindowLevel {
     // raising the program's visible stay-on-top windows from the lowest level up keeps the levels'
     // order among them. Nothing is activated.
     static void raiseInOrder();
-    // Shows the window on every virtual desktop (`_NET_WM_DESKTOP` all); X11 only, before it is shown.
+    // Shows the window on every virtual desktop (`_NET_WM_DESKTOP` all); X11 only, before it is shown,
+    // and again before each time it is shown anew (the window manager forgets it when the window goes).
     static void setOnAllDesktops(QWidget* window);
 };
 

@@ -252,6 +252,13 @@ void DesktopController::applyVisibility() {
             screen->frozen = false;
             continue;
         }
+        // Taking a fresh picture hides the overlay first (the compositing manager went away), which would
+        // cut a drag on it off: the picture waits for the release, the overlay stays as it is meanwhile.
+        if (!compositing && annotating_ && !screen->frozen && !screen->grabPending &&
+            screen->panel->isVisible() && screen->canvas->mouseTracking() && pointerHeld()) {
+            retry = true;
+            continue;
+        }
         applyForm(number, *screen, true);
         if (!modalUp() && !(screen->grabPending && !compositing)) {
             screen->panel->show();

@@ -19,7 +19,14 @@ DesktopOverlayPanel::DesktopOverlayPanel(const QRect& frame)
     platform::WindowLevel::set(this, platform::WindowLevel::desktopOverlay);
     setGeometry(frame);
     winId();
-    platform::WindowLevel::setOnAllDesktops(this);
+}
+
+void DesktopOverlayPanel::setVisible(bool visible) {
+    // The window manager drops a window's desktop when the window goes off the screen: it is asked for
+    // every desktop again each time before the window comes back.
+    if (visible && !isVisible())
+        platform::WindowLevel::setOnAllDesktops(this);
+    QWidget::setVisible(visible);
 }
 
 void DesktopOverlayPanel::setIgnoresMouseEvents(bool ignores) {

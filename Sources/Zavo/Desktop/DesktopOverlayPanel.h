@@ -35,6 +35,8 @@ public:
 
     std::function<void()> closeRequest;
 
+    void setVisible(bool visible) override;
+
     // The pixels of `image` (in this window's coordinates) that are not fully transparent.
     static QRegion paintedRegion(const QImage& image);
 

@@ -377,6 +377,20 @@ TEST(DesktopSession, WithoutACompositorOverlaysAreShapedOrFrozen) {
     f.platform->answerGrabs(QColor(Qt::blue));
     EXPECT_FALSE(f.panel(1).backdrop());
     EXPECT_EQ(f.at(1).model->scene().marks().size(), 1);
+
+    // One that stops during a drag leaves the overlay under it alone until the release.
+    f.beginDrag(1);
+    f.platform->setCompositing(false);
+    f.platform->tick();
+    EXPECT_TRUE(shown(f, 1));
+    EXPECT_TRUE(f.canvas(1).gestureIsCurrent());
+    ASSERT_EQ(f.platform->grabs.size(), 1u);
+    EXPECT_EQ(f.platform->grabs.front().first, 2u);
+    f.endDrag(1);
+    EXPECT_EQ(f.at(1).model->scene().marks().size(), 2);
+    f.platform->tick();
+    f.platform->tick();
+    EXPECT_EQ(f.platform->grabs.size(), 2u);
 }
 
 TEST(DesktopSession, OneToolForEveryDisplay) {

@@ -108,6 +108,7 @@ TEST_P(DesktopOverOtherPrograms, DrawsOverAWindowAndLetsClicksThroughInOperate) 
     // The end keeps nothing on screen.
     ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
     EXPECT_TRUE(waitForOverlays(session, 0, 5000));
+
     session.stop(zavo);
     session.stop(window);
 }
@@ -117,6 +118,26 @@ INSTANTIATE_TEST_SUITE_P(Compositing, DesktopOverOtherPrograms, testing::Values(
                              return info.param ? std::string("WithCompositor")
                                                : std::string("WithoutCompositor");
                          });
+
+// A window manager forgets a window's desktops when the window goes off the screen; the overlay that
+// comes back is still on every virtual desktop.
+TEST(DesktopDisplays, OverlaysStayOnEveryVirtualDesktop) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = session.start(program);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
+    for (const char* key : {"super+alt+d", "super+alt+h", "super+alt+h"}) {
+        ASSERT_EQ(session.xdotool({"key", key}), 0);
+        QThread::msleep(300);
+    }
+    ASSERT_TRUE(waitForOverlays(session, 1)) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"set_desktop", "2"}), 0);
+    QThread::msleep(500);
+    EXPECT_EQ(visibleOverlays(session), 1);
+    session.stop(zavo);
+}
 
 TEST(DesktopDisplays, OneOverlayPerDisplayFollowingTheDisplays) {
     E2EHarness::Options options;
