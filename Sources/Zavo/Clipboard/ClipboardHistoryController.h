@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -76,7 +76,10 @@ void AppMenus::installCommands() {
         if (self)
             self->sessions().longCapture->begin();
     });
-    unavailable("clipboard-history", "Clipboard history…");
+    set("clipboard-history", [self] {
+        if (self)
+            self->sessions().clipboardHistory->showWindow();
+    });
     unavailable("desktop-annotation", "Desktop annotation");
     unavailable("find-toolbar", "Find toolbar");
 

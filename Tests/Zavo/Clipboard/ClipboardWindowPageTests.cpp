@@ -40,13 +40,15 @@ protected:
 };
 
 TEST_F(ClipboardWindowPageTest, FiltersAndSearchGiveOrderCountsAndEmptyTexts) {
-    const auto pinnedOld = addText("an old note kept on top", "Pinned note");
+    // Each addition advances the clock; a change takes the current time. Times end up: Café menu, image,
+    // Report (tagged), Workshop (tagged, beside the pinned note, which the pin puts first anyway).
     const auto cafe = addText("soup of the day", "Café menu");
     const auto report = addText("issue #5 of the quarterly numbers", "Report");
     const auto workshop = addText("bring a laptop", "Workshop");
     addImage(20, 10);
     const auto gone = addText("thrown away", "Old draft");
     tag(report, {"Work"});
+    const auto pinnedOld = addText("a note kept on top", "Pinned note");
     tag(workshop, {"workshop"});
     service->setPinned({current(pinnedOld.id)}, true);
     settle();
@@ -63,18 +65,16 @@ TEST_F(ClipboardWindowPageTest, FiltersAndSearchGiveOrderCountsAndEmptyTexts) {
         QStringList titles;
         QString count;
     };
-    // Tagging made "Report" and "Workshop" the newest after the pinned note; equal times keep the store's
-    // order.
     const Case cases[] = {
-        {0, "", {"Pinned note", "Report", "Workshop", "image-1", "Café menu"}, "5 / 5"},
+        {0, "", {"Pinned note", "Workshop", "Report", "image-1", "Café menu"}, "5 / 5"},
         {0, "CAFE", {"Café menu"}, "1 / 5"},
         {0, "  café  ", {"Café menu"}, "1 / 5"},
         {0, "#work", {"Report"}, "1 / 5"},
         {0, " # WORK ", {"Report"}, "1 / 5"},
         {0, "#", {"Report"}, "1 / 5"},
-        {0, "work", {"Report", "Workshop"}, "2 / 5"},
+        {0, "work", {"Workshop", "Report"}, "2 / 5"},
         {0, "thrown", {}, "0 / 5"},
-        {1, "", {"Pinned note", "Report", "Workshop", "Café menu"}, "4 / 5"},
+        {1, "", {"Pinned note", "Workshop", "Report", "Café menu"}, "4 / 5"},
         {2, "", {"image-1"}, "1 / 5"},
         {3, "", {"Café menu"}, "1 / 5"},
         {4, "", {"Pinned note"}, "1 / 5"},

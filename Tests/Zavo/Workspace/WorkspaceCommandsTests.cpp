@@ -51,7 +51,6 @@ TEST_F(WorkspaceCommandsTest, StatusMenuCommandsRunOrSayTheyAreNotAvailableYet) 
         {"Hide / show annotations", "Desktop annotation is not available yet"},
         {"Find toolbar", "Desktop annotation is not available yet"},
         {"Repeat last window", "Select a window first"},
-        {"Clipboard history…", "Clipboard history is not available yet"},
         {"Settings…", "Settings is not available yet"},
     };
     for (const auto& [title, message] : unavailable) {
@@ -65,6 +64,12 @@ TEST_F(WorkspaceCommandsTest, StatusMenuCommandsRunOrSayTheyAreNotAvailableYet) 
     }
 
     shell.toasts.shown.clear();
+    auto* history =
+        dynamic_cast<ShellFixture::IdleClipboardHistory*>(shell.app().sessions().clipboardHistory.get());
+    ASSERT_NE(history, nullptr);
+    statusEntry(QStringLiteral("Clipboard history…"))->trigger();
+    EXPECT_EQ(history->windowsShown, 1) << "the status menu opens the clipboard window";
+
     statusEntry(QStringLiteral("Open image or project…"))->trigger();
     EXPECT_EQ(openDialogs, 1);
     QAction* resume = statusEntry(QStringLiteral("Continue current screenshot"));
