@@ -253,9 +253,10 @@ void ClipboardHistoryController::build() {
     // 5. Collection controls.
     status_ = label("clipboard-status", 11, QFont::Normal, true);
     status_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    // Up to three lines; the scrolling page sizes it before its width is known, so two are kept.
-    status_->setMinimumHeight(status_->fontMetrics().lineSpacing() * 2 + 2);
-    status_->setMaximumHeight(status_->fontMetrics().lineSpacing() * 3 + 2);
+    // Room for its three lines at most, kept whatever the text: a status line that wraps differently after
+    // each change would move the whole page under the pointer.
+    status_->setFixedHeight(status_->fontMetrics().lineSpacing() * 3 + 2);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (!isTaskImport_) {
         recording_ = new ClipboardHistoryCheckbox;
         recording_->setObjectName(QStringLiteral("clipboard-recording"));

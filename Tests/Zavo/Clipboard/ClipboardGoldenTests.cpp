@@ -53,7 +53,7 @@ TEST_P(ClipboardGoldenTest, PageMatchesItsReferenceWideAndNarrow) {
     window.window()->setAttribute(Qt::WA_DontShowOnScreen);
     ProductPalette::applyAppearance(window.window(), GetParam().dark);
     for (const auto& [size, what] :
-         {std::pair{QSize(1000, 1100), "wide"}, std::pair{QSize(500, 1300), "narrow"}}) {
+         {std::pair{QSize(1000, 1100), "wide"}, std::pair{QSize(500, 1400), "narrow"}}) {
         window.window()->resize(size);
         window.showWindow();
         settle();
