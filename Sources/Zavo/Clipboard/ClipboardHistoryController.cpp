@@ -601,6 +601,8 @@ void ClipboardHistoryController::build() {
 
 void ClipboardHistoryController::setOnReturnToTask(std::function<void()> callback) {
     onReturnToTask_ = std::move(callback);
+    if (!isTaskImport_)
+        taskActions_->setHidden(!onReturnToTask_);
     refreshLanguage();
 }
 

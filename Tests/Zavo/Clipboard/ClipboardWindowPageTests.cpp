@@ -4,6 +4,7 @@
 #include "Kit/ActionButton.h"
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -321,6 +322,51 @@ TEST_F(ClipboardWindowPageTest, CopyAgainAndClearCommands) {
     settle();
     EXPECT_TRUE(service->trashedEntries().empty());
     EXPECT_EQ(service->entries().size(), 1u);
+}
+
+TEST_F(ClipboardWindowPageTest, ALanguageChangeWaitsForTheSearchFieldsComposition) {
+    addText("alpha");
+    addText("beta");
+    ClipboardHistoryController& window = shown();
+    window.window()->activateWindow();
+    window.search()->setFocus();
+    // A query the list has not applied yet, then a composition in the field.
+    window.search()->setText(QStringLiteral("alpha"));
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(window.search(), &composing);
+    localizer().setChoice(LocaleChoice::chinese);
+    window.refreshLanguage();
+    EXPECT_TRUE(window.pendingLanguageRows());
+    EXPECT_EQ(window.visibleEntries().size(), 2u) << "the list is not rebuilt under the composition";
+    EXPECT_EQ(window.filters()->tabText(0), localizer().string(QStringLiteral("All records")));
+
+    QInputMethodEvent committed(QString(), {});
+    QCoreApplication::sendEvent(window.search(), &committed);
+    Q_EMIT window.search()->editingFinished();
+    EXPECT_FALSE(window.pendingLanguageRows());
+    EXPECT_EQ(window.visibleEntries().size(), 1u) << "ending the editing rebuilds it";
+}
+
+TEST_F(ClipboardWindowPageTest, ThePickerOffersThreeFiltersAndNoCollectionControls) {
+    QWidget host;
+    ClipboardHistoryController& picker = makeController(&host, true);
+    EXPECT_EQ(picker.filters()->count(), 3);
+    EXPECT_EQ(picker.filterPicker()->count(), 3);
+    EXPECT_EQ(picker.recording(), nullptr);
+    EXPECT_EQ(picker.retention(), nullptr);
+    EXPECT_NE(picker.window()->findChild<QWidget*>("clipboard-import-footer"), nullptr);
+    EXPECT_EQ(picker.window()->findChild<QWidget*>("clipboard-collection-controls"), nullptr);
+
+    ClipboardHistoryController& own = makeController();
+    EXPECT_EQ(own.filters()->count(), 6);
+    EXPECT_TRUE(own.refreshButton()->title().isEmpty()) << "only its symbol";
+    EXPECT_EQ(own.refreshButton()->accessibleName(), "Refresh clipboard history");
+    EXPECT_EQ(own.captureButton()->title(), "Collect clipboard");
+    auto* returnRow = own.window()->findChild<QWidget*>("clipboard-return-to-task");
+    ASSERT_NE(returnRow, nullptr);
+    EXPECT_TRUE(returnRow->parentWidget()->parentWidget()->isHidden());
+    own.setOnReturnToTask([] {});
+    EXPECT_FALSE(returnRow->parentWidget()->parentWidget()->isHidden());
 }
 
 } // namespace
