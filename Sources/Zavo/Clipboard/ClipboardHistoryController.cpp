@@ -34,6 +34,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -821,7 +822,7 @@ namespace {
 
 // Decomposed, marks dropped, case folded: "Café" and "CAFE" meet as "cafe".
 QString searchFold(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString folded;
     folded.reserve(decomposed.size());
     for (const QChar c : decomposed)
@@ -829,6 +830,19 @@ QString searchFold(const QString& text) {
             c.category() != QChar::Mark_Enclosing)
             folded.append(c);
     return folded.toCaseFolded();
+}
+
+// Looking for word boundaries in one line of a megabyte (a copied blob without spaces) would hold the
+// window for a minute; such a line is broken anywhere instead.
+bool hasVeryLongLine(const QString& text) {
+    constexpr qsizetype longest = 10'000;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c == QLatin1Char('\n') ? 0 : run + 1;
+        if (run > longest)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -1152,8 +1166,17 @@ void ClipboardHistoryController::refreshDetail() {
     if (!image) {
         cancelPreview();
         previewNotice_->hide();
+        // The same version of the same record holds the same text: a text of up to 1 MiB is neither
+        // converted nor compared again on every keystroke.
+        const auto version = std::make_pair(entry->id, entry->updatedAt);
+        if (shownTextVersion_ == version)
+            return;
         const QString wanted = entry->text ? QString::fromStdString(*entry->text) : QString();
+        shownTextVersion_ = version;
         if (textPreview_->toPlainText() != wanted) {
+            textPreview_->setWordWrapMode(hasVeryLongLine(wanted)
+                                              ? QTextOption::WrapAnywhere
+                                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
             textPreview_->setPlainText(wanted);
             textPreview_->verticalScrollBar()->setValue(0);
         }
@@ -1359,6 +1382,8 @@ void ClipboardHistoryController::clearOrdinaryRecords() {
 }
 
 void ClipboardHistoryController::retentionChanged(int index) {
+    if (service_.isBusy())
+        return refresh();
     static constexpr int days[] = {0, 7, 30};
     service_.setTrashRetentionDays(days[std::clamp(index, 0, 2)]);
     refresh();

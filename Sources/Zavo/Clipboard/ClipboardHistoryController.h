@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -257,6 +258,7 @@ private:
     std::optional<QUuid> previewID_;
     std::optional<Date> previewVersion_;
     std::optional<QString> localError_;
+    std::optional<std::pair<QUuid, Date>> shownTextVersion_;
     QWidget* batchActionHost_ = nullptr;
     QVBoxLayout* batchHostLayout_ = nullptr;
     ClipboardRecordTable* table_ = nullptr;

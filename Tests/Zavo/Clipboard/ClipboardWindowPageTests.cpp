@@ -369,5 +369,25 @@ TEST_F(ClipboardWindowPageTest, ThePickerOffersThreeFiltersAndNoCollectionContro
     EXPECT_FALSE(returnRow->parentWidget()->parentWidget()->isHidden());
 }
 
+// A copied blob of a megabyte without one space or line break: found by its end and shown in the preview
+// (broken anywhere; looking for word boundaries in it would hold the window for about a minute).
+TEST_F(ClipboardWindowPageTest, AMebibyteLineIsPreviewedAndSearchedToItsEnd) {
+    std::string large;
+    while (large.size() < 1'000'000)
+        large += "a_line_of_copied_words_without_any_break_opportunity_";
+    large.resize(1'000'000);
+    large.replace(large.size() - 6, 6, "needle");
+    const auto big = addText(large, "");
+    addText("short");
+    ClipboardHistoryController& window = shown();
+    search(window, "NEEDLE");
+    ASSERT_EQ(window.visibleEntries().size(), 1u);
+    EXPECT_EQ(window.visibleEntries().front().id, big.id);
+    window.toggleChecked(big.id);
+    ASSERT_EQ(window.selectedID(), big.id);
+    EXPECT_EQ(window.textPreview()->document()->characterCount() - 1, 1'000'000);
+    EXPECT_EQ(window.textPreview()->wordWrapMode(), QTextOption::WrapAnywhere);
+}
+
 } // namespace
 } // namespace zavo::test
