@@ -127,4 +127,25 @@ void ClipboardFilterLayout::relayout() {
     picker_->setGeometry(0, 2, std::min(picker_->sizeHint().width(), width()), 26);
 }
 
+// ---- image preview
+
+ClipboardImagePreview::ClipboardImagePreview(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
+void ClipboardImagePreview::setImage(const QImage& image) {
+    image_ = image;
+    update();
+}
+
+void ClipboardImagePreview::paintEvent(QPaintEvent*) {
+    if (image_.isNull() || width() <= 0 || height() <= 0)
+        return;
+    const QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    const QRectF frame(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(frame, image_);
+}
+
 } // namespace zavo

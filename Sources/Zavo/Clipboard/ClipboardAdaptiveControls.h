@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QImage>
 #include <QWidget>
 
 class QComboBox;
@@ -61,6 +62,21 @@ private:
     void relayout();
     QTabBar* segments_;
     QComboBox* picker_;
+};
+
+// The image of the preview pane, scaled up or down to fit and centred.
+class ClipboardImagePreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClipboardImagePreview(QWidget* parent = nullptr);
+    const QImage& image() const { return image_; }
+    void setImage(const QImage& image);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage image_;
 };
 
 } // namespace zavo

@@ -1,12 +1,16 @@
 #include "Clipboard/ClipboardHistoryController.h"
 
 #include "Canvas/FieldCompositionWatch.h"
+#include "Clipboard/ClipboardAdaptiveControls.h"
 #include "Clipboard/ClipboardRecordActions.h"
 #include "Clipboard/ClipboardRecordEditor.h"
 #include "Clipboard/ClipboardRecordTable.h"
 #include "Clipboard/ClipboardRecordText.h"
 #include "Kit/ActionButton.h"
+#include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
+#include "Kit/ProductPage.h"
+#include "Kit/ToolArtwork.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
@@ -15,13 +19,22 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTabBar>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -30,6 +43,8 @@ namespace {
 
 constexpr const char* privacyPausedKey = "clipboardPrivacyPaused";
 constexpr const char* confirmPermanentDeleteKey = "clipboardConfirmPermanentDelete";
+constexpr const char* filterKeys[] = {"All records", "Text",           "Images",
+                                      "Favorites",   "Pinned records", "Recycle bin"};
 constexpr const char* retentionKeys[] = {"Keep trash until emptied", "Delete trash after 7 days",
                                          "Delete trash after 30 days"};
 
@@ -151,31 +166,243 @@ ClipboardRecordEditor* ClipboardHistoryController::editor() const {
 // ---- construction
 
 void ClipboardHistoryController::build() {
-    auto* page = new QVBoxLayout(pageContent_);
-    page->setContentsMargins(16, 16, 16, 16);
-    page->setSpacing(8);
-    heading_ = new QLabel(pageContent_);
-    QFont headingFont = heading_->font();
-    headingFont.setPixelSize(20);
-    headingFont.setWeight(QFont::DemiBold);
-    heading_->setFont(headingFont);
-    page->addWidget(heading_);
+    QPointer<ClipboardHistoryController> self(this);
+    // Every action holds the controller weakly: a button outliving it does nothing.
+    auto weakly = [self](void (ClipboardHistoryController::*method)()) {
+        return [self, method] {
+            if (self)
+                (self.data()->*method)();
+        };
+    };
+    auto label = [](const char* identifier, int pixels, QFont::Weight weight, bool secondary) {
+        auto* made = new QLabel;
+        if (identifier)
+            made->setObjectName(QString::fromLatin1(identifier));
+        QFont font = made->font();
+        font.setPixelSize(pixels);
+        font.setWeight(weight);
+        made->setFont(font);
+        made->setWordWrap(true);
+        if (secondary)
+            made->setForegroundRole(QPalette::PlaceholderText);
+        return made;
+    };
+    auto vertical = [](const QList<QWidget*>& views, int spacing) {
+        auto* holder = new QWidget;
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(spacing);
+        for (QWidget* view : views)
+            layout->addWidget(view);
+        return holder;
+    };
+    // A row of controls that stacks once they no longer fit; wrapping command titles keep it narrow.
+    auto row = [](const QList<QWidget*>& views) {
+        for (QWidget* view : views)
+            if (auto* button = qobject_cast<ActionButton*>(view)) {
+                button->setWrapsCommandTitle(true);
+                button->updateGeometry();
+            }
+        return new ClipboardAdaptiveRow(views, 8);
+    };
+    auto surface = [](QWidget* content, const char* identifier, int inset) {
+        auto* card = new ProductSurfaceView;
+        if (identifier)
+            card->setObjectName(QString::fromLatin1(identifier));
+        pin(content, card, inset);
+        return card;
+    };
+    auto text = [&](const char* key, const char* symbol, const char* identifier,
+                    std::function<void()> action) {
+        ActionButton* made =
+            commandTextButton(QString::fromUtf8(key), QString::fromUtf8(symbol), std::move(action));
+        made->setObjectName(QString::fromLatin1(identifier));
+        return made;
+    };
+    auto primary = [&](const char* key, const char* symbol, const char* identifier,
+                       std::function<void()> action) {
+        ActionButton* made =
+            commandPrimaryButton(QString::fromUtf8(key), QString::fromUtf8(symbol), std::move(action));
+        made->setObjectName(QString::fromLatin1(identifier));
+        return made;
+    };
 
-    status_ = new QLabel(pageContent_);
-    status_->setObjectName(QStringLiteral("clipboard-status"));
-    status_->setWordWrap(true);
-    page->addWidget(status_);
+    // 1-2. The scrolling page; the picker keeps its footer below it.
+    auto* pageWidget = new QWidget;
+    auto* page = new QVBoxLayout(pageWidget);
+    page->setContentsMargins(isTaskImport_ ? 0 : 16, 16, isTaskImport_ ? 0 : 16, 16);
+    page->setSpacing(14);
+    QScrollArea* scroll = productScrollingPage(pageWidget, isTaskImport_ ? 16 : 0);
+    scroll->setObjectName(
+        QString::fromLatin1(isTaskImport_ ? "clipboard-import-scroll" : "clipboard-history-scroll"));
+    auto* content = new QVBoxLayout(pageContent_);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(12);
+    content->addWidget(scroll, 1);
+
+    // 4. Header.
+    heading_ = label(isTaskImport_ ? "clipboard-import-heading" : "clipboard-history-heading", 22,
+                     QFont::DemiBold, false);
+    if (isTaskImport_) {
+        importHint_ = label(nullptr, 12, QFont::Normal, true);
+        page->addWidget(vertical({heading_, importHint_}, 6));
+    } else {
+        explanation_ = label(nullptr, 12, QFont::Normal, true);
+        page->addWidget(vertical({heading_, explanation_}, 6));
+    }
+
+    // 5. Collection controls.
+    status_ = label("clipboard-status", 11, QFont::Normal, true);
+    status_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // Room for its three lines at most, kept whatever the text: a status line that wraps differently after
+    // each change would move the whole page under the pointer.
+    status_->setFixedHeight(status_->fontMetrics().lineSpacing() * 3 + 2);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (!isTaskImport_) {
+        recording_ = new ClipboardHistoryCheckbox;
+        recording_->setObjectName(QStringLiteral("clipboard-recording"));
+        savingPaused_ = new ClipboardHistoryCheckbox;
+        savingPaused_->setObjectName(QStringLiteral("clipboard-saving-paused"));
+        auto store = [this](const char* key, bool on) {
+            environment_.defaults->set(QString::fromLatin1(key), DefaultsValue(on));
+            service_.preferencesChanged();
+            refresh();
+        };
+        connect(recording_, &QCheckBox::clicked, this,
+                [store](bool on) { store("clipboardRecordingEnabled", on); });
+        connect(savingPaused_, &QCheckBox::clicked, this, [store](bool on) { store(privacyPausedKey, on); });
+        authorizationButton_ =
+            text("Permissions and setup", "lock.shield", "clipboard-authorization", [self] {
+                if (!self)
+                    return;
+                if (self->onShowPermissions)
+                    self->onShowPermissions();
+                else
+                    self->service_.requestClipboardAccess();
+            });
+        QWidget* controls = vertical({row({recording_, savingPaused_, authorizationButton_}), status_}, 8);
+        page->addWidget(surface(controls, "clipboard-collection-controls", 12));
+    }
+
+    // 6. Task actions.
+    returnButton_ = text("Return to editing", "arrow.uturn.backward", "clipboard-return-to-task", [self] {
+        if (self && self->onReturnToTask_)
+            self->onReturnToTask_();
+    });
+    applyTextButton_ =
+        primary("Import selected and return", "square.and.arrow.down", "clipboard-apply-selection",
+                weakly(&ClipboardHistoryController::applySelectedText));
+    selectionCount_ = label("clipboard-selection-count", 12, QFont::Medium, false);
+    selectionCount_->setWordWrap(false);
+    {
+        QFont font = selectionCount_->font();
+        font.setStyleHint(QFont::Monospace);
+        selectionCount_->setFont(font);
+    }
+    if (isTaskImport_) {
+        taskActions_ = vertical({status_, row({returnButton_, selectionCount_, applyTextButton_})}, 8);
+        taskActions_->setObjectName(QStringLiteral("clipboard-import-footer"));
+        taskActions_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto* footer = new QWidget;
+        pin(taskActions_, footer, 16);
+        footer->layout()->setContentsMargins(16, 0, 16, 16);
+        content->addWidget(footer);
+    } else {
+        taskActions_ = vertical({row({returnButton_, applyTextButton_})}, 8);
+        taskActions_->setHidden(!onReturnToTask_);
+        page->addWidget(taskActions_);
+    }
+
+    // 7. Search row.
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("clipboard-search"));
+    search_->setClearButtonEnabled(true);
+    search_->setFixedHeight(28);
+    connect(search_, &QLineEdit::textEdited, this, [this] { refresh(); });
+    connect(search_, &QLineEdit::editingFinished, this, [this] { searchEditingEnded(); });
+    refreshButton_ = text("Refresh clipboard history", "arrow.clockwise", "clipboard-refresh", [self] {
+        if (self)
+            self->service_.reload();
+    });
+    refreshButton_->setTitle(QString());
+    {
+        auto* searchRow = new QWidget;
+        auto* layout = new QHBoxLayout(searchRow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(search_, 1, Qt::AlignVCenter);
+        layout->addWidget(refreshButton_, 0, Qt::AlignVCenter);
+        page->addWidget(searchRow);
+    }
+
+    // 8. Entry actions.
+    addButton_ = text("New text", "plus", "clipboard-new-text", [self] {
+        if (self)
+            self->editRecord(std::nullopt);
+    });
+    importButton_ = text("Import image…", "photo", "clipboard-import-image", [self] {
+        if (self)
+            self->chooseImage(std::nullopt);
+    });
+    captureButton_ = text("Save current clipboard", "clipboard", "clipboard-save-current",
+                          weakly(&ClipboardHistoryController::collectClipboard));
+    captureButton_->setCommandDisplayKey(QStringLiteral("Collect clipboard"));
+    auto* entryActions = new ClipboardRecordActions;
+    entryActions->setObjectName(QStringLiteral("clipboard-entry-actions"));
+    if (isTaskImport_) {
+        addButton_->hide();
+        importButton_->hide();
+        entryActions->configure({captureButton_});
+    } else {
+        entryActions->configure({addButton_, importButton_, captureButton_});
+    }
+    page->addWidget(entryActions);
+
+    // 9. Filters: segments while they fit, a pop-up otherwise.
+    filters_ = new QTabBar;
+    filters_->setObjectName(QStringLiteral("clipboard-filter"));
+    filters_->setExpanding(true);
+    filters_->setDrawBase(false);
+    for (int i = 0; i < (isTaskImport_ ? 3 : 6); ++i)
+        filters_->addTab(QString::fromUtf8(filterKeys[i]));
+    filters_->setCurrentIndex(0);
+    connect(filters_, &QTabBar::currentChanged, this, [this](int index) { filterChanged(index); });
+    filterPicker_ = new QComboBox;
+    filterPicker_->setObjectName(QStringLiteral("clipboard-filter-picker"));
+    connect(filterPicker_, &QComboBox::activated, this,
+            [this](int index) { filters_->setCurrentIndex(index); });
+    filterLayout_ = new ClipboardFilterLayout(filters_, filterPicker_);
+    page->addWidget(filterLayout_);
+
+    // 10. Selection controls and the record commands.
+    selectAllButton_ = new QCheckBox;
+    selectAllButton_->setObjectName(QStringLiteral("clipboard-select-all"));
+    selectAllButton_->setTristate(true);
+    connect(selectAllButton_, &QCheckBox::clicked, this, [this] {
+        selectAllVisible();
+        refreshSelectAll();
+    });
+    count_ = label("clipboard-record-count", 11, QFont::Normal, true);
+    count_->setWordWrap(false);
+    clearSelectionButton_ = text("Clear selection", "square", "clipboard-clear-selection", [self] {
+        if (!self)
+            return;
+        self->selectedIDs_.clear();
+        self->selectedID_.reset();
+        self->didSelectInitialRecord_ = true;
+        self->refresh();
+    });
+    QWidget* selectionRow = isTaskImport_
+                                ? row({selectAllButton_, count_, clearSelectionButton_})
+                                : row({selectAllButton_, count_, selectionCount_, clearSelectionButton_});
 
     batchActions_ = new ClipboardRecordActions;
     batchActions_->setObjectName(QStringLiteral("clipboard-batch-actions"));
-    batchActionHost_ = new QWidget(pageContent_);
-    batchActionHost_->setObjectName(QStringLiteral("clipboard-batch-host"));
+    batchActionHost_ = new QWidget;
+    batchActionHost_->setObjectName(QStringLiteral("clipboard-batch-action-bar"));
     batchHostLayout_ = new QVBoxLayout(batchActionHost_);
     batchHostLayout_->setContentsMargins(0, 0, 0, 0);
     batchActionHost_->hide();
-    page->addWidget(batchActionHost_);
-
-    QPointer<ClipboardHistoryController> self(this);
     auto button = [&](const char* key, const char* symbol, std::function<void()> action) {
         auto* made = new ActionButton(QString::fromUtf8(key), QString::fromUtf8(symbol), std::move(action));
         made->setCommandRole(ActionButton::CommandRole::quiet);
@@ -183,10 +410,7 @@ void ClipboardHistoryController::build() {
         return made;
     };
     if (!isTaskImport_) {
-        button("Copy", "doc.on.doc", [self] {
-            if (self)
-                self->copySelected();
-        });
+        button("Copy", "doc.on.doc", weakly(&ClipboardHistoryController::copySelected));
         // Edits the focused record; without one there is nothing to edit (no record would mean a new text).
         button("Edit", "pencil", [self] {
             if (self)
@@ -200,6 +424,7 @@ void ClipboardHistoryController::build() {
     }
     batchActions_->configure({actionButtons_.begin(), actionButtons_.end()});
 
+    // 14. The table.
     auto rows = [this] {
         return int(visibleEntries_.size());
     };
@@ -214,25 +439,16 @@ void ClipboardHistoryController::build() {
         state.enabled = !service_.isBusy();
         return state;
     };
-    table_ = new ClipboardRecordTable(pageContent_);
+    table_ = new ClipboardRecordTable;
     model_ = new ClipboardRecordModel(rows, lookup, table_);
     delegate_ = new ClipboardRecordDelegate(lookup, table_);
     table_->setModel(model_);
     table_->setItemDelegate(delegate_);
     table_->setColumnWidth(0, 30);
-    table_->onSelectAll = [self] {
-        if (self)
-            self->selectAllVisible();
-    };
-    table_->onWidthChanged = [self] {
-        if (self)
-            self->refreshInlineActions();
-    };
+    table_->onSelectAll = weakly(&ClipboardHistoryController::selectAllVisible);
+    table_->onWidthChanged = weakly(&ClipboardHistoryController::refreshInlineActions);
     if (!isTaskImport_) {
-        table_->onCopy = [self] {
-            if (self)
-                self->copySelected();
-        };
+        table_->onCopy = weakly(&ClipboardHistoryController::copySelected);
         table_->onDelete = [self] {
             if (self)
                 self->requestDelete(self->deletionCandidates());
@@ -246,18 +462,148 @@ void ClipboardHistoryController::build() {
             [this](const QModelIndex& index) { doubleClickRecord(index.row()); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableSelectionChanged(); });
-    page->addWidget(table_, 1);
 
+    // 11, 15. The list pane: the table, or the empty state centred in its place.
+    listHeading_ = label(nullptr, 13, QFont::DemiBold, false);
+    listEmpty_ = label("clipboard-empty-list", 13, QFont::Normal, true);
+    listEmpty_->setAlignment(Qt::AlignCenter);
+    resetSearchButton_ = text("Reset search and filters", "arrow.counterclockwise", "clipboard-reset-filter",
+                              weakly(&ClipboardHistoryController::resetSearchAndFilters));
+    emptyActions_ = new QWidget;
+    {
+        auto* layout = new QVBoxLayout(emptyActions_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        layout->addWidget(listEmpty_);
+        layout->addWidget(resetSearchButton_, 0, Qt::AlignHCenter);
+        emptyActions_->setMaximumWidth(350);
+        emptyActions_->setObjectName(QStringLiteral("clipboard-empty-actions"));
+    }
+    auto* viewport = new QWidget;
+    viewport->setObjectName(QStringLiteral("clipboard-list-viewport"));
+    viewport->setMinimumHeight(300);
+    {
+        // The table and the empty state share the viewport; one of them is shown.
+        auto* layout = new QGridLayout(viewport);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(table_, 0, 0);
+        auto* centred = new QWidget;
+        auto* inner = new QHBoxLayout(centred);
+        inner->setContentsMargins(16, 0, 16, 0);
+        inner->addWidget(emptyActions_, 0, Qt::AlignCenter);
+        layout->addWidget(centred, 0, 0);
+        // Hidden as a whole, so that it never stands over the table's rows.
+        emptyActions_ = centred;
+    }
+    auto* listStack = vertical({listHeading_, selectionRow, batchActionHost_, viewport}, 8);
+    static_cast<QVBoxLayout*>(listStack->layout())->setStretch(3, 1);
+    listPane_ = surface(listStack, "clipboard-list-pane", 12);
+
+    // 12, 16, 17. The preview pane.
+    previewHeading_ = label(nullptr, 13, QFont::DemiBold, false);
+    detailEmpty_ = label("clipboard-empty-detail", 13, QFont::Normal, true);
+    detailEmpty_->setAlignment(Qt::AlignCenter);
+    detailTitle_ = label("clipboard-detail-title", 17, QFont::DemiBold, false);
+    detailMetadata_ = label("clipboard-detail-metadata", 11, QFont::Normal, true);
+    detailTags_ = label("clipboard-detail-tags", 12, QFont::Normal, true);
+    for (QLabel* limited : {detailTitle_, detailMetadata_, detailTags_})
+        limited->setMaximumHeight(limited->fontMetrics().lineSpacing() * 2 + 2);
+    textPreview_ = new QPlainTextEdit;
+    textPreview_->setObjectName(QStringLiteral("clipboard-text-preview"));
+    textPreview_->setReadOnly(true);
+    textPreview_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    textPreview_->setFrameShape(QFrame::NoFrame);
+    textPreview_->viewport()->setAutoFillBackground(false);
+    textPreview_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    {
+        QFont font = textPreview_->font();
+        font.setPixelSize(14);
+        textPreview_->setFont(font);
+        textPreview_->document()->setDocumentMargin(12);
+    }
+    imagePreview_ = new ClipboardImagePreview;
+    imagePreview_->setObjectName(QStringLiteral("clipboard-image-preview"));
+    previewNotice_ = label(nullptr, 13, QFont::Normal, true);
+    previewNotice_->setAlignment(Qt::AlignCenter);
+    auto* previewBox = new ProductSurfaceView;
+    previewBox->setObjectName(QStringLiteral("clipboard-content-preview"));
+    previewBox->setFixedHeight(180);
+    {
+        auto* layout = new QGridLayout(previewBox);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* textHolder = new QWidget;
+        pin(textPreview_, textHolder, 1);
+        auto* imageHolder = new QWidget;
+        pin(imagePreview_, imageHolder, 12);
+        auto* noticeHolder = new QWidget;
+        pin(previewNotice_, noticeHolder, 20);
+        noticeHolder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(textHolder, 0, 0);
+        layout->addWidget(imageHolder, 0, 0);
+        layout->addWidget(noticeHolder, 0, 0);
+    }
+    copyButton_ = primary("Copy again", "doc.on.doc", "clipboard-copy-focused",
+                          weakly(&ClipboardHistoryController::copySelected));
+    editButton_ = text("Edit", "pencil", "clipboard-edit-focused", [self] {
+        if (self)
+            if (const auto entry = self->selectedEntry())
+                self->editRecord(entry);
+    });
+    replaceButton_ = text("Replace image…", "arrow.triangle.2.circlepath", "clipboard-replace-image", [self] {
+        if (self)
+            if (const auto entry = self->selectedEntry())
+                self->chooseImage(entry);
+    });
+    insertButton_ = text("Insert into text tool", "text.cursor", "clipboard-insert-text", [self] {
+        if (!self || !self->onInsertText)
+            return;
+        if (const auto entry = self->selectedEntry(); entry && entry->text && !entry->isInTrash())
+            self->onInsertText(QString::fromStdString(*entry->text));
+    });
+    annotateImageButton_ = text("Annotate in image editor", "photo.badge.plus", "clipboard-annotate-image",
+                                weakly(&ClipboardHistoryController::openSelectedImage));
+    QList<QWidget*> detailViews{detailTitle_, detailMetadata_, detailTags_, previewBox};
+    if (!isTaskImport_)
+        detailViews << row({copyButton_, insertButton_, annotateImageButton_})
+                    << row({editButton_, replaceButton_});
+    detail_ = vertical(detailViews, 8);
+    auto* detailContainer = new QWidget;
+    detailContainer->setMinimumHeight(300);
+    {
+        auto* layout = new QGridLayout(detailContainer);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(detail_, 0, 0, Qt::AlignTop);
+        auto* centred = new QWidget;
+        auto* inner = new QHBoxLayout(centred);
+        inner->setContentsMargins(20, 0, 20, 0);
+        detailEmpty_->setMaximumWidth(350);
+        inner->addWidget(detailEmpty_, 0, Qt::AlignCenter);
+        layout->addWidget(centred, 0, 0);
+    }
+    auto* previewStack = vertical({previewHeading_, detailContainer}, 10);
+    static_cast<QVBoxLayout*>(previewStack->layout())->setStretch(1, 1);
+    previewPane_ = surface(previewStack, "clipboard-preview-pane", 12);
+
+    // 13. Two columns from 700 points on.
+    auto* body = new ProductAdaptiveColumns({listPane_, previewPane_}, 14, 700);
+    body->setObjectName(QStringLiteral("clipboard-body-columns"));
+    page->addWidget(body, 1);
+
+    // 18-19. Clearing and the recycle bin's retention.
+    clearButton_ = text("Clear ordinary records…", "trash", "clipboard-clear-records",
+                        weakly(&ClipboardHistoryController::clearOrdinaryRecords));
     if (!isTaskImport_) {
-        retention_ = new QComboBox(pageContent_);
+        retention_ = new QComboBox;
         retention_->setObjectName(QStringLiteral("clipboard-trash-retention"));
         connect(retention_, &QComboBox::activated, this, [this](int index) { retentionChanged(index); });
-        page->addWidget(retention_, 0, Qt::AlignLeft);
+        page->addWidget(row({retention_, clearButton_}));
     }
 }
 
 void ClipboardHistoryController::setOnReturnToTask(std::function<void()> callback) {
     onReturnToTask_ = std::move(callback);
+    if (!isTaskImport_)
+        taskActions_->setHidden(!onReturnToTask_);
     refreshLanguage();
 }
 
@@ -311,7 +657,10 @@ std::optional<ClipboardHistoryEntry> ClipboardHistoryController::selectedEntry()
 }
 
 void ClipboardHistoryController::setStatus(const QString& key, bool error) {
+    // A failure of the window's own work stays shown until the next command starts.
+    localError_ = error ? std::optional<QString>(tr(key)) : std::nullopt;
     status_->setText(key.isEmpty() ? QString() : tr(key));
+    status_->setForegroundRole(error ? QPalette::WindowText : QPalette::PlaceholderText);
     QPalette palette = status_->palette();
     palette.setColor(QPalette::WindowText,
                      error ? QColor(255, 59, 48) : pageContent_->palette().color(QPalette::WindowText));
@@ -338,6 +687,7 @@ void ClipboardHistoryController::showWindow() {
 void ClipboardHistoryController::windowWillClose() {
     isWindowClosed_ = true;
     presentationEpoch_ = QUuid::createUuid();
+    cancelPreview();
     if (imageOpeningCancellation_)
         imageOpeningCancellation_->cancel();
     imageOpeningCancellation_.reset();
@@ -348,12 +698,63 @@ void ClipboardHistoryController::windowWillClose() {
 }
 
 void ClipboardHistoryController::refreshLanguage() {
+    setButton(returnButton_, QStringLiteral("Return to editing"), QStringLiteral("arrow.uturn.backward"));
+    setButton(applyTextButton_, QStringLiteral("Import selected and return"),
+              QStringLiteral("square.and.arrow.down"));
     const QString title =
         isTaskImport_ ? QStringLiteral("Import from clipboard") : QStringLiteral("Clipboard history");
     heading_->setText(tr(title));
     if (ownWindow_)
         ownWindow_->setWindowTitle(isTaskImport_ ? tr(title) : QStringLiteral("Zavo · ") + tr(title));
+    if (importHint_)
+        importHint_->setText(
+            tr(QStringLiteral("Your editing task is preserved. Choose records, then import and return.")));
+    if (explanation_)
+        explanation_->setText(
+            tr(QStringLiteral("Click a record to preview it. Check records for batch actions.")));
+    listHeading_->setText(
+        tr(isTaskImport_ ? QStringLiteral("Choose text or images") : QStringLiteral("Clipboard records")));
+    previewHeading_->setText(tr(QStringLiteral("Record preview")));
+    if (recording_) {
+        recording_->setToolTip(
+            tr(QStringLiteral("Recording monitors the system clipboard. Images copied in this "
+                              "app are saved even when recording is off; Pause stops both.")));
+        recording_->setText(tr(QStringLiteral("Record clipboard")));
+        recording_->setAccessibleName(recording_->text());
+        savingPaused_->setText(tr(QStringLiteral("Pause clipboard saving")));
+        savingPaused_->setAccessibleName(savingPaused_->text());
+    }
+    search_->setPlaceholderText(tr(QStringLiteral("Search titles, text and tags")));
+    search_->setAccessibleName(tr(QStringLiteral("Search clipboard history")));
+    search_->setToolTip(tr(QStringLiteral("Use #tag to filter by an exact tag.")));
+    filters_->setAccessibleName(tr(QStringLiteral("Filter clipboard history")));
+    for (int i = 0; i < filters_->count(); ++i)
+        filters_->setTabText(i, tr(QString::fromUtf8(filterKeys[i])));
+    selectAllButton_->setText(tr(QStringLiteral("Select all")));
+    selectAllButton_->setToolTip(
+        tr(QStringLiteral("Select all visible clipboard records; click again to clear them.")));
+    {
+        const QSignalBlocker quiet(filterPicker_);
+        filterPicker_->clear();
+        for (int i = 0; i < filters_->count(); ++i)
+            filterPicker_->addItem(tr(QString::fromUtf8(filterKeys[i])));
+        filterPicker_->setCurrentIndex(std::max(segment(), 0));
+        filterPicker_->setAccessibleName(tr(QStringLiteral("Filter clipboard history")));
+    }
+    filterLayout_->updateGeometry();
+    QResizeEvent relayout(filterLayout_->size(), filterLayout_->size());
+    QCoreApplication::sendEvent(filterLayout_, &relayout);
     table_->setAccessibleName(tr(QStringLiteral("Clipboard records")));
+    detailEmpty_->setText(
+        tr(isTaskImport_
+               ? QStringLiteral("Select a record to preview its content. Check the records you want to "
+                                "import.")
+               : QStringLiteral("Select a record to preview, edit, or copy it again.")));
+    textPreview_->setAccessibleName(tr(QStringLiteral("Clipboard text preview")));
+    imagePreview_->setAccessibleName(tr(QStringLiteral("Clipboard image preview")));
+    setButton(insertButton_, QStringLiteral("Insert into text tool"), QStringLiteral("text.cursor"));
+    setButton(annotateImageButton_, QStringLiteral("Annotate in image editor"),
+              QStringLiteral("photo.badge.plus"));
     if (retention_) {
         const QSignalBlocker quiet(retention_);
         retention_->clear();
@@ -361,10 +762,16 @@ void ClipboardHistoryController::refreshLanguage() {
             retention_->addItem(tr(QString::fromUtf8(key)));
         retention_->setAccessibleName(tr(QStringLiteral("Recycle bin retention")));
     }
+    setButton(resetSearchButton_, QStringLiteral("Reset search and filters"),
+              QStringLiteral("arrow.counterclockwise"));
     for (ActionButton* button : actionButtons_)
         button->refreshLocalization();
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && pageContent_->isAncestorOf(focus) && FieldCompositionWatch::shared().composing(focus)) {
+    for (ActionButton* button : pageContent_->findChildren<ActionButton*>())
+        if (!actionButtons_.contains(button))
+            button->refreshLocalization();
+    refreshButton_->setTitle(QString());
+    // A composition in the search field keeps its list: the rows follow when the editing ends.
+    if (FieldCompositionWatch::shared().composing(search_)) {
         pendingLanguageRows_ = true;
         refreshBatchActions();
         refreshDetail();
@@ -374,29 +781,251 @@ void ClipboardHistoryController::refreshLanguage() {
     refresh();
 }
 
+void ClipboardHistoryController::setButton(ActionButton* button, const QString& key, const QString& symbol) {
+    const QString title = tr(key);
+    button->setCommandDisplayKey(key);
+    button->setCommandToolTip(title);
+    button->setAccessibleName(title);
+    if (const auto art = ToolArtwork::image(symbol, title))
+        button->setImage(art->image);
+}
+
+int ClipboardHistoryController::segment() const {
+    return filters_ ? filters_->currentIndex() : 0;
+}
+
+bool ClipboardHistoryController::showsRecycleBin() const {
+    return !isTaskImport_ && segment() == 5;
+}
+
+void ClipboardHistoryController::filterChanged(int) {
+    refresh();
+}
+
+void ClipboardHistoryController::searchEditingEnded() {
+    if (!pendingLanguageRows_)
+        return;
+    pendingLanguageRows_ = false;
+    refresh();
+}
+
+void ClipboardHistoryController::resetSearchAndFilters() {
+    {
+        const QSignalBlocker quiet(filters_);
+        filters_->setCurrentIndex(0);
+    }
+    search_->clear();
+    refresh();
+}
+
+namespace {
+
+// Decomposed, marks dropped, case folded: "Café" and "CAFE" meet as "cafe".
+QString searchFold(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_SpacingCombining &&
+            c.category() != QChar::Mark_Enclosing)
+            folded.append(c);
+    return folded.toCaseFolded();
+}
+
+// Looking for word boundaries in one line of a megabyte (a copied blob without spaces) would hold the
+// window for a minute; such a line is broken anywhere instead.
+bool hasVeryLongLine(const QString& text) {
+    constexpr qsizetype longest = 10'000;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c == QLatin1Char('\n') ? 0 : run + 1;
+        if (run > longest)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ClipboardHistoryController::matchesQuery(const Entry& record, const QString& query) {
+    if (query.size() > 1 && query.startsWith(QLatin1Char('#'))) {
+        const QString tag = query.mid(1).trimmed().normalized(QString::NormalizationForm_C).toCaseFolded();
+        return std::any_of(record.tags.begin(), record.tags.end(), [&](const std::string& candidate) {
+            return QString::fromStdString(candidate)
+                       .normalized(QString::NormalizationForm_C)
+                       .toCaseFolded() == tag;
+        });
+    }
+    if (query.isEmpty())
+        return true;
+    const QString needle = searchFold(query);
+    auto contains = [&needle](const std::string& haystack) {
+        return searchFold(QString::fromStdString(haystack)).contains(needle);
+    };
+    return contains(record.title) || (record.text && contains(*record.text)) ||
+           std::any_of(record.tags.begin(), record.tags.end(), contains);
+}
+
 void ClipboardHistoryController::refresh() {
+    const QString query = search_->text().trimmed();
+    const int chosen = segment();
+    const bool trash = showsRecycleBin();
+    const std::vector<Entry>& source = trash ? service_.trashedEntries() : service_.entries();
+    auto passes = [chosen](const Entry& entry) {
+        switch (chosen) {
+        case 1:
+            return entry.kind == ClipboardContentKind::text;
+        case 2:
+            return entry.kind == ClipboardContentKind::image;
+        case 3:
+            return entry.isFavorite;
+        case 4:
+            return entry.isPinned;
+        default:
+            return true;
+        }
+    };
+    std::vector<Entry> rows;
+    for (const Entry& entry : source)
+        if (passes(entry) && matchesQuery(entry, query))
+            rows.push_back(entry);
     // Pinned records first, then the latest change first; ties keep the service's order.
-    std::vector<Entry> rows = service_.entries();
     std::stable_sort(rows.begin(), rows.end(), [](const Entry& a, const Entry& b) {
         if (a.isPinned != b.isPinned)
             return a.isPinned;
         return a.updatedAt.sinceReferenceDate > b.updatedAt.sinceReferenceDate;
     });
     visibleEntries_ = std::move(rows);
+    reloading_ = true;
+    const QModelIndex previousRow = table_->selectionModel()->currentIndex();
+    const int remembered = previousRow.isValid() ? previousRow.row() : 0;
+    model_->reload();
     QSet<QUuid> visible;
     for (const Entry& entry : visibleEntries_)
         visible.insert(entry.id);
     selectedIDs_.intersect(visible);
-    if (selectedID_ && !selectedEntry())
+    if (!didSelectInitialRecord_ && !visibleEntries_.empty()) {
+        const int row = std::min(int(visibleEntries_.size()) - 1, std::max(remembered, 0));
+        selectedID_ = visibleEntries_[std::size_t(row)].id;
+        selectedIDs_.insert(*selectedID_);
+        didSelectInitialRecord_ = true;
+    }
+    if (!selectedID_ || !selectedIDs_.contains(*selectedID_)) {
         selectedID_.reset();
-
-    reloading_ = true;
-    model_->reload();
+        for (const Entry& entry : visibleEntries_)
+            if (selectedIDs_.contains(entry.id)) {
+                selectedID_ = entry.id;
+                break;
+            }
+    }
     reselectRows();
     reloading_ = false;
+
+    const bool empty = visibleEntries_.empty();
+    table_->setHidden(empty);
+    previewPane_->setHidden(empty);
+    emptyActions_->setHidden(!empty);
+    resetSearchButton_->setHidden(query.isEmpty() && chosen == 0);
+    listEmpty_->setText(tr(!source.empty()
+                               ? QStringLiteral("No matching records. Try another search or filter.")
+                           : trash ? QStringLiteral("Recycle bin is empty.")
+                                   : QStringLiteral("No clipboard records yet. Save a copy or add your first "
+                                                    "record.")));
+    count_->setText(QStringLiteral("%1 / %2").arg(visibleEntries_.size()).arg(source.size()));
+    count_->setAccessibleName(tr(QStringLiteral("Visible clipboard records")) + QStringLiteral(": ") +
+                              count_->text());
+    selectionCount_->setText(tr(QStringLiteral("Selected")) + QStringLiteral(": ") +
+                             QString::number(selectedIDs_.size()));
+    refreshSelectAll();
+    refreshCollectionControls();
+    refreshStatusLine();
     refreshInlineActions();
     refreshBatchActions();
     refreshDetail();
+    {
+        const QSignalBlocker quiet(filterPicker_);
+        filterPicker_->setCurrentIndex(std::max(chosen, 0));
+    }
+    QResizeEvent relayout(filterLayout_->size(), filterLayout_->size());
+    QCoreApplication::sendEvent(filterLayout_, &relayout);
+}
+
+void ClipboardHistoryController::refreshSelectAll() {
+    const auto checked = std::count_if(visibleEntries_.begin(), visibleEntries_.end(),
+                                       [this](const Entry& e) { return selectedIDs_.contains(e.id); });
+    const QSignalBlocker quiet(selectAllButton_);
+    selectAllButton_->setCheckState(checked == 0                                     ? Qt::Unchecked
+                                    : std::size_t(checked) == visibleEntries_.size() ? Qt::Checked
+                                                                                     : Qt::PartiallyChecked);
+    selectAllButton_->setEnabled(!service_.isBusy() && !visibleEntries_.empty());
+}
+
+void ClipboardHistoryController::refreshCollectionControls() {
+    const bool busy = service_.isBusy();
+    const bool paused = savingPaused();
+    if (recording_) {
+        const bool recordingOn = service_.recordingIsEnabled();
+        recording_->setChecked(recordingOn);
+        savingPaused_->setChecked(paused);
+        recording_->setEnabled(!paused);
+        authorizationButton_->setHidden(!recordingOn || paused ||
+                                        ClipboardHistoryService::permitsMonitoring(service_.accessStatus()));
+    }
+    refreshButton_->setCommandEnabled(!busy);
+    for (ActionButton* button : {addButton_, importButton_, captureButton_})
+        button->setCommandEnabled(!busy && !paused);
+    const bool trash = showsRecycleBin();
+    const auto& active = service_.entries();
+    clearButton_->setCommandEnabled(
+        !busy &&
+        (trash ? !service_.trashedEntries().empty()
+               : std::any_of(active.begin(), active.end(), [](const Entry& e) { return !e.isProtected(); })));
+    setButton(clearButton_,
+              trash ? QStringLiteral("Empty recycle bin…") : QStringLiteral("Clear ordinary records…"),
+              QStringLiteral("trash"));
+}
+
+void ClipboardHistoryController::refreshStatusLine() {
+    if (const auto& error = service_.lastError()) {
+        const std::optional<QString> own = localError_;
+        setStatus(*error, true);
+        localError_ = own;
+        return;
+    }
+    if (localError_) {
+        status_->setText(*localError_);
+        return;
+    }
+    QString key;
+    QString text;
+    if (isTaskImport_) {
+        key = importID_           ? QStringLiteral("Importing selection…")
+              : service_.isBusy() ? QStringLiteral("Updating clipboard history…")
+                                  : QString();
+        text = tr(key);
+    } else if (savingPaused()) {
+        text = tr(QStringLiteral("Clipboard saving is paused. Existing records remain available."));
+    } else if (service_.isBusy()) {
+        text = tr(QStringLiteral("Updating clipboard history…"));
+    } else if (service_.recordingIsEnabled() &&
+               !ClipboardHistoryService::permitsMonitoring(service_.accessStatus())) {
+        text =
+            tr(QStringLiteral("Allow clipboard access in System Settings before recording content from other "
+                              "apps."));
+    } else if (service_.recordingIsEnabled()) {
+        text = tr(QStringLiteral("Recording new text and images.")) + QLatin1Char(' ') +
+               QString::number(service_.activeMaximumEntries()) + QStringLiteral(" / ") +
+               QString::number(service_.activeMaximumMiB()) + QStringLiteral(" MiB · ") +
+               tr(QStringLiteral("Favorites and pinned records are protected."));
+    } else {
+        text = tr(
+            QStringLiteral("Recording is off. You can still add records manually and copy saved records."));
+    }
+    status_->setText(text);
+    status_->setForegroundRole(QPalette::PlaceholderText);
+    QPalette palette = status_->palette();
+    palette.setColor(QPalette::WindowText, pageContent_->palette().color(QPalette::WindowText));
+    status_->setPalette(palette);
 }
 
 void ClipboardHistoryController::reselectRows() {
@@ -456,8 +1085,128 @@ void ClipboardHistoryController::refreshBatchActions() {
         button->setCommandEnabled(!busy && !selectedIDs_.isEmpty());
 }
 
-// The preview pane is the window's detail half; the list keeps it informed.
-void ClipboardHistoryController::refreshDetail() {}
+void ClipboardHistoryController::cancelPreview() {
+    if (previewCancellation_)
+        previewCancellation_->cancel();
+    previewCancellation_.reset();
+    previewToken_ = QUuid::createUuid();
+    previewID_.reset();
+    previewVersion_.reset();
+}
+
+// Cheap to repeat: an image is decoded again only for another record or version, and the text view keeps
+// its scroll position while its text stays the same.
+void ClipboardHistoryController::refreshDetail() {
+    if (isWindowClosed_)
+        return cancelPreview();
+    const auto entry = selectedEntry();
+    if (!entry) {
+        detail_->hide();
+        detailEmpty_->show();
+        return cancelPreview();
+    }
+    detail_->show();
+    detailEmpty_->hide();
+    const Localizer& localizer = interfaceLocalizer();
+    detailTitle_->setText(ClipboardRecordText::displayTitle(*entry, localizer));
+    const bool image = entry->kind == ClipboardContentKind::image;
+    const bool active = !entry->isInTrash();
+
+    detailTags_->setHidden(isTaskImport_ || entry->tags.empty());
+    QStringList tags;
+    for (const std::string& tag : entry->tags)
+        tags << QString::fromStdString(tag);
+    detailTags_->setText(tr(QStringLiteral("Tags")) + QStringLiteral(": ") + tags.join(QStringLiteral(", ")));
+    detailTags_->setToolTip(tr(QStringLiteral("Use #tag to filter by an exact tag.")));
+    detailTags_->setAccessibleName(tr(QStringLiteral("Tags")));
+
+    const QString source =
+        tr(QStringLiteral("Source")) + QStringLiteral(": ") +
+        (entry->sourceName ? QString::fromStdString(*entry->sourceName) : tr(QStringLiteral("Unknown")));
+    const QStringList parts{
+        tr(image ? QStringLiteral("Images") : QStringLiteral("Text")),
+        ClipboardRecordText::byteCountString(entry->byteCount, localizer),
+        tr(QStringLiteral("Created")) + QLatin1Char(' ') +
+            ClipboardRecordText::dateString(entry->createdAt, localizer),
+        tr(QStringLiteral("Updated")) + QLatin1Char(' ') +
+            ClipboardRecordText::dateString(entry->updatedAt, localizer),
+        source,
+        tr(QStringLiteral("Copies in this app")) + QStringLiteral(": ") + QString::number(entry->copyCount),
+        entry->deletedAt ? tr(QStringLiteral("Deleted")) + QLatin1Char(' ') +
+                               ClipboardRecordText::dateString(*entry->deletedAt, localizer)
+                         : QString()};
+    const QString separator = QStringLiteral(" · ");
+    QStringList shown;
+    for (const QString& part : parts)
+        if (!part.isEmpty())
+            shown << part;
+    detailMetadata_->setToolTip(shown.join(separator));
+    detailMetadata_->setText(QStringList{parts[0], parts[1], parts[4]}.join(separator));
+
+    const bool busy = service_.isBusy();
+    const bool paused = savingPaused();
+    copyButton_->setVisible(active && !isTaskImport_);
+    copyButton_->setCommandEnabled(!busy);
+    editButton_->setVisible(active && !isTaskImport_);
+    editButton_->setCommandEnabled(!busy && !paused);
+    replaceButton_->setVisible(active && image && !isTaskImport_);
+    replaceButton_->setCommandEnabled(!busy && !paused);
+    replaceButton_->setUnavailableReason(QStringLiteral("Select an available image record first."));
+    insertButton_->setVisible(active && !image && onInsertText && !isTaskImport_);
+    insertButton_->setCommandEnabled(!busy);
+    insertButton_->setUnavailableReason(
+        QStringLiteral("Select a text record and open an editing task first."));
+    insertButton_->setCommandToolTip(tr(QStringLiteral("Insert into text tool")));
+    annotateImageButton_->setVisible(active && image && !isTaskImport_);
+    annotateImageButton_->setCommandEnabled(!busy && !openingImage() && onEditImage);
+    annotateImageButton_->setUnavailableReason(QStringLiteral("Select an available image record first."));
+
+    textPreview_->setVisible(!image);
+    imagePreview_->setVisible(image);
+    if (!image) {
+        cancelPreview();
+        previewNotice_->hide();
+        // The same version of the same record holds the same text: a text of up to 1 MiB is neither
+        // converted nor compared again on every keystroke.
+        const auto version = std::make_pair(entry->id, entry->updatedAt);
+        if (shownTextVersion_ == version)
+            return;
+        const QString wanted = entry->text ? QString::fromStdString(*entry->text) : QString();
+        shownTextVersion_ = version;
+        if (textPreview_->toPlainText() != wanted) {
+            textPreview_->setWordWrapMode(hasVeryLongLine(wanted)
+                                              ? QTextOption::WrapAnywhere
+                                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
+            textPreview_->setPlainText(wanted);
+            textPreview_->verticalScrollBar()->setValue(0);
+        }
+        return;
+    }
+    if (previewID_ == entry->id && previewVersion_ == entry->updatedAt)
+        return;
+    cancelPreview();
+    previewID_ = entry->id;
+    previewVersion_ = entry->updatedAt;
+    const QUuid token = previewToken_;
+    previewCancellation_ = OperationCancellation::make();
+    imagePreview_->setImage(QImage());
+    previewNotice_->setText(tr(QStringLiteral("Loading image…")));
+    previewNotice_->show();
+    QPointer<ClipboardHistoryController> self(this);
+    const std::shared_ptr<OperationCancellation> cancellation = previewCancellation_;
+    service_.previewImage(*entry, cancellation, [self, token, cancellation](AsyncResult<QImage> result) {
+        if (!self || cancellation->isCancelled() || self->previewToken_ != token)
+            return;
+        if (result.hasValue()) {
+            self->imagePreview_->setImage(result.get());
+            self->previewNotice_->hide();
+        } else {
+            self->previewNotice_->setText(
+                self->tr(QStringLiteral("This image could not be displayed. Try replacing it.")));
+            self->previewNotice_->show();
+        }
+    });
+}
 
 // ---- list commands
 
@@ -521,8 +1270,19 @@ void ClipboardHistoryController::selectAllVisible() {
 }
 
 void ClipboardHistoryController::copySelected() {
-    if (const auto entry = selectedEntry())
+    if (service_.isBusy())
+        return;
+    if (const auto entry = selectedEntry(); entry && !entry->isInTrash()) {
+        localError_.reset();
         service_.copy(*entry);
+    }
+}
+
+void ClipboardHistoryController::collectClipboard() {
+    if (service_.isBusy())
+        return;
+    localError_.reset();
+    service_.saveCurrentClipboard();
 }
 
 std::vector<ClipboardHistoryEntry> ClipboardHistoryController::deletionCandidates() const {
@@ -622,6 +1382,8 @@ void ClipboardHistoryController::clearOrdinaryRecords() {
 }
 
 void ClipboardHistoryController::retentionChanged(int index) {
+    if (service_.isBusy())
+        return refresh();
     static constexpr int days[] = {0, 7, 30};
     service_.setTrashRetentionDays(days[std::clamp(index, 0, 2)]);
     refresh();

@@ -8,17 +8,26 @@
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabBar;
 class QVBoxLayout;
 
 namespace zavo {
 
+class ClipboardFilterLayout;
+class ClipboardHistoryCheckbox;
+class ClipboardImagePreview;
 class ClipboardRecordActions;
 class ClipboardRecordDelegate;
 class ClipboardRecordEditor;
@@ -95,6 +104,42 @@ public:
     QLabel* status() const { return status_; }
     // The recycle-bin retention pop-up; none in the task picker.
     QComboBox* retention() const { return retention_; }
+    QLineEdit* search() const { return search_; }
+    QTabBar* filters() const { return filters_; }
+    QComboBox* filterPicker() const { return filterPicker_; }
+    ClipboardFilterLayout* filterLayout() const { return filterLayout_; }
+    QLabel* count() const { return count_; }
+    QLabel* listEmpty() const { return listEmpty_; }
+    QWidget* emptyActions() const { return emptyActions_; }
+    ActionButton* resetSearchButton() const { return resetSearchButton_; }
+    ActionButton* clearButton() const { return clearButton_; }
+    ActionButton* copyButton() const { return copyButton_; }
+    ActionButton* editButton() const { return editButton_; }
+    ActionButton* replaceButton() const { return replaceButton_; }
+    ActionButton* insertButton() const { return insertButton_; }
+    ActionButton* annotateImageButton() const { return annotateImageButton_; }
+    ActionButton* captureButton() const { return captureButton_; }
+    ActionButton* refreshButton() const { return refreshButton_; }
+    ActionButton* authorizationButton() const { return authorizationButton_; }
+    ClipboardHistoryCheckbox* recording() const { return recording_; }
+    ClipboardHistoryCheckbox* savingPausedBox() const { return savingPaused_; }
+    QWidget* listPane() const { return listPane_; }
+    QWidget* previewPane() const { return previewPane_; }
+    QWidget* detail() const { return detail_; }
+    QLabel* detailEmpty() const { return detailEmpty_; }
+    QLabel* detailTitle() const { return detailTitle_; }
+    QLabel* detailMetadata() const { return detailMetadata_; }
+    QLabel* detailTags() const { return detailTags_; }
+    QPlainTextEdit* textPreview() const { return textPreview_; }
+    ClipboardImagePreview* imagePreview() const { return imagePreview_; }
+    QLabel* previewNotice() const { return previewNotice_; }
+    const std::optional<QUuid>& previewID() const { return previewID_; }
+    bool pendingLanguageRows() const { return pendingLanguageRows_; }
+    // The search test: "#tag" (more than the sign) matches one tag exactly, ignoring case; any other
+    // query is contained in the title, the text or a tag, ignoring case and diacritics.
+    static bool matchesQuery(const Entry& record, const QString& query);
+    // Opens the permissions and setup guide; without one the service asks for access itself.
+    std::function<void()> onShowPermissions;
     ClipboardRecordEditor* editor() const;
     const QUuid& presentationEpoch() const { return presentationEpoch_; }
     bool isWindowClosed() const { return isWindowClosed_; }
@@ -111,6 +156,7 @@ public:
     void refreshInlineActions();
     void refreshBatchActions();
     void refreshDetail();
+    void cancelPreview();
 
     // ---- list commands
     void toggleChecked(const QUuid& id);
@@ -121,6 +167,9 @@ public:
     std::vector<Entry> deletionCandidates() const;
     void requestDelete(const std::vector<Entry>& records);
     void clearOrdinaryRecords();
+    void collectClipboard();
+    void resetSearchAndFilters();
+    void filterChanged(int segment);
     void retentionChanged(int index);
 
     // ---- record commands
@@ -138,7 +187,13 @@ private:
     QString tr(const QString& key) const;
     QString errorText(const std::exception_ptr& error) const;
     bool savingPaused() const;
-    bool showsRecycleBin() const { return false; }
+    bool showsRecycleBin() const;
+    int segment() const;
+    void setButton(ActionButton* button, const QString& key, const QString& symbol);
+    void refreshCollectionControls();
+    void refreshStatusLine();
+    void searchEditingEnded();
+    void refreshSelectAll();
     bool hasSheet() const;
     std::optional<int> rowOf(const QUuid& id) const;
     void presentAlert(const ClipboardAlert& alert, std::function<void(int)> completion);
@@ -155,8 +210,55 @@ private:
     QPointer<QWidget> ownWindow_;
     QWidget* pageContent_ = nullptr;
     QLabel* heading_ = nullptr;
+    QLabel* explanation_ = nullptr;
+    QLabel* importHint_ = nullptr;
     QLabel* status_ = nullptr;
     QComboBox* retention_ = nullptr;
+    ClipboardHistoryCheckbox* recording_ = nullptr;
+    ClipboardHistoryCheckbox* savingPaused_ = nullptr;
+    ActionButton* authorizationButton_ = nullptr;
+    QWidget* taskActions_ = nullptr;
+    ActionButton* returnButton_ = nullptr;
+    ActionButton* applyTextButton_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    ActionButton* refreshButton_ = nullptr;
+    ActionButton* addButton_ = nullptr;
+    ActionButton* importButton_ = nullptr;
+    ActionButton* captureButton_ = nullptr;
+    QTabBar* filters_ = nullptr;
+    QComboBox* filterPicker_ = nullptr;
+    ClipboardFilterLayout* filterLayout_ = nullptr;
+    QCheckBox* selectAllButton_ = nullptr;
+    ActionButton* clearSelectionButton_ = nullptr;
+    QLabel* count_ = nullptr;
+    QLabel* selectionCount_ = nullptr;
+    QLabel* listHeading_ = nullptr;
+    QLabel* previewHeading_ = nullptr;
+    QWidget* listPane_ = nullptr;
+    QLabel* listEmpty_ = nullptr;
+    QWidget* emptyActions_ = nullptr;
+    ActionButton* resetSearchButton_ = nullptr;
+    QWidget* previewPane_ = nullptr;
+    QLabel* detailEmpty_ = nullptr;
+    QWidget* detail_ = nullptr;
+    QLabel* detailTitle_ = nullptr;
+    QLabel* detailMetadata_ = nullptr;
+    QLabel* detailTags_ = nullptr;
+    QPlainTextEdit* textPreview_ = nullptr;
+    ClipboardImagePreview* imagePreview_ = nullptr;
+    QLabel* previewNotice_ = nullptr;
+    ActionButton* copyButton_ = nullptr;
+    ActionButton* editButton_ = nullptr;
+    ActionButton* replaceButton_ = nullptr;
+    ActionButton* insertButton_ = nullptr;
+    ActionButton* annotateImageButton_ = nullptr;
+    ActionButton* clearButton_ = nullptr;
+    std::shared_ptr<OperationCancellation> previewCancellation_;
+    QUuid previewToken_ = QUuid::createUuid();
+    std::optional<QUuid> previewID_;
+    std::optional<Date> previewVersion_;
+    std::optional<QString> localError_;
+    std::optional<std::pair<QUuid, Date>> shownTextVersion_;
     QWidget* batchActionHost_ = nullptr;
     QVBoxLayout* batchHostLayout_ = nullptr;
     ClipboardRecordTable* table_ = nullptr;

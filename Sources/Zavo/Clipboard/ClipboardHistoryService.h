@@ -142,6 +142,10 @@ public:
     bool isBusy() const { return busy_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     AccessStatus accessStatus() const { return accessStatus_; }
+    int activeMaximumEntries() const { return activeCapacity_.entries; }
+    int activeMaximumMiB() const { return activeCapacity_.miB; }
+    bool recordingIsEnabled() const { return recordingEnabled(); }
+    bool savingIsPaused() const { return privacyPaused(); }
     bool isLoaded() const { return loaded_; }
 
     std::function<void()> onChange;

@@ -201,18 +201,42 @@ AppCapture::AppCapture(AppController& app) : app_(app) {
     host_ = std::make_unique<AppCaptureHost>(app);
     copyPasteboard_ = std::make_unique<SystemCopyPasteboard>();
     // The history watches the same pasteboard the copies write, so its change count knows them.
-    auto clipboardHistory = std::make_unique<ClipboardHistorySession>([this](ImageWorkQueue& queue) {
-        ClipboardHistoryService::Environment environment;
-        environment.center = &app_.notifications();
-        environment.defaultsSender = &app_.defaults();
-        environment.translate = [localizer = &app_.localizer()](const QString& message) {
-            return localizer->string(message);
-        };
-        const QString folder = app_.supportURL() + QStringLiteral("/Clipboard");
-        return std::make_unique<ClipboardHistoryService>(std::filesystem::path(folder.toStdString()),
-                                                         copyPasteboard_->system(), app_.defaults(), queue,
-                                                         ClipboardHistoryService::AccessProbe(), environment);
-    });
+    auto clipboardHistory = std::make_unique<ClipboardHistorySession>(
+        [this](ImageWorkQueue& queue) {
+            ClipboardHistoryService::Environment environment;
+            environment.center = &app_.notifications();
+            environment.defaultsSender = &app_.defaults();
+            environment.translate = [localizer = &app_.localizer()](const QString& message) {
+                return localizer->string(message);
+            };
+            const QString folder = app_.supportURL() + QStringLiteral("/Clipboard");
+            return std::make_unique<ClipboardHistoryService>(
+                std::filesystem::path(folder.toStdString()), copyPasteboard_->system(), app_.defaults(),
+                queue, ClipboardHistoryService::AccessProbe(), environment);
+        },
+        [this](ClipboardHistoryService& service) {
+            ClipboardControllerEnvironment environment;
+            environment.defaults = &app_.defaults();
+            environment.center = &app_.notifications();
+            auto window = std::make_unique<ClipboardHistoryController>(service, nullptr, false, environment);
+            QPointer<AppController> owner(&app_);
+            window->onShowPermissions = [owner] {
+                if (owner)
+                    owner->authorization().showAuthorizationGuide();
+            };
+            // The window re-reads its texts when the interface language changes.
+            const QUuid token = app_.notifications().addObserver(
+                QString::fromLatin1(Localizer::interfaceLanguageDidChange), nullptr, window.get(),
+                [shown = QPointer<ClipboardHistoryController>(window.get())](const Notification&) {
+                    if (shown)
+                        shown->refreshLanguage();
+                });
+            QObject::connect(window.get(), &QObject::destroyed, [owner, token] {
+                if (owner)
+                    owner->notifications().removeObserver(token);
+            });
+            return window;
+        });
     ClipboardHistorySession* history = clipboardHistory.get();
     app.sessions().clipboardHistory = std::move(clipboardHistory);
     auto saveAppCopy = [this, history](const QByteArray& png,

@@ -170,7 +170,10 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
     actions.keyDocumentAllowsSwitch = [self] {
         return !self || activeDocumentAllowsSwitch(*self);
     };
-    actions.showClipboardHistory = unavailable(self, "Clipboard history");
+    actions.showClipboardHistory = [self] {
+        if (self)
+            self->sessions().clipboardHistory->showWindow();
+    };
     actions.showSettings = unavailable(self, "Settings");
     actions.showSharingAbout = unavailable(self, "Share and about");
     actions.showDesktop = unavailable(self, "Desktop annotation");

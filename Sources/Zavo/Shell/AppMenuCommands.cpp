@@ -76,7 +76,10 @@ void AppMenus::installCommands() {
         if (self)
             self->sessions().longCapture->begin();
     });
-    unavailable("clipboard-history", "Clipboard history…");
+    set("clipboard-history", [self] {
+        if (self)
+            self->sessions().clipboardHistory->showWindow();
+    });
     set("desktop-annotation", [self] {
         if (self)
             self->sessions().desktop->show(std::nullopt);

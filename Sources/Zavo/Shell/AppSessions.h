@@ -77,6 +77,8 @@ public:
     // A store operation runs.
     virtual bool isBusy() const = 0;
     virtual void stop() = 0;
+    // Opens the clipboard history window, or brings it to the front.
+    virtual void showWindow() = 0;
     void teardown() override { stop(); }
 };
 

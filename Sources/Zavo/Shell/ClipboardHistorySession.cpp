@@ -1,5 +1,7 @@
 #include "Shell/ClipboardHistorySession.h"
 
+#include "Clipboard/ClipboardHistoryController.h"
+
 namespace zavo {
 
 ClipboardHistorySession::~ClipboardHistorySession() = default;
@@ -10,6 +12,19 @@ ClipboardHistoryService& ClipboardHistorySession::service() {
         service_ = make_(*queue_);
     }
     return *service_;
+}
+
+void ClipboardHistorySession::stop() {
+    window_.reset();
+    if (service_)
+        service_->stop();
+}
+
+void ClipboardHistorySession::showWindow() {
+    if (!window_)
+        window_ = makeWindow_ ? makeWindow_(service())
+                              : std::make_unique<ClipboardHistoryController>(service(), nullptr, false);
+    window_->showWindow();
 }
 
 } // namespace zavo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clipboard/ClipboardHistoryController.h"
 #include "Clipboard/ClipboardHistoryService.h"
 #include "Output/ImageWorkQueue.h"
 #include "Shell/AppSessions.h"
@@ -15,23 +16,28 @@ namespace zavo {
 class ClipboardHistorySession : public ClipboardHistoryControl {
 public:
     using Factory = std::function<std::unique_ptr<ClipboardHistoryService>(ImageWorkQueue&)>;
-    explicit ClipboardHistorySession(Factory make) : make_(std::move(make)) {}
+    using WindowFactory =
+        std::function<std::unique_ptr<ClipboardHistoryController>(ClipboardHistoryService&)>;
+    explicit ClipboardHistorySession(Factory make, WindowFactory makeWindow = {})
+        : make_(std::move(make)), makeWindow_(std::move(makeWindow)) {}
     ~ClipboardHistorySession() override;
 
     ClipboardHistoryService& service();
 
     void launch() override { service().start(); }
     bool isBusy() const override { return service_ && service_->isBusy(); }
-    void stop() override {
-        if (service_)
-            service_->stop();
-    }
+    void stop() override;
+    void showWindow() override;
+    ClipboardHistoryController* window() const { return window_.get(); }
 
 private:
     Factory make_;
+    WindowFactory makeWindow_;
     // Declared before the service, which hands work to it, so that it outlives the service.
     std::unique_ptr<ImageWorkQueue> queue_;
     std::unique_ptr<ClipboardHistoryService> service_;
+    // Declared after the service it shows, so that it goes first.
+    std::unique_ptr<ClipboardHistoryController> window_;
 };
 
 } // namespace zavo

@@ -4,6 +4,7 @@
 #include "Kit/ProductPalette.h"
 
 #include <QLineEdit>
+#include <QTabBar>
 #include <ctime>
 
 namespace zavo::test {
@@ -30,16 +31,20 @@ protected:
     }
 };
 
-// The list with a text record, an image record, a pinned favourite and a checked record hosting the
-// action bar, in the window's own form.
-TEST_P(ClipboardGoldenTest, RecordRowsMatchTheirReference) {
+// The whole page over a text record, an image record, a pinned favourite with tags and a long mixed-script
+// record: the first record focused in the preview. Wide, the list and the preview stand side by side under
+// the filter's segments; narrow, they stack under its pop-up.
+TEST_P(ClipboardGoldenTest, PageMatchesItsReferenceWideAndNarrow) {
     localizer().setChoice(GetParam().language);
-    const auto checked = addText("Meeting notes\nsecond line of the notes", "");
+    addText("Meeting notes\nsecond line of the notes", "");
     const auto favourite = addText("Release checklist: build, test, sign, publish", "Release checklist");
     addImage(640, 480);
     addText("สวัสดี 你好 hello — a line long enough to be cut at the end of the summary label when the row is "
             "narrow");
-    service->setFavorite({favourite}, true);
+    service->update(favourite, "Release checklist", std::nullopt, std::vector<std::string>{"work", "release"},
+                    [](bool) {});
+    settle();
+    service->setFavorite({current(favourite.id)}, true);
     settle();
     service->setPinned({current(favourite.id)}, true);
     settle();
@@ -47,13 +52,19 @@ TEST_P(ClipboardGoldenTest, RecordRowsMatchTheirReference) {
     ClipboardHistoryController& window = makeController();
     window.window()->setAttribute(Qt::WA_DontShowOnScreen);
     ProductPalette::applyAppearance(window.window(), GetParam().dark);
-    window.window()->resize(640, 560);
-    window.showWindow();
-    settle();
-    window.toggleChecked(checked.id);
-    QCoreApplication::processEvents();
-    const QImage picture = window.window()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    expectMatchesGolden(picture, name("rows"));
+    for (const auto& [size, what] :
+         {std::pair{QSize(1000, 1100), "wide"}, std::pair{QSize(500, 1400), "narrow"}}) {
+        window.window()->resize(size);
+        window.showWindow();
+        settle();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.selectedID(), favourite.id);
+        if (std::string(what) == "wide") {
+            EXPECT_TRUE(window.filters()->isVisible()) << "segments while their labels fit";
+        }
+        const QImage picture = window.window()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        expectMatchesGolden(picture, name(what));
+    }
 }
 
 TEST_P(ClipboardGoldenTest, EditorMatchesItsReference) {

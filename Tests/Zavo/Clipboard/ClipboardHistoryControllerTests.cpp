@@ -70,6 +70,7 @@ TEST_F(ClipboardHistoryControllerTest, RefreshesOnlyForItsOwnServiceAndOrdersPin
 TEST_F(ClipboardHistoryControllerTest, OneCheckedRecordHostsTheActionBarAndTwoMoveItAboveTheList) {
     ClipboardHistoryController& window = shownWindow(3);
     ClipboardRecordActions* bar = window.batchActions();
+    window.toggleChecked(window.visibleEntries()[0].id); // the first focus, taken back
     window.toggleChecked(window.visibleEntries()[1].id);
     EXPECT_EQ(window.inlineActionID(), window.visibleEntries()[1].id);
     EXPECT_EQ(rowHeight(window, 1), 128);
@@ -87,7 +88,7 @@ TEST_F(ClipboardHistoryControllerTest, OneCheckedRecordHostsTheActionBarAndTwoMo
     EXPECT_EQ(window.selectedID(), window.visibleEntries()[2].id) << "checking focuses";
 
     window.toggleChecked(window.visibleEntries()[2].id);
-    EXPECT_EQ(window.selectedID(), window.visibleEntries()[2].id) << "unchecking keeps the focus";
+    EXPECT_EQ(window.selectedID(), window.visibleEntries()[1].id) << "the focus moves to a checked record";
     EXPECT_EQ(bar->parentWidget(), window.table()->viewport());
 }
 
@@ -297,7 +298,7 @@ TEST_F(ClipboardHistoryControllerTest, OpeningAnImageHandsItsBytesOnlyToTheSameP
         EXPECT_FALSE(QImage::fromData(png).isNull());
         EXPECT_EQ(title, "image-1");
     };
-    window.toggleChecked(image.id);
+    ASSERT_EQ(window.selectedID(), image.id) << "the first record is focused";
     window.openSelectedImage();
     EXPECT_TRUE(window.openingImage());
     ASSERT_TRUE(spinUntil([&] { return !window.openingImage(); }));

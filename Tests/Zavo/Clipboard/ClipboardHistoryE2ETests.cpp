@@ -96,5 +96,52 @@ TEST(ClipboardHistory, RecordsWhatOtherProgramsPutOnTheClipboardAndItsOwnCopiesO
     session.stop(zavo);
 }
 
+// The window lists what another program copied; "Copy again" (the list's copy key) on the older record puts
+// its text back on the clipboard without recording it a second time.
+TEST(ClipboardHistory, WindowListsCopiesAndCopiesAnOlderRecordAgain) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = session.start(program);
+    const auto home = session.waitForWindow("^Zavo$", 60000);
+    ASSERT_TRUE(home.has_value()) << session.output(zavo).toStdString();
+    ASSERT_TRUE(waitForRecords(session, 0, 5000));
+
+    QProcess* first = session.offerClipboard("the older words");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(waitForRecords(session, 1, 3000)) << session.output(zavo).toStdString();
+    QProcess* second = session.offerClipboard("the newer words");
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(waitForRecords(session, 2, 3000)) << session.output(zavo).toStdString();
+
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *home}), 0);
+    ASSERT_EQ(session.xdotool({"key", "ctrl+shift+h"}), 0);
+    const auto window = session.waitForWindow("Clipboard history$", 10000);
+    ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
+    QThread::msleep(500);
+    if (qEnvironmentVariableIsSet("ZAVO_E2E_SCREENSHOT"))
+        session.grabScreen().save(qEnvironmentVariable("ZAVO_E2E_SCREENSHOT"));
+
+    // The newest record is focused; the list takes the keys once it has the focus.
+    ASSERT_EQ(session.xdotool({"key", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}), 0);
+    bool copied = false;
+    for (int attempt = 0; attempt < 12 && !copied; ++attempt) {
+        session.xdotool({"key", "Down", "ctrl+c"});
+        QThread::msleep(300);
+        copied = session.clipboardText() == std::optional<QString>(QStringLiteral("the older words"));
+        if (!copied)
+            session.xdotool({"key", "Tab"});
+    }
+    ASSERT_TRUE(copied) << session.output(zavo).toStdString();
+    QThread::msleep(1500);
+    EXPECT_EQ(records(session).size(), 2) << "its own copy is not recorded again";
+    EXPECT_EQ(recordWith(session, "text", "the older words").value("copyCount").toInt(), 1);
+    session.stop(first);
+    session.stop(second);
+    session.stop(zavo);
+}
+
 } // namespace
 } // namespace zavo::test

@@ -46,6 +46,7 @@ struct FakeClipboard : ClipboardHistoryControl {
     bool busy = false;
     bool isBusy() const override { return busy; }
     void stop() override { log.calls << "clipboard stop"; }
+    void showWindow() override {}
 };
 
 struct FakeRecognition : TextRecognitionControl {

@@ -161,7 +161,6 @@ TEST(MainMenuCommands, UnavailableCommandsSayWhichOneIsMissing) {
         QString english;
     } cases[] = {
         {"settings", "Settings is not available yet"},
-        {"clipboard-history", "Clipboard history is not available yet"},
     };
     for (const auto& c : cases) {
         fixture.toasts.shown.clear();
@@ -177,6 +176,17 @@ TEST(MainMenuCommands, UnavailableCommandsSayWhichOneIsMissing) {
     EXPECT_EQ(fixture.toasts.shown[0].text,
               unavailableCommandMessage(fixture.localizer.string(QStringLiteral("Settings…"))));
     EXPECT_FALSE(fixture.toasts.shown[0].text.contains(QChar(0x2026)));
+}
+
+TEST(MainMenuCommands, ClipboardHistoryOpensItsWindow) {
+    ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    auto* history = dynamic_cast<ShellFixture::IdleClipboardHistory*>(app.sessions().clipboardHistory.get());
+    ASSERT_NE(history, nullptr);
+    app.menus().runCommand("clipboard-history");
+    EXPECT_EQ(history->windowsShown, 1);
+    EXPECT_TRUE(fixture.toasts.shown.empty());
 }
 
 TEST(MainMenuCommands, CheckUpdatesOpensTheOneUpdateWindow) {

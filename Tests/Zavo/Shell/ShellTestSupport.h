@@ -108,6 +108,8 @@ struct ShellFixture {
     struct IdleClipboardHistory : ClipboardHistoryControl {
         bool isBusy() const override { return false; }
         void stop() override {}
+        void showWindow() override { ++windowsShown; }
+        int windowsShown = 0;
     };
     bool keepsClipboardHistory = false;
 

@@ -47,7 +47,6 @@ protected:
 TEST_F(WorkspaceCommandsTest, StatusMenuCommandsRunOrSayTheyAreNotAvailableYet) {
     const std::vector<std::pair<QString, QString>> unavailable{
         {"Repeat last window", "Select a window first"},
-        {"Clipboard history…", "Clipboard history is not available yet"},
         {"Settings…", "Settings is not available yet"},
     };
     for (const auto& [title, message] : unavailable) {
@@ -61,6 +60,12 @@ TEST_F(WorkspaceCommandsTest, StatusMenuCommandsRunOrSayTheyAreNotAvailableYet) 
     }
 
     shell.toasts.shown.clear();
+    auto* history =
+        dynamic_cast<ShellFixture::IdleClipboardHistory*>(shell.app().sessions().clipboardHistory.get());
+    ASSERT_NE(history, nullptr);
+    statusEntry(QStringLiteral("Clipboard history…"))->trigger();
+    EXPECT_EQ(history->windowsShown, 1) << "the status menu opens the clipboard window";
+
     statusEntry(QStringLiteral("Open image or project…"))->trigger();
     EXPECT_EQ(openDialogs, 1);
     QAction* resume = statusEntry(QStringLiteral("Continue current screenshot"));
