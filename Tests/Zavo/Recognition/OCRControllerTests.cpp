@@ -88,7 +88,7 @@ TEST_F(OCRControllerTest, StaleRunsDeliverNothing) {
         SCOPED_TRACE(c.name);
         HeldPass held;
         holds.push_back(&held);
-        recognizer->script({held.pass({line("first")}), Pass{}, Pass{{line("second")}}, Pass{}});
+        recognizer->script({held.pass({line("first")}), Pass{{line("second")}}, Pass{}, Pass{}});
         open();
         ASSERT_TRUE(spinUntil([&] { return held.started(); }));
         const std::optional<QUuid> firstRun = controller->runID();
@@ -100,6 +100,8 @@ TEST_F(OCRControllerTest, StaleRunsDeliverNothing) {
         QThread::msleep(20);
         settle();
         EXPECT_EQ(textView()->toPlainText(), c.expectedText);
+        EXPECT_EQ(status(), QStringLiteral("Recognition complete"));
+        EXPECT_EQ(controller->phase(), Phase::finished);
         controller->cancel();
         holds.clear();
     }
