@@ -302,7 +302,7 @@ void OCRController::startRecognition(const QImage& image, const QUuid& id) {
     auto token = OperationCancellation::make();
     cancellation_ = token;
     setFeedback(waitingKey);
-    showState(QStringLiteral("Your image stays on this Mac. Recognition runs locally."));
+    showState(QStringLiteral("Your image stays on this computer. Recognition runs locally."));
     refreshControls();
 
     // The start notice hops to the main thread without the job waiting for it.
@@ -424,7 +424,7 @@ void OCRController::fillLanguages() {
     if (localizer && localizer->languageCode() == QLatin1String("th") &&
         !supportedLanguages_.contains(QStringLiteral("th-TH")))
         tip += QLatin1Char('\n') +
-               localized(QStringLiteral("Thai recognition is not available on this macOS version."));
+               localized(QStringLiteral("Thai recognition is not available on this system."));
     languagePicker_->setToolTip(tip);
 }
 

@@ -10,6 +10,7 @@
 #include "Recognition/OCRResultPageView.h"
 #include "Recognition/OCRTextView.h"
 #include "TextRecognition/FakeTextRecognizer.h"
+#include "TextRecognition/LocalOCRBackend.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -38,7 +38,7 @@ TEST_F(OCRControllerTest, ARunShowsItsProgressThenTheResult) {
     EXPECT_EQ(button("ocr-cancel")->title(), QStringLiteral("Cancel"));
     EXPECT_FALSE(button("ocr-copy-result")->commandEnabled());
     EXPECT_TRUE(child<OCRProgressIndicator>("ocr-progress")->isAnimating());
-    EXPECT_EQ(stateText(), QStringLiteral("Your image stays on this Mac. Recognition runs locally."));
+    EXPECT_EQ(stateText(), QStringLiteral("Your image stays on this computer. Recognition runs locally."));
 
     held.release();
     ASSERT_TRUE(waitFinished());

@@ -193,7 +193,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "6ac0ca009ae9d422c27b21edb69eeef2b7ac18f4f5038544544182b83ebeb1c9");
+              "5995ca087ff0b29d79cd48efbc22ec169b78edf7554de44d9773b3cb9dc683d9");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
