@@ -7,11 +7,6 @@ namespace {
 // A desktop session that was never started: it refuses nothing and has nothing to show or save.
 class IdleDesktop : public DesktopControl {};
 
-class IdleTextRecognition : public TextRecognitionControl {
-public:
-    void cancel() override {}
-};
-
 class IdleBanners : public BannerControl {
 public:
     void dismissPopup(bool) override {}
@@ -28,7 +23,6 @@ public:
 AppSessions AppSessions::idle() {
     AppSessions sessions;
     sessions.desktop = std::make_unique<IdleDesktop>();
-    sessions.ocr = std::make_unique<IdleTextRecognition>();
     sessions.advertisements = std::make_unique<IdleBanners>();
     sessions.readingReminder = std::make_unique<IdleReadingReminder>();
     return sessions;
