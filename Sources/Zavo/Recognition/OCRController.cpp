@@ -21,9 +21,12 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QScreen>
 
 namespace zavo {
+
+Q_LOGGING_CATEGORY(recognitionLog, "zavo.recognition")
 
 namespace {
 
@@ -355,6 +358,7 @@ void OCRController::finishRun(const QUuid& id, const QUuid& run, const QImage& i
     textView_->document()->clearUndoRedoStacks();
     textView_->setReadOnly(false);
     textView_->setSelectedRange({0, 0});
+    qCInfo(recognitionLog).noquote() << "recognition complete" << result->blocks.size() << "blocks";
     if (!result->text.isEmpty()) {
         setFeedback(QStringLiteral("Recognition complete"));
         showState(std::nullopt);
