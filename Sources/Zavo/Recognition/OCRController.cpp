@@ -64,7 +64,13 @@ OCRController::OCRController(OCRHost& host, std::shared_ptr<platform::TextRecogn
 }
 
 OCRController::~OCRController() {
-    cancel();
+    // The host may already be going away with the application: only what the controller owns is ended.
+    if (cancellation_)
+        cancellation_->cancel();
+    if (QWidget* window = window_) {
+        window->removeEventFilter(this);
+        delete window;
+    }
 }
 
 QUuid OCRController::beginRequest(std::shared_ptr<OperationCancellation> cancellation) {
