@@ -27,7 +27,7 @@ bool windowGone(const E2EHarness& session, const QString& pattern, int timeoutMs
 
 // The whole road on a real X server with the installed recogniser: the document's "OCR" opens the
 // window, the printed text is read, "Copy all" puts it on CLIPBOARD and "Insert all text" hands it to
-// the canvas and closes the window.
+// the canvas, which places it where the user clicks next, and closes the window.
 TEST(OCRWindow, RecognisesCopiesAndInsertsPrintedText) {
     E2EHarness::Options options;
     options.windowManager = true;
@@ -71,6 +71,14 @@ TEST(OCRWindow, RecognisesCopiesAndInsertsPrintedText) {
 
     clickAt(session, window->topLeft() + QPoint(380, 574));
     EXPECT_TRUE(windowGone(session, QStringLiteral("^Recognize text$"), 5000));
+    // The canvas holds the text for the next press of the text tool, which places it as an annotation
+    // that Ctrl+Return commits.
+    QThread::msleep(300);
+    clickAt(session, frame->topLeft() + QPoint(400, 250));
+    QThread::msleep(200);
+    session.xdotool({"key", "ctrl+Return"});
+    EXPECT_GE(waitForLogLine(session, zavo, QStringLiteral("document receipt objects 1"), 0, 5000), 0)
+        << session.output(zavo).toStdString();
     session.stop(zavo);
 }
 
