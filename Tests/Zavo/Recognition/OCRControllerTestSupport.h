@@ -2,6 +2,7 @@
 
 #include "AsyncTestSupport.h"
 #include "Kit/ActionButton.h"
+#include "Kit/ProductPage.h"
 #include "Kit/SegmentedControl.h"
 #include "KitTestSupport.h"
 #include "Recognition/OCRBlockSelectionView.h"

@@ -301,3 +301,41 @@ TEST_F(OCRControllerTest, ARefusedPresentationEndsTheRequest) {
 
 } // namespace
 } // namespace zavo::test
+
+namespace zavo::test {
+namespace {
+
+TEST_F(OCRControllerTest, ThePageKeepsItsControlsAtTheSmallestSize) {
+    recognizer->script({platform::FakeTextRecognizer::Pass{}, platform::FakeTextRecognizer::Pass{}});
+    open(image(), false);
+    ASSERT_TRUE(waitFinished());
+    QWidget* window = controller->window();
+    auto* tools = child<ProductAdaptiveRow>("ocr-result-tools");
+    auto* result = child<QWidget>("ocr-result-content");
+    settle();
+    EXPECT_FALSE(tools->isVertical());
+
+    window->resize(window->minimumSize());
+    settle();
+    EXPECT_EQ(window->size(), QSize(620, 460));
+    EXPECT_TRUE(tools->isVertical());
+    EXPECT_GE(result->height(), 170);
+    // The actions row holds close and copy only, centred.
+    const QRect close = button("ocr-cancel")->geometry();
+    const QRect copy = button("ocr-copy-result")->geometry();
+    const int row = button("ocr-cancel")->parentWidget()->width();
+    EXPECT_LE(std::abs(close.left() - (row - copy.right() - 1)), 2);
+
+    // The state card explains, but clicks reach the result views underneath.
+    auto* card = child<QWidget>("ocr-state-card");
+    ASSERT_FALSE(card->isHidden());
+    EXPECT_LE(card->width(), int(result->width() * 0.8) + 1);
+    const QPoint middle = card->mapTo(window, card->rect().center());
+    QWidget* hit = window->childAt(middle);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_FALSE(hit == card || card->isAncestorOf(hit));
+    EXPECT_TRUE(blocks()->isAncestorOf(hit) || hit == blocks());
+}
+
+} // namespace
+} // namespace zavo::test
