@@ -26,6 +26,7 @@ class ImageDocument;
 class ImageInspectorController;
 class Localizer;
 class NotificationCenter;
+class OCRController;
 class OperationCancellation;
 class OperationRegistry;
 class UserDefaults;
@@ -82,6 +83,9 @@ public:
     virtual TaskCommandHooks taskCommandHooks() = 0;
     virtual void showLayers(CanvasView& canvas) = 0;
     virtual ImageInspectorController& inspector() = 0;
+    // The text recognition window's controller, made on first use; none where the program runs without
+    // text recognition.
+    virtual OCRController* ocr() = 0;
     virtual void presentAfterCapturePauseHide(ImageDocument& document) = 0;
 
     // Announces a written file; see the application object's saved-image notice.

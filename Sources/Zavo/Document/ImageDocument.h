@@ -236,7 +236,10 @@ public:
     std::function<QImage(OperationCancellation&)> compositePreparation() const;
     const std::optional<QUuid>& ownedOCRTicket() const { return ownedOCRTicket_; }
     const std::optional<QUuid>& ownedOCRRevision() const { return ownedOCRRevision_; }
+    // Drops the recognition this document started, closing its window while it is still the current one.
     void cancelOwnedOCR();
+    // The "OCR" command: recognises the text of the document's picture in the recognition window.
+    void recognizeText();
     // A recognition request started on another revision than the current one is cancelled.
     void cancelChangedOCR();
 

@@ -6,6 +6,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Output/ImageWorkQueue.h"
+#include "Recognition/OCRController.h"
 #include "Rendering/SceneRenderer.h"
 
 namespace zavo {
@@ -19,8 +20,45 @@ QImage ImageDocument::renderComposite(const QImage& base, const Scene& scene, Si
 }
 
 void ImageDocument::cancelOwnedOCR() {
+    const std::optional<QUuid> ticket = ownedOCRTicket_;
     ownedOCRTicket_.reset();
     ownedOCRRevision_.reset();
+    if (ticket)
+        if (OCRController* recognition = host_.ocr())
+            recognition->cancelIfCurrent(*ticket);
+}
+
+void ImageDocument::recognizeText() {
+    prepareComposite(QStringLiteral("Preparing image…"), true,
+                     [self = QPointer<ImageDocument>(this)](const QImage& composite, const QUuid& revision,
+                                                            const std::optional<QUuid>& ticket) {
+                         OCRController* recognition = self ? self->host_.ocr() : nullptr;
+                         if (!recognition)
+                             return;
+                         auto insert = [self, revision](const QString& text) {
+                             if (!self)
+                                 return false;
+                             if (!self->isOpen() || self->currentRevision() != revision) {
+                                 self->host_.toast(staleResultMessage, TransientToastContent::Kind::warning);
+                                 return false;
+                             }
+                             if (!self->canvas_->insertAnnotationText(text)) {
+                                 self->host_.toast(QStringLiteral("Finish composing text first"));
+                                 return false;
+                             }
+                             if (QWidget* window = self->window()) {
+                                 window->raise();
+                                 window->activateWindow();
+                             }
+                             self->canvas_->setFocus();
+                             return true;
+                         };
+                         auto owner = [self, revision] {
+                             return self && self->isOpen() && self->preparedResultApplies(revision);
+                         };
+                         recognition->recognize(composite, self->canvas_, self->window(), std::move(insert),
+                                                ticket, std::move(owner));
+                     });
 }
 
 std::function<QImage(OperationCancellation&)> ImageDocument::compositePreparation() const {
@@ -46,7 +84,9 @@ void ImageDocument::prepareComposite(const QString& title, bool ocr, CompositeDe
     // A newer recognition of this document replaces the older one, which then delivers nothing.
     std::optional<QUuid> ticket;
     if (ocr) {
-        ticket = QUuid::createUuid();
+        // The recognition window's request is this preparation: closing or replacing it cancels the work.
+        OCRController* recognition = host_.ocr();
+        ticket = recognition ? recognition->beginRequest(token) : QUuid::createUuid();
         ownedOCRTicket_ = ticket;
         ownedOCRRevision_ = revision;
     }
@@ -72,7 +112,9 @@ void ImageDocument::prepareComposite(const QString& title, bool ocr, CompositeDe
                 cleanup();
                 return;
             }
-            if (ticket && self->ownedOCRTicket_ != ticket) {
+            OCRController* recognition = ticket ? self->host_.ocr() : nullptr;
+            if (ticket &&
+                (self->ownedOCRTicket_ != ticket || (recognition && !recognition->isCurrent(*ticket)))) {
                 cleanup();
                 return;
             }

@@ -240,7 +240,11 @@ QWidget* ImageDocument::makeActionRow() {
             self->closeAction();
     });
     cancel->setObjectName(QStringLiteral("image-close"));
-    return dividedActionRow({more}, {save, keep, finish, cancel});
+    auto* recognize = commandTextButton(QStringLiteral("OCR"), QStringLiteral("text.viewfinder"), [self] {
+        if (self)
+            self->recognizeText();
+    });
+    return dividedActionRow({recognize, more}, {save, keep, finish, cancel});
 }
 
 QWidget* ImageDocument::makeHeader() {

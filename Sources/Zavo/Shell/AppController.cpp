@@ -39,6 +39,7 @@
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
 #include "Shell/HelpCommands.h"
+#include "Shell/OCRSession.h"
 #include "Shell/SavedImageNotices.h"
 #include "Shell/StylePresetManagers.h"
 #include "Shell/TaskAuxiliaries.h"
@@ -110,6 +111,7 @@ AppController::AppController(AppServices services)
     makeWorkspace();
     capture_ = std::make_unique<AppCapture>(*this);
     sessions_->longCapture = std::make_unique<AppLongCapture>(*this);
+    sessions_->ocr = std::make_unique<OCRSession>(*this);
     savedImages_ = std::make_unique<SavedImageNotices>(*this, presentation_->toasts());
     pins_ = std::make_unique<DesktopPins>(*this);
     installDesktopSession(*this);

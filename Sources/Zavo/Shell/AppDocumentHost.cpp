@@ -8,6 +8,7 @@
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
+#include "Shell/OCRSession.h"
 #include "Shell/SavedImageNotices.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "Shell/TaskInspectors.h"
@@ -87,6 +88,11 @@ void AppDocumentHost::addRecent(const QString& path) {
 }
 bool AppDocumentHost::isReviewingTermination() {
     return app_.quit().isReviewingTermination();
+}
+OCRController* AppDocumentHost::ocr() {
+    // Tests may hold a recognition session of their own, which has no window.
+    auto* session = dynamic_cast<OCRSession*>(app_.sessions().ocr.get());
+    return session ? &session->controller() : nullptr;
 }
 bool AppDocumentHost::presentTaskAuxiliary(QWidget* window, CanvasView* canvas, QWidget* sourceWindow,
                                            bool registerInput) {

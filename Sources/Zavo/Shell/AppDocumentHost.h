@@ -40,6 +40,7 @@ public:
     TaskCommandHooks taskCommandHooks() override;
     void showLayers(CanvasView& canvas) override;
     ImageInspectorController& inspector() override;
+    OCRController* ocr() override;
     void presentAfterCapturePauseHide(ImageDocument& document) override;
     void showImageSaved(const QString& path, QScreen* screen, std::shared_ptr<OutputDestination> holding,
                         QWidget* sourceWindow, QWidget* expectedContent) override;

@@ -16,10 +16,10 @@ class CanvasView;
 // The long-lived sessions the application object drives but does not implement itself: the desktop
 // annotation session, the clipboard history service, text recognition, the long screenshot, the user's
 // banners and the reading reminder. Each is reached through the small interface below, shaped after what
-// the shell asks of it (the clipboard history, the long screenshot and the desktop session are built:
-// Shell/ClipboardHistorySession.h, Shell/AppLongCapture.h, Desktop/DesktopController.h). A session that this
-// build does not have is an idle stand-in: nothing running, nothing to save, nothing to end, so the quit
-// review and the menus can already ask it.
+// the shell asks of it (the clipboard history, text recognition, the long screenshot and the desktop session
+// are built: Shell/ClipboardHistorySession.h, Shell/OCRSession.h, Shell/AppLongCapture.h,
+// Desktop/DesktopController.h). A session that this build does not have is an idle stand-in: nothing running,
+// nothing to save, nothing to end, so the quit review and the menus can already ask it.
 
 // What the application asks of the desktop annotation session. Every answer defaults to a session that
 // never started: it refuses nothing, holds nothing and has nothing to show or save.
@@ -131,7 +131,8 @@ struct AppSessions {
     std::unique_ptr<ReadingReminderControl> readingReminder;
 
     // Every session idle, except the clipboard history, which the application object makes itself
-    // over its own pasteboard, and the long screenshot, which it makes over its capture service.
+    // over its own pasteboard, the long screenshot, which it makes over its capture service, and text
+    // recognition (Shell/OCRSession.h).
     static AppSessions idle();
 };
 

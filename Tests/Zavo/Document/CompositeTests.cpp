@@ -7,7 +7,9 @@
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
+#include "Recognition/OCRController.h"
 #include "Rendering/SceneRenderer.h"
+#include "Shell/OCRSession.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -152,6 +154,35 @@ TEST_F(CompositeFixture, OnlyTheNewestRecognitionDelivers) {
     settle();
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0].ticket, document.ownedOCRTicket());
+    EXPECT_TRUE(shell.toasts.shown.empty());
+}
+
+// The document's recognition ticket is the recognition window's request: ending either ends the other.
+TEST_F(CompositeFixture, TheRecognitionRequestFollowsTheDocument) {
+    ImageDocument& document = open();
+    auto* session = dynamic_cast<OCRSession*>(shell.app().sessions().ocr.get());
+    ASSERT_NE(session, nullptr);
+    OCRController& recognition = session->controller();
+
+    // Closing the recognition request cancels the preparation still running.
+    document.prepareComposite(QStringLiteral("Preparing image…"), true, collect());
+    ASSERT_TRUE(document.ownedOCRTicket());
+    EXPECT_TRUE(recognition.isCurrent(*document.ownedOCRTicket()));
+    const std::shared_ptr<OperationCancellation> preparation =
+        shell.app().operations().operations()[0]->cancellation();
+    recognition.cancel();
+    EXPECT_TRUE(preparation->isCancelled());
+    settle();
+    EXPECT_TRUE(delivered.empty());
+
+    // A change of the document ends its request.
+    document.prepareComposite(QStringLiteral("Preparing image…"), true, collect());
+    settle();
+    const QUuid ticket = *document.ownedOCRTicket();
+    ASSERT_TRUE(recognition.isCurrent(ticket));
+    EXPECT_TRUE(document.model().commit(adding(document.model().scene(), markAt(Tool::ellipse, 10, 10))));
+    EXPECT_FALSE(recognition.isCurrent(ticket));
+    EXPECT_EQ(document.ownedOCRTicket(), std::nullopt);
     EXPECT_TRUE(shell.toasts.shown.empty());
 }
 

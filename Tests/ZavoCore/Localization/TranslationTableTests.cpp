@@ -191,7 +191,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "9133058f79cb76c7b8b28419839dd37c029c460386162331442a055f2c57fcf7");
+              "05b3a6f72bc32f194ea5b1d979f35e56646954e6fc027ec4575b969da6d2214b");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");

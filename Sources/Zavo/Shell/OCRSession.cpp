@@ -1,0 +1,61 @@
+#include "Shell/OCRSession.h"
+
+#include "Recognition/OCRController.h"
+#include "Shell/AppController.h"
+#include "Shell/AppPresentation.h"
+#include "Shell/TaskAuxiliaries.h"
+#include "TextRecognition/TextRecognizer.h"
+
+namespace zavo {
+
+OCRSession::OCRSession(AppController& app) : app_(app) {}
+
+OCRSession::~OCRSession() = default;
+
+OCRController& OCRSession::controller() {
+    if (!controller_) {
+        pasteboard_ = std::make_unique<platform::SystemPasteboard>();
+        controller_ = std::make_unique<OCRController>(*this, platform::TextRecognizer::makeDefault());
+    }
+    return *controller_;
+}
+
+void OCRSession::cancel() {
+    if (controller_)
+        controller_->cancel();
+}
+
+bool OCRSession::presentTaskAuxiliary(QWidget* window, CanvasView* canvas, QWidget* sourceWindow,
+                                      bool registerInput) {
+    return app_.auxiliaries().presentTaskAuxiliary(window, canvas, sourceWindow, registerInput);
+}
+
+void OCRSession::dismissTaskAuxiliary(QWidget* window, bool returnFocus) {
+    app_.auxiliaries().dismissTaskAuxiliary(window, returnFocus);
+}
+
+void OCRSession::toast(const QString& message) {
+    app_.toast(message);
+}
+
+QString OCRSession::localizedError(const std::exception_ptr& failure) const {
+    return app_.presentation().localizedError(failure);
+}
+
+QUuid OCRSession::clipboardID() const {
+    return app_.clipboardID();
+}
+
+void OCRSession::renewClipboardID() {
+    app_.renewClipboardID();
+}
+
+std::int64_t OCRSession::pasteboardChangeCount() const {
+    return pasteboard_ ? pasteboard_->changeCount() : 0;
+}
+
+bool OCRSession::writePasteboardText(const QString& text) {
+    return pasteboard_ && pasteboard_->writeText(text);
+}
+
+} // namespace zavo
