@@ -35,7 +35,7 @@ QString description(LoginItemStatus status, const Localizer& localizer) {
         return localizer.string(
             QStringLiteral("The desktop cannot start this app from its autostart entry."));
     }
-    return localizer.string(QStringLiteral("Login item status is unavailable."));
+    return localizer.string(QStringLiteral("Autostart status is unavailable."));
 }
 
 } // namespace zavo::LoginAtLogin

@@ -193,7 +193,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "2c6bd8b06e0730b13fa77cfdb794172ec9b7dae33fe65cd83fd998d9fada3ab7");
+              "ea49d421b61c1656d16dd4eb73c6cf46bfd428b0c93d9fc6fecba05e6014916d");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
