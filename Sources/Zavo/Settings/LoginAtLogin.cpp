@@ -29,11 +29,13 @@ QString description(LoginItemStatus status, const Localizer& localizer) {
     case LoginItemStatus::enabled:
         return localizer.string(QStringLiteral("Enabled for the next login."));
     case LoginItemStatus::requiresApproval:
-        return localizer.string(QStringLiteral("Waiting for approval in macOS Login Items."));
+        return localizer.string(
+            QStringLiteral("The autostart entry is switched off in the desktop's startup settings."));
     case LoginItemStatus::notFound:
-        return localizer.string(QStringLiteral("macOS could not find this app's login item."));
+        return localizer.string(
+            QStringLiteral("The desktop cannot start this app from its autostart entry."));
     }
-    return localizer.string(QStringLiteral("Login item status is unavailable."));
+    return localizer.string(QStringLiteral("Autostart status is unavailable."));
 }
 
 } // namespace zavo::LoginAtLogin

@@ -24,8 +24,7 @@ class NotificationCenter;
 // already in the interface language.
 class PreferencesInitializationError : public ZavoError {
 public:
-    static constexpr const char* headline =
-        "Initialization did not complete. Check login items and shortcuts.";
+    static constexpr const char* headline = "Initialization did not complete. Check autostart and shortcuts.";
 
     PreferencesInitializationError(QString original, QString rollback);
     const QString& original() const { return original_; }

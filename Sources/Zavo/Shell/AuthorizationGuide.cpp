@@ -264,7 +264,7 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
     retry->setCommandEnabled(state.launchAtLoginDesired && state.loginItem != LoginItemStatus::enabled &&
                              state.loginItem != LoginItemStatus::requiresApproval);
     ActionButton* loginSettings =
-        commandTextButton(QStringLiteral("Open Login Items settings"), QStringLiteral("gear"), [self] {
+        commandTextButton(QStringLiteral("Open autostart folder"), QStringLiteral("gear"), [self] {
             if (!self || !self->app_)
                 return;
             // The desktop's login items are the entries of the autostart folder.
@@ -276,10 +276,10 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
 
     QList<QWidget*> sections{
         detailLabel(localizer.string(QStringLiteral("Review permissions here. Status refreshes automatically "
-                                                    "after returning from System Settings."))),
+                                                    "after returning from system settings."))),
         card(QStringLiteral("Screenshots"), QStringLiteral("authorization-screen"), state.screenStatus(),
              localizer.string(
-                 QStringLiteral("Allow screen recording in macOS to capture the screen. Local image "
+                 QStringLiteral("Screen recording is always allowed on this X11 desktop. Local image "
                                 "editing works without this permission.")),
              {screenSettings, tryScreenshot}),
         card(QStringLiteral("Clipboard"), QStringLiteral("authorization-clipboard"), state.clipboardStatus(),

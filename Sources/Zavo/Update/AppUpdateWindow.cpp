@@ -154,7 +154,7 @@ AppUpdateWindow::AppUpdateWindow(AppUpdateController& controller)
                                            [owner] { owner->openVerified(); }),
                          "update-open");
     storeButton_ =
-        button(commandTextButton(QStringLiteral("Open App Store"), QStringLiteral("arrow.up.forward.square"),
+        button(commandTextButton(QStringLiteral("Open store page"), QStringLiteral("arrow.up.forward.square"),
                                  [owner] { owner->openStore(); }),
                nullptr);
 
@@ -295,8 +295,8 @@ void AppUpdateWindow::refresh() {
     storeNote_->setVisible(store);
     storeNote_->setText(
         localized(release && release->storeTemporary
-                      ? QStringLiteral("This is a temporary App Store link, not the official upgrade page.")
-                      : QStringLiteral("Open the product's App Store page.")));
+                      ? QStringLiteral("This is a temporary store link, not the official upgrade page.")
+                      : QStringLiteral("Open the product's store page.")));
 
     progress_->setVisible(shown.progressVisible);
     setProgress(state.kind == AppUpdateController::Kind::verifying ? 1.0 : controller_.fraction());

@@ -4,6 +4,7 @@
 #include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
 #include "Settings/HotKeyManager.h"
+#include "Settings/LoginAtLogin.h"
 #include "Shell/AuthorizationGuide.h"
 #include "Workspace/WorkspaceWindow.h"
 
@@ -121,6 +122,32 @@ TEST(AuthorizationGuide, ALoginItemWaitingForApprovalNeedsAttention) {
     EXPECT_TRUE(guide.guide().isTimerRunning());
     guide.guide().window()->close();
     EXPECT_FALSE(guide.guide().isTimerRunning());
+}
+
+// The login card and the screen card describe this desktop's autostart folder and X11 capture, never
+// another system's settings panes, in every interface language.
+TEST(AuthorizationGuide, SpeaksOfThisDesktopInEveryLanguage) {
+    const QStringList foreign{"macOS",     "Mac",    "Login Items",   "System Settings",
+                              "App Store", "登录项", "รายการเข้าสู่ระบบ"};
+    for (const LocaleChoice language : {LocaleChoice::english, LocaleChoice::chinese, LocaleChoice::thai})
+        for (const LoginItemStatus status : {LoginItemStatus::requiresApproval, LoginItemStatus::notFound}) {
+            SCOPED_TRACE(static_cast<int>(language) * 10 + static_cast<int>(status));
+            GuideFixture guide;
+            guide.fixture.localizer.setChoice(language);
+            guide.loginItem = status;
+            guide.guide().refresh();
+            guide.settle();
+            QStringList shown;
+            for (const QLabel* label : guide.guide().window()->findChildren<QLabel*>())
+                shown << label->text();
+            for (const ActionButton* button : guide.guide().window()->findChildren<ActionButton*>())
+                shown << button->title();
+            const QString description = LoginAtLogin::description(status, guide.fixture.localizer);
+            EXPECT_TRUE(shown.contains(description)) << description.toStdString();
+            for (const QString& text : shown)
+                for (const QString& word : foreign)
+                    EXPECT_FALSE(text.contains(word)) << text.toStdString();
+        }
 }
 
 TEST(AuthorizationGuide, TogglesWriteTheUsersChoiceAndRebuildOnlyOnChange) {

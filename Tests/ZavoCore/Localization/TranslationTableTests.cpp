@@ -63,10 +63,12 @@ const QuotedEntry quotedEntries[] = {
      "“Zavo”没有运行应用服务器。截图、图片编辑和剪贴板历史均在这台电脑上处理，软件不会主动上传这些内容。",
      "Zavo ไม่มีเซิร์ฟเวอร์แอปพลิเคชัน ภาพหน้าจอ การแก้ไขรูปภาพ และประวัติคลิปบอร์ดประมวลผลบนคอมพิวเตอร์เครื่องนี้ "
      "แอปไม่อัปโหลดเนื้อหาเหล่านี้โดยอัตโนมัติ"},
-    {"Launch at login is enabled in the app, but macOS has not approved it. Open Login Items settings and "
-     "allow this app.",
-     "软件已开启开机自启动，但 macOS 尚未授权。请打开登录项设置，允许“Zavo”开机启动。",
-     "เปิดการเริ่มอัตโนมัติในแอปแล้ว แต่ macOS ยังไม่อนุมัติ โปรดเปิดการตั้งค่ารายการเข้าสู่ระบบและอนุญาตแอปนี้"},
+    {"Launch at login is enabled in the app, but its autostart entry is switched off in the desktop's "
+     "startup "
+     "settings. Turn it on there or open the autostart folder.",
+     "软件已开启开机自启动，但其自启动项已在桌面的启动设置中关闭。请在那里启用，或打开自启动文件夹。",
+     "เปิดการเริ่มอัตโนมัติในแอปแล้ว แต่รายการเริ่มอัตโนมัติถูกปิดไว้ในการตั้งค่าการเริ่มต้นของเดสก์ท็อป "
+     "โปรดเปิดรายการนั้นที่นั่นหรือเปิดโฟลเดอร์เริ่มอัตโนมัติ"},
     {"Choose Desktop, draw an arrow, switch to Operate, then capture. Open local images without screen "
      "recording permission. Save .zavo to keep objects editable; export PNG/JPEG to share.",
      "进入桌面画出箭头，切换操作模式，再截图。打开本地图片无需屏幕录制权限；保存 .zavo 可继续编辑对象，导出 "
@@ -191,7 +193,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "05b3a6f72bc32f194ea5b1d979f35e56646954e6fc027ec4575b969da6d2214b");
+              "df27391892d54939bd9df20bdc0a076a44e6f345ed01a2430f71e035b3857a28");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
