@@ -24,6 +24,9 @@ public:
     }
     bool isDirty() const override { return document_ && document_->dirty(); }
     QWidget* window() const override { return document_ ? document_->window() : nullptr; }
+    std::optional<QUuid> draftID() const override {
+        return document_ ? std::optional<QUuid>(document_->id()) : std::nullopt;
+    }
     QObject* canvas() const override { return document_ ? &document_->canvas() : nullptr; }
     ImageDocument* document() const { return document_; }
 
@@ -44,7 +47,7 @@ ImageDocument* DocumentRegistry::imageDocument(const OpenDocument& document) {
 
 std::shared_ptr<OpenDocument> DocumentRegistry::makeImageDocument(LoadedDocument loaded) {
     auto* document = new ImageDocument(host_, loaded.image, loaded.scene, loaded.name, loaded.projectURL,
-                                       loaded.sourceFingerprint, {}, loaded.history);
+                                       loaded.sourceFingerprint, {}, loaded.history, loaded.draftID);
     if (configure)
         configure(*document);
     imageDocuments_.append(document);

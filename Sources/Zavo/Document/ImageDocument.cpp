@@ -84,9 +84,12 @@ void ImageDocumentWindow::changeEvent(QEvent* event) {
 ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scene& givenScene,
                              const QString& name, std::optional<QString> projectURL,
                              std::optional<std::string> sourceFingerprint, Prompts prompts,
-                             std::shared_ptr<const ActionHistoryArchive> restoredHistory)
+                             std::shared_ptr<const ActionHistoryArchive> restoredHistory,
+                             std::optional<QUuid> draftID)
     : QObject(&host.context()), host_(host), prompts_(std::move(prompts)), name_(name),
       projectURL_(std::move(projectURL)), initialBase_(image) {
+    if (draftID)
+        id_ = *draftID;
     pageContent_ = new ImageEditorPageView();
     scroll_ = new ImageEditorScrollView();
     status_ = new MiddleElidedLabel();

@@ -90,7 +90,8 @@ public:
 
     ImageDocument(DocumentHost& host, const QImage& image, const Scene& scene, const QString& name,
                   std::optional<QString> projectURL, std::optional<std::string> sourceFingerprint,
-                  Prompts prompts = {}, std::shared_ptr<const ActionHistoryArchive> history = {});
+                  Prompts prompts = {}, std::shared_ptr<const ActionHistoryArchive> history = {},
+                  std::optional<QUuid> draftID = {});
     ~ImageDocument() override;
 
     const QUuid& id() const { return id_; }

@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QResizeEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace zavo {
 
@@ -24,9 +26,11 @@ void MiddleElidedLabel::setFullText(const QString& text) {
 
 QSize MiddleElidedLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(fullText_) + margins.left() + margins.right() + 2 * margin(),
-            QLabel::sizeHint().height()};
+    return {fullTextWidth() + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
+}
+
+int MiddleElidedLabel::fullTextWidth() const {
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(fullText_)));
 }
 
 QSize MiddleElidedLabel::minimumSizeHint() const {
@@ -50,7 +54,11 @@ void MiddleElidedLabel::elide() {
     // The shown text is derived from the full text and the width; setting it never changes the hints,
     // so a layout does not resize the label again in response.
     const int available = contentsRect().width() - 2 * margin();
-    const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideMiddle, std::max(available, 0));
+    // Eliding measures the line its own way, which can come out a pixel wider than the width the label
+    // asked for: a line given that width is shown whole, and only a narrower one is shortened.
+    const QString shown = available >= fullTextWidth()
+                              ? fullText_
+                              : fontMetrics().elidedText(fullText_, Qt::ElideMiddle, std::max(available, 0));
     if (shown != text())
         QLabel::setText(shown);
 }

@@ -25,6 +25,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    int fullTextWidth() const;
     void elide();
     QString fullText_;
 };

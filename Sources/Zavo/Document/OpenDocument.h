@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QUuid>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ struct LoadedDocument {
     std::optional<std::string> sourceFingerprint;
     std::shared_ptr<const ActionHistoryArchive> history;
     std::shared_ptr<const DesktopHistoryArchive> desktopHistory;
+    // A recovered draft's own key: the document goes on writing that draft instead of starting another.
+    std::optional<QUuid> draftID;
 };
 
 // What the shell needs of an open image document. The document window lives in its own folder and is
@@ -43,6 +46,8 @@ public:
     virtual QWidget* window() const = 0;
     // The canvas that editing commands act on; none before it is made.
     virtual QObject* canvas() const { return nullptr; }
+    // The key of the draft it writes; none for a document that keeps no draft.
+    virtual std::optional<QUuid> draftID() const { return std::nullopt; }
 };
 
 } // namespace zavo

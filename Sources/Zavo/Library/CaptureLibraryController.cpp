@@ -9,6 +9,7 @@
 #include "Kit/ProductPage.h"
 #include "Kit/WindowPlacement.h"
 #include "Library/CaptureLibraryHost.h"
+#include "Library/CaptureLibraryPreview.h"
 #include "Library/LibraryByteCount.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
@@ -188,10 +189,9 @@ void CaptureLibraryController::build() {
     auto* tableLayout = new QVBoxLayout(tableSurface);
     tableLayout->setContentsMargins(6, 6, 6, 6);
     tableLayout->addWidget(table_);
-    preview_ = new QLabel();
-    preview_->setAlignment(Qt::AlignCenter);
+    preview_ = new CaptureLibraryPreview();
+    preview_->setObjectName(QStringLiteral("capture-library-preview"));
     preview_->setMinimumHeight(170);
-    preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     detail_ = wrappingLabel(12, true, 5);
     auto* previewSurface = new ProductSurfaceView();
     auto* previewLayout = new QVBoxLayout(previewSurface);
@@ -601,7 +601,7 @@ void CaptureLibraryController::refreshPreview() {
     });
     if (found == visible_.end()) {
         cancelPreview();
-        preview_->setPixmap({});
+        preview_->clearImage();
         detail_->setText(localizer.string(QStringLiteral("Select a record to open it.")));
         return;
     }
@@ -616,7 +616,10 @@ void CaptureLibraryController::refreshPreview() {
     if (!screenshots) {
         cancelPreview();
         detail_->setText(description);
-        preview_->setPixmap(QPixmap::fromImage(SymbolIcons::image(QStringLiteral("doc.richtext"))));
+        const QString symbol = QStringLiteral("doc.richtext");
+        const QString theme = SymbolIcons::themeName(symbol);
+        preview_->setSymbol(QIcon::hasThemeIcon(theme) ? QIcon::fromTheme(theme) : QIcon(),
+                            SymbolIcons::image(symbol));
         preview_->setAccessibleDescription(localizer.string(QStringLiteral("Draft")));
         return;
     }
@@ -628,7 +631,7 @@ void CaptureLibraryController::refreshPreview() {
     }
     cancelPreview();
     detail_->setText(description);
-    preview_->setPixmap({});
+    preview_->clearImage();
     previewIdentity_ = std::make_pair(item.path, item.modified.sinceReferenceDate);
     previewCancellation_ = OperationCancellation::make();
     const QUuid epoch = epoch_;
@@ -645,8 +648,7 @@ void CaptureLibraryController::refreshPreview() {
                 return;
             }
             const QImage& image = result.get();
-            preview_->setPixmap(QPixmap::fromImage(image).scaled(
-                preview_->size().expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            preview_->setImage(image);
             if (!timedPreview_ && libraryLog().isDebugEnabled()) {
                 timedPreview_ = true;
                 // Painted now so that the figure includes the paint, not only the decode.

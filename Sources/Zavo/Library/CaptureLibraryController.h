@@ -20,6 +20,7 @@ namespace zavo {
 
 class ActionButton;
 class CaptureLibraryHost;
+class CaptureLibraryPreview;
 class OperationCancellation;
 
 // The window that lists the screenshot history or the recoverable drafts and reopens them as
@@ -85,7 +86,7 @@ private:
     QLineEdit* search_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* detail_ = nullptr;
-    QLabel* preview_ = nullptr;
+    CaptureLibraryPreview* preview_ = nullptr;
     ActionButton* openButton_ = nullptr;
     ActionButton* clearButton_ = nullptr;
     ActionButton* refreshButton_ = nullptr;

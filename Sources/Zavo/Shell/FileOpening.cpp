@@ -33,6 +33,15 @@ namespace {
 
 constexpr const char* composingMessage = "Finish composing text first";
 
+// Drafts are named after their document's key, an upper-case UUID; any other package has no key.
+std::optional<QUuid> draftKeyOf(const QString& path) {
+    const QString name = QFileInfo(path).completeBaseName();
+    const QUuid id = QUuid::fromString(name);
+    if (id.isNull() || id.toString(QUuid::WithoutBraces).toUpper() != name)
+        return std::nullopt;
+    return id;
+}
+
 // Cancels an import when the watched window closes.
 class CloseWatcher : public QObject {
 public:
@@ -169,6 +178,19 @@ bool FileOpening::showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& reque
     return false;
 }
 
+bool FileOpening::showIfRecovered(const std::shared_ptr<OpeningRequest>& request, const QUuid& draftID) {
+    for (const auto& document : app_.documentRegistry().documents()) {
+        if (document->draftID() != draftID)
+            continue;
+        if (isLatestAndCurrent(request->id, request->context)) {
+            document->show();
+            request->context = DocumentPresentationContext(app_.presentation().presentationState(), false);
+        }
+        return true;
+    }
+    return false;
+}
+
 bool FileOpening::isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const {
     return openingID_ == id && context.isCurrent(app_.presentation().presentationState());
 }
@@ -188,8 +210,14 @@ void FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, co
     // The same project may have been opened by another request while this one loaded it.
     if (!request->recovered && project && showIfAlreadyOpen(request, path))
         return;
-    const bool forward = isLatestAndCurrent(request->id, request->context);
     const QString standard = DocumentLoading::standardized(path);
+    if (request->recovered) {
+        loaded.draftID = draftKeyOf(standard);
+        // A draft already recovered is that document's draft: a second document would write another.
+        if (loaded.draftID && showIfRecovered(request, *loaded.draftID))
+            return;
+    }
+    const bool forward = isLatestAndCurrent(request->id, request->context);
     loaded.name = request->recovered ? app_.localizer().string(QStringLiteral("Recovered draft"))
                                      : QFileInfo(standard).completeBaseName();
     if (project && !request->recovered)

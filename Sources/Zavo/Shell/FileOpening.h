@@ -54,6 +54,7 @@ private:
     void applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
                      LoadedDocument loaded);
     bool showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path);
+    bool showIfRecovered(const std::shared_ptr<OpeningRequest>& request, const QUuid& draftID);
     bool isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const;
     void reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
                             const std::exception_ptr& failure);

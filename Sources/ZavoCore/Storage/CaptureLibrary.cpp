@@ -7,6 +7,7 @@
 #include "Storage/ScreenshotFavoriteFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -37,6 +38,17 @@ QString foldedForSearch(const QString& text) {
         if (c.category() != QChar::Mark_NonSpacing)
             folded += c;
     return folded.toCaseFolded();
+}
+
+// The regular files inside a package, links not followed; a file that goes away meanwhile counts nothing.
+std::int64_t packageByteCount(const QString& package, const OperationCancellation& cancellation) {
+    std::int64_t total = 0;
+    QDirIterator files(package, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        cancellation.check();
+        total += files.nextFileInfo().size();
+    }
+    return total;
 }
 
 } // namespace
@@ -80,8 +92,9 @@ QList<CaptureLibraryItem> list(const QString& folder, CaptureLibraryKind kind,
         CaptureLibraryItem item;
         item.path = entry.absoluteFilePath();
         item.modified = ScreenshotFavoriteFiles::modificationDate(item.path).value_or(distantPast);
-        // A package folder has no file size of its own; its directory entry size is not one.
-        item.byteCount = entry.isFile() ? entry.size() : 0;
+        // A draft is a package folder, whose directory entry has no meaningful size: what it takes is
+        // the sum of the files it holds.
+        item.byteCount = entry.isFile() ? entry.size() : packageByteCount(item.path, cancellation);
         if (kind == CaptureLibraryKind::screenshots) {
             try {
                 item.favorite = ScreenshotFavoriteFiles::isFavorite(item.path);

@@ -162,6 +162,28 @@ TEST_F(PresentationFixture, TheStatusLineShortensInTheMiddleToItsWidth) {
     EXPECT_EQ(status->text(), full);
 }
 
+// At the width it asks for, the status line shows all of itself, whatever fraction of a pixel its text
+// measures, in every language's script.
+TEST(MiddleElidedLabel, TheWidthItAsksForShowsTheWholeText) {
+    const QStringList lines{QStringLiteral("1280 × 800 px  ·  %1%  ·  Arrow  ·  0 objects"),
+                            QStringLiteral("400 × 300 px  ·  %1%  ·  箭头  ·  0 个对象"),
+                            QStringLiteral("400 × 300 px  ·  %1%  ·  ลูกศร  ·  0 วัตถุ")};
+    MiddleElidedLabel label;
+    QFont font = label.font();
+    font.setPixelSize(13);
+    label.setFont(font);
+    label.setAttribute(Qt::WA_DontShowOnScreen);
+    label.show();
+    for (const QString& line : lines) {
+        for (int zoom = 10; zoom <= 400; zoom += 7) {
+            const QString text = line.arg(zoom);
+            label.setFullText(text);
+            label.resize(label.sizeHint());
+            ASSERT_EQ(label.text(), text) << label.text().toStdString();
+        }
+    }
+}
+
 TEST_F(PresentationFixture, TheDocumentChooserGivesWayBeforeTheHeaderButtons) {
     ImageDocument& document =
         open({200, 100}, QStringLiteral("/tmp/a screenshot with a very long name indeed "

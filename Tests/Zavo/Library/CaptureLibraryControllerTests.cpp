@@ -88,6 +88,32 @@ TEST(CaptureLibraryController, AnEmptyLibrarySaysSoAndOffersNothing) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Zavo · Recover drafts"));
 }
 
+TEST(CaptureLibraryController, ADraftListsItsWeightAndFillsThePreviewWithItsSymbol) {
+    LibraryFixture library;
+    const QString package =
+        library.folder("Drafts") + QStringLiteral("/0E420BC9-A5F9-424D-9117-CD6D6B97A3A9.zavo");
+    QDir().mkpath(package);
+    QFile scene(package + QStringLiteral("/scene.json"));
+    ASSERT_TRUE(scene.open(QIODevice::WriteOnly));
+    scene.write(QByteArray(3000, ' '));
+    scene.close();
+    CaptureLibraryController& window = library.show(CaptureLibraryKind::drafts);
+    ASSERT_EQ(window.visibleItems().size(), 1);
+    EXPECT_TRUE(window.statusText().startsWith(QStringLiteral("1 / 1 · 3 KB · ")));
+    window.resize(1000, 700);
+    auto* preview = window.findChild<QWidget*>(QStringLiteral("capture-library-preview"));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(window.hasPreviewImage());
+    // The symbol is drawn to the pane's size, not at the size of a button's icon.
+    const QImage shown = preview->grab().toImage();
+    QRect drawn;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (qAlpha(shown.pixel(x, y)) > 0 && qGray(shown.pixel(x, y)) < 128)
+                drawn = drawn.united(QRect(x, y, 1, 1));
+    EXPECT_GT(drawn.height(), preview->height() / 2) << drawn.height() << " of " << preview->height();
+}
+
 TEST(CaptureLibraryController, DeletionAsksFirstAndAnAnswerToAnOldListingDoesNothing) {
     LibraryFixture library;
     library.screenshot(QStringLiteral("a.png"), 20);

@@ -146,6 +146,13 @@ TEST(DraftRecovery, TheRecoveredDocumentUndoesAndRedoesItsArrows) {
     ASSERT_EQ(session.xdotool({"key", "ctrl+z"}), 0);
     qsizetype at = waitForLogLine(session, second, "document Recovered draft objects 1");
     ASSERT_GE(at, 0) << session.output(second).toStdString();
+    // The change is written into the draft it came from, which stays the only one.
+    int marks = -1;
+    for (int waited = 0; waited < 20000 && marks != 1; waited += 100) {
+        QThread::msleep(100);
+        marks = draftMarks(session);
+    }
+    EXPECT_EQ(marks, 1) << session.output(second).toStdString();
     ASSERT_EQ(session.xdotool({"key", "ctrl+z"}), 0);
     at = waitForLogLine(session, second, "document Recovered draft objects 0", at);
     ASSERT_GE(at, 0) << session.output(second).toStdString();

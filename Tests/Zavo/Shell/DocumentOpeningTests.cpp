@@ -32,6 +32,7 @@ public:
     void show() override { ++shows; }
     bool isDirty() const override { return false; }
     QWidget* window() const override { return nullptr; }
+    std::optional<QUuid> draftID() const override { return loaded.draftID; }
 
     LoadedDocument loaded;
     int shows = 0;
@@ -239,6 +240,30 @@ TEST(DocumentOpening, RecoveredDraftsAreNamedAndNeverMatchedOrRecorded) {
         EXPECT_FALSE(document->loaded.projectURL.has_value());
     }
     EXPECT_TRUE(RecentFiles::read(*fixture.defaults).isEmpty());
+}
+
+TEST(DocumentOpening, ARecoveredDraftKeepsItsKeySoItStaysOneDraft) {
+    OpeningFixture fixture;
+    AppController& app = fixture.launched();
+    const QUuid key = QUuid::createUuid();
+    const QString draft =
+        fixture.project(key.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".zavo"));
+    // Recovering it again shows the document that already writes that draft.
+    app.files().loadURLs({draft}, true, false);
+    ASSERT_TRUE(fixture.settle());
+    ASSERT_EQ(fixture.made.size(), 1u);
+    const int shows = fixture.made[0]->shows;
+    app.files().loadURLs({draft}, true, false);
+    ASSERT_TRUE(fixture.settle());
+    ASSERT_EQ(fixture.made.size(), 1u);
+    EXPECT_EQ(fixture.made[0]->loaded.draftID, key);
+    EXPECT_EQ(fixture.made[0]->shows, shows + 1);
+    // A package named otherwise is no draft of ours and keeps no key.
+    app.files().loadURLs({fixture.project(key.toString(QUuid::WithoutBraces) + QStringLiteral(".zavo"))},
+                         true, false);
+    ASSERT_TRUE(fixture.settle());
+    ASSERT_EQ(fixture.made.size(), 2u);
+    EXPECT_FALSE(fixture.made[1]->loaded.draftID.has_value());
 }
 
 TEST(DocumentOpening, OperationDetailNamesOneFileOrCountsThem) {

@@ -162,18 +162,25 @@ TEST(CaptureLibrary, DeletionRemovesWhatItCanAndNamesWhatChanged) {
     EXPECT_EQ(LibraryFolder::names(folder.list()), QStringList{QStringLiteral("a.png")});
 }
 
-TEST(CaptureLibrary, DraftPackagesCarryNoFileSizeOfTheirOwn) {
+TEST(CaptureLibrary, ADraftWeighsTheFilesItsPackageHolds) {
     LibraryFolder folder;
+    const QString package = folder.file(QStringLiteral("A.zavo"));
+    QDir().mkpath(package + QStringLiteral("/images"));
+    const auto write = [](const QString& path, qsizetype bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, 'x'));
+    };
+    write(package + QStringLiteral("/scene.json"), 1000);
+    write(package + QStringLiteral("/images/base.png"), 2500);
+    // A link inside the package points elsewhere and is not part of it.
+    write(folder.root.filePath(QStringLiteral("outside.bin")), 9000);
+    QFile::link(folder.root.filePath(QStringLiteral("outside.bin")), package + QStringLiteral("/link.bin"));
+    const auto items = folder.list(CaptureLibraryKind::drafts);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].byteCount, 3500);
+    // A screenshot is one file and weighs what it holds.
     const QString screenshot = folder.png(QStringLiteral("shot.png"));
-    QDir().mkpath(folder.file(QStringLiteral("A.zavo")));
-    QFile member(folder.file(QStringLiteral("A.zavo/scene.json")));
-    ASSERT_TRUE(member.open(QIODevice::WriteOnly));
-    member.write(QByteArray(5000, 'x'));
-    member.close();
-
-    const auto drafts = folder.list(CaptureLibraryKind::drafts);
-    ASSERT_EQ(drafts.size(), 1);
-    EXPECT_EQ(drafts[0].byteCount, 0);
     const auto screenshots = folder.list();
     ASSERT_EQ(screenshots.size(), 1);
     EXPECT_EQ(screenshots[0].byteCount, QFileInfo(screenshot).size());
