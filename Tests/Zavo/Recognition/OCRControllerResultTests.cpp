@@ -138,6 +138,22 @@ TEST_F(OCRResultTest, ASelectionChangeBeforeTheWriteVoidsIt) {
     EXPECT_EQ(controller->copyPhase(), CopyPhase::ready);
 }
 
+TEST_F(OCRResultTest, ACaretMoveInTheTextIsASelectionChange) {
+    selectSegment(1);
+    // A caret move without any selection still voids a pending copy...
+    pressCopy();
+    textView()->setSelectedRange({3, 0});
+    settle();
+    EXPECT_EQ(host.writes, 0);
+    EXPECT_EQ(controller->copyPhase(), CopyPhase::ready);
+    // ...and takes back the copy's feedback.
+    copyAndWait();
+    EXPECT_EQ(status(), QStringLiteral("Copied"));
+    textView()->setSelectedRange({5, 0});
+    settle();
+    EXPECT_EQ(status(), QStringLiteral("Recognition complete"));
+}
+
 TEST_F(OCRResultTest, HandEditsReplaceTheBlocks) {
     selectSegment(1);
     textView()->setSelectedRange({0, 5});
