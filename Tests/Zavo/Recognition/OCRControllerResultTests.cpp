@@ -202,6 +202,23 @@ TEST_F(OCRResultTest, CutRemovesTheSelectionOnlyWhenItsCopySucceeded) {
     EXPECT_TRUE(textView()->toPlainText().startsWith(QStringLiteral("alpha beta")));
 }
 
+// The application's Edit menu reaches the focused view through its copy() and cut() slots by name.
+TEST_F(OCRResultTest, TheEditMenuCommandsGoThroughTheOwner) {
+    selectSegment(1);
+    host.refuseWrites = true;
+    textView()->setSelectedRange({0, 5});
+    QMetaObject::invokeMethod(textView(), "cut");
+    EXPECT_EQ(host.writes, 1);
+    EXPECT_TRUE(textView()->toPlainText().startsWith(QStringLiteral("alpha")));
+
+    host.refuseWrites = false;
+    textView()->setSelectedRange({0, 5});
+    QMetaObject::invokeMethod(textView(), "copy");
+    EXPECT_EQ(controller->copyPhase(), CopyPhase::copying);
+    settle();
+    EXPECT_EQ(host.pasteboard, QStringLiteral("alpha"));
+}
+
 TEST_F(OCRResultTest, InsertHandsOverTheChosenText) {
     insertAccepted = false;
     blocks()->setSelected(idsOf({"gamma"}));
