@@ -211,6 +211,11 @@ void OCRController::buildWindow(bool withInsert) {
     textView_->setAccessibleName(localized(QStringLiteral("Recognized text")));
     connect(textView_, &QPlainTextEdit::textChanged, this, [this] { synchronizeEditedText(); });
     connect(textView_, &QPlainTextEdit::selectionChanged, this, [this] { selectionChanged(); });
+    // A caret that moves without selecting anything is a selection change too.
+    connect(textView_, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (textView_ && !textView_->textCursor().hasSelection())
+            selectionChanged();
+    });
 
     textScroll_ = new QWidget;
     textScroll_->setObjectName(QStringLiteral("ocr-text-scroll"));

@@ -29,6 +29,12 @@ public:
     void copySelection();
     void cutSelection();
 
+public slots:
+    // The program's Edit menu invokes these by name on the focused view; they take the place of the
+    // standard ones so that its commands obey the same rules as the keys.
+    void copy() { copySelection(); }
+    void cut() { cutSelection(); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;

@@ -138,6 +138,22 @@ TEST_F(OCRResultTest, ASelectionChangeBeforeTheWriteVoidsIt) {
     EXPECT_EQ(controller->copyPhase(), CopyPhase::ready);
 }
 
+TEST_F(OCRResultTest, ACaretMoveInTheTextIsASelectionChange) {
+    selectSegment(1);
+    // A caret move without any selection still voids a pending copy...
+    pressCopy();
+    textView()->setSelectedRange({3, 0});
+    settle();
+    EXPECT_EQ(host.writes, 0);
+    EXPECT_EQ(controller->copyPhase(), CopyPhase::ready);
+    // ...and takes back the copy's feedback.
+    copyAndWait();
+    EXPECT_EQ(status(), QStringLiteral("Copied"));
+    textView()->setSelectedRange({5, 0});
+    settle();
+    EXPECT_EQ(status(), QStringLiteral("Recognition complete"));
+}
+
 TEST_F(OCRResultTest, HandEditsReplaceTheBlocks) {
     selectSegment(1);
     textView()->setSelectedRange({0, 5});
@@ -184,6 +200,23 @@ TEST_F(OCRResultTest, CutRemovesTheSelectionOnlyWhenItsCopySucceeded) {
     // The deletion is an ordinary edit: undo brings it back.
     textView()->undo();
     EXPECT_TRUE(textView()->toPlainText().startsWith(QStringLiteral("alpha beta")));
+}
+
+// The application's Edit menu reaches the focused view through its copy() and cut() slots by name.
+TEST_F(OCRResultTest, TheEditMenuCommandsGoThroughTheOwner) {
+    selectSegment(1);
+    host.refuseWrites = true;
+    textView()->setSelectedRange({0, 5});
+    QMetaObject::invokeMethod(textView(), "cut");
+    EXPECT_EQ(host.writes, 1);
+    EXPECT_TRUE(textView()->toPlainText().startsWith(QStringLiteral("alpha")));
+
+    host.refuseWrites = false;
+    textView()->setSelectedRange({0, 5});
+    QMetaObject::invokeMethod(textView(), "copy");
+    EXPECT_EQ(controller->copyPhase(), CopyPhase::copying);
+    settle();
+    EXPECT_EQ(host.pasteboard, QStringLiteral("alpha"));
 }
 
 TEST_F(OCRResultTest, InsertHandsOverTheChosenText) {

@@ -2,6 +2,7 @@
 
 #include "AsyncTestSupport.h"
 #include "Kit/ActionButton.h"
+#include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
 #include "Kit/SegmentedControl.h"
 #include "KitTestSupport.h"
@@ -39,7 +40,8 @@ public:
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& error) {
-            return QString::fromUtf8(error.what());
+            // As the application does: an error's message is its English key.
+            return KitServices::current().tr(QString::fromUtf8(error.what()));
         }
     }
     QUuid clipboardID() const override { return clipboard; }

@@ -243,6 +243,18 @@ TEST_F(OCRControllerTest, ARecognitionErrorShowsTheFailureCard) {
             "limit. Recognize a smaller region."));
     EXPECT_FALSE(button("ocr-copy-result")->commandEnabled());
     EXPECT_EQ(button("ocr-cancel")->title(), QStringLiteral("Done"));
+    // Another interface language re-titles the card, the error and the status tooltip.
+    localizer().setChoice(LocaleChoice::chinese);
+    center.post(QString::fromLatin1(KitKeys::interfaceLanguageDidChange));
+    const QString error = localizer().string(
+        QStringLiteral("Recognized text exceeds the local processing limit. Recognize a smaller region."));
+    EXPECT_NE(error.left(10), QStringLiteral("Recognized"));
+    EXPECT_EQ(stateText(),
+              localizer().string(QStringLiteral("Choose a supported language and recognize again.")) +
+                  QLatin1Char('\n') + error);
+    EXPECT_EQ(child<QLabel>("ocr-status")->toolTip(), error);
+    localizer().setChoice(LocaleChoice::english);
+    center.post(QString::fromLatin1(KitKeys::interfaceLanguageDidChange));
     // Retry stays usable.
     recognizer->script(run({line("again")}));
     button("ocr-retry")->performClick();
