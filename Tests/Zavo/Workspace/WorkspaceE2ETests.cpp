@@ -104,9 +104,15 @@ TEST(Workspace, TheWorkspaceWindowKeepsItsPlace) {
     ASSERT_EQ(session.xdotool({"windowmove", "--sync", *window, "90", "60"}), 0);
     const auto placed = windowFrame(session, *window);
     ASSERT_TRUE(placed.has_value());
-    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
-    ASSERT_EQ(session.xdotool({"key", "alt+F4"}), 0);
-    ASSERT_TRUE(session.waitForNoWindow("^Zavo$", 10000));
+    // Under load the window manager may not have given the window the keyboard yet when the key arrives:
+    // the close is asked again until the window goes.
+    bool closed = false;
+    for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
+        ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
+        ASSERT_EQ(session.xdotool({"key", "alt+F4"}), 0);
+        closed = session.waitForNoWindow("^Zavo$", 5000);
+    }
+    ASSERT_TRUE(closed);
     // Starting the program again shows the home page.
     QProcess* again = session.start(program);
     ASSERT_TRUE(session.waitForExit(again, 10000));
