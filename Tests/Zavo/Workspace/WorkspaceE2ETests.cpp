@@ -108,8 +108,9 @@ TEST(Workspace, TheWorkspaceWindowKeepsItsPlace) {
     // the close is asked again until the window goes.
     bool closed = false;
     for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
-        ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
-        ASSERT_EQ(session.xdotool({"key", "alt+F4"}), 0);
+        // A window that went meanwhile can no longer be activated.
+        if (session.xdotool({"windowactivate", "--sync", *window}) == 0)
+            session.xdotool({"key", "alt+F4"});
         closed = session.waitForNoWindow("^Zavo$", 5000);
     }
     ASSERT_TRUE(closed);
