@@ -1,5 +1,5 @@
-#include "TestTlsServer.h"
 #include "Network/AppUpdateHTTPSClient.h"
+#include "TestTlsServer.h"
 #include "UpdateTestSupport.h"
 
 namespace zavo::test {
