@@ -3,7 +3,12 @@
 #include "E2EHarness.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRect>
 #include <QThread>
@@ -159,6 +164,21 @@ inline bool openMenuAt(const E2EHarness& session, QPoint at) {
         }
     }
     return false;
+}
+
+// The number of marks in the scene of the one draft package, or -1 while there is none.
+inline int draftMarks(const E2EHarness& session) {
+    const QDir drafts(session.dataHome() + QStringLiteral("/zavo.orvik.app/Drafts"));
+    const QStringList packages =
+        drafts.entryList({QStringLiteral("*.zavo")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    if (packages.size() != 1)
+        return -1;
+    QFile scene(drafts.filePath(packages.first() + QStringLiteral("/scene.json")));
+    if (!scene.open(QIODevice::ReadOnly))
+        return -1;
+    const QJsonObject root = QJsonDocument::fromJson(scene.readAll()).object();
+    return root.contains(QStringLiteral("marks")) ? int(root.value(QStringLiteral("marks")).toArray().size())
+                                                  : -1;
 }
 
 } // namespace zavo::test

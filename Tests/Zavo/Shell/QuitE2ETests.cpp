@@ -15,21 +15,6 @@ namespace {
 const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
 const QColor paper(30, 160, 90);
 
-// The number of marks in the scene of the one draft package, or -1 while there is none.
-int draftMarks(const E2EHarness& session) {
-    const QDir drafts(session.dataHome() + QStringLiteral("/zavo.orvik.app/Drafts"));
-    const QStringList packages =
-        drafts.entryList({QStringLiteral("*.zavo")}, QDir::Dirs | QDir::NoDotAndDotDot);
-    if (packages.size() != 1)
-        return -1;
-    QFile scene(drafts.filePath(packages.first() + QStringLiteral("/scene.json")));
-    if (!scene.open(QIODevice::ReadOnly))
-        return -1;
-    const QJsonObject root = QJsonDocument::fromJson(scene.readAll()).object();
-    return root.contains(QStringLiteral("marks")) ? int(root.value(QStringLiteral("marks")).toArray().size())
-                                                  : -1;
-}
-
 int waitForDraftMarks(const E2EHarness& session, int wanted, int timeoutMs) {
     int marks = draftMarks(session);
     for (int waited = 0; waited < timeoutMs && marks != wanted; waited += 100) {
