@@ -101,7 +101,7 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
     heading_ = new QLabel(text(heading), this);
     heading_->setObjectName(QStringLiteral("capture-result-heading"));
     QFont font = heading_->font();
-    font.setPointSizeF(12);
+    font.setPixelSize(12);
     font.setWeight(QFont::DemiBold);
     heading_->setFont(font);
     preview_ = new QScrollArea(this);
@@ -254,8 +254,11 @@ void CaptureResultEditingView::rebuildCommands() {
         commandTextButton(QStringLiteral("Import from clipboard"), QStringLiteral("doc.on.clipboard"),
                           later(QStringLiteral("Import from clipboard")));
     auto* ready = new QLabel(text(heading));
+    ready->setObjectName(QStringLiteral("capture-result-ready"));
     QFont small = ready->font();
-    small.setPointSizeF(11);
+    // Type sizes are logical pixels, as the command buttons' are; sized in points on X11 the label came
+    // out near 15 px, above the buttons' 13, and ran past the end of its row.
+    small.setPixelSize(11);
     ready->setFont(small);
     ActionButton* save =
         commandPrimaryButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"), [self] {

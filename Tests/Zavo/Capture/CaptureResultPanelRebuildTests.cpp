@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +138,27 @@ TEST(CaptureResultPanelRebuild, RunsOnlyWhileThePanelIsShownAndNoOtherCompositio
         c.preedit({}, QStringLiteral("好"));
         ComposingPanel::settle();
         EXPECT_EQ(c.view->commandRebuilds(), rebuilds + 1) << row.name;
+    }
+}
+
+// The interface's type sizes are logical pixels, as the command buttons' are: the heading (12) and the
+// task row's "Screenshot ready" (11) stay smaller than the buttons' 13, in every language. Sized in
+// points they came out near 15 and pushed the label past the end of its row.
+TEST(CaptureResultPanelRebuild, TheHeadingAndReadyLabelAreSmallerThanTheCommands) {
+    for (const LocaleChoice language : {LocaleChoice::english, LocaleChoice::chinese, LocaleChoice::thai}) {
+        ComposingPanel c;
+        ASSERT_TRUE(c.view);
+        c.shell.localizer.setChoice(language);
+        c.shell.app().notifications().post(QString::fromLatin1(KitKeys::interfaceLanguageDidChange));
+        ComposingPanel::settle();
+        auto* ready = c.view->commands()->findChild<QLabel*>(QStringLiteral("capture-result-ready"));
+        auto* heading = c.view->findChild<QLabel*>(QStringLiteral("capture-result-heading"));
+        auto* more = c.view->commands()->findChild<ActionButton*>(QStringLiteral("task-more"));
+        ASSERT_TRUE(ready && heading && more);
+        const int command = QFontMetrics(more->font()).height();
+        EXPECT_LT(QFontMetrics(ready->font()).height(), command) << ready->text().toStdString();
+        EXPECT_LT(QFontMetrics(heading->font()).height(), command) << heading->text().toStdString();
+        EXPECT_LE(ready->sizeHint().height(), more->sizeHint().height());
     }
 }
 
