@@ -239,8 +239,11 @@ void HorizontalCommandScrollView::wheelEvent(QWheelEvent* event) {
         return;
     }
     QScrollBar* bar = horizontalScrollBar();
-    bar->setValue(static_cast<int>(std::lround(bar->value() - *sideways)));
-    event->accept();
+    const int before = bar->value();
+    bar->setValue(static_cast<int>(std::lround(before - *sideways)));
+    // A row already at its end passes the wheel on, so the page around it keeps scrolling instead of
+    // stopping wherever the pointer crosses a row that overflows.
+    event->setAccepted(bar->value() != before);
 }
 
 AnnotationCommandScrollView::AnnotationCommandScrollView(CommandStack* row)

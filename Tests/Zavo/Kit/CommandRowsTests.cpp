@@ -3,9 +3,11 @@
 #include "Kit/ProductPalette.h"
 #include "KitTestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace zavo {
 namespace {
@@ -244,6 +246,34 @@ TEST(HorizontalCommandScrollTest, VerticalWheelsScrollAnOverflowingRowSideways) 
         EXPECT_EQ(HorizontalCommandScrollView::sidewaysDelta(c.content, c.visible, c.delta, c.precise),
                   c.sideways)
             << c.content << " " << c.delta.x() << "," << c.delta.y();
+}
+
+// A row that overflows takes the wheel sideways until it reaches its end, then leaves it to the page
+// around it (an ignored wheel goes on to the parents): a page scrolled with the pointer over such a row
+// does not get stuck there.
+TEST_F(CommandRowsTest, AnOverflowingRowAtItsEndLeavesTheWheelToThePage) {
+    std::unique_ptr<AnnotationCommandScrollView> row(
+        annotationRow({leaf(300, 300), leaf(300, 300)}, 0, false));
+    row->setAttribute(Qt::WA_DontShowOnScreen);
+    row->resize(200, 48);
+    row->show();
+    QCoreApplication::processEvents();
+    QScrollBar* sideways = row->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    const auto wheel = [&](int notch) {
+        const QPointF at(10, 10);
+        QWheelEvent event(at, row->viewport()->mapToGlobal(at), {}, QPoint(0, notch), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(row->viewport(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(wheel(120)) << "already at the start";
+    EXPECT_TRUE(wheel(-120));
+    EXPECT_EQ(sideways->value(), 12);
+    sideways->setValue(sideways->maximum());
+    EXPECT_FALSE(wheel(-120)) << "already at the end";
+    EXPECT_EQ(sideways->value(), sideways->maximum());
+    EXPECT_TRUE(wheel(120));
 }
 
 TEST_F(CommandRowsTest, TheCommandPanelNamesItsRowsAndSizesThem) {
