@@ -5,6 +5,7 @@
 #include "NotificationCenter.h"
 #include "Output/ImageWorkQueue.h"
 #include "Rendering/SceneRenderer.h"
+#include "Settings/ProductPreferencesRestore.h"
 #include "SystemPasteboard.h"
 #include "UserDefaults.h"
 
@@ -401,6 +402,20 @@ void ClipboardHistoryService::emptyExpiredTrash() {
     run(nullptr, [self, before](Done done) {
         self->storeStep([before](ClipboardHistoryStore& store) { store.emptyTrash(before); }, done);
     });
+}
+
+ProductPreferencesRestore::ClipboardCapacity ClipboardHistoryService::capacity() {
+    const QPointer<ClipboardHistoryService> self(this);
+    return {[self](int entries, int miB, std::function<void(bool)> completion) {
+                if (!self) {
+                    completion(false);
+                    return;
+                }
+                self->configureCapacity(entries, miB, std::move(completion));
+            },
+            [self]() -> std::optional<QString> {
+                return self ? self->lastError() : std::nullopt;
+            }};
 }
 
 void ClipboardHistoryService::reload() {

@@ -21,6 +21,10 @@
 
 namespace zavo {
 
+namespace ProductPreferencesRestore {
+struct ClipboardCapacity;
+}
+
 namespace platform {
 class Pasteboard;
 }
@@ -107,6 +111,9 @@ public:
     int trashRetentionDays() const;
     void setTrashRetentionDays(int days);
     void configureCapacity(int entries, int miB, std::function<void(bool)> completion);
+    // The capacity and the last error for the preferences' factory restore; a service gone meanwhile
+    // refuses.
+    ProductPreferencesRestore::ClipboardCapacity capacity();
     void reload();
 
     // ---- Capture

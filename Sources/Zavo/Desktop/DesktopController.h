@@ -3,7 +3,7 @@
 #include "Desktop/DesktopPlatform.h"
 #include "DesktopHistory/DesktopSceneHistory.h"
 #include "Document/ToolKinds.h"
-#include "Shell/AppSessions.h"
+#include "Desktop/DesktopControl.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,5 @@
 #include "Settings/ProductPreferencesRestore.h"
 
-#include "Clipboard/ClipboardHistoryService.h"
 #include "Editing/StylePreferencesStore.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
@@ -135,7 +134,7 @@ void initialize(const Groups& groups, const PreferenceRestoreServices& services,
 }
 
 void initialize(const Groups& groups, const PreferenceRestoreServices& services,
-                ClipboardHistoryService* clipboard, Completion completion) {
+                std::optional<ClipboardCapacity> clipboard, Completion completion) {
     const QStringList keys = ProductPreferences::affectedKeys(groups);
     std::map<QString, std::optional<DefaultsValue>> snapshot;
     for (const QString& key : keys)
@@ -156,8 +155,8 @@ void initialize(const Groups& groups, const PreferenceRestoreServices& services,
         return;
     }
 
-    const QPointer<ClipboardHistoryService> service(clipboard);
-    auto answered = [groups, services, service, snapshot, previousBindings, wasRegistered, previousLanguage,
+    const std::function<std::optional<QString>()> lastError = clipboard ? clipboard->lastError : nullptr;
+    auto answered = [groups, services, lastError, snapshot, previousBindings, wasRegistered, previousLanguage,
                      completion](bool succeeded) {
         if (succeeded) {
             finishInitialization(groups, services);
@@ -190,19 +189,19 @@ void initialize(const Groups& groups, const PreferenceRestoreServices& services,
         if (chosen(groups, Group::appearance))
             post(services.center, productToolDefaultsDidReset);
         post(services.center, productPreferencesDidChange);
-        const std::optional<QString> lastError = service ? service->lastError() : std::nullopt;
-        const QString original = lastError && !lastError->isEmpty()
-                                     ? *lastError
+        const std::optional<QString> reason = lastError ? lastError() : std::nullopt;
+        const QString original = reason && !reason->isEmpty()
+                                     ? *reason
                                      : services.localizer.string(QStringLiteral("Unable to complete"));
         const QString rollback = rollbackFailure.value_or(
             services.localizer.string(QStringLiteral("The selected preferences were kept.")));
         completion(std::make_exception_ptr(PreferencesInitializationError(original, rollback)));
     };
-    if (!clipboard) {
+    if (!clipboard || !clipboard->configure) {
         answered(false);
         return;
     }
-    clipboard->configureCapacity(factoryClipboardEntries, factoryClipboardMiB, std::move(answered));
+    clipboard->configure(factoryClipboardEntries, factoryClipboardMiB, std::move(answered));
 }
 
 void finishInitialization(const Groups& groups, const PreferenceRestoreServices& services) {

@@ -13,7 +13,6 @@
 
 namespace zavo {
 
-class ClipboardHistoryService;
 class DefaultsStore;
 class HotKeyManager;
 class Localizer;
@@ -62,12 +61,19 @@ inline constexpr int factoryClipboardMiB = 200;
 
 using Completion = std::function<void(std::exception_ptr failure)>;
 
+// What the restore asks of the clipboard history: to take the factory capacity (answering whether it did),
+// and the reason of a refusal. The clipboard history makes it (ClipboardHistoryService::capacity()).
+struct ClipboardCapacity {
+    std::function<void(int entries, int miB, std::function<void(bool)> completion)> configure;
+    std::function<std::optional<QString>()> lastError;
+};
+
 // The whole restore. The completion runs exactly once on the main thread: before the call returns when
 // Privacy is not chosen or a step fails early, else once the clipboard service has taken (or refused)
 // the factory capacity. A refusal puts back everything the restore changed and ends in
-// PreferencesInitializationError. A null service counts as a refusal.
+// PreferencesInitializationError. No clipboard history counts as a refusal.
 void initialize(const ProductPreferences::Groups& groups, const PreferenceRestoreServices& services,
-                ClipboardHistoryService* clipboard, Completion completion);
+                std::optional<ClipboardCapacity> clipboard, Completion completion);
 // The part outside the user defaults (style store, login item, shortcuts), rolled back on its own
 // failure; with `commitDefaults` also finishInitialization. Throws the first failure unchanged when
 // everything was put back, else PreferencesInitializationError.

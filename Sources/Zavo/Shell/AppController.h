@@ -58,10 +58,9 @@ class WorkspaceController;
 class WorkspaceWindow;
 class AppUpdateController;
 
-// The one object through which every window, menu and service reaches shared state. Created by the
-// entry, it lives for the whole run. Its state lives in the coordinators and registries it owns, reached
-// through their accessors; what is left here forwards the names most callers use. A subsystem still to
-// come registers with the registries rather than adding a branch here.
+// The one object through which every window, menu and service reaches shared state, for the whole run.
+// Its state lives in the coordinators and registries it owns, reached through their accessors; what is
+// left here forwards the names most callers use. A new subsystem registers with the registries.
 class AppController : public QObject {
     Q_OBJECT
 public:
@@ -118,8 +117,7 @@ public:
     SavedImageNotices& savedImages() const { return *savedImages_; }
 
     // ---- Launch (AppLaunch.cpp)
-    // Runs the launch sequence once. False when the program cannot run: the reason was shown in an
-    // alert and the caller ends the program with a failure status.
+    // Runs the launch sequence once; false (the reason shown in an alert) when the program cannot run.
     bool applicationDidFinishLaunching();
     // Launching counts as finished once the launch sequence has run its first steps.
     bool hasFinishedLaunching() const;

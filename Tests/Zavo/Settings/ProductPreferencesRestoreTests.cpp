@@ -77,7 +77,7 @@ protected:
     std::exception_ptr restore(const Groups& groups) {
         int completions = 0;
         std::exception_ptr failure;
-        Restore::initialize(groups, services(), clipboard.get(), [&](std::exception_ptr error) {
+        Restore::initialize(groups, services(), clipboard->capacity(), [&](std::exception_ptr error) {
             ++completions;
             failure = error;
         });
