@@ -72,24 +72,34 @@ public:
     bool refuseWrites = false;
 };
 
-// A pass that holds its reading until released (or stopped), so a test can act while it runs.
+// A pass that holds its reading until released (or stopped), so a test can act while it runs. The reading
+// runs on a worker that may outlive the hold's scope: it shares the hold's state, and a hold that goes
+// lets its reading go.
 class HeldPass {
 public:
+    HeldPass() = default;
+    HeldPass(const HeldPass&) = delete;
+    HeldPass& operator=(const HeldPass&) = delete;
+    ~HeldPass() { release(); }
+
     platform::FakeTextRecognizer::Pass pass(std::vector<platform::TextObservation> lines) {
         platform::FakeTextRecognizer::Pass held{std::move(lines)};
-        held.during = [this](const std::atomic<bool>& stop) {
-            started_ = true;
-            while (!released_ && !stop)
+        held.during = [state = state_](const std::atomic<bool>& stop) {
+            state->started = true;
+            while (!state->released && !stop)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         };
         return held;
     }
-    void release() { released_ = true; }
-    bool started() const { return started_; }
+    void release() { state_->released = true; }
+    bool started() const { return state_->started; }
 
 private:
-    std::atomic<bool> released_{false};
-    std::atomic<bool> started_{false};
+    struct State {
+        std::atomic<bool> released{false};
+        std::atomic<bool> started{false};
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class OCRControllerTest : public KitTest {
@@ -100,8 +110,6 @@ public:
         controller = std::make_unique<OCRController>(host, recognizer);
     }
     ~OCRControllerTest() override {
-        for (HeldPass* held : holds)
-            held->release();
         controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -163,7 +171,6 @@ public:
     bool ownerValid = true;
     bool insertAccepted = true;
     QStringList inserted;
-    std::vector<HeldPass*> holds;
 };
 
 } // namespace zavo::test

@@ -26,7 +26,6 @@ public:
 
 TEST_F(OCRControllerTest, ARunShowsItsProgressThenTheResult) {
     HeldPass held;
-    holds.push_back(&held);
     recognizer->script({held.pass({line("Hello world")}), Pass{}});
     open(image(1920, 1080));
     ASSERT_NE(controller->window(), nullptr);
@@ -87,7 +86,6 @@ TEST_F(OCRControllerTest, StaleRunsDeliverNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HeldPass held;
-        holds.push_back(&held);
         recognizer->script({held.pass({line("first")}), Pass{{line("second")}}, Pass{}, Pass{}});
         open();
         ASSERT_TRUE(spinUntil([&] { return held.started(); }));
@@ -103,7 +101,6 @@ TEST_F(OCRControllerTest, StaleRunsDeliverNothing) {
         EXPECT_EQ(status(), QStringLiteral("Recognition complete"));
         EXPECT_EQ(controller->phase(), Phase::finished);
         controller->cancel();
-        holds.clear();
     }
     // The language change ran in the chosen language.
     EXPECT_EQ(recognizer->readings().back().request.recognitionLanguages, QStringList{"en-US"});
@@ -111,7 +108,6 @@ TEST_F(OCRControllerTest, StaleRunsDeliverNothing) {
 
 TEST_F(OCRControllerTest, ClosingWhileRecognisingStopsTheRunAndForgetsTheTicket) {
     HeldPass held;
-    holds.push_back(&held);
     recognizer->script({held.pass({line("late")}), Pass{}});
     open();
     const QUuid ticket = *controller->requestID();
@@ -284,7 +280,6 @@ TEST_F(OCRControllerTest, ComposingRefusesRetryAndLanguageChange) {
 
 TEST_F(OCRControllerTest, AnInterfaceLanguageChangeRetitlesWithoutRestarting) {
     HeldPass held;
-    holds.push_back(&held);
     recognizer->script({held.pass({line("text")}), Pass{}});
     open();
     ASSERT_TRUE(spinUntil([&] { return controller->phase() == Phase::recognizing; }));

@@ -28,7 +28,6 @@ TEST_P(OCRWindowGoldenTest, WindowMatchesItsReference) {
     localizer().setChoice(c.language);
     center.post(QString::fromLatin1(KitKeys::interfaceLanguageDidChange));
     HeldPass held;
-    holds.push_back(&held);
     switch (c.scene) {
     case Scene::recognizing:
         recognizer->script({held.pass(mixedLines()), Pass{}});
