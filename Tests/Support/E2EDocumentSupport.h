@@ -166,6 +166,22 @@ inline bool openMenuAt(const E2EHarness& session, QPoint at) {
     return false;
 }
 
+// Where a plain picture of `size` in `colour` shows inside `frame`, once most of it shows.
+inline QRect shownPicture(const E2EHarness& session, const QRect& frame, const QColor& colour,
+                          QSize size = QSize(400, 300)) {
+    const QImage screen = waitForScreen(session, [&](const QImage& shot) {
+        return countPixels(shot, frame, [&](QRgb pixel) { return nearColour(pixel, colour, 2); }) >
+               size.width() * size.height() * 9 / 10;
+    });
+    QRect image;
+    const QRect visible = frame.intersected(screen.rect());
+    for (int y = visible.top(); y <= visible.bottom(); ++y)
+        for (int x = visible.left(); x <= visible.right(); ++x)
+            if (nearColour(screen.pixel(x, y), colour, 2))
+                image = image.united(QRect(x, y, 1, 1));
+    return image;
+}
+
 // The number of marks in the scene of the one draft package, or -1 while there is none.
 inline int draftMarks(const E2EHarness& session) {
     const QDir drafts(session.dataHome() + QStringLiteral("/zavo.orvik.app/Drafts"));

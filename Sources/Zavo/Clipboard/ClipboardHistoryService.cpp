@@ -706,15 +706,20 @@ void ClipboardHistoryService::cancelAppCopies(AppCopyResult result) {
 
 // ---- Record operations
 
+bool ClipboardHistoryService::refusedWhilePaused(const std::function<void(bool)>& completion) {
+    if (!privacyPaused())
+        return false;
+    fail(QString::fromLatin1(pausedMessage));
+    if (completion)
+        completion(false);
+    return true;
+}
+
 void ClipboardHistoryService::addText(const std::string& text, const std::string& title,
                                       std::optional<std::vector<std::string>> tags,
                                       std::function<void(bool)> completion) {
-    if (privacyPaused()) {
-        fail(QString::fromLatin1(pausedMessage));
-        if (completion)
-            completion(false);
+    if (refusedWhilePaused(completion))
         return;
-    }
     QPointer<ClipboardHistoryService> self(this);
     run(std::move(completion), [self, generation = generation_, text, title, tags](Done done) {
         if (self->generation_ != generation || self->privacyPaused())
@@ -731,12 +736,8 @@ void ClipboardHistoryService::update(const Entry& record, const std::string& tit
                                      std::optional<std::string> text,
                                      std::optional<std::vector<std::string>> tags,
                                      std::function<void(bool)> completion) {
-    if (privacyPaused()) {
-        fail(QString::fromLatin1(pausedMessage));
-        if (completion)
-            completion(false);
+    if (refusedWhilePaused(completion))
         return;
-    }
     QPointer<ClipboardHistoryService> self(this);
     run(std::move(completion),
         [self, generation = generation_, id = record.id, title, text, tags](Done done) {

@@ -183,6 +183,8 @@ private:
     template <class T> void onStore(std::function<T(ClipboardHistoryStore&)> work, Completion<T> completion);
     void storeStep(std::function<void(ClipboardHistoryStore&)> work, Done done);
     void fail(const QString& message);
+    // A record edit asked while recording is paused: says why and answers false.
+    bool refusedWhilePaused(const std::function<void(bool)>& completion);
     void changed();
     QString translated(const QString& message) const;
     Date now() const;

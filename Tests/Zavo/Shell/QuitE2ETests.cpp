@@ -39,16 +39,7 @@ void openAndDraw(E2EHarness& session, Edited& edited, int arrows) {
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
     const auto frame = windowFrame(session, *window);
     ASSERT_TRUE(frame.has_value());
-    const QImage screen = waitForScreen(session, [&](const QImage& shot) {
-        return countPixels(shot, *frame, [](QRgb pixel) { return nearColour(pixel, paper, 2); }) >
-               400 * 300 * 9 / 10;
-    });
-    QRect image;
-    const QRect visible = frame->intersected(screen.rect());
-    for (int y = visible.top(); y <= visible.bottom(); ++y)
-        for (int x = visible.left(); x <= visible.right(); ++x)
-            if (nearColour(screen.pixel(x, y), paper, 2))
-                image = image.united(QRect(x, y, 1, 1));
+    const QRect image = shownPicture(session, *frame, paper);
     ASSERT_EQ(image.size(), QSize(400, 300)) << session.output(zavo).toStdString();
     edited = {zavo, *window, image};
     qsizetype at = 0;
