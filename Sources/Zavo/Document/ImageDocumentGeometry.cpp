@@ -34,8 +34,8 @@ Point anchoredOrigin(Point anchorInCanvas, double oldZoom, double newZoom, Point
     return {moved.x + canvasOrigin.x - anchorOffset.x, moved.y + canvasOrigin.y - anchorOffset.y};
 }
 
-QString windowTitle(const QString& name) {
-    return name + QStringLiteral(" — Zavo");
+QString windowTitle(const QString& name, bool edited) {
+    return name + (edited ? QStringLiteral("*") : QString()) + QStringLiteral(" — Zavo");
 }
 
 QString statusLine(Size size, double zoom, const QString& mode, long long objectCount,

@@ -26,7 +26,9 @@ Point anchoredOrigin(Point anchorInCanvas, double oldZoom, double newZoom, Point
                      Point canvasOrigin);
 
 // "name — Zavo".
-QString windowTitle(const QString& name);
+// The edited mark is the desktop's usual asterisk after the name: X11 window managers have no other place
+// for it, and it is what a user of this desktop looks for before closing.
+QString windowTitle(const QString& name, bool edited);
 // The status line; `mode` and `objects` come translated.
 QString statusLine(Size size, double zoom, const QString& mode, long long objectCount,
                    const QString& objects);

@@ -463,9 +463,9 @@ QString ImageDocument::statusText() const {
 }
 
 void ImageDocument::updateStatus() {
-    window_->setWindowTitle(documentGeometry::windowTitle(name_));
-    // The edited mark; the title itself stays exactly the name and the product.
-    window_->setProperty("documentEdited", dirty());
+    const bool edited = dirty();
+    window_->setWindowTitle(documentGeometry::windowTitle(name_, edited));
+    window_->setProperty("documentEdited", edited);
     if (status_)
         status_->setFullText(statusText());
     if (cropButton_) {

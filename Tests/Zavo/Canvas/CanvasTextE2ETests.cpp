@@ -30,7 +30,7 @@ TEST(CanvasText, TextTypedIntoAnOpenedImageIsCommittedAsTyped) {
     QProcessEnvironment logging;
     logging.insert("QT_LOGGING_RULES", "zavo.document.info=true");
     QProcess* zavo = session.start(program, {picture}, logging);
-    const auto window = session.waitForWindow("^note — Zavo$", 60000);
+    const auto window = session.waitForWindow("^note\\*? — Zavo$", 60000);
     ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
     QThread::msleep(300);

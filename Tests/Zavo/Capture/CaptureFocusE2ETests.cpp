@@ -25,7 +25,7 @@ TEST(CaptureFocus, TheProgramTheUserWasInKeepsTheFocusAfterACopiedRegion) {
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     const QString picture = writePlainPicture(session, "picture.png", QColor(30, 160, 90));
     QProcess* zavo = session.start(program, {picture});
-    ASSERT_TRUE(session.waitForWindow("^picture — Zavo$", 60000).has_value())
+    ASSERT_TRUE(session.waitForWindow("^picture\\*? — Zavo$", 60000).has_value())
         << session.output(zavo).toStdString();
     QProcess* other = session.start(helper, {"Other program", "--fill", "red", "300", "200", "500", "400"});
     const auto otherWindow = session.waitForWindow("^Other program$", 10000);

@@ -43,7 +43,7 @@ TEST(ImageDocumentWindow, OpensAnImageDrawsUndoesRedoesAndTakesASecondFile) {
     QProcessEnvironment logging;
     logging.insert("QT_LOGGING_RULES", "zavo.document.info=true");
     QProcess* zavo = session.start(program, {picture}, logging);
-    const auto window = session.waitForWindow("^picture — Zavo$", 60000);
+    const auto window = session.waitForWindow("^picture\\*? — Zavo$", 60000);
     ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
     QThread::msleep(300);
@@ -85,7 +85,7 @@ TEST(ImageDocumentWindow, OpensAnImageDrawsUndoesRedoesAndTakesASecondFile) {
     const QString second = writePicture(session, "second.png");
     QProcess* handing = session.start(program, {second});
     ASSERT_TRUE(session.waitForExit(handing, 10000));
-    EXPECT_TRUE(session.waitForWindow("^second — Zavo$", 10000).has_value())
+    EXPECT_TRUE(session.waitForWindow("^second\\*? — Zavo$", 10000).has_value())
         << session.output(zavo).toStdString();
 
     // Closing the changed document asks first; Escape keeps it open.
@@ -96,7 +96,7 @@ TEST(ImageDocumentWindow, OpensAnImageDrawsUndoesRedoesAndTakesASecondFile) {
     session.xdotool({"windowfocus", "--sync", *review});
     session.xdotool({"key", "Escape"});
     EXPECT_TRUE(session.waitForNoWindow("^Save editable project before closing\\?$", 5000));
-    EXPECT_EQ(session.findWindows("^picture — Zavo$").size(), 1);
+    EXPECT_EQ(session.findWindows("^picture\\*? — Zavo$").size(), 1);
 
     // Asked again, "Discard changes" (after "Save project") closes it; the other document stays.
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
@@ -105,8 +105,8 @@ TEST(ImageDocumentWindow, OpensAnImageDrawsUndoesRedoesAndTakesASecondFile) {
     ASSERT_TRUE(again.has_value());
     session.xdotool({"windowfocus", "--sync", *again});
     session.xdotool({"key", "Tab", "space"});
-    EXPECT_TRUE(session.waitForNoWindow("^picture — Zavo$", 5000));
-    EXPECT_EQ(session.findWindows("^second — Zavo$").size(), 1);
+    EXPECT_TRUE(session.waitForNoWindow("^picture\\*? — Zavo$", 5000));
+    EXPECT_EQ(session.findWindows("^second\\*? — Zavo$").size(), 1);
     EXPECT_EQ(zavo->state(), QProcess::Running);
     session.stop(zavo);
 }

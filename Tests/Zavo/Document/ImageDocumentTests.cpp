@@ -126,7 +126,7 @@ TEST_F(DocumentFixture, OpensNamedListedActiveAndDirty) {
     ImageDocument& document = open();
     EXPECT_TRUE(listed(document));
     EXPECT_EQ(shell.app().documentRegistry().active(), &document);
-    EXPECT_EQ(document.window()->windowTitle(), QStringLiteral("shot.final — Zavo"));
+    EXPECT_EQ(document.window()->windowTitle(), QStringLiteral("shot.final* — Zavo"));
     EXPECT_EQ(document.window()->objectName(),
               QStringLiteral("image-editor-") + document.id().toString(QUuid::WithoutBraces).toUpper());
     EXPECT_TRUE(document.window()->findChild<QWidget*>(QStringLiteral("image-editor-page")));

@@ -120,7 +120,8 @@ TEST(ImageDocumentGeometry, AnchorKeepsItsImagePoint) {
 }
 
 TEST(ImageDocumentGeometry, TextsOfTitleStatusAndSuggestedName) {
-    EXPECT_EQ(documentGeometry::windowTitle(QStringLiteral("shot")), QStringLiteral("shot — Zavo"));
+    EXPECT_EQ(documentGeometry::windowTitle(QStringLiteral("shot"), false), QStringLiteral("shot — Zavo"));
+    EXPECT_EQ(documentGeometry::windowTitle(QStringLiteral("shot"), true), QStringLiteral("shot* — Zavo"));
     EXPECT_EQ(documentGeometry::suggestedProjectFileName(QStringLiteral("shot.final")),
               QStringLiteral("shot-final.zavo"));
     EXPECT_EQ(

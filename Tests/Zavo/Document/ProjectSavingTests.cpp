@@ -120,6 +120,8 @@ TEST_F(ProjectSavingFixture, SavedProjectReopensWithItsHistoryAndUndo) {
     EXPECT_EQ(document.name(), QStringLiteral("Shot"));
     EXPECT_EQ(document.savedRevision(), document.currentRevision());
     EXPECT_FALSE(document.dirty());
+    // The title's edited mark goes with the save and comes back with the next edit.
+    EXPECT_EQ(document.window()->windowTitle(), QStringLiteral("Shot — Zavo"));
     EXPECT_EQ(document.expectedFingerprint(), ProjectStore::fingerprint(fsPath(path)));
     EXPECT_EQ(toastCount(ImageDocument::projectSaved), 1u);
     EXPECT_EQ(RecentFiles::read(*shell.defaults).value(0), path);
@@ -135,6 +137,7 @@ TEST_F(ProjectSavingFixture, SavedProjectReopensWithItsHistoryAndUndo) {
     again.undo();
     EXPECT_EQ(again.model().scene().marks().size(), 1);
     EXPECT_TRUE(again.dirty());
+    EXPECT_EQ(again.window()->windowTitle(), QStringLiteral("Shot* — Zavo"));
     again.undo();
     EXPECT_TRUE(again.model().scene().marks().isEmpty());
     again.redo();

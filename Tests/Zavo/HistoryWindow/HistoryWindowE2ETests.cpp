@@ -20,7 +20,7 @@ TEST(EditingHistoryWindow, SwitchingAnActionOffAndOnChangesTheCanvasAndClosingTh
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     const QString picture = writePlainPicture(session, "picture.png", paper);
     QProcess* zavo = session.start(program, {picture}, documentLogging());
-    const auto window = session.waitForWindow("^picture — Zavo$", 60000);
+    const auto window = session.waitForWindow("^picture\\*? — Zavo$", 60000);
     ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
     const auto frame = windowFrame(session, *window);
@@ -86,7 +86,7 @@ TEST(EditingHistoryWindow, SwitchingAnActionOffAndOnChangesTheCanvasAndClosingTh
     ASSERT_TRUE(review.has_value()) << session.output(zavo).toStdString();
     session.xdotool({"windowfocus", "--sync", *review});
     session.xdotool({"key", "Tab", "space"});
-    EXPECT_TRUE(session.waitForNoWindow("^picture — Zavo$", 5000));
+    EXPECT_TRUE(session.waitForNoWindow("^picture\\*? — Zavo$", 5000));
     EXPECT_TRUE(session.waitForNoWindow(historyTitle, 5000));
     EXPECT_EQ(zavo->state(), QProcess::Running);
     session.stop(zavo);

@@ -6,7 +6,7 @@ namespace zavo::test {
 namespace {
 
 const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
-const QString documentTitle = QStringLiteral("^picture — Zavo$");
+const QString documentTitle = QStringLiteral("^picture\\*? — Zavo$");
 const QString overlayTitle = QStringLiteral("^Zavo desktop annotation$");
 const QColor paper(30, 160, 90);
 // The arrow's factory colour.

@@ -25,7 +25,7 @@ struct Recovery {
 void drawKillAndRecover(E2EHarness& session, Recovery& recovery) {
     const QString picture = writePlainPicture(session, "picture.png", paper);
     QProcess* first = session.start(program, {picture}, documentLogging());
-    const auto window = session.waitForWindow("^picture — Zavo$", 60000);
+    const auto window = session.waitForWindow("^picture\\*? — Zavo$", 60000);
     ASSERT_TRUE(window.has_value()) << session.output(first).toStdString();
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
     const auto frame = windowFrame(session, *window);
@@ -50,7 +50,7 @@ void drawKillAndRecover(E2EHarness& session, Recovery& recovery) {
     ASSERT_EQ(marks, 2) << session.output(first).toStdString();
     ASSERT_EQ(::kill(pid_t(first->processId()), SIGKILL), 0);
     ASSERT_TRUE(session.waitForExit(first, 10000));
-    ASSERT_TRUE(session.waitForNoWindow("^picture — Zavo$", 10000));
+    ASSERT_TRUE(session.waitForNoWindow("^picture\\*? — Zavo$", 10000));
 
     // Started again, it lists the draft under View > Recover drafts….
     QProcess* second = session.start(program, {}, documentLogging());
@@ -72,7 +72,7 @@ void drawKillAndRecover(E2EHarness& session, Recovery& recovery) {
         session.xdotool({"mousemove", "--window", *library, QString::number(libraryFrame->width() - 111),
                          QString::number(libraryFrame->height() - 41), "click", "1"}),
         0);
-    const auto recovered = session.waitForWindow("^Recovered draft — Zavo$", 15000);
+    const auto recovered = session.waitForWindow("^Recovered draft\\*? — Zavo$", 15000);
     ASSERT_TRUE(recovered.has_value()) << session.output(second).toStdString();
     recovery = {second, *recovered};
 }

@@ -51,7 +51,7 @@ QString waitForFile(const QString& folder, const QString& suffix, int timeoutMs 
 // Starts the program on `picture`, focuses its document window and presses `keys` there.
 QProcess* openAndPress(E2EHarness& session, const QString& picture, const QString& keys) {
     QProcess* zavo = session.start(program, {picture});
-    const auto window = session.waitForWindow("^picture — Zavo$", 60000);
+    const auto window = session.waitForWindow("^picture\\*? — Zavo$", 60000);
     EXPECT_TRUE(window.has_value()) << session.output(zavo).toStdString();
     if (!window)
         return zavo;

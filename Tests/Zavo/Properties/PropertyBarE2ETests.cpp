@@ -38,7 +38,7 @@ TEST(PropertyBar, ASwatchAndTheLineWidthFieldStyleTheArrowDrawnOnTheRealScreen) 
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     const QString picture = writePlainPicture(session, "picture.png", paper);
     QProcess* zavo = session.start(program, {picture}, documentLogging());
-    const auto window = session.waitForWindow("^picture — Zavo$", 60000);
+    const auto window = session.waitForWindow("^picture\\*? — Zavo$", 60000);
     ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
     const auto frame = windowFrame(session, *window);

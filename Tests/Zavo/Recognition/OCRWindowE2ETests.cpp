@@ -41,7 +41,7 @@ TEST(OCRWindow, RecognisesCopiesAndInsertsPrintedText) {
     QProcessEnvironment environment = documentLogging();
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
     QProcess* zavo = session.start(program, {picture}, environment);
-    const auto document = session.waitForWindow(QStringLiteral("^receipt — Zavo$"), 60000);
+    const auto document = session.waitForWindow(QStringLiteral("^receipt\\*? — Zavo$"), 60000);
     ASSERT_TRUE(document.has_value()) << session.output(zavo).toStdString();
     const auto frame = windowFrame(session, *document);
     ASSERT_TRUE(frame.has_value());

@@ -54,7 +54,7 @@ TEST(ZavoProgram, SecondCopyHandsItsFileToTheFirstAndQuittingAsksAboutIt) {
         log = session.output(first);
     }
     EXPECT_TRUE(log.contains("opening " + image)) << log.toStdString();
-    EXPECT_TRUE(session.waitForWindow("^handed over — Zavo$", 10000).has_value());
+    EXPECT_TRUE(session.waitForWindow("^handed over\\*? — Zavo$", 10000).has_value());
 
     // No window manager runs: focus the window directly and type as the user would.
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
@@ -65,7 +65,7 @@ TEST(ZavoProgram, SecondCopyHandsItsFileToTheFirstAndQuittingAsksAboutIt) {
     session.xdotool({"windowfocus", "--sync", *review});
     session.xdotool({"key", "Escape"});
     EXPECT_TRUE(windowGone(session, "^There are unsaved projects$"));
-    EXPECT_TRUE(session.waitForWindow("^handed over — Zavo$", 2000).has_value());
+    EXPECT_TRUE(session.waitForWindow("^handed over\\*? — Zavo$", 2000).has_value());
     EXPECT_EQ(first->state(), QProcess::Running);
     session.stop(first);
 }
@@ -106,7 +106,7 @@ TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalAsksBeforeLosingThe
     session.xdotool({"key", "Escape"});
     EXPECT_TRUE(windowGone(session, "^There are unsaved projects$"));
     // The first document is in front; the second may have opened behind it, listed in the Window menu.
-    EXPECT_TRUE(session.waitForWindow("^one — Zavo$", 2000).has_value());
+    EXPECT_TRUE(session.waitForWindow("^one\\*? — Zavo$", 2000).has_value());
     EXPECT_EQ(first->state(), QProcess::Running);
     session.stop(first);
 }

@@ -38,7 +38,7 @@ TEST(Opening, AFileNamedToASecondStartOpensInFront) {
     const QString picture = writePlainPicture(session, "picture.png", QColor(30, 160, 90));
     QProcess* second = session.start(program, {picture});
     ASSERT_TRUE(session.waitForExit(second, 10000));
-    const auto document = session.waitForWindow("^picture — Zavo$", 15000);
+    const auto document = session.waitForWindow("^picture\\*? — Zavo$", 15000);
     ASSERT_TRUE(document.has_value()) << session.output(first).toStdString();
     EXPECT_EQ(waitForActiveWindow(session, *document, 5000), *document);
     EXPECT_FALSE(session.output(first).contains("opened in the background"));

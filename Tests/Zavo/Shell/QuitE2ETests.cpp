@@ -34,7 +34,7 @@ struct Edited {
 void openAndDraw(E2EHarness& session, Edited& edited, int arrows) {
     const QString picture = writePlainPicture(session, "picture.png", paper);
     QProcess* zavo = session.start(program, {picture}, documentLogging());
-    const auto window = session.waitForWindow("^picture — Zavo$", 60000);
+    const auto window = session.waitForWindow("^picture\\*? — Zavo$", 60000);
     ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
     const auto frame = windowFrame(session, *window);
