@@ -42,19 +42,21 @@ QImage baseOf(Size size) {
     return image;
 }
 
-// A canvas over its own history, defaults and notices, with `count` marks committed.
+// A canvas over its own history, defaults and notices, starting with `count` marks. They are the history's
+// initial scene: committed as one step, 100,000 marks pass the history's editing budget and are refused.
 struct Bench {
-    Bench(qsizetype count, Size size, bool withBase = true) {
+    Bench(qsizetype count, Size size, bool withBase = true)
+        : model(std::make_unique<CanvasSceneHistory>(std::make_unique<CanvasHistory>(sceneOf(count, size)),
+                                                     center),
+                defaults, center) {
         test::ensureWidgetApplication();
-        model.commit(sceneOf(count, size));
         canvas = std::make_unique<CanvasView>(model, size,
                                               withBase ? std::optional(baseOf(size)) : std::nullopt, center);
         pointer = std::make_unique<test::PointerScript>(*canvas);
     }
     test::MemoryDefaults defaults;
     NotificationCenter center;
-    SceneModel model{std::make_unique<CanvasSceneHistory>(std::make_unique<CanvasHistory>(Scene()), center),
-                     defaults, center};
+    SceneModel model;
     std::unique_ptr<CanvasView> canvas;
     std::unique_ptr<test::PointerScript> pointer;
 };
@@ -141,7 +143,12 @@ BENCHMARK(BM_CanvasHandlePlacement10k)->Unit(benchmark::kMicrosecond);
 void BM_CanvasMoveDragEvent100k(benchmark::State& state) {
     Bench bench(100'000, uhd, false);
     bench.model.selectTool(Tool::select);
-    const Mark& target = bench.model.scene().marks()[50'000];
+    if (bench.model.scene().marks().size() != 100'000) {
+        state.SkipWithError("the scene was not set up");
+        return;
+    }
+    // Copied: a reference into the scene would not outlive the next change of it.
+    const Mark target = bench.model.scene().marks()[50'000];
     bench.model.setSelected({target.id});
     const Point p = target.points.first();
     bench.pointer->press({p.x, p.y});
