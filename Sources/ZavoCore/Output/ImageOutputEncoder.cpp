@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QLibrary>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -70,49 +71,108 @@ heif_error appendHeifBytes(heif_context*, const void* data, size_t size, void* u
     return {heif_error_Ok, heif_suberror_Unspecified, ""};
 }
 
+// The HEIF library brings four video codecs with it; loading it at start-up cost every launch their
+// loading and relocation although few users ever write HEIC. It is loaded when first asked for.
+struct HeifLibrary {
+    decltype(&heif_init) init = nullptr;
+    decltype(&heif_have_encoder_for_format) haveEncoderForFormat = nullptr;
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_get_encoder_for_format) getEncoderForFormat = nullptr;
+    decltype(&heif_encoder_set_lossy_quality) setLossyQuality = nullptr;
+    decltype(&heif_encoder_release) encoderRelease = nullptr;
+    decltype(&heif_image_create) imageCreate = nullptr;
+    decltype(&heif_image_add_plane) imageAddPlane = nullptr;
+    decltype(&heif_image_get_plane) imageGetPlane = nullptr;
+    decltype(&heif_image_release) imageRelease = nullptr;
+    decltype(&heif_context_encode_image) encodeImage = nullptr;
+    decltype(&heif_image_handle_release) handleRelease = nullptr;
+    decltype(&heif_context_write) write = nullptr;
+
+    // Null when the library or one of its functions is missing: HEIC is then not offered.
+    static const HeifLibrary* shared() {
+        static const std::optional<HeifLibrary> loaded = load();
+        return loaded ? &*loaded : nullptr;
+    }
+
+private:
+    static std::optional<HeifLibrary> load() {
+        QLibrary library(QStringLiteral("heif"), LIBHEIF_NUMERIC_VERSION >> 24);
+        // Kept loaded for the life of the program; the functions are used from any thread.
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        if (!library.load())
+            return std::nullopt;
+        HeifLibrary api;
+        bool complete = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            complete = complete && function != nullptr;
+        };
+        bind(api.init, "heif_init");
+        bind(api.haveEncoderForFormat, "heif_have_encoder_for_format");
+        bind(api.contextAlloc, "heif_context_alloc");
+        bind(api.contextFree, "heif_context_free");
+        bind(api.getEncoderForFormat, "heif_context_get_encoder_for_format");
+        bind(api.setLossyQuality, "heif_encoder_set_lossy_quality");
+        bind(api.encoderRelease, "heif_encoder_release");
+        bind(api.imageCreate, "heif_image_create");
+        bind(api.imageAddPlane, "heif_image_add_plane");
+        bind(api.imageGetPlane, "heif_image_get_plane");
+        bind(api.imageRelease, "heif_image_release");
+        bind(api.encodeImage, "heif_context_encode_image");
+        bind(api.handleRelease, "heif_image_handle_release");
+        bind(api.write, "heif_context_write");
+        if (!complete)
+            return std::nullopt;
+        api.init(nullptr);
+        return api;
+    }
+};
+
 // An empty result means the encode failed.
 QByteArray writeHeic(const QImage& image, double quality) {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { heif_init(nullptr); });
+    const HeifLibrary* heif = HeifLibrary::shared();
+    if (!heif)
+        return {};
 
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull())
         return {};
     QByteArray data;
-    heif_context* context = heif_context_alloc();
+    heif_context* context = heif->contextAlloc();
     heif_encoder* encoder = nullptr;
     heif_image* picture = nullptr;
     heif_image_handle* handle = nullptr;
-    bool ok = context && heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
-                             heif_error_Ok;
-    ok = ok && heif_encoder_set_lossy_quality(encoder, static_cast<int>(std::lround(quality * 100))).code ==
-                   heif_error_Ok;
-    ok = ok && heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+    bool ok =
+        context && heif->getEncoderForFormat(context, heif_compression_HEVC, &encoder).code == heif_error_Ok;
+    ok = ok &&
+         heif->setLossyQuality(encoder, static_cast<int>(std::lround(quality * 100))).code == heif_error_Ok;
+    ok = ok && heif->imageCreate(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
                                  &picture)
                        .code == heif_error_Ok;
-    ok = ok && heif_image_add_plane(picture, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code ==
+    ok = ok && heif->imageAddPlane(picture, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code ==
                    heif_error_Ok;
     if (ok) {
         int stride = 0;
-        uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+        uint8_t* plane = heif->imageGetPlane(picture, heif_channel_interleaved, &stride);
         ok = plane != nullptr;
         for (int y = 0; ok && y < rgb.height(); ++y)
             std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride, rgb.constScanLine(y),
                         static_cast<size_t>(rgb.width()) * 3);
     }
-    ok = ok && heif_context_encode_image(context, picture, encoder, nullptr, &handle).code == heif_error_Ok;
+    ok = ok && heif->encodeImage(context, picture, encoder, nullptr, &handle).code == heif_error_Ok;
     if (ok) {
         heif_writer writer{1, appendHeifBytes};
-        ok = heif_context_write(context, &writer, &data).code == heif_error_Ok;
+        ok = heif->write(context, &writer, &data).code == heif_error_Ok;
     }
     if (handle)
-        heif_image_handle_release(handle);
+        heif->handleRelease(handle);
     if (picture)
-        heif_image_release(picture);
+        heif->imageRelease(picture);
     if (encoder)
-        heif_encoder_release(encoder);
+        heif->encoderRelease(encoder);
     if (context)
-        heif_context_free(context);
+        heif->contextFree(context);
     return ok ? data : QByteArray();
 }
 
@@ -150,7 +210,9 @@ std::vector<ImageOutputFormat> probeFormats() {
             }
             break;
         case ImageOutputFormat::heic:
-            passes = heif_have_encoder_for_format(heif_compression_HEVC) && !writeHeic(test, 0.9).isEmpty();
+            passes = HeifLibrary::shared() &&
+                     HeifLibrary::shared()->haveEncoderForFormat(heif_compression_HEVC) &&
+                     !writeHeic(test, 0.9).isEmpty();
             break;
         default: {
             const QByteArray name(toString(format).data(), static_cast<qsizetype>(toString(format).size()));

@@ -117,6 +117,11 @@ TEST(ImageOutputEncoder, AvailableFormatsAreProbedOnceInOrder) {
     for (const auto format : {ImageOutputFormat::png, ImageOutputFormat::jpeg, ImageOutputFormat::tiff,
                               ImageOutputFormat::bmp, ImageOutputFormat::pdf})
         EXPECT_TRUE(ImageOutputEncoder::isAvailable(format)) << toString(format);
+    // The HEIF library is loaded on first use: HEIC is still offered exactly when it can encode.
+    heif_init(nullptr);
+    EXPECT_EQ(ImageOutputEncoder::isAvailable(ImageOutputFormat::heic),
+              heif_have_encoder_for_format(heif_compression_HEVC) != 0);
+    heif_deinit();
 }
 
 TEST(ImageOutputEncoder, QualityIsCheckedForEveryFormat) {
