@@ -91,6 +91,8 @@ public:
     std::function<void(const QString& text)> onInsertText;
     const std::function<void()>& onReturnToTask() const { return onReturnToTask_; }
     void setOnReturnToTask(std::function<void()> callback);
+    // Whether the program may take the user to another task now; unset, it always may.
+    std::function<bool()> canSwitchWorkspace;
 
     // ---- list state
     const std::vector<Entry>& visibleEntries() const { return visibleEntries_; }
@@ -113,6 +115,17 @@ public:
     QWidget* emptyActions() const { return emptyActions_; }
     ActionButton* resetSearchButton() const { return resetSearchButton_; }
     ActionButton* clearButton() const { return clearButton_; }
+    ActionButton* batchFavorite() const { return batchFavorite_; }
+    ActionButton* batchPin() const { return batchPin_; }
+    ActionButton* batchRestore() const { return batchRestore_; }
+    ActionButton* batchDelete() const { return batchDelete_; }
+    ActionButton* applyTextButton() const { return applyTextButton_; }
+    ActionButton* returnButton() const { return returnButton_; }
+    QCheckBox* selectAllButton() const { return selectAllButton_; }
+    ActionButton* clearSelectionButton() const { return clearSelectionButton_; }
+    QLabel* selectionCount() const { return selectionCount_; }
+    // The checked records that are listed, in list order.
+    std::vector<Entry> checkedVisibleEntries() const;
     ActionButton* copyButton() const { return copyButton_; }
     ActionButton* editButton() const { return editButton_; }
     ActionButton* replaceButton() const { return replaceButton_; }
@@ -147,8 +160,13 @@ public:
     bool importing() const { return importID_.has_value(); }
     // Open, without a sheet, and holding no uncommitted input-method text.
     bool canCompleteImport() const;
+    // A check bound to this presentation: true while the controller lives, its window stays open and it
+    // has not been presented anew.
+    std::function<bool()> captureImageEditorValidity() const;
 
     // ---- window
+    // A window shown again after it closed is a new presentation.
+    void beginPresentation();
     void showWindow();
     void windowWillClose();
     void refresh();
@@ -157,11 +175,21 @@ public:
     void refreshBatchActions();
     void refreshDetail();
     void cancelPreview();
+    // Resets the picker for the task that opens it now: nothing running, nothing checked, no search.
+    void beginTaskImportPresentation();
+    // "Return to editing" and Escape: the picker closes, the ordinary window hands back to its task.
+    void returnToOrigin();
+    // The picker keeps its window during a composition or under a sheet; the ordinary window always closes.
+    bool windowShouldClose();
 
     // ---- list commands
     void toggleChecked(const QUuid& id);
     void doubleClickRecord(int row);
     void selectAllVisible();
+    void clearSelection();
+    void favoriteSelection();
+    void pinSelection();
+    void restoreSelection();
     void copySelected();
     // The checked visible records in list order, or the focused record when none is checked.
     std::vector<Entry> deletionCandidates() const;
@@ -193,6 +221,8 @@ private:
     void refreshCollectionControls();
     void refreshStatusLine();
     void searchEditingEnded();
+    bool composing() const;
+    void warnComposing();
     void refreshSelectAll();
     bool hasSheet() const;
     std::optional<int> rowOf(const QUuid& id) const;
@@ -253,6 +283,10 @@ private:
     ActionButton* insertButton_ = nullptr;
     ActionButton* annotateImageButton_ = nullptr;
     ActionButton* clearButton_ = nullptr;
+    ActionButton* batchFavorite_ = nullptr;
+    ActionButton* batchPin_ = nullptr;
+    ActionButton* batchRestore_ = nullptr;
+    ActionButton* batchDelete_ = nullptr;
     std::shared_ptr<OperationCancellation> previewCancellation_;
     QUuid previewToken_ = QUuid::createUuid();
     std::optional<QUuid> previewID_;

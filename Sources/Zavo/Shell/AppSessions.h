@@ -29,6 +29,8 @@ public:
     virtual void stop() = 0;
     // Opens the clipboard history window, or brings it to the front.
     virtual void showWindow() = 0;
+    // Opens the clipboard picker above the task of `canvas`, to import into it.
+    virtual void showImport(CanvasView& /*canvas*/) {}
     void teardown() override { stop(); }
 };
 
