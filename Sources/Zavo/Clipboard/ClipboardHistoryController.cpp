@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -32,7 +33,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTextOption>
@@ -56,14 +56,24 @@ const Localizer& interfaceLocalizer() {
 }
 
 // Closing the controller's own window is its delegate's "will close".
-// Asks before the window closes and reports the close it allowed.
+// Asks before the window closes and reports the close it allowed; hands on the window's Escape.
 class CloseWatch : public QObject {
 public:
     CloseWatch(QWidget* window, std::function<bool()> shouldClose, std::function<void()> closed)
         : QObject(window), shouldClose_(std::move(shouldClose)), closed_(std::move(closed)) {
         window->installEventFilter(this);
     }
+    // Escape that no control of the window took for itself.
+    std::function<void()> escape;
+
     bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && escape) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                escape();
+                return true;
+            }
+        }
         if (event->type() != QEvent::Close)
             return false;
         if (shouldClose_ && !shouldClose_()) {
@@ -139,11 +149,11 @@ ClipboardHistoryController::ClipboardHistoryController(ClipboardHistoryService& 
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(pageContent_);
-        new CloseWatch(
+        auto* watch = new CloseWatch(
             window, [this] { return windowShouldClose(); }, [this] { windowWillClose(); });
-        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-        escape->setContext(Qt::WindowShortcut);
-        connect(escape, &QShortcut::activated, this, [this] { returnToOrigin(); });
+        watch->escape = [this] {
+            returnToOrigin();
+        };
         window_ = window;
         ownWindow_ = window;
     }
@@ -687,8 +697,7 @@ void ClipboardHistoryController::returnToOrigin() {
         return;
     if (canSwitchWorkspace && !canSwitchWorkspace())
         return;
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && window_ && window_->isAncestorOf(focus) && FieldCompositionWatch::shared().composing(focus))
+    if (composing())
         return warnComposing();
     cancelImport();
     if (isTaskImport_) {
@@ -702,9 +711,7 @@ void ClipboardHistoryController::returnToOrigin() {
 bool ClipboardHistoryController::windowShouldClose() {
     if (!isTaskImport_)
         return true;
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && window_ && window_->isAncestorOf(focus) &&
-        FieldCompositionWatch::shared().composing(focus)) {
+    if (composing()) {
         warnComposing();
         return false;
     }
@@ -1650,8 +1657,7 @@ void ClipboardHistoryController::chooseImage(const std::optional<Entry>& replaci
 }
 
 void ClipboardHistoryController::applySelectedText() {
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && window_ && window_->isAncestorOf(focus) && FieldCompositionWatch::shared().composing(focus))
+    if (composing())
         return warnComposing();
     if (hasSheet())
         return;
@@ -1773,7 +1779,9 @@ void ClipboardHistoryController::cancelImport() {
     if (importCancellation_)
         importCancellation_->cancel();
     importCancellation_.reset();
-    importID_.reset();
+    // The status line no longer tells of an import that stopped.
+    if (std::exchange(importID_, std::nullopt) && !localError_)
+        refreshStatusLine();
 }
 
 void ClipboardHistoryController::openSelectedImage() {
