@@ -1,0 +1,155 @@
+#include "../Clipboard/ClipboardTestSupport.h"
+#include "Canvas/CanvasView.h"
+#include "Document/ImageDocument.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
+#include "MemoryDefaults.h"
+#include "Shell/ClipboardTaskHosting.h"
+#include "ShellTestSupport.h"
+
+#include <QTest>
+
+namespace zavo::test {
+namespace {
+
+struct LooseCanvas {
+    MemoryDefaults defaults;
+    NotificationCenter center;
+    CanvasSceneHistory* owned = new CanvasSceneHistory(std::make_unique<CanvasHistory>(Scene()), center);
+    SceneModel model{std::unique_ptr<SceneHistory>(owned), defaults, center};
+    CanvasView canvas{model, Size{120, 80}, std::nullopt, center};
+};
+
+// A running desktop session that shows one canvas on display 7 while `connected`.
+struct DisplayDesktop : DesktopControl {
+    CanvasView* canvas = nullptr;
+    bool connected = true, isPaused = false, annotate = false;
+    QUuid epoch = QUuid::createUuid();
+    bool active() const override { return true; }
+    bool paused() const override { return isPaused; }
+    bool visible() const override { return true; }
+    QUuid suspensionEpoch() const override { return epoch; }
+    CanvasView* currentCanvas() const override { return canvas; }
+    std::optional<std::uint32_t> displayOf(const CanvasView& c) const override {
+        return connected && &c == canvas ? std::optional<std::uint32_t>(7) : std::nullopt;
+    }
+    void setMode(bool on) override { annotate = on; }
+};
+
+struct ScrollingOutput : LongCaptureControl {
+    CanvasView* output = nullptr;
+    bool active() const override { return output != nullptr; }
+    QList<QWidget*> presentationWindows() const override { return {}; }
+    CanvasView* outputCanvas() const override { return output; }
+    void cancel() override {}
+};
+
+class ClipboardTaskHostingTest : public ClipboardWindowTest {
+protected:
+    ~ClipboardTaskHostingTest() override {
+        controllers.clear();
+        for (ImageDocument* document : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
+            delete document;
+    }
+    ImageDocument& openShown() {
+        QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        ImageDocument& document =
+            *shell.app().openings().openImageDocument(image, QStringLiteral("/tmp/task.png"));
+        document.window()->show();
+        return document;
+    }
+    ShellFixture shell;
+};
+
+TEST_F(ClipboardTaskHostingTest, TheTargetHoldsOnlyWhileItsTaskIsTheSame) {
+    ClipboardTaskHosting hosting(shell.app());
+    auto desktop = std::make_unique<DisplayDesktop>();
+    DisplayDesktop& display = *desktop;
+    shell.app().sessions().desktop = std::move(desktop);
+    auto scrolling = std::make_unique<ScrollingOutput>();
+    ScrollingOutput& longCapture = *scrolling;
+    shell.app().sessions().longCapture = std::move(scrolling);
+    LooseCanvas output, overlay;
+    longCapture.output = &output.canvas;
+    display.canvas = &overlay.canvas;
+
+    struct Case {
+        const char* name;
+        std::function<CanvasView*()> canvas;
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    ImageDocument* document = &openShown();
+    const Case cases[] = {
+        {"document closed", [&] { return &document->canvas(); }, [&] { delete document; },
+         [] {
+         }},
+        {"scrolling output replaced", [&] { return &output.canvas; }, [&] { longCapture.output = nullptr; },
+         [&] {
+             longCapture.output = &output.canvas;
+         }},
+        {"desktop paused", [&] { return &overlay.canvas; }, [&] { display.isPaused = true; },
+         [&] {
+             display.isPaused = false;
+         }},
+        {"desktop suspended and resumed", [&] { return &overlay.canvas; },
+         [&] { display.epoch = QUuid::createUuid(); },
+         [] {
+         }},
+        {"display removed", [&] { return &overlay.canvas; }, [&] { display.connected = false; },
+         [&] {
+             display.connected = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasView* canvas = c.canvas();
+        const ClipboardImportTarget target = hosting.findTarget(canvas);
+        EXPECT_EQ(hosting.check(target), canvas);
+        c.change();
+        EXPECT_EQ(hosting.check(target), nullptr);
+        c.undo();
+    }
+    // A canvas of no task at all is taken for a desktop canvas and refused: it is no display's.
+    LooseCanvas stray;
+    EXPECT_EQ(hosting.check(hosting.findTarget(&stray.canvas)), nullptr);
+}
+
+TEST_F(ClipboardTaskHostingTest, ThePickerInsertsIntoItsDocumentAndRefusesOnceItIsGone) {
+    ClipboardTaskHosting hosting(shell.app());
+    addText("first");
+    addText("second");
+    ImageDocument* document = &openShown();
+    ClipboardHistoryController& picker = makeController(nullptr, true);
+    picker.window()->setAttribute(Qt::WA_DontShowOnScreen);
+    hosting.show(picker, &document->canvas());
+    settle();
+    ASSERT_TRUE(picker.window()->isVisible()) << "presented above the document";
+    EXPECT_TRUE(picker.selectedIDs().isEmpty()) << "nothing checked on a new presentation";
+    ASSERT_TRUE(picker.onImportSelection && picker.onInsertText);
+
+    picker.onInsertText(QStringLiteral("hello"));
+    EXPECT_EQ(document->canvas().model().tool(), Tool::text) << "the text tool holds it";
+    EXPECT_TRUE(picker.isWindowClosed()) << "an insertion into the task closes the picker";
+
+    hosting.show(picker, &document->canvas());
+    settle();
+    const auto insert = picker.onInsertText;
+    delete document;
+    insert(QStringLiteral("late"));
+    ASSERT_FALSE(shell.toasts.shown.empty());
+    EXPECT_EQ(shell.toasts.shown.back().text,
+              shell.app().localizer().string(QStringLiteral("Document changed. Try the action again.")));
+
+    // An import into the gone task reports that nothing was applied.
+    std::optional<bool> applied;
+    picker.onImportSelection({ClipboardTaskItem::makeText(QStringLiteral("x"))},
+                             OperationCancellation::make(),
+                             [&](AsyncResult<bool> result) { applied = result.get(); });
+    EXPECT_EQ(applied, false);
+}
+
+} // namespace
+} // namespace zavo::test
