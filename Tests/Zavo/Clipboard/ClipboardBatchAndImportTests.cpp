@@ -211,6 +211,22 @@ TEST_F(ClipboardBatchTest, AnImportEndsSilentlyWhenCancelledClosedOrPresentedAne
         EXPECT_EQ(validity(), interruption.stillSamePresentation) << "even with the window shown again";
     }
 
+    // A checked image moved to the recycle bin from another window while it is read: the store's error.
+    picker.beginTaskImportPresentation();
+    picker.showWindow();
+    settle();
+    picker.toggleChecked(image.id);
+    picker.applySelectedText();
+    ASSERT_TRUE(picker.importing());
+    service->deleteRecords({current(image.id)});
+    ASSERT_TRUE(spinUntil([&] { return !picker.importing(); }));
+    settle();
+    EXPECT_EQ(handed, 0);
+    EXPECT_FALSE(picker.status()->text().isEmpty());
+    EXPECT_NE(picker.status()->text(), "Importing selection…");
+    service->restore({current(image.id)});
+    settle();
+
     // A checked image whose file vanished: the store's error in the status line, nothing handed over.
     picker.beginTaskImportPresentation();
     picker.showWindow();
