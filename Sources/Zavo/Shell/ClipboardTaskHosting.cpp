@@ -1,9 +1,11 @@
 #include "Shell/ClipboardTaskHosting.h"
 
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
 #include "Clipboard/ClipboardHistoryController.h"
 #include "Desktop/DesktopControl.h"
 #include "Document/DocumentRegistry.h"
+#include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocument.h"
 #include "Shell/AppController.h"
 #include "Shell/AppMenus.h"
@@ -11,8 +13,11 @@
 #include "Shell/FileOpening.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "Shell/TaskHistories.h"
+#include "WindowLevel.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
 
 namespace zavo {
 
@@ -231,9 +236,41 @@ void ClipboardTaskHosting::installCallbacks(ClipboardHistoryController& window,
     window.refreshBatchActions();
 }
 
+void ClipboardTaskHosting::presentPage(ClipboardHistoryController& window) {
+    QWidget* shown = window.window();
+    const DesktopControl& desktop = *app_.sessions().desktop;
+    const QPointer<QWidget> previousKey = QApplication::activeWindow();
+    CanvasView* desktopCanvas = desktop.currentCanvas();
+    const QPointer<QWidget> desktopPanel = desktopCanvas ? desktopCanvas->window() : nullptr;
+    // Over the desktop session or a region capture the page stays above their panels; over the desktop
+    // it also steps aside when the user turns to another program.
+    const bool floats = desktopShowing(desktop);
+    if (shown) {
+        platform::WindowLevel::set(shown, floats || app_.captureFlow().liveSelectionPanel()
+                                              ? platform::WindowLevel::aboveCapturePanel
+                                              : platform::WindowLevel::normal);
+        HideOnDeactivate::set(shown, floats);
+    }
+    window.showWindow();
+    // The window manager may hand the focus back to the window that had it, or to the desktop's panel,
+    // once the page is up: take it once more, unless the user has turned to another window meanwhile.
+    QTimer::singleShot(0, &window,
+                       [owner = QPointer<ClipboardHistoryController>(&window),
+                        page = QPointer<QWidget>(shown), previousKey, desktopPanel] {
+                           if (!owner || !page || owner->window() != page || !page->isVisible() ||
+                               QGuiApplication::applicationState() != Qt::ApplicationActive)
+                               return;
+                           QWidget* key = QApplication::activeWindow();
+                           if (key == page || (key && key != previousKey && key != desktopPanel))
+                               return;
+                           page->raise();
+                           page->activateWindow();
+                       });
+}
+
 void ClipboardTaskHosting::present(ClipboardHistoryController& window, const ClipboardImportTarget& target) {
     if (!window.isTaskImport()) {
-        window.showWindow();
+        presentPage(window);
         return;
     }
     CanvasView* canvas = target.canvas;

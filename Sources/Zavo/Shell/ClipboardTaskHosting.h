@@ -51,6 +51,7 @@ private:
     void installCallbacks(ClipboardHistoryController& window, const ClipboardImportTarget& target,
                           const QUuid& epoch);
     void present(ClipboardHistoryController& window, const ClipboardImportTarget& target);
+    void presentPage(ClipboardHistoryController& window);
 
     AppController& app_;
 };

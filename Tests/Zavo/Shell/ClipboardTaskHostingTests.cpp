@@ -1,5 +1,6 @@
 #include "../Clipboard/ClipboardTestSupport.h"
 #include "Canvas/CanvasView.h"
+#include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
@@ -7,6 +8,7 @@
 #include "MemoryDefaults.h"
 #include "Shell/ClipboardTaskHosting.h"
 #include "ShellTestSupport.h"
+#include "WindowLevel.h"
 
 #include <QTest>
 
@@ -149,6 +151,39 @@ TEST_F(ClipboardTaskHostingTest, ThePickerInsertsIntoItsDocumentAndRefusesOnceIt
                              OperationCancellation::make(),
                              [&](AsyncResult<bool> result) { applied = result.get(); });
     EXPECT_EQ(applied, false);
+}
+
+// The page without a task: the frontmost document is its target (a successful insert brings the document
+// back); over a running desktop session it targets the current display's canvas, floats above its panels
+// and hides when the program is left.
+TEST_F(ClipboardTaskHostingTest, ThePageTargetsTheDocumentOrTheShownDesktop) {
+    ClipboardTaskHosting hosting(shell.app());
+    ClipboardHistoryController& page = makeController();
+    page.window()->setAttribute(Qt::WA_DontShowOnScreen);
+    ImageDocument& document = openShown();
+    shell.app().documentRegistry().setActive(&document);
+    hosting.show(page, nullptr);
+    settle();
+    EXPECT_EQ(platform::WindowLevel::of(page.window()), platform::WindowLevel::normal);
+    EXPECT_FALSE(HideOnDeactivate::of(page.window()));
+    ASSERT_TRUE(page.onInsertText);
+    page.onInsertText(QStringLiteral("to the document"));
+    EXPECT_EQ(document.canvas().model().tool(), Tool::text);
+    EXPECT_FALSE(page.isWindowClosed()) << "the page stays; the document comes back";
+
+    LooseCanvas overlay;
+    auto desktop = std::make_unique<DisplayDesktop>();
+    desktop->canvas = &overlay.canvas;
+    DisplayDesktop& display = *desktop;
+    shell.app().sessions().desktop = std::move(desktop);
+    delete &document;
+    hosting.show(page, nullptr);
+    settle();
+    EXPECT_EQ(platform::WindowLevel::of(page.window()), platform::WindowLevel::aboveCapturePanel);
+    EXPECT_TRUE(HideOnDeactivate::of(page.window()));
+    page.onInsertText(QStringLiteral("to the desktop"));
+    EXPECT_TRUE(display.annotate) << "a desktop insert switches the session to Annotate";
+    EXPECT_EQ(overlay.canvas.model().tool(), Tool::text);
 }
 
 } // namespace
