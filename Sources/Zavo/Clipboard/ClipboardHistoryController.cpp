@@ -264,6 +264,17 @@ void ClipboardHistoryController::build() {
     content->setSpacing(12);
     content->addWidget(scroll, 1);
 
+    // 3. The product navigation, filled when the program shows the page.
+    if (!isTaskImport_) {
+        navigationContainer_ = new QWidget;
+        navigationContainer_->setObjectName(QStringLiteral("clipboard-navigation"));
+        auto* layout = new QVBoxLayout(navigationContainer_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        navigationContainer_->hide();
+        page->addWidget(navigationContainer_);
+    }
+
     // 4. Header.
     heading_ = label(isTaskImport_ ? "clipboard-import-heading" : "clipboard-history-heading", 22,
                      QFont::DemiBold, false);
@@ -612,6 +623,28 @@ void ClipboardHistoryController::build() {
         retention_->setObjectName(QStringLiteral("clipboard-trash-retention"));
         connect(retention_, &QComboBox::activated, this, [this](int index) { retentionChanged(index); });
         page->addWidget(row({retention_, clearButton_}));
+
+        // 20. The personal reading card, last; shown once the program hands it its reminders.
+        readingHeading_ = label(nullptr, 14, QFont::DemiBold, false);
+        readingStatus_ = label("clipboard-reading-status", 12, QFont::Normal, true);
+        auto call = [self](std::function<void()> ClipboardReadingCard::*member) {
+            return [self, member] {
+                if (self && self->reading_ && (*self->reading_).*member)
+                    ((*self->reading_).*member)();
+            };
+        };
+        readingConfigure_ = text("Configure reading reminders…", "slider.horizontal.3",
+                                 "clipboard-reading-configure", call(&ClipboardReadingCard::configure));
+        readingToggle_ =
+            text("Enable", "power", "clipboard-reading-enabled", call(&ClipboardReadingCard::toggle));
+        readingPause_ = text("Pause", "pause", "clipboard-reading-pause", call(&ClipboardReadingCard::pause));
+        readingCurrent_ = text("Current reading topic", "book", "clipboard-reading-current",
+                               call(&ClipboardReadingCard::current));
+        QWidget* readingRow = row({readingConfigure_, readingToggle_, readingPause_, readingCurrent_});
+        readingCard_ = surface(vertical({readingHeading_, readingStatus_, readingRow}, 6),
+                               "clipboard-personal-reading", 12);
+        readingCard_->hide();
+        page->addWidget(readingCard_);
     }
 }
 
@@ -780,7 +813,64 @@ void ClipboardHistoryController::windowWillClose() {
         onReturnToTask_();
 }
 
+void ClipboardHistoryController::installProductNavigation(QWidget* menuRow, std::function<void()> showHome) {
+    if (!navigationContainer_) {
+        delete menuRow;
+        return;
+    }
+    auto* layout = static_cast<QVBoxLayout*>(navigationContainer_->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (embedded_ || !menuRow) {
+        delete menuRow;
+        navigationContainer_->hide();
+        return;
+    }
+    layout->addWidget(menuRow);
+    ActionButton* home =
+        commandTextButton(QStringLiteral("Return to Home"), QStringLiteral("arrow.uturn.backward"),
+                          [showHome = std::move(showHome)] {
+                              if (showHome)
+                                  showHome();
+                          });
+    home->setObjectName(QStringLiteral("clipboard-return-home"));
+    layout->addWidget(home, 0, Qt::AlignLeft);
+    navigationContainer_->show();
+}
+
+void ClipboardHistoryController::setReadingCard(std::optional<ClipboardReadingCard> card) {
+    reading_ = std::move(card);
+    refreshReadingReminderControls();
+}
+
+void ClipboardHistoryController::refreshReadingReminderControls() {
+    if (!readingCard_)
+        return;
+    readingCard_->setHidden(!reading_);
+    if (!reading_)
+        return;
+    const auto ask = [](const std::function<bool()>& question) {
+        return question && question();
+    };
+    readingHeading_->setText(tr(QStringLiteral("Personal reading reminders")));
+    readingStatus_->setText(reading_->statusCaption ? tr(reading_->statusCaption()) : QString());
+    const bool on = ask(reading_->enabled);
+    const bool paused = ask(reading_->paused);
+    setButton(readingConfigure_, QStringLiteral("Configure reading reminders…"),
+              QStringLiteral("slider.horizontal.3"));
+    setButton(readingToggle_, on ? QStringLiteral("Disable") : QStringLiteral("Enable"),
+              QStringLiteral("power"));
+    setButton(readingPause_, paused ? QStringLiteral("Resume") : QStringLiteral("Pause"),
+              paused ? QStringLiteral("play") : QStringLiteral("pause"));
+    readingPause_->setCommandEnabled(on);
+    setButton(readingCurrent_, QStringLiteral("Current reading topic"), QStringLiteral("book"));
+    readingCurrent_->setCommandEnabled(ask(reading_->hasCurrentMatch));
+}
+
 void ClipboardHistoryController::refreshLanguage() {
+    refreshReadingReminderControls();
     setButton(returnButton_, QStringLiteral("Return to editing"), QStringLiteral("arrow.uturn.backward"));
     setButton(applyTextButton_, QStringLiteral("Import selected and return"),
               QStringLiteral("square.and.arrow.down"));

@@ -58,6 +58,18 @@ struct ClipboardControllerEnvironment {
     std::function<void(const QString&)> warn;
 };
 
+// What the page's personal reading card shows and calls; unset members leave the card without them.
+struct ClipboardReadingCard {
+    std::function<QString()> statusCaption;
+    std::function<bool()> enabled;
+    std::function<bool()> paused;
+    std::function<bool()> hasCurrentMatch;
+    std::function<void()> configure;
+    std::function<void()> toggle;
+    std::function<void()> pause;
+    std::function<void()> current;
+};
+
 // The clipboard history window, in its three forms: a window of its own, the record picker of an editing
 // task, or a page inside a host window. It shows the service's records in a checked list, starts the
 // commands on them and hands chosen records to an editing task. Main thread only.
@@ -163,6 +175,19 @@ public:
     // A check bound to this presentation: true while the controller lives, its window stays open and it
     // has not been presented anew.
     std::function<bool()> captureImageEditorValidity() const;
+
+    // ---- product navigation and the reading card (ordinary window only)
+    // Fills the navigation row with the program's menu row and "Return to Home"; none without a menu row.
+    void installProductNavigation(QWidget* menuRow, std::function<void()> showHome);
+    // Shows the reading card over `card`; without one the card is hidden.
+    void setReadingCard(std::optional<ClipboardReadingCard> card);
+    void refreshReadingReminderControls();
+    QWidget* navigationContainer() const { return navigationContainer_; }
+    QWidget* readingCard() const { return readingCard_; }
+    ActionButton* readingToggle() const { return readingToggle_; }
+    ActionButton* readingPause() const { return readingPause_; }
+    ActionButton* readingCurrent() const { return readingCurrent_; }
+    QLabel* readingStatus() const { return readingStatus_; }
 
     // ---- window
     // A window shown again after it closed is a new presentation.
@@ -283,6 +308,15 @@ private:
     ActionButton* insertButton_ = nullptr;
     ActionButton* annotateImageButton_ = nullptr;
     ActionButton* clearButton_ = nullptr;
+    QWidget* navigationContainer_ = nullptr;
+    QWidget* readingCard_ = nullptr;
+    QLabel* readingHeading_ = nullptr;
+    QLabel* readingStatus_ = nullptr;
+    ActionButton* readingConfigure_ = nullptr;
+    ActionButton* readingToggle_ = nullptr;
+    ActionButton* readingPause_ = nullptr;
+    ActionButton* readingCurrent_ = nullptr;
+    std::optional<ClipboardReadingCard> reading_;
     ActionButton* batchFavorite_ = nullptr;
     ActionButton* batchPin_ = nullptr;
     ActionButton* batchRestore_ = nullptr;

@@ -7,6 +7,8 @@
 #include "Document/DocumentRegistry.h"
 #include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocument.h"
+#include "Kit/UnavailableCommand.h"
+#include "Localization/Localizer.h"
 #include "Shell/AppController.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppSessions.h"
@@ -14,6 +16,7 @@
 #include "Shell/TaskAuxiliaries.h"
 #include "Shell/TaskHistories.h"
 #include "WindowLevel.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -145,11 +148,68 @@ void ClipboardTaskHosting::show(ClipboardHistoryController& window, CanvasView* 
             app->files().importImageData(png, name, owner->captureImageEditorValidity(), owner->window());
         };
     }
+    if (!window.isTaskImport()) {
+        window.installProductNavigation(app_.workspace().productMenuRow(), [app] {
+            if (app)
+                app->showHome();
+        });
+        window.setReadingCard(readingCard(window));
+    }
     if (window.annotateImageButton())
         window.refreshDetail();
     const ClipboardImportTarget target = findTarget(canvas);
     installCallbacks(window, target, epoch);
     present(window, target);
+}
+
+ClipboardReadingCard ClipboardTaskHosting::readingCard(ClipboardHistoryController& window) {
+    QPointer<AppController> app(&app_);
+    QPointer<ClipboardHistoryController> owner(&window);
+    // Each call asks the reminders the program has now.
+    auto reminder = [app]() -> ReadingReminderControl* {
+        return app ? app->sessions().readingReminder.get() : nullptr;
+    };
+    auto opens = [app, owner, reminder](const char* key, void (ReadingReminderControl::*open)(QWidget*)) {
+        return [app, owner, reminder, key, open] {
+            ReadingReminderControl* reading = reminder();
+            if (!reading)
+                return;
+            if (!reading->available())
+                return app->toast(unavailableCommandMessage(app->localizer().string(QString::fromUtf8(key))));
+            (reading->*open)(owner ? owner->window() : nullptr);
+        };
+    };
+    auto flips = [owner, reminder](bool (ReadingReminderControl::*state)() const,
+                                   void (ReadingReminderControl::*set)(bool)) {
+        return [owner, reminder, state, set] {
+            if (ReadingReminderControl* reading = reminder())
+                (reading->*set)(!(reading->*state)());
+            if (owner)
+                owner->refreshReadingReminderControls();
+        };
+    };
+    ClipboardReadingCard card;
+    card.statusCaption = [reminder] {
+        ReadingReminderControl* reading = reminder();
+        return reading ? reading->statusCaption() : QString();
+    };
+    card.enabled = [reminder] {
+        ReadingReminderControl* reading = reminder();
+        return reading && reading->enabled();
+    };
+    card.paused = [reminder] {
+        ReadingReminderControl* reading = reminder();
+        return reading && reading->paused();
+    };
+    card.hasCurrentMatch = [reminder] {
+        ReadingReminderControl* reading = reminder();
+        return reading && reading->hasCurrentMatch();
+    };
+    card.configure = opens("Configure reading reminders…", &ReadingReminderControl::showConfiguration);
+    card.current = opens("Current reading topic", &ReadingReminderControl::showCurrentPrompt);
+    card.toggle = flips(&ReadingReminderControl::enabled, &ReadingReminderControl::setEnabled);
+    card.pause = flips(&ReadingReminderControl::paused, &ReadingReminderControl::setPaused);
+    return card;
 }
 
 void ClipboardTaskHosting::installCallbacks(ClipboardHistoryController& window,

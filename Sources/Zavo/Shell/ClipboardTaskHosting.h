@@ -13,6 +13,7 @@ namespace zavo {
 class AppController;
 class CanvasView;
 class ClipboardHistoryController;
+struct ClipboardReadingCard;
 class ImageDocument;
 
 // The task a clipboard window writes into, fixed when the window opens and checked again before every
@@ -52,6 +53,7 @@ private:
                           const QUuid& epoch);
     void present(ClipboardHistoryController& window, const ClipboardImportTarget& target);
     void presentPage(ClipboardHistoryController& window);
+    ClipboardReadingCard readingCard(ClipboardHistoryController& window);
 
     AppController& app_;
 };

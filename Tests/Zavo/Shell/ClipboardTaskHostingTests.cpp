@@ -5,11 +5,13 @@
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
+#include "Kit/ActionButton.h"
 #include "MemoryDefaults.h"
 #include "Shell/ClipboardTaskHosting.h"
 #include "ShellTestSupport.h"
 #include "WindowLevel.h"
 
+#include <QLabel>
 #include <QTest>
 
 namespace zavo::test {
@@ -184,6 +186,63 @@ TEST_F(ClipboardTaskHostingTest, ThePageTargetsTheDocumentOrTheShownDesktop) {
     page.onInsertText(QStringLiteral("to the desktop"));
     EXPECT_TRUE(display.annotate) << "a desktop insert switches the session to Annotate";
     EXPECT_EQ(overlay.canvas.model().tool(), Tool::text);
+}
+
+// A reminder that can be switched, with a topic once enabled.
+struct SwitchedReminder : ReadingReminderControl {
+    bool on = false, held = false;
+    int configured = 0;
+    void resetCurrentEvent() override {}
+    void closeSettingsWindow() override {}
+    bool available() const override { return true; }
+    QString statusCaption() const override {
+        return on ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+    }
+    bool enabled() const override { return on; }
+    bool paused() const override { return held; }
+    bool hasCurrentMatch() const override { return on; }
+    void setEnabled(bool value) override { on = value; }
+    void setPaused(bool value) override { held = value; }
+    void showConfiguration(QWidget*) override { ++configured; }
+};
+
+TEST_F(ClipboardTaskHostingTest, ThePageCarriesTheNavigationAndTheReadingCard) {
+    ClipboardTaskHosting hosting(shell.app());
+    ClipboardHistoryController& page = makeController();
+    page.window()->setAttribute(Qt::WA_DontShowOnScreen);
+    ClipboardHistoryController& picker = makeController(nullptr, true);
+    picker.window()->setAttribute(Qt::WA_DontShowOnScreen);
+    hosting.show(page, nullptr);
+    settle();
+    ASSERT_TRUE(page.navigationContainer()->isVisibleTo(page.window()));
+    EXPECT_TRUE(
+        page.navigationContainer()->findChild<ActionButton*>(QStringLiteral("clipboard-return-home")));
+    EXPECT_FALSE(picker.navigationContainer()) << "the picker has no navigation";
+    EXPECT_FALSE(picker.readingCard());
+
+    // Without reminders in this build: "Disabled", and the configuration says it is not there yet.
+    ASSERT_TRUE(page.readingCard()->isVisibleTo(page.window()));
+    EXPECT_EQ(page.readingStatus()->text(), "Disabled");
+    EXPECT_FALSE(page.readingPause()->commandEnabled());
+    page.readingCard()->findChild<ActionButton*>(QStringLiteral("clipboard-reading-configure"))->click();
+    ASSERT_FALSE(shell.toasts.shown.empty());
+    EXPECT_TRUE(shell.toasts.shown.back().text.contains("not available"))
+        << shell.toasts.shown.back().text.toStdString();
+
+    auto reminder = std::make_unique<SwitchedReminder>();
+    SwitchedReminder& reading = *reminder;
+    shell.app().sessions().readingReminder = std::move(reminder);
+    page.readingToggle()->click();
+    EXPECT_TRUE(reading.on);
+    EXPECT_EQ(page.readingStatus()->text(), "Enabled");
+    EXPECT_EQ(page.readingToggle()->text(), "Disable");
+    EXPECT_TRUE(page.readingPause()->commandEnabled());
+    EXPECT_TRUE(page.readingCurrent()->commandEnabled());
+    page.readingPause()->click();
+    EXPECT_TRUE(reading.held);
+    EXPECT_EQ(page.readingPause()->text(), "Resume");
+    page.readingCard()->findChild<ActionButton*>(QStringLiteral("clipboard-reading-configure"))->click();
+    EXPECT_EQ(reading.configured, 1);
 }
 
 } // namespace
