@@ -44,6 +44,8 @@ public:
     // The windows the region bar opens for the overlay's canvas, above the overlay: its layers, and the
     // magnifier over the prepared region's image. A host without them opens nothing.
     virtual void showRegionLayers(RegionCaptureOverlay&) {}
+    // Opens the clipboard picker to import into the task of `canvas`.
+    virtual void showClipboardImport(CanvasView&) {}
     virtual void showRegionInspector(RegionCaptureOverlay&, const QImage& /*image*/) {}
     // The application's running operation titled "Capturing…", which shows no panel until the capture
     // schedules it; none where the host keeps no operations.

@@ -52,6 +52,12 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
         guard->lowerPanel();
         self->host_.showRegionLayers(*guard);
     };
+    bar.actions.importClipboard = [self, guard] {
+        if (!self || !self->isLive(guard))
+            return;
+        guard->lowerPanel();
+        self->host_.showClipboardImport(guard->canvas());
+    };
     bar.actions.inspector = [self, guard] {
         if (!self || !self->isLive(guard))
             return;

@@ -49,6 +49,8 @@ public:
     virtual void toast(const QString& message) = 0;
     virtual void error(const std::exception_ptr& failure) = 0;
     virtual void showLayers(CanvasView& canvas) = 0;
+    // Opens the clipboard picker to import into the task of `canvas`.
+    virtual void showClipboardImport(CanvasView&) {}
     virtual TaskCommandHooks taskCommandHooks() = 0;
     virtual bool finishWorkflowInputs() = 0;
 

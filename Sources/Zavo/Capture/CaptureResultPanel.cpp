@@ -250,9 +250,11 @@ void CaptureResultEditingView::rebuildCommands() {
     moreButton->setObjectName(QStringLiteral("task-more"));
     ActionButton* ocr = commandTextButton(QStringLiteral("OCR"), QStringLiteral("text.viewfinder"),
                                           later(QStringLiteral("OCR")));
-    ActionButton* import =
-        commandTextButton(QStringLiteral("Import from clipboard"), QStringLiteral("doc.on.clipboard"),
-                          later(QStringLiteral("Import from clipboard")));
+    ActionButton* import = commandTextButton(QStringLiteral("Import from clipboard"),
+                                             QStringLiteral("doc.on.clipboard"), [self] {
+                                                 if (self && self->isCurrent() && self->app_)
+                                                     self->app_->showClipboardImport(*self->canvas_);
+                                             });
     auto* ready = new QLabel(text(heading));
     ready->setObjectName(QStringLiteral("capture-result-ready"));
     QFont small = ready->font();

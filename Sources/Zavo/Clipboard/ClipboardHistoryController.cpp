@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -55,18 +56,37 @@ const Localizer& interfaceLocalizer() {
 }
 
 // Closing the controller's own window is its delegate's "will close".
+// Asks before the window closes and reports the close it allowed; hands on the window's Escape.
 class CloseWatch : public QObject {
 public:
-    CloseWatch(QWidget* window, std::function<void()> closed) : QObject(window), closed_(std::move(closed)) {
+    CloseWatch(QWidget* window, std::function<bool()> shouldClose, std::function<void()> closed)
+        : QObject(window), shouldClose_(std::move(shouldClose)), closed_(std::move(closed)) {
         window->installEventFilter(this);
     }
+    // Escape that no control of the window took for itself.
+    std::function<void()> escape;
+
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Close && closed_)
+        if (event->type() == QEvent::KeyPress && escape) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                escape();
+                return true;
+            }
+        }
+        if (event->type() != QEvent::Close)
+            return false;
+        if (shouldClose_ && !shouldClose_()) {
+            event->ignore();
+            return true;
+        }
+        if (closed_)
             closed_();
         return false;
     }
 
 private:
+    std::function<bool()> shouldClose_;
     std::function<void()> closed_;
 };
 
@@ -129,7 +149,11 @@ ClipboardHistoryController::ClipboardHistoryController(ClipboardHistoryService& 
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(pageContent_);
-        new CloseWatch(window, [this] { windowWillClose(); });
+        auto* watch = new CloseWatch(
+            window, [this] { return windowShouldClose(); }, [this] { windowWillClose(); });
+        watch->escape = [this] {
+            returnToOrigin();
+        };
         window_ = window;
         ownWindow_ = window;
     }
@@ -240,6 +264,17 @@ void ClipboardHistoryController::build() {
     content->setSpacing(12);
     content->addWidget(scroll, 1);
 
+    // 3. The product navigation, filled when the program shows the page.
+    if (!isTaskImport_) {
+        navigationContainer_ = new QWidget;
+        navigationContainer_->setObjectName(QStringLiteral("clipboard-navigation"));
+        auto* layout = new QVBoxLayout(navigationContainer_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        navigationContainer_->hide();
+        page->addWidget(navigationContainer_);
+    }
+
     // 4. Header.
     heading_ = label(isTaskImport_ ? "clipboard-import-heading" : "clipboard-history-heading", 22,
                      QFont::DemiBold, false);
@@ -285,10 +320,8 @@ void ClipboardHistoryController::build() {
     }
 
     // 6. Task actions.
-    returnButton_ = text("Return to editing", "arrow.uturn.backward", "clipboard-return-to-task", [self] {
-        if (self && self->onReturnToTask_)
-            self->onReturnToTask_();
-    });
+    returnButton_ = text("Return to editing", "arrow.uturn.backward", "clipboard-return-to-task",
+                         weakly(&ClipboardHistoryController::returnToOrigin));
     applyTextButton_ =
         primary("Import selected and return", "square.and.arrow.down", "clipboard-apply-selection",
                 weakly(&ClipboardHistoryController::applySelectedText));
@@ -384,14 +417,8 @@ void ClipboardHistoryController::build() {
     });
     count_ = label("clipboard-record-count", 11, QFont::Normal, true);
     count_->setWordWrap(false);
-    clearSelectionButton_ = text("Clear selection", "square", "clipboard-clear-selection", [self] {
-        if (!self)
-            return;
-        self->selectedIDs_.clear();
-        self->selectedID_.reset();
-        self->didSelectInitialRecord_ = true;
-        self->refresh();
-    });
+    clearSelectionButton_ = text("Clear selection", "square", "clipboard-clear-selection",
+                                 weakly(&ClipboardHistoryController::clearSelection));
     QWidget* selectionRow = isTaskImport_
                                 ? row({selectAllButton_, count_, clearSelectionButton_})
                                 : row({selectAllButton_, count_, selectionCount_, clearSelectionButton_});
@@ -403,25 +430,24 @@ void ClipboardHistoryController::build() {
     batchHostLayout_ = new QVBoxLayout(batchActionHost_);
     batchHostLayout_->setContentsMargins(0, 0, 0, 0);
     batchActionHost_->hide();
-    auto button = [&](const char* key, const char* symbol, std::function<void()> action) {
+    auto button = [&](const char* key, const char* symbol, const char* identifier,
+                      std::function<void()> action) {
         auto* made = new ActionButton(QString::fromUtf8(key), QString::fromUtf8(symbol), std::move(action));
         made->setCommandRole(ActionButton::CommandRole::quiet);
+        made->setObjectName(QString::fromLatin1(identifier));
         actionButtons_ << made;
         return made;
     };
-    if (!isTaskImport_) {
-        button("Copy", "doc.on.doc", weakly(&ClipboardHistoryController::copySelected));
-        // Edits the focused record; without one there is nothing to edit (no record would mean a new text).
-        button("Edit", "pencil", [self] {
-            if (self)
-                if (const auto entry = self->selectedEntry())
-                    self->editRecord(entry);
-        });
-        button("Delete", "trash", [self] {
-            if (self)
-                self->requestDelete(self->deletionCandidates());
-        });
-    }
+    batchFavorite_ = button("Add to favorites", "star", "clipboard-batch-favorite",
+                            weakly(&ClipboardHistoryController::favoriteSelection));
+    batchPin_ =
+        button("Pin record", "pin", "clipboard-batch-pin", weakly(&ClipboardHistoryController::pinSelection));
+    batchRestore_ = button("Restore", "arrow.uturn.backward", "clipboard-batch-restore",
+                           weakly(&ClipboardHistoryController::restoreSelection));
+    batchDelete_ = button("Move to recycle bin", "trash", "clipboard-batch-delete", [self] {
+        if (self)
+            self->requestDelete(self->checkedVisibleEntries());
+    });
     batchActions_->configure({actionButtons_.begin(), actionButtons_.end()});
 
     // 14. The table.
@@ -597,6 +623,28 @@ void ClipboardHistoryController::build() {
         retention_->setObjectName(QStringLiteral("clipboard-trash-retention"));
         connect(retention_, &QComboBox::activated, this, [this](int index) { retentionChanged(index); });
         page->addWidget(row({retention_, clearButton_}));
+
+        // 20. The personal reading card, last; shown once the program hands it its reminders.
+        readingHeading_ = label(nullptr, 14, QFont::DemiBold, false);
+        readingStatus_ = label("clipboard-reading-status", 12, QFont::Normal, true);
+        auto call = [self](std::function<void()> ClipboardReadingCard::*member) {
+            return [self, member] {
+                if (self && self->reading_ && (*self->reading_).*member)
+                    ((*self->reading_).*member)();
+            };
+        };
+        readingConfigure_ = text("Configure reading reminders…", "slider.horizontal.3",
+                                 "clipboard-reading-configure", call(&ClipboardReadingCard::configure));
+        readingToggle_ =
+            text("Enable", "power", "clipboard-reading-enabled", call(&ClipboardReadingCard::toggle));
+        readingPause_ = text("Pause", "pause", "clipboard-reading-pause", call(&ClipboardReadingCard::pause));
+        readingCurrent_ = text("Current reading topic", "book", "clipboard-reading-current",
+                               call(&ClipboardReadingCard::current));
+        QWidget* readingRow = row({readingConfigure_, readingToggle_, readingPause_, readingCurrent_});
+        readingCard_ = surface(vertical({readingHeading_, readingStatus_, readingRow}, 6),
+                               "clipboard-personal-reading", 12);
+        readingCard_->hide();
+        page->addWidget(readingCard_);
     }
 }
 
@@ -632,11 +680,75 @@ bool ClipboardHistoryController::hasSheet() const {
     return sheetOpen_ || editor_;
 }
 
-bool ClipboardHistoryController::canCompleteImport() const {
-    if (isWindowClosed_ || !window_ || hasSheet())
-        return false;
+bool ClipboardHistoryController::composing() const {
     QWidget* focus = QApplication::focusWidget();
-    return !(focus && window_->isAncestorOf(focus) && FieldCompositionWatch::shared().composing(focus));
+    return (focus && window_ && window_->isAncestorOf(focus) &&
+            FieldCompositionWatch::shared().composing(focus)) ||
+           FieldCompositionWatch::shared().composing(search_);
+}
+
+void ClipboardHistoryController::warnComposing() {
+    if (environment_.warn)
+        environment_.warn(QStringLiteral("Finish composing text first"));
+}
+
+bool ClipboardHistoryController::canCompleteImport() const {
+    return !isWindowClosed_ && window_ && !hasSheet() && !composing();
+}
+
+std::function<bool()> ClipboardHistoryController::captureImageEditorValidity() const {
+    return [self = QPointer<const ClipboardHistoryController>(this), epoch = presentationEpoch_] {
+        return self && !self->isWindowClosed_ && self->presentationEpoch_ == epoch;
+    };
+}
+
+void ClipboardHistoryController::beginTaskImportPresentation() {
+    if (!isTaskImport_)
+        return;
+    cancelPreview();
+    cancelImport();
+    if (imageOpeningCancellation_)
+        imageOpeningCancellation_->cancel();
+    imageOpeningCancellation_.reset();
+    imageOpeningID_.reset();
+    presentationEpoch_ = QUuid::createUuid();
+    isWindowClosed_ = false;
+    selectedIDs_.clear();
+    selectedID_.reset();
+    didSelectInitialRecord_ = true;
+    localError_.reset();
+    search_->clear();
+    {
+        const QSignalBlocker quiet(filters_);
+        filters_->setCurrentIndex(0);
+    }
+    refresh();
+}
+
+void ClipboardHistoryController::returnToOrigin() {
+    if (isWindowClosed_ || hasSheet())
+        return;
+    if (canSwitchWorkspace && !canSwitchWorkspace())
+        return;
+    if (composing())
+        return warnComposing();
+    cancelImport();
+    if (isTaskImport_) {
+        if (ownWindow_)
+            ownWindow_->close();
+    } else if (onReturnToTask_) {
+        onReturnToTask_();
+    }
+}
+
+bool ClipboardHistoryController::windowShouldClose() {
+    if (!isTaskImport_)
+        return true;
+    if (composing()) {
+        warnComposing();
+        return false;
+    }
+    return !hasSheet();
 }
 
 std::optional<int> ClipboardHistoryController::rowOf(const QUuid& id) const {
@@ -669,11 +781,15 @@ void ClipboardHistoryController::setStatus(const QString& key, bool error) {
 
 // ---- window
 
-void ClipboardHistoryController::showWindow() {
+void ClipboardHistoryController::beginPresentation() {
     if (isWindowClosed_) {
         presentationEpoch_ = QUuid::createUuid();
         isWindowClosed_ = false;
     }
+}
+
+void ClipboardHistoryController::showWindow() {
+    beginPresentation();
     if (ownWindow_) {
         ownWindow_->show();
         ownWindow_->raise();
@@ -697,7 +813,64 @@ void ClipboardHistoryController::windowWillClose() {
         onReturnToTask_();
 }
 
+void ClipboardHistoryController::installProductNavigation(QWidget* menuRow, std::function<void()> showHome) {
+    if (!navigationContainer_) {
+        delete menuRow;
+        return;
+    }
+    auto* layout = static_cast<QVBoxLayout*>(navigationContainer_->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (embedded_ || !menuRow) {
+        delete menuRow;
+        navigationContainer_->hide();
+        return;
+    }
+    layout->addWidget(menuRow);
+    ActionButton* home =
+        commandTextButton(QStringLiteral("Return to Home"), QStringLiteral("arrow.uturn.backward"),
+                          [showHome = std::move(showHome)] {
+                              if (showHome)
+                                  showHome();
+                          });
+    home->setObjectName(QStringLiteral("clipboard-return-home"));
+    layout->addWidget(home, 0, Qt::AlignLeft);
+    navigationContainer_->show();
+}
+
+void ClipboardHistoryController::setReadingCard(std::optional<ClipboardReadingCard> card) {
+    reading_ = std::move(card);
+    refreshReadingReminderControls();
+}
+
+void ClipboardHistoryController::refreshReadingReminderControls() {
+    if (!readingCard_)
+        return;
+    readingCard_->setHidden(!reading_);
+    if (!reading_)
+        return;
+    const auto ask = [](const std::function<bool()>& question) {
+        return question && question();
+    };
+    readingHeading_->setText(tr(QStringLiteral("Personal reading reminders")));
+    readingStatus_->setText(reading_->statusCaption ? tr(reading_->statusCaption()) : QString());
+    const bool on = ask(reading_->enabled);
+    const bool paused = ask(reading_->paused);
+    setButton(readingConfigure_, QStringLiteral("Configure reading reminders…"),
+              QStringLiteral("slider.horizontal.3"));
+    setButton(readingToggle_, on ? QStringLiteral("Disable") : QStringLiteral("Enable"),
+              QStringLiteral("power"));
+    setButton(readingPause_, paused ? QStringLiteral("Resume") : QStringLiteral("Pause"),
+              paused ? QStringLiteral("play") : QStringLiteral("pause"));
+    readingPause_->setCommandEnabled(on);
+    setButton(readingCurrent_, QStringLiteral("Current reading topic"), QStringLiteral("book"));
+    readingCurrent_->setCommandEnabled(ask(reading_->hasCurrentMatch));
+}
+
 void ClipboardHistoryController::refreshLanguage() {
+    refreshReadingReminderControls();
     setButton(returnButton_, QStringLiteral("Return to editing"), QStringLiteral("arrow.uturn.backward"));
     setButton(applyTextButton_, QStringLiteral("Import selected and return"),
               QStringLiteral("square.and.arrow.down"));
@@ -934,12 +1107,9 @@ void ClipboardHistoryController::refresh() {
     count_->setText(QStringLiteral("%1 / %2").arg(visibleEntries_.size()).arg(source.size()));
     count_->setAccessibleName(tr(QStringLiteral("Visible clipboard records")) + QStringLiteral(": ") +
                               count_->text());
-    selectionCount_->setText(tr(QStringLiteral("Selected")) + QStringLiteral(": ") +
-                             QString::number(selectedIDs_.size()));
     refreshSelectAll();
     refreshCollectionControls();
     refreshStatusLine();
-    refreshInlineActions();
     refreshBatchActions();
     refreshDetail();
     {
@@ -1045,7 +1215,8 @@ void ClipboardHistoryController::refreshInlineActions() {
     inlineActionID_.reset();
     if (!isTaskImport_ && selectedIDs_.size() == 1)
         inlineActionID_ = *selectedIDs_.begin();
-    const bool batch = selectedIDs_.size() >= 2;
+    const bool batch = !isTaskImport_ && selectedIDs_.size() >= 2;
+    batchActionHost_->setAccessibleName(selectionCount_->text());
     if (batch) {
         table_->setInlineActions(nullptr, -1);
         if (batchActions_->parentWidget() != batchActionHost_) {
@@ -1080,9 +1251,69 @@ void ClipboardHistoryController::refreshBatchActions() {
         retention_->setCurrentIndex(days == 30 ? 2 : days == 7 ? 1 : 0);
         retention_->setEnabled(!service_.isBusy());
     }
+    const std::vector<Entry> checked = checkedVisibleEntries();
+    const std::size_t n = checked.size();
     const bool busy = service_.isBusy();
-    for (ActionButton* button : actionButtons_)
-        button->setCommandEnabled(!busy && !selectedIDs_.isEmpty());
+    const bool canAct = n > 0 && !busy;
+    const bool trash = showsRecycleBin();
+    selectionCount_->setText(tr(QStringLiteral("Selected")) + QStringLiteral(": ") + QString::number(n));
+    selectionCount_->setHidden(n == 0);
+    refreshSelectAll();
+    clearSelectionButton_->setCommandEnabled(!busy && !selectedIDs_.isEmpty());
+    clearSelectionButton_->setHidden(selectedIDs_.isEmpty());
+
+    batchFavorite_->setHidden(trash);
+    batchPin_->setHidden(trash);
+    batchRestore_->setHidden(!trash);
+    batchFavorite_->setUnavailableReason(QStringLiteral("Restore deleted records before this action."));
+    batchPin_->setUnavailableReason(QStringLiteral("Restore deleted records before this action."));
+    batchRestore_->setUnavailableReason(QStringLiteral("Select a deleted record to restore."));
+    batchFavorite_->setCommandEnabled(canAct && !trash);
+    batchPin_->setCommandEnabled(canAct && !trash);
+    batchRestore_->setCommandEnabled(canAct && trash);
+    batchDelete_->setCommandEnabled(canAct);
+
+    if (applyTextButton_) {
+        const bool recycled =
+            std::any_of(checked.begin(), checked.end(), [](const Entry& e) { return e.isInTrash(); });
+        const bool allText = std::all_of(checked.begin(), checked.end(),
+                                         [](const Entry& e) { return e.kind == ClipboardContentKind::text; });
+        applyTextButton_->setCommandEnabled(n >= 1 && !busy && !importID_ &&
+                                            n <= std::size_t(maximumImportRecords) && !recycled &&
+                                            (onImportSelection || (onInsertText && allText)));
+        applyTextButton_->setCommandToolTip(
+            tr(n <= std::size_t(maximumImportRecords)
+                   ? QStringLiteral("Select text or images below, then import them into your original task. "
+                                    "Return to editing leaves the task unchanged.")
+                   : QStringLiteral("Select up to 32 records per import.")));
+    }
+
+    const bool allFavorite =
+        n > 0 && std::all_of(checked.begin(), checked.end(), [](const Entry& e) { return e.isFavorite; });
+    const bool allPinned =
+        n > 0 && std::all_of(checked.begin(), checked.end(), [](const Entry& e) { return e.isPinned; });
+    setButton(batchFavorite_,
+              allFavorite ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites"),
+              QStringLiteral("star"));
+    setButton(batchPin_, allPinned ? QStringLiteral("Unpin record") : QStringLiteral("Pin record"),
+              QStringLiteral("pin"));
+    setButton(batchRestore_, QStringLiteral("Restore"), QStringLiteral("arrow.uturn.backward"));
+    setButton(batchDelete_,
+              trash ? QStringLiteral("Delete permanently") : QStringLiteral("Move to recycle bin"),
+              QStringLiteral("trash"));
+    // Short titles in the row; the tooltips and accessible names keep the longer keys.
+    const std::pair<ActionButton*, QString> shortTitles[] = {
+        {batchFavorite_, allFavorite ? QStringLiteral("Remove favorite") : QStringLiteral("Favorite")},
+        {batchPin_, allPinned ? QStringLiteral("Unpin record") : QStringLiteral("Pin")},
+        {batchRestore_, QStringLiteral("Restore")},
+        {batchDelete_, trash ? QStringLiteral("Delete") : QStringLiteral("Trash")},
+    };
+    for (const auto& [button, key] : shortTitles) {
+        button->setCommandDisplayKey(key);
+        button->setTitle(tr(key));
+    }
+    batchActions_->updateGeometry();
+    refreshInlineActions();
 }
 
 void ClipboardHistoryController::cancelPreview() {
@@ -1267,6 +1498,59 @@ void ClipboardHistoryController::selectAllVisible() {
     }
     didSelectInitialRecord_ = true;
     refresh();
+}
+
+std::vector<ClipboardHistoryEntry> ClipboardHistoryController::checkedVisibleEntries() const {
+    std::vector<Entry> records;
+    for (const Entry& entry : visibleEntries_)
+        if (selectedIDs_.contains(entry.id))
+            records.push_back(entry);
+    return records;
+}
+
+void ClipboardHistoryController::clearSelection() {
+    if (service_.isBusy())
+        return;
+    selectedIDs_.clear();
+    selectedID_.reset();
+    didSelectInitialRecord_ = true;
+    refresh();
+}
+
+namespace {
+
+// Sets the flag on every record unless all of them have it already; then it clears it on all.
+template <typename Flag, typename Apply>
+void toggleFlag(std::vector<ClipboardHistoryEntry> records, Flag flag, Apply apply) {
+    std::erase_if(records, [](const ClipboardHistoryEntry& e) { return e.isInTrash(); });
+    if (records.empty())
+        return;
+    apply(records, !std::all_of(records.begin(), records.end(), flag));
+}
+
+} // namespace
+
+void ClipboardHistoryController::favoriteSelection() {
+    if (service_.isBusy())
+        return;
+    toggleFlag(
+        checkedVisibleEntries(), [](const Entry& e) { return e.isFavorite; },
+        [this](const std::vector<Entry>& records, bool on) { service_.setFavorite(records, on); });
+}
+
+void ClipboardHistoryController::pinSelection() {
+    if (service_.isBusy())
+        return;
+    toggleFlag(
+        checkedVisibleEntries(), [](const Entry& e) { return e.isPinned; },
+        [this](const std::vector<Entry>& records, bool on) { service_.setPinned(records, on); });
+}
+
+void ClipboardHistoryController::restoreSelection() {
+    if (service_.isBusy())
+        return;
+    if (const auto records = checkedVisibleEntries(); !records.empty())
+        service_.restore(records);
 }
 
 void ClipboardHistoryController::copySelected() {
@@ -1463,42 +1747,49 @@ void ClipboardHistoryController::chooseImage(const std::optional<Entry>& replaci
 }
 
 void ClipboardHistoryController::applySelectedText() {
-    std::vector<Entry> checked;
-    for (const Entry& entry : visibleEntries_)
-        if (selectedIDs_.contains(entry.id))
-            checked.push_back(entry);
-    if (!isTaskImport_) {
-        QStringList texts;
-        for (const Entry& entry : checked)
-            if (entry.kind == ClipboardContentKind::text && entry.text)
-                texts << QString::fromStdString(*entry.text);
-        const QString joined = texts.join(QLatin1Char('\n'));
-        if (std::size_t(joined.toUtf8().size()) > maximumInsertedTextBytes)
-            return setStatus(QStringLiteral("Clipboard text exceeds the 1 MB limit."), true);
-        if (!joined.isEmpty() && onInsertText)
-            onInsertText(joined);
+    if (composing())
+        return warnComposing();
+    if (hasSheet())
+        return;
+    std::vector<Entry> checked = checkedVisibleEntries();
+    const auto active = [](const Entry& e) {
+        return !e.isInTrash();
+    };
+    if (onImportSelection) {
+        if (isWindowClosed_ || service_.isBusy() || importID_ || checked.empty() ||
+            checked.size() > std::size_t(maximumImportRecords) ||
+            !std::all_of(checked.begin(), checked.end(), active))
+            return;
+        if (canSwitchWorkspace && !canSwitchWorkspace())
+            return;
+        const QUuid epoch = presentationEpoch_;
+        const QUuid id = QUuid::createUuid();
+        importID_ = id;
+        importCancellation_ = OperationCancellation::make();
+        refreshBatchActions();
+        refreshDetail();
+        setStatus(QStringLiteral("Importing selection…"));
+        runImport(std::move(checked), importCancellation_, id, epoch, onImportSelection);
         return;
     }
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && window_ && window_->isAncestorOf(focus) &&
-        FieldCompositionWatch::shared().composing(focus)) {
-        if (environment_.warn)
-            environment_.warn(tr(QStringLiteral("Finish composing text first")));
+    // Without an import the texts go straight into the task's text tool, joined line by line.
+    if (isWindowClosed_ || service_.isBusy() || checked.empty())
         return;
-    }
-    const bool inTrash =
-        std::any_of(checked.begin(), checked.end(), [](const Entry& e) { return e.isInTrash(); });
-    if (hasSheet() || isWindowClosed_ || service_.isBusy() || importID_ || checked.empty() ||
-        checked.size() > std::size_t(maximumImportRecords) || inTrash)
+    if (!std::all_of(checked.begin(), checked.end(),
+                     [&](const Entry& e) { return active(e) && e.kind == ClipboardContentKind::text; }))
         return;
-    const QUuid epoch = presentationEpoch_;
-    const QUuid id = QUuid::createUuid();
-    importID_ = id;
-    importCancellation_ = OperationCancellation::make();
-    setStatus(QStringLiteral("Importing selection…"));
-    refreshBatchActions();
-    refreshDetail();
-    runImport(std::move(checked), importCancellation_, id, epoch, onImportSelection);
+    if (!onInsertText)
+        return;
+    if (canSwitchWorkspace && !canSwitchWorkspace())
+        return;
+    QStringList texts;
+    for (const Entry& entry : checked)
+        if (entry.text)
+            texts << QString::fromStdString(*entry.text);
+    const QString joined = texts.join(QLatin1Char('\n'));
+    if (std::size_t(joined.toUtf8().size()) > maximumInsertedTextBytes)
+        return setStatus(QStringLiteral("Clipboard text exceeds the 1 MB limit."), true);
+    onInsertText(joined);
 }
 
 void ClipboardHistoryController::runImport(std::vector<Entry> records,
@@ -1578,7 +1869,9 @@ void ClipboardHistoryController::cancelImport() {
     if (importCancellation_)
         importCancellation_->cancel();
     importCancellation_.reset();
-    importID_.reset();
+    // The status line no longer tells of an import that stopped.
+    if (std::exchange(importID_, std::nullopt) && !localError_)
+        refreshStatusLine();
 }
 
 void ClipboardHistoryController::openSelectedImage() {

@@ -58,6 +58,18 @@ struct ClipboardControllerEnvironment {
     std::function<void(const QString&)> warn;
 };
 
+// What the page's personal reading card shows and calls; unset members leave the card without them.
+struct ClipboardReadingCard {
+    std::function<QString()> statusCaption;
+    std::function<bool()> enabled;
+    std::function<bool()> paused;
+    std::function<bool()> hasCurrentMatch;
+    std::function<void()> configure;
+    std::function<void()> toggle;
+    std::function<void()> pause;
+    std::function<void()> current;
+};
+
 // The clipboard history window, in its three forms: a window of its own, the record picker of an editing
 // task, or a page inside a host window. It shows the service's records in a checked list, starts the
 // commands on them and hands chosen records to an editing task. Main thread only.
@@ -91,6 +103,8 @@ public:
     std::function<void(const QString& text)> onInsertText;
     const std::function<void()>& onReturnToTask() const { return onReturnToTask_; }
     void setOnReturnToTask(std::function<void()> callback);
+    // Whether the program may take the user to another task now; unset, it always may.
+    std::function<bool()> canSwitchWorkspace;
 
     // ---- list state
     const std::vector<Entry>& visibleEntries() const { return visibleEntries_; }
@@ -113,6 +127,17 @@ public:
     QWidget* emptyActions() const { return emptyActions_; }
     ActionButton* resetSearchButton() const { return resetSearchButton_; }
     ActionButton* clearButton() const { return clearButton_; }
+    ActionButton* batchFavorite() const { return batchFavorite_; }
+    ActionButton* batchPin() const { return batchPin_; }
+    ActionButton* batchRestore() const { return batchRestore_; }
+    ActionButton* batchDelete() const { return batchDelete_; }
+    ActionButton* applyTextButton() const { return applyTextButton_; }
+    ActionButton* returnButton() const { return returnButton_; }
+    QCheckBox* selectAllButton() const { return selectAllButton_; }
+    ActionButton* clearSelectionButton() const { return clearSelectionButton_; }
+    QLabel* selectionCount() const { return selectionCount_; }
+    // The checked records that are listed, in list order.
+    std::vector<Entry> checkedVisibleEntries() const;
     ActionButton* copyButton() const { return copyButton_; }
     ActionButton* editButton() const { return editButton_; }
     ActionButton* replaceButton() const { return replaceButton_; }
@@ -147,8 +172,26 @@ public:
     bool importing() const { return importID_.has_value(); }
     // Open, without a sheet, and holding no uncommitted input-method text.
     bool canCompleteImport() const;
+    // A check bound to this presentation: true while the controller lives, its window stays open and it
+    // has not been presented anew.
+    std::function<bool()> captureImageEditorValidity() const;
+
+    // ---- product navigation and the reading card (ordinary window only)
+    // Fills the navigation row with the program's menu row and "Return to Home"; none without a menu row.
+    void installProductNavigation(QWidget* menuRow, std::function<void()> showHome);
+    // Shows the reading card over `card`; without one the card is hidden.
+    void setReadingCard(std::optional<ClipboardReadingCard> card);
+    void refreshReadingReminderControls();
+    QWidget* navigationContainer() const { return navigationContainer_; }
+    QWidget* readingCard() const { return readingCard_; }
+    ActionButton* readingToggle() const { return readingToggle_; }
+    ActionButton* readingPause() const { return readingPause_; }
+    ActionButton* readingCurrent() const { return readingCurrent_; }
+    QLabel* readingStatus() const { return readingStatus_; }
 
     // ---- window
+    // A window shown again after it closed is a new presentation.
+    void beginPresentation();
     void showWindow();
     void windowWillClose();
     void refresh();
@@ -157,11 +200,21 @@ public:
     void refreshBatchActions();
     void refreshDetail();
     void cancelPreview();
+    // Resets the picker for the task that opens it now: nothing running, nothing checked, no search.
+    void beginTaskImportPresentation();
+    // "Return to editing" and Escape: the picker closes, the ordinary window hands back to its task.
+    void returnToOrigin();
+    // The picker keeps its window during a composition or under a sheet; the ordinary window always closes.
+    bool windowShouldClose();
 
     // ---- list commands
     void toggleChecked(const QUuid& id);
     void doubleClickRecord(int row);
     void selectAllVisible();
+    void clearSelection();
+    void favoriteSelection();
+    void pinSelection();
+    void restoreSelection();
     void copySelected();
     // The checked visible records in list order, or the focused record when none is checked.
     std::vector<Entry> deletionCandidates() const;
@@ -193,6 +246,8 @@ private:
     void refreshCollectionControls();
     void refreshStatusLine();
     void searchEditingEnded();
+    bool composing() const;
+    void warnComposing();
     void refreshSelectAll();
     bool hasSheet() const;
     std::optional<int> rowOf(const QUuid& id) const;
@@ -253,6 +308,19 @@ private:
     ActionButton* insertButton_ = nullptr;
     ActionButton* annotateImageButton_ = nullptr;
     ActionButton* clearButton_ = nullptr;
+    QWidget* navigationContainer_ = nullptr;
+    QWidget* readingCard_ = nullptr;
+    QLabel* readingHeading_ = nullptr;
+    QLabel* readingStatus_ = nullptr;
+    ActionButton* readingConfigure_ = nullptr;
+    ActionButton* readingToggle_ = nullptr;
+    ActionButton* readingPause_ = nullptr;
+    ActionButton* readingCurrent_ = nullptr;
+    std::optional<ClipboardReadingCard> reading_;
+    ActionButton* batchFavorite_ = nullptr;
+    ActionButton* batchPin_ = nullptr;
+    ActionButton* batchRestore_ = nullptr;
+    ActionButton* batchDelete_ = nullptr;
     std::shared_ptr<OperationCancellation> previewCancellation_;
     QUuid previewToken_ = QUuid::createUuid();
     std::optional<QUuid> previewID_;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QUuid>
+#include <cstdint>
 #include <optional>
 
 class QWidget;
@@ -48,6 +49,12 @@ public:
     // The canvas of every display overlay, and the one under the pointer (none while inactive).
     virtual QList<CanvasView*> canvases() const { return {}; }
     virtual CanvasView* currentCanvas() const { return nullptr; }
+    // The number of the connected display whose overlay shows `canvas`; none for any other canvas.
+    virtual std::optional<std::uint32_t> displayOf(const CanvasView& /*canvas*/) const {
+        return std::nullopt;
+    }
+    // True for Annotate, false for Operate.
+    virtual void setMode(bool /*annotate*/) {}
 
     // Handing the screen to another window for a while (a paused region capture).
     virtual bool visible() const { return false; }

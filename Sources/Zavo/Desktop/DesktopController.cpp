@@ -528,4 +528,11 @@ CanvasView* DesktopController::currentCanvas() const {
     return shown ? shown->canvas : nullptr;
 }
 
+std::optional<std::uint32_t> DesktopController::displayOf(const CanvasView& canvas) const {
+    for (const auto& [display, screen] : screens_)
+        if (screen && screen->canvas == &canvas && isConnected(display))
+            return display;
+    return std::nullopt;
+}
+
 } // namespace zavo

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Desktop/DesktopControl.h"
 #include "Desktop/DesktopPlatform.h"
 #include "DesktopHistory/DesktopSceneHistory.h"
 #include "Document/ToolKinds.h"
-#include "Desktop/DesktopControl.h"
 
 #include <QObject>
 #include <QPointer>
@@ -113,7 +113,7 @@ public:
     bool pauseSession();
     bool resume(const std::optional<QUuid>& allowingCaptureID);
     // True for Annotate.
-    void setMode(bool annotate);
+    void setMode(bool annotate) override;
     bool suspend() override;
     void resumeTemporarySuspension(const QUuid& epoch, const QUuid& session) override;
     bool finishInputs(bool commitComposition) override;
@@ -148,6 +148,7 @@ public:
     QWidget* toolbarPanel() const override;
     QList<CanvasView*> canvases() const override;
     CanvasView* currentCanvas() const override;
+    std::optional<std::uint32_t> displayOf(const CanvasView& canvas) const override;
 
 private:
     bool modalUp() const;

@@ -82,6 +82,8 @@ public:
                                       bool registerInput) = 0;
     virtual TaskCommandHooks taskCommandHooks() = 0;
     virtual void showLayers(CanvasView& canvas) = 0;
+    // Opens the clipboard picker to import into the task of `canvas`.
+    virtual void showClipboardImport(CanvasView&) {}
     virtual ImageInspectorController& inspector() = 0;
     // The text recognition window's controller, made on first use; none where the program runs without
     // text recognition.

@@ -244,7 +244,12 @@ QWidget* ImageDocument::makeActionRow() {
         if (self)
             self->recognizeText();
     });
-    return dividedActionRow({recognize, more}, {save, keep, finish, cancel});
+    auto* import = commandTextButton(QStringLiteral("Import from clipboard"),
+                                     QStringLiteral("doc.on.clipboard"), [self] {
+                                         if (self)
+                                             self->host_.showClipboardImport(*self->canvas_);
+                                     });
+    return dividedActionRow({recognize, import, more}, {save, keep, finish, cancel});
 }
 
 QWidget* ImageDocument::makeHeader() {

@@ -22,6 +22,7 @@
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/ClipboardHistorySession.h"
+#include "Shell/ClipboardTaskHosting.h"
 #include "Shell/DraftsAndHistory.h"
 #include "UserDefaults.h"
 #include "WindowLevel.h"
@@ -214,11 +215,16 @@ AppCapture::AppCapture(AppController& app) : app_(app) {
                 std::filesystem::path(folder.toStdString()), copyPasteboard_->system(), app_.defaults(),
                 queue, ClipboardHistoryService::AccessProbe(), environment);
         },
-        [this](ClipboardHistoryService& service) {
+        [this](ClipboardHistoryService& service, bool taskImport) {
             ClipboardControllerEnvironment environment;
             environment.defaults = &app_.defaults();
             environment.center = &app_.notifications();
-            auto window = std::make_unique<ClipboardHistoryController>(service, nullptr, false, environment);
+            environment.warn = [owner = QPointer<AppController>(&app_)](const QString& message) {
+                if (owner)
+                    owner->toast(message);
+            };
+            auto window =
+                std::make_unique<ClipboardHistoryController>(service, nullptr, taskImport, environment);
             QPointer<AppController> owner(&app_);
             window->onShowPermissions = [owner] {
                 if (owner)
@@ -238,6 +244,11 @@ AppCapture::AppCapture(AppController& app) : app_(app) {
             return window;
         });
     ClipboardHistorySession* history = clipboardHistory.get();
+    history->setPresenter([hosting = QPointer<ClipboardTaskHosting>(new ClipboardTaskHosting(app))](
+                              ClipboardHistoryController& window, CanvasView* canvas) {
+        if (hosting)
+            hosting->show(window, canvas);
+    });
     app.sessions().clipboardHistory = std::move(clipboardHistory);
     auto saveAppCopy = [this, history](const QByteArray& png,
                                        std::function<void(ClipboardCopier::HistoryOutcome)> done) {

@@ -72,6 +72,7 @@ public:
     OutputPreferences& captureOutput() override;
     QWidget* resultPanel() const override;
     void showLayers(CanvasView& canvas) override;
+    void showClipboardImport(CanvasView& canvas) override;
     TaskCommandHooks taskCommandHooks() override;
     void dismissResult(QWidget* panel) override;
     bool openCaptureDocument(const QImage& image, const Scene& scene,

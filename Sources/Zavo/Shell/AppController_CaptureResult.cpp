@@ -4,6 +4,7 @@
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/CaptureSaves.h"
 #include "Shell/DesktopPins.h"
@@ -45,6 +46,9 @@ QWidget* AppCaptureHost::resultPanel() const {
 }
 void AppCaptureHost::showLayers(CanvasView& canvas) {
     app_.inspectors().showLayers(canvas);
+}
+void AppCaptureHost::showClipboardImport(CanvasView& canvas) {
+    app_.sessions().clipboardHistory->showImport(canvas);
 }
 TaskCommandHooks AppCaptureHost::taskCommandHooks() {
     return app_.taskCommandHooks();

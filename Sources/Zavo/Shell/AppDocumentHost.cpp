@@ -5,6 +5,7 @@
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Shell/AppController.h"
 #include "Shell/AppQuit.h"
+#include "Shell/AppSessions.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
@@ -103,6 +104,9 @@ TaskCommandHooks AppDocumentHost::taskCommandHooks() {
 }
 void AppDocumentHost::showLayers(CanvasView& canvas) {
     app_.inspectors().showLayers(canvas);
+}
+void AppDocumentHost::showClipboardImport(CanvasView& canvas) {
+    app_.sessions().clipboardHistory->showImport(canvas);
 }
 ImageInspectorController& AppDocumentHost::inspector() {
     return app_.inspectors().inspector();

@@ -39,6 +39,7 @@ public:
                               bool registerInput) override;
     TaskCommandHooks taskCommandHooks() override;
     void showLayers(CanvasView& canvas) override;
+    void showClipboardImport(CanvasView& canvas) override;
     ImageInspectorController& inspector() override;
     OCRController* ocr() override;
     void presentAfterCapturePauseHide(ImageDocument& document) override;

@@ -4,6 +4,7 @@
 #include "Shell/SessionRegistry.h"
 
 #include <QList>
+#include <QString>
 #include <QUuid>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ public:
     virtual void stop() = 0;
     // Opens the clipboard history window, or brings it to the front.
     virtual void showWindow() = 0;
+    // Opens the clipboard picker above the task of `canvas`, to import into it.
+    virtual void showImport(CanvasView& /*canvas*/) {}
     void teardown() override { stop(); }
 };
 
@@ -65,6 +68,17 @@ public:
     virtual void closeSettingsWindow() = 0;
     // A capture starts: a prompt on show steps aside.
     virtual void interruptForCapture() {}
+    // What the clipboard page's reading card shows and calls. A build without reminders reports them
+    // disabled, and its configuration and current topic are not there.
+    virtual bool available() const { return false; }
+    virtual QString statusCaption() const { return QStringLiteral("Disabled"); }
+    virtual bool enabled() const { return false; }
+    virtual bool paused() const { return false; }
+    virtual bool hasCurrentMatch() const { return false; }
+    virtual void setEnabled(bool /*enabled*/) {}
+    virtual void setPaused(bool /*paused*/) {}
+    virtual void showConfiguration(QWidget* /*sourceWindow*/) {}
+    virtual void showCurrentPrompt(QWidget* /*sourceWindow*/) {}
     void teardown() override {
         resetCurrentEvent();
         closeSettingsWindow();

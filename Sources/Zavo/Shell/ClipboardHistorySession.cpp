@@ -15,16 +15,32 @@ ClipboardHistoryService& ClipboardHistorySession::service() {
 }
 
 void ClipboardHistorySession::stop() {
+    importWindow_.reset();
     window_.reset();
     if (service_)
         service_->stop();
 }
 
+std::unique_ptr<ClipboardHistoryController> ClipboardHistorySession::makeWindow(bool taskImport) {
+    return makeWindow_ ? makeWindow_(service(), taskImport)
+                       : std::make_unique<ClipboardHistoryController>(service(), nullptr, taskImport);
+}
+
 void ClipboardHistorySession::showWindow() {
     if (!window_)
-        window_ = makeWindow_ ? makeWindow_(service())
-                              : std::make_unique<ClipboardHistoryController>(service(), nullptr, false);
-    window_->showWindow();
+        window_ = makeWindow(false);
+    if (present_)
+        present_(*window_, nullptr);
+    else
+        window_->showWindow();
+}
+
+void ClipboardHistorySession::showImport(CanvasView& canvas) {
+    if (!present_)
+        return;
+    if (!importWindow_)
+        importWindow_ = makeWindow(true);
+    present_(*importWindow_, &canvas);
 }
 
 } // namespace zavo

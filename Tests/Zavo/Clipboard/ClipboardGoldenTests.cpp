@@ -67,6 +67,30 @@ TEST_P(ClipboardGoldenTest, PageMatchesItsReferenceWideAndNarrow) {
     }
 }
 
+// The task's picker over a text, an image and a long mixed-script record, two of them checked: its heading,
+// hint, three filters and the footer with the count and the import button.
+TEST_P(ClipboardGoldenTest, PickerMatchesItsReference) {
+    localizer().setChoice(GetParam().language);
+    addText("Meeting notes\nsecond line of the notes", "");
+    addImage(640, 480);
+    addText("สวัสดี 你好 hello — a line long enough to be cut at the end of the summary label", "");
+    ClipboardHistoryController& picker = makeController(nullptr, true);
+    picker.window()->setAttribute(Qt::WA_DontShowOnScreen);
+    ProductPalette::applyAppearance(picker.window(), GetParam().dark);
+    picker.onImportSelection = [](auto, auto, Completion<bool>) {
+    };
+    picker.window()->resize(880, 680);
+    picker.beginTaskImportPresentation();
+    picker.showWindow();
+    settle();
+    // The text checked last is the one previewed: no image load to wait for.
+    picker.toggleChecked(picker.visibleEntries()[1].id);
+    picker.toggleChecked(picker.visibleEntries()[0].id);
+    QCoreApplication::processEvents();
+    const QImage picture = picker.window()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    expectMatchesGolden(picture, name("picker"));
+}
+
 TEST_P(ClipboardGoldenTest, EditorMatchesItsReference) {
     localizer().setChoice(GetParam().language);
     const auto record = addText("Line one\nLine two", "Shopping list");

@@ -1,3 +1,4 @@
+#include "E2EDocumentSupport.h"
 #include "E2EHarness.h"
 
 #include <QDeadlineTimer>
@@ -140,6 +141,87 @@ TEST(ClipboardHistory, WindowListsCopiesAndCopiesAnOlderRecordAgain) {
     EXPECT_EQ(recordWith(session, "text", "the older words").value("copyCount").toInt(), 1);
     session.stop(first);
     session.stop(second);
+    session.stop(zavo);
+}
+
+// In an image document, "Import from clipboard" opens the picker above it; a text and an image record,
+// checked together, arrive in the document as one change (one undo takes both away). Escape in the picker
+// gives the focus back to the document.
+TEST(ClipboardHistory, ThePickerImportsCheckedRecordsIntoTheDocumentAsOneChange) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    options.width = 1600;
+    options.height = 1000;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QString picture = writePlainPicture(session, "picture.png", QColor(240, 240, 240), {600, 400});
+    QProcessEnvironment environment = documentLogging();
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    QProcess* zavo = session.start(program, {picture}, environment);
+    const auto document = session.waitForWindow("^picture — Zavo$", 60000);
+    ASSERT_TRUE(document.has_value()) << session.output(zavo).toStdString();
+    ASSERT_TRUE(waitForRecords(session, 0, 10000));
+
+    QProcess* words = session.offerClipboard("imported words");
+    ASSERT_NE(words, nullptr);
+    ASSERT_TRUE(waitForRecords(session, 1, 3000)) << session.output(zavo).toStdString();
+    const QString png = session.home() + "/sticker.png";
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 160));
+    ASSERT_TRUE(image.save(png, "PNG"));
+    xclip(session, {"-selection", "clipboard", "-t", "image/png", "-i", png});
+    ASSERT_TRUE(waitForRecords(session, 2, 3000)) << session.output(zavo).toStdString();
+
+    const auto openPicker = [&]() -> std::optional<QString> {
+        session.xdotool({"windowactivate", "--sync", *document});
+        const auto frame = windowFrame(session, *document);
+        if (!frame)
+            return std::nullopt;
+        QThread::msleep(300);
+        // "Import from clipboard" follows "OCR" in the action row at the bottom left of the window.
+        clickOnScreen(session, QPoint(frame->left() + 190, frame->bottom() + 1 - 116));
+        return session.waitForWindow("^Import from clipboard$", 10000);
+    };
+    auto picker = openPicker();
+    ASSERT_TRUE(picker.has_value()) << session.output(zavo).toStdString();
+    auto frame = windowFrame(session, *picker);
+    ASSERT_TRUE(frame.has_value());
+    QThread::msleep(500);
+    if (const QString folder = qEnvironmentVariable("ZAVO_E2E_SCREENSHOTS"); !folder.isEmpty())
+        session.grabScreen().save(folder + QStringLiteral("/clipboard-picker.png"));
+
+    // "Select all" above the list, then "Import selected and return" at the footer's right end (the frame
+    // xdotool reports starts below the window's top by the height of the title bar).
+    clickOnScreen(session, frame->topLeft() + QPoint(34, 265));
+    QThread::msleep(300);
+    if (const QString folder = qEnvironmentVariable("ZAVO_E2E_SCREENSHOTS"); !folder.isEmpty())
+        session.grabScreen().save(folder + QStringLiteral("/clipboard-checked.png"));
+    clickOnScreen(session, frame->topLeft() + QPoint(frame->width() - 200, frame->height() - 54));
+    qsizetype at = waitForLogLine(session, zavo, "document picture objects 2", 0, 10000);
+    ASSERT_GE(at, 0) << session.output(zavo).toStdString();
+    ASSERT_TRUE(session.waitForNoWindow("^Import from clipboard$", 5000));
+    if (const QString folder = qEnvironmentVariable("ZAVO_E2E_SCREENSHOTS"); !folder.isEmpty())
+        session.grabScreen().save(folder + QStringLiteral("/clipboard-imported.png"));
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *document}), 0);
+    ASSERT_EQ(session.xdotool({"key", "ctrl+z"}), 0);
+    at = waitForLogLine(session, zavo, "document picture objects 0", at, 5000);
+    EXPECT_GE(at, 0) << "one undo takes the text and the sticker away\n"
+                     << session.output(zavo).toStdString();
+
+    // Escape closes the picker and the document has the focus again.
+    picker = openPicker();
+    ASSERT_TRUE(picker.has_value()) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *picker}), 0);
+    QThread::msleep(300);
+    ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow("^Import from clipboard$", 5000));
+    QString active;
+    for (int waited = 0; waited < 3000 && active.trimmed() != *document; waited += 100) {
+        QThread::msleep(100);
+        session.xdotool({"getactivewindow"}, &active);
+    }
+    EXPECT_EQ(active.trimmed(), *document);
+    session.stop(words);
     session.stop(zavo);
 }
 

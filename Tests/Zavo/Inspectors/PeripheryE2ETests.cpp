@@ -69,9 +69,9 @@ TEST(ImageEditorPeriphery,
     EXPECT_GE(waitForLogLine(session, zavo, "layer inspector lists 2 objects", at), 0)
         << session.output(zavo).toStdString();
 
-    // More › Pin to desktop: the More button sits at the left end of the command row, after OCR; the first
-    // enabled item of its menu is Layers, the next Pin to desktop.
-    ASSERT_TRUE(openMenuAt(session, frame->bottomLeft() + QPoint(154, -96)))
+    // More › Pin to desktop: the More button sits at the left end of the command row, after OCR and
+    // "Import from clipboard"; the first enabled item of its menu is Layers, the next Pin to desktop.
+    ASSERT_TRUE(openMenuAt(session, frame->bottomLeft() + QPoint(350, -96)))
         << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"key", "--delay", "60", "Down", "Down", "Return"}), 0);
     const auto overlay = session.waitForWindow(overlayTitle, 10000);

@@ -1,0 +1,344 @@
+#include "Shell/ClipboardTaskHosting.h"
+
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Clipboard/ClipboardHistoryController.h"
+#include "Desktop/DesktopControl.h"
+#include "Document/DocumentRegistry.h"
+#include "Document/HideOnDeactivate.h"
+#include "Document/ImageDocument.h"
+#include "Kit/UnavailableCommand.h"
+#include "Localization/Localizer.h"
+#include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
+#include "Shell/AppSessions.h"
+#include "Shell/FileOpening.h"
+#include "Shell/TaskAuxiliaries.h"
+#include "Shell/TaskHistories.h"
+#include "WindowLevel.h"
+#include "Workspace/WorkspaceController.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace zavo {
+
+namespace {
+
+const QString changedMessage = QStringLiteral("The document changed. The prepared result was not applied.");
+const QString composingInCanvasMessage = QStringLiteral("Finish the current input-method composition first.");
+
+bool canvasComposes(const CanvasView& canvas) {
+    return canvas.hasMarkedFieldText() || canvas.hasMarkedText();
+}
+
+bool desktopShowing(const DesktopControl& desktop) {
+    return desktop.active() && !desktop.suspended() && !desktop.paused() && desktop.visible();
+}
+
+} // namespace
+
+ClipboardTaskHosting::ClipboardTaskHosting(AppController& app) : QObject(&app), app_(app) {}
+
+ClipboardImportTarget ClipboardTaskHosting::findTarget(CanvasView* given) const {
+    ClipboardImportTarget target;
+    DesktopControl& desktop = *app_.sessions().desktop;
+    CanvasView* working = given ? given : qobject_cast<CanvasView*>(app_.menus().currentCanvas());
+    QWidget* panel = working ? app_.histories().capturePanel(*working) : nullptr;
+    CanvasView* output = app_.sessions().longCapture->outputCanvas();
+    const bool scrolling = working && working == output;
+    if (panel || scrolling) {
+        target.canvas = working;
+        target.hasCapturePanel = panel != nullptr;
+        target.capturePanel = panel;
+        target.scrollingOutput = scrolling;
+    } else if (given) {
+        target.canvas = given;
+        if (ImageDocument* document = app_.documentOf(*given)) {
+            target.hasDocument = true;
+            target.document = document;
+        } else {
+            // A canvas of no document and no capture is a desktop display's.
+            target.desktopCanvas = given;
+        }
+    } else if (ImageDocument* own = working ? app_.documentOf(*working) : nullptr) {
+        target.canvas = working;
+        target.hasDocument = true;
+        target.document = own;
+    } else {
+        ImageDocument* document = nullptr;
+        if (OpenDocument* chosen = app_.menus().commandDocument())
+            if (auto* canvas = qobject_cast<CanvasView*>(chosen->canvas()))
+                document = app_.documentOf(*canvas);
+        if (!document && (!desktop.active() || desktop.suspended()))
+            document = app_.documentRegistry().active();
+        if (document) {
+            target.canvas = &document->canvas();
+            target.hasDocument = true;
+            target.document = document;
+        } else if (desktopShowing(desktop)) {
+            target.canvas = desktop.currentCanvas();
+            target.desktopCanvas = target.canvas;
+        }
+    }
+    target.insertionEpoch = desktop.asyncInsertionEpoch();
+    target.suspensionEpoch = desktop.suspensionEpoch();
+    if (target.desktopCanvas)
+        target.display = desktop.displayOf(*target.desktopCanvas);
+    return target;
+}
+
+CanvasView* ClipboardTaskHosting::check(const ClipboardImportTarget& target) const {
+    CanvasView* canvas = target.canvas;
+    if (!canvas)
+        return nullptr;
+    if (target.hasCapturePanel)
+        return target.capturePanel && app_.histories().capturePanel(*canvas) == target.capturePanel ? canvas
+                                                                                                    : nullptr;
+    if (target.hasDocument)
+        return target.document && app_.documentRegistry().imageDocuments().contains(target.document.data())
+                   ? canvas
+                   : nullptr;
+    if (target.scrollingOutput)
+        return app_.sessions().longCapture->outputCanvas() == canvas ? canvas : nullptr;
+    const DesktopControl& desktop = *app_.sessions().desktop;
+    if (target.desktopCanvas != canvas || !desktopShowing(desktop) ||
+        desktop.asyncInsertionEpoch() != target.insertionEpoch ||
+        desktop.suspensionEpoch() != target.suspensionEpoch || !target.display ||
+        desktop.displayOf(*canvas) != target.display)
+        return nullptr;
+    return canvas;
+}
+
+void ClipboardTaskHosting::returnToTask(CanvasView& canvas) {
+    if (ImageDocument* document = app_.documentOf(canvas)) {
+        document->show();
+    } else if (QWidget* source = app_.auxiliaries().taskSourceWindow(canvas)) {
+        source->show();
+        source->raise();
+        source->activateWindow();
+    }
+    canvas.setFocus(Qt::OtherFocusReason);
+}
+
+void ClipboardTaskHosting::show(ClipboardHistoryController& window, CanvasView* canvas) {
+    if (canvas) {
+        if (canvasComposes(*canvas) || !canvas->finishPropertyFieldEditing(nullptr)) {
+            app_.toast(QStringLiteral("Finish composing text first"));
+            return;
+        }
+        canvas->cancelGesture();
+        window.beginTaskImportPresentation();
+    } else if (!app_.canSwitchWorkspace()) {
+        return;
+    }
+    window.beginPresentation();
+    const QUuid epoch = window.presentationEpoch();
+    QPointer<AppController> app(&app_);
+    window.canSwitchWorkspace = [app] {
+        return !app || app->canSwitchWorkspace();
+    };
+    window.onEditImage = nullptr;
+    if (!window.isTaskImport()) {
+        QPointer<ClipboardHistoryController> owner(&window);
+        window.onEditImage = [app, owner](const QByteArray& png, const QString& name) {
+            if (!app || !owner)
+                return;
+            app->files().importImageData(png, name, owner->captureImageEditorValidity(), owner->window());
+        };
+    }
+    if (!window.isTaskImport()) {
+        window.installProductNavigation(app_.workspace().productMenuRow(), [app] {
+            if (app)
+                app->showHome();
+        });
+        window.setReadingCard(readingCard(window));
+    }
+    if (window.annotateImageButton())
+        window.refreshDetail();
+    const ClipboardImportTarget target = findTarget(canvas);
+    installCallbacks(window, target, epoch);
+    present(window, target);
+}
+
+ClipboardReadingCard ClipboardTaskHosting::readingCard(ClipboardHistoryController& window) {
+    QPointer<AppController> app(&app_);
+    QPointer<ClipboardHistoryController> owner(&window);
+    // Each call asks the reminders the program has now.
+    auto reminder = [app]() -> ReadingReminderControl* {
+        return app ? app->sessions().readingReminder.get() : nullptr;
+    };
+    auto opens = [app, owner, reminder](const char* key, void (ReadingReminderControl::*open)(QWidget*)) {
+        return [app, owner, reminder, key, open] {
+            ReadingReminderControl* reading = reminder();
+            if (!reading)
+                return;
+            if (!reading->available())
+                return app->toast(unavailableCommandMessage(app->localizer().string(QString::fromUtf8(key))));
+            (reading->*open)(owner ? owner->window() : nullptr);
+        };
+    };
+    auto flips = [owner, reminder](bool (ReadingReminderControl::*state)() const,
+                                   void (ReadingReminderControl::*set)(bool)) {
+        return [owner, reminder, state, set] {
+            if (ReadingReminderControl* reading = reminder())
+                (reading->*set)(!(reading->*state)());
+            if (owner)
+                owner->refreshReadingReminderControls();
+        };
+    };
+    ClipboardReadingCard card;
+    card.statusCaption = [reminder] {
+        ReadingReminderControl* reading = reminder();
+        return reading ? reading->statusCaption() : QString();
+    };
+    card.enabled = [reminder] {
+        ReadingReminderControl* reading = reminder();
+        return reading && reading->enabled();
+    };
+    card.paused = [reminder] {
+        ReadingReminderControl* reading = reminder();
+        return reading && reading->paused();
+    };
+    card.hasCurrentMatch = [reminder] {
+        ReadingReminderControl* reading = reminder();
+        return reading && reading->hasCurrentMatch();
+    };
+    card.configure = opens("Configure reading reminders…", &ReadingReminderControl::showConfiguration);
+    card.current = opens("Current reading topic", &ReadingReminderControl::showCurrentPrompt);
+    card.toggle = flips(&ReadingReminderControl::enabled, &ReadingReminderControl::setEnabled);
+    card.pause = flips(&ReadingReminderControl::paused, &ReadingReminderControl::setPaused);
+    return card;
+}
+
+void ClipboardTaskHosting::installCallbacks(ClipboardHistoryController& window,
+                                            const ClipboardImportTarget& target, const QUuid& epoch) {
+    window.setOnReturnToTask({});
+    window.onInsertText = nullptr;
+    window.onImportSelection = nullptr;
+    window.cancelImport();
+    window.refreshDetail();
+    window.refreshBatchActions();
+    if (!target.canvas)
+        return;
+
+    QPointer<ClipboardTaskHosting> self(this);
+    QPointer<ClipboardHistoryController> owner(&window);
+    const bool page = !window.isTaskImport();
+    // The same presentation of a window that still stands.
+    auto windowCurrent = [owner, epoch] {
+        return owner && !owner->isWindowClosed() && owner->presentationEpoch() == epoch;
+    };
+    window.setOnReturnToTask([self, target] {
+        if (!self)
+            return;
+        if (CanvasView* canvas = self->check(target))
+            self->returnToTask(*canvas);
+        else
+            self->app_.toast(changedMessage);
+    });
+    window.onInsertText = [self, owner, target, windowCurrent, page](const QString& text) {
+        if (!self || !windowCurrent() || !owner->canCompleteImport())
+            return;
+        CanvasView* canvas = self->check(target);
+        if (!canvas)
+            return self->app_.toast(changedMessage);
+        if (canvasComposes(*canvas))
+            return self->app_.toast(composingInCanvasMessage);
+        if (target.desktopCanvas)
+            self->app_.sessions().desktop->setMode(true);
+        if (canvas->regionCaptureMode())
+            canvas->setSelectionMode(false);
+        if (!canvas->insertAnnotationText(text))
+            return;
+        if (page)
+            self->returnToTask(*canvas);
+        else if (owner->canCompleteImport() && owner->window())
+            owner->window()->close();
+    };
+    window.onImportSelection = [self, owner, target, windowCurrent,
+                                page](std::vector<ClipboardTaskItem> items,
+                                      std::shared_ptr<OperationCancellation> cancellation,
+                                      Completion<bool> done) {
+        if (!self || !owner)
+            return done(AsyncResult<bool>::success(false));
+        CanvasView* canvas = self->check(target);
+        if (!canvas)
+            return done(AsyncResult<bool>::success(false));
+        if (canvasComposes(*canvas)) {
+            self->app_.toast(composingInCanvasMessage);
+            return done(AsyncResult<bool>::success(false));
+        }
+        QPointer<CanvasView> written(canvas);
+        auto isCurrent = [self, owner, target, written, windowCurrent, page] {
+            if (!self || !written || self->check(target) != written || !windowCurrent() ||
+                !owner->canCompleteImport())
+                return false;
+            return page || (owner->window() && owner->window()->isVisible());
+        };
+        self->app_.importClipboardItems(std::move(items), *canvas, std::move(cancellation), isCurrent,
+                                        [self, owner, target, written, page, done](AsyncResult<bool> result) {
+                                            if (result.hasValue() && result.get() && self && written) {
+                                                if (target.desktopCanvas)
+                                                    self->app_.sessions().desktop->setMode(true);
+                                                if (page)
+                                                    self->returnToTask(*written);
+                                                else if (owner && owner->canCompleteImport() &&
+                                                         owner->window())
+                                                    owner->window()->close();
+                                            }
+                                            done(std::move(result));
+                                        });
+    };
+    window.cancelImport();
+    window.refreshDetail();
+    window.refreshBatchActions();
+}
+
+void ClipboardTaskHosting::presentPage(ClipboardHistoryController& window) {
+    QWidget* shown = window.window();
+    const DesktopControl& desktop = *app_.sessions().desktop;
+    const QPointer<QWidget> previousKey = QApplication::activeWindow();
+    CanvasView* desktopCanvas = desktop.currentCanvas();
+    const QPointer<QWidget> desktopPanel = desktopCanvas ? desktopCanvas->window() : nullptr;
+    // Over the desktop session or a region capture the page stays above their panels; over the desktop
+    // it also steps aside when the user turns to another program.
+    const bool floats = desktopShowing(desktop);
+    if (shown) {
+        platform::WindowLevel::set(shown, floats || app_.captureFlow().liveSelectionPanel()
+                                              ? platform::WindowLevel::aboveCapturePanel
+                                              : platform::WindowLevel::normal);
+        HideOnDeactivate::set(shown, floats);
+    }
+    window.showWindow();
+    // The window manager may hand the focus back to the window that had it, or to the desktop's panel,
+    // once the page is up: take it once more, unless the user has turned to another window meanwhile.
+    QTimer::singleShot(0, &window,
+                       [owner = QPointer<ClipboardHistoryController>(&window),
+                        page = QPointer<QWidget>(shown), previousKey, desktopPanel] {
+                           if (!owner || !page || owner->window() != page || !page->isVisible() ||
+                               QGuiApplication::applicationState() != Qt::ApplicationActive)
+                               return;
+                           QWidget* key = QApplication::activeWindow();
+                           if (key == page || (key && key != previousKey && key != desktopPanel))
+                               return;
+                           page->raise();
+                           page->activateWindow();
+                       });
+}
+
+void ClipboardTaskHosting::present(ClipboardHistoryController& window, const ClipboardImportTarget& target) {
+    if (!window.isTaskImport()) {
+        presentPage(window);
+        return;
+    }
+    CanvasView* canvas = target.canvas;
+    QWidget* source = canvas ? app_.auxiliaries().taskSourceWindow(*canvas) : nullptr;
+    if (!source || !source->isVisible() || !window.window())
+        return;
+    if (app_.auxiliaries().presentTaskAuxiliary(window.window(), canvas, source, false))
+        window.showWindow();
+}
+
+} // namespace zavo

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+#include <cstdint>
+#include <optional>
+
+class QWidget;
+
+namespace zavo {
+
+class AppController;
+class CanvasView;
+class ClipboardHistoryController;
+struct ClipboardReadingCard;
+class ImageDocument;
+
+// The task a clipboard window writes into, fixed when the window opens and checked again before every
+// write. Everything is held weakly: a task that ends is never kept alive by the window.
+struct ClipboardImportTarget {
+    QPointer<CanvasView> canvas;
+    // Which kind of task it is; the pointer beside each may have gone since.
+    bool hasCapturePanel = false;
+    QPointer<QWidget> capturePanel;
+    bool hasDocument = false;
+    QPointer<ImageDocument> document;
+    bool scrollingOutput = false;
+    QPointer<CanvasView> desktopCanvas;
+    QUuid insertionEpoch;
+    QUuid suspensionEpoch;
+    std::optional<std::uint32_t> display;
+};
+
+// Opens the clipboard history window for the program: as a page without a task, or as the picker of one
+// task's canvas, and wires the window's insertions, imports and returns to the task it was opened for.
+class ClipboardTaskHosting : public QObject {
+    Q_OBJECT
+public:
+    explicit ClipboardTaskHosting(AppController& app);
+
+    // With no canvas the page; with one, the picker above that canvas's task.
+    void show(ClipboardHistoryController& window, CanvasView* canvas);
+    // The task the window would write into now.
+    ClipboardImportTarget findTarget(CanvasView* given) const;
+    // The target's canvas while its task is still the same one; otherwise none.
+    CanvasView* check(const ClipboardImportTarget& target) const;
+    // Brings the canvas's task window back and gives it the focus.
+    void returnToTask(CanvasView& canvas);
+
+private:
+    void installCallbacks(ClipboardHistoryController& window, const ClipboardImportTarget& target,
+                          const QUuid& epoch);
+    void present(ClipboardHistoryController& window, const ClipboardImportTarget& target);
+    void presentPage(ClipboardHistoryController& window);
+    ClipboardReadingCard readingCard(ClipboardHistoryController& window);
+
+    AppController& app_;
+};
+
+} // namespace zavo
