@@ -11,20 +11,22 @@ namespace zavo {
 
 PreparedCaptureImages CaptureImagePreparation::prepare(const QList<CaptureResultImageSource>& sources,
                                                        Scene scene, Size size, Rect placement, Point center,
-                                                       const OperationCancellation& cancellation) {
+                                                       const OperationCancellation& cancellation,
+                                                       Stacking stacking) {
     PreparedCaptureImages result;
     for (qsizetype index = 0; index < sources.size(); ++index) {
         cancellation.check();
-        const QByteArray& data = sources[index].data;
+        const CaptureResultImageSource& source = sources[index];
         // Checked before decoding, so oversized data costs no decoder work.
-        if (data.size() > maximumDataBytes)
+        if (!source.url && source.data.size() > maximumDataBytes)
             throw CoreError::tooLarge();
         QByteArray png;
         double imageWidth = 0;
         double imageHeight = 0;
         {
-            // One decoded image at a time.
-            const QImage image = SceneRenderer::decodeImage(data, decodedByteLimit);
+            // One decoded image at a time; the sticker keeps our own encoding, never the bytes brought in.
+            const QImage image = source.url ? SceneRenderer::loadImage(*source.url, decodedByteLimit)
+                                            : SceneRenderer::decodeImage(source.data, decodedByteLimit);
             png = SceneRenderer::encode(image);
             imageWidth = image.width();
             imageHeight = image.height();
@@ -41,9 +43,10 @@ PreparedCaptureImages CaptureImagePreparation::prepare(const QList<CaptureResult
         Sticker sticker(png, Rect(x, y, width, height), 1, false, true, true);
         const QUuid id = sticker.id;
         scene.updateStickers([&](QList<Sticker>& stickers) { stickers.append(std::move(sticker)); });
-        // Layer order runs back to front: each new sticker goes behind every object already there, so the
-        // task's own annotations stay visible over imported images.
-        scene.moveObjects({id}, false);
+        // Layer order runs back to front. Behind: each new sticker goes behind every object already there,
+        // so the task's own annotations stay visible over imported images. On top: what the user just
+        // dropped or pasted is the object they see and go on working with.
+        scene.moveObjects({id}, stacking == Stacking::onTop);
         ProjectStore::validateScene(scene, size, false);
         result.stickerIDs.insert(id);
     }
