@@ -331,7 +331,7 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
         // The recognition's request is this preparation: ending the request stops the work too.
         OCRController* recognition = host_.textRecognition();
         ticket = recognition ? recognition->beginRequest(token) : QUuid::createUuid();
-        overlay->ownedOCR = ticket;
+        overlay->ownRecognition(*ticket);
     }
     ImageWorkQueue::shared().perform<CaptureResult>(
         token,

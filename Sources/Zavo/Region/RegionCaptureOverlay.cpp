@@ -146,7 +146,10 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
     model_->changed = [self] {
         if (!self)
             return;
-        self->cancelOwnedOCR();
+        // A commit, an undo or a redo ends the recognition of the drawing as it was; choosing a tool or a
+        // style (which this model reports too) leaves it.
+        if (self->canvas_->currentRevision() != self->ownedOCRState_)
+            self->cancelOwnedOCR();
         self->canvas_->syncCaptureSelection();
         self->canvas_->update();
         self->rebuildCommands();
@@ -232,6 +235,11 @@ void RegionCaptureOverlay::setPaused(bool paused) {
         cancelOwnedOCR();
         hide();
     }
+}
+
+void RegionCaptureOverlay::ownRecognition(const QUuid& ticket) {
+    ownedOCR = ticket;
+    ownedOCRState_ = canvas_->currentRevision();
 }
 
 void RegionCaptureOverlay::cancelOwnedOCR() {
@@ -396,6 +404,12 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         if (onCancel)
             onCancel();
+        return;
+    }
+    // No menu bar serves the overlay's window: its paste is here (the canvas's objects, else images or
+    // text from other programs).
+    if (event->matches(QKeySequence::Paste)) {
+        canvas_->paste();
         return;
     }
     const auto region = validRegion();

@@ -123,6 +123,8 @@ public:
     // the recognition's current one).
     std::optional<QUuid> ownedOCR;
     std::function<void(const QUuid&)> cancelRecognition;
+    // Records `ticket` as the overlay's recognition, asked for on the task's current state.
+    void ownRecognition(const QUuid& ticket);
     void cancelOwnedOCR();
 
     // The command bar next to the region (RegionCommandBar); its task commands are the host's.
@@ -176,6 +178,7 @@ private:
     CaptureDisplayTarget target_;
     QUuid captureID_;
     QUuid regionRevision_ = QUuid::createUuid();
+    QUuid ownedOCRState_;
     NotificationCenter* center_;
     std::unique_ptr<SceneModel> model_;
     CanvasView* canvas_ = nullptr;

@@ -5,6 +5,7 @@
 #include "Capture/CaptureTaskImport.h"
 #include "Editing/SceneModel.h"
 #include "FakeScreenCaptureBackend.h"
+#include "Kit/ActionButton.h"
 #include "Recognition/OCRController.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/CaptureSelectionDefaults.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -45,6 +47,15 @@ QByteArray tiff(int width, int height) {
     return bytes;
 }
 
+void printWord(QImage& image, const QRect& area) {
+    QPainter painter(&image);
+    QFont font;
+    font.setPixelSize(36);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(area, Qt::AlignCenter, QStringLiteral("Harbor"));
+}
+
 CaptureResultImageSource data(QByteArray bytes) {
     return {std::move(bytes), std::nullopt};
 }
@@ -57,8 +68,10 @@ struct TaskFixture {
     explicit TaskFixture(Kind kind) : kind(kind) {
         backend->screens = {
             CaptureDisplayState{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+        // A printed word inside the overlay's region (and the panel's capture), for the recognition.
         QImage frame(400, 300, QImage::Format_RGB32);
-        frame.fill(Qt::darkCyan);
+        frame.fill(Qt::white);
+        printWord(frame, QRect(140, 110, 120, 80));
         backend->displayImages.insert(1, frame);
         shell.services.captureBackend = backend;
         if (kind == Kind::overlay) {
@@ -70,7 +83,8 @@ struct TaskFixture {
             overlay = flow().selectionPanel();
         } else {
             QImage base(300, 200, QImage::Format_ARGB32_Premultiplied);
-            base.fill(Qt::darkGreen);
+            base.fill(Qt::white);
+            printWord(base, QRect(0, 0, 300, 200));
             shell.app().results().presentResult(
                 CaptureResult{base, Scene(), Size{300, 200}, base, std::nullopt});
             auto* panel = qobject_cast<CaptureResultPanel*>(shell.app().results().resultPanel());
@@ -373,11 +387,10 @@ TEST(CaptureTaskImport, EachTaskEndsOnlyItsOwnRecognitionAndOnlyOnItsOwnChanges)
         const std::optional<QUuid> ticket = f.ownedTicket();
         ASSERT_TRUE(ticket) << f.name();
         EXPECT_TRUE(f.recognition().isCurrent(*ticket)) << f.name();
-        if (f.view) {
-            // A change callback over the same state leaves it.
-            f.view->cancelChangedOCR();
-            EXPECT_TRUE(f.recognition().isCurrent(*ticket));
-        }
+        // Choosing a tool, which the model reports as a change too, leaves the drawing's state as it was.
+        f.canvas().model().selectTool(Tool::arrow);
+        EXPECT_EQ(f.ownedTicket(), ticket) << f.name();
+        EXPECT_TRUE(f.recognition().isCurrent(*ticket)) << f.name();
         f.commitMark();
         EXPECT_FALSE(f.ownedTicket()) << f.name();
         EXPECT_FALSE(f.recognition().isCurrent(*ticket)) << f.name();
@@ -433,6 +446,42 @@ TEST(CaptureTaskImport, TheOverlayPassesGrabbedKeysToTheCanvas) {
     // As the window system delivers them: to the grabbing widget, marked spontaneous.
     QTest::keyClicks(f.overlay, "hi");
     EXPECT_EQ(f.canvas().textMark()->text, "hi");
+}
+
+} // namespace
+} // namespace zavo::test
+
+namespace zavo::test {
+namespace {
+
+// The whole recognition road of each task offscreen: the picture is read, Insert hands the text back as
+// the text tool's next text, the window closes and the task keeps its place (the overlay its keyboard).
+TEST(CaptureTaskImport, InsertHandsTheRecognisedTextBackToTheTask) {
+    for (const auto kind : hosts) {
+        TaskFixture f(kind);
+        ASSERT_TRUE(f.ready());
+        f.recognize();
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return f.recognition().phase() == OCRController::Phase::finished && f.recognition().window();
+            },
+            20000))
+            << f.name();
+        if (f.overlay) {
+            EXPECT_TRUE(f.overlay->lendsKeyboard());
+            EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+        }
+        auto* insert = f.recognition().window()->findChild<ActionButton*>(QStringLiteral("ocr-insert"));
+        ASSERT_TRUE(insert) << f.name();
+        insert->click();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(f.recognition().window()) << f.name();
+        EXPECT_EQ(f.canvas().model().tool(), Tool::text) << f.name();
+        if (f.overlay) {
+            EXPECT_TRUE(f.flow().liveSelectionPanel());
+            EXPECT_EQ(QWidget::keyboardGrabber(), f.overlay.data());
+        }
+    }
 }
 
 } // namespace
