@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -208,6 +209,15 @@ TEST(CaptureTaskImport, ImagesThatArriveAfterTheTaskMovedOnAreDropped) {
          [](TaskFixture& f) {
              f.canvas().model().selectTool(Tool::text);
              f.press(QPoint(160, 130));
+         }},
+        {"a property field being edited",
+         [](TaskFixture& f) {
+             auto* field = new QLineEdit(f.canvas().window());
+             field->show();
+             field->setFocus();
+             QKeyEvent typed(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+             QCoreApplication::sendEvent(field, &typed);
+             EXPECT_TRUE(f.canvas().hasPendingPropertyField()) << f.name();
          }},
         {"the task ended",
          [](TaskFixture& f) {
