@@ -2,9 +2,10 @@
 // figures of the real program are compared with.
 //
 //   zavo-e2e-bare-window [TITLE] [--set-clipboard TEXT [--clipboard-target TYPE VALUE]...]
-//                        [--fill COLOUR X Y W H] [--opacity LEVEL] [--click-fill COLOUR]
+//                        [--fill COLOUR X Y W H] [--opacity LEVEL] [--click-fill COLOUR] [--text WORDS]
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QWidget>
@@ -64,6 +65,17 @@ int main(int argc, char* argv[]) {
     if (const auto at = arguments.indexOf(QStringLiteral("--click-fill"));
         at >= 0 && at + 1 < arguments.size()) {
         window.clickFill = arguments.at(at + 1);
+        arguments.remove(at, 2);
+    }
+    // Large black print in the middle: what a recognition test reads off the screen.
+    if (const auto at = arguments.indexOf(QStringLiteral("--text")); at >= 0 && at + 1 < arguments.size()) {
+        auto* label = new QLabel(arguments.at(at + 1), &window);
+        QFont font = label->font();
+        font.setPixelSize(56);
+        label->setFont(font);
+        label->setStyleSheet(QStringLiteral("color: black; background: transparent"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setGeometry(QRect(QPoint(0, 0), place.size()));
         arguments.remove(at, 2);
     }
     window.setWindowTitle(arguments.value(0, QStringLiteral("Bare window")));

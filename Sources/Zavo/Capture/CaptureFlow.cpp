@@ -8,6 +8,7 @@
 #include "Kit/OperationProgress.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
+#include "Recognition/OCRController.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/CaptureSelectionDefaults.h"
 
@@ -277,6 +278,7 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
         selectionPanel_->deleteLater();
     selectionPanel_ = overlay;
     connectRegionCommands(*overlay);
+    connectRegionImports(*overlay);
     captureLatency::mark("overlay built");
     overlay->present();
     captureLatency::mark("overlay shown");
@@ -304,7 +306,7 @@ bool CaptureFlow::isLive(const RegionCaptureOverlay* overlay) const {
 }
 
 void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver,
-                                std::function<void()> onFinish) {
+                                std::function<void()> onFinish, bool ocr) {
     RegionCaptureOverlay* overlay = selectionPanel_;
     if (!isLive(overlay)) {
         if (onFinish)
@@ -324,11 +326,18 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
             canvasHistory->canvas().persistence().pixelScaled(frame.image.width() / frame.logicalSize.width);
     auto token = OperationCancellation::make();
     QPointer<RegionCaptureOverlay> guard(overlay);
+    std::optional<QUuid> ticket;
+    if (ocr) {
+        // The recognition's request is this preparation: ending the request stops the work too.
+        OCRController* recognition = host_.textRecognition();
+        ticket = recognition ? recognition->beginRequest(token) : QUuid::createUuid();
+        overlay->ownRecognition(*ticket);
+    }
     ImageWorkQueue::shared().perform<CaptureResult>(
         token,
         [frame, scene, region, history] { return CaptureResult::prepare(frame, scene, region, history); },
         overlay,
-        [this, guard, revision, region, deliver = std::move(deliver),
+        [this, guard, revision, region, ticket, deliver = std::move(deliver),
          onFinish = std::move(onFinish)](AsyncResult<CaptureResult> result) {
             const auto finish = [&onFinish] {
                 if (onFinish)
@@ -336,6 +345,10 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
             };
             if (!isLive(guard) || guard->regionRevision() != revision)
                 return finish(); // stale: dropped without a word
+            // A newer recognition (of this task or another) took the request over.
+            if (OCRController* recognition = ticket ? host_.textRecognition() : nullptr;
+                recognition && !recognition->isCurrent(*ticket))
+                return finish();
             if (!result.hasValue()) {
                 if (!result.isCancelled()) {
                     // The alert shows above the overlay, which goes back up once the user returns to it.

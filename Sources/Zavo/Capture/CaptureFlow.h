@@ -3,6 +3,7 @@
 #include "Capture/CaptureResult.h"
 #include "Capture/CaptureSaving.h"
 #include "Capture/CaptureService.h"
+#include "Capture/CaptureTaskImport.h"
 #include "Foundation/DefaultsStore.h"
 #include "Output/ClipboardCopy.h"
 #include "Region/RegionCaptureOverlay.h"
@@ -20,6 +21,7 @@
 namespace zavo {
 
 class Localizer;
+class OCRController;
 class OperationProgress;
 class RegionCaptureOverlay;
 
@@ -47,6 +49,8 @@ public:
     // Opens the clipboard picker to import into the task of `canvas`.
     virtual void showClipboardImport(CanvasView&) {}
     virtual void showRegionInspector(RegionCaptureOverlay&, const QImage& /*image*/) {}
+    // The program's text recognition; none where it has no recognition window.
+    virtual OCRController* textRecognition() { return nullptr; }
     // The application's running operation titled "Capturing…", which shows no panel until the capture
     // schedules it; none where the host keeps no operations.
     virtual std::shared_ptr<OperationProgress> beginOperation(const QString& /*title*/) { return nullptr; }
@@ -201,6 +205,8 @@ public:
     bool resume(RegionCaptureOverlay& overlay);
     // The overlay is still the open one of the capture in flight (paused or not).
     bool ownsCapture(const RegionCaptureOverlay* overlay) const;
+    // What the overlay lends the import of images dropped or pasted onto its canvas.
+    CaptureTaskImportHost importHost(RegionCaptureOverlay& overlay);
 
 private:
     // Every change of the capture in flight goes through here, so the host hears of each assignment.
@@ -227,8 +233,16 @@ private:
     // The overlay owns the capture in flight, is not paused and its display is unchanged.
     bool isLive(const RegionCaptureOverlay* overlay) const;
     // `onFinish` runs after the delivery, or alone when the preparation is refused, dropped or failed.
+    // `ocr`: the preparation is the recognition's new request; its result is delivered only while the
+    // request is still the recognition's current one.
     void prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver,
-                       std::function<void()> onFinish = {});
+                       std::function<void()> onFinish = {}, bool ocr = false);
+    // "OCR" and the images dropped or pasted onto the overlay's canvas (CaptureFlow_Imports.cpp).
+    void recognizeText();
+    // Whether the recognition window still reads the overlay's task as it was when it was handed over.
+    bool recognitionOwnerValid(const RegionCaptureOverlay* overlay, const QUuid& state,
+                               const QUuid& region) const;
+    void connectRegionImports(RegionCaptureOverlay& overlay);
     // The region bar's Save (CaptureFlow_Saving.cpp): the region with its annotations goes to the
     // output preferences' destination; the overlay stays open.
     void saveRegion();

@@ -5,45 +5,168 @@
 #include "Foundation/OperationCancellation.h"
 #include "Rendering/SceneRenderer.h"
 
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace zavo {
 
+namespace {
+
+struct EncodedImage {
+    QByteArray png;
+    double width = 0;
+    double height = 0;
+};
+
+// The decoded bytes of the images being worked on at once stay within the import's decoded-size limit,
+// as they would one image at a time; an image that alone takes more than the rest of the budget waits
+// until it runs alone.
+class DecodeBudget {
+public:
+    explicit DecodeBudget(std::int64_t limit) : limit_(limit) {}
+
+    std::int64_t acquire(std::int64_t bytes) {
+        bytes = std::clamp<std::int64_t>(bytes, 0, limit_);
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [&] { return used_ == 0 || used_ + bytes <= limit_; });
+        used_ += bytes;
+        return bytes;
+    }
+    void release(std::int64_t bytes) {
+        {
+            const std::lock_guard lock(mutex_);
+            used_ -= bytes;
+        }
+        freed_.notify_all();
+    }
+
+private:
+    const std::int64_t limit_;
+    std::int64_t used_ = 0;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+};
+
+// What decoding the image will take, from its header alone; the whole budget when the header cannot be
+// read (the decoder then reports why).
+std::int64_t expectedBytes(const CaptureResultImageSource& source, std::int64_t limit) {
+    QBuffer buffer;
+    QImageReader reader;
+    if (source.url) {
+        if (!source.url->isLocalFile())
+            return 0;
+        reader.setFileName(source.url->toLocalFile());
+    } else {
+        buffer.setData(source.data);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+    }
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return limit;
+    return std::int64_t(size.width()) * size.height() * 4;
+}
+
+// The sticker keeps an encoding of our own, never the bytes brought in. Fast deflate: an import waits on
+// it, and a screenshot's flat areas pack well even so.
+QByteArray encodePng(const QImage& image) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setTransformation(QImageIOHandler::TransformationNone);
+    writer.setQuality(89); // zlib level 1
+    if (!writer.write(image) || data.isEmpty())
+        throw CoreError::encoding();
+    return data;
+}
+
+EncodedImage encode(const CaptureResultImageSource& source, DecodeBudget& budget) {
+    // Checked before decoding, so oversized data costs no decoder work.
+    if (!source.url && source.data.size() > CaptureImagePreparation::maximumDataBytes)
+        throw CoreError::tooLarge();
+    const std::int64_t held =
+        budget.acquire(expectedBytes(source, CaptureImagePreparation::decodedByteLimit));
+    try {
+        const QImage image =
+            source.url ? SceneRenderer::loadImage(*source.url, CaptureImagePreparation::decodedByteLimit)
+                       : SceneRenderer::decodeImage(source.data, CaptureImagePreparation::decodedByteLimit);
+        EncodedImage encoded{encodePng(image), double(image.width()), double(image.height())};
+        budget.release(held);
+        return encoded;
+    } catch (...) {
+        budget.release(held);
+        throw;
+    }
+}
+
+} // namespace
+
 PreparedCaptureImages CaptureImagePreparation::prepare(const QList<CaptureResultImageSource>& sources,
                                                        Scene scene, Size size, Rect placement, Point center,
-                                                       const OperationCancellation& cancellation) {
-    PreparedCaptureImages result;
-    for (qsizetype index = 0; index < sources.size(); ++index) {
-        cancellation.check();
-        const QByteArray& data = sources[index].data;
-        // Checked before decoding, so oversized data costs no decoder work.
-        if (data.size() > maximumDataBytes)
-            throw CoreError::tooLarge();
-        QByteArray png;
-        double imageWidth = 0;
-        double imageHeight = 0;
-        {
-            // One decoded image at a time.
-            const QImage image = SceneRenderer::decodeImage(data, decodedByteLimit);
-            png = SceneRenderer::encode(image);
-            imageWidth = image.width();
-            imageHeight = image.height();
+                                                       const OperationCancellation& cancellation,
+                                                       Stacking stacking) {
+    // Decoding and encoding, the slow part, run for several images at once; the stickers are then placed
+    // in the sources' order. The first source that fails (in that order) fails the whole call.
+    const qsizetype count = sources.size();
+    std::vector<EncodedImage> encoded(static_cast<std::size_t>(count));
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(count));
+    std::atomic<qsizetype> next = 0;
+    std::atomic<qsizetype> firstFailure = count;
+    DecodeBudget budget(decodedByteLimit);
+    const auto work = [&] {
+        for (qsizetype index = next++; index < count; index = next++) {
+            // Sources after one that failed are not worth the work.
+            if (index > firstFailure.load())
+                continue;
+            try {
+                cancellation.check();
+                encoded[static_cast<std::size_t>(index)] = encode(sources[index], budget);
+            } catch (...) {
+                errors[static_cast<std::size_t>(index)] = std::current_exception();
+                for (qsizetype seen = firstFailure.load(); index < seen;)
+                    if (firstFailure.compare_exchange_weak(seen, index))
+                        break;
+            }
         }
-        const double scale = std::min({placement.width() * placementShare / imageWidth,
-                                       placement.height() * placementShare / imageHeight, 1.0});
-        const double width = scale * imageWidth;
-        const double height = scale * imageHeight;
+    };
+    const int workers = int(std::min<qsizetype>(count, std::clamp(QThread::idealThreadCount(), 1, 8)));
+    {
+        std::vector<std::jthread> helpers;
+        for (int i = 1; i < workers; ++i)
+            helpers.emplace_back(work);
+        work();
+    }
+
+    PreparedCaptureImages result;
+    for (qsizetype index = 0; index < count; ++index) {
+        if (const std::exception_ptr& error = errors[static_cast<std::size_t>(index)])
+            std::rethrow_exception(error);
+        const EncodedImage& image = encoded[static_cast<std::size_t>(index)];
+        const double scale = std::min({placement.width() * placementShare / image.width,
+                                       placement.height() * placementShare / image.height, 1.0});
+        const double width = scale * image.width;
+        const double height = scale * image.height;
         const double step = cascade * double(index);
         const double x =
             std::max(std::min(center.x - width / 2 + step, placement.maxX() - width), placement.minX());
         const double y =
             std::max(std::min(center.y - height / 2 + step, placement.maxY() - height), placement.minY());
-        Sticker sticker(png, Rect(x, y, width, height), 1, false, true, true);
+        Sticker sticker(image.png, Rect(x, y, width, height), 1, false, true, true);
         const QUuid id = sticker.id;
         scene.updateStickers([&](QList<Sticker>& stickers) { stickers.append(std::move(sticker)); });
-        // Layer order runs back to front: each new sticker goes behind every object already there, so the
-        // task's own annotations stay visible over imported images.
-        scene.moveObjects({id}, false);
+        // Layer order runs back to front. Behind: each new sticker goes behind every object already there,
+        // so the task's own annotations stay visible over imported images. On top: what the user just
+        // dropped or pasted is the object they see and go on working with.
+        scene.moveObjects({id}, stacking == Stacking::onTop);
         ProjectStore::validateScene(scene, size, false);
         result.stickerIDs.insert(id);
     }

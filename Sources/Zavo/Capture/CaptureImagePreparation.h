@@ -6,16 +6,22 @@
 #include <QByteArray>
 #include <QList>
 #include <QSet>
+#include <QUrl>
 #include <QUuid>
 #include <cstdint>
+#include <optional>
 
 namespace zavo {
 
 class OperationCancellation;
 
-// An image to import into a capture's scene, as bytes (the only form the clipboard import uses).
+// An image to import into a capture's scene: its bytes, or (with `url` set) the file it is read from. The
+// clipboard import only hands in bytes.
 struct CaptureResultImageSource {
     QByteArray data;
+    std::optional<QUrl> url = std::nullopt;
+
+    static CaptureResultImageSource file(const QUrl& url) { return {QByteArray(), url}; }
 };
 
 struct PreparedCaptureImages {
@@ -25,11 +31,14 @@ struct PreparedCaptureImages {
 
 // Places images as stickers on a capture's scene: each re-encoded as PNG, scaled to at most 65% of the
 // placement rectangle on each axis (never enlarged), centred on `center` and cascaded 16 points per image,
-// then held inside the rectangle, and put behind every other object (first in the layer order). The scene is
-// validated after each image. Runs off the main thread; throws CoreError (too large, not an image),
-// validation errors and CancellationError.
+// then held inside the rectangle, and put behind every other object (first in the layer order) or, for
+// images the user drops or pastes onto a capture task, on top of them. The scene is validated after each
+// image. Runs off the main thread; throws CoreError (too large, not an image, a URL that is no local file),
+// the file's read errors, validation errors and CancellationError; the first failing source ends the call.
 class CaptureImagePreparation {
 public:
+    enum class Stacking { behind, onTop };
+
     static constexpr std::int64_t maximumDataBytes = 67'108'864;
     static constexpr std::int64_t decodedByteLimit = 536'870'912;
     static constexpr double placementShare = 0.65;
@@ -37,7 +46,8 @@ public:
 
     static PreparedCaptureImages prepare(const QList<CaptureResultImageSource>& sources, Scene scene,
                                          Size size, Rect placement, Point center,
-                                         const OperationCancellation& cancellation);
+                                         const OperationCancellation& cancellation,
+                                         Stacking stacking = Stacking::behind);
 };
 
 } // namespace zavo

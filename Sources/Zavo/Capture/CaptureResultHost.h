@@ -22,6 +22,7 @@ class CanvasView;
 class ClipboardCopier;
 class Localizer;
 class NotificationCenter;
+class OCRController;
 class OperationCancellation;
 class OperationRegistry;
 class OutputPreferences;
@@ -65,6 +66,8 @@ public:
                                  std::shared_ptr<OperationCancellation> cancellation,
                                  std::optional<QUuid> regionCaptureID,
                                  std::function<void(bool, std::exception_ptr)> completion) = 0;
+    // The program's text recognition; none where it has no recognition window.
+    virtual OCRController* ocr() { return nullptr; }
 };
 
 // The host as the panel and its late callbacks hold it: empty once the application object has gone.

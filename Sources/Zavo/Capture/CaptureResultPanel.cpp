@@ -17,6 +17,7 @@
 #include "NotificationCenter.h"
 #include "Output/ClipboardCopy.h"
 #include "Properties/AnnotationPropertyBar.h"
+#include "Recognition/OCRController.h"
 #include "Region/RegionCommandBar.h"
 #include "Settings/ProductPreferences.h"
 #include "UserDefaults.h"
@@ -124,6 +125,22 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
         if (self)
             self->copyImage();
     };
+    canvas_->onImport = [self](const QList<QUrl>& urls) {
+        if (!self)
+            return;
+        QList<CaptureResultImageSource> sources;
+        for (const QUrl& url : urls)
+            sources.append(CaptureResultImageSource::file(url));
+        self->importImages(std::move(sources));
+    };
+    canvas_->onImportImageData = [self](const QByteArray& data) {
+        if (self)
+            self->importImages({CaptureResultImageSource{data, std::nullopt}});
+    };
+    canvas_->onPasteImage = [self] {
+        if (self)
+            self->pasteImage();
+    };
     // The application's watch knows which field composes, in the panel and in its auxiliary windows.
     const QPointer<CanvasView> watched(canvas_);
     canvas_->markedFieldTextQuery = [watched] {
@@ -140,6 +157,7 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
     model_->changed = [self] {
         if (!self || self->invalidated_)
             return;
+        self->cancelChangedOCR();
         // History steps may carry their own image (a crop): the canvas shows it at once.
         self->canvas_->updateImage(self->editingBase(), self->editingSize());
         self->canvas_->setZoom(self->canvas_->zoom());
@@ -248,8 +266,11 @@ void CaptureResultEditingView::rebuildCommands() {
     };
     ActionButton* moreButton = commandMoreButton(more);
     moreButton->setObjectName(QStringLiteral("task-more"));
-    ActionButton* ocr = commandTextButton(QStringLiteral("OCR"), QStringLiteral("text.viewfinder"),
-                                          later(QStringLiteral("OCR")));
+    ActionButton* ocr = commandTextButton(QStringLiteral("OCR"), QStringLiteral("text.viewfinder"), [self] {
+        if (self)
+            self->recognizeText();
+    });
+    ocr->setObjectName(QStringLiteral("capture-result-ocr"));
     ActionButton* import = commandTextButton(QStringLiteral("Import from clipboard"),
                                              QStringLiteral("doc.on.clipboard"), [self] {
                                                  if (self && self->isCurrent() && self->app_)
@@ -362,6 +383,10 @@ void CaptureResultEditingView::invalidateSession() {
     invalidated_ = true;
     for (auto& [id, token] : std::exchange(ownedOperations_, {}))
         token->cancel();
+    if (const auto ticket = std::exchange(ownedOCRTicket_, std::nullopt); ticket && app_)
+        if (OCRController* recognition = app_->ocr())
+            recognition->cancelIfCurrent(*ticket);
+    ownedOCRRevision_.reset();
     // A copy still in flight must no longer reach the pasteboard.
     if (ownedClipboardID_ && app_ && *ownedClipboardID_ == app_->clipboardCopier().clipboardID())
         app_->clipboardCopier().renewClipboardID();

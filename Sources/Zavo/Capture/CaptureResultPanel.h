@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureResult.h"
 #include "Capture/CaptureResultHost.h"
+#include "Capture/CaptureTaskImport.h"
 #include "Kit/CommandPanelView.h"
 #include "Output/OutputPreferences.h"
 
@@ -88,6 +89,24 @@ public:
     void pinToDesktop();
     void cancel();
 
+    // ---- images brought in, and text read out (CaptureResultPanel_Imports.cpp)
+    void importImages(QList<CaptureResultImageSource> sources);
+    // The canvas found none of its own objects on the clipboard.
+    void pasteImage();
+    // "OCR": the current picture goes to the recognition window, whose Insert adds text to this task.
+    void recognizeText();
+    // The task changed since the recognition was asked for: that request ends (a newer one of another
+    // task is left alone).
+    void cancelChangedOCR();
+    const std::optional<QUuid>& ownedOCRTicket() const { return ownedOCRTicket_; }
+    const std::optional<QUuid>& ownedOCRRevision() const { return ownedOCRRevision_; }
+    // The flattened current picture, rendered off the main thread under a "Preparing image…" operation and
+    // handed over only while the task is still current, unchanged and idle; `ocr` asks for a recognition
+    // ticket, which is handed over with it.
+    using ImageDelivery =
+        std::function<void(const QImage& image, const QUuid& revision, const std::optional<QUuid>& ticket)>;
+    void prepareImage(bool ocr, ImageDelivery deliver);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -95,6 +114,9 @@ private:
     QString text(const QString& key) const;
     ImageOutputOptions outputOptions() const;
     void unavailable(const QString& key);
+    CaptureTaskImportHost importHost();
+    // The recognition window's test that this task is still the one it read.
+    bool recognitionOwnerValid(const QUuid& revision) const;
 
     CaptureResultHostPointer app_;
     QPointer<CaptureResultPanel> panel_;
@@ -111,6 +133,8 @@ private:
     int commandRebuilds_ = 0;
     std::map<QUuid, std::shared_ptr<OperationCancellation>> ownedOperations_;
     std::optional<QUuid> ownedClipboardID_;
+    std::optional<QUuid> ownedOCRTicket_;
+    std::optional<QUuid> ownedOCRRevision_;
 };
 
 } // namespace zavo

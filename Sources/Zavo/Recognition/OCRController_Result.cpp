@@ -192,7 +192,13 @@ void OCRController::insertAction(const QUuid& id) {
     const std::optional<QString> value = currentValue();
     if (!value || value->isEmpty() || !insert_)
         return;
-    if (insert_(*value)) {
+    // The source's own insertion may end this request (a change of the source cancels its recognition):
+    // the function is kept alive through its call, and what ended is not ended again.
+    const InsertFunction insert = insert_;
+    const bool inserted = insert(*value);
+    if (!isCurrent(id))
+        return;
+    if (inserted) {
         cancel();
         return;
     }

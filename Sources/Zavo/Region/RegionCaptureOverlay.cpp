@@ -146,6 +146,10 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
     model_->changed = [self] {
         if (!self)
             return;
+        // A commit, an undo or a redo ends the recognition of the drawing as it was; choosing a tool or a
+        // style (which this model reports too) leaves it.
+        if (self->canvas_->currentRevision() != self->ownedOCRState_)
+            self->cancelOwnedOCR();
         self->canvas_->syncCaptureSelection();
         self->canvas_->update();
         self->rebuildCommands();
@@ -227,8 +231,20 @@ void RegionCaptureOverlay::setPaused(bool paused) {
         return;
     paused_ = paused;
     // The window goes with the pause; coming back is the flow's presentation, which may wait.
-    if (paused)
+    if (paused) {
+        cancelOwnedOCR();
         hide();
+    }
+}
+
+void RegionCaptureOverlay::ownRecognition(const QUuid& ticket) {
+    ownedOCR = ticket;
+    ownedOCRState_ = canvas_->currentRevision();
+}
+
+void RegionCaptureOverlay::cancelOwnedOCR() {
+    if (const auto ticket = std::exchange(ownedOCR, std::nullopt); ticket && cancelRecognition)
+        cancelRecognition(*ticket);
 }
 
 bool RegionCaptureOverlay::canvasIdle() const {
@@ -244,6 +260,7 @@ void RegionCaptureOverlay::invalidateSession() {
     releaseKeyboardGrab();
     for (auto& [id, token] : std::exchange(ownedOperations, {}))
         token->cancel();
+    cancelOwnedOCR();
     canvas_->cancelGesture();
     // Text still being typed goes with the task: its composition ends first, for the editor to close.
     if (const TextEditingSession* session = canvas_->textSession(); session && session->hasMarkedText()) {
@@ -282,6 +299,7 @@ void RegionCaptureOverlay::setSelectionRect(std::optional<Rect> rect) {
 
 void RegionCaptureOverlay::regionChanged() {
     regionRevision_ = QUuid::createUuid();
+    cancelOwnedOCR();
     const auto region = validRegion();
     dimensions_->setVisible(region.has_value());
     if (!region) {
@@ -363,6 +381,22 @@ std::optional<Rect> RegionCaptureOverlay::validRegion() const {
     return validRegion(canvas_->selectionRect(), logical, canvas_->capturePixelScale());
 }
 
+bool RegionCaptureOverlay::event(QEvent* event) {
+    // While the overlay holds the keyboard grab, every key of the display comes to the overlay itself,
+    // not to the widget focused in it: the canvas (its text editor, its paste) or a field of the bar gets
+    // it from here. What the focused widget leaves comes back up to the overlay's own keys below. Only
+    // the window system's own events are passed on, so none goes round twice.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && event->spontaneous() &&
+        holdsKeyboard_) {
+        QWidget* focus = focusWidget();
+        if (focus && focus != this && isAncestorOf(focus)) {
+            QCoreApplication::sendEvent(focus, event);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
     if (invalidated_)
         return;
@@ -370,6 +404,12 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         if (onCancel)
             onCancel();
+        return;
+    }
+    // No menu bar serves the overlay's window: its paste is here (the canvas's objects, else images or
+    // text from other programs).
+    if (event->matches(QKeySequence::Paste)) {
+        canvas_->paste();
         return;
     }
     const auto region = validRegion();

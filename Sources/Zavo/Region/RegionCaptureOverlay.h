@@ -118,6 +118,14 @@ public:
     bool recorded = false;
     // Work started for this overlay, by operation; cancelled when the session ends.
     std::map<QUuid, std::shared_ptr<OperationCancellation>> ownedOperations;
+    // The text recognition this overlay asked for; it ends with any change of the drawing or the
+    // region, a pause and the end of the session (`cancelRecognition` ends the request when it is still
+    // the recognition's current one).
+    std::optional<QUuid> ownedOCR;
+    std::function<void(const QUuid&)> cancelRecognition;
+    // Records `ticket` as the overlay's recognition, asked for on the task's current state.
+    void ownRecognition(const QUuid& ticket);
+    void cancelOwnedOCR();
 
     // The command bar next to the region (RegionCommandBar); its task commands are the host's.
     RegionCommandBar& commandBar() const { return *commandBar_; }
@@ -153,6 +161,7 @@ public:
     static QString dimensionText(std::optional<Rect> region, Size pixelScale);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -169,6 +178,7 @@ private:
     CaptureDisplayTarget target_;
     QUuid captureID_;
     QUuid regionRevision_ = QUuid::createUuid();
+    QUuid ownedOCRState_;
     NotificationCenter* center_;
     std::unique_ptr<SceneModel> model_;
     CanvasView* canvas_ = nullptr;

@@ -24,6 +24,7 @@
 #include "Shell/ClipboardHistorySession.h"
 #include "Shell/ClipboardTaskHosting.h"
 #include "Shell/DraftsAndHistory.h"
+#include "Shell/OCRSession.h"
 #include "UserDefaults.h"
 #include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
@@ -72,6 +73,12 @@ void AppCaptureHost::presentCompletedCapture(const CaptureResult& result) {
 
 void AppCaptureHost::recordHistory(const QImage& image) {
     app_.drafts().recordHistory(image);
+}
+
+OCRController* AppCaptureHost::textRecognition() {
+    // Tests may hold a recognition session of their own, which has no window.
+    auto* session = dynamic_cast<OCRSession*>(app_.sessions().ocr.get());
+    return session ? &session->controller() : nullptr;
 }
 
 std::shared_ptr<OperationProgress> AppCaptureHost::beginOperation(const QString& title) {

@@ -52,6 +52,8 @@ public:
     // TaskInspectors.cpp
     void showRegionLayers(RegionCaptureOverlay& overlay) override;
     void showRegionInspector(RegionCaptureOverlay& overlay, const QImage& image) override;
+    OCRController* textRecognition() override;
+    OCRController* ocr() override { return textRecognition(); }
 
     // ToastSink
     void toast(const QString& message) override;

@@ -274,3 +274,31 @@ TEST_F(OCRResultTest, ButtonsFollowTheViewAndSelection) {
 
 } // namespace
 } // namespace zavo::test
+
+namespace zavo::test {
+namespace {
+
+// Inserting may change the source so that its own recognition ends within the insertion: what the
+// insertion holds lives through its call, and the ended request is not ended again.
+TEST_F(OCRControllerTest, AnInsertionThatEndsItsOwnRequestRunsToItsEnd) {
+    recognizer->script({platform::FakeTextRecognizer::Pass{{line("gamma")}}});
+    auto held = std::make_shared<QString>(QStringLiteral("held "));
+    controller->recognize(
+        image(), nullptr, nullptr,
+        [this, held](const QString& text) {
+            controller->cancel();
+            inserted.append(*held + text);
+            return true;
+        },
+        std::nullopt, [this] { return ownerValid; });
+    held.reset();
+    ASSERT_TRUE(waitFinished());
+    settle();
+    button("ocr-insert")->performClick();
+    EXPECT_EQ(inserted, QStringList{"held gamma"});
+    EXPECT_EQ(controller->window(), nullptr);
+    EXPECT_EQ(controller->requestID(), std::nullopt);
+}
+
+} // namespace
+} // namespace zavo::test
