@@ -51,31 +51,34 @@ void SettingsController::buildAppearance() {
     });
     mode->setObjectName(QStringLiteral("settings-appearance-mode"));
     mode->fill({tr(QStringLiteral("Follow system")), tr(QStringLiteral("Light")), tr(QStringLiteral("Dark"))},
-               std::max(0, int(appearances.indexOf(storedString(defaults, QString::fromLatin1(
-                                                                                interfaceAppearance::key))))));
+               std::max(0, int(appearances.indexOf(
+                               storedString(defaults, QString::fromLatin1(interfaceAppearance::key))))));
     add(SettingsControls::row(QStringLiteral("Appearance mode"), mode));
 
     auto* well = new PreferenceColorWell;
     well->setObjectName(QStringLiteral("settings-accent-color"));
     well->setFixedWidth(70);
-    const auto accent = inkColorFromHex(storedString(defaults, QString::fromLatin1(KitKeys::interfaceAccentHex)), 1);
-    well->setColor(accent ? QColor::fromRgbF(float(accent->r), float(accent->g), float(accent->b)) : systemBlue);
+    const auto accent =
+        inkColorFromHex(storedString(defaults, QString::fromLatin1(KitKeys::interfaceAccentHex)), 1);
+    well->setColor(accent ? QColor::fromRgbF(float(accent->r), float(accent->g), float(accent->b))
+                          : systemBlue);
     new SettingsColorAction(well, [self, well = QPointer<PreferenceColorWell>(well)] {
         if (!self || !well)
             return;
         const QColor rgb = well->color().toRgb();
         if (!rgb.isValid())
             return;
-        self->services_.defaults->set(QString::fromLatin1(KitKeys::interfaceAccentHex),
-                                      DefaultsValue(hexString(InkColor(rgb.redF(), rgb.greenF(), rgb.blueF(), 1))));
+        self->services_.defaults->set(
+            QString::fromLatin1(KitKeys::interfaceAccentHex),
+            DefaultsValue(hexString(InkColor(rgb.redF(), rgb.greenF(), rgb.blueF(), 1))));
         self->post(KitKeys::productPreferencesDidChange);
     });
     add(SettingsControls::row(QStringLiteral("Accent color"), well));
 
     add(SettingsControls::toggle(this, defaults, QStringLiteral("High contrast"),
                                  QString::fromLatin1(KitKeys::highContrast), false, changed));
-    add(SettingsControls::toggle(this, defaults, QStringLiteral("Reduce motion"), QStringLiteral("reducedMotion"),
-                                 false, changed));
+    add(SettingsControls::toggle(this, defaults, QStringLiteral("Reduce motion"),
+                                 QStringLiteral("reducedMotion"), false, changed));
     add(SettingsControls::toggle(this, defaults, QStringLiteral("Large controls"),
                                  QString::fromLatin1(KitKeys::largeControls), false, [self] {
                                      if (!self || !self->finishEditing())
@@ -100,8 +103,9 @@ void SettingsController::buildAppearance() {
     layout->fill({tr(QStringLiteral("Floating toolbar")), tr(QStringLiteral("Side toolbar"))},
                  std::max(0, int(layouts.indexOf(storedString(defaults, QStringLiteral("toolbarLayout"))))));
     add(SettingsControls::row(QStringLiteral("Toolbar layout"), layout));
-    note(QStringLiteral("The compact toolbar keeps primary actions visible. Expand it to show tools and colors; More "
-                        "also contains all tools."));
+    note(QStringLiteral(
+        "The compact toolbar keeps primary actions visible. Expand it to show tools and colors; More "
+        "also contains all tools."));
     add(separator());
     add(SettingsControls::toggle(this, defaults, QStringLiteral("Toolbar text labels"),
                                  QString::fromLatin1(KitKeys::toolbarShowLabels), false, [self] {
@@ -130,11 +134,11 @@ void SettingsController::buildAppearance() {
         titles << tr(name);
     preset->fill(titles, 0);
     presetPopup_ = preset;
-    ActionButton* apply = commandTextButton(QStringLiteral("Apply to future annotations"), QStringLiteral("checkmark"),
-                                            [self] {
-                                                if (self)
-                                                    self->applyFutureStyle();
-                                            });
+    ActionButton* apply =
+        commandTextButton(QStringLiteral("Apply to future annotations"), QStringLiteral("checkmark"), [self] {
+            if (self)
+                self->applyFutureStyle();
+        });
     apply->setObjectName(QStringLiteral("settings-apply-future-style"));
     apply->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* line = new QWidget;
@@ -149,7 +153,8 @@ void SettingsController::buildAppearance() {
         if (self && self->finishEditing() && self->services_.manageStylePresets)
             self->services_.manageStylePresets(self->window_);
     }));
-    note(QStringLiteral("Presets change future drawing defaults. Existing annotations keep their own styles."));
+    note(QStringLiteral(
+        "Presets change future drawing defaults. Existing annotations keep their own styles."));
     ActionButton* inspector =
         commandTextButton(QStringLiteral("Magnifier and color picker"), QStringLiteral("eyedropper"), [self] {
             if (self && self->finishEditing() && self->services_.inspectCanvas)

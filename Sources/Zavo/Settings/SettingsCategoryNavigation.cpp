@@ -10,8 +10,8 @@
 
 namespace zavo {
 
-std::vector<SettingsCategoryNavigation::Row> SettingsCategoryNavigation::rows(double width,
-                                                                               const std::vector<Item>& items) {
+std::vector<SettingsCategoryNavigation::Row>
+SettingsCategoryNavigation::rows(double width, const std::vector<Item>& items) {
     const int count = int(items.size());
     double widest = 1;
     if (count > 0) {
@@ -73,7 +73,8 @@ std::vector<SettingsCategoryNavigation::Item> SettingsCategoryNavigation::items(
         item.wrappedTextHeight = [button](double textWidth) {
             const QFontMetricsF metrics(button->font());
             return metrics
-                .boundingRect(QRectF(0, 0, textWidth, 100000), Qt::TextWordWrap | Qt::AlignLeft, button->text())
+                .boundingRect(QRectF(0, 0, textWidth, 100000), Qt::TextWordWrap | Qt::AlignLeft,
+                              button->text())
                 .height();
         };
         result.push_back(std::move(item));

@@ -1,12 +1,12 @@
 #include "Settings/SettingsController.h"
 
+#include "Capture/LoginItemMonitor.h"
 #include "Foundation/DefaultsStore.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/ProductPage.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
-#include "Capture/LoginItemMonitor.h"
 #include "Settings/SettingsCategoryNavigation.h"
 #include "Settings/SettingsControls.h"
 #include "Settings/ShortcutRecorderController.h"
@@ -127,7 +127,8 @@ SettingsController::SettingsController(SettingsServices services, QObject* paren
         observers_.push_back(services_.center->addObserver(
             QString::fromLatin1(Localizer::interfaceLanguageDidChange), nullptr, this, changed));
         observers_.push_back(services_.center->addObserver(
-            QString::fromLatin1(LoginItemAuthorizationMonitor::didChangeNotification), nullptr, this, changed));
+            QString::fromLatin1(LoginItemAuthorizationMonitor::didChangeNotification), nullptr, this,
+            changed));
     }
     if (services_.defaults)
         applyAppearance(*services_.defaults);
@@ -389,12 +390,11 @@ void SettingsController::buildFrame() {
     title->setFont(titleFont);
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QPointer<SettingsController> self(this);
-    ActionButton* guide = commandTextButton(QStringLiteral("Permissions and setup"), QStringLiteral("lock.shield"),
-                                            [self] {
-                                                if (self && self->finishEditing() &&
-                                                    self->services_.showAuthorizationGuide)
-                                                    self->services_.showAuthorizationGuide();
-                                            });
+    ActionButton* guide =
+        commandTextButton(QStringLiteral("Permissions and setup"), QStringLiteral("lock.shield"), [self] {
+            if (self && self->finishEditing() && self->services_.showAuthorizationGuide)
+                self->services_.showAuthorizationGuide();
+        });
     guide->setObjectName(QStringLiteral("settings-authorization-guide"));
     guide->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* header = new ProductAdaptiveRow({title, guide}, 12);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Kit/ActionButton.h"
 #include "Settings/GlobalAction.h"
 #include "Settings/SettingsServices.h"
+#include "Settings/ShortcutRecorderController.h"
 
 #include <QHash>
+#include <QLabel>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,10 +24,8 @@ class QWidget;
 
 namespace zavo {
 
-class ActionButton;
 class OutputSettingsView;
 class SettingsPopup;
-class ShortcutRecorderController;
 
 // The settings page: the program's shared preferences in five categories, built into one content view
 // that the application shows as its workspace window's settings section. Every page is rebuilt whole from
@@ -130,8 +132,7 @@ private:
     QLabel* wrappingLabel(const QString& text, int pixelSize, bool secondary) const;
     QWidget* separator() const;
     QString tr(const QString& key) const;
-    void toast(const QString& message,
-               std::optional<TransientToastContent::Kind> kind = std::nullopt) const;
+    void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt) const;
     void report(std::exception_ptr failure) const;
     void post(const char* name) const;
     void watchField(QLineEdit* field);

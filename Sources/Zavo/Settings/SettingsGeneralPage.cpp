@@ -42,8 +42,8 @@ void SettingsController::buildGeneral() {
         }
     });
     language->setObjectName(QStringLiteral("settings-language"));
-    language->fill({tr(QStringLiteral("Follow system")), QStringLiteral("简体中文"), QStringLiteral("English"),
-                    QStringLiteral("ไทย")},
+    language->fill({tr(QStringLiteral("Follow system")), QStringLiteral("简体中文"),
+                    QStringLiteral("English"), QStringLiteral("ไทย")},
                    std::max(0, int(languages.indexOf(services_.localizer->choice()))));
     add(SettingsControls::row(QStringLiteral("Language"), language));
     note(QStringLiteral("Changing the interface language never changes annotations or your input method."));
@@ -54,7 +54,8 @@ void SettingsController::buildGeneral() {
     mode->setObjectName(QStringLiteral("settings-default-mode"));
     const auto storedMode = defaults.object(QStringLiteral("defaultMode"));
     const QString currentMode = storedMode && storedMode->string() ? *storedMode->string() : QString();
-    mode->fill({tr(QStringLiteral("Annotate")), tr(QStringLiteral("Operate")), tr(QStringLiteral("Remember last mode"))},
+    mode->fill({tr(QStringLiteral("Annotate")), tr(QStringLiteral("Operate")),
+                tr(QStringLiteral("Remember last mode"))},
                std::max(0, int(modes.indexOf(currentMode))));
     add(SettingsControls::row(QStringLiteral("Default mode"), mode));
 
@@ -89,8 +90,9 @@ void SettingsController::buildGeneral() {
                                                     QStringLiteral("showDockIcon"), true, entryChanged);
     dock->setObjectName(QStringLiteral("settings-show-dock-icon"));
     add(dock);
-    SettingsToggle* status2 = SettingsControls::toggle(this, defaults, QStringLiteral("Show tray icon"),
-                                                       QStringLiteral("showStatusBarIcon"), true, entryChanged);
+    SettingsToggle* status2 =
+        SettingsControls::toggle(this, defaults, QStringLiteral("Show tray icon"),
+                                 QStringLiteral("showStatusBarIcon"), true, entryChanged);
     status2->setObjectName(QStringLiteral("settings-show-status-icon"));
     add(status2);
     note(QStringLiteral("Keep at least one app entry visible so you can return to the editor."));
@@ -98,13 +100,14 @@ void SettingsController::buildGeneral() {
                                  QStringLiteral("enableDrafts"), true));
 
     heading(QStringLiteral("Screenshot"));
-    add(SettingsControls::toggle(this, defaults, QStringLiteral("Include cursor"), QStringLiteral("includeCursor"),
-                                 false));
+    add(SettingsControls::toggle(this, defaults, QStringLiteral("Include cursor"),
+                                 QStringLiteral("includeCursor"), false));
     add(SettingsControls::toggle(this, defaults, QStringLiteral("Include annotations"),
                                  QStringLiteral("includeAnnotations"), true));
     auto* delay = new SettingsPopup([self](int index) {
         if (self && index >= 0 && index < delays.size())
-            self->services_.defaults->set(QStringLiteral("captureDelay"), DefaultsValue(std::int64_t(delays[index])));
+            self->services_.defaults->set(QStringLiteral("captureDelay"),
+                                          DefaultsValue(std::int64_t(delays[index])));
     });
     delay->setObjectName(QStringLiteral("settings-capture-delay"));
     QStringList delayTitles{tr(QStringLiteral("No delay"))};
@@ -114,11 +117,12 @@ void SettingsController::buildGeneral() {
     const std::optional<std::int64_t> currentDelay = storedDelay ? storedDelay->integer() : std::nullopt;
     delay->fill(delayTitles, currentDelay ? std::max(0, int(delays.indexOf(int(*currentDelay)))) : 0);
     add(SettingsControls::row(QStringLiteral("Delay"), delay));
-    note(QStringLiteral("Window capture contains the window itself. Desktop annotations are included in region and "
-                        "full-screen captures."));
+    note(QStringLiteral(
+        "Window capture contains the window itself. Desktop annotations are included in region and "
+        "full-screen captures."));
     // Screen recording needs no permission on X11: there is nothing to open.
-    ActionButton* screen =
-        commandTextButton(QStringLiteral("Open Screen Recording settings"), QStringLiteral("lock.shield"), [] {});
+    ActionButton* screen = commandTextButton(QStringLiteral("Open Screen Recording settings"),
+                                             QStringLiteral("lock.shield"), [] {});
     screen->setCommandEnabled(false);
     action(screen);
 
@@ -131,22 +135,26 @@ void SettingsController::buildGeneral() {
                 self->toast(unavailableCommandMessage(self->tr(QString::fromUtf8(key))));
         };
     };
-    ActionButton* advertisements = commandTextButton(QStringLiteral("Configure advertisements…"),
-                                                     QStringLiteral("megaphone"), unavailable("Configure advertisements…"));
+    ActionButton* advertisements =
+        commandTextButton(QStringLiteral("Configure advertisements…"), QStringLiteral("megaphone"),
+                          unavailable("Configure advertisements…"));
     advertisements->setObjectName(QStringLiteral("settings-general-advertisements"));
     action(advertisements);
 
     heading(QStringLiteral("Personal reading reminders"));
-    note(QStringLiteral("Configure your own reading topics and content. New copies are processed locally only after "
-                        "you enable this feature."));
-    ActionButton* reading = commandTextButton(QStringLiteral("Configure reading reminders…"), QStringLiteral("book"),
-                                              unavailable("Configure reading reminders…"));
+    note(QStringLiteral(
+        "Configure your own reading topics and content. New copies are processed locally only after "
+        "you enable this feature."));
+    ActionButton* reading =
+        commandTextButton(QStringLiteral("Configure reading reminders…"), QStringLiteral("book"),
+                          unavailable("Configure reading reminders…"));
     reading->setObjectName(QStringLiteral("settings-personal-reading"));
     action(reading);
 
     heading(QStringLiteral("Initialize APP settings"));
-    note(QStringLiteral("Choose the categories to restore. Projects, histories, drafts, custom presets and active "
-                        "tasks are kept."));
+    note(QStringLiteral(
+        "Choose the categories to restore. Projects, histories, drafts, custom presets and active "
+        "tasks are kept."));
     ActionButton* initialize =
         commandTextButton(QStringLiteral("Initialize…"), QStringLiteral("arrow.counterclockwise"), [self] {
             if (self)

@@ -71,7 +71,8 @@ void SettingsController::buildPrivacy() {
     });
     retention->setObjectName(QStringLiteral("settings-trash-retention"));
     const auto days = storedInteger(defaults, QStringLiteral("clipboardTrashRetentionDays"));
-    retention->fill({tr(QStringLiteral("Keep until explicitly emptied")), tr(QStringLiteral("Delete trash after 7 days")),
+    retention->fill({tr(QStringLiteral("Keep until explicitly emptied")),
+                     tr(QStringLiteral("Delete trash after 7 days")),
                      tr(QStringLiteral("Delete trash after 30 days"))},
                     days ? std::max(0, int(retentions.indexOf(*days))) : 0);
     add(SettingsControls::row(QStringLiteral("Trash retention"), retention));
@@ -118,8 +119,9 @@ void SettingsController::buildPrivacy() {
         });
     apply->setObjectName(QStringLiteral("settings-apply-clipboard-capacity"));
     action(apply);
-    note(QStringLiteral("Capacity includes trash. Lower limits never delete existing records; changes are rejected "
-                        "if current records exceed the new limit."));
+    note(QStringLiteral(
+        "Capacity includes trash. Lower limits never delete existing records; changes are rejected "
+        "if current records exceed the new limit."));
     add(SettingsControls::toggle(this, defaults, QStringLiteral("Confirm permanent deletion"),
                                  QStringLiteral("clipboardConfirmPermanentDelete"), true));
     ActionButton* history =
@@ -129,16 +131,19 @@ void SettingsController::buildPrivacy() {
         });
     history->setObjectName(QStringLiteral("settings-clipboard-history"));
     action(history);
-    note(QStringLiteral("Clipboard controls and history are independent of screenshot settings and history."));
-    note(QStringLiteral("Recording monitors the system clipboard. Images copied in this app are saved even when "
-                        "recording is off; Pause stops both."));
+    note(
+        QStringLiteral("Clipboard controls and history are independent of screenshot settings and history."));
+    note(QStringLiteral(
+        "Recording monitors the system clipboard. Images copied in this app are saved even when "
+        "recording is off; Pause stops both."));
     add(separator());
 
     heading(QStringLiteral("Screenshot privacy and recovery"));
-    add(SettingsControls::toggle(this, defaults, QStringLiteral("Privacy session"), QStringLiteral("privacySession"),
-                                 false));
-    note(QStringLiteral("Privacy session stops new drafts, screenshot history and recent file paths. Existing "
-                        "projects, history and drafts remain available. Clipboard saving has its own pause switch."));
+    add(SettingsControls::toggle(this, defaults, QStringLiteral("Privacy session"),
+                                 QStringLiteral("privacySession"), false));
+    note(QStringLiteral(
+        "Privacy session stops new drafts, screenshot history and recent file paths. Existing "
+        "projects, history and drafts remain available. Clipboard saving has its own pause switch."));
     add(SettingsControls::toggle(this, defaults, QStringLiteral("Enable draft recovery"),
                                  QStringLiteral("enableDrafts"), true));
     add(SettingsControls::toggle(this, defaults, QStringLiteral("Save screenshot history"),
@@ -147,18 +152,19 @@ void SettingsController::buildPrivacy() {
                               numberField(QStringLiteral("historyLimitMB"), 200)));
     add(SettingsControls::row(QStringLiteral("History retention (days)"),
                               numberField(QStringLiteral("historyDays"), 30)));
-    note(QStringLiteral("History capacity: 10–2000 MB. Retention: 1–365 days. Screenshot history is off by default."));
+    note(QStringLiteral(
+        "History capacity: 10–2000 MB. Retention: 1–365 days. Screenshot history is off by default."));
     auto* clearRow = new QWidget;
     auto* clearLayout = new QHBoxLayout(clearRow);
     clearLayout->setContentsMargins(0, 0, 0, 0);
     clearLayout->setSpacing(8);
     for (bool clearsHistory : {true, false}) {
-        ActionButton* clear = commandTextButton(
-            clearsHistory ? QStringLiteral("Clear history") : QStringLiteral("Clear drafts"), QStringLiteral("trash"),
-            [self, clearsHistory] {
-                if (self)
-                    self->confirmClear(clearsHistory);
-            });
+        ActionButton* clear = commandTextButton(clearsHistory ? QStringLiteral("Clear history")
+                                                              : QStringLiteral("Clear drafts"),
+                                                QStringLiteral("trash"), [self, clearsHistory] {
+                                                    if (self)
+                                                        self->confirmClear(clearsHistory);
+                                                });
         clear->setObjectName(clearsHistory ? QStringLiteral("settings-clear-history")
                                            : QStringLiteral("settings-clear-drafts"));
         clear->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -175,8 +181,9 @@ QLineEdit* SettingsController::numberField(const QString& key, int fallback) {
     field->setText(QString::number(storedInteger(*services_.defaults, key).value_or(fallback)));
     field->setAlignment(Qt::AlignRight);
     field->setFixedWidth(100);
-    field->setAccessibleName(tr(key == QLatin1String("historyDays") ? QStringLiteral("History retention (days)")
-                                                                    : QStringLiteral("History capacity (MB)")));
+    field->setAccessibleName(tr(key == QLatin1String("historyDays")
+                                    ? QStringLiteral("History retention (days)")
+                                    : QStringLiteral("History capacity (MB)")));
     numericKeys_.insert(field, key);
     watchField(field);
     return field;
@@ -196,9 +203,10 @@ void SettingsController::validateNumber(QLineEdit* field, const QString& key) {
 void SettingsController::applyClipboardCapacity() {
     if (!finishEditing())
         return;
-    const std::optional<int> entries = capacityEntries_ ? decimal(capacityEntries_->text()) : std::nullopt;
-    const std::optional<int> miB = capacityMiB_ ? decimal(capacityMiB_->text()) : std::nullopt;
-    if (!entries || !miB || *entries < 1 || *entries > 500 || *miB < 1 || *miB > 200) {
+    // A field that is gone counts as empty; a value outside the ranges is 0.
+    const int entries = capacityEntries_ ? decimal(capacityEntries_->text()).value_or(0) : 0;
+    const int miB = capacityMiB_ ? decimal(capacityMiB_->text()).value_or(0) : 0;
+    if (entries < 1 || entries > 500 || miB < 1 || miB > 200) {
         toast(QStringLiteral("Use a clipboard capacity of 1–500 records and 1–200 MB."));
         return;
     }
@@ -207,7 +215,7 @@ void SettingsController::applyClipboardCapacity() {
     QPointer<SettingsController> self(this);
     QPointer<QLineEdit> entriesField = capacityEntries_;
     QPointer<QLineEdit> miBField = capacityMiB_;
-    services_.configureClipboardCapacity(*entries, *miB, [self, entriesField, miBField](bool success) {
+    services_.configureClipboardCapacity(entries, miB, [self, entriesField, miBField](bool success) {
         if (!self)
             return;
         const std::pair<int, int> active =
@@ -219,7 +227,8 @@ void SettingsController::applyClipboardCapacity() {
         if (!success) {
             const std::optional<QString> reason =
                 self->services_.clipboardLastError ? self->services_.clipboardLastError() : std::nullopt;
-            self->toast(reason.value_or(QStringLiteral("Unable to complete")), TransientToastContent::Kind::warning);
+            self->toast(reason.value_or(QStringLiteral("Unable to complete")),
+                        TransientToastContent::Kind::warning);
         }
     });
 }
@@ -227,13 +236,15 @@ void SettingsController::applyClipboardCapacity() {
 void SettingsController::confirmClear(bool history) {
     if (!window_)
         return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QString(),
-                                tr(history ? QStringLiteral("Clear history?") : QStringLiteral("Clear drafts?")),
-                                QMessageBox::NoButton, window_);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QString(),
+                        tr(history ? QStringLiteral("Clear history?") : QStringLiteral("Clear drafts?")),
+                        QMessageBox::NoButton, window_);
     box->setObjectName(QStringLiteral("settings-clear-alert"));
-    box->setInformativeText(
-        tr(history ? QStringLiteral("Saved screenshot history will be deleted. Projects and open documents are kept.")
-                   : QStringLiteral("Recovery drafts will be deleted. Projects and open documents are kept.")));
+    box->setInformativeText(tr(
+        history ? QStringLiteral(
+                      "Saved screenshot history will be deleted. Projects and open documents are kept.")
+                : QStringLiteral("Recovery drafts will be deleted. Projects and open documents are kept.")));
     box->addButton(tr(QStringLiteral("Cancel")), QMessageBox::RejectRole);
     QPushButton* remove = box->addButton(tr(QStringLiteral("Delete")), QMessageBox::AcceptRole);
     box->setWindowModality(Qt::WindowModal);

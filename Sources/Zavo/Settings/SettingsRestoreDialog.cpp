@@ -24,7 +24,8 @@ namespace {
 QString groupDescription(ProductPreferences::Group group) {
     switch (group) {
     case ProductPreferences::Group::general:
-        return QStringLiteral("Language, login item, window visibility, capture defaults and draft recovery.");
+        return QStringLiteral(
+            "Language, login item, window visibility, capture defaults and draft recovery.");
     case ProductPreferences::Group::shortcuts:
         return QStringLiteral("Global shortcuts and editor tool shortcuts.");
     case ProductPreferences::Group::appearance:
@@ -70,10 +71,11 @@ void SettingsController::confirmInitialization() {
     QLabel* message = textLabel(tr(QStringLiteral("Initialize APP settings?")), 14, false, true);
     message->setObjectName(QStringLiteral("settings-restore-message"));
     layout->addWidget(message);
-    layout->addWidget(textLabel(tr(QStringLiteral("Restore the selected categories to factory settings. Projects, "
-                                                  "histories, drafts, custom presets and active tasks are kept. "
-                                                  "Login at startup will be enabled if General is selected.")),
-                                12, false));
+    layout->addWidget(
+        textLabel(tr(QStringLiteral("Restore the selected categories to factory settings. Projects, "
+                                    "histories, drafts, custom presets and active tasks are kept. "
+                                    "Login at startup will be enabled if General is selected.")),
+                  12, false));
 
     auto selection = std::make_shared<ProductPreferences::Groups>(ProductPreferences::allGroups().begin(),
                                                                   ProductPreferences::allGroups().end());
@@ -96,8 +98,8 @@ void SettingsController::confirmInitialization() {
         if (group == ProductPreferences::Group::shortcuts) {
             const auto& factory = HotKeyManager::defaultBindings();
             if (auto region = factory.find(GlobalAction::region); region != factory.end())
-                description += QStringLiteral("\n") + tr(QStringLiteral("Capture region")) + QStringLiteral("：") +
-                               hotkeys.display(region->second);
+                description += QStringLiteral("\n") + tr(QStringLiteral("Capture region")) +
+                               QStringLiteral("：") + hotkeys.display(region->second);
         }
         auto* toggle = new SettingsToggle(raw, true, [selection, group, confirmButton](bool on) {
             if (on)
@@ -153,13 +155,13 @@ void SettingsController::initialize(const ProductPreferences::Groups& groups) {
 
     QPointer<SettingsController> self(this);
     const bool shortcuts = groups.count(ProductPreferences::Group::shortcuts) > 0;
-    ProductPreferencesRestore::initialize(
-        groups, services_.restoreServices(),
-        services_.restoreClipboard ? services_.restoreClipboard() : std::nullopt,
-        [self, shortcuts](std::exception_ptr failure) {
-            if (self)
-                self->finishInitialization(failure, shortcuts);
-        });
+    ProductPreferencesRestore::initialize(groups, services_.restoreServices(),
+                                          services_.restoreClipboard ? services_.restoreClipboard()
+                                                                     : std::nullopt,
+                                          [self, shortcuts](std::exception_ptr failure) {
+                                              if (self)
+                                                  self->finishInitialization(failure, shortcuts);
+                                          });
 }
 
 void SettingsController::finishInitialization(std::exception_ptr failure, bool shortcuts) {
@@ -182,17 +184,13 @@ void SettingsController::finishInitialization(std::exception_ptr failure, bool s
     const QString restored =
         QStringLiteral("Selected APP defaults were restored. Active tasks and saved data were kept.");
     QString message = restored;
-    std::optional<TransientToastContent::Kind> kind;
     if (shortcuts) {
         const auto& active = services_.hotkeys->bindings();
-        if (auto region = active.find(GlobalAction::region); region != active.end()) {
-            // The second line makes a text the toast table does not know: the kind is the first line's.
-            kind = TransientToastContent::messages().value(restored).kind;
-            message = tr(restored) + QStringLiteral("\n") + tr(QStringLiteral("Capture region")) +
-                      QStringLiteral("：") + services_.hotkeys->display(region->second);
-        }
+        if (auto region = active.find(GlobalAction::region); region != active.end())
+            message += QStringLiteral("\n") + tr(QStringLiteral("Capture region")) + QStringLiteral("：") +
+                       services_.hotkeys->display(region->second);
     }
-    toast(message, kind);
+    toast(message);
     if (services_.checkLoginItemAuthorization)
         services_.checkLoginItemAuthorization();
 }

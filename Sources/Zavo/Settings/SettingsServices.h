@@ -54,7 +54,8 @@ struct SettingsServices {
     // (refused at once while it is busy); the reason of its last failure; its window.
     std::function<void()> clipboardPreferencesChanged;
     std::function<std::pair<int, int>()> clipboardCapacity;
-    std::function<void(int entries, int miB, std::function<void(bool)> completion)> configureClipboardCapacity;
+    std::function<void(int entries, int miB, std::function<void(bool)> completion)>
+        configureClipboardCapacity;
     std::function<std::optional<QString>()> clipboardLastError;
     std::function<void()> showClipboardHistory;
     // Deletes every saved screenshot history entry (true) or every recovery draft (false).

@@ -13,10 +13,10 @@
 #include "Settings/ShortcutRecorderController.h"
 
 #include <QFontDatabase>
-#include <QTextBoundaryFinder>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace zavo {
@@ -29,8 +29,9 @@ template <class E> QString enumText(E value) {
 }
 
 const std::vector<GlobalAction>& globalActions() {
-    static const std::vector<GlobalAction> all{GlobalAction::toggleMode, GlobalAction::hide, GlobalAction::region,
-                                               GlobalAction::fullScreen, GlobalAction::endSession};
+    static const std::vector<GlobalAction> all{GlobalAction::toggleMode, GlobalAction::hide,
+                                               GlobalAction::region, GlobalAction::fullScreen,
+                                               GlobalAction::endSession};
     return all;
 }
 
@@ -76,7 +77,7 @@ QString keyOf(const KeyMap& map, const QString& tool) {
 void storeMap(DefaultsStore& defaults, const KeyMap& map) {
     DefaultsValue::Dictionary dictionary;
     for (const auto& [tool, key] : map)
-        dictionary[tool] = DefaultsValue(key);
+        dictionary.insert_or_assign(tool, DefaultsValue(key));
     defaults.set(EditorKeys::defaultsKey, DefaultsValue(dictionary));
 }
 
@@ -105,7 +106,8 @@ QString SettingsController::bindingDescription(GlobalAction action) const {
         return manager.display(registered->second);
     if (auto configured = manager.configuredBindings().find(action);
         configured != manager.configuredBindings().end())
-        return tr(QStringLiteral("Not registered")) + QStringLiteral(" · ") + manager.display(configured->second);
+        return tr(QStringLiteral("Not registered")) + QStringLiteral(" · ") +
+               manager.display(configured->second);
     return tr(QStringLiteral("Disabled"));
 }
 
@@ -113,8 +115,9 @@ void SettingsController::buildShortcuts() {
     QPointer<SettingsController> self(this);
     HotKeyManager& manager = *services_.hotkeys;
     heading(QStringLiteral("Global shortcuts"));
-    note(QStringLiteral("Press a combination with Command or Control. Option with an arrow or function key also "
-                        "works. Escape cancels; confirm to save."));
+    note(QStringLiteral(
+        "Press a combination with Command or Control. Option with an arrow or function key also "
+        "works. Escape cancels; confirm to save."));
     for (GlobalAction action : globalActions()) {
         auto* card = new ProductSurfaceView;
         card->setObjectName(QStringLiteral("settings-shortcut-") + enumText((action)));
@@ -133,10 +136,11 @@ void SettingsController::buildShortcuts() {
         binding->setObjectName(QStringLiteral("settings-binding-") + enumText((action)));
         if (auto failure = manager.startupFailures.find(action); failure != manager.startupFailures.end())
             binding->setToolTip(failure->second.localizedDescription(*services_.localizer));
-        ActionButton* record = commandTextButton(QStringLiteral("Record shortcut"), QString(), [self, action] {
-            if (self)
-                self->startRecording(action, false);
-        });
+        ActionButton* record =
+            commandTextButton(QStringLiteral("Record shortcut"), QString(), [self, action] {
+                if (self)
+                    self->startRecording(action, false);
+            });
         record->setObjectName(QStringLiteral("settings-record-") + enumText((action)));
         ActionButton* disable = commandTextButton(QStringLiteral("Disable"), QString(), [self, action] {
             if (self)
@@ -144,7 +148,8 @@ void SettingsController::buildShortcuts() {
         });
         disable->setObjectName(QStringLiteral("settings-disable-") + enumText((action)));
         disable->setCommandEnabled(manager.configuredBindings().count(action) > 0);
-        disable->setAccessibleName(tr(QStringLiteral("Disable")) + QStringLiteral(" · ") + tr(actionName(action)));
+        disable->setAccessibleName(tr(QStringLiteral("Disable")) + QStringLiteral(" · ") +
+                                   tr(actionName(action)));
         for (ActionButton* button : {record, disable})
             button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         line->addWidget(binding, 1);
@@ -160,23 +165,26 @@ void SettingsController::buildShortcuts() {
     status_->setObjectName(QStringLiteral("settings-shortcut-status"));
     add(status_);
     if (!manager.startupFailures.empty()) {
-        startupWarning_ = wrappingLabel(tr(QStringLiteral("Some shortcuts could not be registered at startup. "
-                                                          "Record another shortcut or restore defaults.")),
-                                        12, true);
+        startupWarning_ =
+            wrappingLabel(tr(QStringLiteral("Some shortcuts could not be registered at startup. "
+                                            "Record another shortcut or restore defaults.")),
+                          12, true);
         add(startupWarning_);
     }
-    ActionButton* restoreGlobal = commandTextButton(QStringLiteral("Restore global shortcuts"), QString(), [self] {
-        if (self)
-            self->restoreGlobalShortcuts();
-    });
+    ActionButton* restoreGlobal =
+        commandTextButton(QStringLiteral("Restore global shortcuts"), QString(), [self] {
+            if (self)
+                self->restoreGlobalShortcuts();
+        });
     restoreGlobal->setObjectName(QStringLiteral("settings-restore-global"));
     restoreGlobalButton_ = restoreGlobal;
     action(restoreGlobal);
     add(separator());
 
     heading(QStringLiteral("Editor tool shortcuts"));
-    note(QStringLiteral("Use one character per tool. Leave a field empty to disable it. Tool shortcuts pause while "
-                        "you type or compose text."));
+    note(QStringLiteral(
+        "Use one character per tool. Leave a field empty to disable it. Tool shortcuts pause while "
+        "you type or compose text."));
     const KeyMap effective = completeMap(EditorKeys::bindings(*services_.defaults));
     for (Tool tool : allCases<Tool>()) {
         const QString name = enumText((tool));
@@ -193,10 +201,11 @@ void SettingsController::buildShortcuts() {
         editorFields_.insert(name, field);
         add(SettingsControls::row(tool == Tool::select ? QStringLiteral("Edit") : toolTitle(tool), field));
     }
-    ActionButton* restoreEditor = commandTextButton(QStringLiteral("Restore editor shortcuts"), QString(), [self] {
-        if (self)
-            self->restoreEditorShortcuts();
-    });
+    ActionButton* restoreEditor =
+        commandTextButton(QStringLiteral("Restore editor shortcuts"), QString(), [self] {
+            if (self)
+                self->restoreEditorShortcuts();
+        });
     restoreEditor->setObjectName(QStringLiteral("settings-restore-editor"));
     restoreEditor->setCommandEnabled(effective != completeMap(EditorKeys::defaults()));
     restoreEditorButton_ = restoreEditor;
@@ -240,7 +249,8 @@ void SettingsController::refreshBindings() {
             disable->setCommandEnabled(manager.configuredBindings().count(action) > 0);
     }
     if (restoreGlobalButton_)
-        restoreGlobalButton_->setCommandEnabled(manager.configuredBindings() != HotKeyManager::defaultBindings() ||
+        restoreGlobalButton_->setCommandEnabled(manager.configuredBindings() !=
+                                                    HotKeyManager::defaultBindings() ||
                                                 !manager.startupFailures.empty());
     if (startupWarning_)
         startupWarning_->setVisible(!manager.startupFailures.empty());

@@ -74,8 +74,9 @@ SettingsServices settingsServices(AppController& app) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     };
     const auto history = [owner]() -> ClipboardHistoryService* {
-        auto* session = owner ? dynamic_cast<ClipboardHistorySession*>(owner->sessions().clipboardHistory.get())
-                              : nullptr;
+        auto* session = owner
+                            ? dynamic_cast<ClipboardHistorySession*>(owner->sessions().clipboardHistory.get())
+                            : nullptr;
         return session ? &session->service() : nullptr;
     };
     services.clipboardPreferencesChanged = [history] {
@@ -88,7 +89,8 @@ SettingsServices settingsServices(AppController& app) {
                        : std::pair<int, int>(ClipboardHistoryService::defaultMaximumEntries,
                                              ClipboardHistoryService::defaultMaximumMiB);
     };
-    services.configureClipboardCapacity = [history](int entries, int miB, std::function<void(bool)> completion) {
+    services.configureClipboardCapacity = [history](int entries, int miB,
+                                                    std::function<void(bool)> completion) {
         if (ClipboardHistoryService* service = history())
             service->configureCapacity(entries, miB, std::move(completion));
         else if (completion)
@@ -135,8 +137,8 @@ SettingsServices settingsServices(AppController& app) {
     services.generalCaptureParameters = [owner] {
         return owner ? owner->generalCaptureCheckpoint().parameters : GeneralCaptureParameters();
     };
-    services.applyGeneralCaptureParameters = [owner](const GeneralCaptureParameters& parameters, bool selection,
-                                                     bool frame, bool output) {
+    services.applyGeneralCaptureParameters = [owner](const GeneralCaptureParameters& parameters,
+                                                     bool selection, bool frame, bool output) {
         return owner && owner->applyGeneralCaptureParameters(parameters, selection, frame, output);
     };
     return services;
