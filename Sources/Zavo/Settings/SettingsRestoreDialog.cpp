@@ -25,7 +25,7 @@ QString groupDescription(ProductPreferences::Group group) {
     switch (group) {
     case ProductPreferences::Group::general:
         return QStringLiteral(
-            "Language, login item, window visibility, capture defaults and draft recovery.");
+            "Language, autostart, window visibility, capture defaults and draft recovery.");
     case ProductPreferences::Group::shortcuts:
         return QStringLiteral("Global shortcuts and editor tool shortcuts.");
     case ProductPreferences::Group::appearance:
