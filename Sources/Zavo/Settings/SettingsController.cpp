@@ -18,10 +18,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(settingsLog, "zavo.settings")
 
 namespace zavo {
 
@@ -371,6 +374,7 @@ void SettingsController::rebuild() {
         child->deleteLater();
     }
     buildFrame();
+    qCInfo(settingsLog) << "settings page built:" << rawValue(category_);
     emit rebuilt();
 }
 
@@ -445,6 +449,8 @@ void SettingsController::buildFrame() {
     documentLayout->addWidget(page);
     documentLayout->addStretch(1);
     scroll->setWidget(document);
+    // The scroll area fills its document by default: the page's own background must show through.
+    document->setAutoFillBackground(false);
     stack->addWidget(scroll, 1);
     pageStack_ = pageStack;
     pageWidget_ = page;
