@@ -25,7 +25,7 @@ namespace {
 // The slider moves in tenths of a percent, so a drag lands between the whole percentages the field shows.
 constexpr int sliderScale = 10;
 
-QString tr(const char* english) {
+QString localized(const char* english) {
     return KitServices::current().tr(QString::fromUtf8(english));
 }
 
@@ -52,12 +52,20 @@ InkColor inkColor(const QColor& color) {
     return {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
 }
 
+// A number field with its stepper, as wide as the two.
+ProductNumberControl* numberControl(QLineEdit* field, double minimum, double maximum,
+                                    std::function<void()> stepped) {
+    auto* control = new ProductNumberControl(field, minimum, maximum, 1, std::move(stepped));
+    control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return control;
+}
+
 SettingsTextField* field(const char* name, const char* accessible) {
     auto* result = new SettingsTextField;
     result->setObjectName(QString::fromLatin1(name));
     result->setFixedWidth(76);
     result->setAlignment(Qt::AlignRight);
-    result->setAccessibleName(tr(accessible));
+    result->setAccessibleName(localized(accessible));
     return result;
 }
 
@@ -114,7 +122,7 @@ LiveCaptureFrameSettings::LiveCaptureFrameSettings(std::optional<ImageFrameStyle
     slider_->setSingleStep(sliderScale);
     slider_->setPageStep(10 * sliderScale);
     slider_->setTracking(false);
-    slider_->setAccessibleName(tr("Frame opacity"));
+    slider_->setAccessibleName(localized("Frame opacity"));
     connect(slider_, &QSlider::valueChanged, this, [self](int value) {
         if (!self)
             return;
@@ -123,22 +131,25 @@ LiveCaptureFrameSettings::LiveCaptureFrameSettings(std::optional<ImageFrameStyle
     });
 
     const auto commitAfterStep = later(&LiveCaptureFrameSettings::commit);
-    auto* widthColumn =
-        stack({smallLabel(tr("Frame width")), new ProductNumberControl(width_, 1, 1000, 1, commitAfterStep)},
-              true, 8);
-    auto* colorColumn = stack({smallLabel(tr("Frame color HEX")), stack({color_, hex_}, false, 6)}, true, 8);
+    auto* widthColumn = stack(
+        {smallLabel(localized("Frame width")), numberControl(width_, 1, 1000, commitAfterStep)}, true, 8);
+    auto* colorColumn =
+        stack({smallLabel(localized("Frame color HEX")), stack({color_, hex_}, false, 6)}, true, 8);
     auto* columns = stack({widthColumn, colorColumn}, false, 16);
 
+    // The flexible view takes all the room the row leaves, so the field and its unit sit at the end.
     auto* flexible = new QWidget;
-    flexible->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* opacityRow = stack({flexible, new ProductNumberControl(alpha_, 0, 100, 1, commitAfterStep),
-                              smallLabel(QStringLiteral("%"))},
-                             false, 8);
+    QSizePolicy grows(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    grows.setHorizontalStretch(1);
+    flexible->setSizePolicy(grows);
+    auto* opacityRow =
+        stack({flexible, numberControl(alpha_, 0, 100, commitAfterStep), smallLabel(QStringLiteral("%"))},
+              false, 8);
     opacityRow->setObjectName(QStringLiteral("capture-frame-opacity-row"));
 
     auto* trailing = new QWidget;
     trailing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* outline = stack({new ProductNumberControl(contrastWidth_, 0, 1000, 1, commitAfterStep),
+    auto* outline = stack({numberControl(contrastWidth_, 0, 1000, commitAfterStep),
                            smallLabel(QStringLiteral("px")), contrast_, trailing},
                           false, 8);
     outline->setObjectName(QStringLiteral("capture-frame-outline"));
@@ -163,7 +174,8 @@ LiveCaptureFrameSettings::LiveCaptureFrameSettings(std::optional<ImageFrameStyle
                                                     QStringLiteral("capture-frame-contrast")));
     controls_->addArrangedView(feedback_);
 
-    auto* note = smallLabel(tr("The image frame expands the canvas and is included in Save and Copy."));
+    auto* note =
+        smallLabel(localized("The image frame expands the canvas and is included in Save and Copy."));
     note->setWordWrap(true);
     note->setForegroundRole(QPalette::PlaceholderText);
     note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -243,7 +255,7 @@ void LiveCaptureFrameSettings::commit() {
     }
     if (!style) {
         // The typed texts stay for correction.
-        feedback_->setText(tr("Enter a valid frame width and opacity."));
+        feedback_->setText(localized("Enter a valid frame width and opacity."));
         return;
     }
     if (apply_ && apply_(style)) {

@@ -31,7 +31,7 @@ constexpr std::array<const char*, 6> scaleTitles{"Native pixels", "50%",  "100%"
                                                  "150%",          "200%", "Custom pixels"};
 constexpr int sliderSteps = 1000;
 
-QString tr(const char* english) {
+QString localized(const char* english) {
     return KitServices::current().tr(QString::fromUtf8(english));
 }
 
@@ -78,7 +78,7 @@ QLabel* textLabel(int pixelSize, bool wraps, bool monospaced = false) {
 
 QLabel* note(const char* english) {
     QLabel* label = textLabel(11, true);
-    label->setText(tr(english));
+    label->setText(localized(english));
     setTone(label, Tone::secondary);
     return label;
 }
@@ -116,7 +116,7 @@ OutputSettingsSlider::OutputSettingsSlider(double value, std::function<void(doub
     setRange(static_cast<int>(ImageOutputOptions::minimumQuality * sliderSteps), sliderSteps);
     setDoubleValue(value);
     setTracking(false);
-    setAccessibleName(tr("Output quality"));
+    setAccessibleName(localized("Output quality"));
     connect(this, &QSlider::valueChanged, this, [this] {
         if (this->changed)
             this->changed(doubleValue());
@@ -198,16 +198,26 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
     layout->addWidget(root);
 
     const auto row = [](const char* title, const QList<QWidget*>& views) {
-        const QString shown = tr(title);
+        const QString shown = localized(title);
         QLabel* label = textLabel(12, false);
         label->setText(shown);
-        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         QList<QWidget*> all{label};
         for (QWidget* view : views) {
             view->setAccessibleName(shown);
+            // The title takes the room left over; the controls keep their natural width.
+            if (!qobject_cast<QSlider*>(view))
+                view->setSizePolicy(QSizePolicy::Fixed, view->sizePolicy().verticalPolicy());
             all.append(view);
         }
         return new ProductAdaptiveRow(all, 8);
+    };
+    // The compact layout puts a row's wide control under it.
+    const auto column = [](const QList<QWidget*>& views, const QList<bool>& across) {
+        CommandStack* result = stack(views, true, 8);
+        for (int i = 0; i < views.size(); ++i)
+            result->setFillsAcross(views[i], across[i]);
+        return static_cast<QWidget*>(result);
     };
     const auto section = [compact, root](const char* title, const QList<QWidget*>& views) {
         auto* content = new CommandStack(Qt::Vertical, 8);
@@ -222,7 +232,7 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
             QFont font = heading->font();
             font.setWeight(QFont::DemiBold);
             heading->setFont(font);
-            heading->setText(tr(title));
+            heading->setText(localized(title));
             auto* separator = new QFrame;
             separator->setFrameShape(QFrame::HLine);
             separator->setFrameShadow(QFrame::Plain);
@@ -249,7 +259,8 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
         if (self)
             self->chooseDestination(index);
     });
-    destinationMode_->fill({tr("Ask each time"), tr("Fixed folder")}, preferences_.folderEnabled() ? 1 : 0);
+    destinationMode_->fill({localized("Ask each time"), localized("Fixed folder")},
+                           preferences_.folderEnabled() ? 1 : 0);
     destinationMode_->setObjectName(QStringLiteral("output-destination-mode"));
     choose_ = new ActionButton(QStringLiteral("Choose folder"), QString(), [self] {
         if (!self)
@@ -260,9 +271,8 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
     choose_->setObjectName(QStringLiteral("output-choose-folder"));
     choose_->setCommandRole(ActionButton::CommandRole::quiet);
     if (configuration_.showsDestination) {
-        QWidget* save =
-            compact ? static_cast<QWidget*>(stack({row("Save to", {destinationMode_}), choose_}, true, 8))
-                    : row("Save to", {destinationMode_, choose_});
+        QWidget* save = compact ? column({row("Save to", {destinationMode_}), choose_}, {true, false})
+                                : row("Save to", {destinationMode_, choose_});
         section("Destination", {save, folder_, folderStatus_});
     }
 
@@ -278,7 +288,8 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
     QStringList formatTitles;
     for (ImageOutputFormat format : formats) {
         const QString name = QString::fromUtf8(title(format).data(), static_cast<int>(title(format).size()));
-        formatTitles.append(available(format) ? name : name + QStringLiteral(" \u00B7 ") + tr("Unavailable"));
+        formatTitles.append(available(format) ? name
+                                              : name + QStringLiteral(" \u00B7 ") + localized("Unavailable"));
     }
     format_->fill(formatTitles, indexOf(formats, initial.format));
     for (std::size_t i = 0; i < formats.size(); ++i)
@@ -312,9 +323,8 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
         note("JPEG, HEIC, BMP and PDF use a white background. PDF contains one flattened image "
              "page. WebP is available only when this computer can encode it.");
     if (configuration_.showsImageOptions) {
-        QWidget* qualityRow =
-            compact ? static_cast<QWidget*>(stack({row("Quality", {qualityLabel_}), quality_}, true, 8))
-                    : row("Quality", {quality_, qualityLabel_});
+        QWidget* qualityRow = compact ? column({row("Quality", {qualityLabel_}), quality_}, {true, true})
+                                      : row("Quality", {quality_, qualityLabel_});
         section("Image format", {row("Format", {format_}), qualityRow, transparency_, formatNote});
     }
 
@@ -330,7 +340,7 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
     });
     QStringList titles;
     for (const char* english : scaleTitles)
-        titles.append(tr(english));
+        titles.append(localized(english));
     scale_->fill(titles, indexOf(scales, initial.scale));
     scale_->setObjectName(QStringLiteral("output-scale"));
 
@@ -340,7 +350,7 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
         field->setText(QString::number(value));
         field->setAlignment(Qt::AlignRight);
         field->setFixedWidth(76);
-        field->setAccessibleName(tr(label));
+        field->setAccessibleName(localized(label));
         connect(field, &QLineEdit::textEdited, this, [self, field] {
             if (self)
                 self->updateField(field);
@@ -358,12 +368,12 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
         if (self)
             self->chooseAspect(index);
     });
-    aspect_->fill({tr("Original image ratio"), tr("Free")}, initial.aspectLocked ? 0 : 1);
+    aspect_->fill({localized("Original image ratio"), localized("Free")}, initial.aspectLocked ? 0 : 1);
     aspect_->setObjectName(QStringLiteral("output-aspect-ratio"));
 
     const auto dimensionLabel = [](const char* english) {
         QLabel* label = textLabel(12, false);
-        label->setText(tr(english));
+        label->setText(localized(english));
         return label;
     };
     QWidget* widthControl = steppedDimension(width_, true);
@@ -388,7 +398,7 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
     prefix_ = new SettingsTextField;
     prefix_->setText(naming.prefix);
     prefix_->setObjectName(QStringLiteral("output-prefix"));
-    prefix_->setAccessibleName(tr("Filename prefix"));
+    prefix_->setAccessibleName(localized("Filename prefix"));
     prefix_->setMinimumWidth(140);
     connect(prefix_, &QLineEdit::textEdited, this, [self] {
         if (self)
@@ -440,7 +450,8 @@ QWidget* OutputSettingsView::steppedDimension(SettingsTextField* field, bool isW
         weakField->setText(QString::number(static_cast<qlonglong>(weakField->text().toDouble())));
         self->updateField(weakField);
     });
-    control->stepper()->setAccessibleName(tr(isWidth ? "Output width (px)" : "Output height (px)"));
+    control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    control->stepper()->setAccessibleName(localized(isWidth ? "Output width (px)" : "Output height (px)"));
     dimensionSteppers_.append(control->stepper());
     return control;
 }
@@ -465,7 +476,7 @@ void OutputSettingsView::updateField(QLineEdit* field) {
     const bool isWidth = own == width_;
     const auto typed = parseInteger(own->text());
     if (!typed || *typed < 1 || *typed > maximumDimension) {
-        showDimensionError(tr("Enter valid output pixel dimensions within the image safety limits."));
+        showDimensionError(localized("Enter valid output pixel dimensions within the image safety limits."));
         return;
     }
     ImageOutputOptions options = read();
@@ -548,7 +559,7 @@ void OutputSettingsView::refresh() {
     choose_->setUnavailableReason(QStringLiteral("Enable saving to a fixed folder first."));
     folder_->setHidden(!fixed);
     folder_->setText(preferences_.hasRememberedFolder() ? preferences_.folderDescription()
-                                                        : tr("No folder selected"));
+                                                        : localized("No folder selected"));
     const QString warning = preferences_.lastFolderWarning().value_or(QString());
     folderStatus_->setText(warning);
     folderStatus_->setHidden(warning.isEmpty());
@@ -563,9 +574,9 @@ void OutputSettingsView::refresh() {
         setTone(qualityLabel_, qualityApplies ? Tone::label : Tone::secondary);
         quality_->setToolTip(QString());
     } else {
-        qualityLabel_->setText(tr("Invalid"));
+        qualityLabel_->setText(localized("Invalid"));
         setTone(qualityLabel_, Tone::red);
-        quality_->setToolTip(tr("Image quality must be between 1 and 100 percent."));
+        quality_->setToolTip(localized("Image quality must be between 1 and 100 percent."));
     }
 
     const bool keepsTransparency = supportsTransparency(options.format);
@@ -609,8 +620,8 @@ void OutputSettingsView::refreshPixelSummary(bool updateFields) {
     if (!source) {
         dimensions_->setText(
             configuration_.showsDestination
-                ? tr("Final pixel dimensions are calculated from each task's source image.")
-                : tr("Open an image or select a screenshot to preview final pixel dimensions."));
+                ? localized("Final pixel dimensions are calculated from each task's source image.")
+                : localized("Open an image or select a screenshot to preview final pixel dimensions."));
         setTone(dimensions_, Tone::secondary);
         return;
     }
@@ -632,8 +643,8 @@ void OutputSettingsView::refreshPixelSummary(bool updateFields) {
         if (!height_->isBeingEdited())
             height_->setText(QString::number(static_cast<qlonglong>(content.height)));
     }
-    dimensions_->setText(tr("Content pixels") + QStringLiteral(": ") + sizeText(content) +
-                         QStringLiteral("  \u00B7  ") + tr("Final pixels") + QStringLiteral(": ") +
+    dimensions_->setText(localized("Content pixels") + QStringLiteral(": ") + sizeText(content) +
+                         QStringLiteral("  \u00B7  ") + localized("Final pixels") + QStringLiteral(": ") +
                          sizeText(final));
     setTone(dimensions_, Tone::secondary);
 }
