@@ -7,6 +7,7 @@
 
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QTest>
 #include <memory>
 
 namespace zavo::test {
@@ -43,6 +44,8 @@ protected:
         emit field->editingFinished();
     }
 
+    // Destroyed after the editor, which leaves it first.
+    std::unique_ptr<QWidget> window;
     std::unique_ptr<LiveCaptureFrameSettings> editor;
     std::vector<std::optional<ImageFrameStyle>> applied;
     bool refuses = false;
@@ -183,6 +186,31 @@ TEST_F(LiveCaptureFrameSettingsTest, CompositionBlocksCommitAndRestore) {
     emit width->editingFinished();
     ASSERT_FALSE(applied.empty());
     EXPECT_EQ(applied.back()->width, 48);
+}
+
+TEST_F(LiveCaptureFrameSettingsTest, AFieldBeingEditedKeepsItsTextThroughRefreshes) {
+    make(style(InkColor::blue(), 4, 1));
+    window = std::make_unique<QWidget>();
+    editor->setParent(window.get());
+    window->setGeometry(100, 100, 480, 700);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    auto* width = find<QLineEdit>("capture-frame-width");
+    width->setFocus();
+    ASSERT_TRUE(width->hasFocus());
+    width->setText(QStringLiteral("0"));
+    QTest::keyClick(width, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(editor->feedback(), invalidFrame);
+    EXPECT_EQ(width->text(), QStringLiteral("0")) << "still being edited after Return";
+
+    width->setText(QStringLiteral("12"));
+    QTest::keyClick(width, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0]->width, 12);
+    EXPECT_EQ(editor->feedback(), QString());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <memory>
 
@@ -94,6 +95,8 @@ protected:
         ImageOutputFormat::bmp, ImageOutputFormat::pdf,  ImageOutputFormat::webp};
     int writes = 0;
     bool refuses = false;
+    // Destroyed after the view, which leaves it first.
+    std::unique_ptr<QWidget> window;
     std::unique_ptr<OutputSettingsView> view;
 };
 
@@ -301,6 +304,24 @@ TEST_F(OutputSettingsViewTest, RefusedWritesSnapTheControlsBack) {
     EXPECT_EQ(find<QLineEdit>("output-width")->text(), QStringLiteral("800"));
     EXPECT_EQ(writes, 4);
     EXPECT_EQ(stored.format, ImageOutputFormat::png);
+
+    // The field being typed in keeps what the user typed, even when the write is refused; the summary
+    // and the other field follow the stored values.
+    window = std::make_unique<QWidget>();
+    view->setParent(window.get());
+    window->setGeometry(100, 100, 480, 900);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    auto* width = find<QLineEdit>("output-width");
+    width->setFocus();
+    ASSERT_TRUE(width->hasFocus());
+    QTest::keyClick(width, Qt::Key_Backspace);
+    EXPECT_EQ(width->text(), QStringLiteral("80"));
+    EXPECT_EQ(writes, 5);
+    EXPECT_TRUE(view->isEditingField());
+    view->refresh();
+    EXPECT_EQ(width->text(), QStringLiteral("80"));
+    EXPECT_EQ(find<QLineEdit>("output-height")->text(), QStringLiteral("600"));
 }
 
 TEST_F(OutputSettingsViewTest, SteppersAndDestinationGoThroughTheFieldAndThePreferences) {
