@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 namespace zavo::test {
@@ -93,6 +94,19 @@ TEST_F(LiveCaptureFrameSettingsTest, TypedTextsAreCheckedBeforeAnythingIsApplied
         EXPECT_EQ(text("capture-frame-hex"), hexString(editor->remembered.color));
         EXPECT_EQ(editor->feedback(), c.expected ? QString() : invalidFrame);
     }
+}
+
+TEST_F(LiveCaptureFrameSettingsTest, AnInvalidStoredFrameIsShownAndNothingIsAppliedUntilCorrected) {
+    make(style(InkColor::blue(), std::nan(""), 1));
+    EXPECT_TRUE(applied.empty());
+    EXPECT_TRUE(find<SettingsToggle>("capture-frame-enabled")->isChecked());
+    enter("capture-frame-alpha", QStringLiteral("50"));
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(editor->feedback(), invalidFrame);
+    enter("capture-frame-width", QStringLiteral("3"));
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0]->width, 3);
+    EXPECT_EQ(applied[0]->opacity, 0.5);
 }
 
 TEST_F(LiveCaptureFrameSettingsTest, SwitchingTheFrameOffAndOnRestoresTheRememberedStyle) {

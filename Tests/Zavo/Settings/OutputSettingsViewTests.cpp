@@ -41,7 +41,7 @@ protected:
     }
     ~OutputSettingsViewTest() override { view.reset(); }
 
-    OutputSettingsView& make(bool showsDestination = true) {
+    OutputSettingsView& make(bool showsDestination = true, bool compact = true) {
         OutputSettingsConfiguration configuration;
         configuration.source = [this] {
             return source;
@@ -57,6 +57,7 @@ protected:
             return true;
         };
         configuration.showsDestination = showsDestination;
+        configuration.compact = compact;
         configuration.availableFormats = available;
         configuration.now = [] {
             return Date(0);
@@ -369,6 +370,15 @@ TEST_F(OutputSettingsViewTest, SectionsFollowTheEmbeddersFlags) {
     EXPECT_TRUE(find<QWidget>("output-format")->isVisibleTo(view.get()));
     EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("output-group-pixel-size")), nullptr);
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("output-group-filename")), nullptr);
+
+    // The wide layout has titled sections instead of the compact cards, and the same controls.
+    make(true, false);
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("output-group-pixel-size")), nullptr);
+    EXPECT_TRUE(find<QWidget>("output-destination-mode")->isVisibleTo(view.get()));
+    EXPECT_TRUE(find<QWidget>("output-width")->isVisibleTo(view.get()));
+    EXPECT_EQ(find<QWidget>("output-quality")->width(), 140);
+    type("output-width", QStringLiteral("1024"));
+    EXPECT_EQ(stored.customWidth, 1024);
 }
 
 } // namespace
