@@ -20,6 +20,7 @@ class DefaultsStore;
 class HotKeyManager;
 class Localizer;
 class NotificationCenter;
+class OutputPreferences;
 
 // What the settings page asks of the rest of the program. The application object fills it in; tests
 // hand in their own. An empty function is a command that does nothing, or a question answered "no".
@@ -72,6 +73,8 @@ struct SettingsServices {
     std::function<PreferenceRestoreServices()> restoreServices;
     std::function<std::optional<ProductPreferencesRestore::ClipboardCapacity>()> restoreClipboard;
 
+    // The output preferences the output editor shows (destination and naming are written there).
+    std::function<OutputPreferences*()> outputPreferences;
     // The shared capture settings: what they are now, and applying a change to every open task.
     std::function<GeneralCaptureParameters()> generalCaptureParameters;
     std::function<bool(const GeneralCaptureParameters& parameters, bool selection, bool frame, bool output)>

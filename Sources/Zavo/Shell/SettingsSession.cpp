@@ -134,6 +134,9 @@ SettingsServices settingsServices(AppController& app) {
             return service->capacity();
         return std::nullopt;
     };
+    services.outputPreferences = [owner]() -> OutputPreferences* {
+        return owner ? &owner->captureSaves().captureOutput() : nullptr;
+    };
     services.generalCaptureParameters = [owner] {
         return owner ? owner->generalCaptureCheckpoint().parameters : GeneralCaptureParameters();
     };

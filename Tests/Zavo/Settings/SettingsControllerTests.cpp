@@ -1,5 +1,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/ColorWell.h"
+#include "Settings/LiveCaptureFrameSettings.h"
+#include "Settings/OutputSettingsView.h"
 #include "Settings/ProductPreferences.h"
 #include "Settings/SettingsCategoryNavigation.h"
 #include "Settings/SettingsControls.h"
@@ -320,6 +322,33 @@ TEST_F(SettingsTest, TheRestoreDialogNeedsOneGroupAndItsProgressEndsWithTheToast
     EXPECT_EQ(controller->initializationProgress(), nullptr);
     EXPECT_EQ(toasts, QStringList{QStringLiteral(
                           "Selected APP defaults were restored. Active tasks and saved data were kept.")});
+}
+
+TEST_F(SettingsTest, TheDefaultFrameSheetAppliesOnlyTheFrameAndWaitsForAComposition) {
+    open(Category::output);
+    ASSERT_NE(controller->outputSettings(), nullptr);
+    SettingsTextField* field = nullptr;
+    for (SettingsTextField* candidate : controller->outputSettings()->findChildren<SettingsTextField*>())
+        if (!field && candidate->isVisible())
+            field = candidate;
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(field, &composing);
+    find<ActionButton>(QStringLiteral("settings-default-frame"))->performClick();
+    settle();
+    EXPECT_EQ(find<QDialog>(QStringLiteral("settings-default-frame-sheet")), nullptr);
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Finish composing text first")});
+
+    QInputMethodEvent committed(QString(), {});
+    QCoreApplication::sendEvent(field, &committed);
+    find<ActionButton>(QStringLiteral("settings-default-frame"))->performClick();
+    settle();
+    auto* sheet = find<QDialog>(QStringLiteral("settings-default-frame-sheet"));
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    applied.clear();
+    sheet->findChild<LiveCaptureFrameSettings*>()->toggleFrame();
+    EXPECT_EQ(applied, (std::vector<std::array<bool, 3>>{{false, true, false}}));
 }
 
 } // namespace

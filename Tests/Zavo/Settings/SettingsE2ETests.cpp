@@ -48,13 +48,14 @@ bool storeNoLoginWish(const E2EHarness& session) {
 }
 
 int click(const E2EHarness& session, QPoint at) {
-    const int moved = session.xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    const int moved =
+        session.xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
     return moved != 0 ? moved : session.xdotool({"click", "1"});
 }
 
 qsizetype waitForPage(const E2EHarness& session, QProcess* zavo, const char* category, qsizetype from) {
-    return waitForLogLine(session, zavo, QStringLiteral("settings page built: \"%1\"").arg(QLatin1String(category)),
-                          from);
+    return waitForLogLine(session, zavo,
+                          QStringLiteral("settings page built: \"%1\"").arg(QLatin1String(category)), from);
 }
 
 TEST(SettingsWindow, ARecordedShortcutReplacesTheRegionKeyAndTheRestoreBringsItBack) {
@@ -73,7 +74,8 @@ TEST(SettingsWindow, ARecordedShortcutReplacesTheRegionKeyAndTheRestoreBringsItB
     ASSERT_EQ(session.xdotool({"key", "ctrl+comma"}), 0);
     qsizetype at = waitForPage(session, zavo, "General", 0);
     ASSERT_GE(at, 0) << session.output(zavo).toStdString();
-    QImage screen = waitForScreen(session, [](const QImage& shot) { return selectedCategory(shot).has_value(); });
+    QImage screen =
+        waitForScreen(session, [](const QImage& shot) { return selectedCategory(shot).has_value(); });
     screen.save(QStringLiteral("/tmp/i49-e2e-general.png"));
     const auto general = selectedCategory(screen);
     ASSERT_TRUE(general.has_value());

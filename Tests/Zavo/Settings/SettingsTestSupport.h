@@ -2,6 +2,7 @@
 
 #include "FakeHotKeyService.h"
 #include "KitTestSupport.h"
+#include "Output/OutputPreferences.h"
 #include "Settings/HotKeyManager.h"
 #include "Settings/SettingsController.h"
 #include "UserDefaults.h"
@@ -30,6 +31,7 @@ protected:
                            {3, QStringLiteral("f")}, {6, QStringLiteral("z")}};
         fake = service.get();
         hotkeys = std::make_unique<HotKeyManager>(hotKeyDefaults, std::move(service));
+        output = std::make_unique<OutputPreferences>(defaults, &localizer());
         window.resize(560, 760);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(16, 16, 16, 16);
@@ -37,6 +39,7 @@ protected:
     ~SettingsTest() override {
         controller.reset();
         settle();
+        output.reset();
     }
 
     SettingsServices services() {
@@ -97,6 +100,19 @@ protected:
             };
             return capacityService;
         };
+        s.outputPreferences = [this] {
+            return output.get();
+        };
+        s.generalCaptureParameters = [this] {
+            return GeneralCaptureParameters{CaptureSelectionDefaults(), frame, output->options()};
+        };
+        s.applyGeneralCaptureParameters = [this](const GeneralCaptureParameters& parameters, bool selection,
+                                                 bool frameChanged, bool outputChanged) {
+            applied.push_back({selection, frameChanged, outputChanged});
+            frame = parameters.frame;
+            output->setOptions(parameters.output);
+            return true;
+        };
         return s;
     }
 
@@ -142,6 +158,9 @@ protected:
     std::optional<QString> lastClipboardError;
     std::map<QString, InkStyle> presets;
     std::function<void(bool)> pendingRestore;
+    std::unique_ptr<OutputPreferences> output;
+    std::optional<ImageFrameStyle> frame;
+    std::vector<std::array<bool, 3>> applied;
 };
 
 } // namespace zavo::test
