@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <cmath>
 #include <functional>
 #include <map>
 
@@ -779,7 +778,7 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawLine(QPointF(11.5, 9), QPointF(11.5, 14));
               p.drawLine(QPointF(9, 11.5), QPointF(14, 11.5));
           }}},
-        // The settings page's categories and commands.
+        // The settings page's categories.
         {"keyboard",
          {"input-keyboard",
           [](QPainter& p) {
@@ -797,59 +796,6 @@ const std::map<QString, SymbolEntry>& table() {
               polyline(p, {{9, 5}, {10.5, 3}, {12, 4.5}, {12, 10}});
               polyline(p, {{12, 5.5}, {13.5, 4.5}, {15, 6}, {15, 12}});
               polyline(p, {{6, 11}, {4, 9.5}, {3, 10.5}, {6.5, 16}, {13, 17}, {15, 14}, {15, 12}});
-          }}},
-        {"gear",
-         {"preferences-system",
-          [](QPainter& p) {
-              p.setPen(strokePen(1.4));
-              p.drawEllipse(QPointF(10, 10), 2.5, 2.5);
-              p.drawEllipse(QPointF(10, 10), 5.5, 5.5);
-              for (int i = 0; i < 8; ++i) {
-                  const qreal angle = i * 3.14159265 / 4;
-                  p.drawLine(QPointF(10 + 5.5 * std::cos(angle), 10 + 5.5 * std::sin(angle)),
-                             QPointF(10 + 7.5 * std::cos(angle), 10 + 7.5 * std::sin(angle)));
-              }
-          }}},
-        {"megaphone",
-         {"mail-send",
-          [](QPainter& p) {
-              p.setPen(strokePen(1.4));
-              polyline(p, {{3, 8}, {3, 12}, {7, 12}, {15, 16}, {15, 4}, {7, 8}, {3, 8}});
-              polyline(p, {{6, 12}, {7.5, 16.5}, {9.5, 16.5}, {8.5, 12.5}});
-          }}},
-        {"book",
-         {"accessories-dictionary",
-          [](QPainter& p) {
-              p.setPen(strokePen(1.4));
-              polyline(p, {{10, 5}, {6, 3.5}, {2.5, 4}, {2.5, 15.5}, {6, 15}, {10, 16.5}});
-              polyline(p, {{10, 5}, {14, 3.5}, {17.5, 4}, {17.5, 15.5}, {14, 15}, {10, 16.5}, {10, 5}});
-          }}},
-        {"arrow.counterclockwise",
-         {"edit-undo",
-          [](QPainter& p) {
-              p.setPen(strokePen(1.5));
-              p.drawArc(QRectF(4, 4, 12, 12), 100 * 16, 280 * 16);
-              polyline(p, {{5, 3}, {8.5, 4.5}, {6.5, 7.5}});
-          }}},
-        {"checkmark",
-         {"object-select",
-          [](QPainter& p) {
-              p.setPen(strokePen(1.8));
-              polyline(p, {{4, 10.5}, {8, 14.5}, {16, 5.5}});
-          }}},
-        {"bookmark",
-         {"bookmark-new",
-          [](QPainter& p) {
-              p.setPen(strokePen(1.4));
-              polyline(p, {{5.5, 3}, {14.5, 3}, {14.5, 17}, {10, 13}, {5.5, 17}, {5.5, 3}});
-          }}},
-        {"square.dashed",
-         {"select-rectangular",
-          [](QPainter& p) {
-              QPen pen = strokePen(1.4);
-              pen.setDashPattern({2, 2});
-              p.setPen(pen);
-              p.drawRoundedRect(QRectF(3.5, 3.5, 13, 13), 2, 2);
           }}},
     };
     return entries;

@@ -5,6 +5,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
+#include "Kit/ProductPalette.h"
 #include "Localization/Localizer.h"
 #include "Settings/PreferenceColorWell.h"
 #include "Settings/ProductPreferencesRestore.h"
@@ -58,8 +59,11 @@ void SettingsController::buildAppearance() {
     auto* well = new PreferenceColorWell;
     well->setObjectName(QStringLiteral("settings-accent-color"));
     well->setFixedWidth(70);
-    const auto accent =
-        inkColorFromHex(storedString(defaults, QString::fromLatin1(KitKeys::interfaceAccentHex)), 1);
+    // Missing, the factory accent; stored but no colour, the system blue.
+    const auto storedAccent = defaults.object(QString::fromLatin1(KitKeys::interfaceAccentHex));
+    const auto accent = inkColorFromHex(storedAccent ? storedAccent->string().value_or(QString())
+                                                     : QString::fromLatin1(ProductPalette::defaultAccentHex),
+                                        1);
     well->setColor(accent ? QColor::fromRgbF(float(accent->r), float(accent->g), float(accent->b))
                           : systemBlue);
     new SettingsColorAction(well, [self, well = QPointer<PreferenceColorWell>(well)] {

@@ -128,9 +128,8 @@ TEST(SymbolIconsTest, EveryKnownNameHasADrawingAndATheme) {
           "gearshape", "trash", "doc.on.doc", "clock.arrow.circlepath",
           // The More menus' entries.
           "pin", "eyedropper", "square.and.pencil", "crop", "doc",
-          // The settings page's categories and commands.
-          "keyboard", "hand.raised", "gear", "megaphone", "book", "arrow.counterclockwise", "checkmark",
-          "bookmark", "square.dashed"}) {
+          // The settings page's categories.
+          "keyboard", "hand.raised"}) {
         const QImage drawn = SymbolIcons::drawnImage(QString::fromLatin1(name));
         ASSERT_FALSE(drawn.isNull()) << name;
         EXPECT_FALSE(SymbolIcons::themeName(QString::fromLatin1(name)).isEmpty()) << name;
