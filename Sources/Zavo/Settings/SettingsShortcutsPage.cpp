@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace zavo {
 
@@ -219,15 +220,20 @@ void SettingsController::startRecording(GlobalAction action, bool disable) {
     if (!window_ || !finishEditing())
         return;
     QPointer<SettingsController> self(this);
+    auto shown = std::make_shared<QPointer<ShortcutRecorderController>>();
     auto* recorder = new ShortcutRecorderController(
         *services_.hotkeys, action, actionName(action),
-        [self] {
+        [self, shown] {
+            // A finished recorder is never shown again.
+            if (*shown)
+                (*shown)->deleteLater();
             if (!self)
                 return;
             self->shortcutRecorder_ = nullptr;
             self->refreshBindings();
         },
         this);
+    *shown = recorder;
     if (services_.mainMenu)
         recorder->mainMenu = services_.mainMenu;
     shortcutRecorder_ = recorder;

@@ -173,6 +173,29 @@ TEST_F(SettingsTest, EditorKeysAreOneFreeCharacterOrNothing) {
     EXPECT_FALSE(controller->restoreEditorButton()->commandEnabled());
 }
 
+TEST_F(SettingsTest, BindingsShowTheirStateAndALeavingPageEndsTheRecorder) {
+    hotkeys->set(std::nullopt, GlobalAction::hide);
+    open(Category::shortcuts);
+    EXPECT_EQ(controller->hotKeyLabel(GlobalAction::hide)->text(), QStringLiteral("Disabled"));
+    EXPECT_FALSE(controller->disableButton(GlobalAction::hide)->commandEnabled());
+    EXPECT_TRUE(controller->disableButton(GlobalAction::region)->commandEnabled());
+    EXPECT_TRUE(controller->restoreGlobalButton()->commandEnabled());
+
+    controller->recordButton(GlobalAction::region)->performClick();
+    QPointer<ShortcutRecorderController> recorder = controller->shortcutRecorder();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_TRUE(hotkeys->recording);
+    EXPECT_TRUE(controller->canLeave());
+    EXPECT_TRUE(!recorder || recorder->finished());
+    EXPECT_FALSE(hotkeys->recording);
+    EXPECT_EQ(controller->shortcutRecorder(), nullptr);
+
+    controller->restoreGlobalButton()->performClick();
+    EXPECT_EQ(controller->hotKeyLabel(GlobalAction::hide)->text(),
+              hotkeys->display(HotKeyManager::defaultBindings().at(GlobalAction::hide)));
+    EXPECT_FALSE(controller->restoreGlobalButton()->commandEnabled());
+}
+
 TEST_F(SettingsTest, HistoryNumbersAreStoredOnlyWhenWholeAndInRange) {
     struct Case {
         const char* key;
