@@ -24,8 +24,7 @@ namespace {
 QString groupDescription(ProductPreferences::Group group) {
     switch (group) {
     case ProductPreferences::Group::general:
-        return QStringLiteral(
-            "Language, autostart, window visibility, capture defaults and draft recovery.");
+        return QStringLiteral("Language, autostart, window visibility, capture defaults and draft recovery.");
     case ProductPreferences::Group::shortcuts:
         return QStringLiteral("Global shortcuts and editor tool shortcuts.");
     case ProductPreferences::Group::appearance:
