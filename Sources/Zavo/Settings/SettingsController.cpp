@@ -286,7 +286,11 @@ QLabel* SettingsController::wrappingLabel(const QString& text, int pixelSize, bo
     font.setPixelSize(pixelSize);
     label->setFont(font);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // As narrow as the page needs; its height follows the width it gets.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    label->setMinimumWidth(1);
     if (secondary)
         label->setForegroundRole(QPalette::PlaceholderText);
     return label;

@@ -105,7 +105,7 @@ TEST(SettingsWindow, ARecordedShortcutReplacesTheRegionKeyAndTheRestoreBringsItB
     const QPoint shortcuts = selectedCategory(screen)->center();
 
     // "Record shortcut" of the third card, "Capture region".
-    ASSERT_EQ(click(session, shortcuts + QPoint(314, 484)), 0);
+    ASSERT_EQ(click(session, shortcuts + QPoint(314, 426)), 0);
     const QString recorderTitle = QStringLiteral("^Record shortcut · Capture region$");
     const auto recorder = session.waitForWindow(recorderTitle, 5000);
     ASSERT_TRUE(recorder.has_value()) << session.output(zavo).toStdString();
@@ -142,7 +142,7 @@ TEST(SettingsWindow, ARecordedShortcutReplacesTheRegionKeyAndTheRestoreBringsItB
     ASSERT_EQ(session.xdotool({"click", "--repeat", "6", "5"}), 0);
     zavo->waitForReadyRead(500);
     screen = waitForScreen(session, [](const QImage& shot) { return selectedCategory(shot).has_value(); });
-    ASSERT_EQ(click(session, selectedCategory(screen)->center() + QPoint(-111, 418)), 0);
+    ASSERT_EQ(click(session, selectedCategory(screen)->center() + QPoint(-111, 330)), 0);
     zavo->waitForReadyRead(300);
     ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
     ASSERT_EQ(waitForRegionRequests(session, zavo, 2, 5000), 2) << session.output(zavo).toStdString();
@@ -169,7 +169,7 @@ TEST(SettingsWindow, TheLaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
     const QString entry = session.configHome() + QStringLiteral("/autostart/zavo.desktop");
     ASSERT_FALSE(QFile::exists(entry));
     // The switch heads the right column's first section; each flip rebuilds the page.
-    const QPoint launch = general->center() + QPoint(308, 165);
+    const QPoint launch = general->center() + QPoint(308, 150);
     ASSERT_EQ(clickOnScreen(session, launch), 0);
     at = waitForPage(session, zavo, "General", at);
     ASSERT_GE(at, 0) << session.output(zavo).toStdString();
