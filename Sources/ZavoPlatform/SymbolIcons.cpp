@@ -778,6 +778,25 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawLine(QPointF(11.5, 9), QPointF(11.5, 14));
               p.drawLine(QPointF(9, 11.5), QPointF(14, 11.5));
           }}},
+        // The settings page's categories.
+        {"keyboard",
+         {"input-keyboard",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              p.drawRoundedRect(QRectF(2.5, 5.5, 15, 10), 2, 2);
+              for (qreal x : {5.5, 8.5, 11.5, 14.5})
+                  p.drawPoint(QPointF(x, 8.5));
+              p.drawLine(QPointF(6.5, 12.5), QPointF(13.5, 12.5));
+          }}},
+        {"hand.raised",
+         {"security-medium",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{6, 11}, {6, 5}, {7.5, 3.5}, {9, 5}, {9, 10}});
+              polyline(p, {{9, 5}, {10.5, 3}, {12, 4.5}, {12, 10}});
+              polyline(p, {{12, 5.5}, {13.5, 4.5}, {15, 6}, {15, 12}});
+              polyline(p, {{6, 11}, {4, 9.5}, {3, 10.5}, {6.5, 16}, {13, 17}, {15, 14}, {15, 12}});
+          }}},
     };
     return entries;
 }

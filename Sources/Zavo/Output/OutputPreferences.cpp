@@ -233,6 +233,11 @@ bool OutputPreferences::folderEnabled() const {
     return readBool(defaults_, folderEnabledKey, false);
 }
 
+void OutputPreferences::setFolderEnabled(bool enabled) {
+    defaults_.set(QString::fromLatin1(folderEnabledKey), enabled);
+    lastFolderWarning_.reset();
+}
+
 QString OutputPreferences::folderDescription() const {
     return readString(defaults_, folderDisplayKey).value_or(tr(QStringLiteral("No folder selected")));
 }

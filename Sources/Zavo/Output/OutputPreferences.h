@@ -101,6 +101,8 @@ public:
     // The stored next sequence number, at least 1.
     std::int64_t sequence() const;
     bool folderEnabled() const;
+    // Switches the fixed folder on or off; the warning about the previous choice no longer applies.
+    void setFolderEnabled(bool enabled);
     QString folderDescription() const;
     bool hasRememberedFolder() const;
     const std::optional<QString>& lastFolderWarning() const { return lastFolderWarning_; }

@@ -40,6 +40,7 @@
 #include "Shell/FileOpening.h"
 #include "Shell/HelpCommands.h"
 #include "Shell/OCRSession.h"
+#include "Shell/SettingsSession.h"
 #include "Shell/SavedImageNotices.h"
 #include "Shell/StylePresetManagers.h"
 #include "Shell/TaskAuxiliaries.h"
@@ -112,6 +113,7 @@ AppController::AppController(AppServices services)
     capture_ = std::make_unique<AppCapture>(*this);
     sessions_->longCapture = std::make_unique<AppLongCapture>(*this);
     sessions_->ocr = std::make_unique<OCRSession>(*this);
+    sessions_->settings = std::make_unique<SettingsSession>(*this);
     savedImages_ = std::make_unique<SavedImageNotices>(*this, presentation_->toasts());
     pins_ = std::make_unique<DesktopPins>(*this);
     installDesktopSession(*this);

@@ -52,6 +52,7 @@ void AppController::registerTasks() {
 
 void AppController::registerSessions() {
     // The teardown's order: what the user sees goes first, the stores that others write to last.
+    sessionRegistry_.add([this] { return sessions_->settings.get(); });
     sessionRegistry_.add([this] { return sessions_->advertisements.get(); });
     sessionRegistry_.add([this] { return sessions_->readingReminder.get(); });
     sessionRegistry_.add([this] { return sessions_->ocr.get(); });

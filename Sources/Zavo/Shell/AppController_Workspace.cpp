@@ -174,7 +174,13 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
         if (self)
             self->sessions().clipboardHistory->showWindow();
     };
-    actions.showSettings = unavailable(self, "Settings");
+    actions.showSettings = [self] {
+        if (self)
+            self->sessions().settings->show();
+    };
+    actions.settingsAllowsLeave = [self] {
+        return !self || self->sessions().settings->allowsLeave();
+    };
     actions.showSharingAbout = unavailable(self, "Share and about");
     actions.showDesktop = unavailable(self, "Desktop annotation");
     actions.scrollingCapture = [self] {

@@ -4,7 +4,6 @@
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Foundation/ProgramNames.h"
-#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
 #include "Shell/AppController.h"
@@ -60,18 +59,14 @@ void AppMenus::installCommands() {
     const auto set = [this](const char* id, std::function<void()> run) {
         commandHandlers[QString::fromLatin1(id)] = std::move(run);
     };
-    // Commands whose subsystem this build does not have yet say so, in the words of the menu.
-    const auto unavailable = [&](const char* id, const char* title) {
-        set(id, [self, key = QString::fromUtf8(title)] {
-            if (self)
-                self->toast(unavailableCommandMessage(self->localizer().string(key)));
-        });
-    };
     set("check-updates", [self] {
         if (self)
             self->showAppUpdates();
     });
-    unavailable("settings", "Settings…");
+    set("settings", [self] {
+        if (self)
+            self->sessions().settings->show();
+    });
     set("capture-scrolling", [self] {
         if (self)
             self->sessions().longCapture->begin();

@@ -24,6 +24,7 @@ AppSessions AppSessions::idle() {
     sessions.desktop = std::make_unique<DesktopControl>();
     sessions.advertisements = std::make_unique<IdleBanners>();
     sessions.readingReminder = std::make_unique<IdleReadingReminder>();
+    sessions.settings = std::make_unique<SettingsControl>();
     return sessions;
 }
 

@@ -85,6 +85,15 @@ public:
     }
 };
 
+class SettingsControl : public AppSession {
+public:
+    // Shows the settings page in the workspace window.
+    virtual void show() {}
+    // Asked before the workspace leaves the settings page: false while a restore runs or a field cannot
+    // be committed; the page's shortcut recorder ends otherwise.
+    virtual bool allowsLeave() { return true; }
+};
+
 // What the application object holds of those sessions; tests put their own in.
 struct AppSessions {
     std::unique_ptr<DesktopControl> desktop;
@@ -93,6 +102,7 @@ struct AppSessions {
     std::unique_ptr<LongCaptureControl> longCapture;
     std::unique_ptr<BannerControl> advertisements;
     std::unique_ptr<ReadingReminderControl> readingReminder;
+    std::unique_ptr<SettingsControl> settings;
 
     // Every session idle, except the clipboard history, which the application object makes itself
     // over its own pasteboard, the long screenshot, which it makes over its capture service, and text

@@ -5,7 +5,6 @@
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
-#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
 #include "Settings/LoginAtLogin.h"
@@ -297,9 +296,7 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
                 if (!self || !self->app_)
                     return;
                 self->window_->close();
-                // No settings window is built yet: the program says so, as its other settings commands do.
-                self->app_->toast(
-                    unavailableCommandMessage(self->app_->localizer().string(QStringLiteral("Settings"))));
+                self->app_->sessions().settings->show();
             });
         sections.append(
             card(QStringLiteral("Shortcuts"), QStringLiteral("authorization-shortcuts"),

@@ -37,6 +37,8 @@ struct WorkspaceActions {
     std::function<void()> openPanel;
     std::function<void()> pasteImage;
     std::function<void()> showSettings;
+    // The settings page lets the workspace leave it (asked only while it is shown).
+    std::function<bool()> settingsAllowsLeave;
     std::function<void()> showSharingAbout;
     std::function<void()> showDesktop;
     std::function<void()> openPractice;

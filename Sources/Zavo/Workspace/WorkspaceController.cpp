@@ -55,6 +55,9 @@ bool WorkspaceController::canSwitchWorkspace() {
             actions_.toast(QStringLiteral("Finish composing text first"));
         return false;
     }
+    if (home_ && workspaceSection_ == ProductNavigationSection::settings &&
+        !WorkspaceActions::ask(actions_.settingsAllowsLeave, true))
+        return false;
     return true;
 }
 

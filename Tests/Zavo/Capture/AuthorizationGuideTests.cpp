@@ -6,6 +6,7 @@
 #include "Settings/HotKeyManager.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AuthorizationGuide.h"
+#include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QLabel>
@@ -177,8 +178,8 @@ TEST(AuthorizationGuide, TogglesWriteTheUsersChoiceAndRebuildOnlyOnChange) {
     EXPECT_EQ(guide.fixture.alerts.size(), 1u);
 }
 
-// A shortcut that failed at start-up adds its card; its "Settings" closes the guide and, with no settings
-// window built yet, says so the way the program's other settings commands do.
+// A shortcut that failed at start-up adds its card; its "Settings" closes the guide and opens the settings
+// page.
 TEST(AuthorizationGuide, AFailedShortcutOffersSettings) {
     GuideFixture guide;
     EXPECT_EQ(guide.guide().window()->findChild<QWidget*>(QStringLiteral("authorization-shortcuts")),
@@ -191,8 +192,7 @@ TEST(AuthorizationGuide, AFailedShortcutOffersSettings) {
     ASSERT_NE(guide.button("Settings"), nullptr);
     guide.button("Settings")->click();
     EXPECT_FALSE(guide.guide().window()->isVisible());
-    ASSERT_FALSE(guide.fixture.toasts.shown.empty());
-    EXPECT_EQ(guide.fixture.toasts.shown.back().text, QStringLiteral("Settings is not available yet"));
+    EXPECT_EQ(guide.fixture.app().workspace().workspaceSection(), ProductNavigationSection::settings);
 }
 
 // The guide stays above the task the user works on: the current canvas's window when it is on screen,

@@ -15,6 +15,7 @@
 #include "Update/AppUpdateWindow.h"
 #include "Workspace/StatusItem.h"
 #include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -152,30 +153,18 @@ TEST(MainMenuCommands, UnavailableCommandsSayWhichOneIsMissing) {
     EXPECT_EQ(unavailableCommandMessage("Settings…"), "Settings is not available yet");
     EXPECT_EQ(unavailableCommandMessage("设置..."), "设置 is not available yet");
     EXPECT_EQ(unavailableCommandMessage("Find toolbar"), "Find toolbar is not available yet");
+}
 
+TEST(MainMenuCommands, SettingsOpensTheSettingsPage) {
     ShellFixture fixture;
     AppController& app = fixture.app();
     ASSERT_TRUE(app.applicationDidFinishLaunching());
-    const struct {
-        const char* id;
-        QString english;
-    } cases[] = {
-        {"settings", "Settings is not available yet"},
-    };
-    for (const auto& c : cases) {
-        fixture.toasts.shown.clear();
-        app.menus().runCommand(c.id);
-        ASSERT_EQ(fixture.toasts.shown.size(), 1u) << c.id;
-        EXPECT_EQ(fixture.toasts.shown[0].text, c.english) << c.id;
-    }
-    // The title is the translated one.
-    fixture.localizer.setChoice(LocaleChoice::chinese);
     fixture.toasts.shown.clear();
     app.menus().runCommand("settings");
-    ASSERT_EQ(fixture.toasts.shown.size(), 1u);
-    EXPECT_EQ(fixture.toasts.shown[0].text,
-              unavailableCommandMessage(fixture.localizer.string(QStringLiteral("Settings…"))));
-    EXPECT_FALSE(fixture.toasts.shown[0].text.contains(QChar(0x2026)));
+    EXPECT_TRUE(fixture.toasts.shown.empty());
+    EXPECT_EQ(app.workspace().workspaceSection(), ProductNavigationSection::settings);
+    ASSERT_NE(app.home(), nullptr);
+    EXPECT_NE(app.home()->findChild<QWidget*>(QStringLiteral("settings-page-general")), nullptr);
 }
 
 TEST(MainMenuCommands, ClipboardHistoryOpensItsWindow) {

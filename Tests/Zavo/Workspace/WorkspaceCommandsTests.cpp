@@ -47,7 +47,6 @@ protected:
 TEST_F(WorkspaceCommandsTest, StatusMenuCommandsRunOrSayTheyAreNotAvailableYet) {
     const std::vector<std::pair<QString, QString>> unavailable{
         {"Repeat last window", "Select a window first"},
-        {"Settings…", "Settings is not available yet"},
     };
     for (const auto& [title, message] : unavailable) {
         SCOPED_TRACE(title.toStdString());
@@ -73,6 +72,8 @@ TEST_F(WorkspaceCommandsTest, StatusMenuCommandsRunOrSayTheyAreNotAvailableYet) 
     resume->trigger();
     statusEntry(QStringLiteral("Cancel capture"))->trigger();
     EXPECT_TRUE(toastTexts().isEmpty());
+    statusEntry(QStringLiteral("Settings…"))->trigger();
+    EXPECT_EQ(shell.app().workspace().workspaceSection(), ProductNavigationSection::settings);
 }
 
 TEST_F(WorkspaceCommandsTest, HomeAndHubCommandsReachTheProgram) {

@@ -1,0 +1,260 @@
+// The Privacy page: the clipboard history's policy and capacity, and the screenshot privacy policy.
+#include "Foundation/DefaultsStore.h"
+#include "Kit/ActionButton.h"
+#include "Kit/CommandRows.h"
+#include "Kit/ContentSizedControls.h"
+#include "Localization/Localizer.h"
+#include "Settings/SettingsController.h"
+#include "Settings/SettingsControls.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace zavo {
+
+namespace {
+
+const QList<int> retentions{0, 7, 30};
+
+// The whole text as a decimal integer: an optional sign, then digits only.
+std::optional<int> decimal(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+struct NumberRange {
+    int minimum;
+    int maximum;
+    int fallback;
+};
+
+NumberRange rangeOf(const QString& key) {
+    return key == QLatin1String("historyDays") ? NumberRange{1, 365, 30} : NumberRange{10, 2000, 200};
+}
+
+std::optional<int> storedInteger(const DefaultsStore& defaults, const QString& key) {
+    const auto value = defaults.object(key);
+    const auto integer = value ? value->integer() : std::nullopt;
+    return integer ? std::optional<int>(int(*integer)) : std::nullopt;
+}
+
+} // namespace
+
+void SettingsController::buildPrivacy() {
+    QPointer<SettingsController> self(this);
+    DefaultsStore& defaults = *services_.defaults;
+    const auto clipboardChanged = [self] {
+        if (self && self->services_.clipboardPreferencesChanged)
+            self->services_.clipboardPreferencesChanged();
+    };
+
+    heading(QStringLiteral("Clipboard"));
+    add(SettingsControls::toggle(this, defaults, QStringLiteral("Record clipboard history"),
+                                 QStringLiteral("clipboardRecordingEnabled"), true, clipboardChanged));
+    add(SettingsControls::toggle(this, defaults, QStringLiteral("Pause clipboard saving"),
+                                 QStringLiteral("clipboardPrivacyPaused"), false, clipboardChanged));
+    auto* retention = new SettingsPopup([self, clipboardChanged](int index) {
+        if (!self || index < 0 || index >= retentions.size())
+            return;
+        self->services_.defaults->set(QStringLiteral("clipboardTrashRetentionDays"),
+                                      DefaultsValue(std::int64_t(retentions[index])));
+        clipboardChanged();
+    });
+    retention->setObjectName(QStringLiteral("settings-trash-retention"));
+    const auto days = storedInteger(defaults, QStringLiteral("clipboardTrashRetentionDays"));
+    retention->fill({tr(QStringLiteral("Keep until explicitly emptied")),
+                     tr(QStringLiteral("Delete trash after 7 days")),
+                     tr(QStringLiteral("Delete trash after 30 days"))},
+                    days ? std::max(0, int(retentions.indexOf(*days))) : 0);
+    add(SettingsControls::row(QStringLiteral("Trash retention"), retention));
+
+    const std::pair<int, int> capacity =
+        services_.clipboardCapacity ? services_.clipboardCapacity() : std::pair<int, int>(500, 200);
+    const auto capacityField = [this](int value, const QString& label, const QString& name) {
+        auto* field = new SettingsTextField;
+        field->setObjectName(name);
+        field->setText(QString::number(value));
+        field->setAlignment(Qt::AlignRight);
+        field->setFixedWidth(72);
+        field->setAccessibleName(tr(label));
+        sizePropertyFieldToContents(field, 32, 16);
+        return field;
+    };
+    const auto smallLabel = [this](const QString& key) {
+        auto* label = new QLabel(tr(key));
+        QFont font = label->font();
+        font.setPixelSize(13);
+        label->setFont(font);
+        return label;
+    };
+    QLineEdit* entries = capacityField(capacity.first, QStringLiteral("Clipboard maximum records"),
+                                       QStringLiteral("settings-clipboard-records"));
+    QLineEdit* miB = capacityField(capacity.second, QStringLiteral("Clipboard capacity (MB)"),
+                                   QStringLiteral("settings-clipboard-megabytes"));
+    capacityEntries_ = entries;
+    capacityMiB_ = miB;
+    auto* capacityRow = new QWidget;
+    auto* capacityLayout = new QHBoxLayout(capacityRow);
+    capacityLayout->setContentsMargins(0, 0, 0, 0);
+    capacityLayout->setSpacing(6);
+    capacityLayout->addWidget(smallLabel(QStringLiteral("Records")));
+    capacityLayout->addWidget(new ProductNumberControl(entries, 1, 500, 1));
+    capacityLayout->addWidget(smallLabel(QStringLiteral("MB")));
+    capacityLayout->addWidget(new ProductNumberControl(miB, 1, 200, 1));
+    capacityLayout->addStretch(1);
+    add(capacityRow);
+    ActionButton* apply =
+        commandTextButton(QStringLiteral("Apply clipboard capacity"), QStringLiteral("checkmark"), [self] {
+            if (self)
+                self->applyClipboardCapacity();
+        });
+    apply->setObjectName(QStringLiteral("settings-apply-clipboard-capacity"));
+    action(apply);
+    note(QStringLiteral(
+        "Capacity includes trash. Lower limits never delete existing records; changes are rejected "
+        "if current records exceed the new limit."));
+    add(SettingsControls::toggle(this, defaults, QStringLiteral("Confirm permanent deletion"),
+                                 QStringLiteral("clipboardConfirmPermanentDelete"), true));
+    ActionButton* history =
+        commandTextButton(QStringLiteral("Clipboard history…"), QStringLiteral("doc.on.clipboard"), [self] {
+            if (self && self->finishEditing() && self->services_.showClipboardHistory)
+                self->services_.showClipboardHistory();
+        });
+    history->setObjectName(QStringLiteral("settings-clipboard-history"));
+    action(history);
+    note(
+        QStringLiteral("Clipboard controls and history are independent of screenshot settings and history."));
+    note(QStringLiteral(
+        "Recording monitors the system clipboard. Images copied in this app are saved even when "
+        "recording is off; Pause stops both."));
+    add(separator());
+
+    heading(QStringLiteral("Screenshot privacy and recovery"));
+    add(SettingsControls::toggle(this, defaults, QStringLiteral("Privacy session"),
+                                 QStringLiteral("privacySession"), false));
+    note(QStringLiteral(
+        "Privacy session stops new drafts, screenshot history and recent file paths. Existing "
+        "projects, history and drafts remain available. Clipboard saving has its own pause switch."));
+    add(SettingsControls::toggle(this, defaults, QStringLiteral("Enable draft recovery"),
+                                 QStringLiteral("enableDrafts"), true));
+    add(SettingsControls::toggle(this, defaults, QStringLiteral("Save screenshot history"),
+                                 QStringLiteral("historyEnabled"), false));
+    add(SettingsControls::row(QStringLiteral("History capacity (MB)"),
+                              numberField(QStringLiteral("historyLimitMB"), 200)));
+    add(SettingsControls::row(QStringLiteral("History retention (days)"),
+                              numberField(QStringLiteral("historyDays"), 30)));
+    note(QStringLiteral(
+        "History capacity: 10–2000 MB. Retention: 1–365 days. Screenshot history is off by default."));
+    auto* clearRow = new QWidget;
+    auto* clearLayout = new QHBoxLayout(clearRow);
+    clearLayout->setContentsMargins(0, 0, 0, 0);
+    clearLayout->setSpacing(8);
+    for (bool clearsHistory : {true, false}) {
+        ActionButton* clear = commandTextButton(clearsHistory ? QStringLiteral("Clear history")
+                                                              : QStringLiteral("Clear drafts"),
+                                                QStringLiteral("trash"), [self, clearsHistory] {
+                                                    if (self)
+                                                        self->confirmClear(clearsHistory);
+                                                });
+        clear->setObjectName(clearsHistory ? QStringLiteral("settings-clear-history")
+                                           : QStringLiteral("settings-clear-drafts"));
+        clear->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        clearLayout->addWidget(clear);
+    }
+    clearLayout->addStretch(1);
+    add(clearRow);
+    note(QStringLiteral("Projects and exported images are not deleted when you clear history or drafts."));
+}
+
+QLineEdit* SettingsController::numberField(const QString& key, int fallback) {
+    auto* field = new SettingsTextField;
+    field->setObjectName(QStringLiteral("settings-number-") + key);
+    field->setText(QString::number(storedInteger(*services_.defaults, key).value_or(fallback)));
+    field->setAlignment(Qt::AlignRight);
+    field->setFixedWidth(100);
+    field->setAccessibleName(tr(key == QLatin1String("historyDays")
+                                    ? QStringLiteral("History retention (days)")
+                                    : QStringLiteral("History capacity (MB)")));
+    numericKeys_.insert(field, key);
+    watchField(field);
+    return field;
+}
+
+void SettingsController::validateNumber(QLineEdit* field, const QString& key) {
+    const NumberRange range = rangeOf(key);
+    const std::optional<int> value = decimal(field->text());
+    if (value && *value >= range.minimum && *value <= range.maximum) {
+        services_.defaults->set(key, DefaultsValue(std::int64_t(*value)));
+        return;
+    }
+    field->setText(QString::number(storedInteger(*services_.defaults, key).value_or(range.fallback)));
+    report(std::make_exception_ptr(SettingsError::invalidNumber()));
+}
+
+void SettingsController::applyClipboardCapacity() {
+    if (!finishEditing())
+        return;
+    // A field that is gone counts as empty; a value outside the ranges is 0.
+    const int entries = capacityEntries_ ? decimal(capacityEntries_->text()).value_or(0) : 0;
+    const int miB = capacityMiB_ ? decimal(capacityMiB_->text()).value_or(0) : 0;
+    if (entries < 1 || entries > 500 || miB < 1 || miB > 200) {
+        toast(QStringLiteral("Use a clipboard capacity of 1–500 records and 1–200 MB."));
+        return;
+    }
+    if (!services_.configureClipboardCapacity)
+        return;
+    QPointer<SettingsController> self(this);
+    QPointer<QLineEdit> entriesField = capacityEntries_;
+    QPointer<QLineEdit> miBField = capacityMiB_;
+    services_.configureClipboardCapacity(entries, miB, [self, entriesField, miBField](bool success) {
+        if (!self)
+            return;
+        const std::pair<int, int> active =
+            self->services_.clipboardCapacity ? self->services_.clipboardCapacity() : std::pair<int, int>();
+        if (entriesField && !entriesField->hasFocus())
+            entriesField->setText(QString::number(active.first));
+        if (miBField && !miBField->hasFocus())
+            miBField->setText(QString::number(active.second));
+        if (!success) {
+            const std::optional<QString> reason =
+                self->services_.clipboardLastError ? self->services_.clipboardLastError() : std::nullopt;
+            self->toast(reason.value_or(QStringLiteral("Unable to complete")),
+                        TransientToastContent::Kind::warning);
+        }
+    });
+}
+
+void SettingsController::confirmClear(bool history) {
+    if (!window_)
+        return;
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QString(),
+                        tr(history ? QStringLiteral("Clear history?") : QStringLiteral("Clear drafts?")),
+                        QMessageBox::NoButton, window_);
+    box->setObjectName(QStringLiteral("settings-clear-alert"));
+    box->setInformativeText(tr(
+        history ? QStringLiteral(
+                      "Saved screenshot history will be deleted. Projects and open documents are kept.")
+                : QStringLiteral("Recovery drafts will be deleted. Projects and open documents are kept.")));
+    box->addButton(tr(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    QPushButton* remove = box->addButton(tr(QStringLiteral("Delete")), QMessageBox::AcceptRole);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<SettingsController> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box, remove, history] {
+        if (self && box->clickedButton() == remove && self->services_.clearPrivateData)
+            self->services_.clearPrivateData(history);
+    });
+    box->open();
+}
+
+} // namespace zavo
