@@ -198,7 +198,7 @@ void ImageStitchingController::openPanel() {
 
 // ---- the list
 
-void ImageStitchingController::selectSource(const QUuid& id) {
+void ImageStitchingController::selectSource(QUuid id) {
     if (busy_)
         return;
     if (std::none_of(sources_.begin(), sources_.end(),
@@ -217,7 +217,7 @@ void ImageStitchingController::showSelectedInEditor() {
     cropView_->setSource(source ? std::optional<ImageStitchSource>(*source) : std::nullopt);
 }
 
-void ImageStitchingController::moveSource(const QUuid& id, int by) {
+void ImageStitchingController::moveSource(QUuid id, int by) {
     if (busy_)
         return;
     const auto found = std::find_if(sources_.begin(), sources_.end(),
@@ -241,7 +241,7 @@ void ImageStitchingController::reverseSources() {
     schedulePreview();
 }
 
-void ImageStitchingController::duplicateSource(const QUuid& id) {
+void ImageStitchingController::duplicateSource(QUuid id) {
     if (busy_ || sources_.size() >= std::size_t(ImageStitching::maximumSources))
         return;
     const auto found = std::find_if(sources_.begin(), sources_.end(),
@@ -263,7 +263,7 @@ void ImageStitchingController::duplicateSource(const QUuid& id) {
     schedulePreview();
 }
 
-void ImageStitchingController::removeSource(const QUuid& id) {
+void ImageStitchingController::removeSource(QUuid id) {
     if (busy_)
         return;
     std::erase_if(sources_, [&](const ImageStitchSource& s) { return s.id == id; });
@@ -359,13 +359,13 @@ void ImageStitchingController::changeOptions() {
     options_.transparent = transparent_->isChecked();
     switch (options_.direction) {
     case ImageStitchDirection::vertical:
-        match_->setText(localized("Match image widths"));
+        retitleMatch(localized("Match image widths"));
         break;
     case ImageStitchDirection::horizontal:
-        match_->setText(localized("Match image heights"));
+        retitleMatch(localized("Match image heights"));
         break;
     case ImageStitchDirection::grid:
-        match_->setText(localized("Fit images to cells"));
+        retitleMatch(localized("Fit images to cells"));
         break;
     }
     schedulePreview();
@@ -373,6 +373,11 @@ void ImageStitchingController::changeOptions() {
 
 void ImageStitchingController::changeMode() {
     showCropEditor(mode_->selectedSegment() == 0);
+}
+
+void ImageStitchingController::retitleMatch(const QString& title) {
+    matchTitle_->setText(title);
+    match_->setAccessibleName(title);
 }
 
 // ---- preview

@@ -65,11 +65,11 @@ public:
 
     // The commands of the window's controls.
     void importFiles(const QList<QUrl>& urls);
-    void selectSource(const QUuid& id);
-    void moveSource(const QUuid& id, int by);
+    void selectSource(QUuid id);
+    void moveSource(QUuid id, int by);
     void reverseSources();
-    void duplicateSource(const QUuid& id);
-    void removeSource(const QUuid& id);
+    void duplicateSource(QUuid id);
+    void removeSource(QUuid id);
     void resetCrop();
     void applyCropFields();
     void changeOptions();
@@ -111,6 +111,7 @@ private:
     void showCropEditor(bool crop);
     void windowWillClose();
     void showSelectedInEditor();
+    void retitleMatch(const QString& title);
     void openPanel();
     ImageStitchSource* selected();
 
@@ -136,6 +137,7 @@ private:
     ActionButton* resetCropButton_ = nullptr;
     QLineEdit* gap_ = nullptr;
     QCheckBox* match_ = nullptr;
+    QLabel* matchTitle_ = nullptr;
     QCheckBox* transparent_ = nullptr;
     ActionButton* createButton_ = nullptr;
     ActionButton* addButton_ = nullptr;

@@ -17,9 +17,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zavo {
@@ -41,6 +43,11 @@ QLabel* label(const QString& text, int pixels, QFont::Weight weight = QFont::Nor
         palette.setColor(QPalette::WindowText, ProductColors::forAppearance(false).secondaryLabel);
         view->setPalette(palette);
     }
+    return view;
+}
+
+QLabel* wrapping(QLabel* view) {
+    view->setWordWrap(true);
     return view;
 }
 
@@ -101,6 +108,36 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
 };
+
+// The title of a check box on a label of its own, so that it wraps in the narrow column; a click on it
+// toggles the box as a click on the box's own title would.
+class CheckBoxTitle : public QLabel {
+public:
+    CheckBoxTitle(QCheckBox* box, const QString& text) : QLabel(text), box_(box) {
+        setWordWrap(true);
+        QFont font = this->font();
+        font.setPixelSize(12);
+        setFont(font);
+        box->setAccessibleName(text);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && box_ && box_->isEnabled() &&
+            rect().contains(event->position().toPoint()))
+            box_->toggle();
+    }
+
+private:
+    QPointer<QCheckBox> box_;
+};
+
+QWidget* checkBoxRow(QCheckBox* box, QLabel* title) {
+    auto* line = row(6);
+    line->addWidget(box, 0, Qt::AlignTop);
+    line->addWidget(title, 1);
+    return rowWidget(line);
+}
 
 QString identifierText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
@@ -328,14 +365,21 @@ QWidget* ImageStitchingController::buildOptionsColumn() {
     direction_ = new SegmentedControl(
         {QStringLiteral("Vertical"), QStringLiteral("Horizontal"), QStringLiteral("Grid")});
     direction_->setObjectName(QStringLiteral("stitch-direction"));
+    // The column is narrow: the three segments share its width instead of asking for their padding.
+    direction_->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid palette(mid); padding: 4px 2px; background: palette(button); }"
+        "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); }"));
+    for (QToolButton* segment : direction_->findChildren<QToolButton*>())
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(direction_, &SegmentedControl::selectionChanged, this, [apply](int) { apply(); });
     layout->addWidget(direction_);
 
-    match_ = new QCheckBox(localized("Match image widths"));
+    match_ = new QCheckBox;
     match_->setObjectName(QStringLiteral("stitch-match"));
     match_->setChecked(true);
+    matchTitle_ = new CheckBoxTitle(match_, localized("Match image widths"));
     connect(match_, &QCheckBox::toggled, this, [apply](bool) { apply(); });
-    layout->addWidget(match_);
+    layout->addWidget(checkBoxRow(match_, matchTitle_));
 
     const auto numberRow = [&](const char* title, const char* start, int minimum, int maximum,
                                const char* name) {
@@ -347,7 +391,7 @@ QWidget* ImageStitchingController::buildOptionsColumn() {
         connect(field, &QLineEdit::editingFinished, this, apply);
         auto* control = new ProductNumberControl(field, minimum, maximum, 1, apply);
         auto* line = row(6);
-        line->addWidget(label(localized(title), 12));
+        line->addWidget(wrapping(label(localized(title), 12)), 1);
         line->addStretch(1);
         line->addWidget(control);
         layout->addWidget(rowWidget(line));
@@ -371,12 +415,14 @@ QWidget* ImageStitchingController::buildOptionsColumn() {
     background_ = new ColorWell;
     background_->setObjectName(QStringLiteral("stitch-background"));
     background_->setColor(Qt::white);
+    background_->setFixedSize(34, 22);
     connect(background_, &ColorWell::colorChanged, this, [apply](const QColor&) { apply(); });
     backgroundRow->addWidget(background_);
-    transparent_ = new QCheckBox(localized("Transparent background"));
+    transparent_ = new QCheckBox;
     transparent_->setObjectName(QStringLiteral("stitch-transparent"));
     connect(transparent_, &QCheckBox::toggled, this, [apply](bool) { apply(); });
-    backgroundRow->addWidget(transparent_, 1);
+    backgroundRow->addWidget(
+        checkBoxRow(transparent_, new CheckBoxTitle(transparent_, localized("Transparent background"))), 1);
     layout->addWidget(rowWidget(backgroundRow));
 
     layout->addWidget(label(localized("Crop selected image"), 14, QFont::DemiBold));
@@ -396,7 +442,7 @@ QWidget* ImageStitchingController::buildOptionsColumn() {
         });
         cropFields_[i] = field;
         auto* line = row(8);
-        line->addWidget(label(localized(cropRows[i].second), 12));
+        line->addWidget(wrapping(label(localized(cropRows[i].second), 12)), 1);
         line->addStretch(1);
         line->addWidget(field);
         layout->addWidget(rowWidget(line));
@@ -446,8 +492,12 @@ void ImageStitchingController::setBusy(bool busy) {
 void ImageStitchingController::refreshSources() {
     const QPointer<ImageStitchingController> self(this);
     while (QLayoutItem* item = sourceRows_->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        // A card may be the one whose button is being pressed: it goes once the event is over.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
+        }
         delete item;
     }
     const bool full = sources_.size() >= std::size_t(ImageStitching::maximumSources);
