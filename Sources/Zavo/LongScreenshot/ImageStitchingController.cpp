@@ -17,12 +17,15 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+
+Q_LOGGING_CATEGORY(stitchingLog, "zavo.stitching")
 
 namespace zavo {
 
@@ -192,7 +195,12 @@ void ImageStitchingController::openPanel() {
         patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix));
     panel->setNameFilter(patterns.join(QLatin1Char(' ')));
     panel->setWindowModality(Qt::WindowModal);
-    connect(panel, &QFileDialog::urlsSelected, this, [this](const QList<QUrl>& urls) { importFiles(urls); });
+    connect(panel, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls.append(QUrl::fromLocalFile(file));
+        importFiles(urls);
+    });
     panel->open();
 }
 
@@ -512,6 +520,7 @@ void ImageStitchingController::createImage() {
                 return;
             }
             const QImage image = result.get();
+            qCInfo(stitchingLog).noquote() << "stitched image" << image.width() << "x" << image.height();
             if (completed_)
                 completed_(image);
             close();
