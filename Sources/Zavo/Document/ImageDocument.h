@@ -36,6 +36,7 @@ class CanvasView;
 class CommandPanelView;
 class FieldCompositionWatch;
 class ImageDocumentWindow;
+class ImageStitchingController;
 class ImageEditorPageView;
 class ImageEditorScrollView;
 class MiddleElidedLabel;
@@ -235,6 +236,10 @@ public:
     void prepareComposite(const QString& title, bool ocr, CompositeDelivery deliver);
     // What a stitching window runs in the background to get the document's picture as it is now.
     std::function<QImage(OperationCancellation&)> compositePreparation() const;
+    // "Stitch images": the document's one stitching window, seeded with its picture; the result opens as
+    // a new document (ImageDocument_Stitching.cpp).
+    void showImageStitching();
+    ImageStitchingController* stitchController() const;
     const std::optional<QUuid>& ownedOCRTicket() const { return ownedOCRTicket_; }
     const std::optional<QUuid>& ownedOCRRevision() const { return ownedOCRRevision_; }
     // Drops the recognition this document started, closing its window while it is still the current one.
@@ -293,6 +298,7 @@ private:
     ImageDocumentWindow* window_ = nullptr;
     QPointer<QWidget> stylePanel_;
     QPointer<QWidget> imageFrameWindow_;
+    QPointer<ImageStitchingController> stitchController_;
     ImageEditorPageView* pageContent_ = nullptr;
     CanvasView* canvas_ = nullptr;
     CanvasFrameHost* frameHost_ = nullptr;

@@ -151,7 +151,7 @@ QMenu* ImageDocument::makeCommandMenu() {
             });
     });
     add("Insert image as sticker…", [](ImageDocument& document) { document.insertImageAsSticker(); });
-    add("Stitch images", nullptr);
+    add("Stitch images", [](ImageDocument& document) { document.showImageStitching(); });
     add("Desktop", nullptr);
     menu->addSeparator();
     add(
@@ -320,9 +320,13 @@ QWidget* ImageDocument::makeHeader() {
                 self->host_.toast(unavailableCommandMessage(self->localized(QString::fromUtf8(title))));
         };
     };
-    auto* stitch = named(commandTextButton(QStringLiteral("Stitch images"),
-                                           QStringLiteral("rectangle.grid.1x2"), notYet("Stitch images")),
-                         "image-stitch");
+    auto* stitch =
+        named(commandTextButton(QStringLiteral("Stitch images"), QStringLiteral("rectangle.grid.1x2"),
+                                [self] {
+                                    if (self)
+                                        self->showImageStitching();
+                                }),
+              "image-stitch");
     auto* output =
         named(commandTextButton(QStringLiteral("Image output"),
                                 QStringLiteral("arrow.up.left.and.arrow.down.right"), notYet("Image output")),

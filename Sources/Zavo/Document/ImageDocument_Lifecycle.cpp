@@ -8,6 +8,7 @@
 #include "History/CanvasHistory.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
+#include "LongScreenshot/ImageStitchingController.h"
 #include "NotificationCenter.h"
 #include "Workspace/WorkspaceActions.h"
 #include "Workspace/WorkspaceController.h"
@@ -98,6 +99,8 @@ void ImageDocument::windowWillClose() {
         if (cancellation)
             cancellation->cancel();
     // The task's auxiliary windows close with it.
+    if (stitchController_)
+        stitchController_->close();
     EditingAuxiliaryPresentation::closeInputWindows(canvas_);
     // Leaving the list rebuilds the menus and tells the workspace.
     host_.documents().remove(id_);

@@ -7,6 +7,7 @@
 #include "Document/ImageEditorViews.h"
 #include "Document/MiddleElidedLabel.h"
 #include "Kit/ActionButton.h"
+#include "LongScreenshot/ImageStitchingController.h"
 #include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
@@ -202,22 +203,32 @@ TEST_F(PresentationFixture, TheDocumentChooserGivesWayBeforeTheHeaderButtons) {
     EXPECT_EQ(clear->width(), clear->sizeHint().width());
 }
 
-// The header offers image stitching and the output size; their windows say they are not there yet.
+// The header offers image stitching, which opens the document's one stitching window seeded with its
+// picture, and the output size, whose window says it is not there yet.
 TEST_F(PresentationFixture, TheHeaderOffersStitchingAndImageOutput) {
     ImageDocument& document = open();
-    const struct {
-        const char* identifier;
-        const char* toast;
-    } cases[] = {{"image-stitch", "Stitch images is not available yet"},
-                 {"image-output-size", "Image output is not available yet"}};
-    for (const auto& c : cases) {
-        auto* button = document.window()->findChild<ActionButton*>(QString::fromLatin1(c.identifier));
-        ASSERT_TRUE(button) << c.identifier;
-        EXPECT_TRUE(button->isEnabled()) << c.identifier;
-        button->click();
-        ASSERT_FALSE(shell.toasts.shown.empty()) << c.identifier;
-        EXPECT_EQ(shell.toasts.shown.back().text, QString::fromUtf8(c.toast));
-    }
+    auto* stitch = document.window()->findChild<ActionButton*>(QStringLiteral("image-stitch"));
+    ASSERT_TRUE(stitch);
+    EXPECT_TRUE(stitch->isEnabled());
+    stitch->click();
+    const QPointer<ImageStitchingController> controller = document.stitchController();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(spinUntil([&] { return controller->sources().size() == 1 && !controller->isBusy(); }));
+    EXPECT_EQ(controller->sources().front().name, document.name());
+    EXPECT_EQ(controller->sources().front().image.size(), document.base().size());
+    stitch->click();
+    EXPECT_EQ(document.stitchController(), controller.data());
+
+    auto* output = document.window()->findChild<ActionButton*>(QStringLiteral("image-output-size"));
+    ASSERT_TRUE(output);
+    output->click();
+    ASSERT_FALSE(shell.toasts.shown.empty());
+    EXPECT_EQ(shell.toasts.shown.back().text, QStringLiteral("Image output is not available yet"));
+
+    // The window goes with its document.
+    document.closeDirectly();
+    EXPECT_TRUE(controller.isNull() || controller->isClosed());
+    ASSERT_TRUE(spinUntil([&] { return controller.isNull(); }));
 }
 
 TEST_F(PresentationFixture, ARebuildPutsTheFocusBackWhereItWasAndTakesNoneWhereThereWasNone) {
