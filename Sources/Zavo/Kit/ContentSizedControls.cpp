@@ -115,7 +115,9 @@ PropertyFieldContentSizer::PropertyFieldContentSizer(QLineEdit* field, int minim
 }
 
 bool PropertyFieldContentSizer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == field_ && (event->type() == QEvent::FontChange || event->type() == QEvent::FocusIn))
+    // The type first: a focused field being destroyed still sends its focus-out through here, when it
+    // is no longer a line edit and the guarded pointer must not be read.
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::FocusIn) && watched == field_)
         refresh();
     return QObject::eventFilter(watched, event);
 }
