@@ -2,7 +2,6 @@
 #include "E2EHarness.h"
 
 #include <QColor>
-#include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QThread>
@@ -43,10 +42,20 @@ int drag(const E2EHarness& session, QPoint from, QPoint to) {
                             "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1"});
 }
 
-TEST(DesktopToolbar, ComesWithTheSessionAndMovesByItsBackground) {
+bool isInk(QRgb pixel) {
+    return qRed(pixel) > 180 && qGreen(pixel) < 130 && qBlue(pixel) < 130;
+}
+
+int visibleWindowsOfZavo(const E2EHarness& session) {
+    return static_cast<int>(session.findWindowsByClass(QStringLiteral("^zavo$")).size());
+}
+
+// The toolbar on a plain X server with a window manager: it comes up with the session at the bottom
+// centre, takes its own clicks in Annotate, opens its menu without taking the focus from the overlay,
+// moves by its background and comes back on screen after a drop beyond it.
+TEST(DesktopToolbar, TakesItsClicksMovesByItsBackgroundAndOpensItsMenus) {
     E2EHarness::Options options;
     options.windowManager = true;
-    options.compositor = qEnvironmentVariableIntValue("PROBE_COMPOSITOR") == 1;
     E2EHarness session(options);
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* window = session.start(helper, {"Target", "--fill", "#808080", "0", "0", "1280", "800"});
@@ -55,34 +64,64 @@ TEST(DesktopToolbar, ComesWithTheSessionAndMovesByItsBackground) {
     ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
 
     ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
-    ASSERT_TRUE(session.waitForWindow(toolbarTitle, 10000).has_value()) << session.output(zavo).toStdString();
     QRect frame;
-    ASSERT_TRUE(waitForToolbar(session, frame, [](const QRect& shown) { return shown.width() == 980; }))
-        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-    QThread::msleep(500);
-    session.grabScreen().save(QStringLiteral("/tmp/zavo-desktop-toolbar.png"));
-    {
-        QProcess probe;
-        probe.setProcessEnvironment(session.environment());
-        probe.start(
-            QStringLiteral("sh"),
-            {"-c", "xprop -root _NET_CLIENT_LIST_STACKING; xdotool windowraise $(xdotool search --name 'Zavo "
-                   "desktop toolbar'); sleep 0.3; xprop -root _NET_CLIENT_LIST_STACKING; for w in $(xdotool "
-                   "search --onlyvisible --name '.'); do echo $w $(xdotool getwindowname $w); xprop -id $w "
-                   "_NET_WM_STATE WM_TRANSIENT_FOR; done"});
-        probe.waitForFinished(5000);
-        QFile out(QStringLiteral("/tmp/zavo-probe.txt"));
-        out.open(QIODevice::WriteOnly);
-        out.write(probe.readAllStandardOutput());
-        QProcess grab;
-        grab.setProcessEnvironment(session.environment());
-        grab.start(QStringLiteral("import"), {"-window", session.findWindows(toolbarTitle).first(),
-                                              "png:/tmp/zavo-toolbar-window.png"});
-        grab.waitForFinished(5000);
-        session.xdotool({"windowunmap", session.findWindows(overlayTitle).first()});
-        QThread::msleep(500);
-        session.grabScreen().save(QStringLiteral("/tmp/zavo-desktop-toolbar2.png"));
+    ASSERT_TRUE(waitForToolbar(session, frame, [](const QRect& shown) {
+        return shown == QRect(150, 800 - 12 - shown.height(), 980, shown.height());
+    })) << session.output(zavo).toStdString();
+    QThread::msleep(300);
+    QImage screen = session.grabScreen();
+    screen.save(QStringLiteral("/tmp/zavo-desktop-toolbar-full.png"));
+    // The toolbar is on top of the overlay: its dark surface shows.
+    EXPECT_LT(qGray(screen.pixel(frame.x() + 400, frame.y() + 20)), 80);
+
+    // "More" opens from the panel that never takes the focus; "Desktop control centre" leaves the
+    // screen to the desktop page.
+    const int before = visibleWindowsOfZavo(session);
+    ASSERT_EQ(session.xdotool({"mousemove", QString::number(frame.right() - 50),
+                               QString::number(frame.y() + 75), "click", "1"}),
+              0);
+    bool opened = false;
+    for (int waited = 0; waited < 5000 && !opened; waited += 100) {
+        opened = visibleWindowsOfZavo(session) > before;
+        QThread::msleep(100);
     }
+    ASSERT_TRUE(opened) << session.output(zavo).toStdString();
+    session.grabScreen().save(QStringLiteral("/tmp/zavo-desktop-toolbar-more.png"));
+    ASSERT_EQ(session.xdotool({"key", "Up", "Up", "Up", "Up", "Return"}), 0);
+    EXPECT_TRUE(session.waitForNoWindow(overlayTitle, 5000)) << session.output(zavo).toStdString();
+    EXPECT_TRUE(session.waitForNoWindow(toolbarTitle, 5000));
+
+    // Back to the session: a drag on the toolbar's background moves it, a button takes its click.
+    ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+    ASSERT_TRUE(waitForToolbar(session, frame, [](const QRect& shown) { return shown.width() == 980; }));
+    QThread::msleep(300);
+    const QPoint grip = frame.topLeft() + QPoint(400, 20);
+    ASSERT_EQ(drag(session, grip, grip + QPoint(-100, -300)), 0);
+    const QRect moved = frame.translated(-100, -300);
+    EXPECT_TRUE(waitForToolbar(session, frame, [&](const QRect& shown) { return shown == moved; }))
+        << frame.x() << "," << frame.y();
+    // Dropped beyond the screen's edge, it comes back inside.
+    ASSERT_EQ(drag(session, frame.topLeft() + QPoint(400, 20), frame.topLeft() + QPoint(1400, 20)), 0);
+    EXPECT_TRUE(waitForToolbar(
+        session, frame, [&](const QRect& shown) { return shown.right() == 1279 && shown.y() == moved.y(); }))
+        << frame.x() << "," << frame.y();
+
+    // "Hide tools" is the toolbar's: the toolbar turns compact and nothing is drawn on the overlay.
+    const QPoint hideTools = frame.topLeft() + QPoint(820, 75);
+    ASSERT_EQ(session.xdotool({"mousemove", QString::number(hideTools.x()), QString::number(hideTools.y()),
+                               "click", "1"}),
+              0);
+    EXPECT_TRUE(waitForToolbar(session, frame, [](const QRect& shown) { return shown.width() == 560; }))
+        << frame.width();
+    QThread::msleep(300);
+    screen = session.grabScreen();
+    screen.save(QStringLiteral("/tmp/zavo-desktop-toolbar-compact.png"));
+    bool ink = false;
+    for (int y = 0; y < screen.height() && !ink; y += 2)
+        for (int x = 0; x < screen.width() && !ink; x += 2)
+            ink = !frame.contains(x, y) && isInk(screen.pixel(x, y));
+    EXPECT_FALSE(ink);
+
     session.stop(zavo);
     session.stop(window);
 }
