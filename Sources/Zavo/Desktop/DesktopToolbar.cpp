@@ -742,7 +742,7 @@ void ToolPanel::refreshStatus() {
 
     guidance_ = tr(
         desktop_.paused()
-            ? QStringLiteral("Desktop annotation is paused. Your annotations are kept; use your Mac "
+            ? QStringLiteral("Desktop annotation is paused. Your annotations are kept; use your computer "
                              "freely and choose Resume to continue.")
         : !desktop_.visible() ? QStringLiteral("Annotations are hidden. Show them before continuing to draw.")
         : desktop_.annotating()

@@ -4,8 +4,12 @@
 #include "Desktop/DesktopToolbarSurface.h"
 #include "DesktopTestSupport.h"
 #include "Foundation/ProgramNames.h"
+#include "GoldenImage.h"
 #include "Kit/ActionButton.h"
+#include "Kit/CommandRows.h"
 #include "KitTestSupport.h"
+#include "Properties/AnnotationPropertyBar.h"
+#include "Workspace/TaskCommands.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -29,9 +33,21 @@ public:
     void saveDesktop() override { calls << QStringLiteral("save"); }
     void presentDesktopPage() override { calls << QStringLiteral("page"); }
     bool canSwitchWorkspace() const override { return switchable; }
+    // The real history and property rows, for pictures of the whole toolbar.
+    QList<QWidget*> historyCommands(CanvasView& canvas) override {
+        QList<QWidget*> views;
+        if (realRows)
+            for (ActionButton* button : taskHistoryCommands(&canvas, true, {}, center_))
+                views.append(button);
+        return views;
+    }
+    QWidget* propertyBar(SceneModel& model, CanvasView& canvas) override {
+        return realRows ? annotationProperties(model, canvas) : nullptr;
+    }
 
     QStringList calls;
     bool switchable = true;
+    bool realRows = false;
 
 private:
     NotificationCenter& center_;
@@ -473,5 +489,47 @@ TEST_F(DesktopToolbarTest, ControlCentreMenuReadsTheSessionAtEachOpening) {
     EXPECT_TRUE(desktop.controller->suspended());
     EXPECT_EQ(host.calls, QStringList({"page"}));
 }
+struct LookCase {
+    LocaleChoice language;
+    const char* languageName;
+    const char* layout;
+};
+
+class DesktopToolbarGoldenTest : public DesktopToolbarTest, public ::testing::WithParamInterface<LookCase> {};
+
+// The whole toolbar as its window shows it, over a display with one mark.
+TEST_P(DesktopToolbarGoldenTest, LayoutMatchesItsReference) {
+    const LookCase& c = GetParam();
+    localizer().setChoice(c.language);
+    host.realRows = true;
+    const QString layout = QString::fromLatin1(c.layout);
+    if (layout == QStringLiteral("compact"))
+        defaults.values.insert_or_assign("toolbarCompact", true);
+    if (layout == QStringLiteral("sidebar"))
+        defaults.values.insert_or_assign("toolbarLayout", QStringLiteral("sidebar"));
+    desktop.controller->show(std::nullopt);
+    desktop.at(1).model->commit(adding(desktop.at(1).model->scene(), markAt(Tool::rectangle, 10, 10)));
+    ToolPanel& panel = make();
+    if (layout == QStringLiteral("paused"))
+        ASSERT_TRUE(desktop.controller->pauseSession());
+    panel.panel()->setAttribute(Qt::WA_DontShowOnScreen);
+    panel.panel()->show();
+    QCoreApplication::processEvents();
+    const QImage picture = panel.panel()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    picture.save(
+        QStringLiteral("/tmp/zavo-toolbar-%1-%2.png").arg(layout, QString::fromLatin1(c.languageName)));
+    expectMatchesGolden(
+        picture, QStringLiteral("desktop-toolbar/%1-%2").arg(layout, QString::fromLatin1(c.languageName)));
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndLayouts, DesktopToolbarGoldenTest,
+                         ::testing::Values(LookCase{LocaleChoice::english, "en", "full"},
+                                           LookCase{LocaleChoice::chinese, "zh", "full"},
+                                           LookCase{LocaleChoice::thai, "th", "full"},
+                                           LookCase{LocaleChoice::english, "en", "compact"},
+                                           LookCase{LocaleChoice::english, "en", "sidebar"},
+                                           LookCase{LocaleChoice::chinese, "zh", "sidebar"},
+                                           LookCase{LocaleChoice::thai, "th", "paused"}));
+
 } // namespace
 } // namespace zavo::test

@@ -183,7 +183,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1430);
+    EXPECT_EQ(entries.size(), 1432);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -193,7 +193,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "df27391892d54939bd9df20bdc0a076a44e6f345ed01a2430f71e035b3857a28");
+              "680751be8d87eedb51099d6ec1c6ae66eae0c90a2876373dad1877f610ab4261");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
