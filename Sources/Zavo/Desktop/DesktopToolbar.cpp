@@ -147,6 +147,14 @@ DesktopToolbarPanel::DesktopToolbarPanel()
 }
 
 bool DesktopToolbarPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The panel never activates itself, and the window manager does not focus it: a press into one of
+    // its fields gives it the keyboard.
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* view = qobject_cast<QWidget*>(watched);
+        if (view && view->window() == this && isEditableField(view) && !isActiveWindow())
+            activateWindow();
+        return QWidget::eventFilter(watched, event);
+    }
     // A window that comes up (an overlay over a fresh still picture, say) is stacked above the ones
     // already shown: the toolbar goes back on top once the new window is up.
     auto* window = qobject_cast<QWidget*>(watched);
@@ -235,6 +243,19 @@ ToolPanel::ToolPanel(DesktopToolbarHost& host, DesktopController& desktop, Scree
                 self->refresh();
         });
     });
+    // A new language or new toolbar preferences rebuild the content, after the change has been made.
+    for (const char* notice :
+         {KitKeys::interfaceLanguageDidChange, KitKeys::annotationToolbarPreferencesDidChange})
+        host_.notifications().addObserver(QString::fromLatin1(notice), nullptr, this,
+                                          [self](const Notification&) {
+                                              QMetaObject::invokeMethod(
+                                                  self.data(),
+                                                  [self] {
+                                                      if (self)
+                                                          self->refresh();
+                                                  },
+                                                  Qt::QueuedConnection);
+                                          });
     refresh();
     rescue();
 }

@@ -273,6 +273,14 @@ TEST_F(DesktopToolbarTest, StatusAndContentFollowTheSession) {
     EXPECT_TRUE(panel.statusText().startsWith(QStringLiteral("Hidden · ")));
     desktop.controller->toggleVisibility();
 
+    // A new language rebuilds the toolbar once the change is made.
+    localizer().setChoice(LocaleChoice::chinese);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.statusText().startsWith(QStringLiteral("操作模式")))
+        << panel.statusText().toStdString();
+    localizer().setChoice(LocaleChoice::english);
+    QCoreApplication::processEvents();
+
     ASSERT_TRUE(desktop.controller->pauseSession());
     EXPECT_EQ(panel.statusText(), QStringLiteral("Screen 1 · 1 objects"));
     EXPECT_TRUE(panel.panel()->findChild<QWidget*>(QStringLiteral("desktop-toolbar-resume")));
