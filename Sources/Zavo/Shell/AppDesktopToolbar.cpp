@@ -2,6 +2,7 @@
 
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Desktop/DesktopPage.h"
 #include "Desktop/DesktopToolbar.h"
 #include "Desktop/DesktopToolbarHost.h"
 #include "Document/ImageDocument.h"
@@ -24,6 +25,7 @@
 #include "Shell/TaskHistories.h"
 #include "Shell/TaskInspectors.h"
 #include "UserDefaults.h"
+#include "Workspace/ProductNavigation.h"
 #include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceController.h"
 
@@ -31,6 +33,9 @@
 #include <QPointer>
 
 namespace zavo {
+
+void presentDesktopPage(AppController& app);
+
 namespace {
 
 class AppDesktopToolbarHost : public DesktopToolbarHost {
@@ -109,7 +114,10 @@ public:
             app_->showHome();
     }
     bool canSwitchWorkspace() const override { return app_ && app_->canSwitchWorkspace(); }
-    void presentDesktopPage() override { unavailable("Desktop annotation"); }
+    void presentDesktopPage() override {
+        if (app_)
+            zavo::presentDesktopPage(*app_);
+    }
     void exportAnnotations(bool copy) override {
         unavailable(copy ? "Copy transparent annotations" : "Export transparent annotations…");
     }
@@ -184,6 +192,18 @@ void AppDesktopToolbarHost::recoverDisplay(const Scene& scene, QSizeF size) {
 }
 
 } // namespace
+
+std::unique_ptr<DesktopToolbarHost> makeDesktopToolbarHost(AppController& app) {
+    return std::make_unique<AppDesktopToolbarHost>(app);
+}
+
+void presentDesktopPage(AppController& app) {
+    auto* desktop = dynamic_cast<DesktopController*>(app.sessions().desktop.get());
+    auto* page =
+        new DesktopWorkspaceView(makeDesktopToolbarHost(app), desktop,
+                                 desktop ? ToolPanel::Screens::system(*desktop) : ToolPanel::Screens{});
+    app.workspace().presentWorkspace(ProductNavigationSection::desktop, page);
+}
 
 std::unique_ptr<DesktopToolbar> makeDesktopToolbar(AppController& app, DesktopController& desktop) {
     // The toolbar keeps its host for as long as it lives.

@@ -7,9 +7,14 @@ namespace zavo {
 class AppController;
 class DesktopController;
 class DesktopToolbar;
+class DesktopToolbarHost;
 
 // The desktop toolbar over the application object: its commands reach the captures, the documents, the
 // inspectors and the workspace through the application.
 std::unique_ptr<DesktopToolbar> makeDesktopToolbar(AppController& app, DesktopController& desktop);
+// The same commands for the desktop page.
+std::unique_ptr<DesktopToolbarHost> makeDesktopToolbarHost(AppController& app);
+// Shows a new desktop page in the workspace window's desktop section.
+void presentDesktopPage(AppController& app);
 
 } // namespace zavo

@@ -90,6 +90,9 @@ TEST(DesktopToolbar, TakesItsClicksMovesByItsBackgroundAndOpensItsMenus) {
     ASSERT_EQ(session.xdotool({"key", "Up", "Up", "Up", "Up", "Return"}), 0);
     EXPECT_TRUE(session.waitForNoWindow(overlayTitle, 5000)) << session.output(zavo).toStdString();
     EXPECT_TRUE(session.waitForNoWindow(toolbarTitle, 5000));
+    EXPECT_TRUE(session.waitForWindow("^Zavo$", 5000).has_value());
+    QThread::msleep(500);
+    session.grabScreen().save(QStringLiteral("/tmp/zavo-desktop-page.png"));
 
     // Back to the session: a drag on the toolbar's background moves it, a button takes its click.
     ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);

@@ -518,8 +518,9 @@ TEST_P(DesktopToolbarGoldenTest, LayoutMatchesItsReference) {
     desktop.controller->show(std::nullopt);
     desktop.at(1).model->commit(adding(desktop.at(1).model->scene(), markAt(Tool::rectangle, 10, 10)));
     ToolPanel& panel = make();
-    if (layout == QStringLiteral("paused"))
+    if (layout == QStringLiteral("paused")) {
         ASSERT_TRUE(desktop.controller->pauseSession());
+    }
     panel.panel()->setAttribute(Qt::WA_DontShowOnScreen);
     panel.panel()->show();
     QCoreApplication::processEvents();
