@@ -2,6 +2,7 @@
 
 #include "Desktop/DesktopController.h"
 #include "Desktop/DesktopToolbarHost.h"
+#include "Kit/ActionButton.h"
 
 #include <QHash>
 #include <QObject>
@@ -19,7 +20,6 @@ class QMenu;
 
 namespace zavo {
 
-class ActionButton;
 class DesktopToolbarSurface;
 struct Sticker;
 

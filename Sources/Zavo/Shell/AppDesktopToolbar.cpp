@@ -119,7 +119,8 @@ public:
             zavo::presentDesktopPage(*app_);
     }
     void exportAnnotations(bool copy) override {
-        unavailable(copy ? "Copy transparent annotations" : "Export transparent annotations…");
+        if (app_)
+            exportDesktopAnnotations(*app_, copy);
     }
     void saveDesktop() override {
         if (app_)

@@ -14,6 +14,9 @@ class DesktopToolbarHost;
 std::unique_ptr<DesktopToolbar> makeDesktopToolbar(AppController& app, DesktopController& desktop);
 // The same commands for the desktop page.
 std::unique_ptr<DesktopToolbarHost> makeDesktopToolbarHost(AppController& app);
+// Writes the annotations of the session's current display as a transparent PNG to a file the user picks,
+// or puts it on the clipboard (`copy`), rendered off the main thread at the display's density.
+void exportDesktopAnnotations(AppController& app, bool copy);
 // Shows a new desktop page in the workspace window's desktop section.
 void presentDesktopPage(AppController& app);
 

@@ -129,5 +129,48 @@ TEST(DesktopToolbar, TakesItsClicksMovesByItsBackgroundAndOpensItsMenus) {
     session.stop(window);
 }
 
+// "Copy transparent annotations" from the toolbar's output menu puts the display's annotations alone on
+// the clipboard: a PNG of the display's size, transparent away from the stroke.
+TEST(DesktopToolbar, CopiesTheTransparentAnnotations) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = session.start(program);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+    QRect frame;
+    ASSERT_TRUE(waitForToolbar(session, frame, [](const QRect& shown) { return shown.width() == 980; }));
+    QThread::msleep(500);
+    ASSERT_EQ(drag(session, {200, 200}, {400, 300}), 0);
+    QThread::msleep(300);
+
+    const QPoint output = frame.bottomRight() - QPoint(106, 46);
+    ASSERT_EQ(session.xdotool({"mousemove", QString::number(output.x()), QString::number(output.y()), "click",
+                               "1"}),
+              0);
+    QThread::msleep(500);
+    // From the bottom: "Save desktop project…", then "Copy transparent annotations".
+    ASSERT_EQ(session.xdotool({"key", "Up", "Up", "Return"}), 0);
+    std::optional<QByteArray> png;
+    for (int waited = 0; waited < 10000 && !png; waited += 250) {
+        png = session.clipboardData(QStringLiteral("image/png"), 1000);
+        if (!png)
+            QThread::msleep(250);
+    }
+    ASSERT_TRUE(png.has_value()) << session.output(zavo).toStdString();
+    const QImage image = QImage::fromData(*png, "PNG").convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(image.size(), QSize(1280, 800));
+    EXPECT_EQ(qAlpha(image.pixel(100, 600)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(1000, 100)), 0);
+    bool stroke = false;
+    for (int y = 280; y <= 320 && !stroke; ++y)
+        for (int x = 380; x <= 420 && !stroke; ++x)
+            stroke = qAlpha(image.pixel(x, y)) > 200;
+    EXPECT_TRUE(stroke);
+    image.save(QStringLiteral("/tmp/zavo-desktop-copied.png"));
+    session.stop(zavo);
+}
+
 } // namespace
 } // namespace zavo::test
