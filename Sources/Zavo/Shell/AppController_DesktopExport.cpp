@@ -43,7 +43,7 @@ public:
 
     static DesktopAnnotationExports& of(AppController& app) {
         auto* found = app.findChild<DesktopAnnotationExports*>(QStringLiteral("desktop-annotation-exports"),
-                                                             Qt::FindDirectChildrenOnly);
+                                                               Qt::FindDirectChildrenOnly);
         return found ? *found : *new DesktopAnnotationExports(&app);
     }
 };
@@ -126,8 +126,8 @@ void exportDesktopAnnotations(AppController& app, bool copy) {
         return;
     }
     const QString destination = panel.selectedFiles().constFirst();
-    auto operation = app.operations().beginOperation(app.localizer().string(QStringLiteral("Exporting image…")),
-                                                     QFileInfo(destination).fileName());
+    auto operation = app.operations().beginOperation(
+        app.localizer().string(QStringLiteral("Exporting image…")), QFileInfo(destination).fileName());
     const auto token = operation->cancellation();
     const QPointer<AppController> self(&app);
     const QPointer<QScreen> target(screen);

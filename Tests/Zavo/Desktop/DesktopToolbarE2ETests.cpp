@@ -146,8 +146,8 @@ TEST(DesktopToolbar, CopiesTheTransparentAnnotations) {
     QThread::msleep(300);
 
     const QPoint output = frame.bottomRight() - QPoint(106, 46);
-    ASSERT_EQ(session.xdotool({"mousemove", QString::number(output.x()), QString::number(output.y()), "click",
-                               "1"}),
+    ASSERT_EQ(session.xdotool(
+                  {"mousemove", QString::number(output.x()), QString::number(output.y()), "click", "1"}),
               0);
     QThread::msleep(500);
     // From the bottom: "Save desktop project…", then "Copy transparent annotations".
