@@ -126,7 +126,10 @@ public:
         if (app_)
             app_->sessions().desktop->saveDesktop();
     }
-    void addSticker() override { unavailable("Add sticker…"); }
+    void addSticker() override {
+        if (app_)
+            addDesktopSticker(*app_);
+    }
     void recoverDisplay(const Scene& scene, QSizeF size) override;
 
 private:

@@ -17,6 +17,8 @@ std::unique_ptr<DesktopToolbarHost> makeDesktopToolbarHost(AppController& app);
 // Writes the annotations of the session's current display as a transparent PNG to a file the user picks,
 // or puts it on the clipboard (`copy`), rendered off the main thread at the display's density.
 void exportDesktopAnnotations(AppController& app, bool copy);
+// Lets the user pick one image file and pins it as a sticker on the desktop session.
+void addDesktopSticker(AppController& app);
 // Shows a new desktop page in the workspace window's desktop section.
 void presentDesktopPage(AppController& app);
 
