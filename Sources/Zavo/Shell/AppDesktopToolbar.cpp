@@ -122,10 +122,8 @@ public:
         if (app_)
             exportDesktopAnnotations(*app_, copy);
     }
-    void saveDesktop() override {
-        if (app_)
-            app_->sessions().desktop->saveDesktop();
-    }
+    // Desktop projects need the desktop history's archive in the project package, which is not built yet.
+    void saveDesktop() override { unavailable("Save desktop project…"); }
     void addSticker() override {
         if (app_)
             addDesktopSticker(*app_);
