@@ -42,8 +42,11 @@ void addDesktopSticker(AppController& app) {
                    ? dialog.selectedFiles().constFirst()
                    : QString();
     });
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        addDesktopStickerFile(app, path);
+}
+
+void addDesktopStickerFile(AppController& app, const QString& path) {
     // The target is taken once the panel has closed, so that what the user did meanwhile counts.
     const auto target = app.pins().captureDesktopInsertionTarget();
     if (!target)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
 namespace zavo {
@@ -19,6 +20,8 @@ std::unique_ptr<DesktopToolbarHost> makeDesktopToolbarHost(AppController& app);
 void exportDesktopAnnotations(AppController& app, bool copy);
 // Lets the user pick one image file and pins it as a sticker on the desktop session.
 void addDesktopSticker(AppController& app);
+// The same for a file already chosen.
+void addDesktopStickerFile(AppController& app, const QString& path);
 // Shows a new desktop page in the workspace window's desktop section.
 void presentDesktopPage(AppController& app);
 

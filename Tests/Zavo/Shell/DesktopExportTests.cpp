@@ -2,10 +2,13 @@
 #include "CanvasHistoryTestSupport.h"
 #include "Desktop/DesktopController.h"
 #include "Editing/SceneModel.h"
+#include "ImageSamples.h"
 #include "Shell/AppDesktopToolbar.h"
 #include "ShellTestSupport.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThread>
@@ -61,6 +64,49 @@ TEST(DesktopExport, CopyPutsTheAnnotationsAloneOnTheClipboard) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("theirs"));
     EXPECT_FALSE(clipboardImage().has_value());
     EXPECT_TRUE(f.alerts.empty());
+}
+
+// A sticker file that is no image, is cut short or would unpack beyond the limit is reported and
+// adds nothing; a good one lands on the current display.
+TEST(DesktopStickers, BadFilesAreReportedAndAddNothing) {
+    DesktopExportFixture f;
+    DesktopController& desktop = f.desktop();
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    DesktopScreen* current = desktop.current();
+    ASSERT_TRUE(current);
+    QImage sample(40, 30, QImage::Format_ARGB32);
+    sample.fill(Qt::blue);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        sample.save(&buffer, "PNG");
+    }
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool added;
+    };
+    const Case cases[] = {
+        {"text.png", QByteArray("not an image at all"), false},
+        {"cut.png", png.left(png.size() / 2), false},
+        {"bomb.png", pngHeaderOnly(40000, 40000), false},
+        {"good.png", png, true},
+    };
+    for (const Case& c : cases) {
+        const QString path = f.folder.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        const auto alerts = f.alerts.size();
+        const auto stickers = current->model->scene().stickers().size();
+        addDesktopStickerFile(f.app(), path);
+        spinUntil(
+            [&] { return f.alerts.size() > alerts || current->model->scene().stickers().size() > stickers; });
+        EXPECT_EQ(current->model->scene().stickers().size() > stickers, c.added) << c.name;
+        EXPECT_EQ(f.alerts.size() > alerts, !c.added) << c.name;
+    }
 }
 
 } // namespace
