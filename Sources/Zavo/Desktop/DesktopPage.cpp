@@ -60,6 +60,13 @@ CommandStack* column(const QList<QWidget*>& views, int spacing) {
     return stack;
 }
 
+// A rounded card: the title, the subtitle as a note, then the content, all as wide as the card.
+QWidget* section(const QString& title, const QString& subtitle, QWidget* content) {
+    auto* surface = new ProductSurfaceView;
+    pin(column({textLabel(localized(title), 17, QFont::DemiBold), note(subtitle), content}, 12), surface, 18);
+    return surface;
+}
+
 QWidget* commands(const QList<QWidget*>& buttons) {
     int widest = 0;
     for (const QWidget* button : buttons)
@@ -253,7 +260,7 @@ void DesktopWorkspaceView::build() {
     display_->setAccessibleName(localized(QStringLiteral("Active display")));
     connect(display_, &QComboBox::activated, this, [this] { displayChanged(); });
 
-    QWidget* sessionSection = productSection(
+    QWidget* sessionSection = section(
         QStringLiteral("Desktop session"),
         QStringLiteral(
             "Pause hides the drawing layer and keeps tools, selection and history. Resume restores your "
@@ -261,7 +268,7 @@ void DesktopWorkspaceView::build() {
         column({state_.data(), detail_.data(), commands({start_.data(), operate, pause_.data()}),
                 commands({hide_.data(), find, end_.data()})},
                10));
-    QWidget* toolsSection = productSection(
+    QWidget* toolsSection = section(
         QStringLiteral("Tools and objects"),
         QStringLiteral(
             "The floating toolbar contains drawing tools and styles. Layers control selection, order, "
@@ -269,13 +276,13 @@ void DesktopWorkspaceView::build() {
         column({textLabel(localized(QStringLiteral("Active display")), 12, QFont::Normal), display_.data(),
                 commands({layers_.data(), history_.data()}), commands({sticker, clipboard})},
                10));
-    QWidget* shareSection = productSection(
+    QWidget* shareSection = section(
         QStringLiteral("Save and share"),
         QStringLiteral(
             "A project keeps editable objects and display history. Transparent PNG contains annotations "
             "only. Screenshots include the screen and require screen recording permission."),
         column({project_.data(), open, export_.data(), copy_.data(), commands({region, screen})}, 10));
-    QWidget* safeSection = productSection(
+    QWidget* safeSection = section(
         QStringLiteral("Continue safely"),
         QStringLiteral(
             "Hide or end to keep your work. Save a project to reopen it later. Clearing this display can "
@@ -285,6 +292,8 @@ void DesktopWorkspaceView::build() {
                                     "window or webpage."))},
                10));
     auto* page = column({heading, intro, sessionSection, toolsSection, shareSection, safeSection}, 18);
+    // The page takes the window's width; its texts wrap and its rows of buttons stack.
+    page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(productScrollingPage(page, 0));

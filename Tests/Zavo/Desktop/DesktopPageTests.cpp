@@ -3,6 +3,7 @@
 #include "Desktop/DesktopToolbarHost.h"
 #include "DesktopTestSupport.h"
 #include "Foundation/ProgramNames.h"
+#include "GoldenImage.h"
 #include "Kit/ActionButton.h"
 #include "KitTestSupport.h"
 
@@ -160,6 +161,34 @@ TEST_F(DesktopPageTest, ANewLanguageRebuildsThePage) {
     auto window = windowWith(page.release());
     EXPECT_TRUE(window->findChild<DesktopWorkspaceView*>()->timerRunning());
 }
+
+struct PageLook {
+    LocaleChoice language;
+    const char* name;
+};
+
+class DesktopPageGoldenTest : public DesktopPageTest, public ::testing::WithParamInterface<PageLook> {};
+
+// The whole page in a window, a session running with one mark on the current display.
+TEST_P(DesktopPageGoldenTest, PageMatchesItsReference) {
+    localizer().setChoice(GetParam().language);
+    desktop.controller->show(std::nullopt);
+    addMark(1);
+    make();
+    QWidget* view = page.release();
+    auto window = windowWith(view, {0, 0, 640, 1400});
+    view->setGeometry(window->rect());
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    QCoreApplication::processEvents();
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    picture.save(QStringLiteral("/tmp/zavo-desktop-page-%1.png").arg(QString::fromLatin1(GetParam().name)));
+    expectMatchesGolden(picture, QStringLiteral("desktop-page/%1").arg(QString::fromLatin1(GetParam().name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DesktopPageGoldenTest,
+                         ::testing::Values(PageLook{LocaleChoice::english, "en"},
+                                           PageLook{LocaleChoice::chinese, "zh"},
+                                           PageLook{LocaleChoice::thai, "th"}));
 
 } // namespace
 } // namespace zavo::test
