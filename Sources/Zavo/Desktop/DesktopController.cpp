@@ -75,6 +75,8 @@ void DesktopController::orderToolbarOut() {
 }
 
 void DesktopController::refreshToolbar() {
+    if (!toolbar_ && makeToolbar && active_)
+        toolbar_ = makeToolbar();
     if (toolbar_)
         toolbar_->refresh();
 }

@@ -137,6 +137,8 @@ public:
     // ---- seams for the toolbar and the history wiring
     DesktopToolbar* toolbar() const { return toolbar_.get(); }
     void setToolbar(std::unique_ptr<DesktopToolbar> toolbar);
+    // Makes the toolbar the first time the running session refreshes it; unset, there is none.
+    std::function<std::unique_ptr<DesktopToolbar>()> makeToolbar;
     // Records the displays' new actions in the session history; unset, nothing is recorded.
     std::function<void()> recordSceneChange;
 

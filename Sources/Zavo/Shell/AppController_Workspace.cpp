@@ -12,6 +12,7 @@
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
+#include "Shell/AppDesktopToolbar.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppQuit.h"
 #include "Shell/CaptureLibraries.h"
@@ -182,7 +183,10 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
         return !self || self->sessions().settings->allowsLeave();
     };
     actions.showSharingAbout = unavailable(self, "Share and about");
-    actions.showDesktop = unavailable(self, "Desktop annotation");
+    actions.showDesktop = [self] {
+        if (self)
+            presentDesktopPage(*self);
+    };
     actions.scrollingCapture = [self] {
         if (self)
             self->sessions().longCapture->begin();

@@ -11,6 +11,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
+#include "Shell/AppDesktopToolbar.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
@@ -136,6 +137,9 @@ DesktopController& installDesktopSession(AppController& app) {
     auto controller = std::make_unique<AppDesktopController>(
         std::move(host), DesktopPlatform::makeSystem(app.captureService().backend()));
     DesktopController& desktop = *controller;
+    desktop.makeToolbar = [&app, &desktop] {
+        return makeDesktopToolbar(app, desktop);
+    };
     app.pins().setPinningDesktop(std::make_shared<DesktopPinningAdapter>(desktop));
     app.sessions().desktop = std::move(controller);
     return desktop;

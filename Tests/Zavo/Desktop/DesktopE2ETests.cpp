@@ -167,10 +167,15 @@ TEST(DesktopDisplays, OneOverlayPerDisplayFollowingTheDisplays) {
         return anyNear(image, stroke, 3, isInk);
     })) << session.output(zavo).toStdString();
     screen.save(QStringLiteral("/tmp/zavo-desktop-two-displays.png"));
+    // The toolbar, with its red End and colour swatches, is not ink.
+    QRect toolbar;
+    for (const QString& id : session.findWindows(QStringLiteral("^Zavo desktop toolbar$")))
+        if (const auto frame = windowFrame(session, id))
+            toolbar = *frame;
     bool firstHasInk = false;
     for (int y = 0; y < 768 && !firstHasInk; y += 2)
         for (int x = 0; x < 1024 && !firstHasInk; x += 2)
-            firstHasInk = isInk(screen.pixel(x, y));
+            firstHasInk = !toolbar.contains(x, y) && isInk(screen.pixel(x, y));
     EXPECT_FALSE(firstHasInk);
 
     // The second display goes: its overlay goes with it, and comes back with its marks.

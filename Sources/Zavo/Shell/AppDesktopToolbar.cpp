@@ -1,0 +1,220 @@
+#include "Shell/AppDesktopToolbar.h"
+
+#include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Desktop/DesktopPage.h"
+#include "Desktop/DesktopToolbar.h"
+#include "Desktop/DesktopToolbarHost.h"
+#include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
+#include "Kit/ActionButton.h"
+#include "Kit/CommandRows.h"
+#include "Kit/OperationProgress.h"
+#include "Kit/UnavailableCommand.h"
+#include "Localization/Localizer.h"
+#include "Output/ImageWorkQueue.h"
+#include "Properties/AnnotationPropertyBar.h"
+#include "Properties/StylePanel.h"
+#include "Rendering/SceneRenderer.h"
+#include "Shell/AppController.h"
+#include "Shell/AppPresentation.h"
+#include "Shell/CaptureMenu.h"
+#include "Shell/DocumentOpenings.h"
+#include "Shell/DocumentPresentationContext.h"
+#include "Shell/FileOpening.h"
+#include "Shell/TaskHistories.h"
+#include "Shell/TaskInspectors.h"
+#include "UserDefaults.h"
+#include "Workspace/ProductNavigation.h"
+#include "Workspace/TaskCommands.h"
+#include "Workspace/WorkspaceController.h"
+
+#include <QMenu>
+#include <QPointer>
+
+namespace zavo {
+
+void presentDesktopPage(AppController& app);
+
+namespace {
+
+class AppDesktopToolbarHost : public DesktopToolbarHost {
+public:
+    explicit AppDesktopToolbarHost(AppController& app)
+        : app_(&app), center_(app.notifications()), defaults_(app.defaults()) {}
+
+    NotificationCenter& notifications() override { return center_; }
+    DefaultsStore& defaults() override { return defaults_; }
+
+    void capture(bool region, std::optional<std::uint32_t> screen) override {
+        if (app_)
+            app_->capture(region ? CaptureKind::region : CaptureKind::fullScreen, screen);
+    }
+    void fillCaptureMenu(QMenu& menu) override {
+        if (app_)
+            MainMenu::fill(menu, captureMenu(*app_), app_->localizer());
+    }
+    void showLayers(CanvasView& canvas) override {
+        if (app_)
+            app_->inspectors().showLayers(canvas);
+    }
+    void showClipboardHistory(CanvasView&) override {
+        if (app_)
+            app_->sessions().clipboardHistory->showWindow();
+    }
+    void showEditingHistory(CanvasView& canvas) override {
+        if (app_)
+            app_->histories().showEditingHistory(canvas);
+    }
+    void showStyle(SceneModel& model) override {
+        CanvasView* canvas = canvasOf(model);
+        if (!app_ || !canvas || !canvas->finishText())
+            return;
+        if (style_)
+            style_->close();
+        auto* panel = new StylePanel(model, canvas, false);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<AppController> app(app_);
+        panel->toast = [app](const QString& message) {
+            if (app)
+                app->toast(message);
+        };
+        style_ = panel;
+        if (!EditingAuxiliaryPresentation::present(panel, canvas->window(), canvas, true))
+            panel->close();
+    }
+    void restoreInitial(CanvasView& canvas) override {
+        if (!app_)
+            return;
+        const TaskCommandHooks hooks = app_->taskCommandHooks();
+        if (taskCommandMayRun(canvas, hooks) && hooks.restoreInitial)
+            hooks.restoreInitial(canvas);
+    }
+    QList<QWidget*> historyCommands(CanvasView& canvas) override {
+        QList<QWidget*> views;
+        if (app_)
+            for (ActionButton* button : taskHistoryCommands(&canvas, true, app_->taskCommandHooks(), center_))
+                views.append(button);
+        return views;
+    }
+    QWidget* propertyBar(SceneModel& model, CanvasView& canvas) override {
+        return annotationProperties(model, canvas);
+    }
+    void openImage() override {
+        if (app_)
+            app_->files().openPanel();
+    }
+    void pasteImage() override {
+        if (app_)
+            app_->files().pasteImage();
+    }
+    void showSettings() override { unavailable("Settings"); }
+    void showHome() override {
+        if (app_)
+            app_->showHome();
+    }
+    bool canSwitchWorkspace() const override { return app_ && app_->canSwitchWorkspace(); }
+    void presentDesktopPage() override {
+        if (app_)
+            zavo::presentDesktopPage(*app_);
+    }
+    void exportAnnotations(bool copy) override {
+        if (app_)
+            exportDesktopAnnotations(*app_, copy);
+    }
+    // Desktop projects need the desktop history's archive in the project package, which is not built yet.
+    void saveDesktop() override { unavailable("Save desktop project…"); }
+    void addSticker() override {
+        if (app_)
+            addDesktopSticker(*app_);
+    }
+    void recoverDisplay(const Scene& scene, QSizeF size) override;
+
+private:
+    CanvasView* canvasOf(SceneModel& model) const {
+        if (!app_)
+            return nullptr;
+        for (CanvasView* canvas : app_->sessions().desktop->canvases())
+            if (&canvas->model() == &model)
+                return canvas;
+        return nullptr;
+    }
+    void unavailable(const char* key) {
+        if (app_)
+            app_->toast(unavailableCommandMessage(app_->localizer().string(QString::fromUtf8(key))));
+    }
+
+    QPointer<AppController> app_;
+    NotificationCenter& center_;
+    DefaultsStore& defaults_;
+    QPointer<QWidget> style_;
+};
+
+void AppDesktopToolbarHost::recoverDisplay(const Scene& scene, QSizeF size) {
+    if (!app_)
+        return;
+    auto context =
+        std::make_shared<DocumentPresentationContext>(app_->presentation().presentationState(), false);
+    auto operation = app_->operations().beginOperation(
+        app_->localizer().string(QStringLiteral("Recovering display…")), QString());
+    const Size points(size.width(), size.height());
+    const QPointer<AppController> app(app_);
+    // The display's own overlay keeps its content; the document gets a copy of the scene over a
+    // transparent picture of one pixel per point.
+    ImageWorkQueue::shared().perform<QImage>(
+        operation->cancellation(),
+        [points] {
+            return SceneRenderer::composite(std::nullopt, Scene(QList<Mark>(), QList<Sticker>()), points, 1,
+                                            std::nullopt, false, true);
+        },
+        app_.data(),
+        [app, context, operation, scene](AsyncResult<QImage> result) {
+            if (!app) {
+                operation->finish();
+                return;
+            }
+            const bool cancelled = result.isCancelled() || operation->cancellation()->isCancelled();
+            const bool current = context->isCurrent(app->presentation().presentationState());
+            if (!cancelled && result.error()) {
+                if (current)
+                    app->error(result.error());
+                else
+                    app->toast(app->presentation().localizedError(result.error()),
+                               TransientToastContent::Kind::warning);
+            } else if (!cancelled) {
+                app->openings().openCaptureDocument(
+                    result.get(), scene, std::nullopt, Tool::select,
+                    app->localizer().string(QStringLiteral("Recovered display")));
+                if (!current)
+                    app->toast(QStringLiteral(
+                        "The image or project opened in the background. Find it in the Window menu."));
+            }
+            operation->finish();
+        });
+}
+
+} // namespace
+
+std::unique_ptr<DesktopToolbarHost> makeDesktopToolbarHost(AppController& app) {
+    return std::make_unique<AppDesktopToolbarHost>(app);
+}
+
+void presentDesktopPage(AppController& app) {
+    auto* desktop = dynamic_cast<DesktopController*>(app.sessions().desktop.get());
+    auto* page =
+        new DesktopWorkspaceView(makeDesktopToolbarHost(app), desktop,
+                                 desktop ? ToolPanel::Screens::system(*desktop) : ToolPanel::Screens{});
+    app.workspace().presentWorkspace(ProductNavigationSection::desktop, page);
+}
+
+std::unique_ptr<DesktopToolbar> makeDesktopToolbar(AppController& app, DesktopController& desktop) {
+    // The toolbar keeps its host for as long as it lives.
+    struct Owned : ToolPanel {
+        Owned(std::unique_ptr<AppDesktopToolbarHost> host, DesktopController& session)
+            : ToolPanel(*host, session, Screens::system(session)), host_(std::move(host)) {}
+        std::unique_ptr<AppDesktopToolbarHost> host_;
+    };
+    return std::make_unique<Owned>(std::make_unique<AppDesktopToolbarHost>(app), desktop);
+}
+
+} // namespace zavo
