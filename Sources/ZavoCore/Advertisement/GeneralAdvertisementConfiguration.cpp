@@ -105,9 +105,10 @@ std::optional<QUrl> Configuration::webURL(const QString& link) {
     const QString scheme = url.scheme().toLower();
     if (scheme != QStringLiteral("https") && scheme != QStringLiteral("http"))
         return std::nullopt;
+    // The host as typed, too: name preparation would quietly drop a format character such as U+200B.
+    const auto unfit = [](char32_t c) { return isWhitespaceOrNewline(c) || isControl(c); };
     const QString host = url.host(QUrl::FullyDecoded);
-    if (host.isEmpty() ||
-        anyScalar(host, [](char32_t c) { return isWhitespaceOrNewline(c) || isControl(c); }))
+    if (host.isEmpty() || anyScalar(host, unfit) || anyScalar(authorityOf(text), unfit))
         return std::nullopt;
     // QUrl keeps -1 for "no port" and refuses ports above 65,535 as invalid; 0 it would accept.
     if (url.port() == 0)
