@@ -98,6 +98,8 @@ GeneralAdvertisementEditor::~GeneralAdvertisementEditor() {
 }
 
 void GeneralAdvertisementEditor::build() {
+    // Compositions are known from the first keystroke on, so that a command can refuse to act on one.
+    FieldCompositionWatch::shared();
     window_ = new GeneralAdvertisementEditorWindow(*this);
     window_->resize(580, 660);
     window_->setMinimumSize(480, 480);

@@ -139,13 +139,22 @@ void GeneralAdvertisementTicker::paintEvent(QPaintEvent*) {
     if (text_.isEmpty())
         return;
     QPainter painter(this);
+    paint(painter);
+}
+
+void GeneralAdvertisementTicker::paint(QPainter& painter) const {
+    painter.save();
     painter.setClipRect(rect());
     painter.setFont(tickerFont());
     painter.setPen(ProductPalette::colors(this).label);
     const double y = std::max(0.0, (height() - rendered_.size().height()) / 2);
-    painter.drawStaticText(QPointF(-offset_, y), rendered_);
-    if (GeneralAdvertisementMotion::drawsFollowingCopy(offset_, textWidth_, width()))
-        painter.drawStaticText(QPointF(textWidth_ + GeneralAdvertisementMotion::gap - offset_, y), rendered_);
+    // A copy wholly outside the bounds would be clipped away: it is not drawn at all.
+    if (offset_ < textWidth_)
+        painter.drawStaticText(QPointF(-offset_, y), rendered_);
+    const double following = textWidth_ + GeneralAdvertisementMotion::gap - offset_;
+    if (GeneralAdvertisementMotion::drawsFollowingCopy(offset_, textWidth_, width()) && following < width())
+        painter.drawStaticText(QPointF(following, y), rendered_);
+    painter.restore();
 }
 
 void GeneralAdvertisementTicker::changeEvent(QEvent* event) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+class QPainter;
+
 namespace zavo {
 
 class KitClock;
@@ -41,6 +43,8 @@ public:
     void refreshAnimation();
     // One frame of the scroll (what the timer runs).
     void tick();
+    // Draws the text where the scroll has it (what painting the ticker does).
+    void paint(QPainter& painter) const;
 
     // Whether the motion is reduced ("reducedMotion"; the desktop offers no such option of its own).
     static bool motionReduced();

@@ -106,7 +106,9 @@ std::optional<QUrl> Configuration::webURL(const QString& link) {
     if (scheme != QStringLiteral("https") && scheme != QStringLiteral("http"))
         return std::nullopt;
     // The host as typed, too: name preparation would quietly drop a format character such as U+200B.
-    const auto unfit = [](char32_t c) { return isWhitespaceOrNewline(c) || isControl(c); };
+    const auto unfit = [](char32_t c) {
+        return isWhitespaceOrNewline(c) || isControl(c);
+    };
     const QString host = url.host(QUrl::FullyDecoded);
     if (host.isEmpty() || anyScalar(host, unfit) || anyScalar(authorityOf(text), unfit))
         return std::nullopt;
