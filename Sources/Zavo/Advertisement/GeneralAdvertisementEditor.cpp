@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -223,12 +224,19 @@ void GeneralAdvertisementEditor::refreshLanguage() {
     frequency_->setItemText(1, tr("Once per app launch"));
     frequency_->setAccessibleName(tr("Popup frequency"));
     frequency_->adjustSize();
+    // Thai items are taller: the pop-up keeps its whole height however tight the page gets.
+    frequency_->setMinimumHeight(frequency_->sizeHint().height());
     titleField_->setAccessibleName(tr("Advertisement title"));
     linkField_->setAccessibleName(tr("Advertisement web link"));
     bodyField_->setAccessibleName(tr("Advertisement message"));
     refreshFeedback();
+    // Texts of another language have other heights: every layout of the page measures again.
+    for (QLayout* layout : page_->findChildren<QLayout*>())
+        layout->invalidate();
+    for (QWidget* widget : page_->findChildren<QWidget*>())
+        widget->updateGeometry();
     if (page_->layout())
-        page_->layout()->invalidate();
+        page_->layout()->activate();
 }
 
 void GeneralAdvertisementEditor::report(std::optional<QString> key, std::exception_ptr error) {

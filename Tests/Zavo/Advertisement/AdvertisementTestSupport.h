@@ -4,6 +4,8 @@
 #include "Advertisement/GeneralAdvertisementController.h"
 #include "Advertisement/GeneralAdvertisementHost.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Kit/ActionButton.h"
+#include "Kit/MonochromePropertyControls.h"
 #include "KitTestSupport.h"
 
 #include <QApplication>
