@@ -32,6 +32,20 @@ bool areaMoves(const E2EHarness& session, const QRect& area) {
     return session.grabScreen().copy(area) != before;
 }
 
+// The top of the banner in the client area `frame`: the first tall run of white just inside the banner's
+// left edge (the page around it is tinted, the menu bar grey).
+std::optional<int> bannerTop(const E2EHarness& session, const QRect& frame) {
+    const QImage screen = session.grabScreen();
+    const int x = frame.left() + 20;
+    int run = 0;
+    for (int y = frame.top(); y < frame.top() + 200 && y < screen.height(); ++y) {
+        run = nearColour(screen.pixel(x, y), Qt::white, 2) ? run + 1 : 0;
+        if (run == 30)
+            return y - run + 1;
+    }
+    return std::nullopt;
+}
+
 // Home again after it was closed: reopening without a file brings the workspace back.
 std::optional<QString> reopenHome(E2EHarness& session, QProcess* zavo, const QString& home) {
     EXPECT_EQ(session.xdotool({"windowactivate", "--sync", home}), 0);
@@ -68,7 +82,9 @@ TEST(GeneralAdvertisement, ThePopupComesOnceTheTickerStopsWithoutFocusAndAClosed
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *shownAgain}), 0);
     const auto frame = windowFrame(session, *shownAgain);
     ASSERT_TRUE(frame.has_value());
-    const QRect ticker(frame->left() + 150, frame->top() + 24, frame->width() - 300, 26);
+    const auto top = bannerTop(session, *frame);
+    ASSERT_TRUE(top.has_value());
+    const QRect ticker(frame->left() + 150, *top + 8, frame->width() - 300, 26);
     EXPECT_TRUE(areaMoves(session, ticker));
     QProcess* other =
         session.start(bareWindow, {"Other program", "--fill", "gray", "900", "600", "200", "120"});
@@ -81,7 +97,7 @@ TEST(GeneralAdvertisement, ThePopupComesOnceTheTickerStopsWithoutFocusAndAClosed
     // Closing the banner hides it, and the banner of the next page comes hidden too.
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *shownAgain}), 0);
     ASSERT_TRUE(areaMoves(session, ticker));
-    ASSERT_EQ(clickOnScreen(session, QPoint(frame->right() - 37, frame->top() + 37)), 0);
+    ASSERT_EQ(clickOnScreen(session, QPoint(frame->right() - 37, *top + 21)), 0);
     QThread::msleep(300);
     EXPECT_FALSE(areaMoves(session, ticker));
     const auto third = reopenHome(session, zavo, *shownAgain);
