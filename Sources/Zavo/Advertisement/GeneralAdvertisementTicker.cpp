@@ -59,6 +59,7 @@ void GeneralAdvertisementTicker::rebuildText() {
     QFont font = tickerFont();
     rendered_.prepare(QTransform(), font);
     textWidth_ = std::ceil(rendered_.size().width());
+    picture_ = QImage();
     offset_ = 0;
     setAccessibleName(text_);
     setAccessibleDescription(text_);
@@ -142,18 +143,61 @@ void GeneralAdvertisementTicker::paintEvent(QPaintEvent*) {
     paint(painter);
 }
 
+// The laid-out text drawn once into a picture at the painter's scale, so that a frame only copies the
+// visible stretch of it instead of drawing every glyph of a long notice again. Too wide a line for one
+// picture is drawn directly.
+const QImage& GeneralAdvertisementTicker::picture(qreal scale) const {
+    const QSize pixels(int(std::ceil(textWidth_ * scale)), int(std::ceil(rendered_.size().height() * scale)));
+    if (!text_.isEmpty() && pixels.width() <= maximumPictureWidth &&
+        (picture_.isNull() || picture_.devicePixelRatio() != scale || picture_.size() != pixels ||
+         pictureColor_ != ProductPalette::colors(this).label)) {
+        pictureColor_ = ProductPalette::colors(this).label;
+        picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(scale);
+        picture_.fill(Qt::transparent);
+        QPainter painter(&picture_);
+        painter.setFont(tickerFont());
+        painter.setPen(pictureColor_);
+        painter.drawStaticText(QPointF(0, 0), rendered_);
+    } else if (pixels.width() > maximumPictureWidth) {
+        picture_ = QImage();
+    }
+    return picture_;
+}
+
 void GeneralAdvertisementTicker::paint(QPainter& painter) const {
     painter.save();
     painter.setClipRect(rect());
-    painter.setFont(tickerFont());
-    painter.setPen(ProductPalette::colors(this).label);
     const double y = std::max(0.0, (height() - rendered_.size().height()) / 2);
-    // A copy wholly outside the bounds would be clipped away: it is not drawn at all.
-    if (offset_ < textWidth_)
-        painter.drawStaticText(QPointF(-offset_, y), rendered_);
     const double following = textWidth_ + GeneralAdvertisementMotion::gap - offset_;
-    if (GeneralAdvertisementMotion::drawsFollowingCopy(offset_, textWidth_, width()) && following < width())
-        painter.drawStaticText(QPointF(following, y), rendered_);
+    const bool first = offset_ < textWidth_;
+    // A copy wholly outside the bounds would be clipped away: it is not drawn at all.
+    const bool second =
+        GeneralAdvertisementMotion::drawsFollowingCopy(offset_, textWidth_, width()) && following < width();
+    const QImage& image = picture(painter.device() ? painter.device()->devicePixelRatioF() : 1);
+    if (!image.isNull()) {
+        const double scale = image.devicePixelRatio();
+        const double lineHeight = image.height() / scale;
+        auto copy = [&](double x) {
+            // Only the stretch of the line that falls inside the ticker.
+            const double from = std::max(0.0, -x);
+            const double to = std::min(textWidth_, width() - x);
+            if (to > from)
+                painter.drawImage(QRectF(x + from, y, to - from, lineHeight), image,
+                                  QRectF(from * scale, 0, (to - from) * scale, image.height()));
+        };
+        if (first)
+            copy(-offset_);
+        if (second)
+            copy(following);
+    } else {
+        painter.setFont(tickerFont());
+        painter.setPen(ProductPalette::colors(this).label);
+        if (first)
+            painter.drawStaticText(QPointF(-offset_, y), rendered_);
+        if (second)
+            painter.drawStaticText(QPointF(following, y), rendered_);
+    }
     painter.restore();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QStaticText>
 #include <QTimer>
@@ -57,12 +59,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static constexpr int maximumPictureWidth = 16'000;
+    const QImage& picture(qreal scale) const;
     bool windowShowing() const;
     void watchWindow();
 
     Environment environment_;
     QString text_;
     QStaticText rendered_;
+    mutable QImage picture_;
+    mutable QColor pictureColor_;
     double textWidth_ = 0;
     double offset_ = 0;
     double lastTick_ = 0;
