@@ -242,6 +242,9 @@ void CaptureLibraryController::build() {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(16, 16, 16, 16);
     page->setSpacing(12);
+    // The user's notice heads the window, as it heads every workspace page.
+    if (QWidget* banner = app_.makeBanner())
+        page->addWidget(banner);
     page->addWidget(title_);
     page->addWidget(subtitle_);
     page->addWidget(headerRow);

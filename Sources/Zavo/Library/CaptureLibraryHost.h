@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace zavo {
 
 class Localizer;
@@ -37,6 +39,9 @@ public:
                                      std::function<void(std::exception_ptr)> completion) = 0;
     virtual void clearHistory(std::function<void(bool)> completion) = 0;
     virtual void clearDrafts(std::function<void(bool)> completion) = 0;
+
+    // A banner of the user's notice for the top of the window; null when there is none.
+    virtual QWidget* makeBanner() { return nullptr; }
 };
 
 } // namespace zavo

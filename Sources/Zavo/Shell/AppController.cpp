@@ -18,6 +18,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "SharedLocalizer.h"
 #include "Shell/AppActivation.h"
+#include "Shell/AppAdvertisements.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppCapture.h"
 #include "Shell/AppCaptureHost.h"
@@ -110,6 +111,7 @@ AppController::AppController(AppServices services)
         documentRegistry_->setMaker(services_.makeDocument);
     openings_->connectRegistry();
     makeWorkspace();
+    sessions_->advertisements = std::make_unique<AppAdvertisements>(*this);
     capture_ = std::make_unique<AppCapture>(*this);
     sessions_->longCapture = std::make_unique<AppLongCapture>(*this);
     sessions_->ocr = std::make_unique<OCRSession>(*this);

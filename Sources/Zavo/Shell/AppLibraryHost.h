@@ -35,6 +35,10 @@ public:
     void clearDrafts(std::function<void(bool)> completion) override {
         app_.drafts().clearDrafts(std::move(completion));
     }
+    QWidget* makeBanner() override {
+        BannerControl* banners = app_.sessions().advertisements.get();
+        return banners ? banners->makeBanner() : nullptr;
+    }
 
 private:
     AppController& app_;

@@ -14,7 +14,6 @@
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/TaskHistories.h"
 #include "UserDefaults.h"
-#include "Workspace/GeneralAdvertisement.h"
 #include "Workspace/ProductNavigation.h"
 #include "Workspace/WorkspaceController.h"
 
@@ -34,9 +33,8 @@ public:
     bool finishWorkflowInputs() override { return app_.finishWorkflowInputs(); }
     void error(const std::exception_ptr& error) override { app_.error(error); }
     void interruptForCapture() override {
-        GeneralAdvertisementController& banners = app_.workspace().advertisements();
-        banners.startupSuppressed = true;
-        banners.dismissPopup(false);
+        if (BannerControl* banners = app_.sessions().advertisements.get())
+            banners->suppressStartup();
         app_.sessions().readingReminder->interruptForCapture();
     }
     void showOperations() override { app_.operations().showOperations(); }
@@ -88,9 +86,10 @@ public:
     }
     QWidget* workspaceShell(QWidget* content) override {
         WorkspaceController& workspace = app_.workspace();
+        BannerControl* banners = app_.sessions().advertisements.get();
         return new ProductWorkspaceShellView(
             workspace.productMenuRow(), workspace.productNavigation(ProductNavigationSection::screenshots),
-            content, workspace.advertisements().makeBanner());
+            content, banners ? banners->makeBanner() : nullptr);
     }
 
 private:

@@ -4,11 +4,6 @@ namespace zavo {
 
 namespace {
 
-class IdleBanners : public BannerControl {
-public:
-    void dismissPopup(bool) override {}
-};
-
 class IdleReadingReminder : public ReadingReminderControl {
 public:
     void resetCurrentEvent() override {}
@@ -22,7 +17,6 @@ AppSessions AppSessions::idle() {
     // The application object puts its desktop session in as soon as it can make one; until then (and
     // in tests that need none) the interface's own answers are those of a session that never started.
     sessions.desktop = std::make_unique<DesktopControl>();
-    sessions.advertisements = std::make_unique<IdleBanners>();
     sessions.readingReminder = std::make_unique<IdleReadingReminder>();
     sessions.settings = std::make_unique<SettingsControl>();
     return sessions;

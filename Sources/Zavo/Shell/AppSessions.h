@@ -2,6 +2,7 @@
 
 #include "Desktop/DesktopControl.h"
 #include "Shell/SessionRegistry.h"
+#include "Workspace/ProductNavigation.h"
 
 #include <QList>
 #include <QString>
@@ -18,10 +19,11 @@ class CanvasView;
 // The long-lived sessions the application object drives but does not implement itself: the desktop
 // annotation session, the clipboard history service, text recognition, the long screenshot, the user's
 // banners and the reading reminder. Each is reached through the small interface below, shaped after what
-// the shell asks of it (the clipboard history, text recognition, the long screenshot and the desktop session
-// are built: Shell/ClipboardHistorySession.h, Shell/OCRSession.h, Shell/AppLongCapture.h,
-// Desktop/DesktopController.h). A session that this build does not have is an idle stand-in: nothing running,
-// nothing to save, nothing to end, so the quit review and the menus can already ask it.
+// the shell asks of it (the clipboard history, text recognition, the long screenshot, the user's banners and
+// the desktop session are built: Shell/ClipboardHistorySession.h, Shell/OCRSession.h, Shell/AppLongCapture.h,
+// Shell/AppAdvertisements.h, Desktop/DesktopController.h). A session that this build does not have is an idle
+// stand-in: nothing running, nothing to save, nothing to end, so the quit review and the menus can already
+// ask it.
 
 class ClipboardHistoryControl : public AppSession {
 public:
@@ -56,9 +58,18 @@ public:
     void teardown() override { cancel(); }
 };
 
+// The user's notice (Shell/AppAdvertisements.h): banners for the workspace windows, the startup popup and
+// its editor.
 class BannerControl : public AppSession {
 public:
     virtual void dismissPopup(bool returnFocus) = 0;
+    // A new banner for a window's banner slot; null when there is none.
+    virtual QWidget* makeBanner() { return nullptr; }
+    // A capture or a long screenshot began: the startup popup is given up for this launch.
+    virtual void suppressStartup() { dismissPopup(false); }
+    virtual void workspacePresented(QWidget* /*window*/, ProductNavigationSection /*section*/) {}
+    // The settings window's "Configure advertisements…": the editor above `sourceWindow`.
+    virtual void showSettings(QWidget* /*sourceWindow*/) {}
     void teardown() override { dismissPopup(false); }
 };
 
@@ -105,8 +116,8 @@ struct AppSessions {
     std::unique_ptr<SettingsControl> settings;
 
     // Every session idle, except the clipboard history, which the application object makes itself
-    // over its own pasteboard, the long screenshot, which it makes over its capture service, and text
-    // recognition (Shell/OCRSession.h).
+    // over its own pasteboard, the long screenshot, which it makes over its capture service, text
+    // recognition (Shell/OCRSession.h) and the user's banners (Shell/AppAdvertisements.h).
     static AppSessions idle();
 };
 

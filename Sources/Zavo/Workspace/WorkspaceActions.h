@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/CaptureRecords.h"
+#include "Workspace/ProductNavigation.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <optional>
 
 class QAction;
+class QWidget;
 
 namespace zavo {
 
@@ -73,6 +75,13 @@ struct WorkspaceActions {
     // Opens image bytes as an untitled task.
     std::function<void(const QByteArray& data)> importImageData;
     std::function<void(const QString& message)> toast;
+    // The user's notice: a new banner for a page's banner slot (none: the page has no banner); its popup
+    // closed without taking the focus back; the window now showing `section`; a capture that started and
+    // so gives the startup popup up for this launch.
+    std::function<QWidget*()> makeAdvertisementBanner;
+    std::function<void()> dismissAdvertisementPopup;
+    std::function<void(QWidget* window, ProductNavigationSection section)> advertisementWorkspacePresented;
+    std::function<void()> suppressStartupAdvertisement;
 
     std::function<bool()> finishWorkflowInputs;
     std::function<bool()> isModalUp;

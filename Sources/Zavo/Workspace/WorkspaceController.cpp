@@ -10,7 +10,6 @@
 #include "TaskbarListing.h"
 #include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
-#include "Workspace/GeneralAdvertisement.h"
 #include "Workspace/HomeView.h"
 #include "Workspace/InterfaceAppearance.h"
 #include "Workspace/StatusItem.h"
@@ -94,7 +93,8 @@ QWidget* WorkspaceController::productWorkspacePage(ProductNavigationSection sect
     page->setObjectName(QStringLiteral("product-workspace-%1").arg(ProductNavigationInfo::raw(section)));
     QWidget* menus = productMenuRow();
     QWidget* sidebar = productNavigation(section);
-    auto* shell = new ProductWorkspaceShellView(menus, sidebar, content, advertisements().makeBanner());
+    QWidget* banner = actions_.makeAdvertisementBanner ? actions_.makeAdvertisementBanner() : nullptr;
+    auto* shell = new ProductWorkspaceShellView(menus, sidebar, content, banner);
     auto* layout = new QVBoxLayout(page);
     // The home page's footer sits close to the window's bottom edge.
     const bool home = qobject_cast<HomeView*>(content) != nullptr;
@@ -104,7 +104,7 @@ QWidget* WorkspaceController::productWorkspacePage(ProductNavigationSection sect
 }
 
 void WorkspaceController::installPage(ProductNavigationSection section, QWidget* content, QWidget* focus) {
-    advertisements().dismissPopup(false);
+    WorkspaceActions::run(actions_.dismissAdvertisementPopup);
     homePresentationEpoch_ = QUuid::createUuid();
     workspaceSection_ = section;
     home_->setWindowTitle(QStringLiteral("Zavo"));
@@ -115,7 +115,8 @@ void WorkspaceController::installPage(ProductNavigationSection section, QWidget*
     if (focus)
         focus->setFocus(Qt::OtherFocusReason);
     bringForward(home_);
-    advertisements().workspacePresented(home_, section);
+    if (actions_.advertisementWorkspacePresented)
+        actions_.advertisementWorkspacePresented(home_, section);
     emit pagePresented(section);
 }
 
@@ -294,21 +295,14 @@ void WorkspaceController::showCurrentCapture() {
         WorkspaceActions::run(actions_.showOperations);
 }
 
-GeneralAdvertisementController& WorkspaceController::advertisements() {
-    if (!advertisements_)
-        advertisements_ = makeAdvertisements ? makeAdvertisements() : nullptr;
-    if (!advertisements_)
-        advertisements_ = std::make_unique<NoGeneralAdvertisements>();
-    return *advertisements_;
+bool WorkspaceController::programHidden() const {
+    return visibility_->isHidden();
 }
 
 void WorkspaceController::captureIDChanged(const std::optional<QUuid>& previous,
                                            const std::optional<QUuid>& current) {
-    if (current && current != previous) {
-        GeneralAdvertisementController& banner = advertisements();
-        banner.startupSuppressed = true;
-        banner.dismissPopup(false);
-    }
+    if (current && current != previous)
+        WorkspaceActions::run(actions_.suppressStartupAdvertisement);
     capturePause_->captureIDChanged(previous, current);
 }
 

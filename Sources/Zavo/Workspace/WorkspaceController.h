@@ -15,7 +15,6 @@ class QMenu;
 namespace zavo {
 
 class CapturePause;
-class GeneralAdvertisementController;
 class QtProgramVisibility;
 class DefaultsStore;
 class StatusItem;
@@ -50,9 +49,8 @@ public:
     // the activation it causes is not taken for the user's.
     void setPresentingWorkspace(bool presenting) { isPresentingWorkspace_ = presenting; }
     CapturePause& capturePause() const { return *capturePause_; }
-    // The user's banner and startup popup, made on first use (by `makeAdvertisements` when set).
-    GeneralAdvertisementController& advertisements();
-    std::function<std::unique_ptr<GeneralAdvertisementController>()> makeAdvertisements;
+    // Whether the program has hidden its windows itself (a capture pause).
+    bool programHidden() const;
     // The running capture's identifier changed: a capture that starts silences the startup popup, and
     // any change drops a region remembered to come back after a pause.
     void captureIDChanged(const std::optional<QUuid>& previous, const std::optional<QUuid>& current);
@@ -107,7 +105,6 @@ private:
     std::unique_ptr<QtProgramVisibility> visibility_;
     std::unique_ptr<CapturePause> capturePause_;
     std::unique_ptr<StatusItem> statusItem_;
-    std::unique_ptr<GeneralAdvertisementController> advertisements_;
 };
 
 } // namespace zavo

@@ -1,13 +1,14 @@
+#include "Advertisement/GeneralAdvertisementController.h"
 #include "Capture/CaptureFlow.h"
 #include "Document/HideOnDeactivate.h"
 #include "FakeScreenCaptureBackend.h"
 #include "Output/SavedImageHandoff.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppAdvertisements.h"
 #include "Shell/SavedImageNotices.h"
 #include "ShellTestSupport.h"
 #include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
-#include "Workspace/GeneralAdvertisement.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
@@ -55,7 +56,8 @@ TEST(Activation, APausedRegionComesBackByActivationReopenAndContinue) {
     QPointer<RegionCaptureOverlay> overlay = flow.selectionPanel();
     // The capture's start reached the workspace and the reading reminder: the startup popup and the
     // reading prompt step aside.
-    EXPECT_TRUE(app.workspace().advertisements().startupSuppressed);
+    EXPECT_TRUE(
+        static_cast<AppAdvertisements&>(*app.sessions().advertisements).controller().startupSuppressed);
     EXPECT_EQ(reminderSeen->interruptions, 1);
     drag(overlay, {20, 20}, {120, 90});
     ASSERT_TRUE(overlay->validRegion());

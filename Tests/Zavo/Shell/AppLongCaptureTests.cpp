@@ -1,10 +1,11 @@
+#include "Advertisement/GeneralAdvertisementController.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "FakeScreenCaptureBackend.h"
 #include "LongScreenshot/LongCaptureController.h"
+#include "Shell/AppAdvertisements.h"
 #include "Shell/AppLongCapture.h"
 #include "ShellTestSupport.h"
-#include "Workspace/GeneralAdvertisement.h"
 #include "Workspace/WorkspaceController.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ TEST(AppLongCapture, MenuCommandRunsTheSessionThatTheOtherCapturesWaitFor) {
     app.menus().runCommand("capture-scrolling");
     ASSERT_TRUE(test::spinUntil([&] { return controller.selectionPanel() != nullptr; }));
     EXPECT_TRUE(app.sessions().longCapture->active());
-    EXPECT_TRUE(app.workspace().advertisements().startupSuppressed);
+    EXPECT_TRUE(
+        static_cast<AppAdvertisements&>(*app.sessions().advertisements).controller().startupSuppressed);
     app.capture(CaptureKind::region);
     EXPECT_FALSE(app.captureFlow().captureID());
     ASSERT_FALSE(fixture.toasts.shown.empty());

@@ -1,6 +1,5 @@
 #include "Kit/ProductPalette.h"
 #include "Workspace/CapturePause.h"
-#include "Workspace/GeneralAdvertisement.h"
 #include "Workspace/InterfaceAppearance.h"
 #include "Workspace/ProductNavigation.h"
 #include "WorkspaceTestSupport.h"
@@ -14,50 +13,42 @@ namespace {
 
 using Section = ProductNavigationSection;
 
-// Records what the workspace tells the banner controller, and gives a banner of known height.
-class RecordingAdvertisements final : public GeneralAdvertisementController {
-public:
-    explicit RecordingAdvertisements(QStringList& log) : log_(log) {}
-    void dismissPopup(bool returnFocus) override {
-        log_.append(returnFocus ? QStringLiteral("dismiss focus") : QStringLiteral("dismiss"));
-    }
-    void workspacePresented(QWidget* window, Section section) override {
-        log_.append(QStringLiteral("presented %1 %2")
-                        .arg(window ? QStringLiteral("window") : QStringLiteral("none"))
-                        .arg(ProductNavigationInfo::raw(section)));
-    }
-    QWidget* makeBanner() override {
+// Records what the workspace tells the notice, and gives a banner of known height.
+void recordAdvertisements(WorkspaceActions& actions, QStringList& log) {
+    actions.dismissAdvertisementPopup = [&log] {
+        log.append(QStringLiteral("dismiss"));
+    };
+    actions.advertisementWorkspacePresented = [&log](QWidget* window, Section section) {
+        log.append(QStringLiteral("presented %1 %2")
+                       .arg(window ? QStringLiteral("window") : QStringLiteral("none"))
+                       .arg(ProductNavigationInfo::raw(section)));
+    };
+    actions.suppressStartupAdvertisement = [&log] {
+        log.append(QStringLiteral("suppress"));
+    };
+    actions.makeAdvertisementBanner = [] {
         auto* banner = new QWidget;
         banner->setObjectName(QStringLiteral("test-banner"));
         banner->setFixedHeight(40);
         return banner;
-    }
-
-private:
-    QStringList& log_;
-};
+    };
+}
 
 class WorkspaceBannerTest : public WorkspaceTest {};
 
-TEST_F(WorkspaceBannerTest, WithoutABannerThePageKeepsItsLayoutAndTheControllerIsToldNothingShows) {
+TEST_F(WorkspaceBannerTest, WithoutABannerThePageKeepsItsLayout) {
     workspace->showCaptureHub();
     auto* shell = find<ProductWorkspaceShellView>(QStringLiteral("product-workspace-shell"));
     ASSERT_NE(shell, nullptr);
-    auto* banner = shell->findChild<QWidget*>(QStringLiteral("product-banner"));
-    ASSERT_NE(banner, nullptr);
-    // First in the shell, and taking no room.
-    EXPECT_EQ(shell->layout()->itemAt(0)->widget(), banner);
-    EXPECT_TRUE(banner->isHidden());
-    auto& none = static_cast<NoGeneralAdvertisements&>(workspace->advertisements());
-    EXPECT_EQ(none.presentedWindow(), workspace->home());
-    EXPECT_EQ(none.presentedSection(), Section::screenshots);
+    // The menu row comes first: no banner slot takes room.
+    QWidget* first = shell->layout()->itemAt(0)->widget();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->findChild<QWidget*>(QStringLiteral("product-menu-file")), nullptr);
 }
 
 TEST_F(WorkspaceBannerTest, EveryPageDismissesThePopupFirstAndReportsItsSectionAfter) {
     QStringList log;
-    workspace->makeAdvertisements = [&log] {
-        return std::make_unique<RecordingAdvertisements>(log);
-    };
+    recordAdvertisements(workspace->actions(), log);
     workspace->showHome();
     workspace->showCaptureHub();
     workspace->showImageWorkspace();
@@ -71,19 +62,15 @@ TEST_F(WorkspaceBannerTest, EveryPageDismissesThePopupFirstAndReportsItsSectionA
 // A capture that starts silences the startup popup; one that ends (or the same value again) does not.
 TEST_F(WorkspaceBannerTest, StartingACaptureSuppressesTheStartupPopup) {
     QStringList log;
-    workspace->makeAdvertisements = [&log] {
-        return std::make_unique<RecordingAdvertisements>(log);
-    };
+    recordAdvertisements(workspace->actions(), log);
     const QUuid id = QUuid::createUuid();
     workspace->captureIDChanged(std::nullopt, std::nullopt);
     workspace->captureIDChanged(id, std::nullopt);
-    EXPECT_FALSE(workspace->advertisements().startupSuppressed);
     EXPECT_TRUE(log.isEmpty());
     workspace->captureIDChanged(std::nullopt, id);
-    EXPECT_TRUE(workspace->advertisements().startupSuppressed);
-    EXPECT_EQ(log, QStringList{"dismiss"});
+    EXPECT_EQ(log, QStringList{"suppress"});
     workspace->captureIDChanged(id, id);
-    EXPECT_EQ(log, QStringList{"dismiss"});
+    EXPECT_EQ(log, QStringList{"suppress"});
 }
 
 TEST_F(WorkspaceBannerTest, StoredAppearanceIsLightDarkOrTheSystems) {
