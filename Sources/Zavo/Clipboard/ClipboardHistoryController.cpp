@@ -442,7 +442,7 @@ void ClipboardHistoryController::build() {
                             weakly(&ClipboardHistoryController::favoriteSelection));
     batchPin_ =
         button("Pin record", "pin", "clipboard-batch-pin", weakly(&ClipboardHistoryController::pinSelection));
-    batchRestore_ = button("Restore", "arrow.uturn.backward", "clipboard-batch-restore",
+    batchRestore_ = button("Restore record", "arrow.uturn.backward", "clipboard-batch-restore",
                            weakly(&ClipboardHistoryController::restoreSelection));
     batchDelete_ = button("Move to recycle bin", "trash", "clipboard-batch-delete", [self] {
         if (self)
@@ -1297,7 +1297,7 @@ void ClipboardHistoryController::refreshBatchActions() {
               QStringLiteral("star"));
     setButton(batchPin_, allPinned ? QStringLiteral("Unpin record") : QStringLiteral("Pin record"),
               QStringLiteral("pin"));
-    setButton(batchRestore_, QStringLiteral("Restore"), QStringLiteral("arrow.uturn.backward"));
+    setButton(batchRestore_, QStringLiteral("Restore record"), QStringLiteral("arrow.uturn.backward"));
     setButton(batchDelete_,
               trash ? QStringLiteral("Delete permanently") : QStringLiteral("Move to recycle bin"),
               QStringLiteral("trash"));
