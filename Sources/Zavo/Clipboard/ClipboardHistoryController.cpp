@@ -172,6 +172,7 @@ ClipboardHistoryController::ClipboardHistoryController(ClipboardHistoryService& 
 
 ClipboardHistoryController::~ClipboardHistoryController() {
     environment_.center->removeObserver(serviceObserver_);
+    environment_.center->removeObserver(readingObserver_);
     cancelImport();
     if (imageOpeningCancellation_)
         imageOpeningCancellation_->cancel();
@@ -843,6 +844,14 @@ void ClipboardHistoryController::installProductNavigation(QWidget* menuRow, std:
 void ClipboardHistoryController::setReadingCard(std::optional<ClipboardReadingCard> card) {
     reading_ = std::move(card);
     refreshReadingReminderControls();
+}
+
+void ClipboardHistoryController::installReadingReminderObservation(const QString& name, const void* sender) {
+    environment_.center->removeObserver(std::exchange(readingObserver_, QUuid()));
+    if (isTaskImport_ || !sender)
+        return;
+    readingObserver_ = environment_.center->addObserver(
+        name, sender, this, [this](const Notification&) { refreshReadingReminderControls(); });
 }
 
 void ClipboardHistoryController::refreshReadingReminderControls() {

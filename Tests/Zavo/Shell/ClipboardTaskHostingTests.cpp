@@ -243,6 +243,24 @@ TEST_F(ClipboardTaskHostingTest, ThePageCarriesTheNavigationAndTheReadingCard) {
     EXPECT_EQ(page.readingPause()->text(), "Resume");
     page.readingCard()->findChild<ActionButton*>(QStringLiteral("clipboard-reading-configure"))->click();
     EXPECT_EQ(reading.configured, 1);
+
+    // The card follows the reminders' change notices, from them alone, once the page is shown again.
+    hosting.show(page, nullptr);
+    settle();
+    const QString changed = QString::fromLatin1(ReadingReminderControl::didChangeNotification);
+    reading.on = false;
+    center.post(changed, &page);
+    EXPECT_EQ(page.readingStatus()->text(), "Enabled") << "another sender's notice";
+    center.post(changed, &reading);
+    EXPECT_EQ(page.readingStatus()->text(), "Disabled");
+    EXPECT_EQ(page.readingToggle()->text(), "Enable");
+
+    // Reminders that went off unannounced are not resumed by the card's stale "Resume".
+    reading.on = true;
+    center.post(changed, &reading);
+    reading.on = false;
+    page.readingPause()->click();
+    EXPECT_TRUE(reading.held);
 }
 
 } // namespace
