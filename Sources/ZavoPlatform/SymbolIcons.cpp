@@ -557,7 +557,7 @@ const std::map<QString, SymbolEntry>& table() {
          {"system-shutdown",
           [](QPainter& p) {
               p.setPen(strokePen(1.5));
-              p.drawArc(QRectF(3.5, 4, 13, 13), 130 * 16, -260 * 16);
+              p.drawArc(QRectF(3.5, 4, 13, 13), 60 * 16, -300 * 16);
               p.drawLine(QPointF(10, 2.5), QPointF(10, 9.5));
           }}},
         {"pause",
