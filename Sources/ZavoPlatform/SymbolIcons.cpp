@@ -301,6 +301,22 @@ const std::map<QString, SymbolEntry>& table() {
               p.setBrush(Qt::black);
               p.drawPath(star);
           }}},
+        {"star",
+         {"non-starred",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{10, 2.5},
+                           {12.2, 7.3},
+                           {17.3, 7.7},
+                           {13.4, 11.1},
+                           {14.6, 16.2},
+                           {10, 13.5},
+                           {5.4, 16.2},
+                           {6.6, 11.1},
+                           {2.7, 7.7},
+                           {7.8, 7.3},
+                           {10, 2.5}});
+          }}},
         {"gearshape",
          {"preferences-system",
           [](QPainter& p) {
@@ -535,6 +551,37 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawEllipse(QRectF(2.5, 2.5, 15, 15));
               p.drawLine(QPointF(8.3, 7), QPointF(8.3, 13));
               p.drawLine(QPointF(11.7, 7), QPointF(11.7, 13));
+          }}},
+        // The reading reminder card's commands.
+        {"power",
+         {"system-shutdown",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.5));
+              p.drawArc(QRectF(3.5, 4, 13, 13), 60 * 16, -300 * 16);
+              p.drawLine(QPointF(10, 2.5), QPointF(10, 9.5));
+          }}},
+        {"pause",
+         {"media-playback-pause",
+          [](QPainter& p) {
+              p.setPen(Qt::NoPen);
+              p.setBrush(Qt::black);
+              p.drawRoundedRect(QRectF(5, 4, 3.5, 12), 1, 1);
+              p.drawRoundedRect(QRectF(11.5, 4, 3.5, 12), 1, 1);
+          }}},
+        {"play",
+         {"media-playback-start",
+          [](QPainter& p) {
+              p.setPen(Qt::NoPen);
+              p.setBrush(Qt::black);
+              p.drawPolygon(QPolygonF({QPointF(6, 3.5), QPointF(16, 10), QPointF(6, 16.5)}));
+          }}},
+        {"book",
+         {"accessories-dictionary",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{10, 5.5}, {6.5, 4}, {2.5, 4}, {2.5, 15.5}, {6.5, 15.5}, {10, 17}});
+              polyline(p, {{10, 5.5}, {13.5, 4}, {17.5, 4}, {17.5, 15.5}, {13.5, 15.5}, {10, 17}});
+              p.drawLine(QPointF(10, 5.5), QPointF(10, 17));
           }}},
         {"arrow.left.and.right",
          {"zoom-fit-width",

@@ -172,6 +172,7 @@ ClipboardHistoryController::ClipboardHistoryController(ClipboardHistoryService& 
 
 ClipboardHistoryController::~ClipboardHistoryController() {
     environment_.center->removeObserver(serviceObserver_);
+    environment_.center->removeObserver(readingObserver_);
     cancelImport();
     if (imageOpeningCancellation_)
         imageOpeningCancellation_->cancel();
@@ -442,7 +443,7 @@ void ClipboardHistoryController::build() {
                             weakly(&ClipboardHistoryController::favoriteSelection));
     batchPin_ =
         button("Pin record", "pin", "clipboard-batch-pin", weakly(&ClipboardHistoryController::pinSelection));
-    batchRestore_ = button("Restore", "arrow.uturn.backward", "clipboard-batch-restore",
+    batchRestore_ = button("Restore record", "arrow.uturn.backward", "clipboard-batch-restore",
                            weakly(&ClipboardHistoryController::restoreSelection));
     batchDelete_ = button("Move to recycle bin", "trash", "clipboard-batch-delete", [self] {
         if (self)
@@ -843,6 +844,14 @@ void ClipboardHistoryController::installProductNavigation(QWidget* menuRow, std:
 void ClipboardHistoryController::setReadingCard(std::optional<ClipboardReadingCard> card) {
     reading_ = std::move(card);
     refreshReadingReminderControls();
+}
+
+void ClipboardHistoryController::installReadingReminderObservation(const QString& name, const void* sender) {
+    environment_.center->removeObserver(std::exchange(readingObserver_, QUuid()));
+    if (isTaskImport_ || !sender)
+        return;
+    readingObserver_ = environment_.center->addObserver(
+        name, sender, this, [this](const Notification&) { refreshReadingReminderControls(); });
 }
 
 void ClipboardHistoryController::refreshReadingReminderControls() {
@@ -1297,7 +1306,7 @@ void ClipboardHistoryController::refreshBatchActions() {
               QStringLiteral("star"));
     setButton(batchPin_, allPinned ? QStringLiteral("Unpin record") : QStringLiteral("Pin record"),
               QStringLiteral("pin"));
-    setButton(batchRestore_, QStringLiteral("Restore"), QStringLiteral("arrow.uturn.backward"));
+    setButton(batchRestore_, QStringLiteral("Restore record"), QStringLiteral("arrow.uturn.backward"));
     setButton(batchDelete_,
               trash ? QStringLiteral("Delete permanently") : QStringLiteral("Move to recycle bin"),
               QStringLiteral("trash"));

@@ -181,6 +181,9 @@ public:
     void installProductNavigation(QWidget* menuRow, std::function<void()> showHome);
     // Shows the reading card over `card`; without one the card is hidden.
     void setReadingCard(std::optional<ClipboardReadingCard> card);
+    // Refreshes the card whenever `sender` posts `name`, in place of the sender followed before; the picker
+    // and a null sender follow none.
+    void installReadingReminderObservation(const QString& name, const void* sender);
     void refreshReadingReminderControls();
     QWidget* navigationContainer() const { return navigationContainer_; }
     QWidget* readingCard() const { return readingCard_; }
@@ -317,6 +320,7 @@ private:
     ActionButton* readingPause_ = nullptr;
     ActionButton* readingCurrent_ = nullptr;
     std::optional<ClipboardReadingCard> reading_;
+    QUuid readingObserver_;
     ActionButton* batchFavorite_ = nullptr;
     ActionButton* batchPin_ = nullptr;
     ActionButton* batchRestore_ = nullptr;

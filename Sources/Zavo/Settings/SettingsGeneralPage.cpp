@@ -136,8 +136,10 @@ void SettingsController::buildGeneral() {
         };
     };
     ActionButton* advertisements =
-        commandTextButton(QStringLiteral("Configure advertisements…"), QStringLiteral("megaphone"),
-                          unavailable("Configure advertisements…"));
+        commandTextButton(QStringLiteral("Configure advertisements…"), QStringLiteral("megaphone"), [self] {
+            if (self && self->finishEditing() && self->services_.showAdvertisementSettings)
+                self->services_.showAdvertisementSettings(self->window_);
+        });
     advertisements->setObjectName(QStringLiteral("settings-general-advertisements"));
     action(advertisements);
 

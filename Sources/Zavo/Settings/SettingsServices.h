@@ -66,6 +66,8 @@ struct SettingsServices {
     // image inspector of the current canvas.
     std::function<std::map<QString, InkStyle>()> loadStylePresets;
     std::function<void(QWidget* window)> manageStylePresets;
+    // The editor of the user's notice, above `window`.
+    std::function<void(QWidget* window)> showAdvertisementSettings;
     std::function<bool()> hasInspectorCanvas;
     std::function<void()> inspectCanvas;
 

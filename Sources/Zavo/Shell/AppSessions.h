@@ -75,6 +75,10 @@ public:
 
 class ReadingReminderControl : public AppSession {
 public:
+    // Posted by the reminders, as sender, on the program's notification center whenever what the reading
+    // card shows may have changed.
+    static constexpr const char* didChangeNotification = "zavo.personalReadingReminderDidChange";
+
     virtual void resetCurrentEvent() = 0;
     virtual void closeSettingsWindow() = 0;
     // A capture starts: a prompt on show steps aside.

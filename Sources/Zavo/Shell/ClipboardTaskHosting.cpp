@@ -154,6 +154,9 @@ void ClipboardTaskHosting::show(ClipboardHistoryController& window, CanvasView* 
                 app->showHome();
         });
         window.setReadingCard(readingCard(window));
+        window.installReadingReminderObservation(
+            QString::fromLatin1(ReadingReminderControl::didChangeNotification),
+            app_.sessions().readingReminder.get());
     }
     if (window.annotateImageButton())
         window.refreshDetail();
@@ -179,10 +182,12 @@ ClipboardReadingCard ClipboardTaskHosting::readingCard(ClipboardHistoryControlle
             (reading->*open)(owner ? owner->window() : nullptr);
         };
     };
+    // Pausing or resuming means nothing while the reminders are off, whatever the card showed last.
     auto flips = [owner, reminder](bool (ReadingReminderControl::*state)() const,
-                                   void (ReadingReminderControl::*set)(bool)) {
-        return [owner, reminder, state, set] {
-            if (ReadingReminderControl* reading = reminder())
+                                   void (ReadingReminderControl::*set)(bool), bool onlyWhenEnabled) {
+        return [owner, reminder, state, set, onlyWhenEnabled] {
+            if (ReadingReminderControl* reading = reminder();
+                reading && (!onlyWhenEnabled || reading->enabled()))
                 (reading->*set)(!(reading->*state)());
             if (owner)
                 owner->refreshReadingReminderControls();
@@ -207,8 +212,8 @@ ClipboardReadingCard ClipboardTaskHosting::readingCard(ClipboardHistoryControlle
     };
     card.configure = opens("Configure reading reminders…", &ReadingReminderControl::showConfiguration);
     card.current = opens("Current reading topic", &ReadingReminderControl::showCurrentPrompt);
-    card.toggle = flips(&ReadingReminderControl::enabled, &ReadingReminderControl::setEnabled);
-    card.pause = flips(&ReadingReminderControl::paused, &ReadingReminderControl::setPaused);
+    card.toggle = flips(&ReadingReminderControl::enabled, &ReadingReminderControl::setEnabled, false);
+    card.pause = flips(&ReadingReminderControl::paused, &ReadingReminderControl::setPaused, true);
     return card;
 }
 

@@ -115,6 +115,10 @@ SettingsServices settingsServices(AppController& app) {
     services.loadStylePresets = [owner] {
         return owner ? owner->stylePresets().loadPresets() : std::map<QString, InkStyle>();
     };
+    services.showAdvertisementSettings = [owner](QWidget* window) {
+        if (owner && owner->sessions().advertisements)
+            owner->sessions().advertisements->showSettings(window);
+    };
     services.manageStylePresets = [owner](QWidget* window) {
         if (owner)
             owner->stylePresets().showStylePresets(window);

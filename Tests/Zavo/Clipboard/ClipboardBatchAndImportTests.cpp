@@ -106,6 +106,7 @@ TEST_F(ClipboardBatchTest, TheActionRowFollowsTheCheckedRecordsAndTheFilter) {
     EXPECT_EQ(shown(window.batchRestore()), "Restore");
     EXPECT_EQ(shown(window.batchDelete()), "Delete");
     EXPECT_EQ(window.batchDelete()->toolTip(), "Delete permanently");
+    EXPECT_EQ(window.batchRestore()->toolTip(), "Restore record");
     window.favoriteSelection();
     settle();
     EXPECT_FALSE(current(window.visibleEntries()[0].id).isFavorite) << "recycled records take no flags";

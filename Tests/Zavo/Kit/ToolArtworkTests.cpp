@@ -129,7 +129,9 @@ TEST(SymbolIconsTest, EveryKnownNameHasADrawingAndATheme) {
           // The More menus' entries.
           "pin", "eyedropper", "square.and.pencil", "crop", "doc",
           // The settings page's categories.
-          "keyboard", "hand.raised"}) {
+          "keyboard", "hand.raised",
+          // The clipboard page's favourite command and its reading reminder card.
+          "star", "power", "pause", "play", "book"}) {
         const QImage drawn = SymbolIcons::drawnImage(QString::fromLatin1(name));
         ASSERT_FALSE(drawn.isNull()) << name;
         EXPECT_FALSE(SymbolIcons::themeName(QString::fromLatin1(name)).isEmpty()) << name;

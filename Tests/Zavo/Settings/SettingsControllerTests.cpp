@@ -81,6 +81,15 @@ TEST_F(SettingsTest, TheCurrentCategoryDoesNothingAndAnotherRebuildsAtTheTop) {
               QStringLiteral("隐私"));
 }
 
+TEST_F(SettingsTest, ConfigureAdvertisementsOpensTheNoticeEditorAboveThePage) {
+    open();
+    find<ActionButton>(QStringLiteral("settings-general-advertisements"))->performClick();
+    settle();
+    ASSERT_EQ(advertisementAnchors.size(), 1);
+    EXPECT_EQ(advertisementAnchors.first(), &window);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
 TEST_F(SettingsTest, ACompositionOrARestoreKeepsThePage) {
     SettingsController& settings = open(Category::privacy);
     auto* field = find<QLineEdit>(QStringLiteral("settings-number-historyDays"));

@@ -75,6 +75,9 @@ protected:
                 capacity = {entries, miB};
             done(!capacityRefuses);
         };
+        s.showAdvertisementSettings = [this](QWidget* anchor) {
+            advertisementAnchors.append(anchor);
+        };
         s.clipboardLastError = [this] {
             return lastClipboardError;
         };
@@ -148,6 +151,7 @@ protected:
     QWidget window;
     std::unique_ptr<SettingsController> controller;
     QStringList toasts;
+    QList<QWidget*> advertisementAnchors;
     std::vector<std::optional<TransientToastContent::Kind>> toastKinds;
     QStringList errors;
     platform::LoginItemStatus loginStatus = platform::LoginItemStatus::notRegistered;

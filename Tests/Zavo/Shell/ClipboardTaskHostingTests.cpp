@@ -1,5 +1,6 @@
 #include "../Clipboard/ClipboardTestSupport.h"
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureResultPanel.h"
 #include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
@@ -7,6 +8,7 @@
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "MemoryDefaults.h"
+#include "Shell/CaptureResults.h"
 #include "Shell/ClipboardTaskHosting.h"
 #include "ShellTestSupport.h"
 #include "WindowLevel.h"
@@ -86,7 +88,18 @@ TEST_F(ClipboardTaskHostingTest, TheTargetHoldsOnlyWhileItsTaskIsTheSame) {
         std::function<void()> undo;
     };
     ImageDocument* document = &openShown();
+    // A capture result in its panel; presenting the next one replaces it.
+    const auto presentResult = [&]() -> CanvasView* {
+        QImage base(120, 80, QImage::Format_ARGB32_Premultiplied);
+        base.fill(Qt::darkGreen);
+        shell.app().results().presentResult(CaptureResult{base, Scene(), Size{120, 80}, base, std::nullopt});
+        auto* panel = qobject_cast<CaptureResultPanel*>(shell.app().results().resultPanel());
+        return panel && panel->content() ? &panel->content()->canvas() : nullptr;
+    };
     const Case cases[] = {
+        {"result panel replaced", presentResult, [&] { presentResult(); },
+         [] {
+         }},
         {"document closed", [&] { return &document->canvas(); }, [&] { delete document; },
          [] {
          }},
@@ -110,6 +123,7 @@ TEST_F(ClipboardTaskHostingTest, TheTargetHoldsOnlyWhileItsTaskIsTheSame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CanvasView* canvas = c.canvas();
+        ASSERT_NE(canvas, nullptr);
         const ClipboardImportTarget target = hosting.findTarget(canvas);
         EXPECT_EQ(hosting.check(target), canvas);
         c.change();
@@ -243,6 +257,24 @@ TEST_F(ClipboardTaskHostingTest, ThePageCarriesTheNavigationAndTheReadingCard) {
     EXPECT_EQ(page.readingPause()->text(), "Resume");
     page.readingCard()->findChild<ActionButton*>(QStringLiteral("clipboard-reading-configure"))->click();
     EXPECT_EQ(reading.configured, 1);
+
+    // The card follows the reminders' change notices, from them alone, once the page is shown again.
+    hosting.show(page, nullptr);
+    settle();
+    const QString changed = QString::fromLatin1(ReadingReminderControl::didChangeNotification);
+    reading.on = false;
+    center.post(changed, &page);
+    EXPECT_EQ(page.readingStatus()->text(), "Enabled") << "another sender's notice";
+    center.post(changed, &reading);
+    EXPECT_EQ(page.readingStatus()->text(), "Disabled");
+    EXPECT_EQ(page.readingToggle()->text(), "Enable");
+
+    // Reminders that went off unannounced are not resumed by the card's stale "Resume".
+    reading.on = true;
+    center.post(changed, &reading);
+    reading.on = false;
+    page.readingPause()->click();
+    EXPECT_TRUE(reading.held);
 }
 
 } // namespace
