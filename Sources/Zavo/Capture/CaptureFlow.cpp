@@ -417,8 +417,9 @@ void CaptureFlow::recordOnce(RegionCaptureOverlay& overlay, const QImage& image)
 void CaptureFlow::copyRegion(const Rect& region, bool keepTask) {
     RegionCaptureOverlay* overlay = selectionPanel_;
     // A refused copy must not take the pasteboard's identity: that would silently drop another copy
-    // that is still being prepared.
-    if (!isLive(overlay))
+    // that is still being prepared. So the input is finished before, not only by the preparation.
+    if (!isLive(overlay) || !overlay->canvas().finishText() ||
+        !overlay->canvas().finishPropertyFieldEditing() || !overlay->validRegion())
         return;
     const ClipboardCopyOwnership ownership = copier_.beginOwnership();
     ownedClipboard_ = ownership.id;
