@@ -308,23 +308,37 @@ bool CaptureFlow::isLive(const RegionCaptureOverlay* overlay) const {
 void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const CaptureResult&)> deliver,
                                 std::function<void()> onFinish, bool ocr) {
     RegionCaptureOverlay* overlay = selectionPanel_;
-    if (!isLive(overlay)) {
+    const auto refuse = [&onFinish] {
         if (onFinish)
             onFinish();
-        return;
-    }
+    };
+    // The region is prepared from finished input and never under a dialog.
+    if (!isLive(overlay) || host_.isModalUp() || !overlay->canvas().finishPropertyFieldEditing() ||
+        !overlay->canvas().finishText() || !overlay->validRegion())
+        return refuse();
+    CanvasView& canvas = overlay->canvas();
+    canvas.cancelGesture();
+    canvas.setSelectionMode(false);
+    overlay->rebuildCommands(false);
+
     const QUuid revision = overlay->regionRevision();
+    const QUuid state = canvas.currentRevision();
     const CapturedFrame frame = overlay->capturedFrame();
     const Scene scene = overlay->scene();
     // The task's undo history goes along in the frame's pixels, so an editor opened on the region can
     // undo what was drawn in the overlay.
     std::optional<CanvasHistoryPersistence> history;
-    if (const auto* canvasHistory =
-            dynamic_cast<const CanvasSceneHistory*>(&overlay->canvas().model().history());
+    if (const auto* canvasHistory = dynamic_cast<const CanvasSceneHistory*>(&canvas.model().history());
         canvasHistory && frame.logicalSize.width > 0)
         history =
             canvasHistory->canvas().persistence().pixelScaled(frame.image.width() / frame.logicalSize.width);
-    auto token = OperationCancellation::make();
+    const std::shared_ptr<OperationProgress> operation =
+        host_.beginOperation(QStringLiteral("Preparing image…"));
+    const std::shared_ptr<OperationCancellation> token =
+        operation ? operation->cancellation() : OperationCancellation::make();
+    const std::optional<QUuid> operationID = operation ? std::optional<QUuid>(operation->id()) : std::nullopt;
+    if (operationID)
+        overlay->ownedOperations[*operationID] = token;
     QPointer<RegionCaptureOverlay> guard(overlay);
     std::optional<QUuid> ticket;
     if (ocr) {
@@ -337,30 +351,58 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
         token,
         [frame, scene, region, history] { return CaptureResult::prepare(frame, scene, region, history); },
         overlay,
-        [this, guard, revision, region, ticket, deliver = std::move(deliver),
-         onFinish = std::move(onFinish)](AsyncResult<CaptureResult> result) {
-            const auto finish = [&onFinish] {
+        [this, guard, revision, state, region, ticket, token, operation, operationID,
+         deliver = std::move(deliver), onFinish = std::move(onFinish)](AsyncResult<CaptureResult> result) {
+            const auto finish = [&] {
+                if (guard && operationID)
+                    guard->ownedOperations.erase(*operationID);
+                if (operation)
+                    operation->finish();
                 if (onFinish)
                     onFinish();
             };
-            if (!isLive(guard) || guard->regionRevision() != revision)
-                return finish(); // stale: dropped without a word
-            // A newer recognition (of this task or another) took the request over.
-            if (OCRController* recognition = ticket ? host_.textRecognition() : nullptr;
-                recognition && !recognition->isCurrent(*ticket))
-                return finish();
-            if (!result.hasValue()) {
-                if (!result.isCancelled()) {
-                    // The alert shows above the overlay, which goes back up once the user returns to it.
-                    guard->lowerPanel();
-                    toasts_.error(result.error());
+            const auto unchanged = [&] {
+                return isLive(guard) && guard->canvas().currentRevision() == state &&
+                       guard->regionRevision() == revision;
+            };
+            const auto report = [&](const std::exception_ptr& failure) {
+                if (!unchanged())
+                    return;
+                // A cancelled preparation ends quietly; a delivery that had begun is news whatever the
+                // token says.
+                if (!token->hasStartedCommit()) {
+                    try {
+                        token->check();
+                    } catch (...) {
+                        return;
+                    }
                 }
+                // The alert shows above the overlay, which goes back up once the user returns to it.
+                guard->lowerPanel();
+                toasts_.error(failure);
+            };
+            if (!result.hasValue()) {
+                report(result.error());
                 return finish();
             }
-            // Every delivered region is the one "Repeat last region" takes again.
-            const CaptureDisplayTarget& target = guard->target();
-            lastRegion_ = RememberedRegion{target.screenID, target.frame, target.scale, region};
-            deliver(result.get());
+            // Stale: dropped without a word. A newer recognition (of this task or another) may have
+            // taken the request over.
+            OCRController* recognition = ticket ? host_.textRecognition() : nullptr;
+            if (!unchanged() || !guard->canvasIdle() || (recognition && !recognition->isCurrent(*ticket)))
+                return finish();
+            try {
+                token->commit([&] {
+                    if (operation)
+                        operation->finish();
+                    // Every delivered region is the one "Repeat last region" takes again.
+                    const CaptureDisplayTarget& target = guard->target();
+                    lastRegion_ = RememberedRegion{target.screenID, target.frame, target.scale, region};
+                    deliver(result.get());
+                    return true;
+                });
+            } catch (...) {
+                report(std::current_exception());
+            }
             finish();
         });
 }
@@ -375,8 +417,9 @@ void CaptureFlow::recordOnce(RegionCaptureOverlay& overlay, const QImage& image)
 void CaptureFlow::copyRegion(const Rect& region, bool keepTask) {
     RegionCaptureOverlay* overlay = selectionPanel_;
     // A refused copy must not take the pasteboard's identity: that would silently drop another copy
-    // that is still being prepared.
-    if (!isLive(overlay))
+    // that is still being prepared. So the input is finished before, not only by the preparation.
+    if (!isLive(overlay) || !overlay->canvas().finishText() ||
+        !overlay->canvas().finishPropertyFieldEditing() || !overlay->validRegion())
         return;
     const ClipboardCopyOwnership ownership = copier_.beginOwnership();
     ownedClipboard_ = ownership.id;

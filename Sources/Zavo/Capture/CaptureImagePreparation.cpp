@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -75,20 +74,6 @@ std::int64_t expectedBytes(const CaptureResultImageSource& source, std::int64_t 
     return std::int64_t(size.width()) * size.height() * 4;
 }
 
-// The sticker keeps an encoding of our own, never the bytes brought in. Fast deflate: an import waits on
-// it, and a screenshot's flat areas pack well even so.
-QByteArray encodePng(const QImage& image) {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setTransformation(QImageIOHandler::TransformationNone);
-    writer.setQuality(89); // zlib level 1
-    if (!writer.write(image) || data.isEmpty())
-        throw CoreError::encoding();
-    return data;
-}
-
 EncodedImage encode(const CaptureResultImageSource& source, DecodeBudget& budget) {
     // Checked before decoding, so oversized data costs no decoder work.
     if (!source.url && source.data.size() > CaptureImagePreparation::maximumDataBytes)
@@ -99,7 +84,8 @@ EncodedImage encode(const CaptureResultImageSource& source, DecodeBudget& budget
         const QImage image =
             source.url ? SceneRenderer::loadImage(*source.url, CaptureImagePreparation::decodedByteLimit)
                        : SceneRenderer::decodeImage(source.data, CaptureImagePreparation::decodedByteLimit);
-        EncodedImage encoded{encodePng(image), double(image.width()), double(image.height())};
+        // The sticker keeps an encoding of our own, never the bytes brought in.
+        EncodedImage encoded{SceneRenderer::encode(image), double(image.width()), double(image.height())};
         budget.release(held);
         return encoded;
     } catch (...) {
@@ -146,6 +132,7 @@ PreparedCaptureImages CaptureImagePreparation::prepare(const QList<CaptureResult
         work();
     }
 
+    const QList<Sticker> original = scene.stickers();
     PreparedCaptureImages result;
     for (qsizetype index = 0; index < count; ++index) {
         if (const std::exception_ptr& error = errors[static_cast<std::size_t>(index)])
@@ -169,6 +156,27 @@ PreparedCaptureImages CaptureImagePreparation::prepare(const QList<CaptureResult
         scene.moveObjects({id}, stacking == Stacking::onTop);
         ProjectStore::validateScene(scene, size, false);
         result.stickerIDs.insert(id);
+    }
+    // The sticker images of the whole scene must decode within the document's budget. The new ones were
+    // just encoded from decoded images, so their size is known and they decode; the images already there
+    // are proven within what the new ones leave.
+    if (count > 0) {
+        QSet<QByteArray> seen;
+        for (const Sticker& sticker : original)
+            seen.insert(sticker.png);
+        std::int64_t fresh = 0;
+        for (qsizetype index = 0; index < count; ++index) {
+            const EncodedImage& image = encoded[static_cast<std::size_t>(index)];
+            if (!seen.contains(image.png)) {
+                seen.insert(image.png);
+                fresh += std::int64_t(image.width) * std::int64_t(image.height) * 4;
+            }
+        }
+        if (fresh > ProjectStore::stickerDecodedByteLimit)
+            throw CoreError::tooLarge();
+        ProjectStore::validateStickerResources(original, ProjectStore::stickerDecodedByteLimit - fresh);
+    } else {
+        ProjectStore::validateScene(scene, size, true);
     }
     result.scene = std::move(scene);
     return result;

@@ -33,8 +33,9 @@ struct PreparedCaptureImages {
 // placement rectangle on each axis (never enlarged), centred on `center` and cascaded 16 points per image,
 // then held inside the rectangle, and put behind every other object (first in the layer order) or, for
 // images the user drops or pastes onto a capture task, on top of them. The scene is validated after each
-// image. Runs off the main thread; throws CoreError (too large, not an image, a URL that is no local file),
-// the file's read errors, validation errors and CancellationError; the first failing source ends the call.
+// image, and its sticker images against the document's decoded-size budget at the end. Runs off the main
+// thread; throws CoreError (too large, not an image, a URL that is no local file), the file's read errors,
+// validation errors and CancellationError; the first failing source ends the call.
 class CaptureImagePreparation {
 public:
     enum class Stacking { behind, onTop };

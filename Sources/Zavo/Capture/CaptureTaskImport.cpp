@@ -8,7 +8,6 @@
 #include "Kit/OperationProgress.h"
 #include "Output/ImageWorkQueue.h"
 
-#include <QApplication>
 #include <QMimeData>
 
 namespace zavo::CaptureTaskImport {
@@ -129,10 +128,9 @@ void paste(const CaptureTaskImportHost& host, const QMimeData* mime) {
                 return importImages(host, {CaptureResultImageSource{std::move(data), std::nullopt}});
     const QString text = mime && mime->hasText() ? mime->text() : QString();
     if (!text.isEmpty()) {
-        if (!host.canvas->insertAnnotationText(text)) {
-            QApplication::beep();
+        // A refused text: the canvas has beeped.
+        if (!host.canvas->insertAnnotationText(text))
             return;
-        }
         if (host.leaveSelection)
             host.leaveSelection();
         return;

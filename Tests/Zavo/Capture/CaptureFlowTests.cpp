@@ -948,6 +948,37 @@ TEST(CaptureFlow, CopyAndKeepTaskPausesOnceTheCopyLands) {
     q.f.flow.cancelCapture();
 }
 
+// Every output of the overlay starts from finished input under its own "Preparing image…" operation, and a
+// region whose drawing changed while it was prepared is dropped without a word.
+TEST(CaptureFlow, ARegionIsPreparedFromFinishedInputAndDroppedOnceTheDrawingChanged) {
+    PausedRegion p;
+    ASSERT_TRUE(p.overlay);
+    test::ManualKitClock clock;
+    OperationRegistry registry(clock, p.f.host, [] { return std::optional<QRect>(QRect(0, 0, 800, 600)); });
+    p.f.host.registry = &registry;
+    CanvasView& canvas = p.overlay->canvas();
+    canvas.beginText(Mark(Tool::text, {Point{40, 40}}, QStringLiteral("hi"), canvas.model().style(), 1));
+    p.overlay->commandBar().actions.copyKeep();
+    EXPECT_FALSE(canvas.textMark());
+    ASSERT_EQ(canvas.model().scene().marks().size(), 1u) << "the typed text is part of the region";
+    ASSERT_EQ(registry.operations().size(), 1u);
+    EXPECT_EQ(registry.operations()[0]->title(), QStringLiteral("Preparing image…"));
+    EXPECT_EQ(p.overlay->ownedOperations.count(registry.operations()[0]->id()), 1u);
+
+    Scene drawn = canvas.model().scene();
+    drawn.updateMarks([&](QList<Mark>& marks) {
+        marks.append(Mark(Tool::rectangle, {{10, 10}, {30, 30}}, {}, canvas.model().style(), 1));
+    });
+    ASSERT_TRUE(canvas.model().commit(drawn));
+    EXPECT_TRUE(test::spinUntil([&] { return p.overlay->ownedOperations.empty(); }));
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(p.f.pasteboard.contents.isEmpty());
+    EXPECT_TRUE(registry.isEmpty());
+    EXPECT_TRUE(p.f.host.errors.empty());
+    EXPECT_FALSE(p.overlay->isPaused());
+    p.f.flow.cancelCapture();
+}
+
 // The platform in memory: hiding only records itself; the test delivers the platform's reports.
 class HeldVisibility : public ProgramVisibilityControl {
 public:

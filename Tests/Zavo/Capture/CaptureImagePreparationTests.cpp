@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,7 +17,10 @@ QByteArray png(int width, int height) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    // Stored without compression, so that the sticker's own encoding is told apart from the bytes brought in.
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(100);
+    writer.write(image);
     return bytes;
 }
 
@@ -79,6 +83,31 @@ TEST(CaptureImagePreparation, TheFirstFailingSourceFailsTheWholeBatch) {
     cancelled.cancel();
     EXPECT_THROW(place({{png(10, 10)}}, Rect(0, 0, 1000, 800), Point{500, 400}, cancelled),
                  CancellationError);
+}
+
+// The stickers of the whole scene must decode within the document's budget together: an image that fits
+// alone is refused when the stickers already there leave too little room for it.
+TEST(CaptureImagePreparation, TheSceneStickersStayWithinTheDecodedBudgetTogether) {
+    // A header only: an image of 11300 x 11300 pixels, about 511 MB decoded, never decoded here.
+    const QByteArray huge = QByteArray::fromRawData(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x2c\x24\x00\x00\x2c\x24\x08"
+        "\x06\x00\x00\x00\x65\x9b\xd6\x60\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+        45);
+    Scene scene;
+    scene.updateStickers([&](QList<Sticker>& stickers) {
+        stickers.append(Sticker(huge, Rect(0, 0, 100, 100), 1, false, true, true));
+    });
+    const auto import = [&](const QByteArray& image) {
+        return CaptureImagePreparation::prepare({{image}}, scene, Size{2000, 2000}, Rect(0, 0, 1000, 800),
+                                                Point{500, 400}, OperationCancellation(),
+                                                CaptureImagePreparation::Stacking::onTop);
+    };
+    try {
+        import(png(4000, 2000));
+        ADD_FAILURE() << "32 MB more passed the budget";
+    } catch (const CoreError& error) {
+        EXPECT_EQ(error.kind(), CoreError::Kind::tooLarge);
+    }
 }
 
 } // namespace
