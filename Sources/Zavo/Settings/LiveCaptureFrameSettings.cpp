@@ -98,8 +98,13 @@ LiveCaptureFrameSettings::LiveCaptureFrameSettings(std::optional<ImageFrameStyle
     alpha_ = field("capture-frame-alpha", "Frame opacity");
     hex_ = field("capture-frame-hex", "Frame color HEX");
     contrastWidth_ = field("capture-frame-contrast-width", "Contrast width");
-    for (SettingsTextField* text : {width_, alpha_, hex_, contrastWidth_})
+    for (SettingsTextField* text : {width_, alpha_, hex_, contrastWidth_}) {
         connect(text, &QLineEdit::editingFinished, this, later(&LiveCaptureFrameSettings::fieldEditingEnded));
+        // Leaving a field after Return ended its editing brings no new end of editing: the controls still
+        // go back to the frame in force.
+        connect(text, &SettingsTextField::editingReleased, this,
+                later(&LiveCaptureFrameSettings::refreshLater));
+    }
 
     color_ = new PreferenceColorWell;
     color_->setObjectName(QStringLiteral("capture-frame-color"));
@@ -288,7 +293,11 @@ void LiveCaptureFrameSettings::restoreDefaults() {
 
 void LiveCaptureFrameSettings::fieldEditingEnded() {
     commit();
-    // The field lets go of the keyboard only after this notice; the controls follow on the next turn.
+    refreshLater();
+}
+
+void LiveCaptureFrameSettings::refreshLater() {
+    // The field lets go of the keyboard only after its notice; the controls follow on the next turn.
     QPointer<LiveCaptureFrameSettings> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)

@@ -51,6 +51,7 @@ private:
     bool composing() const;
     bool editingField() const;
     void fieldEditingEnded();
+    void refreshLater();
 
     Apply apply_;
     SettingsToggle* enabled_ = nullptr;

@@ -359,6 +359,10 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
             if (self)
                 self->updateField(field);
         });
+        connect(field, &SettingsTextField::editingReleased, this, [self] {
+            if (self)
+                self->fieldReleased();
+        });
         return field;
     };
     width_ = dimensionField("output-width", "Output width (px)", initial.customWidth);
@@ -407,6 +411,10 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
     connect(prefix_, &QLineEdit::editingFinished, this, [self] {
         if (self)
             self->updateField(self->prefix_);
+    });
+    connect(prefix_, &SettingsTextField::editingReleased, this, [self] {
+        if (self)
+            self->fieldReleased();
     });
     const auto nameToggle = [self](const char* title, const char* name, bool value,
                                    bool OutputNamingPolicy::*flag) {
@@ -497,6 +505,13 @@ void OutputSettingsView::updateField(QLineEdit* field) {
     invalidDimension_ = false;
     write(options);
     refresh();
+}
+
+void OutputSettingsView::fieldReleased() {
+    // Leaving a field ends its editing even when nothing was typed since Return, so it shows the stored
+    // value again, as every other field does; a refused dimension stays for correction beside its error.
+    if (!invalidDimension_)
+        refresh();
 }
 
 void OutputSettingsView::chooseDestination(int index) {

@@ -97,6 +97,7 @@ private:
     std::optional<OutputSettingsSource> currentSource() const;
     bool available(ImageOutputFormat format) const;
     void showDimensionError(const QString& text);
+    void fieldReleased();
     void chooseDestination(int index);
     void chooseAspect(int index);
     void changeNaming(const std::function<void(OutputNamingPolicy&)>& change);

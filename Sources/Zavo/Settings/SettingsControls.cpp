@@ -120,6 +120,9 @@ void SettingsTextField::focusOutEvent(QFocusEvent* event) {
     // Leaving the field commits or drops what the input method held.
     composing_ = false;
     QLineEdit::focusOutEvent(event);
+    // A window losing its activation or a pop-up opening keeps the field in editing.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        emit editingReleased();
 }
 
 bool fieldHasMarkedText(const QWidget* field) {

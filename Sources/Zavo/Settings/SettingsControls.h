@@ -87,6 +87,11 @@ public:
     bool isComposing() const { return composing_; }
     bool isBeingEdited() const { return hasFocus(); }
 
+signals:
+    // The keyboard went to another control of the window: the field is no longer being edited. Unlike
+    // `editingFinished`, this comes also when nothing was typed since Return ended the last editing.
+    void editingReleased();
+
 protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

@@ -225,6 +225,19 @@ TEST_F(LiveCaptureFrameSettingsTest, AFieldBeingEditedKeepsItsTextThroughRefresh
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0]->width, 12);
     EXPECT_EQ(editor->feedback(), QString());
+
+    // A refused width stays while the field has the keyboard and goes once the field is left, even with
+    // nothing typed since Return.
+    refuses = true;
+    width->setText(QStringLiteral("30"));
+    QTest::keyClick(width, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(applied.back()->width, 30);
+    EXPECT_EQ(width->text(), QStringLiteral("30"));
+    find<SettingsToggle>("capture-frame-enabled")->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(width->hasFocus());
+    EXPECT_EQ(width->text(), QStringLiteral("12"));
 }
 
 } // namespace

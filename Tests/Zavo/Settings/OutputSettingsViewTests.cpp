@@ -323,6 +323,15 @@ TEST_F(OutputSettingsViewTest, RefusedWritesSnapTheControlsBack) {
     view->refresh();
     EXPECT_EQ(width->text(), QStringLiteral("80"));
     EXPECT_EQ(find<QLineEdit>("output-height")->text(), QStringLiteral("600"));
+
+    // Return ends the editing but keeps the keyboard; leaving the field afterwards, with nothing new
+    // typed, still puts the stored width back.
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(width->text(), QStringLiteral("80"));
+    find<QLineEdit>("output-prefix")->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(width->hasFocus());
+    EXPECT_EQ(width->text(), QStringLiteral("800"));
 }
 
 TEST_F(OutputSettingsViewTest, SteppersAndDestinationGoThroughTheFieldAndThePreferences) {
