@@ -327,6 +327,9 @@ void SettingsController::heading(const QString& title) {
         else if (title != QLatin1String("Initialize APP settings"))
             destination = rightColumn_;
     }
+    // The columns space their sections themselves, so that their flexible tails add no gap.
+    if (destination != pageStack_.data() && destination->count() > 0)
+        destination->addSpacing(14);
     destination->addWidget(surface);
     section_ = column;
 }
@@ -478,7 +481,7 @@ void SettingsController::buildFrame() {
         for (QWidget* column : {left, right}) {
             auto* layout = new QVBoxLayout(column);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(14);
+            layout->setSpacing(0);
         }
         leftColumn_ = qobject_cast<QVBoxLayout*>(left->layout());
         rightColumn_ = qobject_cast<QVBoxLayout*>(right->layout());
@@ -505,7 +508,8 @@ void SettingsController::buildFrame() {
         break;
     }
 
-    // The columns stay top-aligned when their heights differ.
+    // The columns stay top-aligned when their heights differ; nothing separates a tail from the view
+    // above it.
     for (QVBoxLayout* column : {leftColumn_.data(), rightColumn_.data()}) {
         if (!column)
             continue;
