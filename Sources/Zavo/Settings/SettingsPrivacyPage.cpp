@@ -234,7 +234,7 @@ void SettingsController::applyClipboardCapacity() {
 }
 
 void SettingsController::confirmClear(bool history) {
-    if (!window_)
+    if (!window_ || !finishEditing())
         return;
     auto* box =
         new QMessageBox(QMessageBox::Warning, QString(),

@@ -90,7 +90,11 @@ TEST_F(SettingsTest, ACompositionOrARestoreKeepsThePage) {
     find<ActionButton>(QStringLiteral("settings-category-general"))->performClick();
     settle();
     EXPECT_EQ(settings.currentCategory(), Category::privacy);
-    EXPECT_EQ(toasts, QStringList{QStringLiteral("Finish composing text first")});
+    // Nor does a sheet open over the composition.
+    find<ActionButton>(QStringLiteral("settings-clear-history"))->performClick();
+    settle();
+    EXPECT_EQ(find(QStringLiteral("settings-clear-alert")), nullptr);
+    EXPECT_EQ(toasts, QStringList(2, QStringLiteral("Finish composing text first")));
     EXPECT_FALSE(settings.canLeave());
 
     QInputMethodEvent committed(QString(), {});
@@ -345,6 +349,18 @@ TEST_F(SettingsTest, TheRestoreDialogNeedsOneGroupAndItsProgressEndsWithTheToast
     EXPECT_EQ(controller->initializationProgress(), nullptr);
     EXPECT_EQ(toasts, QStringList{QStringLiteral(
                           "Selected APP defaults were restored. Active tasks and saved data were kept.")});
+
+    // A refused restore is reported instead, and the login item is read again all the same.
+    toasts.clear();
+    const int checks = loginChecks;
+    controller->initialize({ProductPreferences::Group::privacy});
+    settle();
+    pendingRestore(false);
+    settle();
+    EXPECT_EQ(controller->initializationProgress(), nullptr);
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(loginChecks, checks + 1);
 }
 
 TEST_F(SettingsTest, TheDefaultFrameSheetAppliesOnlyTheFrameAndWaitsForAComposition) {

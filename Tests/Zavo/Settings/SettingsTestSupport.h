@@ -62,6 +62,9 @@ protected:
         s.loginItemStatus = [this] {
             return loginStatus;
         };
+        s.checkLoginItemAuthorization = [this] {
+            ++loginChecks;
+        };
         s.clipboardCapacity = [this] {
             return capacity;
         };
@@ -158,6 +161,7 @@ protected:
     std::optional<QString> lastClipboardError;
     std::map<QString, InkStyle> presets;
     std::function<void(bool)> pendingRestore;
+    int loginChecks = 0;
     std::unique_ptr<OutputPreferences> output;
     std::optional<ImageFrameStyle> frame;
     std::vector<std::array<bool, 3>> applied;
