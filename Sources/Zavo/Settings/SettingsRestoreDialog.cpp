@@ -89,6 +89,8 @@ void SettingsController::confirmInitialization() {
     QPushButton* cancel = buttons->addButton(tr(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
     QPushButton* confirm = buttons->addButton(tr(QStringLiteral("Initialize")), QDialogButtonBox::AcceptRole);
     cancel->setObjectName(QStringLiteral("settings-restore-cancel"));
+    // The first button answers Return: a stray key press restores nothing.
+    cancel->setDefault(true);
     confirm->setObjectName(QStringLiteral("settings-restore-confirm"));
     QPointer<QPushButton> confirmButton(confirm);
     for (ProductPreferences::Group group : ProductPreferences::allGroups()) {

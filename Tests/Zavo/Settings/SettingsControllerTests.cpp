@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -228,6 +229,46 @@ TEST_F(SettingsTest, HistoryNumbersAreStoredOnlyWhenWholeAndInRange) {
     }
 }
 
+TEST_F(SettingsTest, ClearingAsksFirstAndOnlyDeleteDeletes) {
+    struct Case {
+        const char* button;
+        bool history;
+        const char* message;
+        const char* informative;
+    };
+    const Case cases[] = {
+        {"settings-clear-history", true, "Clear history?",
+         "Saved screenshot history will be deleted. Projects and open documents are kept."},
+        {"settings-clear-drafts", false, "Clear drafts?",
+         "Recovery drafts will be deleted. Projects and open documents are kept."},
+    };
+    open(Category::privacy);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        cleared.clear();
+        for (bool deletes : {false, true}) {
+            find<ActionButton>(QString::fromLatin1(c.button))->performClick();
+            settle();
+            auto* box = find<QMessageBox>(QStringLiteral("settings-clear-alert"));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), QString::fromUtf8(c.message));
+            EXPECT_EQ(box->informativeText(), QString::fromUtf8(c.informative));
+            // Return answers "Cancel"; only "Delete" deletes.
+            ASSERT_NE(box->defaultButton(), nullptr);
+            EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel"));
+            if (deletes) {
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QStringLiteral("Delete"))
+                        button->click();
+            } else {
+                box->defaultButton()->click();
+            }
+            settle();
+        }
+        EXPECT_EQ(cleared, std::vector<bool>{c.history});
+    }
+}
+
 TEST_F(SettingsTest, ClipboardCapacityIsCheckedHereAndRefusalsShowTheActiveLimits) {
     open(Category::privacy);
     auto* records = find<QLineEdit>(QStringLiteral("settings-clipboard-records"));
@@ -319,6 +360,7 @@ TEST_F(SettingsTest, TheRestoreDialogNeedsOneGroupAndItsProgressEndsWithTheToast
     auto* dialog = find<QDialog>(QStringLiteral("settings-restore-dialog"));
     ASSERT_TRUE(dialog && dialog->isVisible());
     auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("settings-restore-confirm"));
+    EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("settings-restore-cancel"))->isDefault());
     for (const char* group : {"general", "shortcuts", "appearance", "output", "privacy"})
         dialog->findChild<QCheckBox*>(QStringLiteral("settings-restore-") + QString::fromLatin1(group))
             ->click();

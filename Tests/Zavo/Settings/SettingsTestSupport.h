@@ -65,6 +65,9 @@ protected:
         s.checkLoginItemAuthorization = [this] {
             ++loginChecks;
         };
+        s.clearPrivateData = [this](bool history) {
+            cleared.push_back(history);
+        };
         s.clipboardCapacity = [this] {
             return capacity;
         };
@@ -162,6 +165,8 @@ protected:
     std::map<QString, InkStyle> presets;
     std::function<void(bool)> pendingRestore;
     int loginChecks = 0;
+    // What "Clear history" (true) and "Clear drafts" (false) deleted.
+    std::vector<bool> cleared;
     std::unique_ptr<OutputPreferences> output;
     std::optional<ImageFrameStyle> frame;
     std::vector<std::array<bool, 3>> applied;
