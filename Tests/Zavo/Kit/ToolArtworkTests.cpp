@@ -129,7 +129,9 @@ TEST(SymbolIconsTest, EveryKnownNameHasADrawingAndATheme) {
           // The More menus' entries.
           "pin", "eyedropper", "square.and.pencil", "crop", "doc",
           // The settings page's categories.
-          "keyboard", "hand.raised"}) {
+          "keyboard", "hand.raised",
+          // Its entries to the banner, the reading reminders and the default frame.
+          "megaphone", "book", "square.dashed"}) {
         const QImage drawn = SymbolIcons::drawnImage(QString::fromLatin1(name));
         ASSERT_FALSE(drawn.isNull()) << name;
         EXPECT_FALSE(SymbolIcons::themeName(QString::fromLatin1(name)).isEmpty()) << name;
