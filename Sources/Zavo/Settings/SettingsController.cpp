@@ -40,18 +40,21 @@ public:
 // so the next showing finds the same container.
 class SettingsPageHolder : public QWidget {
 public:
-    explicit SettingsPageHolder(QWidget* content) : content_(content) {
+    SettingsPageHolder() {
         setObjectName(QStringLiteral("settings-page-holder"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content);
-        content->show();
     }
     ~SettingsPageHolder() override {
         if (content_ && content_->parentWidget() == this) {
             content_->hide();
             content_->setParent(nullptr);
         }
+    }
+    void hold(QWidget* content) {
+        content_ = content;
+        layout()->addWidget(content);
+        content->show();
     }
 
 private:
@@ -147,7 +150,12 @@ SettingsController::~SettingsController() {
 }
 
 QWidget* SettingsController::makePageHolder() {
-    return new SettingsPageHolder(pageContent_);
+    return new SettingsPageHolder;
+}
+
+void SettingsController::placePage(QWidget* holder) {
+    if (auto* own = dynamic_cast<SettingsPageHolder*>(holder))
+        own->hold(pageContent_);
 }
 
 void SettingsController::setWindow(QWidget* window) {

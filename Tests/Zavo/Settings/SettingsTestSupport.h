@@ -126,7 +126,9 @@ protected:
     SettingsController& open(Category category = Category::general) {
         if (!controller) {
             controller = std::make_unique<SettingsController>(services());
-            window.layout()->addWidget(controller->makePageHolder());
+            QWidget* holder = controller->makePageHolder();
+            window.layout()->addWidget(holder);
+            controller->placePage(holder);
             window.setAttribute(Qt::WA_DontShowOnScreen);
             window.show();
             controller->setWindow(&window);
