@@ -844,6 +844,26 @@ const std::map<QString, SymbolEntry>& table() {
               polyline(p, {{12, 5.5}, {13.5, 4.5}, {15, 6}, {15, 12}});
               polyline(p, {{6, 11}, {4, 9.5}, {3, 10.5}, {6.5, 16}, {13, 17}, {15, 14}, {15, 12}});
           }}},
+        // The settings page's entries to the banner, the reading reminders and the default frame.
+        {"megaphone",
+         {"preferences-desktop-notification",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              QPolygonF horn;
+              horn << QPointF(3, 8) << QPointF(8, 8) << QPointF(16, 4) << QPointF(16, 16) << QPointF(8, 12)
+                   << QPointF(3, 12);
+              p.drawPolygon(horn);
+              polyline(p, {{6, 12}, {7, 16.5}, {9.5, 16.5}, {8.8, 12.4}});
+          }}},
+        {"square.dashed",
+         {"image-x-generic",
+          [](QPainter& p) {
+              QPen pen = strokePen(1.4);
+              pen.setCapStyle(Qt::FlatCap);
+              pen.setDashPattern({2.2, 1.6});
+              p.setPen(pen);
+              p.drawRoundedRect(QRectF(3.5, 3.5, 13, 13), 2, 2);
+          }}},
     };
     return entries;
 }

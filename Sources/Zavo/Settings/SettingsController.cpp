@@ -40,18 +40,21 @@ public:
 // so the next showing finds the same container.
 class SettingsPageHolder : public QWidget {
 public:
-    explicit SettingsPageHolder(QWidget* content) : content_(content) {
+    SettingsPageHolder() {
         setObjectName(QStringLiteral("settings-page-holder"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content);
-        content->show();
     }
     ~SettingsPageHolder() override {
         if (content_ && content_->parentWidget() == this) {
             content_->hide();
             content_->setParent(nullptr);
         }
+    }
+    void hold(QWidget* content) {
+        content_ = content;
+        layout()->addWidget(content);
+        content->show();
     }
 
 private:
@@ -147,7 +150,12 @@ SettingsController::~SettingsController() {
 }
 
 QWidget* SettingsController::makePageHolder() {
-    return new SettingsPageHolder(pageContent_);
+    return new SettingsPageHolder;
+}
+
+void SettingsController::placePage(QWidget* holder) {
+    if (auto* own = dynamic_cast<SettingsPageHolder*>(holder))
+        own->hold(pageContent_);
 }
 
 void SettingsController::setWindow(QWidget* window) {
@@ -327,6 +335,9 @@ void SettingsController::heading(const QString& title) {
         else if (title != QLatin1String("Initialize APP settings"))
             destination = rightColumn_;
     }
+    // The columns space their sections themselves, so that their flexible tails add no gap.
+    if (destination != pageStack_.data() && destination->count() > 0)
+        destination->addSpacing(14);
     destination->addWidget(surface);
     section_ = column;
 }
@@ -478,7 +489,7 @@ void SettingsController::buildFrame() {
         for (QWidget* column : {left, right}) {
             auto* layout = new QVBoxLayout(column);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(14);
+            layout->setSpacing(0);
         }
         leftColumn_ = qobject_cast<QVBoxLayout*>(left->layout());
         rightColumn_ = qobject_cast<QVBoxLayout*>(right->layout());
@@ -505,7 +516,8 @@ void SettingsController::buildFrame() {
         break;
     }
 
-    // The columns stay top-aligned when their heights differ.
+    // The columns stay top-aligned when their heights differ; nothing separates a tail from the view
+    // above it.
     for (QVBoxLayout* column : {leftColumn_.data(), rightColumn_.data()}) {
         if (!column)
             continue;

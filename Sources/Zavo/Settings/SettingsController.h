@@ -50,8 +50,11 @@ public:
     // The container every rebuild fills. Put in a page of the workspace window; when that page goes,
     // the container is taken out of it first, so it lives as long as the controller.
     QWidget* pageContent() const { return pageContent_; }
-    // A holder for the workspace page that gives `pageContent` back when it is destroyed.
+    // An empty page for the workspace window. Once the window has taken it, `placePage` moves
+    // `pageContent` into it; the holder gives the content back when it is destroyed. Until then the
+    // page shown stays whole, so a workspace that refuses to switch leaves it as it was.
     QWidget* makePageHolder();
+    void placePage(QWidget* holder);
 
     Category currentCategory() const { return category_; }
     bool initializing() const { return initializing_; }

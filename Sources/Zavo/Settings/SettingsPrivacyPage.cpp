@@ -234,7 +234,7 @@ void SettingsController::applyClipboardCapacity() {
 }
 
 void SettingsController::confirmClear(bool history) {
-    if (!window_)
+    if (!window_ || !finishEditing())
         return;
     auto* box =
         new QMessageBox(QMessageBox::Warning, QString(),
@@ -245,8 +245,10 @@ void SettingsController::confirmClear(bool history) {
         history ? QStringLiteral(
                       "Saved screenshot history will be deleted. Projects and open documents are kept.")
                 : QStringLiteral("Recovery drafts will be deleted. Projects and open documents are kept.")));
-    box->addButton(tr(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    QPushButton* cancel = box->addButton(tr(QStringLiteral("Cancel")), QMessageBox::RejectRole);
     QPushButton* remove = box->addButton(tr(QStringLiteral("Delete")), QMessageBox::AcceptRole);
+    // The first button answers Return: a stray key press deletes nothing.
+    box->setDefaultButton(cancel);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<SettingsController> self(this);

@@ -89,6 +89,8 @@ void SettingsController::confirmInitialization() {
     QPushButton* cancel = buttons->addButton(tr(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
     QPushButton* confirm = buttons->addButton(tr(QStringLiteral("Initialize")), QDialogButtonBox::AcceptRole);
     cancel->setObjectName(QStringLiteral("settings-restore-cancel"));
+    // The first button answers Return: a stray key press restores nothing.
+    cancel->setDefault(true);
     confirm->setObjectName(QStringLiteral("settings-restore-confirm"));
     QPointer<QPushButton> confirmButton(confirm);
     for (ProductPreferences::Group group : ProductPreferences::allGroups()) {
@@ -178,18 +180,18 @@ void SettingsController::finishInitialization(std::exception_ptr failure, bool s
     rebuild();
     if (failure) {
         report(failure);
-        return;
+    } else {
+        QString message =
+            QStringLiteral("Selected APP defaults were restored. Active tasks and saved data were kept.");
+        if (shortcuts) {
+            const auto& active = services_.hotkeys->bindings();
+            if (auto region = active.find(GlobalAction::region); region != active.end())
+                message += QStringLiteral("\n") + tr(QStringLiteral("Capture region")) +
+                           QStringLiteral("：") + services_.hotkeys->display(region->second);
+        }
+        toast(message);
     }
-    const QString restored =
-        QStringLiteral("Selected APP defaults were restored. Active tasks and saved data were kept.");
-    QString message = restored;
-    if (shortcuts) {
-        const auto& active = services_.hotkeys->bindings();
-        if (auto region = active.find(GlobalAction::region); region != active.end())
-            message += QStringLiteral("\n") + tr(QStringLiteral("Capture region")) + QStringLiteral("：") +
-                       services_.hotkeys->display(region->second);
-    }
-    toast(message);
+    // A restore that was undone may still have touched the login item: its state is read again either way.
     if (services_.checkLoginItemAuthorization)
         services_.checkLoginItemAuthorization();
 }

@@ -161,8 +161,10 @@ void SettingsSession::show() {
     if (!controller_)
         controller_ = std::make_unique<SettingsController>(settingsServices(app_));
     WorkspaceController& workspace = app_.workspace();
-    if (!workspace.presentWorkspace(ProductNavigationSection::settings, controller_->makePageHolder()))
+    QWidget* holder = controller_->makePageHolder();
+    if (!workspace.presentWorkspace(ProductNavigationSection::settings, holder))
         return;
+    controller_->placePage(holder);
     // The workspace window is a task window: it carries the main menu.
     app_.menus().registerTaskWindow(app_.home());
     controller_->setWindow(app_.home());

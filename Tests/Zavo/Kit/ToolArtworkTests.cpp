@@ -130,6 +130,8 @@ TEST(SymbolIconsTest, EveryKnownNameHasADrawingAndATheme) {
           "pin", "eyedropper", "square.and.pencil", "crop", "doc",
           // The settings page's categories.
           "keyboard", "hand.raised",
+          // Its entries to the banner, the reading reminders and the default frame.
+          "megaphone", "square.dashed",
           // The clipboard page's favourite command and its reading reminder card.
           "star", "power", "pause", "play", "book"}) {
         const QImage drawn = SymbolIcons::drawnImage(QString::fromLatin1(name));

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -99,7 +100,11 @@ TEST_F(SettingsTest, ACompositionOrARestoreKeepsThePage) {
     find<ActionButton>(QStringLiteral("settings-category-general"))->performClick();
     settle();
     EXPECT_EQ(settings.currentCategory(), Category::privacy);
-    EXPECT_EQ(toasts, QStringList{QStringLiteral("Finish composing text first")});
+    // Nor does a sheet open over the composition.
+    find<ActionButton>(QStringLiteral("settings-clear-history"))->performClick();
+    settle();
+    EXPECT_EQ(find(QStringLiteral("settings-clear-alert")), nullptr);
+    EXPECT_EQ(toasts, QStringList(2, QStringLiteral("Finish composing text first")));
     EXPECT_FALSE(settings.canLeave());
 
     QInputMethodEvent committed(QString(), {});
@@ -233,6 +238,46 @@ TEST_F(SettingsTest, HistoryNumbersAreStoredOnlyWhenWholeAndInRange) {
     }
 }
 
+TEST_F(SettingsTest, ClearingAsksFirstAndOnlyDeleteDeletes) {
+    struct Case {
+        const char* button;
+        bool history;
+        const char* message;
+        const char* informative;
+    };
+    const Case cases[] = {
+        {"settings-clear-history", true, "Clear history?",
+         "Saved screenshot history will be deleted. Projects and open documents are kept."},
+        {"settings-clear-drafts", false, "Clear drafts?",
+         "Recovery drafts will be deleted. Projects and open documents are kept."},
+    };
+    open(Category::privacy);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        cleared.clear();
+        for (bool deletes : {false, true}) {
+            find<ActionButton>(QString::fromLatin1(c.button))->performClick();
+            settle();
+            auto* box = find<QMessageBox>(QStringLiteral("settings-clear-alert"));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), QString::fromUtf8(c.message));
+            EXPECT_EQ(box->informativeText(), QString::fromUtf8(c.informative));
+            // Return answers "Cancel"; only "Delete" deletes.
+            ASSERT_NE(box->defaultButton(), nullptr);
+            EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel"));
+            if (deletes) {
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QStringLiteral("Delete"))
+                        button->click();
+            } else {
+                box->defaultButton()->click();
+            }
+            settle();
+        }
+        EXPECT_EQ(cleared, std::vector<bool>{c.history});
+    }
+}
+
 TEST_F(SettingsTest, ClipboardCapacityIsCheckedHereAndRefusalsShowTheActiveLimits) {
     open(Category::privacy);
     auto* records = find<QLineEdit>(QStringLiteral("settings-clipboard-records"));
@@ -324,6 +369,7 @@ TEST_F(SettingsTest, TheRestoreDialogNeedsOneGroupAndItsProgressEndsWithTheToast
     auto* dialog = find<QDialog>(QStringLiteral("settings-restore-dialog"));
     ASSERT_TRUE(dialog && dialog->isVisible());
     auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("settings-restore-confirm"));
+    EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("settings-restore-cancel"))->isDefault());
     for (const char* group : {"general", "shortcuts", "appearance", "output", "privacy"})
         dialog->findChild<QCheckBox*>(QStringLiteral("settings-restore-") + QString::fromLatin1(group))
             ->click();
@@ -354,6 +400,18 @@ TEST_F(SettingsTest, TheRestoreDialogNeedsOneGroupAndItsProgressEndsWithTheToast
     EXPECT_EQ(controller->initializationProgress(), nullptr);
     EXPECT_EQ(toasts, QStringList{QStringLiteral(
                           "Selected APP defaults were restored. Active tasks and saved data were kept.")});
+
+    // A refused restore is reported instead, and the login item is read again all the same.
+    toasts.clear();
+    const int checks = loginChecks;
+    controller->initialize({ProductPreferences::Group::privacy});
+    settle();
+    pendingRestore(false);
+    settle();
+    EXPECT_EQ(controller->initializationProgress(), nullptr);
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(loginChecks, checks + 1);
 }
 
 TEST_F(SettingsTest, TheDefaultFrameSheetAppliesOnlyTheFrameAndWaitsForAComposition) {

@@ -62,6 +62,12 @@ protected:
         s.loginItemStatus = [this] {
             return loginStatus;
         };
+        s.checkLoginItemAuthorization = [this] {
+            ++loginChecks;
+        };
+        s.clearPrivateData = [this](bool history) {
+            cleared.push_back(history);
+        };
         s.clipboardCapacity = [this] {
             return capacity;
         };
@@ -123,7 +129,9 @@ protected:
     SettingsController& open(Category category = Category::general) {
         if (!controller) {
             controller = std::make_unique<SettingsController>(services());
-            window.layout()->addWidget(controller->makePageHolder());
+            QWidget* holder = controller->makePageHolder();
+            window.layout()->addWidget(holder);
+            controller->placePage(holder);
             window.setAttribute(Qt::WA_DontShowOnScreen);
             window.show();
             controller->setWindow(&window);
@@ -162,6 +170,9 @@ protected:
     std::optional<QString> lastClipboardError;
     std::map<QString, InkStyle> presets;
     std::function<void(bool)> pendingRestore;
+    int loginChecks = 0;
+    // What "Clear history" (true) and "Clear drafts" (false) deleted.
+    std::vector<bool> cleared;
     std::unique_ptr<OutputPreferences> output;
     std::optional<ImageFrameStyle> frame;
     std::vector<std::array<bool, 3>> applied;

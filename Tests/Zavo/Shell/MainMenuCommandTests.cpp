@@ -5,6 +5,7 @@
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
+#include "Kit/ActionButton.h"
 #include "Kit/ActionMenuItem.h"
 #include "Kit/UnavailableCommand.h"
 #include "NotificationCenter.h"
@@ -19,6 +20,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -165,6 +168,23 @@ TEST(MainMenuCommands, SettingsOpensTheSettingsPage) {
     EXPECT_EQ(app.workspace().workspaceSection(), ProductNavigationSection::settings);
     ASSERT_NE(app.home(), nullptr);
     EXPECT_NE(app.home()->findChild<QWidget*>(QStringLiteral("settings-page-general")), nullptr);
+
+    // Asked again while a field composes, the page stays where it is.
+    app.home()->findChild<ActionButton*>(QStringLiteral("settings-category-privacy"))->performClick();
+    auto* days = app.home()->findChild<QLineEdit*>(QStringLiteral("settings-number-historyDays"));
+    ASSERT_NE(days, nullptr);
+    app.home()->setAttribute(Qt::WA_DontShowOnScreen);
+    app.home()->show();
+    days->setFocus();
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(days, &composing);
+    fixture.toasts.shown.clear();
+    app.menus().runCommand("settings");
+    EXPECT_EQ(fixture.toasts.shown.size(), 1u);
+    EXPECT_EQ(app.workspace().workspaceSection(), ProductNavigationSection::settings);
+    auto* page = app.home()->findChild<QWidget*>(QStringLiteral("settings-page-privacy"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->window(), app.home());
 }
 
 TEST(MainMenuCommands, ClipboardHistoryOpensItsWindow) {
