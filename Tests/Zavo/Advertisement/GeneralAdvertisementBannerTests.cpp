@@ -4,6 +4,7 @@
 #include "Kit/MonochromePropertyControls.h"
 #include "Kit/ProductPalette.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -65,6 +66,11 @@ TEST_F(GeneralAdvertisementBannerTest, ShowsOnlyANoticeWithContentAndItsBannerOn
         EXPECT_EQ(banner->height(), item.shown ? 50 : 0);
         EXPECT_EQ(banner->ticker()->text(), item.shown ? item.configuration->bannerText() : QString());
         EXPECT_EQ(!banner->link()->isHidden(), item.link);
+        // Screen readers read the whole notice as static text, wherever the scroll stands.
+        QAccessibleInterface* ticker = QAccessible::queryAccessibleInterface(banner->ticker());
+        ASSERT_NE(ticker, nullptr);
+        EXPECT_EQ(ticker->role(), QAccessible::StaticText);
+        EXPECT_EQ(ticker->text(QAccessible::Value), banner->ticker()->text());
     }
     // Without a link button the ticker takes its room.
     banner->setConfiguration(sampleNotice());
