@@ -79,6 +79,31 @@ TEST_F(GeneralAdvertisementBannerTest, ShowsOnlyANoticeWithContentAndItsBannerOn
     EXPECT_EQ(banner->ticker()->width(), narrow + 36);
 }
 
+// A banner is made before its page holds it: until then it must not flash up as a window of its own,
+// which a window manager could even hand the focus to.
+TEST_F(GeneralAdvertisementBannerTest, ABannerShowsOnlyInsideTheWindowThatHoldsIt) {
+    store(sampleNotice());
+    auto page = shownWindow();
+    for (const bool dismissedFirst : {false, true}) {
+        SCOPED_TRACE(dismissedFirst);
+        controller->bannerDismissed = dismissedFirst;
+        GeneralAdvertisementBannerView* banner = controller->makeBanner();
+        if (dismissedFirst) {
+            controller->bannerDismissed = false;
+            controller->refreshBanners();
+        }
+        EXPECT_FALSE(banner->isVisible());
+        EXPECT_FALSE(banner->testAttribute(Qt::WA_WState_Created));
+        auto* layout = new QVBoxLayout(page.get());
+        layout->addWidget(banner);
+        spinUntil([&] { return banner->isVisible(); }, 2000);
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(banner->height(), 50);
+        delete layout;
+        delete banner;
+    }
+}
+
 TEST_F(GeneralAdvertisementBannerTest, TickerScrollsOnTheClockPausesWhileInactiveAndWrapsAfterTheGap) {
     GeneralAdvertisementBannerView* banner = bannerInWindow(sampleNotice());
     GeneralAdvertisementTicker* ticker = banner->ticker();
