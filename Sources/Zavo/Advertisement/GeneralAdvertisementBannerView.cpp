@@ -68,7 +68,14 @@ void GeneralAdvertisementBannerView::setConfiguration(
                                                                                           : std::nullopt;
     height_ = value_ ? int(BannerLayout::height) : 0;
     setFixedHeight(height_);
-    setVisible(value_.has_value());
+    if (value_ && !parentWidget()) {
+        // Not in its page yet: shown now it would flash up as a window of its own (one that a window
+        // manager may even hand the focus to). It is only marked to show with the page that takes it.
+        setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+        setAttribute(Qt::WA_WState_Hidden, false);
+    } else {
+        setVisible(value_.has_value());
+    }
     ticker_->setText(value_ ? value_->bannerText() : QString());
     ticker_->rebuildText();
     link_->setVisible(value_ && GeneralAdvertisementConfiguration::webURL(value_->link));

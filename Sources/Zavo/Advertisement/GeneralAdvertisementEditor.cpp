@@ -171,7 +171,6 @@ void GeneralAdvertisementEditor::build() {
             if (alive)
                 self->preview_->setConfiguration(std::nullopt);
         });
-    preview_->setObjectName(QStringLiteral("general-ad-preview"));
     QWidget* sectionThree =
         column({new ProductAdaptiveRow({previewBannerButton, previewPopupButton}, 8), preview_}, 10);
 

@@ -6,6 +6,8 @@
 #include "Kit/ProductPalette.h"
 #include "NotificationCenter.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
@@ -23,10 +25,35 @@ QFont tickerFont() {
     return font;
 }
 
+// Screen readers meet the ticker as static text whose value is the whole notice, wherever the scroll
+// stands.
+class TickerAccessible : public QAccessibleWidget {
+public:
+    explicit TickerAccessible(GeneralAdvertisementTicker* ticker)
+        : QAccessibleWidget(ticker, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value)
+            return static_cast<const GeneralAdvertisementTicker*>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* tickerAccessibleFactory(const QString&, QObject* object) {
+    if (auto* ticker = qobject_cast<GeneralAdvertisementTicker*>(object))
+        return new TickerAccessible(ticker);
+    return nullptr;
+}
+
 } // namespace
 
 GeneralAdvertisementTicker::GeneralAdvertisementTicker(Environment environment, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(tickerAccessibleFactory);
+        return true;
+    }();
+    (void)accessible;
     if (!environment_.clock)
         environment_.clock = &KitClock::system();
     setObjectName(QStringLiteral("general-ad-ticker"));
@@ -62,7 +89,6 @@ void GeneralAdvertisementTicker::rebuildText() {
     picture_ = QImage();
     offset_ = 0;
     setAccessibleName(text_);
-    setAccessibleDescription(text_);
     update();
     refreshAnimation();
 }

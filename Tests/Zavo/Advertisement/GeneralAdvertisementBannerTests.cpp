@@ -4,6 +4,7 @@
 #include "Kit/MonochromePropertyControls.h"
 #include "Kit/ProductPalette.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -65,12 +66,42 @@ TEST_F(GeneralAdvertisementBannerTest, ShowsOnlyANoticeWithContentAndItsBannerOn
         EXPECT_EQ(banner->height(), item.shown ? 50 : 0);
         EXPECT_EQ(banner->ticker()->text(), item.shown ? item.configuration->bannerText() : QString());
         EXPECT_EQ(!banner->link()->isHidden(), item.link);
+        // Screen readers read the whole notice as static text, wherever the scroll stands.
+        QAccessibleInterface* ticker = QAccessible::queryAccessibleInterface(banner->ticker());
+        ASSERT_NE(ticker, nullptr);
+        EXPECT_EQ(ticker->role(), QAccessible::StaticText);
+        EXPECT_EQ(ticker->text(QAccessible::Value), banner->ticker()->text());
     }
     // Without a link button the ticker takes its room.
     banner->setConfiguration(sampleNotice());
     const int narrow = banner->ticker()->width();
     banner->setConfiguration(withLink(""));
     EXPECT_EQ(banner->ticker()->width(), narrow + 36);
+}
+
+// A banner is made before its page holds it: until then it must not flash up as a window of its own,
+// which a window manager could even hand the focus to.
+TEST_F(GeneralAdvertisementBannerTest, ABannerShowsOnlyInsideTheWindowThatHoldsIt) {
+    store(sampleNotice());
+    auto page = shownWindow();
+    for (const bool dismissedFirst : {false, true}) {
+        SCOPED_TRACE(dismissedFirst);
+        controller->bannerDismissed = dismissedFirst;
+        GeneralAdvertisementBannerView* banner = controller->makeBanner();
+        if (dismissedFirst) {
+            controller->bannerDismissed = false;
+            controller->refreshBanners();
+        }
+        EXPECT_FALSE(banner->isVisible());
+        EXPECT_FALSE(banner->testAttribute(Qt::WA_WState_Created));
+        auto* layout = new QVBoxLayout(page.get());
+        layout->addWidget(banner);
+        spinUntil([&] { return banner->isVisible(); }, 2000);
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(banner->height(), 50);
+        delete layout;
+        delete banner;
+    }
 }
 
 TEST_F(GeneralAdvertisementBannerTest, TickerScrollsOnTheClockPausesWhileInactiveAndWrapsAfterTheGap) {
