@@ -426,8 +426,8 @@ QWidget* ImageStitchingController::buildOptionsColumn() {
     layout->addWidget(rowWidget(backgroundRow));
 
     layout->addWidget(label(localized("Crop selected image"), 14, QFont::DemiBold));
-    layout->addWidget(hint(
-        "Drag to crop. Move the crop from inside, resize at the corners, or Option-drag to start over."));
+    layout->addWidget(
+        hint("Drag to crop. Move the crop from inside, resize at the corners, or Alt-drag to start over."));
     const std::array<std::pair<const char*, const char*>, 4> cropRows{
         {{"X", "X"}, {"Y", "Y"}, {"Width", "Crop width (px)"}, {"Height", "Crop height (px)"}}};
     for (std::size_t i = 0; i < cropRows.size(); ++i) {

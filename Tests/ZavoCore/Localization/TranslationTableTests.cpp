@@ -193,7 +193,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "df27391892d54939bd9df20bdc0a076a44e6f345ed01a2430f71e035b3857a28");
+              "4f34926a4f6f580d1d64eeec00fdbf20dcb3fac20e9bf96d67aff810d7a2c2a9");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
