@@ -127,7 +127,9 @@ TEST(SymbolIconsTest, EveryKnownNameHasADrawingAndATheme) {
           "number.circle", "highlighter", "ellipsis.circle", "xmark", "viewfinder", "photo", "star.fill",
           "gearshape", "trash", "doc.on.doc", "clock.arrow.circlepath",
           // The More menus' entries.
-          "pin", "eyedropper", "square.and.pencil", "crop", "doc"}) {
+          "pin", "eyedropper", "square.and.pencil", "crop", "doc",
+          // The stitching window's icon-only reverse command and its reset crop.
+          "arrow.up.arrow.down", "crop.rotate"}) {
         const QImage drawn = SymbolIcons::drawnImage(QString::fromLatin1(name));
         ASSERT_FALSE(drawn.isNull()) << name;
         EXPECT_FALSE(SymbolIcons::themeName(QString::fromLatin1(name)).isEmpty()) << name;
