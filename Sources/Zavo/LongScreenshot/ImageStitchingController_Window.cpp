@@ -46,6 +46,8 @@ QLabel* label(const QString& text, int pixels, QFont::Weight weight = QFont::Nor
     return view;
 }
 
+// A row's title that takes the row's free space as its flexible spacer would, so that it wraps only when
+// it does not fit beside its field.
 QLabel* wrapping(QLabel* view) {
     view->setWordWrap(true);
     return view;
@@ -119,9 +121,17 @@ public:
         font.setPixelSize(12);
         setFont(font);
         box->setAccessibleName(text);
+        box->installEventFilter(this);
+        setEnabled(box->isEnabled());
     }
 
 protected:
+    // The title greys out with its box.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == box_ && event->type() == QEvent::EnabledChange)
+            setEnabled(box_->isEnabled());
+        return QLabel::eventFilter(watched, event);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && box_ && box_->isEnabled() &&
             rect().contains(event->position().toPoint()))
@@ -392,7 +402,6 @@ QWidget* ImageStitchingController::buildOptionsColumn() {
         auto* control = new ProductNumberControl(field, minimum, maximum, 1, apply);
         auto* line = row(6);
         line->addWidget(wrapping(label(localized(title), 12)), 1);
-        line->addStretch(1);
         line->addWidget(control);
         layout->addWidget(rowWidget(line));
         return field;
@@ -443,7 +452,6 @@ QWidget* ImageStitchingController::buildOptionsColumn() {
         cropFields_[i] = field;
         auto* line = row(8);
         line->addWidget(wrapping(label(localized(cropRows[i].second), 12)), 1);
-        line->addStretch(1);
         line->addWidget(field);
         layout->addWidget(rowWidget(line));
     }
@@ -452,7 +460,7 @@ QWidget* ImageStitchingController::buildOptionsColumn() {
             self->resetCrop();
     });
     resetCropButton_->setObjectName(QStringLiteral("stitch-reset-crop"));
-    layout->addWidget(resetCropButton_, 0, Qt::AlignLeft);
+    layout->addWidget(resetCropButton_);
     layout->addStretch(1);
     return columnScroll(content);
 }
