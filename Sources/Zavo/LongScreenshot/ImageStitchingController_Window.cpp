@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -228,8 +229,10 @@ void ImageStitchingController::buildWindow(const QString&) {
     auto* bottom = row(12);
     dimensions_ = label(QString(), 12, QFont::Medium);
     dimensions_->setObjectName(QStringLiteral("stitch-dimensions"));
-    QFont digits = dimensions_->font();
-    digits.setStyleHint(QFont::Monospace);
+    // Digits of one width, so that the size does not jitter while it changes.
+    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    digits.setPixelSize(12);
+    digits.setWeight(QFont::Medium);
     dimensions_->setFont(digits);
     bottom->addWidget(dimensions_);
     bottom->addStretch(1);
@@ -479,6 +482,7 @@ void ImageStitchingController::setBusy(bool busy) {
     const bool hasSelection = selected() != nullptr;
     for (QLineEdit* field : cropFields_)
         field->setEnabled(!busy && hasSelection);
+    resetCropButton_->setCommandEnabled(!busy && hasSelection);
     mode_->setEnabled(!busy);
     cropView_->setCropEnabled(!busy);
     direction_->setEnabled(!busy);
