@@ -532,6 +532,7 @@ void ImageStitchingController::refreshSources() {
         select->setTitle(title);
         select->setAccessibleName(title);
         select->setCommandSelected(selectedID_ == id);
+        select->setLeadingCommandTitle(true);
         select->setToolTip(source.name);
         select->setFixedWidth(cardWidth - 12);
         select->setCommandEnabled(!busy_);
