@@ -799,6 +799,25 @@ const std::map<QString, SymbolEntry>& table() {
               p.drawLine(QPointF(10, 4), QPointF(10, 16));
               polyline(p, {{5, 11}, {10, 16}, {15, 11}});
           }}},
+        // The stitching window's reverse order and reset crop commands.
+        {"arrow.up.arrow.down",
+         {"object-flip-vertical",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.6));
+              p.drawLine(QPointF(6.5, 16), QPointF(6.5, 4));
+              polyline(p, {{3, 7.5}, {6.5, 4}, {10, 7.5}});
+              p.drawLine(QPointF(13.5, 4), QPointF(13.5, 16));
+              polyline(p, {{10, 12.5}, {13.5, 16}, {17, 12.5}});
+          }}},
+        {"crop.rotate",
+         {"transform-crop",
+          [](QPainter& p) {
+              p.setPen(strokePen(1.4));
+              polyline(p, {{6.5, 5}, {6.5, 13.5}, {15, 13.5}});
+              polyline(p, {{4, 7.5}, {12.5, 7.5}, {12.5, 16}});
+              p.drawArc(QRectF(11, 1.5, 7, 7), 180 * 16, -240 * 16);
+              polyline(p, {{9.5, 3.2}, {11, 5}, {12.8, 3.4}});
+          }}},
         // The update window's download and open commands.
         {"arrow.down.to.line",
          {"go-bottom",

@@ -132,6 +132,11 @@ void ActionButton::setWrapsCommandTitle(bool wraps) {
     update();
 }
 
+void ActionButton::setLeadingCommandTitle(bool leading) {
+    leading_ = leading;
+    update();
+}
+
 void ActionButton::setUsesBlackOutputPalette(bool black) {
     blackOutput_ = black;
     update();
@@ -443,7 +448,7 @@ void ActionButton::paintEvent(QPaintEvent* event) {
     const qreal gap = (hasImage() && !text().isEmpty()) ? 6 : 0;
     const qreal textWidth = metrics.horizontalAdvance(text());
     qreal x = 12;
-    if (!wraps_)
+    if (!wraps_ && !leading_)
         x = (width() - icon - gap - textWidth) / 2;
     if (hasImage()) {
         const QImage tinted = tintedImage(colors.content);
@@ -454,7 +459,10 @@ void ActionButton::paintEvent(QPaintEvent* event) {
     painter.setPen(colors.content);
     if (!wraps_) {
         const qreal textHeight = metrics.height();
-        painter.drawText(QRectF(x + icon + gap, (height() - textHeight) / 2, textWidth + 1, textHeight),
+        const qreal left = x + icon + gap;
+        const qreal room =
+            leading_ ? std::max(0.0, std::min(textWidth + 1, width() - x - left)) : textWidth + 1;
+        painter.drawText(QRectF(left, (height() - textHeight) / 2, room, textHeight),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
         return;
     }

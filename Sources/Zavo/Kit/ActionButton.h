@@ -61,6 +61,10 @@ public:
     void setCommandSelected(bool selected);
     bool wrapsCommandTitle() const { return wraps_; }
     void setWrapsCommandTitle(bool wraps);
+    // A one-line title that starts at the leading edge and is cut off at the far one when it is too long,
+    // instead of being centred (and cut off at both ends).
+    bool leadingCommandTitle() const { return leading_; }
+    void setLeadingCommandTitle(bool leading);
     bool usesBlackOutputPalette() const { return blackOutput_; }
     void setUsesBlackOutputPalette(bool black);
     bool commandHovered() const { return hovered_; }
@@ -150,6 +154,7 @@ private:
     std::function<void()> action_;
     std::optional<CommandRole> role_;
     bool wraps_ = false;
+    bool leading_ = false;
     bool selected_ = false;
     bool blackOutput_ = false;
     bool hovered_ = false;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -459,7 +460,11 @@ void ImageStitchingController::fitPreview() {
     const QSize image = preview_->image().size();
     if (image.isEmpty() || !previewScroll_)
         return;
-    const QSize visible = previewScroll_->viewport()->size();
+    if (window_ && window_->layout())
+        window_->layout()->activate();
+    // The canvas the preview is shown in: the scroll area is not laid out again while the crop editor
+    // covers it, and a fitted preview needs no scroll bars.
+    const QSize visible = previewScroll_->parentWidget()->size();
     const double fit = std::min((visible.width() - 24) / double(image.width()),
                                 (visible.height() - 24) / double(image.height()));
     magnification_ = std::clamp(fit, 0.05, 1.0);

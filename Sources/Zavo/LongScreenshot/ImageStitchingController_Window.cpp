@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,6 +47,8 @@ QLabel* label(const QString& text, int pixels, QFont::Weight weight = QFont::Nor
     return view;
 }
 
+// A row's title that takes the row's free space as its flexible spacer would, so that it wraps only when
+// it does not fit beside its field.
 QLabel* wrapping(QLabel* view) {
     view->setWordWrap(true);
     return view;
@@ -119,9 +122,17 @@ public:
         font.setPixelSize(12);
         setFont(font);
         box->setAccessibleName(text);
+        box->installEventFilter(this);
+        setEnabled(box->isEnabled());
     }
 
 protected:
+    // The title greys out with its box.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == box_ && event->type() == QEvent::EnabledChange)
+            setEnabled(box_->isEnabled());
+        return QLabel::eventFilter(watched, event);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && box_ && box_->isEnabled() &&
             rect().contains(event->position().toPoint()))
@@ -218,8 +229,10 @@ void ImageStitchingController::buildWindow(const QString&) {
     auto* bottom = row(12);
     dimensions_ = label(QString(), 12, QFont::Medium);
     dimensions_->setObjectName(QStringLiteral("stitch-dimensions"));
-    QFont digits = dimensions_->font();
-    digits.setStyleHint(QFont::Monospace);
+    // Digits of one width, so that the size does not jitter while it changes.
+    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    digits.setPixelSize(12);
+    digits.setWeight(QFont::Medium);
     dimensions_->setFont(digits);
     bottom->addWidget(dimensions_);
     bottom->addStretch(1);
@@ -392,7 +405,6 @@ QWidget* ImageStitchingController::buildOptionsColumn() {
         auto* control = new ProductNumberControl(field, minimum, maximum, 1, apply);
         auto* line = row(6);
         line->addWidget(wrapping(label(localized(title), 12)), 1);
-        line->addStretch(1);
         line->addWidget(control);
         layout->addWidget(rowWidget(line));
         return field;
@@ -426,8 +438,8 @@ QWidget* ImageStitchingController::buildOptionsColumn() {
     layout->addWidget(rowWidget(backgroundRow));
 
     layout->addWidget(label(localized("Crop selected image"), 14, QFont::DemiBold));
-    layout->addWidget(hint(
-        "Drag to crop. Move the crop from inside, resize at the corners, or Option-drag to start over."));
+    layout->addWidget(
+        hint("Drag to crop. Move the crop from inside, resize at the corners, or Alt-drag to start over."));
     const std::array<std::pair<const char*, const char*>, 4> cropRows{
         {{"X", "X"}, {"Y", "Y"}, {"Width", "Crop width (px)"}, {"Height", "Crop height (px)"}}};
     for (std::size_t i = 0; i < cropRows.size(); ++i) {
@@ -443,7 +455,6 @@ QWidget* ImageStitchingController::buildOptionsColumn() {
         cropFields_[i] = field;
         auto* line = row(8);
         line->addWidget(wrapping(label(localized(cropRows[i].second), 12)), 1);
-        line->addStretch(1);
         line->addWidget(field);
         layout->addWidget(rowWidget(line));
     }
@@ -452,7 +463,7 @@ QWidget* ImageStitchingController::buildOptionsColumn() {
             self->resetCrop();
     });
     resetCropButton_->setObjectName(QStringLiteral("stitch-reset-crop"));
-    layout->addWidget(resetCropButton_, 0, Qt::AlignLeft);
+    layout->addWidget(resetCropButton_);
     layout->addStretch(1);
     return columnScroll(content);
 }
@@ -471,6 +482,7 @@ void ImageStitchingController::setBusy(bool busy) {
     const bool hasSelection = selected() != nullptr;
     for (QLineEdit* field : cropFields_)
         field->setEnabled(!busy && hasSelection);
+    resetCropButton_->setCommandEnabled(!busy && hasSelection);
     mode_->setEnabled(!busy);
     cropView_->setCropEnabled(!busy);
     direction_->setEnabled(!busy);
@@ -520,6 +532,7 @@ void ImageStitchingController::refreshSources() {
         select->setTitle(title);
         select->setAccessibleName(title);
         select->setCommandSelected(selectedID_ == id);
+        select->setLeadingCommandTitle(true);
         select->setToolTip(source.name);
         select->setFixedWidth(cardWidth - 12);
         select->setCommandEnabled(!busy_);

@@ -213,6 +213,36 @@ TEST_F(ActionButtonTest, AWrappingTitleInANarrowButtonGrowsItsHeight) {
     EXPECT_EQ(stack->arrangedViews().at(0)->height(), narrow);
 }
 
+// A long one-line title: centred, it loses its start; leading, it keeps its start and loses its end, inside
+// the button's inset.
+TEST_F(ActionButtonTest, ALeadingTitleKeepsItsStartAndIsCutOffAtTheFarEnd) {
+    for (const bool leading : {false, true}) {
+        std::unique_ptr<ActionButton> button(commandTextButton("Image", "photo", {}));
+        button->setTitle(QStringLiteral("1. a screenshot with a name far too long for its card.png"));
+        button->setLeadingCommandTitle(leading);
+        button->setFixedWidth(160);
+        const QImage shot = button->grab().toImage();
+        const QRgb paper = shot.pixel(0, shot.height() / 2);
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (shot.pixel(x, y) != paper) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        if (leading) {
+            EXPECT_GE(first, 11);
+            EXPECT_LE(first, 14);
+            EXPECT_LE(last, shot.width() - 12);
+        } else {
+            EXPECT_LT(first, 11);
+        }
+    }
+}
+
 } // namespace
 } // namespace zavo
 

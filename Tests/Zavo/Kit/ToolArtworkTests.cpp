@@ -133,7 +133,10 @@ TEST(SymbolIconsTest, EveryKnownNameHasADrawingAndATheme) {
           // Its entries to the banner, the reading reminders and the default frame.
           "megaphone", "square.dashed",
           // The clipboard page's favourite command and its reading reminder card.
-          "star", "power", "pause", "play", "book"}) {
+          "star", "power", "pause", "play", "book",
+
+          // The stitching window's icon-only reverse command and its reset crop.
+          "arrow.up.arrow.down", "crop.rotate"}) {
         const QImage drawn = SymbolIcons::drawnImage(QString::fromLatin1(name));
         ASSERT_FALSE(drawn.isNull()) << name;
         EXPECT_FALSE(SymbolIcons::themeName(QString::fromLatin1(name)).isEmpty()) << name;
