@@ -134,7 +134,6 @@ TEST(SymbolIconsTest, EveryKnownNameHasADrawingAndATheme) {
           "megaphone", "square.dashed",
           // The clipboard page's favourite command and its reading reminder card.
           "star", "power", "pause", "play", "book",
-
           // The stitching window's icon-only reverse command and its reset crop.
           "arrow.up.arrow.down", "crop.rotate"}) {
         const QImage drawn = SymbolIcons::drawnImage(QString::fromLatin1(name));
