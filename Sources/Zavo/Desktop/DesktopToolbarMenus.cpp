@@ -38,7 +38,9 @@ constexpr Tool allTools[] = {Tool::select,    Tool::pen,     Tool::line, Tool::a
 
 // What a sticker edit was built for: it runs only while the session still shows that state.
 struct ToolPanel::StickerEdit {
+    // Read through the session only: the overlay may be gone by the time a command is chosen.
     DesktopScreen* display = nullptr;
+    std::uint32_t number = 0;
     QSet<QUuid> stickerIDs;
     QUuid insertionEpoch;
     QUuid suspensionEpoch;
@@ -259,8 +261,7 @@ bool ToolPanel::validTarget(const StickerEdit& edit) const {
     if (desktop_.asyncInsertionEpoch() != edit.insertionEpoch ||
         desktop_.suspensionEpoch() != edit.suspensionEpoch)
         return false;
-    const std::uint32_t display = edit.display->screen.number;
-    return desktop_.screen(display) == edit.display && desktop_.isConnected(display);
+    return desktop_.screen(edit.number) == edit.display && desktop_.isConnected(edit.number);
 }
 
 void ToolPanel::editStickers(const StickerEdit& edit, const std::function<bool(Sticker&)>& change,
@@ -313,7 +314,8 @@ QMenu* ToolPanel::makeStickerMenu() {
             ->setEnabled(false);
         return menu;
     }
-    const StickerEdit edit{current, ids, desktop_.asyncInsertionEpoch(), desktop_.suspensionEpoch()};
+    const StickerEdit edit{current, current->screen.number, ids, desktop_.asyncInsertionEpoch(),
+                           desktop_.suspensionEpoch()};
     const bool allLocked =
         std::all_of(selected.begin(), selected.end(), [](const Sticker& s) { return s.locked; });
     const bool allIncluded =
