@@ -190,6 +190,12 @@ ToolPanel::Screens ToolPanel::Screens::system(DesktopController& desktop) {
             frames.emplace_back(screen->availableGeometry());
         return frames;
     };
+    screens.frames = [] {
+        std::vector<QRectF> frames;
+        for (const QScreen* screen : QGuiApplication::screens())
+            frames.emplace_back(screen->geometry());
+        return frames;
+    };
     const QPointer<DesktopController> session(&desktop);
     screens.visibleFrame = [session](std::uint32_t display) -> std::optional<QRectF> {
         if (!session)
@@ -834,10 +840,13 @@ void ToolPanel::rescue() {
     if (frames.empty())
         return;
     const QPointF pointer = screens_.pointer ? screens_.pointer() : QPointF();
+    // The screen under the pointer counts by its whole frame: a pointer over a panel of the desktop is on
+    // that screen too.
+    const std::vector<QRectF> whole = screens_.frames ? screens_.frames() : frames;
     QRectF target = frames.front();
-    for (const QRectF& frame : frames)
-        if (frame.contains(pointer)) {
-            target = frame;
+    for (std::size_t index = 0; index < whole.size() && index < frames.size(); ++index)
+        if (whole[index].contains(pointer)) {
+            target = frames[index];
             break;
         }
     const QPointF origin = DesktopToolbarLayout::rescueOrigin(sidebar(), target, QSizeF(panel_->size()));

@@ -58,6 +58,8 @@ public:
     struct Screens {
         // The visible frame of every screen, in the system's order.
         std::function<std::vector<QRectF>()> visibleFrames;
+        // The whole frame of every screen, in the same order; unset, the visible frames stand for them.
+        std::function<std::vector<QRectF>()> frames;
         // The visible frame of a display number; none when it is not connected.
         std::function<std::optional<QRectF>(std::uint32_t)> visibleFrame;
         std::function<QPointF()> pointer;

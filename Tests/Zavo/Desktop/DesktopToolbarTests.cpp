@@ -73,6 +73,9 @@ protected:
         screens.pointer = [this] {
             return pointer;
         };
+        screens.frames = [this] {
+            return wholeFrames.empty() ? frames : wholeFrames;
+        };
         screens.named = [this] {
             std::vector<std::pair<std::uint32_t, QString>> named;
             for (const DesktopDisplayState& state : desktop.platform->screens)
@@ -87,6 +90,8 @@ protected:
     }
 
     std::vector<QRectF> frames{QRectF(0, 0, 1280, 800), QRectF(1280, 0, 700, 600)};
+    // The screens' whole frames, when they differ from the visible ones.
+    std::vector<QRectF> wholeFrames;
     QPointF pointer{100, 100};
     DesktopFixture desktop;
     FakeToolbarHost host;
@@ -175,8 +180,9 @@ TEST(DesktopToolbarLayout, RescueAndKeepVisiblePlaceThePanelOnAScreen) {
     EXPECT_EQ(mostOverlapped({left, right}, QRectF(5000, 100, 300, 100)), left);
     EXPECT_FALSE(mostOverlapped({}, QRectF(0, 0, 10, 10)).has_value());
     EXPECT_EQ(keptInside(right, QRectF(1900, 550, 300, 100)), QPointF(1680, 500));
-    // A panel wider than the frame is aligned to its left edge.
+    // A panel wider than the frame is aligned to its left edge, one taller to its bottom edge.
     EXPECT_EQ(keptInside(right, QRectF(1500, 10, 900, 100)), QPointF(1280, 10));
+    EXPECT_EQ(keptInside(right, QRectF(1300, -50, 300, 700)), QPointF(1300, -100));
 }
 
 TEST(DesktopToolbarLayout, StickersResizeWithinTheirDisplay) {
@@ -328,6 +334,23 @@ TEST_F(DesktopToolbarTest, NoScreensLeaveThePanelAlone) {
     EXPECT_EQ(panel.surface(), before.data());
     EXPECT_EQ(panel.panel()->pos(), QPoint(-5000, -5000));
     EXPECT_EQ(panel.panel()->size(), placed.size());
+}
+
+// The toolbar comes back on the screen under the pointer, also when the pointer is over that screen's
+// panel, outside its visible frame.
+TEST_F(DesktopToolbarTest, RescueComesBackOnTheScreenUnderThePointer) {
+    desktop.controller->show(std::nullopt);
+    frames = {QRectF(0, 0, 1280, 770), QRectF(1280, 0, 700, 570)};
+    wholeFrames = {QRectF(0, 0, 1280, 800), QRectF(1280, 0, 700, 600)};
+    defaults.values.insert_or_assign(ToolPanel::layoutKey, QStringLiteral("sidebar"));
+    ToolPanel& panel = make();
+    for (const QPointF& at : {QPointF(1500, 300), QPointF(1500, 590)}) {
+        pointer = at;
+        panel.panel()->move(0, 0);
+        panel.rescue();
+        // The sidebar goes to the top-left corner of the visible frame.
+        EXPECT_EQ(panel.panel()->pos(), QPoint(1292, 12)) << at.y();
+    }
 }
 
 TEST_F(DesktopToolbarTest, TheSurfaceIsDraggedByItsBackgroundOnly) {
