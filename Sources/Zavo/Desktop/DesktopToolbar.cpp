@@ -445,7 +445,9 @@ void ToolPanel::buildPaused(QWidget* effect, double visibleWidth) {
     column->addWidget(actionsBox);
     content->setFixedWidth(textWidth);
     pin(content, effect, 8);
-    effect->setAccessibleName(title->text());
+    // The paused toolbar reads as one group named by its title, its guidance as the help.
+    if (QWidget* surface = effect->parentWidget())
+        surface->setAccessibleName(title->text());
 
     const std::optional<QRectF> visible = sizingFrame();
     finishLayout(content, 16, width, *visible, panel_->geometry().top());

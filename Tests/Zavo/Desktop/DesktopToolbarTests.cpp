@@ -291,6 +291,11 @@ TEST_F(DesktopToolbarTest, StatusAndContentFollowTheSession) {
     EXPECT_EQ(panel.statusText(), QStringLiteral("Screen 1 · 1 objects"));
     EXPECT_TRUE(panel.panel()->findChild<QWidget*>(QStringLiteral("desktop-toolbar-resume")));
     EXPECT_FALSE(panel.panel()->findChild<QWidget*>(QStringLiteral("desktop-mode-annotate")));
+    EXPECT_EQ(panel.surface()->accessibleName(), QStringLiteral("Desktop session paused"));
+    EXPECT_EQ(
+        panel.surface()->accessibleDescription(),
+        QStringLiteral("Desktop annotation is paused. Your annotations are kept; use your computer freely "
+                       "and choose Resume to continue."));
     const int paused = panel.panel()->width();
     EXPECT_GE(paused, 192);
     EXPECT_LT(paused, 400);
