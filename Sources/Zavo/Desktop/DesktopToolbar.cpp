@@ -291,6 +291,13 @@ QString ToolPanel::tr(const QString& key) const {
     return KitServices::current().tr(key);
 }
 
+std::vector<std::pair<std::uint32_t, QString>> ToolPanel::namedScreens() const {
+    auto named = screens_.named ? screens_.named() : std::vector<std::pair<std::uint32_t, QString>>{};
+    for (const auto& [number, name] : named)
+        seenNames_[number] = name;
+    return named;
+}
+
 bool ToolPanel::docked() const {
     return storedBool(host_.defaults(), dockedKey);
 }
@@ -743,7 +750,7 @@ void ToolPanel::refreshStatus() {
     DesktopScreen* current = desktop_.current();
     const QString name = current && screens_.named
                              ? [&] {
-                                   for (const auto& [number, title] : screens_.named())
+                                   for (const auto& [number, title] : namedScreens())
                                        if (number == current->screen.number)
                                            return title;
                                    return tr(QStringLiteral("Desktop"));

@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -119,6 +120,8 @@ private:
     bool validTarget(const StickerEdit& edit) const;
     void editStickers(const StickerEdit& edit, const std::function<bool(Sticker&)>& change, bool removal);
     QString tr(const QString& key) const;
+    // The connected screens as (display number, name); every name seen is kept for displays that go.
+    std::vector<std::pair<std::uint32_t, QString>> namedScreens() const;
 
     DesktopToolbarHost& host_;
     DesktopController& desktop_;
@@ -135,6 +138,7 @@ private:
     QPointer<ActionButton> compactHistory_;
     QPointer<ActionButton> outputButton_;
     bool pendingRefresh_ = false;
+    mutable std::map<std::uint32_t, QString> seenNames_;
     QMetaObject::Connection focusWatch_;
 };
 

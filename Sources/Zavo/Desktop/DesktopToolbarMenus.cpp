@@ -83,7 +83,7 @@ QMenu* ToolPanel::makeMoreMenu() {
     DesktopScreen* current = desktop_.current();
     QMenu* displays = submenu(menu, QStringLiteral("Active display"));
     displays->setObjectName(QStringLiteral("desktop-active-display-menu"));
-    const auto named = screens_.named ? screens_.named() : std::vector<std::pair<std::uint32_t, QString>>{};
+    const auto named = namedScreens();
     for (const auto& [number, name] : named) {
         const std::uint32_t display = number;
         ActionMenuItem* choice = item(
@@ -155,8 +155,10 @@ QMenu* ToolPanel::makeMoreMenu() {
         recover->setObjectName(QStringLiteral("desktop-recover-menu"));
         for (const auto& [number, screen] : stranded) {
             const std::uint32_t display = number;
+            // The name the display last had; one never seen is known by its number.
+            const auto seen = seenNames_.find(display);
             item(
-                recover, QStringLiteral("Display %1").arg(display),
+                recover, seen != seenNames_.end() ? seen->second : QStringLiteral("Display %1").arg(display),
                 [self, session, display] {
                     DesktopScreen* overlay = session ? session->screen(display) : nullptr;
                     if (!self || !overlay)
@@ -364,7 +366,7 @@ QMenu* ToolPanel::makeStickerMenu() {
              }));
     QMenu* move = submenu(menu, QStringLiteral("Move stickers to display"));
     move->setObjectName(QStringLiteral("desktop-move-stickers-menu"));
-    const auto named = screens_.named ? screens_.named() : std::vector<std::pair<std::uint32_t, QString>>{};
+    const auto named = namedScreens();
     for (const auto& [number, name] : named) {
         if (number == current->screen.number)
             continue;

@@ -514,7 +514,8 @@ TEST_F(DesktopToolbarTest, ControlCentreMenuReadsTheSessionAtEachOpening) {
     std::unique_ptr<QMenu> later(panel.makeMoreMenu());
     const QAction* recover = action(later.get(), QStringLiteral("Recover disconnected display"));
     ASSERT_TRUE(recover && recover->menu());
-    EXPECT_EQ(titles(recover->menu()), QStringList({"Display 2"}));
+    // Known by the name it last had.
+    EXPECT_EQ(titles(recover->menu()), QStringList({"Screen 2"}));
 
     // The desktop page: only when the workspace may switch and the session agrees to step aside.
     host.switchable = false;
