@@ -2,6 +2,7 @@
 #include "Desktop/DesktopToolbar.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Desktop/DesktopOverlayPanel.h"
 #include "Desktop/DesktopToolbarLayout.h"
 #include "Desktop/DesktopToolbarSurface.h"
@@ -347,6 +348,14 @@ void ToolPanel::refresh() {
         return;
     pendingRefresh_ = false;
     toolButtons_.clear();
+    // The toolbar's fields edit the current display: finishing that display's inputs finishes them too,
+    // and the menus act for its canvas while the toolbar has the keyboard.
+    DesktopScreen* shown = desktop_.current();
+    for (CanvasView* canvas : desktop_.canvases())
+        if (!shown || canvas != shown->canvas)
+            EditingAuxiliaryPresentation::removeInputWindow(canvas, panel_.get());
+    if (shown)
+        EditingAuxiliaryPresentation::addInputWindow(shown->canvas, panel_.get());
 
     const bool isSidebar = sidebar();
     const double width = DesktopToolbarLayout::panelWidth(isSidebar, compact_, visible->width());

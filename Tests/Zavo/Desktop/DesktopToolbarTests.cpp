@@ -326,6 +326,25 @@ TEST_F(DesktopToolbarTest, ARefreshWaitsForAFieldBeingEditedAndRunsOnceWhenItEnd
     EXPECT_EQ(refreshes, 1);
 }
 
+// A value typed into a field of the toolbar is committed when the session finishes its inputs, as any
+// field of the current display's inspectors is.
+TEST_F(DesktopToolbarTest, FinishingTheSessionsInputsEndsAToolbarFieldsEdit) {
+    desktop.controller->show(std::nullopt);
+    ToolPanel& panel = make();
+    panel.panel()->show();
+    QApplication::setActiveWindow(panel.panel());
+    auto* field = new QLineEdit(panel.surface()->effect());
+    int ended = 0;
+    QObject::connect(field, &QLineEdit::editingFinished, [&] { ++ended; });
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    field->insert(QStringLiteral("12"));
+    EXPECT_TRUE(desktop.controller->finishInputs(false));
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(ended, 1);
+}
+
 TEST_F(DesktopToolbarTest, NoScreensLeaveThePanelAlone) {
     desktop.controller->show(std::nullopt);
     ToolPanel& panel = make();
