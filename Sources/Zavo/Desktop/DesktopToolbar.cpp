@@ -269,6 +269,8 @@ ToolPanel::ToolPanel(DesktopToolbarHost& host, DesktopController& desktop, Scree
 
 ToolPanel::~ToolPanel() {
     disconnect(focusWatch_);
+    for (const QPointer<QWidget>& old : std::as_const(retiredSurfaces_))
+        delete old.data();
 }
 
 QWidget* ToolPanel::panel() const {
@@ -361,11 +363,15 @@ void ToolPanel::refresh() {
     const double width = DesktopToolbarLayout::panelWidth(isSidebar, compact_, visible->width());
     const int top = panel_->geometry().top();
 
-    // The old surface goes with its controls; nothing of it is patched.
+    // The old surface goes with its controls; nothing of it is patched. It may hold the button being
+    // clicked, so it goes once the event has been handled, and with the toolbar at the latest: its
+    // controls observe notices that may not outlive the toolbar.
     if (DesktopToolbarSurface* old = surface()) {
         old->hide();
         old->deleteLater();
         old->setParent(nullptr);
+        retiredSurfaces_.removeAll(nullptr);
+        retiredSurfaces_.append(old);
     }
     auto* surface = new DesktopToolbarSurface(panel_.get());
     surface->setDraggingEnabled(!docked());

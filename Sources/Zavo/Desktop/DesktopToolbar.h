@@ -138,6 +138,8 @@ private:
     QPointer<ActionButton> compactHistory_;
     QPointer<ActionButton> outputButton_;
     bool pendingRefresh_ = false;
+    // Surfaces replaced by a refresh and not yet deleted.
+    QList<QPointer<QWidget>> retiredSurfaces_;
     mutable std::map<std::uint32_t, QString> seenNames_;
     QMetaObject::Connection focusWatch_;
 };

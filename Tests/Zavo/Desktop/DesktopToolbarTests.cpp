@@ -345,6 +345,20 @@ TEST_F(DesktopToolbarTest, FinishingTheSessionsInputsEndsAToolbarFieldsEdit) {
     EXPECT_EQ(ended, 1);
 }
 
+// A surface replaced by a refresh goes with the toolbar at the latest: its history buttons observe
+// notices that need not outlive the toolbar.
+TEST_F(DesktopToolbarTest, ReplacedSurfacesGoWithTheToolbar) {
+    desktop.controller->show(std::nullopt);
+    host.realRows = true;
+    ToolPanel& panel = make();
+    const QPointer<DesktopToolbarSurface> replaced(panel.surface());
+    panel.refresh();
+    ASSERT_TRUE(replaced);
+    EXPECT_NE(panel.surface(), replaced.data());
+    desktop.controller->setToolbar(nullptr);
+    EXPECT_FALSE(replaced);
+}
+
 TEST_F(DesktopToolbarTest, NoScreensLeaveThePanelAlone) {
     desktop.controller->show(std::nullopt);
     ToolPanel& panel = make();
