@@ -48,11 +48,10 @@ struct ToolPanel::StickerEdit {
 
 void ToolPanel::popUp(QMenu* menu) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The menu opens below the toolbar's content, from the panel that never takes the keyboard.
+    // The menu's top-left corner is 10 points in from the toolbar content's top-left corner, opened from
+    // the panel that never takes the keyboard.
     const QWidget* content = surface();
-    const int height = content ? content->height() : 60;
-    const QPoint at =
-        content ? content->mapToGlobal(QPoint(10, height)) : panel_->mapToGlobal(QPoint(10, 60));
+    const QPoint at = content ? content->mapToGlobal(QPoint(10, 0)) : panel_->mapToGlobal(QPoint(10, 0));
     menu->popup(at);
 }
 
