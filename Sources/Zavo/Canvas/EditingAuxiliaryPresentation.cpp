@@ -121,6 +121,14 @@ void EditingAuxiliaryPresentation::closeInputWindows(const CanvasView* canvas) {
     }
 }
 
+void EditingAuxiliaryPresentation::addInputWindow(const CanvasView* canvas, QWidget* window) {
+    if (!canvas || !window)
+        return;
+    QList<QPointer<QWidget>>& windows = inputTable()[canvas];
+    if (!windows.contains(window))
+        windows.append(window);
+}
+
 void EditingAuxiliaryPresentation::removeInputWindow(const CanvasView* canvas, QWidget* window) {
     auto found = inputTable().find(canvas);
     if (found != inputTable().end()) {

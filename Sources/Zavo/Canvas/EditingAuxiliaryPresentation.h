@@ -37,6 +37,9 @@ public:
     static void dismiss(QWidget* window, bool returnFocus);
     // The windows registered as input windows of `canvas` while presented.
     static QList<QWidget*> inputWindows(const CanvasView* canvas);
+    // Counts `window` among the input windows of `canvas` without presenting it: a window that places
+    // itself (the desktop toolbar) but whose fields edit the canvas.
+    static void addInputWindow(const CanvasView* canvas, QWidget* window);
     // Takes `window` out of the input windows of `canvas`; its presentation, if any, no longer counts it
     // as registered.
     static void removeInputWindow(const CanvasView* canvas, QWidget* window);

@@ -2,6 +2,7 @@
 #include "Desktop/DesktopToolbar.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Desktop/DesktopOverlayPanel.h"
 #include "Desktop/DesktopToolbarLayout.h"
 #include "Desktop/DesktopToolbarSurface.h"
@@ -190,6 +191,12 @@ ToolPanel::Screens ToolPanel::Screens::system(DesktopController& desktop) {
             frames.emplace_back(screen->availableGeometry());
         return frames;
     };
+    screens.frames = [] {
+        std::vector<QRectF> frames;
+        for (const QScreen* screen : QGuiApplication::screens())
+            frames.emplace_back(screen->geometry());
+        return frames;
+    };
     const QPointer<DesktopController> session(&desktop);
     screens.visibleFrame = [session](std::uint32_t display) -> std::optional<QRectF> {
         if (!session)
@@ -262,6 +269,8 @@ ToolPanel::ToolPanel(DesktopToolbarHost& host, DesktopController& desktop, Scree
 
 ToolPanel::~ToolPanel() {
     disconnect(focusWatch_);
+    for (const QPointer<QWidget>& old : std::as_const(retiredSurfaces_))
+        delete old.data();
 }
 
 QWidget* ToolPanel::panel() const {
@@ -283,6 +292,13 @@ QString ToolPanel::guidanceText() const {
 
 QString ToolPanel::tr(const QString& key) const {
     return KitServices::current().tr(key);
+}
+
+std::vector<std::pair<std::uint32_t, QString>> ToolPanel::namedScreens() const {
+    auto named = screens_.named ? screens_.named() : std::vector<std::pair<std::uint32_t, QString>>{};
+    for (const auto& [number, name] : named)
+        seenNames_[number] = name;
+    return named;
 }
 
 bool ToolPanel::docked() const {
@@ -334,16 +350,28 @@ void ToolPanel::refresh() {
         return;
     pendingRefresh_ = false;
     toolButtons_.clear();
+    // The toolbar's fields edit the current display: finishing that display's inputs finishes them too,
+    // and the menus act for its canvas while the toolbar has the keyboard.
+    DesktopScreen* shown = desktop_.current();
+    for (CanvasView* canvas : desktop_.canvases())
+        if (!shown || canvas != shown->canvas)
+            EditingAuxiliaryPresentation::removeInputWindow(canvas, panel_.get());
+    if (shown)
+        EditingAuxiliaryPresentation::addInputWindow(shown->canvas, panel_.get());
 
     const bool isSidebar = sidebar();
     const double width = DesktopToolbarLayout::panelWidth(isSidebar, compact_, visible->width());
     const int top = panel_->geometry().top();
 
-    // The old surface goes with its controls; nothing of it is patched.
+    // The old surface goes with its controls; nothing of it is patched. It may hold the button being
+    // clicked, so it goes once the event has been handled, and with the toolbar at the latest: its
+    // controls observe notices that may not outlive the toolbar.
     if (DesktopToolbarSurface* old = surface()) {
         old->hide();
         old->deleteLater();
         old->setParent(nullptr);
+        retiredSurfaces_.removeAll(nullptr);
+        retiredSurfaces_.append(old);
     }
     auto* surface = new DesktopToolbarSurface(panel_.get());
     surface->setDraggingEnabled(!docked());
@@ -439,7 +467,9 @@ void ToolPanel::buildPaused(QWidget* effect, double visibleWidth) {
     column->addWidget(actionsBox);
     content->setFixedWidth(textWidth);
     pin(content, effect, 8);
-    effect->setAccessibleName(title->text());
+    // The paused toolbar reads as one group named by its title, its guidance as the help.
+    if (QWidget* surface = effect->parentWidget())
+        surface->setAccessibleName(title->text());
 
     const std::optional<QRectF> visible = sizingFrame();
     finishLayout(content, 16, width, *visible, panel_->geometry().top());
@@ -735,7 +765,7 @@ void ToolPanel::refreshStatus() {
     DesktopScreen* current = desktop_.current();
     const QString name = current && screens_.named
                              ? [&] {
-                                   for (const auto& [number, title] : screens_.named())
+                                   for (const auto& [number, title] : namedScreens())
                                        if (number == current->screen.number)
                                            return title;
                                    return tr(QStringLiteral("Desktop"));
@@ -834,10 +864,13 @@ void ToolPanel::rescue() {
     if (frames.empty())
         return;
     const QPointF pointer = screens_.pointer ? screens_.pointer() : QPointF();
+    // The screen under the pointer counts by its whole frame: a pointer over a panel of the desktop is on
+    // that screen too.
+    const std::vector<QRectF> whole = screens_.frames ? screens_.frames() : frames;
     QRectF target = frames.front();
-    for (const QRectF& frame : frames)
-        if (frame.contains(pointer)) {
-            target = frame;
+    for (std::size_t index = 0; index < whole.size() && index < frames.size(); ++index)
+        if (whole[index].contains(pointer)) {
+            target = frames[index];
             break;
         }
     const QPointF origin = DesktopToolbarLayout::rescueOrigin(sidebar(), target, QSizeF(panel_->size()));

@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
     struct Screens {
         // The visible frame of every screen, in the system's order.
         std::function<std::vector<QRectF>()> visibleFrames;
+        // The whole frame of every screen, in the same order; unset, the visible frames stand for them.
+        std::function<std::vector<QRectF>()> frames;
         // The visible frame of a display number; none when it is not connected.
         std::function<std::optional<QRectF>(std::uint32_t)> visibleFrame;
         std::function<QPointF()> pointer;
@@ -117,6 +120,8 @@ private:
     bool validTarget(const StickerEdit& edit) const;
     void editStickers(const StickerEdit& edit, const std::function<bool(Sticker&)>& change, bool removal);
     QString tr(const QString& key) const;
+    // The connected screens as (display number, name); every name seen is kept for displays that go.
+    std::vector<std::pair<std::uint32_t, QString>> namedScreens() const;
 
     DesktopToolbarHost& host_;
     DesktopController& desktop_;
@@ -133,6 +138,9 @@ private:
     QPointer<ActionButton> compactHistory_;
     QPointer<ActionButton> outputButton_;
     bool pendingRefresh_ = false;
+    // Surfaces replaced by a refresh and not yet deleted.
+    QList<QPointer<QWidget>> retiredSurfaces_;
+    mutable std::map<std::uint32_t, QString> seenNames_;
     QMetaObject::Connection focusWatch_;
 };
 

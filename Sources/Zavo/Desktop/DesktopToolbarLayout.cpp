@@ -58,8 +58,9 @@ std::optional<QRectF> mostOverlapped(const std::vector<QRectF>& visibleFrames, c
 }
 
 QPointF keptInside(const QRectF& visible, const QRectF& panel) {
+    // A panel taller than the frame keeps its bottom edge on screen, as one wider keeps its left edge.
     return {std::max(visible.left(), std::min(panel.left(), visible.right() - panel.width())),
-            std::max(visible.top(), std::min(panel.top(), visible.bottom() - panel.height()))};
+            std::min(visible.bottom() - panel.height(), std::max(panel.top(), visible.top()))};
 }
 
 QRectF resizedSticker(const QRectF& frame, double factor, const QSizeF& display) {

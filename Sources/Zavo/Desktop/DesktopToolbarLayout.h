@@ -36,7 +36,7 @@ std::vector<std::size_t> flowRows(const std::vector<double>& widths, double avai
 QPointF rescueOrigin(bool sidebar, const QRectF& visible, const QSizeF& size);
 // The visible frame the panel overlaps most (the first one on a tie or no overlap); none without frames.
 std::optional<QRectF> mostOverlapped(const std::vector<QRectF>& visibleFrames, const QRectF& panel);
-// The origin that keeps `panel` inside `visible`; a larger panel is aligned to its left and top edges.
+// The origin that keeps `panel` inside `visible`; a larger panel is aligned to its left and bottom edges.
 QPointF keptInside(const QRectF& visible, const QRectF& panel);
 
 // A sticker's frame made `factor` times as large ("Smaller" 0.8, "Larger" 1.25) on a display

@@ -38,7 +38,9 @@ constexpr Tool allTools[] = {Tool::select,    Tool::pen,     Tool::line, Tool::a
 
 // What a sticker edit was built for: it runs only while the session still shows that state.
 struct ToolPanel::StickerEdit {
+    // Read through the session only: the overlay may be gone by the time a command is chosen.
     DesktopScreen* display = nullptr;
+    std::uint32_t number = 0;
     QSet<QUuid> stickerIDs;
     QUuid insertionEpoch;
     QUuid suspensionEpoch;
@@ -46,11 +48,10 @@ struct ToolPanel::StickerEdit {
 
 void ToolPanel::popUp(QMenu* menu) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The menu opens below the toolbar's content, from the panel that never takes the keyboard.
+    // The menu's top-left corner is 10 points in from the toolbar content's top-left corner, opened from
+    // the panel that never takes the keyboard.
     const QWidget* content = surface();
-    const int height = content ? content->height() : 60;
-    const QPoint at =
-        content ? content->mapToGlobal(QPoint(10, height)) : panel_->mapToGlobal(QPoint(10, 60));
+    const QPoint at = content ? content->mapToGlobal(QPoint(10, 0)) : panel_->mapToGlobal(QPoint(10, 0));
     menu->popup(at);
 }
 
@@ -81,7 +82,7 @@ QMenu* ToolPanel::makeMoreMenu() {
     DesktopScreen* current = desktop_.current();
     QMenu* displays = submenu(menu, QStringLiteral("Active display"));
     displays->setObjectName(QStringLiteral("desktop-active-display-menu"));
-    const auto named = screens_.named ? screens_.named() : std::vector<std::pair<std::uint32_t, QString>>{};
+    const auto named = namedScreens();
     for (const auto& [number, name] : named) {
         const std::uint32_t display = number;
         ActionMenuItem* choice = item(
@@ -153,8 +154,10 @@ QMenu* ToolPanel::makeMoreMenu() {
         recover->setObjectName(QStringLiteral("desktop-recover-menu"));
         for (const auto& [number, screen] : stranded) {
             const std::uint32_t display = number;
+            // The name the display last had; one never seen is known by its number.
+            const auto seen = seenNames_.find(display);
             item(
-                recover, QStringLiteral("Display %1").arg(display),
+                recover, seen != seenNames_.end() ? seen->second : QStringLiteral("Display %1").arg(display),
                 [self, session, display] {
                     DesktopScreen* overlay = session ? session->screen(display) : nullptr;
                     if (!self || !overlay)
@@ -259,8 +262,7 @@ bool ToolPanel::validTarget(const StickerEdit& edit) const {
     if (desktop_.asyncInsertionEpoch() != edit.insertionEpoch ||
         desktop_.suspensionEpoch() != edit.suspensionEpoch)
         return false;
-    const std::uint32_t display = edit.display->screen.number;
-    return desktop_.screen(display) == edit.display && desktop_.isConnected(display);
+    return desktop_.screen(edit.number) == edit.display && desktop_.isConnected(edit.number);
 }
 
 void ToolPanel::editStickers(const StickerEdit& edit, const std::function<bool(Sticker&)>& change,
@@ -313,7 +315,8 @@ QMenu* ToolPanel::makeStickerMenu() {
             ->setEnabled(false);
         return menu;
     }
-    const StickerEdit edit{current, ids, desktop_.asyncInsertionEpoch(), desktop_.suspensionEpoch()};
+    const StickerEdit edit{current, current->screen.number, ids, desktop_.asyncInsertionEpoch(),
+                           desktop_.suspensionEpoch()};
     const bool allLocked =
         std::all_of(selected.begin(), selected.end(), [](const Sticker& s) { return s.locked; });
     const bool allIncluded =
@@ -362,7 +365,7 @@ QMenu* ToolPanel::makeStickerMenu() {
              }));
     QMenu* move = submenu(menu, QStringLiteral("Move stickers to display"));
     move->setObjectName(QStringLiteral("desktop-move-stickers-menu"));
-    const auto named = screens_.named ? screens_.named() : std::vector<std::pair<std::uint32_t, QString>>{};
+    const auto named = namedScreens();
     for (const auto& [number, name] : named) {
         if (number == current->screen.number)
             continue;

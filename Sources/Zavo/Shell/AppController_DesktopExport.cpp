@@ -57,6 +57,14 @@ QScreen* screenOf(const DesktopDisplayState& display) {
     return QGuiApplication::primaryScreen();
 }
 
+// The view a window shows now, so that the saved-image notice can tell whether it still shows it.
+QWidget* contentOf(const QWidget* window) {
+    for (QObject* child : window->children())
+        if (auto* view = qobject_cast<QWidget*>(child); view && !view->isWindow())
+            return view;
+    return nullptr;
+}
+
 } // namespace
 
 void exportDesktopAnnotations(AppController& app, bool copy) {
@@ -104,6 +112,7 @@ void exportDesktopAnnotations(AppController& app, bool copy) {
                           ? desktop->toolbarPanel()
                           : static_cast<QWidget*>(current->panel.get());
     const QPointer<QWidget> sourceWindow(source);
+    const QPointer<QWidget> sourceContent(contentOf(source));
     const bool fromHome = source == home;
 
     if (copy) {
@@ -137,8 +146,8 @@ void exportDesktopAnnotations(AppController& app, bool copy) {
     };
     app.outputQueue().beginAsync(
         destination, false, &app,
-        [self, token, render, operation, release, fail, destination, target, sourceWindow, fromHome,
-         session](AsyncResult<FileExportQueue::Ticket> ticket) {
+        [self, token, render, operation, release, fail, destination, target, sourceWindow, sourceContent,
+         fromHome, session](AsyncResult<FileExportQueue::Ticket> ticket) {
             if (!self || ticket.error()) {
                 if (ticket.error())
                     fail(ticket.error());
@@ -148,15 +157,14 @@ void exportDesktopAnnotations(AppController& app, bool copy) {
             }
             self->outputQueue().write(
                 ticket.get(), token, render, self.data(),
-                [self, operation, release, fail, destination, target, sourceWindow, fromHome,
+                [self, operation, release, fail, destination, target, sourceWindow, sourceContent, fromHome,
                  session](AsyncResult<bool> written) {
                     if (written.error())
                         fail(written.error());
                     else if (self && written.get())
                         self->savedImages().showImageSaved(
                             destination, target ? target.data() : QGuiApplication::primaryScreen(), nullptr,
-                            sourceWindow, sourceWindow ? sourceWindow->window() : nullptr,
-                            fromHome ? std::nullopt : std::optional(session));
+                            sourceWindow, sourceContent, fromHome ? std::nullopt : std::optional(session));
                     operation->finish();
                     release();
                 });

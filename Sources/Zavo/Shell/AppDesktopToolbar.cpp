@@ -5,6 +5,7 @@
 #include "Desktop/DesktopPage.h"
 #include "Desktop/DesktopToolbar.h"
 #include "Desktop/DesktopToolbarHost.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
@@ -182,12 +183,21 @@ void AppDesktopToolbarHost::recoverDisplay(const Scene& scene, QSizeF size) {
                     app->toast(app->presentation().localizedError(result.error()),
                                TransientToastContent::Kind::warning);
             } else if (!cancelled) {
-                app->openings().openCaptureDocument(
-                    result.get(), scene, std::nullopt, Tool::select,
-                    app->localizer().string(QStringLiteral("Recovered display")));
-                if (!current)
-                    app->toast(QStringLiteral(
-                        "The image or project opened in the background. Find it in the Window menu."));
+                LoadedDocument loaded;
+                loaded.image = result.get();
+                loaded.scene = scene;
+                loaded.name = app->localizer().string(QStringLiteral("Recovered display"));
+                DocumentRegistry::Opening how;
+                how.imageWindow = true;
+                // Once another window has come to the front, the document waits behind it; the registry
+                // then says where to find it.
+                how.forward = current;
+                how.listed = [app, current](OpenDocument&) {
+                    if (QWidget* importWindow =
+                            app && current ? app->workspace().emptyImageWindow() : nullptr)
+                        importWindow->hide();
+                };
+                app->documentRegistry().open(std::move(loaded), how);
             }
             operation->finish();
         });

@@ -73,6 +73,9 @@ protected:
         screens.pointer = [this] {
             return pointer;
         };
+        screens.frames = [this] {
+            return wholeFrames.empty() ? frames : wholeFrames;
+        };
         screens.named = [this] {
             std::vector<std::pair<std::uint32_t, QString>> named;
             for (const DesktopDisplayState& state : desktop.platform->screens)
@@ -87,6 +90,8 @@ protected:
     }
 
     std::vector<QRectF> frames{QRectF(0, 0, 1280, 800), QRectF(1280, 0, 700, 600)};
+    // The screens' whole frames, when they differ from the visible ones.
+    std::vector<QRectF> wholeFrames;
     QPointF pointer{100, 100};
     DesktopFixture desktop;
     FakeToolbarHost host;
@@ -175,8 +180,9 @@ TEST(DesktopToolbarLayout, RescueAndKeepVisiblePlaceThePanelOnAScreen) {
     EXPECT_EQ(mostOverlapped({left, right}, QRectF(5000, 100, 300, 100)), left);
     EXPECT_FALSE(mostOverlapped({}, QRectF(0, 0, 10, 10)).has_value());
     EXPECT_EQ(keptInside(right, QRectF(1900, 550, 300, 100)), QPointF(1680, 500));
-    // A panel wider than the frame is aligned to its left edge.
+    // A panel wider than the frame is aligned to its left edge, one taller to its bottom edge.
     EXPECT_EQ(keptInside(right, QRectF(1500, 10, 900, 100)), QPointF(1280, 10));
+    EXPECT_EQ(keptInside(right, QRectF(1300, -50, 300, 700)), QPointF(1300, -100));
 }
 
 TEST(DesktopToolbarLayout, StickersResizeWithinTheirDisplay) {
@@ -285,6 +291,11 @@ TEST_F(DesktopToolbarTest, StatusAndContentFollowTheSession) {
     EXPECT_EQ(panel.statusText(), QStringLiteral("Screen 1 · 1 objects"));
     EXPECT_TRUE(panel.panel()->findChild<QWidget*>(QStringLiteral("desktop-toolbar-resume")));
     EXPECT_FALSE(panel.panel()->findChild<QWidget*>(QStringLiteral("desktop-mode-annotate")));
+    EXPECT_EQ(panel.surface()->accessibleName(), QStringLiteral("Desktop session paused"));
+    EXPECT_EQ(
+        panel.surface()->accessibleDescription(),
+        QStringLiteral("Desktop annotation is paused. Your annotations are kept; use your computer freely "
+                       "and choose Resume to continue."));
     const int paused = panel.panel()->width();
     EXPECT_GE(paused, 192);
     EXPECT_LT(paused, 400);
@@ -315,6 +326,39 @@ TEST_F(DesktopToolbarTest, ARefreshWaitsForAFieldBeingEditedAndRunsOnceWhenItEnd
     EXPECT_EQ(refreshes, 1);
 }
 
+// A value typed into a field of the toolbar is committed when the session finishes its inputs, as any
+// field of the current display's inspectors is.
+TEST_F(DesktopToolbarTest, FinishingTheSessionsInputsEndsAToolbarFieldsEdit) {
+    desktop.controller->show(std::nullopt);
+    ToolPanel& panel = make();
+    panel.panel()->show();
+    QApplication::setActiveWindow(panel.panel());
+    auto* field = new QLineEdit(panel.surface()->effect());
+    int ended = 0;
+    QObject::connect(field, &QLineEdit::editingFinished, [&] { ++ended; });
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    field->insert(QStringLiteral("12"));
+    EXPECT_TRUE(desktop.controller->finishInputs(false));
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(ended, 1);
+}
+
+// A surface replaced by a refresh goes with the toolbar at the latest: its history buttons observe
+// notices that need not outlive the toolbar.
+TEST_F(DesktopToolbarTest, ReplacedSurfacesGoWithTheToolbar) {
+    desktop.controller->show(std::nullopt);
+    host.realRows = true;
+    ToolPanel& panel = make();
+    const QPointer<DesktopToolbarSurface> replaced(panel.surface());
+    panel.refresh();
+    ASSERT_TRUE(replaced);
+    EXPECT_NE(panel.surface(), replaced.data());
+    desktop.controller->setToolbar(nullptr);
+    EXPECT_FALSE(replaced);
+}
+
 TEST_F(DesktopToolbarTest, NoScreensLeaveThePanelAlone) {
     desktop.controller->show(std::nullopt);
     ToolPanel& panel = make();
@@ -328,6 +372,23 @@ TEST_F(DesktopToolbarTest, NoScreensLeaveThePanelAlone) {
     EXPECT_EQ(panel.surface(), before.data());
     EXPECT_EQ(panel.panel()->pos(), QPoint(-5000, -5000));
     EXPECT_EQ(panel.panel()->size(), placed.size());
+}
+
+// The toolbar comes back on the screen under the pointer, also when the pointer is over that screen's
+// panel, outside its visible frame.
+TEST_F(DesktopToolbarTest, RescueComesBackOnTheScreenUnderThePointer) {
+    desktop.controller->show(std::nullopt);
+    frames = {QRectF(0, 0, 1280, 770), QRectF(1280, 0, 700, 570)};
+    wholeFrames = {QRectF(0, 0, 1280, 800), QRectF(1280, 0, 700, 600)};
+    defaults.values.insert_or_assign(ToolPanel::layoutKey, QStringLiteral("sidebar"));
+    ToolPanel& panel = make();
+    for (const QPointF& at : {QPointF(1500, 300), QPointF(1500, 590)}) {
+        pointer = at;
+        panel.panel()->move(0, 0);
+        panel.rescue();
+        // The sidebar goes to the top-left corner of the visible frame.
+        EXPECT_EQ(panel.panel()->pos(), QPoint(1292, 12)) << at.y();
+    }
 }
 
 TEST_F(DesktopToolbarTest, TheSurfaceIsDraggedByItsBackgroundOnly) {
@@ -486,7 +547,8 @@ TEST_F(DesktopToolbarTest, ControlCentreMenuReadsTheSessionAtEachOpening) {
     std::unique_ptr<QMenu> later(panel.makeMoreMenu());
     const QAction* recover = action(later.get(), QStringLiteral("Recover disconnected display"));
     ASSERT_TRUE(recover && recover->menu());
-    EXPECT_EQ(titles(recover->menu()), QStringList({"Display 2"}));
+    // Known by the name it last had.
+    EXPECT_EQ(titles(recover->menu()), QStringList({"Screen 2"}));
 
     // The desktop page: only when the workspace may switch and the session agrees to step aside.
     host.switchable = false;

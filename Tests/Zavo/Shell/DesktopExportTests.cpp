@@ -1,6 +1,9 @@
 #include "AsyncTestSupport.h"
 #include "CanvasHistoryTestSupport.h"
 #include "Desktop/DesktopController.h"
+#include "Desktop/DesktopToolbarHost.h"
+#include "Document/DocumentRegistry.h"
+#include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "ImageSamples.h"
 #include "Shell/AppDesktopToolbar.h"
@@ -107,6 +110,25 @@ TEST(DesktopStickers, BadFilesAreReportedAndAddNothing) {
         EXPECT_EQ(current->model->scene().stickers().size() > stickers, c.added) << c.name;
         EXPECT_EQ(f.alerts.size() > alerts, !c.added) << c.name;
     }
+}
+
+// A disconnected display's annotations open as a new document over a transparent picture of the
+// display, one pixel per point; the overlay keeps its own.
+TEST(DesktopRecovery, OpensACopyOverATransparentPicture) {
+    DesktopExportFixture f;
+    Scene scene;
+    scene = adding(scene, Mark(Tool::rectangle, {Point{20, 20}, Point{60, 50}}, QString(), plainStyle(), 1));
+    const auto before = f.app().documentRegistry().imageDocuments().size();
+    makeDesktopToolbarHost(f.app())->recoverDisplay(scene, QSizeF(320, 200));
+    ASSERT_TRUE(spinUntil([&] { return f.app().documentRegistry().imageDocuments().size() > before; }));
+    ImageDocument* document = f.app().documentRegistry().imageDocuments().last();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->name(), QStringLiteral("Recovered display"));
+    EXPECT_EQ(document->model().scene().marks().size(), 1);
+    const QImage base = document->base();
+    EXPECT_EQ(base.size(), QSize(320, 200));
+    EXPECT_EQ(qAlpha(base.pixel(5, 5)), 0);
+    EXPECT_TRUE(f.alerts.empty());
 }
 
 } // namespace
