@@ -14,8 +14,10 @@
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
+#include "Shell/TaskHistories.h"
 #include "UserDefaults.h"
 #include "Workspace/ProductNavigation.h"
+#include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
@@ -89,6 +91,12 @@ public:
     void scheduleDraftSave() override {
         if (app_)
             app_->drafts().scheduleDraftSave();
+    }
+    bool restoreInitial(CanvasView& canvas) override {
+        return app_ && restoreTaskInitial(canvas, app_->histories().taskCommandHooks());
+    }
+    bool clearAllToInitial(CanvasView& canvas) override {
+        return app_ && clearTaskToInitial(canvas, app_->histories().taskCommandHooks());
     }
     void captureFullScreen() override {
         if (app_)
