@@ -4,6 +4,7 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Desktop/DesktopController.h"
+#include "Desktop/DesktopDrafts.h"
 #include "Desktop/DesktopHost.h"
 #include "Desktop/DesktopPinningAdapter.h"
 #include "Document/DocumentRegistry.h"
@@ -145,6 +146,9 @@ DesktopController& installDesktopSession(AppController& app) {
         std::move(host), DesktopPlatform::makeSystem(app.captureService().backend()));
     DesktopController& desktop = *controller;
     app.pins().setPinningDesktop(std::make_shared<DesktopPinningAdapter>(desktop));
+    app.drafts().setDesktopDrafts([session = QPointer<DesktopController>(&desktop)] {
+        return session ? desktopDraftSnapshots(*session) : std::vector<DesktopDisplayDraft>{};
+    });
     app.sessions().desktop = std::move(controller);
     return desktop;
 }
