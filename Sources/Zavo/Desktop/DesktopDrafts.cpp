@@ -23,9 +23,14 @@ std::vector<DesktopDisplayDraft> desktopDraftSnapshots(const DesktopController& 
         const auto* history = dynamic_cast<const CanvasSceneHistory*>(&screen->model->history());
         if (!history)
             continue;
+        // A text still open past the editing budget (being shortened in its recovery window) cannot be
+        // stored; the draft keeps what is committed rather than failing every write meanwhile.
+        Scene scene = screen->canvas->recoveryScene();
+        if (!scene.isWithinEditingBudget())
+            scene = screen->model->scene();
         auto chosen = std::make_shared<DesktopHistoryArchive>(archive);
         chosen->chosenDisplayID = number;
-        drafts.push_back({number, "Desktop-" + std::to_string(number), screen->canvas->recoveryScene(),
+        drafts.push_back({number, "Desktop-" + std::to_string(number), std::move(scene),
                           screen->screen.frame.size, history->canvas().persistence(), std::move(chosen)});
     }
     return drafts;

@@ -128,6 +128,7 @@ DisconnectedDesktopInput::DisconnectedDesktopInput(DesktopController& desktop, s
     // drawing scrolls around the text.
     CanvasView* canvas = desk_.canvas;
     const QSize size = canvas->size();
+    canvasFilledBackground_ = canvas->autoFillBackground();
     canvas->setParent(nullptr);
     scroll_->setWidget(canvas);
     canvas->resize(size);
@@ -235,6 +236,7 @@ void DisconnectedDesktopInput::returnCanvas() {
     if (!canvas)
         return;
     const QSize size = canvas->size();
+    canvas->setAutoFillBackground(canvasFilledBackground_);
     canvas->setParent(desk_.panel.get());
     canvas->setGeometry(QRect(QPoint(0, 0), size));
     canvas->show();

@@ -57,6 +57,8 @@ private:
     std::unique_ptr<QWidget> window_;
     QScrollArea* scroll_ = nullptr;
     bool returnedCanvas_ = false;
+    // The scroll area makes its widget fill its background; the overlay's canvas must not.
+    bool canvasFilledBackground_ = false;
     bool dismissing_ = false;
     QUuid observation_;
 };

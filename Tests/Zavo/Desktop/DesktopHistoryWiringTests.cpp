@@ -334,6 +334,8 @@ TEST(DesktopTextRecovery, TheTextOfAVanishedDisplayIsFinishedInAWindowOfItsOwn) 
     EXPECT_EQ(f->disconnectedInput(2), nullptr);
     EXPECT_EQ(canvas.parentWidget(), &f.panel(2));
     EXPECT_EQ(canvas.pos(), QPoint(0, 0));
+    // See-through again: the scroll area had it fill its background.
+    EXPECT_FALSE(canvas.autoFillBackground());
     EXPECT_TRUE(canvas.textSession());
     canvas.cancelText();
 
