@@ -254,10 +254,14 @@ bool DesktopController::beginHistoryEditingAction(const QUuid& group) {
 bool DesktopController::applyHistoryEditingAction() {
     if (!editingHistoryGroup_ || !finishInputs(false))
         return false;
+    std::set<std::uint32_t> connected;
+    for (const DesktopDisplayState& display : platform_->displays())
+        connected.insert(display.number);
     for (const std::uint32_t number : editingHistoryDisplays_) {
         DesktopScreen* shown = screen(number);
         CanvasHistory* history = shown ? canvasHistoryOf(*shown) : nullptr;
-        if (!history || !history->finishEditingAction()) {
+        // A display that went away meanwhile cannot show what the edit becomes: the edit is dropped.
+        if (!history || !connected.count(number) || !history->finishEditingAction()) {
             cancelHistoryEditingAction();
             return false;
         }

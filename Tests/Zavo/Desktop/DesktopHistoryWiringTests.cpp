@@ -304,6 +304,86 @@ TEST(DesktopHistoryWiring, TheBindingIsValidOnlyWhileItsCanvasCanTakeACommand) {
     EXPECT_FALSE(binding.keepVersion());
 }
 
+TEST(DesktopHistoryCommands, UndoAndRedoAreAvailableAsTheHistoryWouldStep) {
+    Session f;
+    EXPECT_FALSE(f->canUndoEditing());
+    EXPECT_FALSE(f->canRedoEditing());
+    addMark(f, 1, bar(10, 10));
+    addMark(f, 2, bar(10, 10));
+    EXPECT_TRUE(f->canUndoEditing());
+    EXPECT_FALSE(f->canRedoEditing());
+
+    // Previewing the first state: nothing before it, though the stack holds earlier states.
+    f->jumpHistory(0);
+    EXPECT_EQ(marksOn(f, 1) + marksOn(f, 2), 0);
+    EXPECT_FALSE(f->canUndoEditing());
+    EXPECT_TRUE(f->canRedoEditing());
+    const auto binding = f->actionHistoryBinding(f.canvas(1));
+    EXPECT_EQ(binding->currentIndex(), 0);
+    // Past the last group: nothing changes.
+    f->jumpHistory(3);
+    EXPECT_EQ(f->sceneHistory().previewIndex(), 0);
+    f->returnToLatestHistory();
+    EXPECT_FALSE(f->sceneHistory().previewIndex());
+    EXPECT_EQ(marksOn(f, 1) + marksOn(f, 2), 2);
+    EXPECT_EQ(binding->currentIndex(), 2);
+
+    // An open edit stops both, and every command, without a word.
+    ASSERT_TRUE(f->beginHistoryEditingAction(f->sceneHistory().current().groups.first().id));
+    EXPECT_TRUE(f->editingHistory());
+    EXPECT_FALSE(f->canUndoEditing() || f->canRedoEditing());
+    const QStringList toasts = f.host.toasts;
+    EXPECT_FALSE(f->selectHistoryVersion(f->sceneHistory().state().current));
+    EXPECT_FALSE(f->setHistoryActionsEnabled({f->sceneHistory().current().groups.first().id}, false));
+    EXPECT_FALSE(f->restoreInitial());
+    EXPECT_FALSE(f->beginHistoryEditingAction(f->sceneHistory().current().groups.last().id));
+    EXPECT_EQ(f.host.toasts, toasts);
+}
+
+TEST(DesktopHistoryCommands, AnEditNeedsItsDisplayConnectedFromBeginToApply) {
+    Session f;
+    addMark(f, 2, bar(10, 10));
+    addMark(f, 1, bar(10, 10));
+    const QUuid onSecond = f->sceneHistory().current().groups.first().id;
+    const DesktopSceneHistory before = f->sceneHistory();
+
+    // Begun, then the display goes: applying drops the edit and shows the history as it was.
+    ASSERT_TRUE(f->beginHistoryEditingAction(onSecond));
+    f.platform->screens.pop_back();
+    f->syncScreens(false);
+    EXPECT_FALSE(f->applyHistoryEditingAction());
+    EXPECT_FALSE(f->editingHistory());
+    EXPECT_EQ(f->sceneHistory().state(), before.state());
+    EXPECT_EQ(marksOn(f, 2), 1);
+
+    // Gone before the edit begins: there is nothing to edit on a connected display.
+    EXPECT_FALSE(f->beginHistoryEditingAction(onSecond));
+    EXPECT_EQ(f.host.toasts.last(),
+              QStringLiteral("This history action has no editable object in a connected display."));
+    EXPECT_FALSE(f->editingHistory());
+    EXPECT_EQ(f->historyEditingCanvas(), nullptr);
+}
+
+TEST(DesktopHistoryCommands, SwitchingAGroupOffAndKeepingAVersionRebuildEveryDisplay) {
+    Session f;
+    for (std::uint32_t number : {1u, 2u}) {
+        auto& history = dynamic_cast<CanvasSceneHistory&>(f.at(number).model->history());
+        ASSERT_TRUE(history.canvas().commit(adding(history.currentScene(), bar(10, 10))));
+    }
+    f->recordHistoryChange();
+    const QUuid shared = f->sceneHistory().current().groups.first().id;
+    ASSERT_TRUE(f->setHistoryActionsEnabled({shared}, false));
+    EXPECT_EQ(marksOn(f, 1) + marksOn(f, 2), 0);
+    ASSERT_TRUE(f->setHistoryActionsEnabled({shared}, true));
+    EXPECT_EQ(marksOn(f, 1) + marksOn(f, 2), 2);
+
+    ASSERT_TRUE(f->keepVersion());
+    EXPECT_EQ(f->sceneHistory().state().versions.size(), 2);
+    ASSERT_TRUE(f->clearAllToInitial());
+    EXPECT_EQ(marksOn(f, 1) + marksOn(f, 2), 0);
+    EXPECT_FALSE(f->restoringHistory());
+}
+
 TEST(DesktopTextRecovery, TheTextOfAVanishedDisplayIsFinishedInAWindowOfItsOwn) {
     Session f;
     f.platform->screens[1].name = QStringLiteral("DUMMY1");
