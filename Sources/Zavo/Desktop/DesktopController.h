@@ -167,6 +167,9 @@ public:
     bool canRedoEditing() const override;
     // Writes the history's state back into every display it knows; false (reported) when it cannot.
     bool restoreHistoryProjection(bool clearSelection);
+    // Called with each display's number just before it adopts the history's journal; what it throws
+    // fails the rebuild like a failed adoption. Unset in the program.
+    std::function<void(std::uint32_t display)> beforeJournalAdoption;
     std::optional<ActionHistoryPanelBinding> actionHistoryBinding(CanvasView& canvas) override;
     CanvasView* historyEditingCanvas() const override;
     void cancelHistoryEditingAction();

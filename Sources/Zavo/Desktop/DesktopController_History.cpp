@@ -81,6 +81,8 @@ bool DesktopController::restoreHistoryProjection(bool clearSelection) {
         if (journal == projection.journals.end() || !history)
             continue;
         try {
+            if (beforeJournalAdoption)
+                beforeJournalAdoption(number);
             history->adoptJournal(journal->second);
             const auto limit = projection.actionLimits.find(number);
             if (limit != projection.actionLimits.end() &&

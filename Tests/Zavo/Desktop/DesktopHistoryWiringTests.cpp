@@ -377,6 +377,20 @@ TEST(DesktopHistoryCommands, SwitchingAGroupOffAndKeepingAVersionRebuildEveryDis
     ASSERT_TRUE(f->setHistoryActionsEnabled({shared}, true));
     EXPECT_EQ(marksOn(f, 1) + marksOn(f, 2), 2);
 
+    // A kept version whose displays cannot be rebuilt is taken back, and the displays show the old one.
+    const DesktopSceneHistory before = f->sceneHistory();
+    int failures = 1;
+    f->beforeJournalAdoption = [&failures](std::uint32_t) {
+        if (failures-- > 0)
+            throw std::runtime_error("adoption refused");
+    };
+    EXPECT_FALSE(f->keepVersion());
+    EXPECT_EQ(f.host.errors.last(), QStringLiteral("adoption refused"));
+    EXPECT_EQ(f->sceneHistory().state(), before.state());
+    EXPECT_EQ(f->sceneHistory().controlUndo(), before.controlUndo());
+    EXPECT_EQ(marksOn(f, 1) + marksOn(f, 2), 2);
+    f->beforeJournalAdoption = nullptr;
+
     ASSERT_TRUE(f->keepVersion());
     EXPECT_EQ(f->sceneHistory().state().versions.size(), 2);
     ASSERT_TRUE(f->clearAllToInitial());
