@@ -3,6 +3,7 @@
 #include "Desktop/DesktopTextRecovery.h"
 #include "DesktopTestSupport.h"
 #include "Editing/CanvasSceneHistory.h"
+#include "GoldenImage.h"
 
 #include <QInputMethodEvent>
 #include <gtest/gtest.h>
@@ -412,6 +413,10 @@ TEST(DesktopTextRecovery, TheTextOfAVanishedDisplayIsFinishedInAWindowOfItsOwn) 
     EXPECT_TRUE(input->window()->windowTitle().endsWith(QStringLiteral(" · DUMMY1")));
     EXPECT_TRUE(input->window()->isAncestorOf(&canvas));
     EXPECT_EQ(canvas.size(), QSize(320, 240));
+    input->window()->resize(560, 420);
+    QCoreApplication::processEvents();
+    expectMatchesGolden(input->window()->grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                        QStringLiteral("desktop/disconnected-text"));
     // A second request shows the same window.
     f->showDisconnectedInput(2);
     EXPECT_EQ(f->disconnectedInput(2), input);
