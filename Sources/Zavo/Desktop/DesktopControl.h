@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HistoryWindow/ActionHistoryPanelBinding.h"
 #include "Kit/AppSession.h"
 
 #include <QList>
@@ -24,6 +25,19 @@ public:
     // A past action of the session's history is being edited.
     virtual bool editingHistory() const { return false; }
     virtual bool hasUnsavedProject() const { return false; }
+    // The canvas that shows the open edit of a past action, or null.
+    virtual CanvasView* historyEditingCanvas() const { return nullptr; }
+    // Undo and redo of the session's history are possible now.
+    virtual bool canUndoEditing() const { return false; }
+    virtual bool canRedoEditing() const { return false; }
+    // The whole history back to the displays' first state, as one step or (clearing) for good.
+    virtual bool restoreInitial() { return false; }
+    virtual bool clearAllToInitial() { return false; }
+    // The closures through which the editing-history window drives the session's history from `canvas`;
+    // none when the canvas is not the session's.
+    virtual std::optional<ActionHistoryPanelBinding> actionHistoryBinding(CanvasView& /*canvas*/) {
+        return std::nullopt;
+    }
     // Commits the pending text of every display; with `commitComposition` false it refuses (and says so)
     // while an input-method composition is open.
     virtual bool finishInputs(bool /*commitComposition*/) { return true; }

@@ -5,6 +5,7 @@
 #include "Canvas/CanvasView.h"
 #include "Desktop/DesktopHost.h"
 #include "Desktop/DesktopOverlayPanel.h"
+#include "Desktop/DesktopTextRecovery.h"
 #include "Editing/SceneModel.h"
 #include "Foundation/DefaultsStore.h"
 #include "Foundation/ProgramNames.h"
@@ -30,11 +31,16 @@ DesktopController::DesktopController(DesktopHost& host, std::unique_ptr<DesktopP
     connect(platform_.get(), &DesktopPlatform::foreignWindowActivated, this,
             [this](std::uint32_t window) { previousApp_ = window; });
     connect(platform_.get(), &DesktopPlatform::compositingChanged, this, [this] { compositingChanged(); });
+    recordSceneChange = [this] {
+        recordHistoryChange();
+    };
 }
 
 DesktopController::~DesktopController() {
     for (DesktopPoll* poll : {&modeCheck_, &visibilityCheck_, &pauseCheck_, &displayRefresh_})
         poll->cancel();
+    // A canvas in a recovery window goes back to its panel first.
+    disconnectedInputs_.clear();
     // The canvases go with their panels before the models they edit.
     for (auto& [number, screen] : screens_)
         screen->panel.reset();
@@ -98,11 +104,6 @@ void DesktopController::cancelModeCheck() {
 void DesktopController::closeInspectors() {
     // The canvases' property inspectors and style panels are closed with their own windows; the
     // desktop canvases register none until the toolbar opens them.
-}
-
-void DesktopController::cancelHistoryEditingAction() {
-    // The history wiring opens and closes past-action edits; until then none is ever open.
-    editingHistoryGroup_.reset();
 }
 
 void DesktopController::rememberPreviousApp() {

@@ -2,6 +2,7 @@
 
 #include "Desktop/DesktopControl.h"
 #include "Desktop/DesktopPlatform.h"
+#include "DesktopHistory/DesktopHistoryArchive.h"
 #include "DesktopHistory/DesktopSceneHistory.h"
 #include "Document/ToolKinds.h"
 
@@ -19,6 +20,7 @@ namespace zavo {
 class CanvasView;
 class DesktopHost;
 class DesktopOverlayPanel;
+class DisconnectedDesktopInput;
 class SceneModel;
 
 // One display's overlay: the display as last synchronised, its editing model, its canvas and the panel
@@ -152,6 +154,56 @@ public:
     CanvasView* currentCanvas() const override;
     std::optional<std::uint32_t> displayOf(const CanvasView& canvas) const override;
 
+    // ---- the session history (DesktopController_History.cpp)
+    // Every committed change of a display becomes one step of `sceneHistory`, and undo and redo on any
+    // display step through it; these guard against recording the session's own writes.
+    bool restoringHistory() const { return restoringHistory_; }
+    bool sceneTransaction() const { return sceneTransaction_; }
+    const std::set<std::uint32_t>& editingHistoryDisplays() const { return editingHistoryDisplays_; }
+    std::optional<QUuid> historyEditingGeneration() const { return historyEditingGeneration_; }
+    // Records what the displays' journals gained as one group of the history; a refusal puts every
+    // display back to the history's state and reports the error.
+    void recordHistoryChange();
+    void undo();
+    void redo();
+    bool canUndoEditing() const override;
+    bool canRedoEditing() const override;
+    // Writes the history's state back into every display it knows; false (reported) when it cannot.
+    bool restoreHistoryProjection(bool clearSelection);
+    // Called with each display's number just before it adopts the history's journal; what it throws
+    // fails the rebuild like a failed adoption. Unset in the program.
+    std::function<void(std::uint32_t display)> beforeJournalAdoption;
+    std::optional<ActionHistoryPanelBinding> actionHistoryBinding(CanvasView& canvas) override;
+    CanvasView* historyEditingCanvas() const override;
+    void cancelHistoryEditingAction();
+    DesktopHistoryArchive makeHistoryArchive(std::uint32_t chosenDisplay) const;
+    bool hasUnsavedProject() const override;
+    // What the last successful save of the desktop project wrote.
+    const std::optional<DesktopHistoryArchive>& savedProjectArchive() const { return savedProjectArchive_; }
+    void setSavedProjectArchive(std::optional<DesktopHistoryArchive> archive) {
+        savedProjectArchive_ = std::move(archive);
+    }
+    // The history window's commands; each refuses while a past action is edited or text cannot be
+    // finished.
+    void jumpHistory(std::int64_t index);
+    void returnToLatestHistory();
+    bool setHistoryActionsEnabled(const std::set<QUuid>& groups, bool enabled);
+    bool selectHistoryVersion(const QUuid& version);
+    bool keepVersion();
+    bool restoreInitial() override;
+    bool clearAllToInitial() override;
+    bool beginHistoryEditingAction(const QUuid& group);
+    bool applyHistoryEditingAction();
+    // Moves the selected unlocked stickers of the current display to `target` as one history step.
+    void moveSelectedStickers(std::uint32_t target);
+
+    // ---- text of a disconnected display (DesktopTextRecovery.cpp)
+    // Opens, or shows again, the window in which the open text of a vanished display is finished.
+    void showDisconnectedInput(std::uint32_t display);
+    void disconnectedInputClosed(std::uint32_t display, const DisconnectedDesktopInput* input);
+    DisconnectedDesktopInput* disconnectedInput(std::uint32_t display) const;
+    DesktopHost& host() const { return host_; }
+
 private:
     bool modalUp() const;
     bool pointerHeld() const { return platform_->leftButtonHeld(); }
@@ -161,9 +213,8 @@ private:
     void cancelModeCheck();
     void closeInspectors();
     void waitForPointerRelease();
-    void showBlockedDisconnectedInput() {}
-    void dismissResolvedDisconnectedInputs() {}
-    void cancelHistoryEditingAction();
+    void showBlockedDisconnectedInput();
+    void dismissResolvedDisconnectedInputs();
     void rememberPreviousApp();
     void readStartMode();
     void post();
@@ -177,6 +228,11 @@ private:
     void refit(DesktopScreen& screen, const DesktopDisplayState& display);
     void synchronizeTool(Tool tool, DesktopScreen* source);
     void sceneChanged(std::uint32_t display);
+    void installHistoryCallbacks(std::uint32_t display, DesktopScreen& screen);
+    // Refuses while a past action is edited or the pending text cannot be finished.
+    bool historyCommandAllowed();
+    bool runRollingBack(const std::function<bool(DesktopSceneHistory&)>& command);
+    void dismissReturnedDisplays();
     // Gives a shown overlay the form the compositing manager and the mode ask for.
     void applyForm(std::uint32_t display, DesktopScreen& screen, bool shown);
     void requestBackdrop(std::uint32_t display, DesktopScreen& screen);
@@ -198,6 +254,12 @@ private:
     Tool selectedTool_ = Tool::arrow;
     DesktopSceneHistory sceneHistory_;
     std::optional<QUuid> editingHistoryGroup_;
+    std::set<std::uint32_t> editingHistoryDisplays_;
+    std::optional<QUuid> historyEditingGeneration_;
+    bool restoringHistory_ = false;
+    bool sceneTransaction_ = false;
+    std::optional<DesktopHistoryArchive> savedProjectArchive_;
+    std::map<std::uint32_t, std::unique_ptr<DisconnectedDesktopInput>> disconnectedInputs_;
     QUuid asyncInsertionEpoch_ = QUuid::createUuid();
     QUuid suspensionEpoch_ = QUuid::createUuid();
     bool suspended_ = false;

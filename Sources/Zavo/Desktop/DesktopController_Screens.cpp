@@ -55,14 +55,16 @@ void DesktopController::syncScreens(bool refreshToolbar) {
         connected.insert(display.number);
 
     // Departed displays keep their overlay, scene and history, out of sight.
+    std::vector<std::uint32_t> departedWithText;
     for (const auto& [number, screen] : screens_) {
         if (connected.count(number))
             continue;
         CanvasView& canvas = *screen->canvas;
         canvas.acceptComposition();
-        // Text that cannot be committed would go to a recovery window; without one it stays in the
-        // canvas, out of sight with its display.
-        canvas.finishText();
+        // Text that cannot be committed (past the editing budget, a field composing) is finished in a
+        // window of its own; the overlay goes out of sight with its display meanwhile.
+        if (!canvas.finishText())
+            departedWithText.push_back(number);
         canvas.cancelGesture();
         screen->panel->setIgnoresMouseEvents(true);
         screen->panel->hide();
@@ -87,6 +89,7 @@ void DesktopController::syncScreens(bool refreshToolbar) {
             refit(*known, display);
     }
     synchronizedDisplayIDs_ = connected;
+    dismissReturnedDisplays();
 
     DesktopSceneHistory::Scenes scenes;
     for (const auto& [number, screen] : screens_)
@@ -96,6 +99,9 @@ void DesktopController::syncScreens(bool refreshToolbar) {
     } catch (const std::exception& error) {
         host_.error(std::current_exception());
     }
+
+    for (const std::uint32_t number : departedWithText)
+        showDisconnectedInput(number);
 
     if (!selectedDisplayID_)
         selectedDisplayID_ = currentDisplayID();
@@ -188,7 +194,7 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
         self->synchronizeTool(source->model->tool(), source);
         self->refreshToolbar();
     };
-    // Undo and redo stay the display's own until the session history is wired to them.
+    installHistoryCallbacks(display, screen);
     if (auto* history = dynamic_cast<CanvasSceneHistory*>(&screen.model->history()))
         history->canvas().externalNumberReservations = [self, display](Tool tool,
                                                                        const std::set<QUuid>& excluding) {

@@ -11,6 +11,7 @@
 
 namespace zavo {
 
+class CanvasView;
 class DefaultsStore;
 class Localizer;
 class NotificationCenter;
@@ -54,6 +55,10 @@ public:
     // The home window is key and shows the image section.
     virtual bool homeShowsImagesAndIsKey() const { return false; }
     virtual void scheduleDraftSave() {}
+    // The application's "Restore initial" and "Clear annotations and history" for a display's canvas
+    // (the latter asks first); true when they acted.
+    virtual bool restoreInitial(CanvasView& /*canvas*/) { return false; }
+    virtual bool clearAllToInitial(CanvasView& /*canvas*/) { return false; }
 
     // ---- what a display's canvas asks of the application
     virtual void captureFullScreen() {}

@@ -15,8 +15,8 @@ namespace {
 DesktopDisplayState stateOf(const QScreen* screen) {
     const QRect geometry = screen->geometry();
     return {platform::displayNumber(screen->name()),
-            Rect(geometry.x(), geometry.y(), geometry.width(), geometry.height()),
-            screen->devicePixelRatio()};
+            Rect(geometry.x(), geometry.y(), geometry.width(), geometry.height()), screen->devicePixelRatio(),
+            screen->name()};
 }
 
 class SystemDesktopPlatform : public DesktopPlatform {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@ struct DesktopDisplayState {
     Rect frame;
     // Device pixels per point.
     double scale = 1;
+    // What the user knows the display by (the output's name).
+    QString name;
 
     bool operator==(const DesktopDisplayState&) const = default;
 };

@@ -19,8 +19,8 @@ QList<QPointer<QWidget>>& openWindows() {
     return windows;
 }
 
-QString identifier(const CanvasView* canvas) {
-    return QStringLiteral("task-history-") + QString::number(reinterpret_cast<quintptr>(canvas), 16);
+QString identifier(const void* owner) {
+    return QStringLiteral("task-history-") + QString::number(reinterpret_cast<quintptr>(owner), 16);
 }
 
 // Closes the history window when its task window goes away: closed, hidden for good or destroyed.
@@ -69,13 +69,15 @@ private:
 
 QString editingHistoryScope(const TaskHistoryHost& host) {
     const KitServices& kit = KitServices::current();
+    if (host.desktopSession)
+        return kit.tr(QStringLiteral("Desktop annotation"));
     if (host.capturePanel)
         return kit.tr(QStringLiteral("Capture result"));
     return kit.tr(QStringLiteral("Image editor")) + QStringLiteral(" · ") + host.documentTitle;
 }
 
-ActionHistoryPanel* editingHistoryPanel(const CanvasView* canvas) {
-    const QString id = identifier(canvas);
+ActionHistoryPanel* editingHistoryPanel(const void* owner) {
+    const QString id = identifier(owner);
     for (const QPointer<QWidget>& window : openWindows())
         if (window && window->objectName() == id)
             if (ActionHistoryPanel* panel = ActionHistoryPanel::controller(window);
@@ -95,7 +97,8 @@ ActionHistoryPanel* showEditingHistory(const TaskHistoryHost& host, Notification
             canvas->onCancelSelection();
     }
     const QString scope = editingHistoryScope(host);
-    ActionHistoryPanelBinding binding = taskHistory::binding(host);
+    ActionHistoryPanelBinding binding = host.ownerBinding ? *host.ownerBinding : taskHistory::binding(host);
+    const void* owner = host.owner ? host.owner : static_cast<const void*>(canvas);
 
     const QPointer<CanvasView> weakCanvas = canvas;
     const auto closing = [host](QWidget* window) {
@@ -107,7 +110,7 @@ ActionHistoryPanel* showEditingHistory(const TaskHistoryHost& host, Notification
         };
     };
 
-    if (ActionHistoryPanel* panel = editingHistoryPanel(canvas)) {
+    if (ActionHistoryPanel* panel = editingHistoryPanel(owner)) {
         panel->closed = closing(panel->window());
         if (auto* watcher = panel->findChild<TaskWindowWatcher*>())
             watcher->watch(host.taskWindow);
@@ -118,7 +121,7 @@ ActionHistoryPanel* showEditingHistory(const TaskHistoryHost& host, Notification
     }
 
     auto* panel = new ActionHistoryPanel(std::move(binding), scope, &canvas->model(), notifications);
-    panel->window()->setObjectName(identifier(canvas));
+    panel->window()->setObjectName(identifier(owner));
     panel->closed = closing(panel->window());
     new TaskWindowWatcher(*panel, host.taskWindow);
     openWindows().append(panel->window());

@@ -13,8 +13,8 @@ class NotificationCenter;
 // presentation was refused).
 ActionHistoryPanel* showEditingHistory(const TaskHistoryHost& host, NotificationCenter& notifications);
 
-// The open history window of `canvas`, or null.
-ActionHistoryPanel* editingHistoryPanel(const CanvasView* canvas);
+// The open history window of `owner` (a canvas, or the owner of a history of several canvases), or null.
+ActionHistoryPanel* editingHistoryPanel(const void* owner);
 
 // The header naming the task.
 QString editingHistoryScope(const TaskHistoryHost& host);

@@ -58,6 +58,12 @@ struct TaskHistoryHost {
     std::function<void(QWidget* window)> windowOpened;
     std::function<void(QWidget* window)> windowClosed;
     HistoryEditorDialogs dialogs = HistoryEditorDialogs::standard();
+    // An owner with a history of its own (the desktop session): its binding replaces the canvas's, and
+    // one window serves the owner whichever of its canvases asks.
+    std::optional<ActionHistoryPanelBinding> ownerBinding;
+    const void* owner = nullptr;
+    // The header names the desktop session.
+    bool desktopSession = false;
 };
 
 namespace taskHistory {

@@ -4,6 +4,7 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Desktop/DesktopController.h"
+#include "Desktop/DesktopDrafts.h"
 #include "Desktop/DesktopHost.h"
 #include "Desktop/DesktopPinningAdapter.h"
 #include "Document/DocumentRegistry.h"
@@ -15,8 +16,10 @@
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
+#include "Shell/TaskHistories.h"
 #include "UserDefaults.h"
 #include "Workspace/ProductNavigation.h"
+#include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
@@ -91,6 +94,12 @@ public:
         if (app_)
             app_->drafts().scheduleDraftSave();
     }
+    bool restoreInitial(CanvasView& canvas) override {
+        return app_ && restoreTaskInitial(canvas, app_->histories().taskCommandHooks());
+    }
+    bool clearAllToInitial(CanvasView& canvas) override {
+        return app_ && clearTaskToInitial(canvas, app_->histories().taskCommandHooks());
+    }
     void captureFullScreen() override {
         if (app_)
             app_->capture(CaptureKind::fullScreen);
@@ -141,6 +150,9 @@ DesktopController& installDesktopSession(AppController& app) {
         return makeDesktopToolbar(app, desktop);
     };
     app.pins().setPinningDesktop(std::make_shared<DesktopPinningAdapter>(desktop));
+    app.drafts().setDesktopDrafts([session = QPointer<DesktopController>(&desktop)] {
+        return session ? desktopDraftSnapshots(*session) : std::vector<DesktopDisplayDraft>{};
+    });
     app.sessions().desktop = std::move(controller);
     return desktop;
 }

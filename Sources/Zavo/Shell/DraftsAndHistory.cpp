@@ -38,6 +38,18 @@ ProjectSnapshot documentSnapshot(const DraftDocumentContent& content) {
     return snapshot;
 }
 
+// Runs on the storage queue: no base image, a fresh revision each time, and the session's history.
+ProjectSnapshot displaySnapshot(const DesktopDisplayDraft& draft) {
+    ProjectSnapshot snapshot;
+    snapshot.history =
+        std::make_shared<const ActionHistoryArchive>(draft.persistence.recovering(draft.scene).encode());
+    snapshot.scene = draft.scene;
+    snapshot.size = draft.size;
+    snapshot.revision = QUuid::createUuid();
+    snapshot.desktopHistory = draft.archive;
+    return snapshot;
+}
+
 } // namespace
 
 DraftsAndHistory::DraftsAndHistory(Services services, QObject* parent)
@@ -59,6 +71,10 @@ PrivateStorageQueue& DraftsAndHistory::privateStore() const {
 
 void DraftsAndHistory::setDraftDocuments(std::function<std::vector<DraftDocument>()> documents) {
     draftDocuments_ = std::move(documents);
+}
+
+void DraftsAndHistory::setDesktopDrafts(std::function<std::vector<DesktopDisplayDraft>()> displays) {
+    desktopDrafts_ = std::move(displays);
 }
 
 std::vector<DraftDocument> DraftsAndHistory::draftDocuments() const {
@@ -93,6 +109,7 @@ void DraftsAndHistory::writeDrafts(const QUuid& generation) {
         return;
     PrivateStorageQueue& store = privateStore();
     auto pending = std::make_shared<std::vector<PendingDraft>>();
+    auto displays = std::make_shared<std::vector<DesktopDisplayDraft>>();
     try {
         for (const DraftDocument& document : draftDocuments()) {
             if (!document.eligible || document.historyRestorationError)
@@ -102,28 +119,66 @@ void DraftsAndHistory::writeDrafts(const QUuid& generation) {
                 continue;
             pending->push_back({*ticket, document.capture()});
         }
+        if (desktopDrafts_)
+            *displays = desktopDrafts_();
     } catch (...) {
         draftWriteFailed(generation, std::current_exception());
         return;
     }
-    writeNextDraft(generation, std::move(pending), 0);
+    writeNextDraft(generation, std::move(pending), std::move(displays), 0);
 }
 
 void DraftsAndHistory::writeNextDraft(const QUuid& generation,
-                                      std::shared_ptr<std::vector<PendingDraft>> pending, std::size_t index) {
+                                      std::shared_ptr<std::vector<PendingDraft>> pending,
+                                      std::shared_ptr<std::vector<DesktopDisplayDraft>> displays,
+                                      std::size_t index) {
     // An outdated write stops before its next document, silently: the newer one replaces it.
-    if (index >= pending->size() || draftGeneration_ != generation || !draftsAllowed())
+    if (draftGeneration_ != generation || !draftsAllowed())
         return;
+    if (index >= pending->size()) {
+        writeNextDisplay(generation, std::move(displays), 0);
+        return;
+    }
     const PendingDraft& draft = (*pending)[index];
     privateStore().writeProject(
         draft.ticket, [content = draft.content] { return documentSnapshot(content); }, this,
-        [this, generation, pending, index](const AsyncResult<bool>& result) {
+        [this, generation, pending, displays, index](const AsyncResult<bool>& result) {
             // A stale ticket (false) is not an error: the next document still goes.
             if (result.error())
                 draftWriteFailed(generation, result.error());
             else
-                writeNextDraft(generation, pending, index + 1);
+                writeNextDraft(generation, pending, displays, index + 1);
         });
+}
+
+void DraftsAndHistory::writeNextDisplay(const QUuid& generation,
+                                        std::shared_ptr<std::vector<DesktopDisplayDraft>> displays,
+                                        std::size_t index) {
+    if (index >= displays->size() || draftGeneration_ != generation || !draftsAllowed())
+        return;
+    const DesktopDisplayDraft& draft = (*displays)[index];
+    PrivateStorageQueue& store = privateStore();
+    const auto next = [this, generation, displays, index](const std::exception_ptr& failure) {
+        if (failure)
+            draftWriteFailed(generation, failure);
+        else
+            writeNextDisplay(generation, displays, index + 1);
+    };
+    // A display that holds nothing keeps no draft.
+    if (draft.empty()) {
+        store.removeDraft(
+            draft.key, false, this,
+            [next](const AsyncResult<PrivateStorageQueue::Done>& result) { next(result.error()); });
+        return;
+    }
+    const auto ticket = store.ticket(Kind::drafts, draft.key);
+    if (!ticket) {
+        writeNextDisplay(generation, displays, index + 1);
+        return;
+    }
+    store.writeProject(
+        *ticket, [draft] { return displaySnapshot(draft); }, this,
+        [next](const AsyncResult<bool>& result) { next(result.error()); });
 }
 
 void DraftsAndHistory::draftWriteFailed(const QUuid& generation, const std::exception_ptr& failure) {
@@ -161,6 +216,23 @@ bool DraftsAndHistory::saveDraftsSynchronously() {
             services_.error(std::current_exception());
             return false;
         }
+    }
+    try {
+        for (const DesktopDisplayDraft& draft :
+             desktopDrafts_ ? desktopDrafts_() : std::vector<DesktopDisplayDraft>{}) {
+            if (draft.empty()) {
+                store.removeDraftSynchronously(draft.key, false);
+                continue;
+            }
+            const auto ticket = store.ticket(Kind::drafts, draft.key);
+            if (!ticket)
+                continue;
+            if (!store.writeProjectSynchronously(*ticket, [draft] { return displaySnapshot(draft); }))
+                return false;
+        }
+    } catch (...) {
+        services_.error(std::current_exception());
+        return false;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Desktop/DesktopDrafts.h"
 #include "Document/DraftDocument.h"
 
 #include <QImage>
@@ -46,6 +47,8 @@ public:
     PrivateStorageQueue& privateStore() const;
     // The open image documents, in the order drafts visit them.
     void setDraftDocuments(std::function<std::vector<DraftDocument>()> documents);
+    // The displays of the desktop session, in the order drafts visit them; may throw (the archive).
+    void setDesktopDrafts(std::function<std::vector<DesktopDisplayDraft>()> displays);
     // Asks for one draft write 2 seconds after the last of a burst of changes.
     void scheduleDraftSave();
     // Writes every draft now, blocking; false after a failure (shown, unless the write was refused).
@@ -66,8 +69,11 @@ private:
     bool draftsAllowed() const;
     void startNewDraftGeneration();
     void writeDrafts(const QUuid& generation);
+    // The documents one at a time, then the displays.
     void writeNextDraft(const QUuid& generation, std::shared_ptr<std::vector<PendingDraft>> pending,
-                        std::size_t index);
+                        std::shared_ptr<std::vector<DesktopDisplayDraft>> displays, std::size_t index);
+    void writeNextDisplay(const QUuid& generation, std::shared_ptr<std::vector<DesktopDisplayDraft>> displays,
+                          std::size_t index);
     void draftWriteFailed(const QUuid& generation, const std::exception_ptr& failure);
     bool finishInputsBeforeClearing();
     void clearPrivateFolder(bool drafts, std::function<void(bool)> completion);
@@ -76,6 +82,7 @@ private:
                                 std::function<void(std::exception_ptr)> completion);
 
     Services services_;
+    std::function<std::vector<DesktopDisplayDraft>()> desktopDrafts_;
     QUuid draftGeneration_ = QUuid::createUuid();
     std::shared_ptr<ScheduledTask> draftTask_;
     std::function<std::vector<DraftDocument>()> draftDocuments_;

@@ -4,7 +4,10 @@
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
+#include "Desktop/DesktopControl.h"
 #include "Document/ImageDocument.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "HistoryWindow/HistoryWindowOpener.h"
 #include "Localization/Localizer.h"
@@ -16,6 +19,25 @@
 #include "Workspace/TaskCommands.h"
 
 namespace zavo {
+
+namespace {
+
+CanvasHistory* ownHistory(CanvasView& canvas) {
+    auto* history = dynamic_cast<CanvasSceneHistory*>(&canvas.model().history());
+    return history ? &history->canvas() : nullptr;
+}
+
+bool restoreOwnHistory(CanvasView& canvas) {
+    CanvasHistory* history = ownHistory(canvas);
+    return history && history->restoreInitial();
+}
+
+bool clearOwnHistory(CanvasView& canvas, bool preservingCurrentGlobals) {
+    CanvasHistory* history = ownHistory(canvas);
+    return history && history->clearAllToInitial(preservingCurrentGlobals);
+}
+
+} // namespace
 
 TaskHistories::TaskHistories(AppController& app) : app_(app) {}
 
@@ -70,9 +92,33 @@ TaskCommandHooks TaskHistories::taskCommandHooks() {
                    ? self->app_.auxiliaries().capturePanelWindow(canvas)
                    : nullptr;
     };
-    hooks.showEditingHistory = [self](CanvasView& canvas, bool) {
-        if (self)
+    hooks.showEditingHistory = [self](CanvasView& canvas, bool desktopSession) {
+        if (!self)
+            return;
+        if (desktopSession)
+            self->showDesktopEditingHistory(canvas);
+        else
             self->showEditingHistory(canvas);
+    };
+    // A display's canvas of the desktop session resets the session's history, not its own.
+    hooks.ownerRestoreInitial = [self](CanvasView& canvas) {
+        if (!self)
+            return false;
+        DesktopControl& desktop = *self->app_.sessions().desktop;
+        return desktop.canvases().contains(&canvas) ? desktop.restoreInitial() : restoreOwnHistory(canvas);
+    };
+    hooks.ownerClearAllToInitial = [self](CanvasView& canvas, bool preservingCurrentGlobals) {
+        if (!self)
+            return false;
+        DesktopControl& desktop = *self->app_.sessions().desktop;
+        return desktop.canvases().contains(&canvas) ? desktop.clearAllToInitial()
+                                                    : clearOwnHistory(canvas, preservingCurrentGlobals);
+    };
+    hooks.desktopCanUndo = [self] {
+        return self && self->app_.sessions().desktop->canUndoEditing();
+    };
+    hooks.desktopCanRedo = [self] {
+        return self && self->app_.sessions().desktop->canRedoEditing();
     };
     // Restore and clear-all act on the document canvas's own history (the shared task commands).
     hooks.restoreInitial = [self](CanvasView& canvas) {
@@ -92,8 +138,45 @@ void TaskHistories::installCommands() {
     };
 }
 
+void TaskHistories::showDesktopEditingHistory(CanvasView& canvas) {
+    DesktopControl& desktop = *app_.sessions().desktop;
+    QPointer<CanvasView> asking(&canvas);
+    if (!desktop.show(std::nullopt) || !asking)
+        return;
+    std::optional<ActionHistoryPanelBinding> binding = desktop.actionHistoryBinding(canvas);
+    if (!binding)
+        return;
+    QPointer<TaskHistories> self(this);
+    TaskHistoryHost host;
+    host.canvas = &canvas;
+    host.taskWindow = canvas.window();
+    host.desktopSession = true;
+    host.owner = &desktop;
+    host.ownerValid = binding->valid;
+    host.hasMarkedFieldText = [asking] {
+        return asking && asking->hasMarkedFieldText();
+    };
+    host.toast = [self](const QString& message) {
+        if (self)
+            self->app_.toast(message);
+    };
+    host.error = [self](const std::exception&) {
+        if (self)
+            self->app_.error(std::current_exception());
+    };
+    host.present = [self, asking](QWidget* window) {
+        return self && asking && self->app_.auxiliaries().presentTaskAuxiliary(window, asking, nullptr, true);
+    };
+    host.ownerBinding = std::move(binding);
+    zavo::showEditingHistory(host, app_.notifications());
+}
+
 void TaskHistories::showEditingHistory(CanvasView& canvas) {
     ImageDocument* document = documentOf(canvas);
+    if (!document && app_.sessions().desktop->canvases().contains(&canvas)) {
+        showDesktopEditingHistory(canvas);
+        return;
+    }
     // The long screenshot's output canvas lives in no window: its history stays above the controls window.
     const bool longOutput = !document && app_.sessions().longCapture->outputCanvas() == &canvas;
     if (!document && !longOutput)

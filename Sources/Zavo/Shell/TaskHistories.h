@@ -31,6 +31,8 @@ public:
     TaskCommandHooks taskCommandHooks();
     // Opens the editing history window of a document canvas above its window.
     void showEditingHistory(CanvasView& canvas);
+    // Opens the desktop session's one history window over the session's binding, for a display's canvas.
+    void showDesktopEditingHistory(CanvasView& canvas);
     // Gives the main menu's "Editing history" its command.
     void installCommands();
 

@@ -214,6 +214,8 @@ public:
     bool clearAllToInitial();
     std::optional<Members> actionMembers(const QUuid& groupID) const;
     std::optional<Scenes> jump(std::int64_t index);
+    // Leaves the preview: every group of the current version is shown again.
+    void returnToLatest() { previewIndex_.reset(); }
     // Each display's scene as shown now. Throws the error of the projection or a replay.
     Scenes scenes() const;
     std::optional<Scenes> undo();

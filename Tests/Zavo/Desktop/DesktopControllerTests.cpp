@@ -133,7 +133,8 @@ TEST(DesktopSession, AnnotationsSurviveTheEndOfASession) {
     EXPECT_FALSE(shown(f, 1) || shown(f, 2));
     ASSERT_TRUE(f.controller->show(std::nullopt));
     EXPECT_EQ(f.at(2).model->scene().marks().size(), 1);
-    EXPECT_TRUE(f.at(2).model->history().canUndo());
+    // Undo is the session's, across every display.
+    EXPECT_TRUE(f.controller->canUndoEditing());
 }
 
 TEST(DesktopSession, ALeaseResumesOnlyTheSuspensionItWasTakenFor) {

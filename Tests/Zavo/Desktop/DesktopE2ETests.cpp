@@ -2,6 +2,7 @@
 #include "E2EHarness.h"
 
 #include <QColor>
+#include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QThread>
@@ -191,6 +192,92 @@ TEST(DesktopDisplays, OneOverlayPerDisplayFollowingTheDisplays) {
     EXPECT_TRUE(waitForScreen(session, screen, [&](const QImage& image) {
         return anyNear(image, stroke, 3, isInk);
     })) << session.output(zavo).toStdString();
+    session.stop(zavo);
+}
+
+bool waitForNoWindow(const E2EHarness& session, const QString& title, int timeoutMs = 10000) {
+    for (int waited = 0; waited <= timeoutMs; waited += 100) {
+        if (session.findWindows(title).isEmpty())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+int runXrandr(const E2EHarness& session, const QStringList& arguments) {
+    QProcess xrandr;
+    xrandr.setProcessEnvironment(session.environment());
+    xrandr.start(QStringLiteral("xrandr"), arguments);
+    return xrandr.waitForFinished(5000) ? xrandr.exitCode() : -1;
+}
+
+// A text still open on a display that goes away is finished in a window of its own when it cannot be
+// committed on the way out, and goes back to its overlay, still open, when the display returns.
+TEST(DesktopDisplays, TheOpenTextOfAnUnpluggedDisplayIsKept) {
+    E2EHarness::Options options;
+    options.displays = {QSize(1024, 768), QSize(800, 600)};
+    options.compositor = true;
+    E2EHarness session(options);
+    if (!session.ready())
+        GTEST_SKIP() << session.problem().toStdString();
+    // Past the editing budget of one text, in short lines so that laying it out stays quick.
+    const QString textPath = session.home() + QStringLiteral("/long.txt");
+    {
+        QFile file(textPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray line = QByteArray(99, 'a') + '\n';
+        for (int i = 0; i <= 1'000'000 / line.size(); ++i)
+            file.write(line);
+    }
+    QProcess* owner =
+        session.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-quiet", "-i", textPath});
+    ASSERT_TRUE(owner);
+    QProcess* zavo = session.start(program);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"key", toggleKey}), 0);
+    ASSERT_TRUE(waitForOverlays(session, 2)) << session.output(zavo).toStdString();
+
+    const QString recovery = QStringLiteral("^Recover disconnected text · DUMMY1$");
+    const auto typeOnSecondDisplay = [&](const QString& y, const QStringList& keys) {
+        ASSERT_EQ(session.xdotool({"mousemove", "1300", y, "click", "1"}), 0);
+        QThread::msleep(300);
+        ASSERT_EQ(session.xdotool({"key", "t"}), 0);
+        QThread::msleep(300);
+        ASSERT_EQ(session.xdotool({"mousemove", "1300", y, "click", "1"}), 0);
+        QThread::msleep(500);
+        ASSERT_EQ(session.xdotool(QStringList{"key"} + keys, nullptr, 30000), 0);
+        QThread::msleep(1500);
+    };
+    // A short text is committed on the way out, with no window.
+    typeOnSecondDisplay(QStringLiteral("100"), {"h", "i"});
+    ASSERT_EQ(runXrandr(session, {"--output", "DUMMY1", "--off"}), 0);
+    EXPECT_TRUE(waitForOverlays(session, 1)) << session.output(zavo).toStdString();
+    QThread::msleep(1500);
+    EXPECT_TRUE(session.findWindows(QStringLiteral("^Recover disconnected text")).isEmpty());
+    ASSERT_EQ(runXrandr(session, {"--output", "DUMMY1", "--mode", "800x600", "--right-of", "DUMMY0"}), 0);
+    ASSERT_TRUE(waitForOverlays(session, 2)) << session.output(zavo).toStdString();
+
+    typeOnSecondDisplay(QStringLiteral("300"), {"ctrl+v"});
+    ASSERT_EQ(runXrandr(session, {"--output", "DUMMY1", "--off"}), 0);
+    // The failed commit is told first ("Unable to complete", the text being too large); the window
+    // follows once the alert is gone.
+    std::optional<QString> window;
+    for (int attempt = 0; attempt < 20 && !window; ++attempt) {
+        QThread::msleep(1000);
+        window = session.waitForWindow(recovery, 100);
+        if (!window)
+            session.xdotool({"key", "Return"});
+    }
+    ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
+    QThread::msleep(1000);
+    session.grabScreen().save(QStringLiteral("/tmp/zavo-desktop-text-recovery.png"));
+
+    // The display back: the window closes and the text goes on, open, on its overlay.
+    ASSERT_EQ(runXrandr(session, {"--output", "DUMMY1", "--mode", "800x600", "--right-of", "DUMMY0"}), 0);
+    EXPECT_TRUE(waitForOverlays(session, 2)) << session.output(zavo).toStdString();
+    EXPECT_TRUE(waitForNoWindow(session, recovery)) << session.output(zavo).toStdString();
+    QThread::msleep(1000);
+    session.grabScreen().save(QStringLiteral("/tmp/zavo-desktop-text-returned.png"));
     session.stop(zavo);
 }
 

@@ -95,6 +95,8 @@ public:
     NotificationCenter center;
     MemoryDefaults store;
     QStringList toasts;
+    // The messages of the errors reported, in order.
+    QStringList errors;
     int draftSaves = 0;
     bool modal = false;
     bool frozenRegion = false;
@@ -104,6 +106,13 @@ public:
     NotificationCenter& notifications() override { return center; }
     DefaultsStore& defaults() override { return store; }
     void toast(const QString& key) override { toasts << key; }
+    void error(const std::exception_ptr& failure) override {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            errors << QString::fromUtf8(error.what());
+        }
+    }
     bool modalUp() const override { return modal; }
     void deferUntilModalsFinish(std::function<void()> action) override {
         deferred.push_back(std::move(action));

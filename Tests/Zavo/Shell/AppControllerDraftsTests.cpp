@@ -1,4 +1,7 @@
 #include "CanvasHistoryTestSupport.h"
+#include "Desktop/DesktopController.h"
+#include "Desktop/DesktopDrafts.h"
+#include "Editing/SceneModel.h"
 #include "Foundation/CoreError.h"
 #include "Foundation/OperationCancellation.h"
 #include "ManualKitClock.h"
@@ -106,6 +109,43 @@ TEST(AppControllerDrafts, QuitWritesSynchronouslyAndCleanDocumentsAreLeftAlone) 
     // The quit-time write replaced the pending autosave.
     drafts.clock.advance(5);
     EXPECT_EQ(drafts.captures, 1);
+}
+
+TEST(AppControllerDrafts, EveryDesktopDisplayKeepsADraftWithTheWholeSessionsHistory) {
+    DraftFixture drafts;
+    drafts.dirty = false;
+    auto& desktop = dynamic_cast<DesktopController&>(*drafts.fixture.app().sessions().desktop);
+    desktop.syncScreens(false);
+    ASSERT_FALSE(desktop.screens().empty());
+    const std::uint32_t number = desktop.screens().begin()->first;
+    const QString path = drafts.folder("Drafts") + QStringLiteral("/Desktop-%1.zavo").arg(number);
+    SceneModel& model = *desktop.screens().begin()->second->model;
+
+    // A display that never held anything gets no draft.
+    EXPECT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    ASSERT_TRUE(model.commit(test::adding(model.scene(), test::markAt(Tool::rectangle, 10, 10))));
+    EXPECT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const ProjectSnapshot stored = ProjectStore::load(path.toStdString());
+    EXPECT_EQ(stored.scene.marks().size(), 1);
+    EXPECT_FALSE(stored.base);
+    ASSERT_TRUE(stored.desktopHistory);
+    EXPECT_EQ(stored.desktopHistory->chosenDisplayID, number);
+    EXPECT_EQ(stored.desktopHistory->versions.size(), 1);
+
+    // While a past group is edited in place no display draft changes; cleared, the display's draft goes.
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    ASSERT_TRUE(desktop.beginHistoryEditingAction(desktop.sceneHistory().current().groups.first().id));
+    ASSERT_TRUE(desktop.historyEditingCanvas());
+    EXPECT_TRUE(desktopDraftSnapshots(desktop).empty());
+    desktop.cancelHistoryEditingAction();
+    ASSERT_TRUE(desktop.clearAllToInitial());
+    EXPECT_EQ(model.scene().marks().size(), 0);
+    EXPECT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    desktop.endSession(true);
 }
 
 TEST(AppControllerDrafts, ClosingRemovesTheDraftForGood) {

@@ -1,0 +1,60 @@
+#include "Canvas/CanvasView.h"
+#include "CanvasHistoryTestSupport.h"
+#include "Desktop/DesktopController.h"
+#include "Editing/SceneModel.h"
+#include "HistoryWindow/ActionHistoryPanel.h"
+#include "HistoryWindow/HistoryWindowOpener.h"
+#include "Shell/TaskHistories.h"
+#include "ShellTestSupport.h"
+#include "Workspace/TaskCommands.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace zavo::test {
+namespace {
+
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The desktop session's history window is the session's: one per session, headed as the desktop, over
+// the session's history; the task commands reset the session's history, not the canvas's own.
+TEST(DesktopHistoryWindow, OneWindowOverTheSessionsHistory) {
+    ShellFixture shell;
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    ASSERT_FALSE(desktop.canvases().isEmpty());
+    CanvasView& canvas = *desktop.canvases().first();
+    ASSERT_TRUE(canvas.model().commit(adding(canvas.model().scene(), markAt(Tool::rectangle, 10, 10))));
+
+    const TaskCommandHooks hooks = shell.app().histories().taskCommandHooks();
+    EXPECT_TRUE(hooks.desktopCanUndo());
+    EXPECT_FALSE(hooks.desktopCanRedo());
+
+    shell.app().histories().showEditingHistory(canvas);
+    settle();
+    const void* owner = static_cast<const DesktopControl*>(&desktop);
+    ActionHistoryPanel* panel = editingHistoryPanel(owner);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->scope(), QStringLiteral("Desktop annotation"));
+    EXPECT_EQ(editingHistoryPanel(&canvas), nullptr);
+    // Asked again, the same window answers.
+    hooks.showEditingHistory(canvas, true);
+    settle();
+    EXPECT_EQ(editingHistoryPanel(owner), panel);
+
+    ASSERT_TRUE(hooks.ownerRestoreInitial(canvas));
+    EXPECT_TRUE(canvas.model().scene().marks().isEmpty());
+    EXPECT_EQ(desktop.sceneHistory().current().groups.size(), 2);
+    EXPECT_EQ(desktop.sceneHistory().current().groups.last().name, "Restore initial");
+
+    panel->window()->close();
+    settle();
+    desktop.endSession(true);
+}
+
+} // namespace
+} // namespace zavo::test
