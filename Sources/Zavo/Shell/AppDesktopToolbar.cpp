@@ -224,7 +224,20 @@ std::unique_ptr<DesktopToolbar> makeDesktopToolbar(AppController& app, DesktopCo
             : ToolPanel(*host, session, Screens::system(session)), host_(std::move(host)) {}
         std::unique_ptr<AppDesktopToolbarHost> host_;
     };
-    return std::make_unique<Owned>(std::make_unique<AppDesktopToolbarHost>(app), desktop);
+    auto toolbar = std::make_unique<Owned>(std::make_unique<AppDesktopToolbarHost>(app), desktop);
+    // Undo and redo walk the session's one history across displays, and stickers move through it.
+    QPointer<DesktopController> session(&desktop);
+    toolbar->sessionCanUndo = [session] {
+        return session && session->canUndoEditing();
+    };
+    toolbar->sessionCanRedo = [session] {
+        return session && session->canRedoEditing();
+    };
+    toolbar->moveSelectedStickers = [session](std::uint32_t display) {
+        if (session)
+            session->moveSelectedStickers(display);
+    };
+    return toolbar;
 }
 
 } // namespace zavo

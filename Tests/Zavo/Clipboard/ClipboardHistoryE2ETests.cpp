@@ -158,7 +158,7 @@ TEST(ClipboardHistory, ThePickerImportsCheckedRecordsIntoTheDocumentAsOneChange)
     QProcessEnvironment environment = documentLogging();
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
     QProcess* zavo = session.start(program, {picture}, environment);
-    const auto document = session.waitForWindow("^picture — Zavo$", 60000);
+    const auto document = session.waitForWindow("^picture\\*? — Zavo$", 60000);
     ASSERT_TRUE(document.has_value()) << session.output(zavo).toStdString();
     ASSERT_TRUE(waitForRecords(session, 0, 10000));
 

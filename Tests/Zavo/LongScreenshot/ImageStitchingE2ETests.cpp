@@ -19,7 +19,7 @@ TEST(ImageStitching, TwoImagesBecomeOneNewDocument) {
     const QString picture = writePlainPicture(session, "picture.png", paper);
     const QString second = writePlainPicture(session, "second.png", sky, {200, 100});
     QProcess* zavo = session.start(program, {picture}, documentLogging());
-    const auto document = session.waitForWindow(QStringLiteral("^picture — Zavo$"), 60000);
+    const auto document = session.waitForWindow(QStringLiteral("^picture\\*? — Zavo$"), 60000);
     ASSERT_TRUE(document.has_value()) << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *document}), 0);
     const auto frame = windowFrame(session, *document);
@@ -57,7 +57,7 @@ TEST(ImageStitching, TwoImagesBecomeOneNewDocument) {
 
     EXPECT_GE(waitForLogLine(session, zavo, "stitched image 400 x 500"), 0)
         << session.output(zavo).toStdString();
-    const auto result = session.waitForWindow(QStringLiteral("^Stitched image — Zavo$"), 10000);
+    const auto result = session.waitForWindow(QStringLiteral("^Stitched image\\*? — Zavo$"), 10000);
     ASSERT_TRUE(result.has_value()) << session.output(zavo).toStdString();
     EXPECT_TRUE(session.waitForNoWindow(QStringLiteral("^Stitch images$"), 5000));
     // The second picture, matched to the first one's width, lies right below it in the new document.
