@@ -113,7 +113,8 @@ TEST_F(DesktopPageTest, CommandsAreEnabledByWhatTheyCanDo) {
             }
         }
         EXPECT_EQ(button("desktop-layers").commandEnabled(), c.marks);
-        EXPECT_FALSE(button("desktop-history").commandEnabled());
+        // The first mark is the history's first recorded step.
+        EXPECT_EQ(button("desktop-history").commandEnabled(), c.marks);
     }
     EXPECT_EQ(button("desktop-end").unavailableReason(),
               QStringLiteral("No active desktop session. Annotations are retained."));
