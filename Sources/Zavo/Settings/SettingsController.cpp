@@ -1,12 +1,12 @@
 #include "Settings/SettingsController.h"
 
-#include "Capture/LoginItemMonitor.h"
 #include "Foundation/DefaultsStore.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/ProductPage.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
+#include "Settings/LoginItemMonitor.h"
 #include "Settings/SettingsCategoryNavigation.h"
 #include "Settings/SettingsControls.h"
 #include "Settings/ShortcutRecorderController.h"

@@ -2,7 +2,6 @@
 
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
-#include "Capture/LoginItemMonitor.h"
 #include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
@@ -10,6 +9,7 @@
 #include "PlatformInfo.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/LoginAtLogin.h"
+#include "Settings/LoginItemMonitor.h"
 #include "Shell/AppController.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppQuit.h"

@@ -1,4 +1,4 @@
-#include "Capture/LoginItemMonitor.h"
+#include "Settings/LoginItemMonitor.h"
 
 #include "NotificationCenter.h"
 #include "Settings/LoginAtLogin.h"

@@ -1,5 +1,5 @@
-#include "Capture/LoginItemMonitor.h"
 #include "NotificationCenter.h"
+#include "Settings/LoginItemMonitor.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
