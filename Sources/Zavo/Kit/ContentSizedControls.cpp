@@ -29,22 +29,26 @@ class ProductStepper : public QWidget {
 public:
     explicit ProductStepper(std::function<void(int)> step) {
         setObjectName(QStringLiteral("product-number-stepper"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        for (int direction : {1, -1}) {
-            auto* arrow = new QToolButton(this);
-            arrow->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
-            arrow->setObjectName(direction > 0 ? QStringLiteral("step-up") : QStringLiteral("step-down"));
-            arrow->setFixedSize(15, 11);
-            arrow->setAutoRaise(true);
-            QObject::connect(arrow, &QToolButton::clicked, this, [step, direction] { step(direction); });
-            layout->addWidget(arrow);
-        }
+        addStepperArrows(*this, std::move(step));
     }
 };
 
 } // namespace
+
+void addStepperArrows(QWidget& owner, std::function<void(int direction)> step) {
+    auto* layout = new QVBoxLayout(&owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int direction : {1, -1}) {
+        auto* arrow = new QToolButton(&owner);
+        arrow->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setObjectName(direction > 0 ? QStringLiteral("step-up") : QStringLiteral("step-down"));
+        arrow->setFixedSize(15, 11);
+        arrow->setAutoRaise(true);
+        QObject::connect(arrow, &QToolButton::clicked, &owner, [step, direction] { step(direction); });
+        layout->addWidget(arrow);
+    }
+}
 
 QString PropertyControlContentWidth::measuredText(const QString& text) {
     if (text.size() <= measuredUnits)

@@ -31,6 +31,9 @@ struct PropertyControlContentWidth {
 // changes. A second call on the same field changes nothing; a fixed width it had before is released.
 void sizePropertyFieldToContents(QLineEdit* field, int minimumWidth, int horizontalPadding);
 
+// The up and down arrows of a stepper, stacked in `owner`: each press calls `step` with +1 or -1.
+void addStepperArrows(QWidget& owner, std::function<void(int direction)> step);
+
 // The object that keeps a field sized; owned by the field.
 class PropertyFieldContentSizer : public QObject {
     Q_OBJECT

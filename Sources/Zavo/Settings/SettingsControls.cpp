@@ -3,6 +3,7 @@
 #include "Canvas/FieldCompositionWatch.h"
 #include "Foundation/DefaultsStore.h"
 #include "Kit/ColorWell.h"
+#include "Kit/ContentSizedControls.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
 
@@ -10,8 +11,6 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QStandardItemModel>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -62,18 +61,7 @@ bool SettingsPopup::isItemEnabled(int index) const {
 SettingsStepper::SettingsStepper(std::function<void(double)> changed, QWidget* parent)
     : QWidget(parent), changed(std::move(changed)) {
     setObjectName(QStringLiteral("settings-stepper"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (int direction : {1, -1}) {
-        auto* arrow = new QToolButton(this);
-        arrow->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
-        arrow->setObjectName(direction > 0 ? QStringLiteral("step-up") : QStringLiteral("step-down"));
-        arrow->setFixedSize(15, 11);
-        arrow->setAutoRaise(true);
-        connect(arrow, &QToolButton::clicked, this, [this, direction] { step(direction); });
-        layout->addWidget(arrow);
-    }
+    addStepperArrows(*this, [this](int direction) { step(direction); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
