@@ -123,7 +123,7 @@ public:
 };
 
 inline DesktopDisplayState display(std::uint32_t number, Rect frame, double scale = 1) {
-    return {number, frame, scale};
+    return {number, frame, scale, QString()};
 }
 
 // A controller over fake displays 1 (400x300 at the origin) and 2 (320x240 to its right).
