@@ -88,9 +88,14 @@ TEST(DesktopHistoryWiring, ARefusedStepPutsTheDisplaysBackBeforeTheErrorShows) {
     f->jumpHistory(2);
     ASSERT_EQ(marksOn(f, 1), 2);
     f.host.errors.clear();
+    std::optional<qsizetype> marksWhenShown;
+    f.host.showingError = [&] {
+        marksWhenShown = marksOn(f, 1);
+    };
     SceneModel& model = *f.at(1).model;
     model.commit(adding(model.scene(), bar(200, 200)));
     ASSERT_EQ(f.host.errors.size(), 1);
+    EXPECT_EQ(marksWhenShown, 2);
     EXPECT_TRUE(f.host.errors.first().contains(DesktopSceneHistory::versionLimitReason));
     EXPECT_EQ(marksOn(f, 1), 2);
     EXPECT_EQ(history.state().versions.size(), DesktopSceneHistory::maximumVersions);
