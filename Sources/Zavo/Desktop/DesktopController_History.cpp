@@ -473,12 +473,11 @@ void DesktopController::moveSelectedStickers(std::uint32_t target) {
                 ids.insert(sticker.id);
         return ids;
     };
-    if (movable().isEmpty() || !finishInputs(false))
+    // The stickers chosen now move, even when finishing the text below changes the selection.
+    const QSet<QUuid> moved = movable();
+    if (moved.isEmpty() || !finishInputs(false))
         return;
     // Finishing the text may have committed it: the scenes are read afresh.
-    const QSet<QUuid> moved = movable();
-    if (moved.isEmpty())
-        return;
     QSet<QUuid> remaining = source->model->selected();
     remaining.subtract(moved);
 

@@ -60,11 +60,14 @@ void DesktopController::syncScreens(bool refreshToolbar) {
         if (connected.count(number))
             continue;
         CanvasView& canvas = *screen->canvas;
-        canvas.acceptComposition();
         // Text that cannot be committed (past the editing budget, a field composing) is finished in a
-        // window of its own; the overlay goes out of sight with its display meanwhile.
-        if (!canvas.finishText())
-            departedWithText.push_back(number);
+        // window of its own; the overlay goes out of sight with its display meanwhile. Text already in
+        // its window is the user's to finish there: a later synchronisation leaves it alone.
+        if (!disconnectedInput(number)) {
+            canvas.acceptComposition();
+            if (!canvas.finishText())
+                departedWithText.push_back(number);
+        }
         canvas.cancelGesture();
         screen->panel->setIgnoresMouseEvents(true);
         screen->panel->hide();

@@ -167,6 +167,11 @@ void TaskHistories::showDesktopEditingHistory(CanvasView& canvas) {
     host.present = [self, asking](QWidget* window) {
         return self && asking && self->app_.auxiliaries().presentTaskAuxiliary(window, asking, nullptr, true);
     };
+    // Every history window clears the canvas it was opened for; the session's binding leaves that to
+    // the application's command.
+    binding->clearCanvas = [self, asking] {
+        return self && asking && clearTaskCanvas(*asking, self->taskCommandHooks());
+    };
     host.ownerBinding = std::move(binding);
     zavo::showEditingHistory(host, app_.notifications());
 }

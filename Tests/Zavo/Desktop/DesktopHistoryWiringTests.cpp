@@ -88,9 +88,14 @@ TEST(DesktopHistoryWiring, ARefusedStepPutsTheDisplaysBackBeforeTheErrorShows) {
     f->jumpHistory(2);
     ASSERT_EQ(marksOn(f, 1), 2);
     f.host.errors.clear();
+    std::optional<qsizetype> marksWhenShown;
+    f.host.showingError = [&] {
+        marksWhenShown = marksOn(f, 1);
+    };
     SceneModel& model = *f.at(1).model;
     model.commit(adding(model.scene(), bar(200, 200)));
     ASSERT_EQ(f.host.errors.size(), 1);
+    EXPECT_EQ(marksWhenShown, 2);
     EXPECT_TRUE(f.host.errors.first().contains(DesktopSceneHistory::versionLimitReason));
     EXPECT_EQ(marksOn(f, 1), 2);
     EXPECT_EQ(history.state().versions.size(), DesktopSceneHistory::maximumVersions);
@@ -198,6 +203,20 @@ TEST(DesktopHistoryWiring, AStickerMoveIsOneStepThatOneUndoTakesBack) {
     f->undo();
     EXPECT_TRUE(f.at(2).model->scene().stickers().isEmpty());
     EXPECT_EQ(source.scene().stickers().size(), 2);
+}
+
+TEST(DesktopHistoryWiring, OpenTextIsFinishedFirstAndTheChosenStickersStillMove) {
+    Session f;
+    const Sticker sticker = stickerAt(Rect(10, 10, 40, 30));
+    ASSERT_TRUE(f.at(1).model->commit(Scene({}, {sticker}), QSet<QUuid>{sticker.id}));
+    f->selectDisplay(1, false);
+    openText(f.canvas(1), QStringLiteral("note"));
+    f.at(1).model->setSelected({sticker.id});
+    f->moveSelectedStickers(2);
+    EXPECT_EQ(marksOn(f, 1), 1);
+    EXPECT_TRUE(f.at(1).model->scene().stickers().isEmpty());
+    ASSERT_EQ(f.at(2).model->scene().stickers().size(), 1);
+    EXPECT_EQ(f.at(2).model->scene().stickers().first().id, sticker.id);
 }
 
 TEST(DesktopHistoryWiring, ARefusedStickerMoveChangesNothing) {
@@ -425,6 +444,13 @@ TEST(DesktopTextRecovery, TheTextOfAVanishedDisplayIsFinishedInAWindowOfItsOwn) 
 
     // Still too long: the window stays.
     EXPECT_FALSE(input->resolve(false));
+    EXPECT_EQ(f->disconnectedInput(2), input);
+    // A later synchronisation leaves the text in its window to the user, composition and all.
+    compose(canvas, QStringLiteral("x"));
+    const qsizetype errorsBefore = f.host.errors.size();
+    f->syncScreens(false);
+    EXPECT_TRUE(canvas.hasMarkedText());
+    EXPECT_EQ(f.host.errors.size(), errorsBefore);
     EXPECT_EQ(f->disconnectedInput(2), input);
 
     // The display comes back: the canvas goes home with the text still open.

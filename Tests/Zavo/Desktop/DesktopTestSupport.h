@@ -97,6 +97,8 @@ public:
     QStringList toasts;
     // The messages of the errors reported, in order.
     QStringList errors;
+    // Runs as each error shows, to look at the displays at that moment.
+    std::function<void()> showingError;
     int draftSaves = 0;
     bool modal = false;
     bool frozenRegion = false;
@@ -112,6 +114,8 @@ public:
         } catch (const std::exception& error) {
             errors << QString::fromUtf8(error.what());
         }
+        if (showingError)
+            showingError();
     }
     bool modalUp() const override { return modal; }
     void deferUntilModalsFinish(std::function<void()> action) override {
@@ -123,7 +127,7 @@ public:
 };
 
 inline DesktopDisplayState display(std::uint32_t number, Rect frame, double scale = 1) {
-    return {number, frame, scale};
+    return {number, frame, scale, QString()};
 }
 
 // A controller over fake displays 1 (400x300 at the origin) and 2 (320x240 to its right).

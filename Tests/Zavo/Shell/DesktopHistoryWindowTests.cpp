@@ -9,6 +9,7 @@
 #include "Workspace/TaskCommands.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -50,6 +51,18 @@ TEST(DesktopHistoryWindow, OneWindowOverTheSessionsHistory) {
     EXPECT_TRUE(canvas.model().scene().marks().isEmpty());
     EXPECT_EQ(desktop.sceneHistory().current().groups.size(), 2);
     EXPECT_EQ(desktop.sceneHistory().current().groups.last().name, "Restore initial");
+
+    // Clearing the canvas from the window is one step of the session's history too.
+    auto* clear = panel->window()->findChild<QPushButton*>(QStringLiteral("history-clear-canvas"));
+    ASSERT_TRUE(clear);
+    ASSERT_TRUE(canvas.model().commit(adding(canvas.model().scene(), markAt(Tool::rectangle, 40, 40))));
+    const qsizetype before = desktop.sceneHistory().current().groups.size();
+    clear->click();
+    settle();
+    EXPECT_TRUE(canvas.model().scene().marks().isEmpty());
+    EXPECT_EQ(desktop.sceneHistory().current().groups.size(), before + 1);
+    desktop.undo();
+    EXPECT_EQ(canvas.model().scene().marks().size(), 1);
 
     panel->window()->close();
     settle();
