@@ -1,4 +1,5 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
@@ -32,6 +33,10 @@ void ImageDocument::showImageStitching() {
     auto completed = [self](const QImage& stitched) {
         if (!self || !self->isOpen())
             return;
+        // The stitched picture comes forward in a window of its own: the stitching window, closing next,
+        // must not hand the keyboard back to this document and raise it over the new one.
+        if (self->stitchController_)
+            EditingAuxiliaryPresentation::dismiss(self->stitchController_->window(), false);
         LoadedDocument loaded;
         loaded.image = stitched;
         loaded.name = self->host_.localizer().string(QStringLiteral("Stitched image"));
