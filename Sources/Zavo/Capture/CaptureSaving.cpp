@@ -52,6 +52,14 @@ bool CaptureSaver::isChoosing(const QWidget* sourceWindow) const {
     return choosing_.count(sourceKey(sourceWindow)) > 0;
 }
 
+bool CaptureSaver::enterChoosing(const QWidget* sourceWindow) {
+    return choosing_.insert(sourceKey(sourceWindow)).second;
+}
+
+void CaptureSaver::leaveChoosing(const QWidget* sourceWindow) {
+    choosing_.erase(sourceKey(sourceWindow));
+}
+
 void CaptureSaver::save(CaptureSaveRequest request) {
     if (services_.modalUp && services_.modalUp())
         return;

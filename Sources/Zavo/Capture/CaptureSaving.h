@@ -79,6 +79,10 @@ public:
     void save(CaptureSaveRequest request);
     // Whether a save of `sourceWindow` (none: a save without a window) is choosing its destination.
     bool isChoosing(const QWidget* sourceWindow) const;
+    // For other saves that share the rule of one save per source: false when `sourceWindow` is already
+    // choosing; otherwise it is marked until `leaveChoosing`.
+    bool enterChoosing(const QWidget* sourceWindow);
+    void leaveChoosing(const QWidget* sourceWindow);
 
 private:
     struct Run;

@@ -1,4 +1,12 @@
-// Stickers from image files for the desktop session.
+// Saving the desktop session as an editable project, and stickers from image files.
+#include "Capture/CaptureSaving.h"
+#include "Desktop/DesktopController.h"
+#include "Desktop/DesktopOverlayPanel.h"
+#include "DesktopHistory/DesktopHistoryArchive.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
+#include "History/ActionHistoryArchive.h"
+#include "History/CanvasHistoryPersistence.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
@@ -8,13 +16,20 @@
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
 #include "Shell/AppDesktopToolbar.h"
+#include "Shell/CaptureSaves.h"
 #include "Shell/DesktopPins.h"
+#include "Storage/ProjectSnapshot.h"
+#include "Storage/ProjectStore.h"
+#include "Workspace/WorkspaceWindow.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 #include <QUrl>
+#include <filesystem>
 
 namespace zavo {
 
@@ -28,7 +43,139 @@ struct DecodedSticker {
     QSize pixels;
 };
 
+// The view a window shows now, so that a save can tell whether the window still shows it afterwards.
+QWidget* shownContent(const QWidget* window) {
+    for (QObject* child : window->children())
+        if (auto* view = qobject_cast<QWidget*>(child); view && !view->isWindow())
+            return view;
+    return nullptr;
+}
+
+// What the background write needs, fixed before the save panel opens.
+struct DesktopProjectWrite {
+    std::filesystem::path destination;
+    Scene scene;
+    Size size;
+    std::optional<CanvasHistoryPersistence> history;
+    std::shared_ptr<const DesktopHistoryArchive> archive;
+    std::shared_ptr<OperationCancellation> cancellation;
+};
+
+bool writeDesktopProject(const DesktopProjectWrite& write) {
+    write.cancellation->check();
+    // Recorded before anything is encoded, so that a change of the destination meanwhile is noticed.
+    const ProjectDestinationState state = ProjectStore::destinationState(write.destination);
+    ProjectSnapshot snapshot;
+    snapshot.scene = write.scene;
+    snapshot.size = write.size;
+    snapshot.revision = QUuid::createUuid();
+    snapshot.history = std::make_shared<const ActionHistoryArchive>(write.history->encode());
+    snapshot.desktopHistory = write.archive;
+    ProjectStore::save(snapshot, write.destination, std::nullopt, std::nullopt, state,
+                       write.cancellation.get());
+    return true;
+}
+
 } // namespace
+
+void saveDesktopProject(AppController& app) {
+    if (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget())
+        return;
+    auto* desktop = dynamic_cast<DesktopController*>(app.sessions().desktop.get());
+    if (!desktop)
+        return;
+    if (desktop->historyEditingCanvas()) {
+        app.toast(DesktopController::historyEditOpenMessage);
+        return;
+    }
+    if (!desktop->finishInputs(false))
+        return;
+    DesktopScreen* current = desktop->current();
+    if (!current)
+        return;
+    const auto* canvasHistory = dynamic_cast<const CanvasSceneHistory*>(&current->model->history());
+    if (!canvasHistory)
+        return;
+
+    QWidget* home = app.home();
+    QWidget* source = home && home->isVisible() ? home
+                      : desktop->toolbarPanel() && desktop->toolbarPanel()->isVisible()
+                          ? desktop->toolbarPanel()
+                          : static_cast<QWidget*>(current->panel.get());
+    CaptureSaver& choosing = app.captureSaves().captureSaver();
+    if (!choosing.enterChoosing(source))
+        return;
+    const QPointer<QWidget> sourceWindow(source);
+    const QPointer<QWidget> sourceContent(source ? shownContent(source) : nullptr);
+    const QPointer<CaptureSaver> choosingSet(&choosing);
+    const auto leave = [choosingSet, source] {
+        if (choosingSet)
+            choosingSet->leaveChoosing(source);
+    };
+
+    // Fixed now: what the user does while the panel is open belongs to the next save.
+    DesktopProjectWrite write;
+    write.scene = current->model->scene();
+    write.size = current->screen.frame.size;
+    write.history = canvasHistory->canvas().persistence();
+    const QUuid epoch = desktop->asyncInsertionEpoch();
+    try {
+        write.archive = std::make_shared<const DesktopHistoryArchive>(
+            desktop->makeHistoryArchive(current->screen.number));
+    } catch (...) {
+        app.error(std::current_exception());
+        leave();
+        return;
+    }
+
+    QString destination;
+    {
+        QFileDialog panel(source);
+        panel.setAcceptMode(QFileDialog::AcceptSave);
+        panel.setFileMode(QFileDialog::AnyFile);
+        panel.setNameFilter(QStringLiteral("Zavo project (*.zavo)"));
+        panel.setDefaultSuffix(QStringLiteral("zavo"));
+        panel.selectFile(QStringLiteral("Zavo-Desktop.zavo"));
+        if (ProductNativeModalPresentation::runProductSavePanel(&panel, source) == QDialog::Accepted &&
+            !panel.selectedFiles().isEmpty())
+            destination = panel.selectedFiles().constFirst();
+    }
+    if (destination.isEmpty()) {
+        leave();
+        return;
+    }
+    // The window that asked must still show what it showed; otherwise the save is no longer wanted.
+    if (sourceWindow.isNull() != (source == nullptr) ||
+        (sourceWindow &&
+         (!sourceWindow->isVisible() || shownContent(sourceWindow) != sourceContent.data()))) {
+        leave();
+        return;
+    }
+
+    auto operation = app.operations().beginOperation(
+        app.localizer().string(QStringLiteral("Saving project…")), QFileInfo(destination).fileName());
+    write.cancellation = operation->cancellation();
+    write.destination = std::filesystem::path(QFile::encodeName(destination).toStdString());
+    const auto token = write.cancellation;
+    const auto archive = write.archive;
+    const QPointer<AppController> self(&app);
+    const QPointer<DesktopController> session(desktop);
+    ImageWorkQueue::shared().perform<bool>(
+        token, [write = std::move(write)] { return writeDesktopProject(write); }, &app,
+        [self, session, token, operation, archive, epoch, leave](AsyncResult<bool> result) {
+            if (result.hasValue()) {
+                // An end of the session that dropped its content meanwhile leaves nothing this save holds.
+                if (session && session->asyncInsertionEpoch() == epoch)
+                    session->setSavedProjectArchive(*archive);
+                if (self)
+                    self->toast(QStringLiteral("Project saved"));
+            } else if (self && (token->hasStartedCommit() || !token->isCancelled())) {
+                self->error(result.error());
+            }
+            leave();
+            operation->finish();
+        });
+}
 
 void addDesktopSticker(AppController& app) {
     const QString path = ProductNativeModalPresentation::withModal(nullptr, [&] {

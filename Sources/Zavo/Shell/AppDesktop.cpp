@@ -132,11 +132,19 @@ private:
 // The controller owns its host, so the pair lives and goes as one session.
 class AppDesktopController : public DesktopController {
 public:
-    AppDesktopController(std::unique_ptr<AppDesktopHost> host, std::unique_ptr<DesktopPlatform> platform)
-        : DesktopController(*host, std::move(platform)), host_(std::move(host)) {}
+    AppDesktopController(AppController& app, std::unique_ptr<AppDesktopHost> host,
+                         std::unique_ptr<DesktopPlatform> platform)
+        : DesktopController(*host, std::move(platform)), host_(std::move(host)), app_(&app) {}
+
+    // The quit review's "Save desktop project…".
+    void saveDesktop() override {
+        if (app_)
+            saveDesktopProject(*app_);
+    }
 
 private:
     std::unique_ptr<AppDesktopHost> host_;
+    QPointer<AppController> app_;
 };
 
 } // namespace
@@ -144,7 +152,7 @@ private:
 DesktopController& installDesktopSession(AppController& app) {
     auto host = std::make_unique<AppDesktopHost>(app);
     auto controller = std::make_unique<AppDesktopController>(
-        std::move(host), DesktopPlatform::makeSystem(app.captureService().backend()));
+        app, std::move(host), DesktopPlatform::makeSystem(app.captureService().backend()));
     DesktopController& desktop = *controller;
     desktop.makeToolbar = [&app, &desktop] {
         return makeDesktopToolbar(app, desktop);

@@ -123,8 +123,10 @@ public:
         if (app_)
             exportDesktopAnnotations(*app_, copy);
     }
-    // Desktop projects need the desktop history's archive in the project package, which is not built yet.
-    void saveDesktop() override { unavailable("Save desktop project…"); }
+    void saveDesktop() override {
+        if (app_)
+            saveDesktopProject(*app_);
+    }
     void addSticker() override {
         if (app_)
             addDesktopSticker(*app_);

@@ -18,6 +18,9 @@ std::unique_ptr<DesktopToolbarHost> makeDesktopToolbarHost(AppController& app);
 // Writes the annotations of the session's current display as a transparent PNG to a file the user picks,
 // or puts it on the clipboard (`copy`), rendered off the main thread at the display's density.
 void exportDesktopAnnotations(AppController& app, bool copy);
+// Saves the desktop session as an editable project package the user picks: the current display's scene
+// and canvas history with the whole session's history, written off the main thread.
+void saveDesktopProject(AppController& app);
 // Lets the user pick one image file and pins it as a sticker on the desktop session.
 void addDesktopSticker(AppController& app);
 // The same for a file already chosen.

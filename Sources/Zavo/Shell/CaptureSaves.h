@@ -25,10 +25,10 @@ public:
     OutputPreferences& captureOutput();
     // Where capture saves ask for their destination; empty uses the program's preferences.
     OutputPreferences* captureOutputPreferences = nullptr;
-
-private:
+    // Also holds the sources of desktop project saves, so that one source runs one save at a time.
     CaptureSaver& captureSaver();
 
+private:
     AppController& app_;
     QPointer<CaptureSaver> captureSaver_;
 };

@@ -2,6 +2,7 @@
 #include "E2EHarness.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRect>
 #include <QThread>
@@ -169,6 +170,44 @@ TEST(DesktopToolbar, CopiesTheTransparentAnnotations) {
             stroke = qAlpha(image.pixel(x, y)) > 200;
     EXPECT_TRUE(stroke);
     image.save(QStringLiteral("/tmp/zavo-desktop-copied.png"));
+    session.stop(zavo);
+}
+
+// "Save desktop project…" from the toolbar's output menu writes the project package to the path typed
+// into its panel.
+TEST(DesktopToolbar, SavesTheDesktopProject) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = session.start(program);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+    QRect frame;
+    ASSERT_TRUE(waitForToolbar(session, frame, [](const QRect& shown) { return shown.width() == 980; }));
+    QThread::msleep(500);
+    ASSERT_EQ(drag(session, {200, 200}, {400, 300}), 0);
+    QThread::msleep(300);
+
+    const QPoint output = frame.bottomRight() - QPoint(106, 46);
+    ASSERT_EQ(session.xdotool(
+                  {"mousemove", QString::number(output.x()), QString::number(output.y()), "click", "1"}),
+              0);
+    QThread::msleep(500);
+    ASSERT_EQ(session.xdotool({"key", "Up", "Return"}), 0);
+    QThread::msleep(1500);
+    session.grabScreen().save(QStringLiteral("/tmp/zavo-desktop-save-panel.png"));
+    const QString path = session.home() + QStringLiteral("/Desk.zavo");
+    ASSERT_EQ(session.xdotool({"key", "ctrl+a"}), 0);
+    ASSERT_EQ(session.xdotool({"type", "--delay", "20", path}, nullptr, 15000), 0);
+    ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
+    bool written = false;
+    for (int waited = 0; waited < 10000 && !written; waited += 250) {
+        written = QFileInfo::exists(path);
+        if (!written)
+            QThread::msleep(250);
+    }
+    EXPECT_TRUE(written) << session.output(zavo).toStdString();
     session.stop(zavo);
 }
 

@@ -1,20 +1,31 @@
 #include "AsyncTestSupport.h"
 #include "CanvasHistoryTestSupport.h"
+#include "Capture/CaptureSaving.h"
 #include "Desktop/DesktopController.h"
+#include "Desktop/DesktopOverlayPanel.h"
 #include "Desktop/DesktopToolbarHost.h"
+#include "DesktopHistory/DesktopHistoryArchive.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "ImageSamples.h"
 #include "Shell/AppDesktopToolbar.h"
+#include "Shell/CaptureSaves.h"
 #include "ShellTestSupport.h"
+#include "Storage/ProjectStore.h"
+#include "Workspace/WorkspaceWindow.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -29,10 +40,114 @@ std::optional<QImage> clipboardImage() {
 
 struct DesktopExportFixture : ShellFixture {
     DesktopController& desktop() { return *dynamic_cast<DesktopController*>(app().sessions().desktop.get()); }
+    // Whether any window a desktop save can start from still counts as choosing a destination.
+    bool desktopSaveChoosing() {
+        CaptureSaver& saver = app().captureSaves().captureSaver();
+        return saver.isChoosing(app().home()) || saver.isChoosing(desktop().toolbarPanel()) ||
+               (desktop().current() && saver.isChoosing(desktop().current()->panel.get()));
+    }
     bool lastToastIs(const QString& text) const {
         return !toasts.shown.empty() && toasts.shown.back().text == text;
     }
 };
+
+// Answers the next save panel with `path`, or cancels it when `path` is empty.
+void answerSavePanel(const QString& path) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!panel)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        if (path.isEmpty()) {
+            panel->reject();
+            return;
+        }
+        // Typed, as a user would: selecting a file races the panel's own loading of its folder.
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(path);
+        static_cast<QDialog*>(panel)->accept();
+    });
+    poll->start(10);
+}
+
+void drawRectangle(SceneModel& model, double x) {
+    ASSERT_TRUE(model.commit(adding(model.scene(), Mark(Tool::rectangle, {Point{x, 20}, Point{x + 40, 50}},
+                                                        QString(), plainStyle(), 1))));
+}
+
+TEST(DesktopProjectSaving, WritesAPackageThatReopens) {
+    DesktopExportFixture f;
+    DesktopController& desktop = f.desktop();
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    DesktopScreen* current = desktop.current();
+    ASSERT_TRUE(current);
+    drawRectangle(*current->model, 20);
+    ASSERT_TRUE(desktop.hasUnsavedProject());
+
+    const QString path = f.folder.filePath(QStringLiteral("Desk.zavo"));
+    answerSavePanel(path);
+    saveDesktopProject(f.app());
+    ASSERT_TRUE(spinUntil([&] { return f.lastToastIs(QStringLiteral("Project saved")); }));
+    EXPECT_TRUE(f.alerts.empty());
+    EXPECT_FALSE(desktop.hasUnsavedProject());
+
+    const ProjectSnapshot stored = ProjectStore::load(QFile::encodeName(path).toStdString());
+    EXPECT_EQ(stored.scene.marks().size(), 1);
+    EXPECT_FALSE(stored.base.has_value());
+    EXPECT_EQ(stored.size, current->screen.frame.size);
+    ASSERT_TRUE(stored.history);
+    ASSERT_TRUE(stored.desktopHistory);
+    EXPECT_EQ(*stored.desktopHistory, desktop.makeHistoryArchive(current->screen.number));
+    EXPECT_FALSE(f.desktopSaveChoosing());
+}
+
+// A save that writes nothing, or whose session changed while it wrote, leaves the session unsaved.
+TEST(DesktopProjectSaving, UnfinishedSavesKeepTheSessionUnsaved) {
+    struct Case {
+        const char* name;
+        bool cancel;
+        bool intoAFile; // the chosen folder is a plain file
+        bool drawWhileWriting;
+        bool written;
+        bool alerted;
+    };
+    const Case cases[] = {
+        {"cancel", true, false, false, false, false},
+        {"failing write", false, true, false, false, true},
+        {"change while writing", false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        DesktopExportFixture f;
+        DesktopController& desktop = f.desktop();
+        ASSERT_TRUE(desktop.show(std::nullopt));
+        DesktopScreen* current = desktop.current();
+        ASSERT_TRUE(current);
+        drawRectangle(*current->model, 20);
+        QString path = f.folder.filePath(QStringLiteral("Desk.zavo"));
+        if (c.intoAFile) {
+            QFile plain(f.folder.filePath(QStringLiteral("plain")));
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+            plain.close();
+            path = plain.fileName() + QStringLiteral("/Desk.zavo");
+        }
+        answerSavePanel(c.cancel ? QString() : path);
+        saveDesktopProject(f.app());
+        if (c.drawWhileWriting)
+            drawRectangle(*current->model, 100);
+        if (!c.cancel) {
+            ASSERT_TRUE(spinUntil([&] {
+                return !f.alerts.empty() || f.lastToastIs(QStringLiteral("Project saved"));
+            })) << c.name;
+        }
+        EXPECT_EQ(QFileInfo::exists(path), c.written) << c.name;
+        EXPECT_EQ(!f.alerts.empty(), c.alerted) << c.name;
+        EXPECT_TRUE(desktop.hasUnsavedProject()) << c.name;
+        EXPECT_FALSE(f.desktopSaveChoosing()) << c.name;
+    }
+}
 
 TEST(DesktopExport, CopyPutsTheAnnotationsAloneOnTheClipboard) {
     DesktopExportFixture f;
