@@ -252,7 +252,15 @@ void CaptureResultEditingView::rebuildCommands() {
                  self->pinToDesktop();
          }},
         {QStringLiteral("Magnifier and color picker"), QStringLiteral("eyedropper"),
-         later(QStringLiteral("Magnifier and color picker"))},
+         [self] {
+             if (!self)
+                 return;
+             self->prepareImage(false,
+                                [self](const QImage& image, const QUuid&, const std::optional<QUuid>&) {
+                                    if (self && self->app_)
+                                        self->app_->showImageInspector(image, *self->canvas_, self->window());
+                                });
+         }},
         {QStringLiteral("Open in image editor"), QStringLiteral("square.and.pencil"),
          [self] {
              if (self)

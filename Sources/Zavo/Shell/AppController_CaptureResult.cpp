@@ -1,6 +1,7 @@
 // The application object as the capture result panel sees it.
 #include "Capture/CaptureResultLayout.h"
 #include "Capture/CaptureResultPanel.h"
+#include "Inspectors/ImageInspectorController.h"
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
@@ -49,6 +50,9 @@ void AppCaptureHost::showLayers(CanvasView& canvas) {
 }
 void AppCaptureHost::showClipboardImport(CanvasView& canvas) {
     app_.sessions().clipboardHistory->showImport(canvas);
+}
+void AppCaptureHost::showImageInspector(const QImage& image, CanvasView& canvas, QWidget* sourceWindow) {
+    app_.inspectors().inspector().show(image, &canvas, sourceWindow);
 }
 TaskCommandHooks AppCaptureHost::taskCommandHooks() {
     return app_.taskCommandHooks();

@@ -109,7 +109,10 @@ public:
         if (app_)
             app_->files().pasteImage();
     }
-    void showSettings() override { unavailable("Settings"); }
+    void showSettings() override {
+        if (app_)
+            app_->sessions().settings->show();
+    }
     void showHome() override {
         if (app_)
             app_->showHome();

@@ -1,4 +1,5 @@
 #include "../Shell/ShellTestSupport.h"
+#include "AsyncTestSupport.h"
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
 #include "CanvasHistoryTestSupport.h"
@@ -7,6 +8,7 @@
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
+#include "Inspectors/ImageInspectorController.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "MemoryDefaults.h"
@@ -16,12 +18,14 @@
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
+#include "Shell/TaskInspectors.h"
 #include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QImageReader>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
@@ -135,6 +139,25 @@ TEST(CaptureResultPanel, ItIsTheTaskWindowOfItsCanvas) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(fixture.shell.app().auxiliaries().taskSourceWindow(view->canvas()),
               fixture.shell.app().results().resultPanel());
+}
+
+// More › "Magnifier and color picker" prepares the task's image and opens the inspector on it.
+TEST(CaptureResultPanel, TheMagnifierOpensOnThePreparedImage) {
+    ResultFixture fixture;
+    CaptureResultEditingView* view = fixture.present(ResultFixture::result(300, 200));
+    ASSERT_NE(view, nullptr);
+    auto* more = view->commands()->findChild<ActionButton*>(QStringLiteral("task-more"));
+    ASSERT_TRUE(more && more->commandMenu());
+    QAction* magnifier = nullptr;
+    for (QAction* item : more->commandMenu()->actions())
+        if (item->text() == QStringLiteral("Magnifier and color picker"))
+            magnifier = item;
+    ASSERT_NE(magnifier, nullptr);
+    magnifier->trigger();
+    ImageInspectorController& inspector = fixture.shell.app().inspectors().inspector();
+    ASSERT_TRUE(spinUntil([&] { return inspector.window() != nullptr; }, 5000));
+    EXPECT_TRUE(fixture.shell.alerts.empty());
+    inspector.window()->close();
 }
 
 // The tool row keeps the task's history commands in its fixed trailing part and the task row its output
