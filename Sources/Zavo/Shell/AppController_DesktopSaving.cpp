@@ -12,6 +12,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
+#include "Output/SavedImageHandoff.h"
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
@@ -42,14 +43,6 @@ struct DecodedSticker {
     QByteArray png;
     QSize pixels;
 };
-
-// The view a window shows now, so that a save can tell whether the window still shows it afterwards.
-QWidget* shownContent(const QWidget* window) {
-    for (QObject* child : window->children())
-        if (auto* view = qobject_cast<QWidget*>(child); view && !view->isWindow())
-            return view;
-    return nullptr;
-}
 
 // What the background write needs, fixed before the save panel opens.
 struct DesktopProjectWrite {
@@ -106,7 +99,7 @@ void saveDesktopProject(AppController& app) {
     if (!choosing.enterChoosing(source))
         return;
     const QPointer<QWidget> sourceWindow(source);
-    const QPointer<QWidget> sourceContent(source ? shownContent(source) : nullptr);
+    const QPointer<QWidget> sourceContent(taskWindowContent(source));
     const QPointer<CaptureSaver> choosingSet(&choosing);
     const auto leave = [choosingSet, source] {
         if (choosingSet)
@@ -147,7 +140,7 @@ void saveDesktopProject(AppController& app) {
     // The window that asked must still show what it showed; otherwise the save is no longer wanted.
     if (sourceWindow.isNull() != (source == nullptr) ||
         (sourceWindow &&
-         (!sourceWindow->isVisible() || shownContent(sourceWindow) != sourceContent.data()))) {
+         (!sourceWindow->isVisible() || taskWindowContent(sourceWindow) != sourceContent.data()))) {
         leave();
         return;
     }

@@ -104,20 +104,23 @@ TEST(DesktopProjectSaving, WritesAPackageThatReopens) {
     EXPECT_FALSE(f.desktopSaveChoosing());
 }
 
-// A save that writes nothing, or whose session changed while it wrote, leaves the session unsaved.
+// A save that writes nothing, or whose session changed or ended dropping its insertions while it wrote,
+// leaves the session unsaved.
 TEST(DesktopProjectSaving, UnfinishedSavesKeepTheSessionUnsaved) {
     struct Case {
         const char* name;
         bool cancel;
         bool intoAFile; // the chosen folder is a plain file
         bool drawWhileWriting;
+        bool endWhileWriting; // dropping pending insertions
         bool written;
         bool alerted;
     };
     const Case cases[] = {
-        {"cancel", true, false, false, false, false},
-        {"failing write", false, true, false, false, true},
-        {"change while writing", false, false, true, true, false},
+        {"cancel", true, false, false, false, false, false},
+        {"failing write", false, true, false, false, false, true},
+        {"change while writing", false, false, true, false, true, false},
+        {"end while writing", false, false, false, true, true, false},
     };
     for (const Case& c : cases) {
         DesktopExportFixture f;
@@ -137,6 +140,8 @@ TEST(DesktopProjectSaving, UnfinishedSavesKeepTheSessionUnsaved) {
         saveDesktopProject(f.app());
         if (c.drawWhileWriting)
             drawRectangle(*current->model, 100);
+        if (c.endWhileWriting)
+            ASSERT_TRUE(desktop.endSession(true));
         if (!c.cancel) {
             ASSERT_TRUE(spinUntil([&] {
                 return !f.alerts.empty() || f.lastToastIs(QStringLiteral("Project saved"));
@@ -144,6 +149,7 @@ TEST(DesktopProjectSaving, UnfinishedSavesKeepTheSessionUnsaved) {
         }
         EXPECT_EQ(QFileInfo::exists(path), c.written) << c.name;
         EXPECT_EQ(!f.alerts.empty(), c.alerted) << c.name;
+        EXPECT_EQ(f.lastToastIs(QStringLiteral("Project saved")), c.written) << c.name;
         EXPECT_TRUE(desktop.hasUnsavedProject()) << c.name;
         EXPECT_FALSE(f.desktopSaveChoosing()) << c.name;
     }
