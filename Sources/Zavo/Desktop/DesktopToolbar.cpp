@@ -157,9 +157,11 @@ bool DesktopToolbarPanel::eventFilter(QObject* watched, QEvent* event) {
         return QWidget::eventFilter(watched, event);
     }
     // A window that comes up (an overlay over a fresh still picture, say) is stacked above the ones
-    // already shown: the toolbar goes back on top once the new window is up.
+    // already shown: the toolbar goes back on top once the new window is up. A modal panel stays above
+    // it, or its fields and buttons would be hidden under the toolbar.
     auto* window = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Show && window && window != this && window->isWindow() && isVisible() &&
+    if (event->type() == QEvent::Show && window && window != this && window->isWindow() &&
+        !window->isModal() && isVisible() &&
         platform::WindowLevel::staysOnTop(platform::WindowLevel::of(window)) &&
         platform::WindowLevel::of(window) < platform::WindowLevel::popUpMenu) {
         const QPointer<DesktopToolbarPanel> self(this);

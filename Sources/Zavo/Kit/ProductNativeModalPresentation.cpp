@@ -119,6 +119,10 @@ void ProductNativeModalPresentation::keepBelowModal(QWidget* window, std::option
     if (!isLowered(window))
         state().lowered.push_back({window, restoreTo.value_or(WindowLevel::of(window))});
     WindowLevel::set(window, WindowLevel::normal);
+    // The window manager does not stack a window that bypasses it, so its level alone would leave it
+    // over the panel.
+    if (window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint) && window->isVisible())
+        window->lower();
 }
 
 void ProductNativeModalPresentation::deferUntilFinished(std::function<void()> action) {
