@@ -116,7 +116,7 @@ protected:
 // toggles the box as a click on the box's own title would.
 class CheckBoxTitle : public QLabel {
 public:
-    CheckBoxTitle(QCheckBox* box, const QString& text) : QLabel(text), box_(box) {
+    CheckBoxTitle(QCheckBox* box, const QString& text) : QLabel(text), box_(box), watchedBox_(box) {
         setWordWrap(true);
         QFont font = this->font();
         font.setPixelSize(12);
@@ -129,7 +129,9 @@ public:
 protected:
     // The title greys out with its box.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == box_ && event->type() == QEvent::EnabledChange)
+        // Compared as a plain object: the box sends events while it is being destroyed, when it is no
+        // longer a check box and the guarded pointer's cast would be undefined.
+        if (watched == watchedBox_ && event->type() == QEvent::EnabledChange && box_)
             setEnabled(box_->isEnabled());
         return QLabel::eventFilter(watched, event);
     }
@@ -141,6 +143,7 @@ protected:
 
 private:
     QPointer<QCheckBox> box_;
+    const QObject* watchedBox_;
 };
 
 QWidget* checkBoxRow(QCheckBox* box, QLabel* title) {
