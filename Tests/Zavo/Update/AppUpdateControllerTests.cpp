@@ -279,8 +279,9 @@ TEST_F(AppUpdateControllerTest, BadDownloadsEndInTheirMessagesLeavingNoFile) {
                 QDir(sub).rename(sub, sub + QStringLiteral("-moved"));
                 QDir().mkpath(sub);
             }
-            if (std::string(c.name) == "folder removed")
+            if (std::string(c.name) == "folder removed") {
                 ASSERT_TRUE(QDir(sub).removeRecursively());
+            }
             if (std::string(c.name) == "file appeared") {
                 QFile theirs(*chosenPath);
                 ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
