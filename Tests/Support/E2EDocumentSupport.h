@@ -69,6 +69,14 @@ inline std::optional<QRect> windowFrame(const E2EHarness& session, const QString
     return rect;
 }
 
+// Runs xrandr on the session's server; its exit code, or -1 when it did not finish within 5 seconds.
+inline int runXrandr(const E2EHarness& session, const QStringList& arguments) {
+    QProcess xrandr;
+    xrandr.setProcessEnvironment(session.environment());
+    xrandr.start(QStringLiteral("xrandr"), arguments);
+    return xrandr.waitForFinished(5000) ? xrandr.exitCode() : -1;
+}
+
 inline bool nearColour(QRgb pixel, const QColor& colour, int tolerance = 8) {
     return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
            std::abs(qGreen(pixel) - colour.green()) <= tolerance &&

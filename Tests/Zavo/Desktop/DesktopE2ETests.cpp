@@ -195,22 +195,6 @@ TEST(DesktopDisplays, OneOverlayPerDisplayFollowingTheDisplays) {
     session.stop(zavo);
 }
 
-bool waitForNoWindow(const E2EHarness& session, const QString& title, int timeoutMs = 10000) {
-    for (int waited = 0; waited <= timeoutMs; waited += 100) {
-        if (session.findWindows(title).isEmpty())
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
-int runXrandr(const E2EHarness& session, const QStringList& arguments) {
-    QProcess xrandr;
-    xrandr.setProcessEnvironment(session.environment());
-    xrandr.start(QStringLiteral("xrandr"), arguments);
-    return xrandr.waitForFinished(5000) ? xrandr.exitCode() : -1;
-}
-
 // A text still open on a display that goes away is finished in a window of its own when it cannot be
 // committed on the way out, and goes back to its overlay, still open, when the display returns.
 TEST(DesktopDisplays, TheOpenTextOfAnUnpluggedDisplayIsKept) {
@@ -275,7 +259,7 @@ TEST(DesktopDisplays, TheOpenTextOfAnUnpluggedDisplayIsKept) {
     // The display back: the window closes and the text goes on, open, on its overlay.
     ASSERT_EQ(runXrandr(session, {"--output", "DUMMY1", "--mode", "800x600", "--right-of", "DUMMY0"}), 0);
     EXPECT_TRUE(waitForOverlays(session, 2)) << session.output(zavo).toStdString();
-    EXPECT_TRUE(waitForNoWindow(session, recovery)) << session.output(zavo).toStdString();
+    EXPECT_TRUE(session.waitForNoWindow(recovery, 10000)) << session.output(zavo).toStdString();
     QThread::msleep(1000);
     session.grabScreen().save(QStringLiteral("/tmp/zavo-desktop-text-returned.png"));
     session.stop(zavo);

@@ -33,13 +33,6 @@ bool waitForOverlays(const E2EHarness& session, int count, int timeoutMs = 10000
     return false;
 }
 
-int runXrandr(const E2EHarness& session, const QStringList& arguments) {
-    QProcess xrandr;
-    xrandr.setProcessEnvironment(session.environment());
-    xrandr.start(QStringLiteral("xrandr"), arguments);
-    return xrandr.waitForFinished(5000) ? xrandr.exitCode() : -1;
-}
-
 // One history over both displays: the history window opened from the toolbar switches the strokes of
 // both off and on again, and once a display is gone, an edit in place of what was drawn only there is
 // refused with a toast and opens nothing.
