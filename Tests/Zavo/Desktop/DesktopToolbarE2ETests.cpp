@@ -130,14 +130,9 @@ TEST(DesktopToolbar, TakesItsClicksMovesByItsBackgroundAndOpensItsMenus) {
     session.stop(window);
 }
 
-// "Copy transparent annotations" from the toolbar's output menu puts the display's annotations alone on
-// the clipboard: a PNG of the display's size, transparent away from the stroke.
-TEST(DesktopToolbar, CopiesTheTransparentAnnotations) {
-    E2EHarness::Options options;
-    options.windowManager = true;
-    E2EHarness session(options);
-    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
-    QProcess* zavo = session.start(program);
+// Starts a desktop session, draws one stroke from (200, 200) to (400, 300) and opens the toolbar's output
+// menu, whose last items are "Copy transparent annotations" and "Save desktop project…".
+void strokeAndOpenOutputMenu(E2EHarness& session, QProcess* zavo) {
     ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
     QRect frame;
@@ -151,6 +146,17 @@ TEST(DesktopToolbar, CopiesTheTransparentAnnotations) {
                   {"mousemove", QString::number(output.x()), QString::number(output.y()), "click", "1"}),
               0);
     QThread::msleep(500);
+}
+
+// "Copy transparent annotations" from the toolbar's output menu puts the display's annotations alone on
+// the clipboard: a PNG of the display's size, transparent away from the stroke.
+TEST(DesktopToolbar, CopiesTheTransparentAnnotations) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = session.start(program);
+    ASSERT_NO_FATAL_FAILURE(strokeAndOpenOutputMenu(session, zavo));
     // From the bottom: "Save desktop project…", then "Copy transparent annotations".
     ASSERT_EQ(session.xdotool({"key", "Up", "Up", "Return"}), 0);
     std::optional<QByteArray> png;
@@ -181,19 +187,7 @@ TEST(DesktopToolbar, SavesTheDesktopProject) {
     E2EHarness session(options);
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* zavo = session.start(program);
-    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
-    ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
-    QRect frame;
-    ASSERT_TRUE(waitForToolbar(session, frame, [](const QRect& shown) { return shown.width() == 980; }));
-    QThread::msleep(500);
-    ASSERT_EQ(drag(session, {200, 200}, {400, 300}), 0);
-    QThread::msleep(300);
-
-    const QPoint output = frame.bottomRight() - QPoint(106, 46);
-    ASSERT_EQ(session.xdotool(
-                  {"mousemove", QString::number(output.x()), QString::number(output.y()), "click", "1"}),
-              0);
-    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(strokeAndOpenOutputMenu(session, zavo));
     ASSERT_EQ(session.xdotool({"key", "Up", "Return"}), 0);
     QThread::msleep(1500);
     session.grabScreen().save(QStringLiteral("/tmp/zavo-desktop-save-panel.png"));
