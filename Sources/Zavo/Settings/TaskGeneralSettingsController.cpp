@@ -15,6 +15,7 @@
 #include "Properties/LiveAspectRatioEditor.h"
 #include "Settings/CaptureSettingsGroup.h"
 #include "Settings/CaptureSettingsLayout.h"
+#include "Settings/CaptureSettingsPreview.h"
 #include "Settings/LiveCaptureFrameSettings.h"
 #include "Settings/OutputSettingsView.h"
 #include "Settings/SettingsControls.h"
@@ -294,7 +295,11 @@ bool TaskGeneralSettingsController::changeParameters(std::optional<CaptureSelect
                 services_.general.error(std::current_exception());
             return false;
         }
-        return canvas_->model().commit(scene, QSet<QUuid>());
+        if (!canvas_->model().commit(scene, QSet<QUuid>()))
+            return false;
+        if (preview_)
+            preview_->refresh();
+        return true;
     }
     GeneralCaptureParameters parameters;
     parameters.selection = selection.value_or(currentSelection());
@@ -307,6 +312,8 @@ bool TaskGeneralSettingsController::changeParameters(std::optional<CaptureSelect
     parameterHistory_.push_back(takeCheckpoint());
     ++parameterCursor_;
     enableHistoryButtons();
+    if (preview_)
+        preview_->refresh();
     return true;
 }
 
@@ -359,6 +366,8 @@ void TaskGeneralSettingsController::modelChanged() {
     if (editing) {
         if (output_)
             output_->refreshPixelSummary(false);
+        if (preview_)
+            preview_->refresh();
         return;
     }
     refreshSelection();
@@ -372,6 +381,8 @@ void TaskGeneralSettingsController::modelChanged() {
             liveFrame_->remembered = *liveFrame_->current;
         liveFrame_->refresh();
     }
+    if (preview_)
+        preview_->refresh();
 }
 
 // ---- building
@@ -411,7 +422,11 @@ void TaskGeneralSettingsController::rebuild() {
     CommandStack* header = stack({heading, note}, true, 6);
     header->setFillsAcross(note, true);
 
-    auto* columns = new CaptureSettingsColumns(page, new QWidget);
+    auto* preview = new CaptureSettingsPreview(
+        canvas_, [self] { return self ? self->settingsOutput() : ImageOutputOptions{}; },
+        [self] { return self ? self->settingsFrame() : std::nullopt; });
+    preview_ = preview;
+    auto* columns = new CaptureSettingsColumns(page, preview);
     auto* document = new QWidget;
     pin(columns, document, 20);
     auto* scroll = new QScrollArea;

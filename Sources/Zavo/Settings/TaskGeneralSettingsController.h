@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Geometry.h"
+#include "Settings/CaptureSettingsPreview.h"
 #include "Settings/GeneralCaptureSettings.h"
 #include "Settings/LiveCaptureFrameSettings.h"
 #include "Settings/OutputSettingsView.h"
@@ -93,6 +94,7 @@ public:
     const QList<SettingsStepper*>& steppers() const { return steppers_; }
     OutputSettingsView* outputEditor() const { return output_; }
     LiveCaptureFrameSettings* frameEditor() const { return liveFrame_; }
+    CaptureSettingsPreview* preview() const { return preview_; }
 
     // The values the pages edit: in history mode those of the edited action's draft, else the shared ones.
     ImageOutputOptions settingsOutput() const;
@@ -132,6 +134,7 @@ private:
     bool rebuilding_ = false;
     bool closed_ = false;
     QPointer<LiveCaptureFrameSettings> liveFrame_;
+    QPointer<CaptureSettingsPreview> preview_;
     std::vector<GeneralCaptureCheckpoint> parameterHistory_;
     int parameterCursor_ = 0;
     QPointer<ActionButton> undoButton_;

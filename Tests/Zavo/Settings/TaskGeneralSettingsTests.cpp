@@ -11,6 +11,7 @@
 #include "Output/OutputPreferences.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/CaptureSettingsLayout.h"
+#include "Settings/CaptureSettingsPreview.h"
 #include "Settings/SettingsControls.h"
 #include "Settings/TaskGeneralSettingsController.h"
 #include "Shell/CaptureSaves.h"
@@ -407,6 +408,43 @@ TEST(TaskGeneralSettings, PixelTextAndColumnsAtTheBreak) {
         EXPECT_EQ(columns.isStacked(), stacked) << width;
         EXPECT_EQ(CaptureSettingsColumns::stacksAt(width), stacked);
     }
+}
+
+TEST(TaskGeneralSettings, ThePreviewRendersOnlyForNewInputsAndDropsAnOvertakenRender) {
+    Tasks t;
+    TaskGeneralSettingsController* controller = t.open(t.first->canvas(), 2);
+    ASSERT_TRUE(controller && controller->preview());
+    CaptureSettingsPreview& preview = *controller->preview();
+    ASSERT_TRUE(test::spinUntil([&] { return !preview.rendering(); }, 5000));
+    ASSERT_TRUE(preview.shownImage());
+    EXPECT_EQ(preview.shownImage()->size(), QSize(120, 90));
+    EXPECT_EQ(preview.sizeText(), QStringLiteral("120 \u00D7 90 px"));
+    EXPECT_TRUE(preview.metricsText().contains(QStringLiteral("No image frame")));
+
+    // Equal inputs start nothing.
+    const int started = preview.rendersStarted();
+    preview.refresh();
+    preview.refresh();
+    EXPECT_EQ(preview.rendersStarted(), started);
+
+    // A newer request overtakes the older render: only the newer picture is shown.
+    ASSERT_TRUE(
+        controller->changeParameters(std::nullopt, std::optional<ImageFrameStyle>(frameA), std::nullopt));
+    CaptureSettingsPreview& current = *controller->preview();
+    const int before = current.rendersStarted();
+    ASSERT_TRUE(
+        controller->changeParameters(std::nullopt, std::optional<ImageFrameStyle>(frameB), std::nullopt));
+    CaptureSettingsPreview& newest = *controller->preview();
+    // A frame change refreshes the preview in place; the second request started while the first ran.
+    EXPECT_EQ(&newest, &current);
+    EXPECT_GT(newest.rendersStarted(), before);
+    ASSERT_TRUE(test::spinUntil([&] { return !newest.rendering(); }, 5000));
+    ASSERT_TRUE(newest.shownImage());
+    // Frame B is 20 + 2 pixels per side outside a 120 x 90 picture.
+    EXPECT_EQ(newest.sizeText(), QStringLiteral("164 \u00D7 134 px"));
+    EXPECT_EQ(newest.shownImage()->size(), QSize(164, 134));
+    newest.invalidatePreview();
+    EXPECT_FALSE(newest.shownImage());
 }
 
 } // namespace
