@@ -2,6 +2,7 @@
 
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureRatioPreferences.h"
+#include "Document/ProjectValidation.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
@@ -290,6 +291,8 @@ bool TaskGeneralSettingsController::changeParameters(std::optional<CaptureSelect
         try {
             ImageOutputEncoder(scene.outputOptions.value_or(canvas_->initialOutputOptions))
                 .finalSize(GeneralCaptureSettings::effectiveNativeSize(*canvas_), scene.imageFrame);
+            // Checked here so the reason reaches the user; the model's own check only posts a budget notice.
+            ProjectStore::validateScene(scene, canvas_->logicalSize(), false);
         } catch (...) {
             if (services_.general.error)
                 services_.general.error(std::current_exception());
@@ -602,6 +605,7 @@ QWidget* TaskGeneralSettingsController::selectionPanel() {
         presetButtons.append(button);
     }
     CommandStack* presetRow = stack(presetButtons, false, 5);
+    presetRow->setDistributesEqually(true);
 
     QStringList titles{localizedText("More ratios")};
     const std::vector<double> ratios = popupRatios();
