@@ -9,6 +9,7 @@
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Output/OutputPreferences.h"
+#include "Properties/LiveAspectRatioEditor.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/CaptureSettingsLayout.h"
 #include "Settings/CaptureSettingsPreview.h"
@@ -358,6 +359,69 @@ TEST(TaskGeneralSettings, TheSelectionPageAppliesRatiosSizesSwapAndRestore) {
     EXPECT_EQ(t.selection().width, static_cast<std::int64_t>(current.height));
     EXPECT_EQ(t.selection().height, static_cast<std::int64_t>(current.width));
     EXPECT_NEAR(t.selection().ratio.value_or(0), 0.75, 1e-9);
+}
+
+TEST(TaskGeneralSettings, SteppersCustomRatioAndRestoreOfTheFirstSelection) {
+    Tasks t;
+    t.storeSelection({160, 120, std::nullopt});
+    RegionCaptureOverlay* overlay = t.startRegion();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(overlay->initialSelection());
+    const Rect first = *overlay->initialSelection();
+    CanvasView& canvas = overlay->canvas();
+    const auto current = [&canvas] {
+        return TaskGeneralSettingsController::of(TaskGeneralSettingsController::windowOf(&canvas));
+    };
+    ASSERT_TRUE(t.open(canvas));
+    current()->changeRatio(16.0 / 9.0);
+
+    // The width stepper writes the width field and applies it, the height following the ratio.
+    TaskGeneralSettingsController* controller = current();
+    ASSERT_EQ(controller->steppers().size(), 2);
+    SettingsStepper* widthStepper = controller->steppers().front();
+    widthStepper->setValue(319);
+    widthStepper->step(1);
+    EXPECT_EQ(controller->widthField()->text(), QStringLiteral("320"));
+    EXPECT_EQ(t.selection(), (CaptureSelectionDefaults{320, 180, 16.0 / 9.0}));
+
+    // The custom ratio editor applies each valid ratio at once; its "Done" puts the editor away.
+    controller->customRatio();
+    controller = current();
+    ASSERT_TRUE(controller->customRatioVisible());
+    auto* editor = controller->window()->findChild<LiveAspectRatioEditor*>();
+    ASSERT_TRUE(editor);
+    editor->widthField()->setText(QStringLiteral("2"));
+    editor->heightField()->setText(QStringLiteral("1"));
+    emit editor->heightField()->textEdited(QStringLiteral("1"));
+    EXPECT_NEAR(t.selection().ratio.value_or(0), 2.0, 1e-9);
+    EXPECT_EQ(t.selection().width, 320);
+    EXPECT_TRUE(controller->summary()->text().endsWith(QStringLiteral("\u00B7 2:1")))
+        << controller->summary()->text().toStdString();
+    ActionButton* finish = nullptr;
+    for (auto* button : editor->parentWidget()->findChildren<ActionButton*>())
+        if (button->text() == QStringLiteral("Done"))
+            finish = button;
+    ASSERT_TRUE(finish);
+    finish->click();
+    EXPECT_FALSE(current()->customRatioVisible());
+    EXPECT_FALSE(current()->window()->findChild<LiveAspectRatioEditor*>());
+
+    // "Restore initial selection" brings back the first selection in pixels with the initial scene's ratio.
+    const Size scale = canvas.capturePixelScale();
+    current()->restoreSelection();
+    EXPECT_EQ(t.selection(),
+              (CaptureSelectionDefaults{std::llround(first.width() * scale.width),
+                                        std::llround(first.height() * scale.height),
+                                        historyOf(canvas).journal().initialScene().captureAspectRatio}));
+
+    // A task without a first selection has nothing to restore.
+    TaskGeneralSettingsController* document = t.open(t.first->canvas());
+    ASSERT_TRUE(document);
+    const CaptureSelectionDefaults before = t.selection();
+    t.shell.toasts.shown.clear();
+    document->restoreSelection();
+    EXPECT_EQ(t.toasts(), QStringList{"This task has no initial region to restore."});
+    EXPECT_EQ(t.selection(), before);
 }
 
 TEST(TaskGeneralSettings, ANonRegionTaskOffersCropAndAGoneTaskClosesTheWindow) {
