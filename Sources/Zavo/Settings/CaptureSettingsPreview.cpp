@@ -14,6 +14,7 @@
 #include "Settings/GeneralCaptureSettings.h"
 
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,19 @@ QString localizedText(const char* key) {
 }
 
 } // namespace
+
+void CapturePreviewImageView::paintEvent(QPaintEvent*) {
+    const QPixmap shown = pixmap();
+    if (shown.isNull())
+        return;
+    const QRect area = contentsRect();
+    QRect target(QPoint(0, 0),
+                 shown.deviceIndependentSize().toSize().scaled(area.size(), Qt::KeepAspectRatio));
+    target.moveCenter(area.center());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(target, shown);
+}
 
 bool CaptureSettingsPreview::RenderInput::operator==(const RenderInput& other) const {
     const bool sameBase =

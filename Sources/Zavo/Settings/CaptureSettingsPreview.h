@@ -25,6 +25,10 @@ public:
     using QLabel::QLabel;
     QSize sizeHint() const override { return {0, 0}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    // The picture fills the view as far as its proportions allow, smaller or larger than it is.
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The image a task would produce with the settings being edited, at most 512 x 384 pixels, with its final

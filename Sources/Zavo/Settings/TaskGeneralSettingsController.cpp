@@ -611,7 +611,8 @@ QWidget* TaskGeneralSettingsController::selectionPanel() {
     const std::vector<double> ratios = popupRatios();
     static const char* const fixedTitles[] = {"3:2", "2:3", "9:16"};
     for (std::size_t i = 0; i < ratios.size(); ++i)
-        titles.append(i < 3 ? localizedText(fixedTitles[i]) : CaptureRatioPreferences::title(ratios[i]));
+        titles.append(i < 3 ? localizedText(fixedTitles[i])
+                            : KitServices::current().tr(CaptureRatioPreferences::title(ratios[i])));
     titles.append(localizedText("Custom ratio…"));
     auto* popup = new SettingsPopup([self, ratios](int index) {
         if (!self || index <= 0)

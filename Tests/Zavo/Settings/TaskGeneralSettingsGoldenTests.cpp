@@ -29,7 +29,7 @@ QImage picture(TaskGeneralSettingsController& controller) {
     return controller.window()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-TEST_P(TaskSettingsGoldenTest, TheSelectionAndFramePagesMatchTheirReferences) {
+TEST_P(TaskSettingsGoldenTest, TheThreePagesMatchTheirReferences) {
     test::ShellFixture shell;
     shell.services.showsWindows = true;
     auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
@@ -69,6 +69,7 @@ TEST_P(TaskSettingsGoldenTest, TheSelectionAndFramePagesMatchTheirReferences) {
     };
     shot(region, 0, "selection");
     shot(document->canvas(), 1, "frame");
+    shot(document->canvas(), 2, "output");
     shot(document->canvas(), 0, "document-selection");
     shell.app().cancelCapture();
     delete document;
