@@ -166,8 +166,9 @@ QWidget* TaskGeneralSettingsController::windowOf(const CanvasView* canvas) {
     openWindows().removeAll(nullptr);
     const QString id = identifier(canvas);
     for (const QPointer<QWidget>& window : openWindows())
+        // A window asked to close that is still shown refused; one that closed only leaves later.
         if (window && window->objectName() == id && of(window) && of(window)->canvas() == canvas &&
-            !of(window)->closed_)
+            (!of(window)->closed_ || window->isVisible()))
             return window;
     return nullptr;
 }
