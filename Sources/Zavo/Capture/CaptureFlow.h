@@ -48,6 +48,8 @@ public:
     virtual void showRegionLayers(RegionCaptureOverlay&) {}
     // Opens the clipboard picker to import into the task of `canvas`.
     virtual void showClipboardImport(CanvasView&) {}
+    // Opens the shared "General settings" of the task of `canvas`.
+    virtual void showTaskSettings(CanvasView&) {}
     virtual void showRegionInspector(RegionCaptureOverlay&, const QImage& /*image*/) {}
     // The program's text recognition; none where it has no recognition window.
     virtual OCRController* textRecognition() { return nullptr; }

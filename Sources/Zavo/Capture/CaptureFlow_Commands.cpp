@@ -52,6 +52,12 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
         guard->lowerPanel();
         self->host_.showRegionLayers(*guard);
     };
+    bar.actions.settings = [self, guard] {
+        if (!self || !self->isLive(guard))
+            return;
+        guard->lowerPanel();
+        self->host_.showTaskSettings(guard->canvas());
+    };
     bar.actions.importClipboard = [self, guard] {
         if (!self || !self->isLive(guard))
             return;

@@ -52,6 +52,8 @@ public:
     virtual void showLayers(CanvasView& canvas) = 0;
     // Opens the clipboard picker to import into the task of `canvas`.
     virtual void showClipboardImport(CanvasView&) {}
+    // Opens the shared "General settings" of the task of `canvas`.
+    virtual void showTaskSettings(CanvasView&) {}
     // Opens the magnifier and colour picker on `image` of the task of `canvas`, above `sourceWindow`.
     virtual void showImageInspector(const QImage&, CanvasView&, QWidget* /*sourceWindow*/) {}
     virtual TaskCommandHooks taskCommandHooks() = 0;

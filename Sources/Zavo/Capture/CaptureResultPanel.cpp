@@ -12,7 +12,6 @@
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
-#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
 #include "Output/ClipboardCopy.h"
@@ -197,11 +196,6 @@ ImageOutputOptions CaptureResultEditingView::outputOptions() const {
     return model_->scene().outputOptions.value_or(canvas_->initialOutputOptions);
 }
 
-void CaptureResultEditingView::unavailable(const QString& key) {
-    if (app_ && isCurrent())
-        app_->toast(unavailableCommandMessage(text(key)));
-}
-
 void CaptureResultEditingView::rebuildCommands() {
     if (invalidated_ || !app_)
         return;
@@ -236,16 +230,12 @@ void CaptureResultEditingView::rebuildCommands() {
     QList<QWidget*> history;
     for (ActionButton* button : taskHistoryCommands(canvas_, false, hooks, app_->notifications()))
         history.append(button);
-    // Commands whose subsystems this build does not have yet say so instead of doing nothing.
-    const auto later = [self](const QString& key) {
-        return [self, key] {
-            if (self)
-                self->unavailable(key);
-        };
-    };
     const std::vector<MoreEntry> more{
         {QStringLiteral("General settings"), QStringLiteral("slider.horizontal.3"),
-         later(QStringLiteral("General settings"))},
+         [self] {
+             if (self && self->isCurrent())
+                 self->app_->showTaskSettings(*self->canvas_);
+         }},
         {QStringLiteral("Pin to desktop"), QStringLiteral("pin"),
          [self] {
              if (self)

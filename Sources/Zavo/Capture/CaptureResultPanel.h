@@ -113,7 +113,6 @@ protected:
 private:
     QString text(const QString& key) const;
     ImageOutputOptions outputOptions() const;
-    void unavailable(const QString& key);
     CaptureTaskImportHost importHost();
     // The recognition window's test that this task is still the one it read.
     bool recognitionOwnerValid(const QUuid& revision) const;

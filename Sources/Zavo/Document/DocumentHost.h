@@ -84,6 +84,8 @@ public:
     virtual void showLayers(CanvasView& canvas) = 0;
     // Opens the clipboard picker to import into the task of `canvas`.
     virtual void showClipboardImport(CanvasView&) {}
+    // Opens the shared "General settings" of the task of `canvas` on `tab` (none keeps the page).
+    virtual void showTaskSettings(CanvasView&, std::optional<int> /*tab*/) {}
     virtual ImageInspectorController& inspector() = 0;
     // The text recognition window's controller, made on first use; none where the program runs without
     // text recognition.

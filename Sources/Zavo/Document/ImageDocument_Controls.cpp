@@ -16,7 +16,6 @@
 #include "Kit/CommandRows.h"
 #include "Kit/CommandStack.h"
 #include "Kit/ToolArtwork.h"
-#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Properties/ImageFrameWindow.h"
@@ -139,7 +138,8 @@ QMenu* ImageDocument::makeCommandMenu() {
     };
     const bool plainHistory = true; // no archived desktop history is shown in a document yet
     add("Layers", [](ImageDocument& document) { document.host_.showLayers(*document.canvas_); });
-    add("General settings", nullptr);
+    add("General settings",
+        [](ImageDocument& document) { document.host_.showTaskSettings(*document.canvas_, std::nullopt); });
     add("Pin to desktop", [](ImageDocument& document) { document.pinToDesktop(); });
     add("Magnifier and color picker", [](ImageDocument& document) {
         const QPointer<ImageDocument> owner(&document);
@@ -313,13 +313,6 @@ QWidget* ImageDocument::makeHeader() {
                                                          self->canvas_->cancelGesture();
                                                      }),
                                    "image-cancel-crop");
-    // Their windows are not part of this program yet: they say so when pressed.
-    const auto notYet = [self](const char* title) {
-        return [self, title] {
-            if (self)
-                self->host_.toast(unavailableCommandMessage(self->localized(QString::fromUtf8(title))));
-        };
-    };
     auto* stitch =
         named(commandTextButton(QStringLiteral("Stitch images"), QStringLiteral("rectangle.grid.1x2"),
                                 [self] {
@@ -327,10 +320,13 @@ QWidget* ImageDocument::makeHeader() {
                                         self->showImageStitching();
                                 }),
               "image-stitch");
-    auto* output =
-        named(commandTextButton(QStringLiteral("Image output"),
-                                QStringLiteral("arrow.up.left.and.arrow.down.right"), notYet("Image output")),
-              "image-output-size");
+    auto* output = named(commandTextButton(QStringLiteral("Image output"),
+                                           QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                                           [self] {
+                                               if (self)
+                                                   self->host_.showTaskSettings(*self->canvas_, 2);
+                                           }),
+                         "image-output-size");
     output->setCommandToolTip(localized(QStringLiteral("Output dimensions")));
     cropButton_ = crop;
     applyCropButton_ = apply;

@@ -75,6 +75,7 @@ public:
     QWidget* resultPanel() const override;
     void showLayers(CanvasView& canvas) override;
     void showClipboardImport(CanvasView& canvas) override;
+    void showTaskSettings(CanvasView& canvas) override;
     void showImageInspector(const QImage& image, CanvasView& canvas, QWidget* sourceWindow) override;
     TaskCommandHooks taskCommandHooks() override;
     void dismissResult(QWidget* panel) override;

@@ -179,6 +179,8 @@ public:
                                        const std::vector<CaptureParameterSnapshot>& restoring = {},
                                        QWidget* preservingFieldEditorIn = nullptr);
     GeneralCaptureCheckpoint generalCaptureCheckpoint();
+    // Opens, or brings forward on `selectedTab`, the "General settings" window of a live task canvas.
+    void showTaskSettings(CanvasView& canvas, std::optional<int> selectedTab = std::nullopt);
     // The stores a restore of preference categories spans.
     PreferenceRestoreServices preferenceRestoreServices();
 

@@ -40,6 +40,7 @@ public:
     TaskCommandHooks taskCommandHooks() override;
     void showLayers(CanvasView& canvas) override;
     void showClipboardImport(CanvasView& canvas) override;
+    void showTaskSettings(CanvasView& canvas, std::optional<int> tab) override;
     ImageInspectorController& inspector() override;
     OCRController* ocr() override;
     void presentAfterCapturePauseHide(ImageDocument& document) override;

@@ -172,6 +172,10 @@ void TaskHistories::showDesktopEditingHistory(CanvasView& canvas) {
     binding->clearCanvas = [self, asking] {
         return self && asking && clearTaskCanvas(*asking, self->taskCommandHooks());
     };
+    host.showOutputSettings = [self, asking] {
+        if (self && asking)
+            self->app_.showTaskSettings(*asking, 2);
+    };
     host.ownerBinding = std::move(binding);
     zavo::showEditingHistory(host, app_.notifications());
 }
@@ -220,6 +224,10 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
                    self->app_.auxiliaries().presentTaskAuxiliary(window, &owner->canvas(), nullptr, true);
         return self && output && controls &&
                self->app_.auxiliaries().presentTaskAuxiliary(window, output, controls, true);
+    };
+    host.showOutputSettings = [self, output] {
+        if (self && output)
+            self->app_.showTaskSettings(*output, 2);
     };
     zavo::showEditingHistory(host, app_.notifications());
 }

@@ -8,6 +8,7 @@
 #include "Document/MiddleElidedLabel.h"
 #include "Kit/ActionButton.h"
 #include "LongScreenshot/ImageStitchingController.h"
+#include "Settings/TaskGeneralSettingsController.h"
 #include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
@@ -204,7 +205,7 @@ TEST_F(PresentationFixture, TheDocumentChooserGivesWayBeforeTheHeaderButtons) {
 }
 
 // The header offers image stitching, which opens the document's one stitching window seeded with its
-// picture, and the output size, whose window says it is not there yet.
+// picture, and the output size, which opens the document's general settings on the image output page.
 TEST_F(PresentationFixture, TheHeaderOffersStitchingAndImageOutput) {
     ImageDocument& document = open();
     auto* stitch = document.window()->findChild<ActionButton*>(QStringLiteral("image-stitch"));
@@ -222,13 +223,15 @@ TEST_F(PresentationFixture, TheHeaderOffersStitchingAndImageOutput) {
     auto* output = document.window()->findChild<ActionButton*>(QStringLiteral("image-output-size"));
     ASSERT_TRUE(output);
     output->click();
-    ASSERT_FALSE(shell.toasts.shown.empty());
-    EXPECT_EQ(shell.toasts.shown.back().text, QStringLiteral("Image output is not available yet"));
+    const QPointer<QWidget> settings = TaskGeneralSettingsController::windowOf(&document.canvas());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(TaskGeneralSettingsController::of(settings)->tab(), 2);
+    EXPECT_TRUE(settings->isVisible());
 
-    // The window goes with its document.
+    // The windows go with their document.
     document.closeDirectly();
     EXPECT_TRUE(controller.isNull() || controller->isClosed());
-    ASSERT_TRUE(spinUntil([&] { return controller.isNull(); }));
+    ASSERT_TRUE(spinUntil([&] { return controller.isNull() && settings.isNull(); }));
 }
 
 TEST_F(PresentationFixture, ARebuildPutsTheFocusBackWhereItWasAndTakesNoneWhereThereWasNone) {

@@ -10,6 +10,7 @@
 #include "MemoryDefaults.h"
 #include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Settings/TaskGeneralSettingsController.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/TaskInspectors.h"
@@ -178,6 +179,25 @@ TEST(RegionTaskWindows, LayersAndTheInspectorOpenAboveTheLoweredOverlay) {
     f.flow().cancelCapture();
     f.shell.app().inspectors().showLayers(canvas);
     EXPECT_EQ(layersWindow(&canvas), nullptr);
+}
+
+// The region bar's "General settings" opens the task's settings above the lowered overlay, for the
+// overlay's canvas; once it closes, the overlay has the keyboard again.
+TEST(RegionTaskWindows, GeneralSettingsOpenAboveTheLoweredOverlay) {
+    RegionTaskFixture f;
+    RegionCaptureOverlay* overlay = f.start();
+    ASSERT_TRUE(overlay);
+    QWidget* panel = overlay->window();
+    ASSERT_TRUE(overlay->commandBar().actions.settings);
+    overlay->commandBar().actions.settings();
+    QWidget* settings = TaskGeneralSettingsController::windowOf(&overlay->canvas());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(RegionTaskFixture::presentedOwner(settings), panel);
+    EXPECT_EQ(WindowLevel::of(panel), WindowLevel::normal);
+    EXPECT_TRUE(f.shell.toasts.shown.empty());
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == settings->windowHandle(); }));
+    settings->close();
+    EXPECT_TRUE(spinUntil([&] { return QWidget::keyboardGrabber() == overlay; }));
 }
 
 // The result panel's "Layers" serves its canvas while the panel is current, above the panel.
