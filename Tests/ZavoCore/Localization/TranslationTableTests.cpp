@@ -183,7 +183,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1434);
+    EXPECT_EQ(entries.size(), 1438);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -193,7 +193,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "e763d48615854d84956e2172ab1b5bf34ab7a064ab4bae9d098bf3e026491116");
+              "80570ceb587f2cf386ebff304401cd49d36d7ef1132d1fef79918bf81cb19ca6");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
