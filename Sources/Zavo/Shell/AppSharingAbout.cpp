@@ -56,7 +56,9 @@ void showSharingAbout(AppController& app) {
     WorkspaceController& workspace = app.workspace();
     if (!workspace.canSwitchWorkspace())
         return;
-    auto* session = app.findChild<SharingAboutSession*>(QString(), Qt::FindDirectChildrenOnly);
+    // Found by name and checked by type: the session has no meta-object of its own for findChild to match.
+    auto* session = dynamic_cast<SharingAboutSession*>(
+        app.findChild<QObject*>(QStringLiteral("sharing-about-session"), Qt::FindDirectChildrenOnly));
     std::unique_ptr<SharingAboutView> made;
     SharingAboutView* page = session ? session->page.get() : nullptr;
     if (!page) {
