@@ -103,7 +103,7 @@ QString desktopEntryText(const QString& bundle) {
 }
 
 std::optional<QString> entryBundle(const QString& path) {
-    const auto bytes = readSmallFile(path, maximumEntryBytes);
+    const auto bytes = readSmallFile(path, maximumRegistrationFileBytes);
     if (!bytes)
         return std::nullopt;
     const QByteArray prefix = QByteArray(bundleKey) + '=';
@@ -142,7 +142,7 @@ QStringList registeredBundles(const DesktopRegistrationFolders& folders) {
 bool registerBundle(const DesktopRegistrationFolders& folders, const QString& bundle) {
     const auto mime =
         readSmallFile(bundle + QStringLiteral("/Contents/Resources/") + QString::fromLatin1(mimePackageName),
-                      maximumEntryBytes);
+                      maximumRegistrationFileBytes);
     if (!mime)
         return false;
     return writeInPlace(applications(folders.dataHome) + QLatin1Char('/') +

@@ -20,7 +20,7 @@ struct DesktopRegistrationFolders {
 inline constexpr const char* desktopEntryName = "zavo.orvik.app.desktop";
 inline constexpr const char* mimePackageName = "zavo.orvik.app.xml";
 inline constexpr const char* bundleKey = "X-Zavo-Bundle";
-inline constexpr qint64 maximumEntryBytes = 65'536;
+inline constexpr qint64 maximumRegistrationFileBytes = 65'536;
 inline constexpr const char* updateDesktopDatabase = "/usr/bin/update-desktop-database";
 inline constexpr const char* updateMimeDatabase = "/usr/bin/update-mime-database";
 

@@ -78,7 +78,7 @@ TEST_F(DesktopRegistrationTests, EntriesThatCannotBeTrustedNameNoCopy) {
     ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("real")), path));
     EXPECT_EQ(entryBundle(path), std::nullopt);
     QFile::remove(path);
-    write(path, valid + QByteArray(maximumEntryBytes, '#'));
+    write(path, valid + QByteArray(maximumRegistrationFileBytes, '#'));
     EXPECT_EQ(entryBundle(path), std::nullopt);
     write(path, "[Desktop Entry]\nX-Zavo-Bundle=relative/Zavo.app\n");
     EXPECT_EQ(entryBundle(path), std::nullopt);
