@@ -61,7 +61,9 @@ ReleaseHistoryView::ReleaseHistoryView(std::optional<AppReleaseHistory> history,
     }
 }
 
-ReleaseHistoryView::~ReleaseHistoryView() = default;
+ReleaseHistoryView::~ReleaseHistoryView() {
+    delete retired_.data();
+}
 
 void ReleaseHistoryView::toggle(const std::string& version) {
     if (!expanded_.erase(version))
@@ -77,6 +79,9 @@ void ReleaseHistoryView::rebuild() {
 
     if (content_) {
         // Out of the view at once, but deleted later: the toggle whose click rebuilds it lives inside.
+        // Without an event loop to run that deletion, the next rebuild or the view's end takes it.
+        delete retired_.data();
+        retired_ = content_;
         content_->hide();
         content_->setParent(nullptr);
         content_->deleteLater();
@@ -93,8 +98,9 @@ void ReleaseHistoryView::rebuild() {
     header->setSpacing(12);
     header->addWidget(label(localized(QStringLiteral("Version history")), 16, QFont::DemiBold, false, this));
     header->addStretch(1);
-    QLabel* counter = label(localized(QStringLiteral("Versions")) + QStringLiteral(" · ") + QString::number(count),
-                            13, QFont::Normal, true, this);
+    QLabel* counter =
+        label(localized(QStringLiteral("Versions")) + QStringLiteral(" · ") + QString::number(count), 13,
+              QFont::Normal, true, this);
     counter->setWordWrap(false);
     counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(counter);
@@ -104,8 +110,8 @@ void ReleaseHistoryView::rebuild() {
               QFont::Normal, true, this));
 
     if (!history_) {
-        column->addWidget(label(localized(QStringLiteral("Version history is unavailable in this build.")), 13,
-                                QFont::Normal, true, this));
+        column->addWidget(label(localized(QStringLiteral("Version history is unavailable in this build.")),
+                                13, QFont::Normal, true, this));
     } else {
         const std::string language = languageCode().toStdString();
         const bool large = KitServices::current().boolForKey(QString::fromLatin1(KitKeys::largeControls));
@@ -134,11 +140,12 @@ void ReleaseHistoryView::rebuild() {
             toggle->setAccessibleDescription(
                 localized(open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed")));
 
-            QLabel* trailing = label(current ? localized(QStringLiteral("Installed version")) +
-                                                   QStringLiteral(" · ") + localized(QStringLiteral("Build")) +
-                                                   QStringLiteral(" ") + QString::number(entry.build)
-                                             : date,
-                                     11, QFont::Normal, true, this);
+            QLabel* trailing =
+                label(current ? localized(QStringLiteral("Installed version")) + QStringLiteral(" · ") +
+                                    localized(QStringLiteral("Build")) + QStringLiteral(" ") +
+                                    QString::number(entry.build)
+                              : date,
+                      11, QFont::Normal, true, this);
             trailing->setWordWrap(false);
             trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             QFont digits = trailing->font();

@@ -2,6 +2,7 @@
 
 #include "Update/AppReleaseHistory.h"
 
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 #include <optional>
@@ -28,6 +29,8 @@ private:
     QString currentVersion_;
     std::set<std::string> expanded_;
     QWidget* content_ = nullptr;
+    // The content replaced last, awaiting its deferred deletion; deleted with the view at the latest.
+    QPointer<QWidget> retired_;
     QUuid languageObserver_;
 };
 
