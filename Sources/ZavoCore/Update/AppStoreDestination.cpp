@@ -3,6 +3,7 @@
 #include "Update/AppUpdateRelease.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 namespace zavo {
 
@@ -26,8 +27,18 @@ AppStoreDestination::make(const Json* urlValue, const std::optional<QString>& na
     destination.isDemo = isDemo;
     if (name) {
         const QString trimmed = name->trimmed();
-        if (!trimmed.isEmpty())
-            destination.name = trimmed.left(maximumNameCharacters);
+        if (!trimmed.isEmpty()) {
+            // Cut between user-perceived characters, never inside one.
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, trimmed);
+            qsizetype end = trimmed.size();
+            for (int count = 0; count < maximumNameCharacters; ++count) {
+                if (characters.toNextBoundary() == -1)
+                    break;
+            }
+            if (characters.position() >= 0)
+                end = characters.position();
+            destination.name = trimmed.left(end);
+        }
     }
     return destination;
 }

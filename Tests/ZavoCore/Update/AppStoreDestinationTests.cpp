@@ -47,6 +47,12 @@ TEST(AppStoreDestinationTests, KeepsQueryTrimsAndCutsName) {
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->url.toString(), QString::fromStdString("https://" + host + "/app/id42?mt=8"));
     EXPECT_EQ(plain->name, QString(160, u'n'));
+    // Characters are what a reader counts: a letter with its accent, an emoji beyond one code unit.
+    QString accented;
+    for (int i = 0; i < 200; ++i)
+        accented += i % 2 ? QStringLiteral("e\u0301") : QStringLiteral("\U0001F600");
+    const auto cut = AppStoreDestination::make(&value, accented, false);
+    EXPECT_EQ(cut->name, accented.left(80 * 2 + 80 * 2));
     EXPECT_TRUE(plain->isDemo);
     for (const QString& blank : {QString(), QStringLiteral(" \n\t")})
         EXPECT_EQ(AppStoreDestination::make(&value, blank, false)->name, std::nullopt);
