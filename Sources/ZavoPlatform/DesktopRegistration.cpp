@@ -4,6 +4,7 @@
 #include "AutostartLoginItem.h"
 #include "Foundation/ScopedDescriptor.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -171,10 +172,12 @@ bool runTool(const QString& program, const QStringList& arguments, double timeou
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    // Starting counts against the same time-out as running.
+    const QDeadlineTimer deadline(static_cast<qint64>(timeoutSeconds * 1000));
     process.start();
-    if (!process.waitForStarted(static_cast<int>(timeoutSeconds * 1000)))
+    if (!process.waitForStarted(static_cast<int>(deadline.remainingTime())))
         return false;
-    if (process.waitForFinished(static_cast<int>(timeoutSeconds * 1000)))
+    if (process.waitForFinished(static_cast<int>(deadline.remainingTime())))
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     process.terminate();
     if (!process.waitForFinished(150)) {

@@ -138,9 +138,12 @@ void schedule() {
                 changed = platform::registerBundle(folders, arguments[1]);
             if (!changed)
                 return false;
+            // Two tools share the step's time, each with its own grace for being stopped, so that the
+            // step ends within its time-out plus one grace as a single tool run does.
             const double left = timeout - (uptimeSeconds() - start);
-            if (left > 0)
-                platform::refreshDesktopDatabases(folders, left / 2);
+            const double each = (left - registration::toolGraceSeconds) / 2;
+            if (each > 0)
+                platform::refreshDesktopDatabases(folders, each);
             return true;
         };
         registration::maintain([&](double left) { return boundedSnapshot(left, read); }, run, uptimeSeconds);
