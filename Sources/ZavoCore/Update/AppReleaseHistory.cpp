@@ -34,11 +34,12 @@ std::optional<AppReleaseHistory::Entry> readEntry(const Json& value) {
         return std::nullopt;
     if (!version->is_string() || !build->is_number_integer() || !date->is_string() || !notes->is_object())
         return std::nullopt;
+    // A build beyond a signed 64-bit integer does not decode, as any other wrong type does not.
+    if (build->is_number_unsigned() && build->get<std::uint64_t>() > INT64_MAX)
+        return std::nullopt;
     AppReleaseHistory::Entry entry;
     entry.version = version->get<std::string>();
-    entry.build = build->is_number_unsigned() && build->get<std::uint64_t>() > INT64_MAX
-                      ? INT64_MAX
-                      : build->get<std::int64_t>();
+    entry.build = build->get<std::int64_t>();
     entry.date = date->get<std::string>();
     for (const auto& [language, list] : notes->items()) {
         if (!list.is_array())

@@ -77,6 +77,8 @@ TEST(AppReleaseHistoryTests, RulesDecideAllOrNothing) {
         {"duplicate version", [](Json& h) { h["releases"][1]["version"] = "1.2"; }, false},
         {"build 0", [](Json& h) { h["releases"][1]["build"] = 0; }, false},
         {"build as float", [](Json& h) { h["releases"][1]["build"] = 2.0; }, false},
+        {"build beyond 64 signed bits", [](Json& h) { h["releases"][1]["build"] = std::uint64_t{1} << 63; },
+         false},
         {"one component", [](Json& h) { h["releases"][1]["version"] = "1"; }, false},
         {"four components", [](Json& h) { h["releases"][1]["version"] = "1.2.3.4"; }, false},
         {"leading letter", [](Json& h) { h["releases"][1]["version"] = "v1.2"; }, false},
