@@ -4,7 +4,6 @@
 #include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
-#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "PlatformInfo.h"
 #include "Region/RegionCaptureOverlay.h"
@@ -15,6 +14,7 @@
 #include "Shell/AppDesktopToolbar.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppQuit.h"
+#include "Shell/AppSharingAbout.h"
 #include "Shell/CaptureLibraries.h"
 #include "Shell/FileOpening.h"
 #include "Shell/HelpCommands.h"
@@ -46,14 +46,6 @@ const char* kindName(CaptureKind kind) {
         return "fullScreen";
     }
     return "";
-}
-
-// Subsystems this build does not have yet: their commands say so, as the region command bar's do.
-std::function<void()> unavailable(QPointer<AppController> app, const char* key) {
-    return [app, key] {
-        if (app)
-            app->toast(unavailableCommandMessage(app->localizer().string(QString::fromUtf8(key))));
-    };
 }
 
 // The open document whose window is active lets the workspace page change once its property fields
@@ -182,7 +174,10 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
     actions.settingsAllowsLeave = [self] {
         return !self || self->sessions().settings->allowsLeave();
     };
-    actions.showSharingAbout = unavailable(self, "Share and about");
+    actions.showSharingAbout = [self] {
+        if (self)
+            showSharingAbout(*self);
+    };
     actions.showDesktop = [self] {
         if (self)
             presentDesktopPage(*self);

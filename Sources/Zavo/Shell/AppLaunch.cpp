@@ -20,6 +20,7 @@
 #include "Shell/DataRoot.h"
 #include "Shell/FileOpening.h"
 #include "Shell/HelpCommands.h"
+#include "Update/ApplicationRegistrationUpkeep.h"
 #include "UserDefaults.h"
 #include "Workspace/StatusItem.h"
 #include "Workspace/WorkspaceController.h"
@@ -127,6 +128,7 @@ void AppLaunch::run() {
     if (services_.arguments.contains(QLatin1String(AppController::smokeArgument)))
         app.help().openPractice();
     app.sessionRegistry().launch();
+    ApplicationRegistrationUpkeep::schedule();
     emit app.launchFinished();
 }
 
