@@ -1,0 +1,46 @@
+#include "AsyncTestSupport.h"
+#include "NotificationCenter.h"
+#include "Shell/AppReadingReminder.h"
+#include "Shell/ClipboardHistorySession.h"
+#include "ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace zavo::test {
+namespace {
+
+// The application's reminder hears the clipboard history's new text copies and tells the reading card.
+TEST(AppReadingReminder, ClassifiesTheClipboardHistorysNewTextCopies) {
+    ShellFixture shell;
+    shell.keepsClipboardHistory = true;
+    AppController& app = shell.app();
+    auto& reading = dynamic_cast<AppReadingReminder&>(*app.sessions().readingReminder);
+    auto& history = dynamic_cast<ClipboardHistorySession&>(*app.sessions().clipboardHistory);
+    int notices = 0;
+    app.notifications().addObserver(QString::fromLatin1(ReadingReminderControl::didChangeNotification),
+                                    static_cast<const ReadingReminderControl*>(&reading), nullptr,
+                                    [&](const Notification&) { ++notices; });
+
+    EXPECT_EQ(reading.statusCaption(), "Disabled");
+    ASSERT_TRUE(history.service().onObservedText);
+    history.service().onObservedText("Bible");
+    EXPECT_FALSE(reading.hasCurrentMatch());
+
+    reading.setEnabled(true);
+    EXPECT_EQ(reading.statusCaption(), "Waiting for a new text copy");
+    history.service().onObservedText("Read the Bible today");
+    ASSERT_TRUE(spinUntil([&] { return reading.hasCurrentMatch(); }));
+    EXPECT_EQ(reading.statusCaption(), "Read the Bible");
+    EXPECT_GT(notices, 0);
+
+    // A capture keeps the topic; pausing forgets it.
+    reading.interruptForCapture();
+    EXPECT_TRUE(reading.hasCurrentMatch());
+    reading.setPaused(true);
+    EXPECT_FALSE(reading.hasCurrentMatch());
+    EXPECT_EQ(reading.statusCaption(), "Paused");
+    history.stop();
+}
+
+} // namespace
+} // namespace zavo::test
