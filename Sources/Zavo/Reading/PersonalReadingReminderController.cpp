@@ -28,6 +28,8 @@ PersonalReadingReminderController::PersonalReadingReminderController(PersonalRea
 
 PersonalReadingReminderController::~PersonalReadingReminderController() {
     cancelJob();
+    if (dismissWork_)
+        dismissWork_->cancel();
 }
 
 bool PersonalReadingReminderController::acceptsClipboardEvents() const {
@@ -118,6 +120,8 @@ void PersonalReadingReminderController::resetCurrentEvent() {
 
 void PersonalReadingReminderController::dismissPrompt() {
     promptEpoch_ = QUuid::createUuid();
+    if (auto work = std::exchange(dismissWork_, nullptr))
+        work->cancel();
     if (std::exchange(promptShown_, false))
         host_.closePrompt();
 }
@@ -176,9 +180,18 @@ void PersonalReadingReminderController::showCurrentPrompt(QWidget* sourceWindow)
 void PersonalReadingReminderController::presentPrompt(ReadingTopic topic,
                                                       const ReadingReminderContent& content, bool manual,
                                                       QWidget* sourceWindow) {
+    if (!manual && (!acceptsClipboardEvents() || !safeForAutomaticPresentation() || !content.hasContent()))
+        return;
     dismissPrompt();
+    if (!host_.showPrompt(topic, content, manual, sourceWindow))
+        return;
     promptShown_ = true;
-    host_.showPrompt(topic, content, manual, sourceWindow);
+    const QUuid epoch = promptEpoch_;
+    QPointer<PersonalReadingReminderController> self(this);
+    dismissWork_ = clock_.schedule(promptLifetimeSeconds, [self, epoch] {
+        if (self && self->promptEpoch_ == epoch)
+            self->dismissPrompt();
+    });
 }
 
 } // namespace zavo

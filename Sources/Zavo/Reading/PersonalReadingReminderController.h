@@ -18,6 +18,7 @@ class JobScheduler;
 class KitClock;
 class NotificationCenter;
 class OperationCancellation;
+class ScheduledTask;
 
 // What the reminder asks of the program around it. The application answers over its own state; tests
 // answer with fakes.
@@ -32,7 +33,8 @@ public:
     // Shows an English message (the host translates it) as a toast.
     virtual void toast(const QString& message) = 0;
     // Shows the reading prompt, or closes the one shown.
-    virtual void showPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
+    // False when no prompt could be shown (no screen, an input method composing somewhere).
+    virtual bool showPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
                             QWidget* sourceWindow) = 0;
     virtual void closePrompt() = 0;
 };
@@ -46,6 +48,8 @@ public:
     static constexpr const char* didChangeNotification = "zavo.personalReadingReminderDidChange";
     static constexpr const char* invalidLinkMessage =
         "Use a valid http or https reading link, or leave it empty.";
+    // A prompt leaves by itself after this long.
+    static constexpr double promptLifetimeSeconds = 8;
 
     // `sender` is what the change notice is posted with; `clock` measures cooldowns (monotonic, stopped
     // while the machine sleeps).
@@ -76,6 +80,9 @@ public:
     static QString displayTitle(const QString& title, ReadingTopic topic);
     // The prompt for the current topic, shown on request whatever the cooldown.
     void showCurrentPrompt(QWidget* sourceWindow);
+    // A request of its own (not `manual`) is dropped unless the reminder accepts copies, the moment is
+    // safe and the content is there; a shown prompt closes after `promptLifetimeSeconds` unless a newer
+    // one replaced it.
     void presentPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
                        QWidget* sourceWindow);
 
@@ -103,6 +110,7 @@ private:
     std::optional<double> lastAutomaticPrompt_;
     std::optional<ReadingTopicMatch> currentMatch_;
     bool promptShown_ = false;
+    std::shared_ptr<ScheduledTask> dismissWork_;
 };
 
 } // namespace zavo

@@ -118,8 +118,10 @@ void AppReadingReminder::toast(const QString& message) {
     app_.toast(message);
 }
 
-void AppReadingReminder::showPrompt(ReadingTopic /*topic*/, const ReadingReminderContent& /*content*/,
-                                    bool /*manual*/, QWidget* /*sourceWindow*/) {}
+bool AppReadingReminder::showPrompt(ReadingTopic /*topic*/, const ReadingReminderContent& /*content*/,
+                                    bool /*manual*/, QWidget* /*sourceWindow*/) {
+    return false;
+}
 
 void AppReadingReminder::closePrompt() {}
 

@@ -38,7 +38,7 @@ private:
     bool clipboardRecords() const override;
     bool safeForAutomaticPresentation() const override;
     void toast(const QString& message) override;
-    void showPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
+    bool showPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
                     QWidget* sourceWindow) override;
     void closePrompt() override;
 

@@ -24,9 +24,10 @@ struct FakeHost : PersonalReadingReminderHost {
     bool clipboardRecords() const override { return records; }
     bool safeForAutomaticPresentation() const override { return safe; }
     void toast(const QString& message) override { toasts.append(message); }
-    void showPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
+    bool showPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
                     QWidget*) override {
         prompts.push_back({topic, content, manual});
+        return true;
     }
     void closePrompt() override { ++closes; }
 };
@@ -220,6 +221,32 @@ TEST_F(PersonalReadingReminderControllerTest, ConfigurationChangesAndRefusals) {
     paused.enabled = false;
     ASSERT_TRUE(controller->updateConfiguration(paused));
     EXPECT_EQ(controller->statusCaption(), "Disabled");
+}
+
+TEST_F(PersonalReadingReminderControllerTest, PromptLeavesAfterEightSecondsOfItsOwn) {
+    auto controller = make();
+    ASSERT_TRUE(controller->updateConfiguration(enabled()));
+    const ReadingReminderContent content = enabled().gospel;
+    controller->presentPrompt(ReadingTopic::gospel, content, true, nullptr);
+    clock.advance(5);
+    // A newer prompt stays its own full eight seconds; the first one's dismissal is inert.
+    controller->presentPrompt(ReadingTopic::gospel, content, true, nullptr);
+    const int closes = host.closes;
+    clock.advance(7.9);
+    EXPECT_EQ(host.closes, closes);
+    clock.advance(0.1);
+    EXPECT_EQ(host.closes, closes + 1);
+    EXPECT_EQ(clock.pendingCount(), 0);
+
+    // On its own it needs content and a safe moment; on request it shows even without content.
+    const ReadingReminderContent none{"", "  ", ""};
+    const std::size_t shown = host.prompts.size();
+    controller->presentPrompt(ReadingTopic::bible, none, false, nullptr);
+    host.safe = false;
+    controller->presentPrompt(ReadingTopic::gospel, content, false, nullptr);
+    EXPECT_EQ(host.prompts.size(), shown);
+    controller->presentPrompt(ReadingTopic::bible, none, true, nullptr);
+    EXPECT_EQ(host.prompts.size(), shown + 1);
 }
 
 TEST_F(PersonalReadingReminderControllerTest, AvailabilityChangeThatStopsAcceptanceResets) {
