@@ -85,6 +85,8 @@ public:
     // one replaced it.
     void presentPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
                        QWidget* sourceWindow);
+    // Names the prompt on show; every dismissal and presentation renews it.
+    const QUuid& promptEpoch() const { return promptEpoch_; }
 
     // Called after each announced change, before the notice is posted.
     std::function<void()> onChange;

@@ -1,10 +1,13 @@
 #include "Shell/AppReadingReminder.h"
 
+#include "Advertisement/GeneralAdvertisementConfiguration.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Kit/KitClock.h"
+#include "Kit/TransientToast.h"
 #include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
+#include "Reading/PersonalReadingPrompt.h"
 #include "Shell/AppController.h"
 #include "Shell/AppQuit.h"
 #include "Shell/ClipboardHistorySession.h"
@@ -13,6 +16,9 @@
 #include "Workspace/WorkspaceController.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QScreen>
 
 namespace zavo {
 
@@ -118,11 +124,67 @@ void AppReadingReminder::toast(const QString& message) {
     app_.toast(message);
 }
 
-bool AppReadingReminder::showPrompt(ReadingTopic /*topic*/, const ReadingReminderContent& /*content*/,
-                                    bool /*manual*/, QWidget* /*sourceWindow*/) {
-    return false;
+bool AppReadingReminder::showPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
+                                    QWidget* sourceWindow) {
+    QScreen* screen =
+        sourceWindow && sourceWindow->screen() ? sourceWindow->screen() : TransientToast::currentScreen();
+    if (!screen)
+        return false;
+    // Not even on request while an input method composes somewhere: the prompt would break into it.
+    for (const CanvasView* canvas : app_.generalCaptureCanvases())
+        if (canvas && (canvas->hasMarkedText() || canvas->hasMarkedFieldText()))
+            return false;
+    const Localizer& localizer = app_.localizer();
+    PersonalReadingPromptPanel::Texts texts;
+    texts.title = localizer.string(PersonalReadingReminderController::displayTitle(content.title, topic));
+    texts.subtitle = localizer.string(manual ? QStringLiteral("Manual preview")
+                                      : topic == ReadingTopic::bible
+                                          ? QStringLiteral("Your configured topic keywords matched.")
+                                          : QStringLiteral("No configured topic keyword matched."));
+    texts.body = GeneralAdvertisementConfiguration::trimmed(content.body).isEmpty()
+                     ? localizer.string(QStringLiteral("No reading content has been configured yet."))
+                     : content.body;
+    const QRect visible = screen->availableGeometry();
+    const ReadingPromptLayout layout = ReadingPromptLayout::make(
+        visible.width(), texts.subtitle, PersonalReadingPromptPanel::subtitleFont(), texts.body,
+        PersonalReadingPromptPanel::bodyFont(), app_.defaults().boolForKey(QStringLiteral("largeControls")));
+
+    QPointer<PersonalReadingReminderController> controller(controller_.get());
+    QPointer<QWidget> source(sourceWindow);
+    const QUuid epoch = controller_->promptEpoch();
+    auto* panel = new PersonalReadingPromptPanel(
+        texts, layout, content.url().has_value(),
+        [controller] {
+            if (controller)
+                controller->dismissPrompt();
+        },
+        [controller, epoch, content] {
+            if (!controller || controller->promptEpoch() != epoch)
+                return;
+            if (const std::optional<QUrl> url = content.url()) {
+                QDesktopServices::openUrl(*url);
+                controller->dismissPrompt();
+            }
+        },
+        [this, controller, source] {
+            if (!controller)
+                return;
+            controller->dismissPrompt();
+            showConfiguration(source.data());
+        });
+    panel->setGeometry(layout.frame(visible));
+    prompt_ = panel;
+    panel->show();
+    return true;
 }
 
-void AppReadingReminder::closePrompt() {}
+void AppReadingReminder::closePrompt() {
+    // Closed from its own buttons too: the panel goes once their click has returned.
+    if (QWidget* panel = prompt_.data()) {
+        panel->hide();
+        panel->deleteLater();
+    }
+    prompt_.clear();
+}
 
 } // namespace zavo

@@ -3,6 +3,8 @@
 #include "Reading/PersonalReadingReminderController.h"
 #include "Shell/AppSessions.h"
 
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 
 namespace zavo {
@@ -44,6 +46,7 @@ private:
 
     AppController& app_;
     std::unique_ptr<PersonalReadingReminderController> controller_;
+    QPointer<QWidget> prompt_;
 };
 
 } // namespace zavo

@@ -1,0 +1,65 @@
+#include "Kit/ActionButton.h"
+#include "Reading/PersonalReadingPrompt.h"
+#include "WidgetTestSupport.h"
+
+#include <QFontMetricsF>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace zavo {
+namespace {
+
+int lineHeight(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return int(std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()));
+}
+
+TEST(ReadingPromptLayout, SizesFollowTheScreenTheTextsAndTheControlSize) {
+    test::ensureWidgetApplication();
+    const QFont subtitleFont = PersonalReadingPromptPanel::subtitleFont();
+    const QFont bodyFont = PersonalReadingPromptPanel::bodyFont();
+    const struct {
+        int visible;
+        int width;
+    } widths[] = {{300, 268}, {210, 200}, {100, 200}, {462, 430}, {1920, 430}};
+    for (const auto& c : widths)
+        EXPECT_EQ(ReadingPromptLayout::make(c.visible, "s", subtitleFont, "b", bodyFont, false).width,
+                  c.width)
+            << c.visible;
+
+    const ReadingPromptLayout oneWord =
+        ReadingPromptLayout::make(1920, "s", subtitleFont, "Amen", bodyFont, false);
+    EXPECT_GE(oneWord.bodyHeight, lineHeight(bodyFont));
+    EXPECT_LE(oneWord.bodyHeight, lineHeight(bodyFont) + 3);
+    const QString longText = QString("word ").repeated(400);
+    const ReadingPromptLayout full =
+        ReadingPromptLayout::make(1920, longText, subtitleFont, longText, bodyFont, false);
+    EXPECT_EQ(full.bodyHeight, 3 * lineHeight(bodyFont));
+    EXPECT_EQ(full.subtitleHeight, 2 * lineHeight(subtitleFont));
+    EXPECT_EQ(full.height, 34 + full.subtitleHeight + 56 + full.bodyHeight + 24);
+    const ReadingPromptLayout large =
+        ReadingPromptLayout::make(1920, longText, subtitleFont, longText, bodyFont, true);
+    EXPECT_EQ(large.height, full.height + 6);
+
+    // Centred on the visible area, 24 points below its top.
+    EXPECT_EQ(full.frame(QRect(100, 30, 1000, 700)), QRect(100 + 500 - 215, 54, 430, full.height));
+}
+
+TEST(PersonalReadingPromptPanel, NeverTakesTheKeyboardAndReadNeedsALink) {
+    test::ensureWidgetApplication();
+    const ReadingPromptLayout layout =
+        ReadingPromptLayout::make(1000, "s", PersonalReadingPromptPanel::subtitleFont(), "b",
+                                  PersonalReadingPromptPanel::bodyFont(), false);
+    int closes = 0;
+    PersonalReadingPromptPanel panel(
+        {QString(130, u'T'), "Manual preview", "body"}, layout, false, [&] { ++closes; }, [] {}, [] {});
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(panel.windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(panel.size(), QSize(layout.width, layout.height));
+    EXPECT_FALSE(panel.readButton()->commandEnabled());
+    EXPECT_EQ(panel.readButton()->unavailableReason(), "Configure a reading link first.");
+}
+
+} // namespace
+} // namespace zavo
