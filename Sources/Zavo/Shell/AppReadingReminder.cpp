@@ -5,9 +5,9 @@
 #include "Capture/CaptureFlow.h"
 #include "Kit/KitClock.h"
 #include "Kit/TransientToast.h"
-#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "Reading/PersonalReadingPrompt.h"
+#include "Reading/PersonalReadingSettingsView.h"
 #include "Shell/AppController.h"
 #include "Shell/AppQuit.h"
 #include "Shell/ClipboardHistorySession.h"
@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QPointer>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace zavo {
 
@@ -45,7 +46,10 @@ void AppReadingReminder::resetCurrentEvent() {
     controller_->resetCurrentEvent();
 }
 
-void AppReadingReminder::closeSettingsWindow() {}
+void AppReadingReminder::closeSettingsWindow() {
+    if (settingsWindow_)
+        settingsWindow_->close();
+}
 
 void AppReadingReminder::interruptForCapture() {
     controller_->interruptForCapture();
@@ -80,10 +84,28 @@ void AppReadingReminder::setPaused(bool paused) {
     controller_->updateConfiguration(configuration);
 }
 
-void AppReadingReminder::showConfiguration(QWidget* /*sourceWindow*/) {
-    // The settings window is still to come.
-    app_.toast(
-        unavailableCommandMessage(app_.localizer().string(QStringLiteral("Configure reading reminders…"))));
+void AppReadingReminder::showConfiguration(QWidget* sourceWindow) {
+    if (!settingsWindow_) {
+        auto* window = new QWidget(nullptr, Qt::Window);
+        window->setObjectName(QStringLiteral("personal-reading-settings"));
+        window->setWindowTitle(app_.localizer().string(QStringLiteral("Personal reading reminders")));
+        window->setMinimumSize(520, 440);
+        window->resize(620, 720);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new PersonalReadingSettingsView(*controller_, app_.localizer(),
+                                                          app_.notifications(),
+                                                          static_cast<const ReadingReminderControl*>(this)));
+        settingsWindow_ = window;
+    }
+    if (sourceWindow && sourceWindow->isVisible()) {
+        const QRect anchor = sourceWindow->window()->frameGeometry();
+        settingsWindow_->move(anchor.center() - settingsWindow_->rect().center());
+    }
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
 }
 
 void AppReadingReminder::showCurrentPrompt(QWidget* sourceWindow) {

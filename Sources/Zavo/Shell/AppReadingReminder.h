@@ -47,6 +47,7 @@ private:
     AppController& app_;
     std::unique_ptr<PersonalReadingReminderController> controller_;
     QPointer<QWidget> prompt_;
+    QPointer<QWidget> settingsWindow_;
 };
 
 } // namespace zavo
