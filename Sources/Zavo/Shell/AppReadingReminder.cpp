@@ -32,7 +32,11 @@ AppReadingReminder::AppReadingReminder(AppController& app) : app_(app) {
     };
 }
 
-AppReadingReminder::~AppReadingReminder() = default;
+AppReadingReminder::~AppReadingReminder() {
+    // Neither window may outlive the controller and notification center they refer to.
+    delete settingsWindow_.data();
+    delete prompt_.data();
+}
 
 void AppReadingReminder::receiveClipboardText(const QString& text) {
     controller_->receiveClipboardText(text);
