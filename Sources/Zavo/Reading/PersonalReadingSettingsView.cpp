@@ -223,7 +223,7 @@ void PersonalReadingSettingsView::showValidation(const std::optional<QString>& k
 void PersonalReadingSettingsView::save() {
     const auto configuration = draft();
     if (configuration && controller_ && controller_->updateConfiguration(*configuration) && isVisible())
-        window()->hide();
+        window()->close();
 }
 
 void PersonalReadingSettingsView::pauseOrResume() {
