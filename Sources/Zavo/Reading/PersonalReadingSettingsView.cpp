@@ -8,6 +8,7 @@
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
 #include "Reading/PersonalReadingReminderController.h"
+#include "Settings/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -49,6 +50,10 @@ QWidget* surface(const QList<QWidget*>& views) {
 
 } // namespace
 
+bool PersonalReadingSettingsView::composing() const {
+    return fieldHasMarkedText(window()->focusWidget());
+}
+
 PersonalReadingSettingsView::PersonalReadingSettingsView(PersonalReadingReminderController& controller,
                                                          const Localizer& localizer,
                                                          NotificationCenter& center, const void* sender,
@@ -61,6 +66,7 @@ PersonalReadingSettingsView::PersonalReadingSettingsView(PersonalReadingReminder
 
     enabled_ = new QCheckBox(text("Enable personal reading reminders"), this);
     enabled_->setChecked(stored.enabled);
+    enabled_->setObjectName(QStringLiteral("personal-reading-enabled"));
     cooldown_ = new QLineEdit(QString::asprintf("%.0f", stored.cooldownSeconds), this);
     cooldown_->setObjectName(QStringLiteral("personal-reading-cooldown"));
     keywords_ = new QPlainTextEdit(stored.keywords.join(QLatin1Char('\n')), this);
@@ -152,7 +158,7 @@ QWidget* PersonalReadingSettingsView::contentSection(ReadingTopic topic, Fields&
     fields.title->setObjectName(prefix + QStringLiteral("title"));
     fields.body = new QPlainTextEdit(content.body);
     fields.body->setPlaceholderText(localizer_.string(QStringLiteral("Content can be added later")));
-    fields.body->setObjectName(prefix + QStringLiteral("body"));
+    fields.body->setObjectName(prefix + QStringLiteral("content"));
     fields.body->setFixedHeight(72);
     fields.link = new QLineEdit(content.link);
     fields.link->setPlaceholderText(localizer_.string(QStringLiteral("Optional http or https link")));
@@ -166,6 +172,13 @@ QWidget* PersonalReadingSettingsView::contentSection(ReadingTopic topic, Fields&
 }
 
 std::optional<ReadingReminderConfiguration> PersonalReadingSettingsView::draft() {
+    // Text an input method still composes is not the user's yet: it is neither read nor thrown away.
+    if (composing()) {
+        showValidation(QString::fromLatin1(composingMessage));
+        return std::nullopt;
+    }
+    if (QWidget* focus = window()->focusWidget())
+        focus->clearFocus();
     if (!controller_)
         return std::nullopt;
     bool converted = false;
@@ -227,7 +240,7 @@ void PersonalReadingSettingsView::save() {
 }
 
 void PersonalReadingSettingsView::pauseOrResume() {
-    if (!controller_)
+    if (composing() || !controller_)
         return;
     ReadingReminderConfiguration stored = controller_->configuration();
     if (stored.paused) {
@@ -244,6 +257,8 @@ void PersonalReadingSettingsView::pauseOrResume() {
 }
 
 void PersonalReadingSettingsView::disable() {
+    if (composing())
+        return;
     if (controller_) {
         ReadingReminderConfiguration stored = controller_->configuration();
         stored.enabled = false;
@@ -254,6 +269,8 @@ void PersonalReadingSettingsView::disable() {
 }
 
 void PersonalReadingSettingsView::resetKeywords() {
+    if (composing())
+        return;
     keywords_->setPlainText(ReadingTopicMatcher::defaultKeywords().join(QLatin1Char('\n')));
 }
 

@@ -25,6 +25,7 @@ class PersonalReadingSettingsView : public QWidget {
 public:
     static constexpr const char* intervalMessage = "Enter a reminder interval of at least 60 seconds.";
     static constexpr const char* linkMessage = "Use a valid http or https reading link, or leave it empty.";
+    static constexpr const char* composingMessage = "Finish composing text first";
 
     PersonalReadingSettingsView(PersonalReadingReminderController& controller, const Localizer& localizer,
                                 NotificationCenter& center, const void* sender, QWidget* parent = nullptr);
@@ -58,6 +59,8 @@ private:
         QPlainTextEdit* body = nullptr;
         QLineEdit* link = nullptr;
     };
+    // An input method composes in the focus field of the view's window.
+    bool composing() const;
     const Fields& fields(ReadingTopic topic) const { return topic == ReadingTopic::bible ? bible_ : gospel_; }
     QWidget* contentSection(ReadingTopic topic, Fields& fields);
 

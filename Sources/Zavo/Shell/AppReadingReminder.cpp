@@ -8,20 +8,58 @@
 #include "Localization/Localizer.h"
 #include "Reading/PersonalReadingPrompt.h"
 #include "Reading/PersonalReadingSettingsView.h"
+#include "Settings/SettingsControls.h"
 #include "Shell/AppController.h"
 #include "Shell/AppQuit.h"
 #include "Shell/ClipboardHistorySession.h"
 #include "UserDefaults.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace zavo {
+
+namespace {
+
+// An input method composes in the focus field of one of the program's windows.
+bool anyWindowComposes(const AppController& app) {
+    if (app.home() && app.home()->hasMarkedText())
+        return true;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && fieldHasMarkedText(window->focusWidget()))
+            return true;
+    return false;
+}
+
+// A window the user must answer first: a modal dialog, or one attached to another window.
+bool anyModalWindow() {
+    if (QApplication::activeModalWidget())
+        return true;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowModality() != Qt::NonModal)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The settings window keeps an input-method composition: it refuses to close while one is open.
+bool AppReadingReminder::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched == settingsWindow_.data() &&
+        fieldHasMarkedText(settingsWindow_->focusWidget())) {
+        event->ignore();
+        app_.toast(QString::fromLatin1(PersonalReadingSettingsView::composingMessage));
+        return true;
+    }
+    return false;
+}
 
 AppReadingReminder::AppReadingReminder(AppController& app) : app_(app) {
     controller_ = std::make_unique<PersonalReadingReminderController>(
@@ -96,6 +134,7 @@ void AppReadingReminder::showConfiguration(QWidget* sourceWindow) {
         window->setMinimumSize(520, 440);
         window->resize(620, 720);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        window->installEventFilter(this);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new PersonalReadingSettingsView(*controller_, app_.localizer(),
@@ -126,15 +165,18 @@ bool AppReadingReminder::clipboardRecords() const {
 }
 
 bool AppReadingReminder::safeForAutomaticPresentation() const {
-    if (app_.quit().quitting() || app_.quit().isReviewingTermination())
+    if (app_.quit().quitting() || app_.quit().isReviewingTermination() ||
+        app_.workspace().isPresentingWorkspace())
         return false;
-    if (app_.workspace().capturePause().pending())
+    if (app_.workspace().capturePause().holdsBack())
         return false;
     if (app_.captureFlow().captureID())
         return false;
     if (app_.sessions().longCapture && app_.sessions().longCapture->active())
         return false;
-    if (QApplication::activeModalWidget())
+    if (app_.workspace().programHidden())
+        return false;
+    if (anyModalWindow() || anyWindowComposes(app_))
         return false;
     for (const CanvasView* canvas : app_.generalCaptureCanvases()) {
         if (!canvas)
@@ -157,6 +199,8 @@ bool AppReadingReminder::showPrompt(ReadingTopic topic, const ReadingReminderCon
     if (!screen)
         return false;
     // Not even on request while an input method composes somewhere: the prompt would break into it.
+    if (anyWindowComposes(app_))
+        return false;
     for (const CanvasView* canvas : app_.generalCaptureCanvases())
         if (canvas && (canvas->hasMarkedText() || canvas->hasMarkedFieldText()))
             return false;

@@ -14,7 +14,9 @@ class AppController;
 // The personal reading reminder as the application runs it: the one controller, fed by the clipboard
 // history's new text copies and told of captures, hides and the quit; its safety test reads the
 // program's captures, long screenshot, modal windows and canvases.
-class AppReadingReminder : public ReadingReminderControl, private PersonalReadingReminderHost {
+class AppReadingReminder : public QObject,
+                           public ReadingReminderControl,
+                           private PersonalReadingReminderHost {
 public:
     explicit AppReadingReminder(AppController& app);
     ~AppReadingReminder() override;
@@ -35,6 +37,9 @@ public:
     void setPaused(bool paused) override;
     void showConfiguration(QWidget* sourceWindow) override;
     void showCurrentPrompt(QWidget* sourceWindow) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool clipboardRecords() const override;

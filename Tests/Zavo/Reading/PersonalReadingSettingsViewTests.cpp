@@ -1,3 +1,4 @@
+#include "Canvas/FieldCompositionWatch.h"
 #include "Kit/ActionButton.h"
 #include "Localization/Localizer.h"
 #include "ManualKitClock.h"
@@ -8,6 +9,8 @@
 #include "WidgetTestSupport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -133,6 +136,38 @@ TEST_F(PersonalReadingSettingsViewTest, PauseResumeAndDisableStoreAtOnce) {
         EXPECT_EQ(view->pauseButton()->commandDisplayKey(),
                   c.storedPaused ? std::optional<QString>("Resume") : std::optional<QString>("Pause"));
     }
+}
+
+TEST_F(PersonalReadingSettingsViewTest, NothingIsTakenWhileAnInputMethodComposes) {
+    FieldCompositionWatch::shared();
+    ReadingReminderConfiguration stored;
+    stored.enabled = true;
+    auto view = make(stored);
+    view->show();
+    QLineEdit* title = view->titleField(ReadingTopic::bible);
+    title->setFocus();
+    QInputMethodEvent composing(QStringLiteral("du"), {});
+    QCoreApplication::sendEvent(title, &composing);
+    view->keywordsField()->setPlainText("Bible");
+    view->cooldownField()->setText("120");
+
+    view->resetKeywords();
+    view->pauseOrResume();
+    view->disable();
+    view->preview(ReadingTopic::bible);
+    view->save();
+    EXPECT_EQ(view->keywordsField()->toPlainText(), "Bible");
+    EXPECT_TRUE(view->enabledBox()->isChecked());
+    EXPECT_EQ(controller->configuration(), stored.normalized());
+    EXPECT_EQ(host.prompts, 0);
+    EXPECT_EQ(view->validationKey(), std::optional<QString>(PersonalReadingSettingsView::composingMessage));
+
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("du"));
+    QCoreApplication::sendEvent(title, &committed);
+    view->save();
+    EXPECT_EQ(controller->configuration().cooldownSeconds, 120);
+    EXPECT_FALSE(view->validationKey());
 }
 
 } // namespace
