@@ -1,9 +1,15 @@
 #include "AsyncTestSupport.h"
+#include "Canvas/FieldCompositionWatch.h"
 #include "NotificationCenter.h"
 #include "Shell/AppReadingReminder.h"
 #include "Shell/ClipboardHistorySession.h"
 #include "ShellTestSupport.h"
+#include "Workspace/WorkspaceController.h"
 
+#include <QCoreApplication>
+#include <QDialog>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -40,6 +46,38 @@ TEST(AppReadingReminder, ClassifiesTheClipboardHistorysNewTextCopies) {
     EXPECT_FALSE(reading.hasCurrentMatch());
     EXPECT_EQ(reading.statusCaption(), "Paused");
     history.stop();
+}
+
+// A prompt never appears on its own over a workspace being presented, a modal window or a field whose
+// input method composes, in any window of the program.
+TEST(AppReadingReminder, NoPromptOfItsOwnWhileTheUserIsBusy) {
+    FieldCompositionWatch::shared();
+    ShellFixture shell;
+    AppController& app = shell.app();
+    const auto& controller = dynamic_cast<AppReadingReminder&>(*app.sessions().readingReminder).controller();
+    ASSERT_TRUE(controller.safeForAutomaticPresentation());
+
+    app.workspace().setPresentingWorkspace(true);
+    EXPECT_FALSE(controller.safeForAutomaticPresentation());
+    app.workspace().setPresentingWorkspace(false);
+
+    QDialog dialog;
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.show();
+    EXPECT_FALSE(controller.safeForAutomaticPresentation());
+    dialog.hide();
+
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    field->setFocus();
+    QInputMethodEvent composing(QStringLiteral("du"), {});
+    QCoreApplication::sendEvent(field, &composing);
+    EXPECT_FALSE(controller.safeForAutomaticPresentation());
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("du"));
+    QCoreApplication::sendEvent(field, &committed);
+    EXPECT_TRUE(controller.safeForAutomaticPresentation());
 }
 
 } // namespace
