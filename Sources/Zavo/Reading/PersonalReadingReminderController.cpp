@@ -182,6 +182,8 @@ void PersonalReadingReminderController::presentPrompt(ReadingTopic topic,
                                                       QWidget* sourceWindow) {
     if (!manual && (!acceptsClipboardEvents() || !safeForAutomaticPresentation() || !content.hasContent()))
         return;
+    if (!host_.promptPossible(sourceWindow))
+        return;
     dismissPrompt();
     if (!host_.showPrompt(topic, content, manual, sourceWindow))
         return;

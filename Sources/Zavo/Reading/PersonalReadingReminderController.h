@@ -32,8 +32,11 @@ public:
     virtual bool safeForAutomaticPresentation() const = 0;
     // Shows an English message (the host translates it) as a toast.
     virtual void toast(const QString& message) = 0;
+    // Whether a prompt could be shown now: there is a screen for it and no input method composes in a
+    // window of the program. Asked before the shown prompt closes, so a refused request changes nothing.
+    virtual bool promptPossible(QWidget* sourceWindow) const = 0;
     // Shows the reading prompt, or closes the one shown.
-    // False when no prompt could be shown (no screen, an input method composing somewhere).
+    // False when no prompt could be shown after all.
     virtual bool showPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
                             QWidget* sourceWindow) = 0;
     virtual void closePrompt() = 0;

@@ -48,6 +48,10 @@ bool anyModalWindow() {
     return false;
 }
 
+QScreen* promptScreen(QWidget* sourceWindow) {
+    return sourceWindow && sourceWindow->screen() ? sourceWindow->screen() : TransientToast::currentScreen();
+}
+
 } // namespace
 
 // The settings window keeps an input-method composition: it refuses to close while one is open.
@@ -192,11 +196,8 @@ void AppReadingReminder::toast(const QString& message) {
     app_.toast(message);
 }
 
-bool AppReadingReminder::showPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
-                                    QWidget* sourceWindow) {
-    QScreen* screen =
-        sourceWindow && sourceWindow->screen() ? sourceWindow->screen() : TransientToast::currentScreen();
-    if (!screen)
+bool AppReadingReminder::promptPossible(QWidget* sourceWindow) const {
+    if (!promptScreen(sourceWindow))
         return false;
     // Not even on request while an input method composes somewhere: the prompt would break into it.
     if (anyWindowComposes(app_))
@@ -204,6 +205,14 @@ bool AppReadingReminder::showPrompt(ReadingTopic topic, const ReadingReminderCon
     for (const CanvasView* canvas : app_.generalCaptureCanvases())
         if (canvas && (canvas->hasMarkedText() || canvas->hasMarkedFieldText()))
             return false;
+    return true;
+}
+
+bool AppReadingReminder::showPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
+                                    QWidget* sourceWindow) {
+    QScreen* screen = promptScreen(sourceWindow);
+    if (!screen)
+        return false;
     const Localizer& localizer = app_.localizer();
     PersonalReadingPromptPanel::Texts texts;
     texts.title = localizer.string(PersonalReadingReminderController::displayTitle(content.title, topic));

@@ -45,6 +45,7 @@ private:
     bool clipboardRecords() const override;
     bool safeForAutomaticPresentation() const override;
     void toast(const QString& message) override;
+    bool promptPossible(QWidget* sourceWindow) const override;
     bool showPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
                     QWidget* sourceWindow) override;
     void closePrompt() override;

@@ -12,6 +12,7 @@ namespace {
 struct FakeHost : PersonalReadingReminderHost {
     bool records = true;
     bool safe = true;
+    bool possible = true;
     QStringList toasts;
     struct Prompt {
         ReadingTopic topic;
@@ -24,6 +25,7 @@ struct FakeHost : PersonalReadingReminderHost {
     bool clipboardRecords() const override { return records; }
     bool safeForAutomaticPresentation() const override { return safe; }
     void toast(const QString& message) override { toasts.append(message); }
+    bool promptPossible(QWidget*) const override { return possible; }
     bool showPrompt(ReadingTopic topic, const ReadingReminderContent& content, bool manual,
                     QWidget*) override {
         prompts.push_back({topic, content, manual});
@@ -247,6 +249,13 @@ TEST_F(PersonalReadingReminderControllerTest, PromptLeavesAfterEightSecondsOfIts
     EXPECT_EQ(host.prompts.size(), shown);
     controller->presentPrompt(ReadingTopic::bible, none, true, nullptr);
     EXPECT_EQ(host.prompts.size(), shown + 1);
+
+    // A request that cannot be shown (an input method composing) leaves the shown prompt alone.
+    host.possible = false;
+    const int before = host.closes;
+    controller->presentPrompt(ReadingTopic::gospel, content, true, nullptr);
+    EXPECT_EQ(host.prompts.size(), shown + 1);
+    EXPECT_EQ(host.closes, before);
 }
 
 TEST_F(PersonalReadingReminderControllerTest, AvailabilityChangeThatStopsAcceptanceResets) {

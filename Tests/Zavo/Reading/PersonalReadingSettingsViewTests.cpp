@@ -24,6 +24,7 @@ struct Host : PersonalReadingReminderHost {
     bool clipboardRecords() const override { return true; }
     bool safeForAutomaticPresentation() const override { return true; }
     void toast(const QString&) override {}
+    bool promptPossible(QWidget*) const override { return true; }
     bool showPrompt(ReadingTopic, const ReadingReminderContent&, bool, QWidget*) override {
         ++prompts;
         return true;
