@@ -22,17 +22,37 @@ namespace zavo {
 
 namespace {
 
-QLabel* wrapping(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    return label;
+QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal) {
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
 }
 
+QLabel* label(const QString& text, int pixels, QFont::Weight weight = QFont::Normal) {
+    auto* result = new QLabel(text);
+    result->setFont(sized(result->font(), pixels, weight));
+    return result;
+}
+
+QLabel* wrapping(const QString& text, bool secondary) {
+    auto* result = label(text, 12);
+    result->setWordWrap(true);
+    if (secondary)
+        result->setForegroundRole(QPalette::PlaceholderText);
+    return result;
+}
+
+// A field gives way before its label.
 QWidget* row(QWidget* label, QWidget* field) {
     auto* widget = new QWidget;
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    layout->setAlignment(Qt::AlignVCenter);
+    QSizePolicy policy = field->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    field->setSizePolicy(policy);
+    field->setMinimumWidth(40);
     layout->addWidget(label);
     layout->addWidget(field, 1);
     return widget;
@@ -69,41 +89,48 @@ PersonalReadingSettingsView::PersonalReadingSettingsView(PersonalReadingReminder
     enabled_->setObjectName(QStringLiteral("personal-reading-enabled"));
     cooldown_ = new QLineEdit(QString::asprintf("%.0f", stored.cooldownSeconds), this);
     cooldown_->setObjectName(QStringLiteral("personal-reading-cooldown"));
+    cooldown_->setAccessibleName(text("Minimum reminder interval (seconds)"));
     keywords_ = new QPlainTextEdit(stored.keywords.join(QLatin1Char('\n')), this);
     keywords_->setObjectName(QStringLiteral("personal-reading-keywords"));
+    keywords_->setAccessibleName(text("Topic keywords"));
+    keywords_->setFont(sized(keywords_->font(), 12));
     keywords_->setFixedHeight(110);
+    enabled_->setAccessibleName(enabled_->text());
     validation_ = new QLabel(this);
     validation_->setObjectName(QStringLiteral("personal-reading-validation"));
+    validation_->setFont(sized(validation_->font(), 12));
     validation_->setWordWrap(true);
     validation_->setStyleSheet(QStringLiteral("color: red;"));
+    validation_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     validation_->hide();
 
     auto* intro =
         wrapping(text("This personal tool only classifies new permitted text copies on this Mac. It keeps "
                       "the topic and matched configured words, never the copied passage. Starting or "
                       "resuming does not replay clipboard history."),
-                 this);
+                 true);
     auto* reset = commandTextButton(QStringLiteral("Reset keywords"), QStringLiteral("zavo.reset-initial"),
                                     [this] { resetKeywords(); });
     auto* keywordHeader = new QWidget;
     auto* keywordRow = new QHBoxLayout(keywordHeader);
     keywordRow->setContentsMargins(0, 0, 0, 0);
-    keywordRow->addWidget(new QLabel(text("Topic keywords")));
+    keywordRow->setSpacing(8);
+    keywordRow->addWidget(label(text("Topic keywords"), 14, QFont::DemiBold));
     keywordRow->addStretch(1);
     keywordRow->addWidget(reset);
 
     QList<QWidget*> sections{
         intro,
         surface(
-            {enabled_, row(new QLabel(text("Minimum reminder interval (seconds)")), cooldown_),
+            {enabled_, row(label(text("Minimum reminder interval (seconds)"), 13), cooldown_),
              wrapping(text("Matched words select Bible reading; other text selects Gospel content. With no "
                            "configured content, no automatic prompt appears."),
-                      nullptr)}),
+                      true)}),
         surface(
             {keywordHeader, keywords_,
              wrapping(text("One term per line. English terms match complete words without case sensitivity. "
                            "Terms must contain at least two characters."),
-                      nullptr)}),
+                      false)}),
         contentSection(ReadingTopic::bible, bible_),
         contentSection(ReadingTopic::gospel, gospel_),
     };
@@ -122,8 +149,10 @@ PersonalReadingSettingsView::PersonalReadingSettingsView(PersonalReadingReminder
     auto* footer = new QWidget;
     auto* footerStack = new QVBoxLayout(footer);
     footerStack->setContentsMargins(0, 0, 0, 0);
+    footerStack->setSpacing(8);
     footerStack->addWidget(validation_);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addWidget(pause_);
     buttons->addWidget(disable_);
     buttons->addStretch(1);
@@ -153,22 +182,27 @@ QWidget* PersonalReadingSettingsView::contentSection(ReadingTopic topic, Fields&
                                                        : QStringLiteral("Read Gospel content"));
     const QString prefix = topic == ReadingTopic::bible ? QStringLiteral("personal-reading-bible-")
                                                         : QStringLiteral("personal-reading-gospel-");
+    const auto tr = [this](const char* key) {
+        return localizer_.string(QString::fromLatin1(key));
+    };
     fields.title = new QLineEdit(content.title);
     fields.title->setPlaceholderText(title);
     fields.title->setObjectName(prefix + QStringLiteral("title"));
+    fields.title->setAccessibleName(tr("Title"));
     fields.body = new QPlainTextEdit(content.body);
-    fields.body->setPlaceholderText(localizer_.string(QStringLiteral("Content can be added later")));
+    fields.body->setPlaceholderText(tr("Content can be added later"));
     fields.body->setObjectName(prefix + QStringLiteral("content"));
+    fields.body->setAccessibleName(tr("Reading content"));
     fields.body->setFixedHeight(72);
     fields.link = new QLineEdit(content.link);
-    fields.link->setPlaceholderText(localizer_.string(QStringLiteral("Optional http or https link")));
+    fields.link->setPlaceholderText(tr("Optional http or https link"));
     fields.link->setObjectName(prefix + QStringLiteral("link"));
+    fields.link->setAccessibleName(tr("Reading link"));
     auto* previewButton = commandTextButton(QStringLiteral("Preview"), QStringLiteral("eye"),
                                             [this, topic] { preview(topic); });
-    return surface(
-        {new QLabel(title), row(new QLabel(localizer_.string(QStringLiteral("Title"))), fields.title),
-         row(new QLabel(localizer_.string(QStringLiteral("Reading content"))), fields.body),
-         row(new QLabel(localizer_.string(QStringLiteral("Reading link"))), fields.link), previewButton});
+    return surface({label(title, 14, QFont::DemiBold), row(label(tr("Title"), 13), fields.title),
+                    row(label(tr("Reading content"), 13), fields.body),
+                    row(label(tr("Reading link"), 13), fields.link), previewButton});
 }
 
 std::optional<ReadingReminderConfiguration> PersonalReadingSettingsView::draft() {
