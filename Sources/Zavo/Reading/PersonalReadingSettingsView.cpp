@@ -165,6 +165,35 @@ PersonalReadingSettingsView::PersonalReadingSettingsView(PersonalReadingReminder
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
 
+    // The page's fixed labels, found by their shown text, so that a new language reaches each of them.
+    const QStringList keys{
+        QStringLiteral("Personal reading reminders"),
+        QStringLiteral(
+            "This personal tool only classifies new permitted text copies on this Mac. It keeps the "
+            "topic and matched configured words, never the copied passage. Starting or resuming "
+            "does not replay clipboard history."),
+        QStringLiteral("Matched words select Bible reading; other text selects Gospel content. With no "
+                       "configured content, no automatic prompt appears."),
+        QStringLiteral("Minimum reminder interval (seconds)"),
+        QStringLiteral("Topic keywords"),
+        QStringLiteral(
+            "One term per line. English terms match complete words without case sensitivity. Terms "
+            "must contain at least two characters."),
+        QStringLiteral("Read the Bible"),
+        QStringLiteral("Read Gospel content"),
+        QStringLiteral("Title"),
+        QStringLiteral("Reading content"),
+        QStringLiteral("Reading link")};
+    for (QLabel* shown : page->findChildren<QLabel*>())
+        for (const QString& key : keys)
+            if (shown->text() == localizer_.string(key)) {
+                localizedFields_.push_back({shown, key});
+                break;
+            }
+    languageObserver_ =
+        center_.addObserver(QString::fromLatin1(Localizer::interfaceLanguageDidChange), nullptr, this,
+                            [this](const Notification&) { refreshLanguage(); });
+
     stateObserver_ =
         center_.addObserver(QString::fromLatin1(PersonalReadingReminderController::didChangeNotification),
                             sender, this, [this](const Notification&) { refreshStateActions(); });
@@ -173,6 +202,35 @@ PersonalReadingSettingsView::PersonalReadingSettingsView(PersonalReadingReminder
 
 PersonalReadingSettingsView::~PersonalReadingSettingsView() {
     center_.removeObserver(stateObserver_);
+    center_.removeObserver(languageObserver_);
+}
+
+void PersonalReadingSettingsView::refreshLanguage() {
+    const auto tr = [this](const char* key) {
+        return localizer_.string(QString::fromLatin1(key));
+    };
+    if (!isWindow())
+        window()->setWindowTitle(tr("Personal reading reminders"));
+    for (const auto& [shown, key] : localizedFields_)
+        if (shown)
+            shown->setText(localizer_.string(key));
+    enabled_->setText(tr("Enable personal reading reminders"));
+    enabled_->setAccessibleName(enabled_->text());
+    cooldown_->setAccessibleName(tr("Minimum reminder interval (seconds)"));
+    keywords_->setAccessibleName(tr("Topic keywords"));
+    for (const ReadingTopic topic : {ReadingTopic::bible, ReadingTopic::gospel}) {
+        const Fields& form = fields(topic);
+        form.title->setPlaceholderText(
+            tr(topic == ReadingTopic::bible ? "Read the Bible" : "Read Gospel content"));
+        form.title->setAccessibleName(tr("Title"));
+        form.body->setPlaceholderText(tr("Content can be added later"));
+        form.body->setAccessibleName(tr("Reading content"));
+        form.link->setPlaceholderText(tr("Optional http or https link"));
+        form.link->setAccessibleName(tr("Reading link"));
+    }
+    showValidation(validationKey_);
+    refreshStateActions();
+    updateGeometry();
 }
 
 QWidget* PersonalReadingSettingsView::contentSection(ReadingTopic topic, Fields& fields) {

@@ -2,10 +2,13 @@
 
 #include "Reading/ReadingReminder.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -34,6 +37,8 @@ public:
     // The form as a normalised configuration, or none with its message shown.
     std::optional<ReadingReminderConfiguration> draft();
     void refreshStateActions();
+    // Shows the page in the current interface language, with the message shown in it again.
+    void refreshLanguage();
     void showValidation(const std::optional<QString>& key);
 
     void save();
@@ -68,6 +73,8 @@ private:
     const Localizer& localizer_;
     NotificationCenter& center_;
     QUuid stateObserver_;
+    QUuid languageObserver_;
+    std::vector<std::pair<QPointer<QLabel>, QString>> localizedFields_;
     QCheckBox* enabled_ = nullptr;
     QLineEdit* cooldown_ = nullptr;
     QPlainTextEdit* keywords_ = nullptr;

@@ -171,5 +171,20 @@ TEST_F(PersonalReadingSettingsViewTest, NothingIsTakenWhileAnInputMethodComposes
     EXPECT_FALSE(view->validationKey());
 }
 
+TEST_F(PersonalReadingSettingsViewTest, ANewLanguageReachesTheLabelsAndTheShownMessage) {
+    auto view = make(ReadingReminderConfiguration());
+    view->cooldownField()->setText("5");
+    EXPECT_FALSE(view->draft());
+    localizer.setChoice(LocaleChoice::chinese);
+    center.post(QString::fromLatin1(Localizer::interfaceLanguageDidChange), &localizer);
+    const QString message = localizer.string(PersonalReadingSettingsView::intervalMessage);
+    ASSERT_NE(message, PersonalReadingSettingsView::intervalMessage);
+    EXPECT_EQ(view->validation()->text(), message);
+    const QString heading = localizer.string("Topic keywords");
+    const auto labels = view->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == heading; }));
+    EXPECT_EQ(view->keywordsField()->accessibleName(), heading);
+}
+
 } // namespace
 } // namespace zavo
