@@ -2,6 +2,7 @@
 
 #include "Advertisement/GeneralAdvertisementConfiguration.h"
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
 #include "Kit/KitClock.h"
 #include "Kit/TransientToast.h"
@@ -131,6 +132,24 @@ void AppReadingReminder::setPaused(bool paused) {
 }
 
 void AppReadingReminder::showConfiguration(QWidget* sourceWindow) {
+    const auto usable = [](const QWidget* window) {
+        return window && window->isVisible() && !window->isMinimized();
+    };
+    // Asked from its own window, the settings come back above the window they were shown for.
+    QWidget* anchor = sourceWindow ? sourceWindow->window() : nullptr;
+    if (anchor && anchor == settingsWindow_.data()) {
+        const EditingAuxiliaryPresentation* presentation = EditingAuxiliaryPresentation::binding(anchor);
+        anchor = presentation ? presentation->owner() : nullptr;
+    }
+    if (!usable(anchor)) {
+        if (!app_.home() || !app_.home()->isVisible())
+            app_.sessions().clipboardHistory->showWindow();
+        anchor = app_.home();
+        if (!usable(anchor)) {
+            app_.toast(QString::fromLatin1(PersonalReadingSettingsView::composingMessage));
+            return;
+        }
+    }
     if (!settingsWindow_) {
         auto* window = new QWidget(nullptr, Qt::Window);
         window->setObjectName(QStringLiteral("personal-reading-settings"));
@@ -146,13 +165,7 @@ void AppReadingReminder::showConfiguration(QWidget* sourceWindow) {
                                                           static_cast<const ReadingReminderControl*>(this)));
         settingsWindow_ = window;
     }
-    if (sourceWindow && sourceWindow->isVisible()) {
-        const QRect anchor = sourceWindow->window()->frameGeometry();
-        settingsWindow_->move(anchor.center() - settingsWindow_->rect().center());
-    }
-    settingsWindow_->show();
-    settingsWindow_->raise();
-    settingsWindow_->activateWindow();
+    EditingAuxiliaryPresentation::present(settingsWindow_, anchor, nullptr, false);
 }
 
 void AppReadingReminder::showCurrentPrompt(QWidget* sourceWindow) {

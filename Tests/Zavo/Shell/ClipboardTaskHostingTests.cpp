@@ -1,5 +1,6 @@
 #include "../Clipboard/ClipboardTestSupport.h"
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocument.h"
@@ -244,6 +245,11 @@ TEST_F(ClipboardTaskHostingTest, ThePageCarriesTheNavigationAndTheReadingCard) {
         if (window->objectName() == "personal-reading-settings" && window->isVisible())
             settings = window;
     ASSERT_TRUE(settings);
+    // Stays above the page, also when asked again from the settings window itself.
+    ASSERT_TRUE(EditingAuxiliaryPresentation::binding(settings));
+    EXPECT_EQ(EditingAuxiliaryPresentation::binding(settings)->owner(), page.window());
+    shell.app().sessions().readingReminder->showConfiguration(settings);
+    EXPECT_EQ(EditingAuxiliaryPresentation::binding(settings)->owner(), page.window());
     shell.app().sessions().readingReminder->closeSettingsWindow();
     EXPECT_FALSE(settings->isVisible());
 
