@@ -6,6 +6,7 @@
 #include "ShellTestSupport.h"
 #include "Workspace/WorkspaceController.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QInputMethodEvent>
@@ -78,6 +79,33 @@ TEST(AppReadingReminder, NoPromptOfItsOwnWhileTheUserIsBusy) {
     committed.setCommitString(QStringLiteral("du"));
     QCoreApplication::sendEvent(field, &committed);
     EXPECT_TRUE(controller.safeForAutomaticPresentation());
+}
+
+// Its settings window keeps an open input-method composition: closing waits until it is committed.
+TEST(AppReadingReminder, SettingsWindowStaysWhileAnInputMethodComposes) {
+    FieldCompositionWatch::shared();
+    ShellFixture shell;
+    AppController& app = shell.app();
+    QWidget owner;
+    owner.setAttribute(Qt::WA_DontShowOnScreen);
+    owner.show();
+    app.sessions().readingReminder->showConfiguration(&owner);
+    QWidget* settings = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "personal-reading-settings")
+            settings = window;
+    ASSERT_TRUE(settings);
+    auto* field = settings->findChild<QLineEdit*>(QStringLiteral("personal-reading-bible-title"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QInputMethodEvent composing(QStringLiteral("du"), {});
+    QCoreApplication::sendEvent(field, &composing);
+    EXPECT_FALSE(settings->close());
+    EXPECT_TRUE(settings->isVisible());
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("du"));
+    QCoreApplication::sendEvent(field, &committed);
+    EXPECT_TRUE(settings->close());
 }
 
 } // namespace
