@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -31,6 +32,36 @@ int measured(const QString& text, const QFont& font, int width, int minimumLines
         metrics.boundingRect(QRectF(0, 0, std::max(width, 1), double(INT_MAX)), Qt::TextWordWrap, text);
     const int height = int(std::ceil(bounds.height())) + 2;
     return std::clamp(height, line * minimumLines, line * maximumLines);
+}
+
+// `text` wrapped at `width` into at most `maximumLines` lines, the last one cut at its tail when the text
+// goes on beyond it.
+QString truncatedLines(const QString& text, const QFont& font, int width, int maximumLines) {
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    bool cut = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maximumLines) {
+            cut = true;
+            break;
+        }
+        lines.append(shown.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    if (!cut)
+        return text;
+    QString& last = lines.last();
+    last = QFontMetrics(font).elidedText(last.trimmed() + QChar(0x2026), Qt::ElideRight, width);
+    for (QString& line : lines)
+        line.remove(QChar::LineSeparator);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -113,7 +144,7 @@ PersonalReadingPromptPanel::PersonalReadingPromptPanel(const Texts& texts, const
     subtitle->setForegroundRole(QPalette::PlaceholderText);
     subtitle->setFixedHeight(layout.subtitleHeight);
 
-    auto* body = new QLabel(texts.body, surface);
+    auto* body = new QLabel(truncatedLines(texts.body, bodyFont(), layout.width - 28, 3), surface);
     body->setObjectName(QStringLiteral("personal-reading-prompt-body"));
     body->setFont(bodyFont());
     body->setWordWrap(true);

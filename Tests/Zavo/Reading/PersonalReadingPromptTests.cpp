@@ -3,6 +3,7 @@
 #include "WidgetTestSupport.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -59,6 +60,18 @@ TEST(PersonalReadingPromptPanel, NeverTakesTheKeyboardAndReadNeedsALink) {
     EXPECT_EQ(panel.size(), QSize(layout.width, layout.height));
     EXPECT_FALSE(panel.readButton()->commandEnabled());
     EXPECT_EQ(panel.readButton()->unavailableReason(), "Configure a reading link first.");
+
+    // A long body shows three lines, the last cut at its tail.
+    const QString longBody = QString("word ").repeated(400);
+    const ReadingPromptLayout tall =
+        ReadingPromptLayout::make(1000, "Manual preview", PersonalReadingPromptPanel::subtitleFont(),
+                                  longBody, PersonalReadingPromptPanel::bodyFont(), false);
+    PersonalReadingPromptPanel wordy(
+        {"T", "Manual preview", longBody}, tall, false, [] {}, [] {}, [] {});
+    const auto* body = wordy.findChild<QLabel*>(QStringLiteral("personal-reading-prompt-body"));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->text().count(u'\n'), 2);
+    EXPECT_TRUE(body->text().endsWith(QChar(0x2026)));
 }
 
 } // namespace
