@@ -38,6 +38,18 @@ QString prefixOfCharacters(const QString& text, int count) {
     return text.left(qsizetype(clusters[std::size_t(count)].location));
 }
 
+// No character of `text` has a case or folds to another: case folding only ever yields cased letters,
+// so a case-insensitive search for such a text finds exactly what a plain one finds.
+bool isUncased(const QString& text) {
+    const std::u32string scalars = text.toStdU32String();
+    return std::none_of(scalars.begin(), scalars.end(), [](char32_t scalar) {
+        const QChar::Category category = QChar::category(scalar);
+        return category == QChar::Letter_Lowercase || category == QChar::Letter_Uppercase ||
+               category == QChar::Letter_Titlecase || category == QChar::Mark_NonSpacing ||
+               QChar::toCaseFolded(scalar) != scalar || QChar::toUpper(scalar) != scalar;
+    });
+}
+
 } // namespace
 
 // ---- matcher
@@ -93,7 +105,7 @@ ReadingTopicMatcher::ReadingTopicMatcher(const QStringList& keywords)
     : keywords_(normalizedKeywords(keywords)) {
     terms_.reserve(std::size_t(keywords_.size()));
     for (const QString& keyword : std::as_const(keywords_)) {
-        Term term{keyword, std::nullopt};
+        Term term{keyword, std::nullopt, !isUncased(keyword)};
         if (hasASCIILetter(keyword)) {
             QRegularExpression expression(
                 QStringLiteral("(?<![\\p{L}\\p{N}_])") + QRegularExpression::escape(keyword) +
@@ -107,15 +119,36 @@ ReadingTopicMatcher::ReadingTopicMatcher(const QStringList& keywords)
         }
         terms_.push_back(std::move(term));
     }
+    auto starts = std::make_shared<std::unordered_multimap<char16_t, std::size_t>>();
+    for (std::size_t index = 0; index < terms_.size(); ++index)
+        if (!terms_[index].wholeWord && !terms_[index].cased)
+            starts->emplace(terms_[index].keyword.front().unicode(), index);
+    plainStarts_ = std::move(starts);
 }
 
 ReadingTopicMatch ReadingTopicMatcher::match(const QString& text) const {
     ReadingTopicMatch result;
     std::optional<QString> composed; // made only when a plain term needs it
-    for (const Term& term : terms_) {
+    // The uncased terms are sought all at once, in one pass over the text: each place that starts like
+    // one of them is compared with it.
+    std::vector<bool> plainFound(terms_.size(), false);
+    if (plainStarts_ && !plainStarts_->empty()) {
+        composed = text.normalized(QString::NormalizationForm_C);
+        const QStringView view(*composed);
+        for (qsizetype at = 0; at < view.size(); ++at) {
+            const auto [first, last] = plainStarts_->equal_range(view[at].unicode());
+            for (auto entry = first; entry != last; ++entry)
+                if (!plainFound[entry->second] && view.sliced(at).startsWith(terms_[entry->second].keyword))
+                    plainFound[entry->second] = true;
+        }
+    }
+    for (std::size_t index = 0; index < terms_.size(); ++index) {
+        const Term& term = terms_[index];
         bool found = false;
         if (term.wholeWord) {
             found = term.wholeWord->match(text).hasMatch();
+        } else if (!term.cased) {
+            found = plainFound[index];
         } else {
             if (!composed)
                 composed = text.normalized(QString::NormalizationForm_C);

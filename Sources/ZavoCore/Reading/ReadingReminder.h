@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace zavo {
@@ -35,6 +37,9 @@ public:
     struct Term {
         QString keyword;
         std::optional<QRegularExpression> wholeWord; // only for keywords holding an ASCII letter
+        // Whether letter case can change a match: false for terms of uncased characters only (Chinese,
+        // digits), which are then sought as they are, much faster and with the same result.
+        bool cased = true;
     };
 
     static constexpr int minimumKeywordLength = 2;
@@ -58,6 +63,8 @@ public:
 private:
     QStringList keywords_;
     std::vector<Term> terms_;
+    // The uncased terms by their first code unit, so that one pass over the text finds them all.
+    std::shared_ptr<const std::unordered_multimap<char16_t, std::size_t>> plainStarts_;
 };
 
 // The user's own reading content for one topic.

@@ -57,6 +57,10 @@ TEST(ReadingTopicMatcher, PlainTermsMatchInsideWordsAndNumbersAndComposedForms) 
          QStringLiteral("xE\u0301E\u0300x"),
          {QStringLiteral("\u00E9\u00E8")}},
         {{QStringLiteral("经文")}, QStringLiteral("abc经文def"), {QStringLiteral("经文")}},
+        // Overlapping terms are each found, the last one at the very end of the text.
+        {{QStringLiteral("文字"), QStringLiteral("经文")},
+         QStringLiteral("经文字"),
+         {QStringLiteral("文字"), QStringLiteral("经文")}},
         // Metacharacters of a term are taken literally.
         {{"c++"}, "I write c++ daily", {"c++"}},
         {{"a.b"}, "axb", {}},
