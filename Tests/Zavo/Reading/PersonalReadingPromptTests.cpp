@@ -1,4 +1,6 @@
+#include "GoldenImage.h"
 #include "Kit/ActionButton.h"
+#include "KitTestSupport.h"
 #include "Reading/PersonalReadingPrompt.h"
 #include "WidgetTestSupport.h"
 
@@ -72,6 +74,41 @@ TEST(PersonalReadingPromptPanel, NeverTakesTheKeyboardAndReadNeedsALink) {
     ASSERT_TRUE(body);
     EXPECT_EQ(body->text().count(u'\n'), 2);
     EXPECT_TRUE(body->text().endsWith(QChar(0x2026)));
+}
+
+class PersonalReadingPromptLook : public test::KitTest {};
+
+// The prompt in each interface language, and with large controls: a taller button row.
+TEST_F(PersonalReadingPromptLook, MatchesItsReferences) {
+    const struct {
+        LocaleChoice language;
+        bool large;
+        const char* name;
+    } cases[] = {
+        {LocaleChoice::english, false, "reading/prompt-english"},
+        {LocaleChoice::chinese, false, "reading/prompt-chinese"},
+        {LocaleChoice::thai, false, "reading/prompt-thai"},
+        {LocaleChoice::english, true, "reading/prompt-english-large"},
+    };
+    for (const auto& c : cases) {
+        localizer().setChoice(c.language);
+        setBool("largeControls", c.large);
+        const PersonalReadingPromptPanel::Texts texts{
+            localizer().string("Read the Bible"),
+            localizer().string("Your configured topic keywords matched."),
+            QStringLiteral(
+                "The Lord is my shepherd; I shall not want. He makes me lie down in green pastures. "
+                "He leads me beside still waters.")};
+        const ReadingPromptLayout layout =
+            ReadingPromptLayout::make(1000, texts.subtitle, PersonalReadingPromptPanel::subtitleFont(),
+                                      texts.body, PersonalReadingPromptPanel::bodyFont(), c.large);
+        PersonalReadingPromptPanel panel(
+            texts, layout, true, [] {}, [] {}, [] {});
+        panel.setAttribute(Qt::WA_DontShowOnScreen);
+        panel.show();
+        QCoreApplication::processEvents();
+        test::expectMatchesGolden(panel.grab().toImage().convertToFormat(QImage::Format_ARGB32), c.name);
+    }
 }
 
 } // namespace

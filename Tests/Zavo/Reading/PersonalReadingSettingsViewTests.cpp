@@ -1,4 +1,5 @@
 #include "Canvas/FieldCompositionWatch.h"
+#include "GoldenImage.h"
 #include "Kit/ActionButton.h"
 #include "Localization/Localizer.h"
 #include "ManualKitClock.h"
@@ -184,6 +185,22 @@ TEST_F(PersonalReadingSettingsViewTest, ANewLanguageReachesTheLabelsAndTheShownM
     const auto labels = view->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == heading; }));
     EXPECT_EQ(view->keywordsField()->accessibleName(), heading);
+}
+
+// The form over a stored configuration, with a refused interval shown above the buttons.
+TEST_F(PersonalReadingSettingsViewTest, MatchesItsReference) {
+    ReadingReminderConfiguration stored;
+    stored.enabled = true;
+    stored.bible = {"Psalms", "The Lord is my shepherd", "https://example.com/psalm-23"};
+    auto view = make(stored);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(620, 720);
+    view->show();
+    view->cooldownField()->setText("30");
+    EXPECT_FALSE(view->draft());
+    QCoreApplication::processEvents();
+    test::expectMatchesGolden(view->grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                              "reading/settings-english");
 }
 
 } // namespace
