@@ -3,7 +3,6 @@
 #include "Foundation/DefaultsStore.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
-#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "Settings/LoginAtLogin.h"
 #include "Settings/SettingsController.h"
@@ -129,12 +128,6 @@ void SettingsController::buildGeneral() {
     heading(QStringLiteral("General advertisements"));
     note(QStringLiteral("Manage the banner and popup shown on this computer."));
     note(QStringLiteral("Empty advertisement settings display nothing."));
-    const auto unavailable = [self](const char* key) {
-        return [self, key] {
-            if (self && self->finishEditing())
-                self->toast(unavailableCommandMessage(self->tr(QString::fromUtf8(key))));
-        };
-    };
     ActionButton* advertisements =
         commandTextButton(QStringLiteral("Configure advertisements…"), QStringLiteral("megaphone"), [self] {
             if (self && self->finishEditing() && self->services_.showAdvertisementSettings)
@@ -148,8 +141,10 @@ void SettingsController::buildGeneral() {
         "Configure your own reading topics and content. New copies are processed locally only after "
         "you enable this feature."));
     ActionButton* reading =
-        commandTextButton(QStringLiteral("Configure reading reminders…"), QStringLiteral("book"),
-                          unavailable("Configure reading reminders…"));
+        commandTextButton(QStringLiteral("Configure reading reminders…"), QStringLiteral("book"), [self] {
+            if (self && self->finishEditing() && self->services_.showReadingReminderSettings)
+                self->services_.showReadingReminderSettings(self->window_);
+        });
     reading->setObjectName(QStringLiteral("settings-personal-reading"));
     action(reading);
 

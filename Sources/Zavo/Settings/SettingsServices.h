@@ -68,6 +68,8 @@ struct SettingsServices {
     std::function<void(QWidget* window)> manageStylePresets;
     // The editor of the user's notice, above `window`.
     std::function<void(QWidget* window)> showAdvertisementSettings;
+    // The reading reminder's settings window, above `window`.
+    std::function<void(QWidget* window)> showReadingReminderSettings;
     std::function<bool()> hasInspectorCanvas;
     std::function<void()> inspectCanvas;
 

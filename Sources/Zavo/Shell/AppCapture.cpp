@@ -150,6 +150,8 @@ void AppCaptureHost::hideAfterKeepingCapture(RegionCaptureOverlay& overlay) {
     const CaptureFlow& flow = app_.captureFlow();
     if (flow.captureID() != overlay.captureID() || flow.selectionPanel() != &overlay || !overlay.isPaused())
         return;
+    // The program hides itself: a reading prompt steps aside like for any capture.
+    app_.sessions().readingReminder->interruptForCapture();
     app_.workspace().capturePause().hideAfterKeepingCapture(overlay.captureID());
 }
 
@@ -218,9 +220,20 @@ AppCapture::AppCapture(AppController& app) : app_(app) {
                 return localizer->string(message);
             };
             const QString folder = app_.supportURL() + QStringLiteral("/Clipboard");
-            return std::make_unique<ClipboardHistoryService>(
+            auto service = std::make_unique<ClipboardHistoryService>(
                 std::filesystem::path(folder.toStdString()), copyPasteboard_->system(), app_.defaults(),
                 queue, ClipboardHistoryService::AccessProbe(), environment);
+            // The reading reminder hears of every new text copy and of every change of recording.
+            QPointer<AppController> owner(&app_);
+            service->onObservedText = [owner](const QString& text) {
+                if (owner && owner->sessions().readingReminder)
+                    owner->sessions().readingReminder->receiveClipboardText(text);
+            };
+            service->onChange = [owner] {
+                if (owner && owner->sessions().readingReminder)
+                    owner->sessions().readingReminder->clipboardAvailabilityChanged();
+            };
+            return service;
         },
         [this](ClipboardHistoryService& service, bool taskImport) {
             ClipboardControllerEnvironment environment;

@@ -31,6 +31,7 @@
 #include "Shell/AppPresentation.h"
 #include "Shell/AppPrivateStores.h"
 #include "Shell/AppQuit.h"
+#include "Shell/AppReadingReminder.h"
 #include "Shell/AuthorizationGuide.h"
 #include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureResults.h"
@@ -112,6 +113,7 @@ AppController::AppController(AppServices services)
     openings_->connectRegistry();
     makeWorkspace();
     sessions_->advertisements = std::make_unique<AppAdvertisements>(*this);
+    sessions_->readingReminder = std::make_unique<AppReadingReminder>(*this);
     capture_ = std::make_unique<AppCapture>(*this);
     sessions_->longCapture = std::make_unique<AppLongCapture>(*this);
     sessions_->ocr = std::make_unique<OCRSession>(*this);

@@ -165,6 +165,8 @@ void AppMenus::installCommands() {
 }
 
 void AppMenus::hideApplicationByUser() {
+    // A reading prompt goes with the program's windows.
+    app_.sessions().readingReminder->interruptForCapture();
     app_.workspace().capturePause().hideApplicationByUser();
 }
 

@@ -21,9 +21,9 @@ class CanvasView;
 // banners and the reading reminder. Each is reached through the small interface below, shaped after what
 // the shell asks of it (the clipboard history, text recognition, the long screenshot, the user's banners and
 // the desktop session are built: Shell/ClipboardHistorySession.h, Shell/OCRSession.h, Shell/AppLongCapture.h,
-// Shell/AppAdvertisements.h, Desktop/DesktopController.h). A session that this build does not have is an idle
-// stand-in: nothing running, nothing to save, nothing to end, so the quit review and the menus can already
-// ask it.
+// Shell/AppAdvertisements.h, Shell/AppReadingReminder.h, Desktop/DesktopController.h). A session that this
+// build does not have is an idle stand-in: nothing running, nothing to save, nothing to end, so the quit
+// review and the menus can already ask it.
 
 class ClipboardHistoryControl : public AppSession {
 public:
@@ -81,6 +81,10 @@ public:
 
     virtual void resetCurrentEvent() = 0;
     virtual void closeSettingsWindow() = 0;
+    // The clipboard history recorded a new text copy; its recording, pause or permission may have
+    // changed.
+    virtual void receiveClipboardText(const QString& /*text*/) {}
+    virtual void clipboardAvailabilityChanged() {}
     // A capture starts: a prompt on show steps aside.
     virtual void interruptForCapture() {}
     // What the clipboard page's reading card shows and calls. A build without reminders reports them
@@ -121,7 +125,8 @@ struct AppSessions {
 
     // Every session idle, except the clipboard history, which the application object makes itself
     // over its own pasteboard, the long screenshot, which it makes over its capture service, text
-    // recognition (Shell/OCRSession.h) and the user's banners (Shell/AppAdvertisements.h).
+    // recognition (Shell/OCRSession.h), the user's banners (Shell/AppAdvertisements.h) and the reading
+    // reminder (Shell/AppReadingReminder.h).
     static AppSessions idle();
 };
 

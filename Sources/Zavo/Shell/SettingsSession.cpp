@@ -119,6 +119,10 @@ SettingsServices settingsServices(AppController& app) {
         if (owner && owner->sessions().advertisements)
             owner->sessions().advertisements->showSettings(window);
     };
+    services.showReadingReminderSettings = [owner](QWidget* window) {
+        if (owner && owner->sessions().readingReminder)
+            owner->sessions().readingReminder->showConfiguration(window);
+    };
     services.manageStylePresets = [owner](QWidget* window) {
         if (owner)
             owner->stylePresets().showStylePresets(window);

@@ -81,8 +81,11 @@ TEST(Activation, APausedRegionComesBackByActivationReopenAndContinue) {
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
+        const int interruptions = reminderSeen->interruptions;
         ASSERT_TRUE(flow.pauseForExternalApplication(*overlay));
         EXPECT_FALSE(overlay->isVisible());
+        // The program's own hide closes a reading prompt like a capture start.
+        EXPECT_EQ(reminderSeen->interruptions, interruptions + 1);
         ASSERT_TRUE(pause.pending());
         // Activation during the program's own hide brings nothing back.
         app.activation().applicationDidBecomeActive();
@@ -102,6 +105,7 @@ TEST(Activation, APausedRegionComesBackByActivationReopenAndContinue) {
     // A display that changed while the task was put aside ends it when it comes back.
     ASSERT_TRUE(flow.pauseForExternalApplication(*overlay));
     ASSERT_TRUE(test::spinUntil([&] { return !pause.holdsBack(); }, 5000));
+    const int interruptions = reminderSeen->interruptions;
     backend->screens[0].scale = 2;
     app.workspace().showCurrentCapture();
     EXPECT_FALSE(flow.captureID());
@@ -109,7 +113,7 @@ TEST(Activation, APausedRegionComesBackByActivationReopenAndContinue) {
     ASSERT_FALSE(fixture.toasts.shown.empty());
     EXPECT_EQ(fixture.toasts.shown.back().text, "Display changed. Select the region again.");
     // Ending a capture interrupts nothing.
-    EXPECT_EQ(reminderSeen->interruptions, 1);
+    EXPECT_EQ(reminderSeen->interruptions, interruptions);
 }
 
 // Opening a saved region in another program puts the task aside; a hand-off rolled back brings it back.

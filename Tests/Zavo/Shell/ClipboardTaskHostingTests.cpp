@@ -1,5 +1,6 @@
 #include "../Clipboard/ClipboardTestSupport.h"
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocument.h"
@@ -234,14 +235,23 @@ TEST_F(ClipboardTaskHostingTest, ThePageCarriesTheNavigationAndTheReadingCard) {
     EXPECT_FALSE(picker.navigationContainer()) << "the picker has no navigation";
     EXPECT_FALSE(picker.readingCard());
 
-    // Without reminders in this build: "Disabled", and the configuration says it is not there yet.
+    // The program's reminders start switched off; the configuration opens their settings window.
     ASSERT_TRUE(page.readingCard()->isVisibleTo(page.window()));
     EXPECT_EQ(page.readingStatus()->text(), "Disabled");
     EXPECT_FALSE(page.readingPause()->commandEnabled());
     page.readingCard()->findChild<ActionButton*>(QStringLiteral("clipboard-reading-configure"))->click();
-    ASSERT_FALSE(shell.toasts.shown.empty());
-    EXPECT_TRUE(shell.toasts.shown.back().text.contains("not available"))
-        << shell.toasts.shown.back().text.toStdString();
+    QWidget* settings = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "personal-reading-settings" && window->isVisible())
+            settings = window;
+    ASSERT_TRUE(settings);
+    // Stays above the page, also when asked again from the settings window itself.
+    ASSERT_TRUE(EditingAuxiliaryPresentation::binding(settings));
+    EXPECT_EQ(EditingAuxiliaryPresentation::binding(settings)->owner(), page.window());
+    shell.app().sessions().readingReminder->showConfiguration(settings);
+    EXPECT_EQ(EditingAuxiliaryPresentation::binding(settings)->owner(), page.window());
+    shell.app().sessions().readingReminder->closeSettingsWindow();
+    EXPECT_FALSE(settings->isVisible());
 
     auto reminder = std::make_unique<SwitchedReminder>();
     SwitchedReminder& reading = *reminder;
