@@ -70,10 +70,10 @@ TEST(ImageEditorPeriphery,
         << session.output(zavo).toStdString();
 
     // More › Pin to desktop: the More button sits at the left end of the command row, after OCR and
-    // "Import from clipboard"; the first enabled item of its menu is Layers, the next Pin to desktop.
+    // "Import from clipboard"; its menu starts Layers, General settings, Pin to desktop.
     ASSERT_TRUE(openMenuAt(session, frame->bottomLeft() + QPoint(350, -96)))
         << session.output(zavo).toStdString();
-    ASSERT_EQ(session.xdotool({"key", "--delay", "60", "Down", "Down", "Return"}), 0);
+    ASSERT_EQ(session.xdotool({"key", "--delay", "60", "Down", "Down", "Down", "Return"}), 0);
     const auto overlay = session.waitForWindow(overlayTitle, 10000);
     ASSERT_TRUE(overlay.has_value()) << session.output(zavo).toStdString();
     const auto cover = windowFrame(session, *overlay);

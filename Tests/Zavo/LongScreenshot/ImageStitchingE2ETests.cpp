@@ -27,10 +27,12 @@ TEST(ImageStitching, TwoImagesBecomeOneNewDocument) {
     ASSERT_EQ(shownPicture(session, *frame, paper).size(), QSize(400, 300))
         << session.output(zavo).toStdString();
 
-    // More › Stitch images: the fifth enabled item. More sits after OCR and "Import from clipboard".
+    // More › Stitch images: the sixth item. More sits after OCR and "Import from clipboard".
     ASSERT_TRUE(openMenuAt(session, frame->bottomLeft() + QPoint(350, -96)))
         << session.output(zavo).toStdString();
-    ASSERT_EQ(session.xdotool({"key", "--delay", "60", "Down", "Down", "Down", "Down", "Down", "Return"}), 0);
+    ASSERT_EQ(
+        session.xdotool({"key", "--delay", "60", "Down", "Down", "Down", "Down", "Down", "Down", "Return"}),
+        0);
     const auto stitching = session.waitForWindow(QStringLiteral("^Stitch images$"), 10000);
     ASSERT_TRUE(stitching.has_value()) << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *stitching}), 0);
