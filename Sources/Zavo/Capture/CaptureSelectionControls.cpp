@@ -6,7 +6,7 @@
 #include "Kit/ActionMenuItem.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
-#include "Properties/LiveAspectRatioEditor.h"
+#include "Settings/LiveAspectRatioEditor.h"
 #include "UserDefaults.h"
 
 #include <QHBoxLayout>

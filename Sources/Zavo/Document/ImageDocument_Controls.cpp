@@ -19,7 +19,7 @@
 #include "Localization/Localizer.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Properties/ImageFrameWindow.h"
-#include "Properties/LiveAspectRatioEditor.h"
+#include "Settings/LiveAspectRatioEditor.h"
 #include "Properties/StylePanel.h"
 #include "Workspace/TaskCommands.h"
 

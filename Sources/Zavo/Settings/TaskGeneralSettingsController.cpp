@@ -13,7 +13,7 @@
 #include "NotificationCenter.h"
 #include "Output/ImageOutputEncoder.h"
 #include "Output/OutputPreferences.h"
-#include "Properties/LiveAspectRatioEditor.h"
+#include "Settings/LiveAspectRatioEditor.h"
 #include "Settings/CaptureSettingsGroup.h"
 #include "Settings/CaptureSettingsLayout.h"
 #include "Settings/CaptureSettingsPreview.h"

@@ -58,9 +58,8 @@ class WorkspaceController;
 class WorkspaceWindow;
 class AppUpdateController;
 
-// The one object through which every window, menu and service reaches shared state, for the whole run.
-// Its state lives in the coordinators and registries it owns, reached through their accessors; what is
-// left here forwards the names most callers use. A new subsystem registers with the registries.
+// The one object through which every window, menu and service reaches shared state, for the whole run: its
+// state lives in the coordinators and registries it owns. A new subsystem registers with the registries.
 class AppController : public QObject {
     Q_OBJECT
 public:
@@ -121,8 +120,7 @@ public:
     bool applicationDidFinishLaunching();
     // Launching counts as finished once the launch sequence has run its first steps.
     bool hasFinishedLaunching() const;
-    // True when no input is pending any more; false, leaving the input as it is, while a modal runs or
-    // text cannot be committed (AppController_Inputs.cpp).
+    // False, leaving input as it is, while a modal runs or text cannot be committed (_Inputs.cpp).
     bool finishWorkflowInputs();
 
     // ---- Workspace (AppController_Workspace.cpp)

@@ -9,7 +9,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
-#include "Properties/LiveAspectRatioEditor.h"
+#include "Settings/LiveAspectRatioEditor.h"
 #include "Region/CaptureInterfacePreparation.h"
 #include "Settings/LoginItemMonitor.h"
 #include "Shell/AppActivation.h"

@@ -2,7 +2,7 @@
 #include "Capture/CaptureRatioPreferences.h"
 #include "Capture/CaptureSelectionControls.h"
 #include "Kit/ActionButton.h"
-#include "Properties/LiveAspectRatioEditor.h"
+#include "Settings/LiveAspectRatioEditor.h"
 
 #include <QApplication>
 #include <QImage>

@@ -9,7 +9,7 @@
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Output/OutputPreferences.h"
-#include "Properties/LiveAspectRatioEditor.h"
+#include "Settings/LiveAspectRatioEditor.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/CaptureSettingsLayout.h"
 #include "Settings/CaptureSettingsPreview.h"

@@ -1,4 +1,4 @@
-#include "Properties/LiveAspectRatioEditor.h"
+#include "Settings/LiveAspectRatioEditor.h"
 
 #include "Capture/CaptureRatioPreferences.h"
 #include "Kit/ActionButton.h"
