@@ -232,7 +232,7 @@ void SharingAboutView::buildPage() {
     privacy->addWidget(
         text(QStringLiteral("Update checks and downloads contact the official website only when you "
                             "choose them. Screenshots, image contents and clipboard history are not "
-                            "sent. Sharing a store link uses Apple or your chosen sharing service."),
+                            "sent. Sharing a store link uses your chosen sharing service."),
              13, false));
     column->addStretch(1);
 

@@ -193,7 +193,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "0c032750ae909cd7b2df2550f021aca6d77833e675f4a80d7b809b0bc5408413");
+              "9ebf8d8b4aa1e524a82808f5bb4b99a9f00958fea19c0cf438aa756c7782fd55");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
