@@ -2,6 +2,7 @@
 // the capture level once the user returns to the overlay.
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "InputFocus.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "WindowLevel.h"
@@ -68,6 +69,12 @@ void RegionCaptureOverlay::focusChanged(QWindow* focus) {
     if (invalidated_ || !focus)
         return;
     if (focus == window()->windowHandle()) {
+        // Taking the keyboard back is a grab, which the toolkit reports as the overlay becoming active
+        // although the input focus stays on the lent window; letting it go again reports that window.
+        // Answering those reports, the overlay and the window would trade the keyboard for ever: a lent
+        // keyboard comes back when the overlay really gets the input focus (or its canvas is touched).
+        if (keyboardLent_ && platform::InputFocus::isOn(window()) == false)
+            return;
         restorePanelLevel();
         return;
     }
