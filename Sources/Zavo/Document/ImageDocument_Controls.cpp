@@ -1,6 +1,7 @@
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "DesktopHistory/ArchivedDesktopHistoryContext.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
@@ -137,7 +138,8 @@ QMenu* ImageDocument::makeCommandMenu() {
         item->setEnabled(enabled && static_cast<bool>(action));
         menu->addAction(item);
     };
-    const bool plainHistory = true; // no archived desktop history is shown in a document yet
+    // Every archived display keeps the canvas it was captured with.
+    const bool plainHistory = !archivedHistoryContext_;
     add("Layers", [](ImageDocument& document) { document.host_.showLayers(*document.canvas_); });
     add("General settings", nullptr);
     add("Pin to desktop", [](ImageDocument& document) { document.pinToDesktop(); });
@@ -158,6 +160,13 @@ QMenu* ImageDocument::makeCommandMenu() {
         "Crop", [](ImageDocument& document) { document.beginCrop(); }, plainHistory);
     add(
         "Rotate", [](ImageDocument& document) { document.rotate(); }, plainHistory);
+    if (archivedHistoryContext_) {
+        const std::weak_ptr<ArchivedDesktopHistoryContext> context = archivedHistoryContext_;
+        add("Archived displays…", [context](ImageDocument&) {
+            if (const auto shown = context.lock())
+                shown->showDisplayPicker();
+        });
+    }
     add("Image frame", [](ImageDocument& document) { document.showImageFrame(); });
     menu->addSeparator();
     add("Restore initial", [](ImageDocument& document) {
@@ -481,7 +490,8 @@ void ImageDocument::updateStatus() {
         cropButton_->setCommandSelected(cropActive_);
         // No archived desktop history is shown in a document yet, so only the history edit, a running
         // transform and crop selection itself keep cropping from starting.
-        cropButton_->setCommandEnabled(!history().isEditingHistoryAction() && !transforming_ && !cropActive_);
+        cropButton_->setCommandEnabled(!archivedHistoryContext_ && !history().isEditingHistoryAction() &&
+                                       !transforming_ && !cropActive_);
     }
     updateCropAvailability();
     for (const QPointer<QWidget>& control : cropOnlyControls_) {
