@@ -97,10 +97,11 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
     status_ = new MiddleElidedLabel();
 
     // The output options of the preferences at this moment become the scene's own when it has none, so
-    // that later changes of the preferences do not reach this task and a saved project carries them.
+    // that later changes of the preferences do not reach this task and a saved project carries them. An
+    // archived desktop keeps its scenes as the history holds them: a difference would be taken for an edit.
     const ImageOutputOptions preferredOptions = OutputPreferences::optionsIn(host.defaults());
     Scene scene = givenScene;
-    if (!scene.outputOptions)
+    if (!scene.outputOptions && !desktopHistory)
         scene.outputOptions = preferredOptions;
     auto history = std::make_unique<CanvasHistory>(scene);
     history->setInitialImage(image, std::nullopt);
