@@ -13,6 +13,8 @@
 #include "History/CanvasHistory.h"
 #include "History/CanvasHistoryPersistence.h"
 #include "Rendering/SceneRenderer.h"
+#include "Shell/DocumentLoading.h"
+#include "Storage/ProjectStore.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -414,6 +416,77 @@ TEST_F(ArchivedDocumentFixture, TheDocumentsOwnContentIsMergedIntoTheHistory) {
         ASSERT_TRUE(stored.jump(2));
         EXPECT_EQ(stored.scenes().at(1), live);
     }
+}
+
+// After a switch the package carries the shown display's size and blank base, so the store's checks of the
+// chosen display pass, and it reopens on that display with the same history.
+TEST_F(ArchivedDocumentFixture, SavingWritesTheHistoryBackWithTheShownDisplayChosen) {
+    TwoDisplays desk;
+    desk.stroke({1, 2});
+    ImageDocument& document = open(desk.archive(1));
+    ArchivedDesktopHistoryContext& archived = context(document);
+    ASSERT_TRUE(archived.selectDisplay(2));
+    draw(document, 120);
+
+    const DraftDocument draft = document.draftDocument();
+    EXPECT_TRUE(draft.eligible);
+    const DraftDocumentContent content = draft.capture();
+    ASSERT_TRUE(content.archive);
+    EXPECT_EQ(*content.archive, archived.archive());
+    EXPECT_EQ(content.size, (Size{400, 250}));
+
+    const QString path = shell.folder.filePath(QStringLiteral("Desk.zavo"));
+    document.saveProject(path, false);
+    ASSERT_TRUE(spinUntil([&] { return !document.saving(); }));
+    EXPECT_TRUE(shell.alerts.empty());
+    EXPECT_FALSE(document.dirty());
+
+    const ProjectSnapshot stored = ProjectStore::load(QFile::encodeName(path).toStdString());
+    ASSERT_TRUE(stored.desktopHistory);
+    EXPECT_EQ(stored.desktopHistory->chosenDisplayID, 2u);
+    EXPECT_EQ(*stored.desktopHistory, archived.archive());
+    EXPECT_EQ(stored.size, (Size{400, 250}));
+    ASSERT_TRUE(stored.base);
+    EXPECT_EQ(SceneRenderer::decodeImage(*stored.base, 1 << 30).size(), QSize(400, 250));
+
+    LoadedDocument loaded = DocumentLoading::load(path, OperationCancellation());
+    loaded.projectURL = path;
+    shell.app().documentRegistry().makeImageDocument(std::move(loaded));
+    ImageDocument& again = *shell.app().documentRegistry().imageDocuments().last();
+    EXPECT_FALSE(again.historyRestorationError());
+    ArchivedDesktopHistoryContext& reopened = context(again);
+    EXPECT_EQ(reopened.currentDisplayID(), 2u);
+    EXPECT_EQ(again.model().scene().marks().size(), 2);
+    EXPECT_EQ(reopened.archive(), archived.archive());
+    EXPECT_FALSE(again.dirty());
+}
+
+// An archive that cannot be taken over leaves the image and scene alone, says why, and is never saved over.
+TEST_F(ArchivedDocumentFixture, AnArchiveThatCannotBeTakenOverOpensWithoutItsHistory) {
+    TwoDisplays desk;
+    desk.stroke({1});
+    DesktopHistoryArchive broken = desk.archive(1);
+    broken.chosenDisplayID = 9;
+    ImageDocument& document = open(desk.archive(1));
+    ASSERT_TRUE(document.archivedHistoryContext());
+
+    LoadedDocument loaded;
+    loaded.image =
+        SceneRenderer::composite(std::nullopt, Scene(), Size{300, 200}, 1, std::nullopt, false, true);
+    loaded.scene = document.model().scene();
+    loaded.desktopHistory = std::make_shared<const DesktopHistoryArchive>(broken);
+    loaded.projectURL = shell.folder.filePath(QStringLiteral("Broken.zavo"));
+    shell.app().documentRegistry().makeImageDocument(std::move(loaded));
+    ImageDocument& plain = *shell.app().documentRegistry().imageDocuments().last();
+    EXPECT_FALSE(plain.archivedHistoryContext());
+    ASSERT_TRUE(plain.historyRestorationError());
+    EXPECT_EQ(shell.alerts.size(), 1u);
+    EXPECT_EQ(plain.model().scene().marks().size(), 1);
+    draw(plain, 60);
+    plain.saveProject(false);
+    EXPECT_FALSE(plain.saving());
+    EXPECT_EQ(shell.alerts.size(), 2u);
+    EXPECT_FALSE(QFile::exists(*plain.projectURL()));
 }
 
 } // namespace
