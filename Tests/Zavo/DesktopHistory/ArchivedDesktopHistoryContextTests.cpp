@@ -8,6 +8,7 @@
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
+#include "GoldenImage.h"
 #include "History/ActionHistoryArchive.h"
 #include "History/ActionHistoryError.h"
 #include "History/CanvasHistory.h"
@@ -328,6 +329,13 @@ TEST_F(ArchivedDocumentFixture, ThePickerListsEveryDisplayAndOpensTheChosenOne) 
     ASSERT_EQ(choice->count(), 2);
     EXPECT_EQ(choice->itemText(0), QString::fromUtf8("Studio · 301 × 201"));
     EXPECT_EQ(choice->currentIndex(), 0);
+    EXPECT_EQ(choice->accessibleName(), QStringLiteral("Archived display"));
+    QDialog& picker = *archived.picker();
+    EXPECT_EQ(picker.windowModality(), Qt::WindowModal);
+    picker.adjustSize();
+    QCoreApplication::processEvents();
+    expectMatchesGolden(picker.grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                        QStringLiteral("desktop-history/archived-display-picker"));
     archived.picker()->reject();
     EXPECT_EQ(archived.currentDisplayID(), 1u);
 
