@@ -91,7 +91,6 @@ TEST(ArchivedDesktop, ThePickerSwitchesTheDisplayAndTheProjectIsSavedBackWithIt)
         ASSERT_EQ(dragOnScreen(session, centre + QPoint(-60, -20), centre + QPoint(40, 30)), 0);
         at = waitForLogLine(session, zavo, "document Desk objects 3", at);
         ASSERT_GE(at, 0) << session.output(zavo).toStdString();
-        QThread::msleep(1000);
 
         // Saved back to its own package without asking.
         ASSERT_EQ(session.xdotool({"key", "ctrl+s"}), 0);
