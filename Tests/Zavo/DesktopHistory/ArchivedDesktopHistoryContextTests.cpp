@@ -13,9 +13,12 @@
 #include "History/ActionHistoryError.h"
 #include "History/CanvasHistory.h"
 #include "History/CanvasHistoryPersistence.h"
+#include "HistoryWindow/ActionHistoryPanel.h"
+#include "HistoryWindow/HistoryWindowOpener.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/DocumentLoading.h"
 #include "Storage/ProjectStore.h"
+#include "Workspace/TaskCommands.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -305,6 +308,34 @@ TEST_F(ArchivedDocumentFixture, TheBindingDrivesTheSharedHistoryAndOutlivesTheDo
     EXPECT_NE(binding.version(), binding.version());
     EXPECT_FALSE(binding.valid());
     EXPECT_FALSE(binding.enabled({}, true));
+}
+
+// The document's history window and its task commands act on the shared history, not the canvas's own.
+TEST_F(ArchivedDocumentFixture, TheHistoryWindowAndTheResetsGoToTheSharedHistory) {
+    TwoDisplays desk;
+    desk.stroke({1});
+    desk.stroke({2});
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    ImageDocument& document = open(desk.archive(1));
+    ArchivedDesktopHistoryContext& archived = context(document);
+    document.window()->show();
+
+    shell.app().histories().showEditingHistory(document.canvas());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ActionHistoryPanel* panel = editingHistoryPanel(&archived);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->scope(), QStringLiteral("Image editor · Desk"));
+    EXPECT_EQ(editingHistoryPanel(&document.canvas()), nullptr);
+
+    const TaskCommandHooks hooks = shell.app().histories().taskCommandHooks();
+    ASSERT_TRUE(hooks.ownerRestoreInitial(document.canvas()));
+    EXPECT_EQ(archived.history().current().groups.size(), 3);
+    EXPECT_TRUE(document.model().scene().marks().isEmpty());
+    EXPECT_TRUE(shownOn(archived, 2).marks().isEmpty());
+    ASSERT_TRUE(hooks.ownerClearAllToInitial(document.canvas(), false));
+    EXPECT_TRUE(archived.history().current().groups.isEmpty());
+    panel->window()->close();
 }
 
 TEST_F(ArchivedDocumentFixture, ThePickerListsEveryDisplayAndOpensTheChosenOne) {
