@@ -1,6 +1,6 @@
-#include "DesktopHistory/ArchivedDesktopHistoryContext.h"
 #include "DesktopHistory/DesktopHistoryArchive.h"
 #include "DesktopHistory/DesktopSceneHistory.h"
+#include "Document/ArchivedDesktopHistoryContext.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"

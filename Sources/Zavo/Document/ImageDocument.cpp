@@ -2,7 +2,7 @@
 
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
-#include "DesktopHistory/ArchivedDesktopHistoryContext.h"
+#include "Document/ArchivedDesktopHistoryContext.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/HideOnDeactivate.h"

@@ -1,7 +1,7 @@
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
-#include "DesktopHistory/ArchivedDesktopHistoryContext.h"
+#include "Document/ArchivedDesktopHistoryContext.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"

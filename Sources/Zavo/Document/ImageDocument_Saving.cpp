@@ -1,5 +1,5 @@
 #include "Canvas/CanvasView.h"
-#include "DesktopHistory/ArchivedDesktopHistoryContext.h"
+#include "Document/ArchivedDesktopHistoryContext.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"

@@ -5,7 +5,7 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Desktop/DesktopControl.h"
-#include "DesktopHistory/ArchivedDesktopHistoryContext.h"
+#include "Document/ArchivedDesktopHistoryContext.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"

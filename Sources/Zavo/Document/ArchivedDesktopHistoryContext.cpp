@@ -1,6 +1,6 @@
 // Attaching an archived desktop to its document, the projection onto the canvas, recording the canvas's
 // edits, switching the shown display, the picker and saving back.
-#include "DesktopHistory/ArchivedDesktopHistoryContext.h"
+#include "Document/ArchivedDesktopHistoryContext.h"
 
 #include "Canvas/CanvasView.h"
 #include "Document/DocumentHost.h"

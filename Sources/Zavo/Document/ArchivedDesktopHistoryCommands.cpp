@@ -1,7 +1,7 @@
 // The archived history's commands: undo and redo, the history window's binding, versions, previews,
 // resets and the edit of a past action on the display where it has something to edit.
 #include "Canvas/CanvasView.h"
-#include "DesktopHistory/ArchivedDesktopHistoryContext.h"
+#include "Document/ArchivedDesktopHistoryContext.h"
 #include "Document/DocumentHost.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
