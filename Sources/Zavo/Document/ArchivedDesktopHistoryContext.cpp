@@ -106,11 +106,18 @@ void ArchivedDesktopHistoryContext::restoreProjection(bool clearSelection, bool 
     restoring_ = true;
     const auto done = qScopeGuard([this] { restoring_ = false; });
     CanvasHistory& history = document->history();
-    CanvasHistoryPersistence persistence{journal->second, {}, std::nullopt, std::nullopt};
-    history.adoptPersistence(persistence);
     const auto limit = projection.actionLimits.find(currentDisplayID_);
-    if (limit != projection.actionLimits.end() && limit->second < journal->second.currentActions().size())
-        history.jump(limit->second);
+    const bool previewed =
+        limit != projection.actionLimits.end() && limit->second < journal->second.currentActions().size();
+    // A canvas edit the history took over as it was leaves the canvas holding the projected journal
+    // already: adopting it again would only replay it, which costs more than the edit itself.
+    const bool current = !previewed && !history.previewIndex() && !history.isEditingHistoryAction() &&
+                         history.journal() == journal->second;
+    if (!current) {
+        history.adoptPersistence(CanvasHistoryPersistence{journal->second, {}, std::nullopt, std::nullopt});
+        if (previewed)
+            history.jump(limit->second);
+    }
 
     document->initialBase_ = base;
     blankDisplayID_ = currentDisplayID_;
