@@ -488,8 +488,8 @@ void ImageDocument::updateStatus() {
         status_->setFullText(statusText());
     if (cropButton_) {
         cropButton_->setCommandSelected(cropActive_);
-        // No archived desktop history is shown in a document yet, so only the history edit, a running
-        // transform and crop selection itself keep cropping from starting.
+        // An archived desktop keeps every display's canvas as captured; otherwise the history edit, a
+        // running transform and crop selection itself keep cropping from starting.
         cropButton_->setCommandEnabled(!archivedHistoryContext_ && !history().isEditingHistoryAction() &&
                                        !transforming_ && !cropActive_);
     }
