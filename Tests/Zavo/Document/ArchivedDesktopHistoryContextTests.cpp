@@ -72,6 +72,12 @@ struct ArchivedDocumentFixture : ::testing::Test {
     // with the document's own history when one is given.
     ImageDocument& open(const DesktopHistoryArchive& archive, std::optional<Scene> scene = std::nullopt,
                         std::optional<ActionHistoryJournal> own = std::nullopt) {
+        if (own)
+            return open(archive, scene, CanvasHistoryPersistence{*own, {}, std::nullopt, std::nullopt});
+        return open(archive, scene, std::optional<CanvasHistoryPersistence>());
+    }
+    ImageDocument& open(const DesktopHistoryArchive& archive, std::optional<Scene> scene,
+                        std::optional<CanvasHistoryPersistence> own) {
         const Desktop history = Desktop::fromArchive(archive);
         const DisplayID chosen = archive.chosenDisplayID;
         const auto projection = history.projection();
@@ -83,8 +89,7 @@ struct ArchivedDocumentFixture : ::testing::Test {
         loaded.scene =
             scene ? *scene : projection.journals.at(chosen).replay(projection.actionLimits.at(chosen)).scene;
         if (own)
-            loaded.history = std::make_shared<const ActionHistoryArchive>(
-                CanvasHistoryPersistence{*own, {}, std::nullopt, std::nullopt}.encode());
+            loaded.history = std::make_shared<const ActionHistoryArchive>(own->encode());
         loaded.name = QStringLiteral("Desk");
         loaded.desktopHistory = std::make_shared<const DesktopHistoryArchive>(archive);
         shell.app().documentRegistry().makeImageDocument(std::move(loaded));
@@ -436,6 +441,32 @@ TEST_F(ArchivedDocumentFixture, TheDocumentsOwnContentIsMergedIntoTheHistory) {
         EXPECT_EQ(actionNames(archived.history().current().journals.at(1)),
                   (std::vector<std::string>{"Pen", recovered}));
         EXPECT_EQ(document.model().scene(), own.replay().scene);
+    }
+    // Never taken over with a crop among its actions: the difference goes in as one action without it.
+    {
+        TwoDisplays desk;
+        desk.stroke({1});
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        CanvasHistory canvas{Scene()};
+        canvas.setInitialImage(image);
+        CanvasState cropped;
+        cropped.base = image.copy(0, 0, 200, 150);
+        cropped.size = Size{200, 150};
+        cropped.revision = QUuid::createUuid();
+        cropped.actionName = "Crop";
+        cropped.imageEdit = HistoryImageEdit::crop(Rect{Point{0, 0}, Size{200, 150}});
+        ASSERT_TRUE(canvas.append(cropped));
+        ASSERT_TRUE(canvas.commit(adding(canvas.currentScene(), markAt(Tool::rectangle, 60, 40))));
+        const Scene live = canvas.currentScene();
+        ImageDocument& document = open(desk.archive(1), live, canvas.persistence());
+        ArchivedDesktopHistoryContext& archived = context(document);
+        EXPECT_FALSE(document.historyRestorationError());
+        const ActionHistoryJournal& merged = archived.history().current().journals.at(1);
+        EXPECT_EQ(actionNames(merged), (std::vector<std::string>{"Pen", recovered}));
+        for (const HistoryAction& action : merged.actions())
+            EXPECT_FALSE(action.imageEdit);
+        EXPECT_EQ(shownOn(archived, 1), live);
     }
     // The history previews an earlier step: the difference is taken from that step and goes in there,
     // before the later actions, so that the journal and its groups still agree.
