@@ -43,6 +43,20 @@ void ArchivedDesktopHistoryContext::redo() {
         project(true, true);
 }
 
+// What the document's undo and redo buttons show: a preview steps through the groups, otherwise the
+// whole-history stack.
+bool ArchivedDesktopHistoryContext::canUndo() const {
+    return !editingGroup_ && history_.previewIndex().value_or(history_.cursor()) > 0;
+}
+
+bool ArchivedDesktopHistoryContext::canRedo() const {
+    if (editingGroup_)
+        return false;
+    if (const auto preview = history_.previewIndex())
+        return *preview < history_.current().groups.size();
+    return history_.cursor() + 1 < history_.controlUndo().size();
+}
+
 bool ArchivedDesktopHistoryContext::setEnabled(const std::set<QUuid>& ids, bool enabled) {
     if (!commandAllowed() || !history_.setActionsEnabled(ids, enabled))
         return false;

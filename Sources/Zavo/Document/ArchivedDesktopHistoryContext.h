@@ -74,6 +74,8 @@ public:
     void cancelEditing();
     void undo();
     void redo();
+    bool canUndo() const;
+    bool canRedo() const;
 
     const DesktopSceneHistory& history() const { return history_; }
     const QList<DesktopHistoryDisplay>& displays() const { return displays_; }

@@ -15,6 +15,7 @@
 #include "History/CanvasHistoryPersistence.h"
 #include "HistoryWindow/ActionHistoryPanel.h"
 #include "HistoryWindow/HistoryWindowOpener.h"
+#include "Kit/ActionButton.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/DocumentLoading.h"
 #include "Storage/ProjectStore.h"
@@ -190,11 +191,21 @@ TEST_F(ArchivedDocumentFixture, UndoAndRedoWalkTheHistoryOfAllDisplays) {
     TwoDisplays desk;
     ImageDocument& document = open(desk.archive(1));
     ArchivedDesktopHistoryContext& archived = context(document);
+    // The document's buttons follow the shared history, not the canvas's own.
+    auto enabled = [&](const char* name) {
+        const auto* button = document.window()->findChild<ActionButton*>(QString::fromUtf8(name));
+        return button && button->commandEnabled();
+    };
+    EXPECT_FALSE(enabled("task-undo"));
     draw(document, 10);
     ASSERT_TRUE(archived.selectDisplay(2));
     draw(document, 20);
+    EXPECT_TRUE(enabled("task-undo"));
+    EXPECT_FALSE(enabled("task-redo"));
 
     document.undo();
+    EXPECT_TRUE(enabled("task-undo"));
+    EXPECT_TRUE(enabled("task-redo"));
     EXPECT_TRUE(document.model().scene().marks().isEmpty());
     document.undo();
     // The step undone was on the other display: this canvas stays as it is, the history moved.
@@ -203,6 +214,7 @@ TEST_F(ArchivedDocumentFixture, UndoAndRedoWalkTheHistoryOfAllDisplays) {
     const Desktop::State undone = archived.history().state();
     document.undo();
     EXPECT_EQ(archived.history().state(), undone);
+    EXPECT_FALSE(enabled("task-undo"));
 
     document.redo();
     document.redo();
