@@ -117,9 +117,18 @@ QWidget* ImageDocument::makeCommandTools() {
             self->rebuildUI();
         }));
     }
-    // The task's history commands.
-    const QList<ActionButton*> history =
-        taskHistoryCommands(canvas_, false, host_.taskCommandHooks(), host_.notifications());
+    // The task's history commands; undo and redo of an archived desktop walk the shared history.
+    TaskCommandHooks hooks = host_.taskCommandHooks();
+    if (archivedHistoryContext_)
+        hooks.ownerUndoRedo = [context =
+                                   std::weak_ptr<ArchivedDesktopHistoryContext>(archivedHistoryContext_)](
+                                  CanvasView&) -> std::optional<std::pair<bool, bool>> {
+            const auto shown = context.lock();
+            if (!shown)
+                return std::nullopt;
+            return std::pair(shown->canUndo(), shown->canRedo());
+        };
+    const QList<ActionButton*> history = taskHistoryCommands(canvas_, false, hooks, host_.notifications());
     return dividedActionRow(tools, QList<QWidget*>(history.begin(), history.end()));
 }
 

@@ -128,12 +128,6 @@ TaskCommandHooks TaskHistories::taskCommandHooks() {
             return archived->clearAllToInitial();
         return clearOwnHistory(canvas, preservingCurrentGlobals);
     };
-    hooks.ownerUndoRedo = [self](CanvasView& canvas) -> std::optional<std::pair<bool, bool>> {
-        ArchivedDesktopHistoryContext* archived = self ? self->archivedContextOf(canvas) : nullptr;
-        if (!archived)
-            return std::nullopt;
-        return std::pair(archived->canUndo(), archived->canRedo());
-    };
     hooks.desktopCanUndo = [self] {
         return self && self->app_.sessions().desktop->canUndoEditing();
     };

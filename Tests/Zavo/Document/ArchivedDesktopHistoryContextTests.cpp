@@ -189,14 +189,17 @@ TEST_F(ArchivedDocumentFixture, SwitchingDisplaysRendersTheBlankBaseOnlyOnAChang
 
 TEST_F(ArchivedDocumentFixture, UndoAndRedoWalkTheHistoryOfAllDisplays) {
     TwoDisplays desk;
+    desk.stroke({2});
     ImageDocument& document = open(desk.archive(1));
     ArchivedDesktopHistoryContext& archived = context(document);
-    // The document's buttons follow the shared history, not the canvas's own.
+    // The document's buttons follow the shared history, not the canvas's own: the step on the other
+    // display can be undone from the start.
     auto enabled = [&](const char* name) {
         const auto* button = document.window()->findChild<ActionButton*>(QString::fromUtf8(name));
         return button && button->commandEnabled();
     };
-    EXPECT_FALSE(enabled("task-undo"));
+    EXPECT_TRUE(enabled("task-undo"));
+    EXPECT_FALSE(enabled("task-redo"));
     draw(document, 10);
     ASSERT_TRUE(archived.selectDisplay(2));
     draw(document, 20);
@@ -206,11 +209,13 @@ TEST_F(ArchivedDocumentFixture, UndoAndRedoWalkTheHistoryOfAllDisplays) {
     document.undo();
     EXPECT_TRUE(enabled("task-undo"));
     EXPECT_TRUE(enabled("task-redo"));
-    EXPECT_TRUE(document.model().scene().marks().isEmpty());
+    EXPECT_EQ(document.model().scene().marks().size(), 1);
     document.undo();
     // The step undone was on the other display: this canvas stays as it is, the history moved.
-    EXPECT_TRUE(document.model().scene().marks().isEmpty());
+    EXPECT_EQ(document.model().scene().marks().size(), 1);
     EXPECT_TRUE(shownOn(archived, 1).marks().isEmpty());
+    document.undo();
+    EXPECT_TRUE(document.model().scene().marks().isEmpty());
     const Desktop::State undone = archived.history().state();
     document.undo();
     EXPECT_EQ(archived.history().state(), undone);
@@ -218,7 +223,8 @@ TEST_F(ArchivedDocumentFixture, UndoAndRedoWalkTheHistoryOfAllDisplays) {
 
     document.redo();
     document.redo();
-    EXPECT_EQ(document.model().scene().marks().size(), 1);
+    document.redo();
+    EXPECT_EQ(document.model().scene().marks().size(), 2);
     ASSERT_TRUE(archived.selectDisplay(1));
     EXPECT_EQ(document.model().scene().marks().size(), 1);
 }
