@@ -18,11 +18,13 @@
 #include "Kit/ActionButton.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/DocumentLoading.h"
+#include "Shell/DraftsAndHistory.h"
 #include "Storage/ProjectStore.h"
 #include "Workspace/TaskCommands.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -547,6 +549,34 @@ TEST_F(ArchivedDocumentFixture, SavingWritesTheHistoryBackWithTheShownDisplayCho
     EXPECT_EQ(again.model().scene().marks().size(), 2);
     EXPECT_EQ(reopened.archive(), archived.archive());
     EXPECT_FALSE(again.dirty());
+}
+
+// A draft of the document carries the history too, with the shown display chosen, and reopens on it.
+TEST_F(ArchivedDocumentFixture, ADraftKeepsTheHistoryAndReopensOnTheShownDisplay) {
+    TwoDisplays desk;
+    desk.stroke({1, 2});
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    ImageDocument& document = open(desk.archive(1));
+    ArchivedDesktopHistoryContext& archived = context(document);
+    ASSERT_TRUE(archived.selectDisplay(2));
+    draw(document, 120);
+    ASSERT_TRUE(shell.app().drafts().saveDraftsSynchronously());
+
+    const QString path = shell.app().supportURL() + QStringLiteral("/Drafts/") +
+                         document.id().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".zavo");
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const ProjectSnapshot stored = ProjectStore::load(QFile::encodeName(path).toStdString());
+    ASSERT_TRUE(stored.desktopHistory);
+    EXPECT_EQ(*stored.desktopHistory, archived.archive());
+    EXPECT_EQ(stored.size, (Size{400, 250}));
+
+    LoadedDocument loaded = DocumentLoading::load(path, OperationCancellation());
+    shell.app().documentRegistry().makeImageDocument(std::move(loaded));
+    ImageDocument& again = *shell.app().documentRegistry().imageDocuments().last();
+    EXPECT_FALSE(again.historyRestorationError());
+    EXPECT_EQ(context(again).currentDisplayID(), 2u);
+    EXPECT_EQ(again.model().scene(), document.model().scene());
+    EXPECT_TRUE(shell.alerts.empty());
 }
 
 // An archive that cannot be taken over leaves the image and scene alone, says why, and is never saved over.
