@@ -160,6 +160,8 @@ void ImageDocument::saveProject(const QString& destination, bool protectDestinat
             desktopHistory =
                 std::make_shared<const DesktopHistoryArchive>(archivedHistoryContext_->archive());
         } catch (...) {
+            // The save this waited for never runs: a later one must not close the window by surprise.
+            afterSave_ = nullptr;
             host_.error(std::current_exception());
             return;
         }

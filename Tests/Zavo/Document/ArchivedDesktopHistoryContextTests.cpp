@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -231,18 +232,70 @@ TEST_F(ArchivedDocumentFixture, UndoAndRedoWalkTheHistoryOfAllDisplays) {
     EXPECT_EQ(document.model().scene().marks().size(), 1);
 }
 
-TEST_F(ArchivedDocumentFixture, ARotationIsDroppedAtOnceWithTheToast) {
+// While an input method composes on the canvas, nothing moves the canvas or the history under the text.
+TEST_F(ArchivedDocumentFixture, NothingChangesTheCanvasWhileATextIsComposed) {
+    TwoDisplays desk;
+    desk.stroke({1});
+    desk.stroke({2});
+    ImageDocument& document = open(desk.archive(1));
+    ArchivedDesktopHistoryContext& archived = context(document);
+    ActionHistoryPanelBinding binding = archived.binding([] { return true; });
+    archived.undo();
+    CanvasView& canvas = document.canvas();
+    canvas.beginText(markAt(Tool::text, 30, 30));
+    ASSERT_TRUE(canvas.insertAnnotationText(QStringLiteral("typed")));
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(&canvas, &composing);
+    ASSERT_TRUE(canvas.hasMarkedText());
+    const Desktop::State before = archived.history().state();
+
+    EXPECT_FALSE(binding.valid());
+    archived.undo();
+    archived.redo();
+    binding.jump(0);
+    EXPECT_FALSE(archived.keepVersion());
+    EXPECT_FALSE(archived.selectDisplay(2));
+    archived.showDisplayPicker();
+    EXPECT_FALSE(archived.picker());
+    EXPECT_EQ(archived.history().state(), before);
+    EXPECT_EQ(archived.currentDisplayID(), 1u);
+    EXPECT_TRUE(canvas.hasMarkedText());
+
+    // Once the composition ends, the switch commits the text into the history first.
+    canvas.acceptComposition();
+    ASSERT_TRUE(archived.selectDisplay(2));
+    EXPECT_FALSE(canvas.textSession());
+    EXPECT_EQ(shownOn(archived, 1).marks().size(), 2);
+    EXPECT_TRUE(shell.alerts.empty());
+}
+
+TEST_F(ArchivedDocumentFixture, ACropOrRotationIsRefusedOrDroppedAtOnceWithTheToast) {
     TwoDisplays desk;
     desk.stroke({1});
     ImageDocument& document = open(desk.archive(1));
     ArchivedDesktopHistoryContext& archived = context(document);
     const Desktop::State before = archived.history().state();
     const qint64 base = document.initialBase().cacheKey();
+    const QString refused = QStringLiteral("Archived desktop history does not support cropping or rotation.");
 
+    // The commands themselves do not start.
     document.rotate();
-    ASSERT_TRUE(spinUntil([&] { return !document.transforming(); }));
-    EXPECT_EQ(toastCount(QStringLiteral("Archived desktop history does not support cropping or rotation.")),
-              1u);
+    document.beginCrop();
+    EXPECT_FALSE(document.transforming());
+    EXPECT_FALSE(document.cropActive());
+    EXPECT_EQ(toastCount(refused), 0u);
+
+    // A crop that reaches the canvas all the same (as a finished transform lands) is taken back.
+    CanvasState cropped;
+    cropped.scene = document.model().scene();
+    cropped.base = document.initialBase().copy(0, 0, 200, 150);
+    cropped.size = Size{100, 75};
+    cropped.revision = QUuid::createUuid();
+    cropped.actionName = "Crop";
+    cropped.imageEdit = HistoryImageEdit::crop(Rect{Point{0, 0}, Size{100, 75}});
+    ASSERT_TRUE(document.history().append(cropped));
+    document.model().changed();
+    EXPECT_EQ(toastCount(refused), 1u);
     EXPECT_EQ(archived.history().state(), before);
     EXPECT_EQ(document.history().journal(), archived.history().current().journals.at(1));
     EXPECT_EQ(document.size(), (Size{300.5, 200.2}));
