@@ -361,6 +361,16 @@ TEST_F(ArchivedDocumentFixture, ARecordWithoutAnEditableObjectTellsSoAndADisable
     EXPECT_FALSE(archived.beginEditing(QUuid::createUuid()));
     EXPECT_TRUE(shell.toasts.shown.empty());
     EXPECT_EQ(document.model().scene().marks().size(), 1);
+
+    // Erasing the stroke leaves nothing on any display that the step could be edited on.
+    ASSERT_TRUE(archived.setEnabled({first}, true));
+    ASSERT_TRUE(document.model().commit(Scene()));
+    const QUuid erased = archived.history().current().groups.last().id;
+    const Desktop::State before = archived.history().state();
+    EXPECT_FALSE(archived.beginEditing(erased));
+    EXPECT_EQ(toastCount(QStringLiteral("No editable object for this step in the archived display.")), 1u);
+    EXPECT_FALSE(archived.isEditing());
+    EXPECT_EQ(archived.history().state(), before);
 }
 
 TEST_F(ArchivedDocumentFixture, TheBindingDrivesTheSharedHistoryAndOutlivesTheDocument) {
