@@ -42,7 +42,9 @@ CanvasView::CanvasView(SceneModel& model, Size logicalSize, std::optional<QImage
     regionHistory_ = {std::nullopt};
     regionAspectHistory_ = {std::nullopt};
     regionDates_ = {QDateTime::currentDateTime()};
-    setAttribute(Qt::WA_OpaquePaintEvent, base_.has_value());
+    // A picture with transparent parts (the blank canvas of an archived display) lets the page show
+    // through; claimed opaque, whatever the window held before would show instead.
+    setAttribute(Qt::WA_OpaquePaintEvent, base_.has_value() && !base_->hasAlphaChannel());
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAcceptDrops(true);
@@ -75,7 +77,9 @@ void CanvasView::updateImage(std::optional<QImage> image, Size size) {
     logicalSize_ = usable(size);
     model_.configureStylePixelScale(stylePixelScale(base_, logicalSize_));
     baseCache_ = QImage();
-    setAttribute(Qt::WA_OpaquePaintEvent, base_.has_value());
+    // A picture with transparent parts (the blank canvas of an archived display) lets the page show
+    // through; claimed opaque, whatever the window held before would show instead.
+    setAttribute(Qt::WA_OpaquePaintEvent, base_.has_value() && !base_->hasAlphaChannel());
     dropSelectionCache();
     update();
     lineMeasurementChanged();

@@ -47,7 +47,8 @@ ImageDocument* DocumentRegistry::imageDocument(const OpenDocument& document) {
 
 std::shared_ptr<OpenDocument> DocumentRegistry::makeImageDocument(LoadedDocument loaded) {
     auto* document = new ImageDocument(host_, loaded.image, loaded.scene, loaded.name, loaded.projectURL,
-                                       loaded.sourceFingerprint, {}, loaded.history, loaded.draftID);
+                                       loaded.sourceFingerprint, {}, loaded.history, loaded.draftID,
+                                       loaded.desktopHistory);
     if (configure)
         configure(*document);
     imageDocuments_.append(document);

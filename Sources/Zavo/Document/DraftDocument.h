@@ -8,8 +8,11 @@
 #include <QUuid>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace zavo {
+
+class DesktopHistoryArchive;
 
 // What a draft of one open image document holds, copied on the main thread so that the storage queue
 // can encode it while the user keeps editing.
@@ -20,6 +23,8 @@ struct DraftDocumentContent {
     Size size;
     QUuid revision;
     CanvasHistoryPersistence persistence;
+    // The archived desktop the document shows a display of, as it would be saved now.
+    std::shared_ptr<const DesktopHistoryArchive> archive;
 };
 
 // One open image document as draft autosave sees it, in the order documents are visited.

@@ -2,6 +2,7 @@
 
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
+#include "Document/ArchivedDesktopHistoryContext.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/HideOnDeactivate.h"
@@ -85,7 +86,8 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
                              const QString& name, std::optional<QString> projectURL,
                              std::optional<std::string> sourceFingerprint, Prompts prompts,
                              std::shared_ptr<const ActionHistoryArchive> restoredHistory,
-                             std::optional<QUuid> draftID)
+                             std::optional<QUuid> draftID,
+                             std::shared_ptr<const DesktopHistoryArchive> desktopHistory)
     : QObject(&host.context()), host_(host), prompts_(std::move(prompts)), name_(name),
       projectURL_(std::move(projectURL)), initialBase_(image) {
     if (draftID)
@@ -95,10 +97,11 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
     status_ = new MiddleElidedLabel();
 
     // The output options of the preferences at this moment become the scene's own when it has none, so
-    // that later changes of the preferences do not reach this task and a saved project carries them.
+    // that later changes of the preferences do not reach this task and a saved project carries them. An
+    // archived desktop keeps its scenes as the history holds them: a difference would be taken for an edit.
     const ImageOutputOptions preferredOptions = OutputPreferences::optionsIn(host.defaults());
     Scene scene = givenScene;
-    if (!scene.outputOptions)
+    if (!scene.outputOptions && !desktopHistory)
         scene.outputOptions = preferredOptions;
     auto history = std::make_unique<CanvasHistory>(scene);
     history->setInitialImage(image, std::nullopt);
@@ -124,6 +127,16 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
     if (restoredHistory && !historyRestorationError_)
         canvas_->updateImage(base(), size());
     frameHost_ = new CanvasFrameHost(*canvas_, host.notifications());
+    // A stored desktop shows one of its displays with the whole history behind it. When that history
+    // cannot be taken over, the document keeps the image and scene alone and never saves over them.
+    if (desktopHistory && !historyRestorationError_) {
+        try {
+            archivedHistoryContext_ = ArchivedDesktopHistoryContext::attach(*this, *desktopHistory);
+        } catch (...) {
+            historyRestorationError_ = std::current_exception();
+            host.error(*historyRestorationError_);
+        }
+    }
 
     window_ = new ImageDocumentWindow(*this);
     window_->setObjectName(QStringLiteral("image-editor-") + id_.toString(QUuid::WithoutBraces).toUpper());
@@ -259,15 +272,24 @@ bool ImageDocument::isOpen() const {
 DraftDocument ImageDocument::draftDocument() {
     DraftDocument draft;
     draft.id = id_;
-    draft.eligible = dirty() && !history().isEditingHistoryAction();
+    draft.eligible = dirty() && !history().isEditingHistoryAction() &&
+                     !(archivedHistoryContext_ && archivedHistoryContext_->isEditing());
     if (historyRestorationError_)
         draft.historyRestorationError = *historyRestorationError_;
     const QPointer<ImageDocument> self(this);
     draft.capture = [self] {
         if (!self)
             throw CancellationError();
-        return DraftDocumentContent{self->canvas_->recoveryScene(), self->base(), self->size(),
-                                    self->currentRevision(), self->history().persistence()};
+        DraftDocumentContent content{self->canvas_->recoveryScene(),
+                                     self->base(),
+                                     self->size(),
+                                     self->currentRevision(),
+                                     self->history().persistence(),
+                                     {}};
+        if (self->archivedHistoryContext_)
+            content.archive =
+                std::make_shared<const DesktopHistoryArchive>(self->archivedHistoryContext_->archive());
+        return content;
     };
     draft.finishText = [self] {
         return self && self->canvas_->finishText();
@@ -281,6 +303,9 @@ QImage ImageDocument::base() const {
 }
 
 Size ImageDocument::size() const {
+    // The shown display's canvas, whatever the pixels of its blank base.
+    if (archivedHistoryContext_)
+        return archivedHistoryContext_->currentDisplay().size;
     const auto& state = history().state();
     if (state.size)
         return *state.size;
@@ -374,6 +399,9 @@ void ImageDocument::cancelChangedOCR() {
 }
 
 void ImageDocument::modelChanged() {
+    // Into the archived history first: it may re-project the canvas before the views follow it.
+    if (archivedHistoryContext_)
+        archivedHistoryContext_->recordChange();
     cancelChangedOCR();
     const auto& state = history().state();
     qCInfo(documentLog).noquote() << "document" << name_ << "objects"

@@ -28,6 +28,8 @@ namespace zavo {
 
 struct ActionHistoryArchive;
 class ActionButton;
+class ArchivedDesktopHistoryContext;
+class DesktopHistoryArchive;
 class DocumentHost;
 class CanvasFrameHost;
 class CanvasHistory;
@@ -92,7 +94,8 @@ public:
     ImageDocument(DocumentHost& host, const QImage& image, const Scene& scene, const QString& name,
                   std::optional<QString> projectURL, std::optional<std::string> sourceFingerprint,
                   Prompts prompts = {}, std::shared_ptr<const ActionHistoryArchive> history = {},
-                  std::optional<QUuid> draftID = {});
+                  std::optional<QUuid> draftID = {},
+                  std::shared_ptr<const DesktopHistoryArchive> desktopHistory = {});
     ~ImageDocument() override;
 
     const QUuid& id() const { return id_; }
@@ -109,6 +112,10 @@ public:
     const std::optional<std::exception_ptr>& historyRestorationError() const {
         return historyRestorationError_;
     }
+    // The archived desktop this document shows one display of; none for an ordinary document.
+    ArchivedDesktopHistoryContext* archivedHistoryContext() const { return archivedHistoryContext_.get(); }
+    // The base image the history starts from (for an archived desktop, the shown display's blank base).
+    const QImage& initialBase() const { return initialBase_; }
 
     bool isOpen() const;
     // What draft autosave reads of this document.
@@ -266,6 +273,7 @@ public:
 
 private:
     friend class ImageDocumentWindow;
+    friend class ArchivedDesktopHistoryContext;
     void modelChanged();
     QString localized(const QString& key) const;
     // The canvas commits its text and no press is held; false refuses the command.
@@ -331,6 +339,7 @@ private:
     QPointer<QWidget> top_, statusBar_;
     QImage initialBase_;
     std::optional<std::exception_ptr> historyRestorationError_;
+    std::shared_ptr<ArchivedDesktopHistoryContext> archivedHistoryContext_;
     std::function<void()> afterSave_;
     MiddleElidedLabel* status_ = nullptr;
     QList<QUuid> observerTokens_;

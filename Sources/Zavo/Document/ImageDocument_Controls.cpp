@@ -1,6 +1,7 @@
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Document/ArchivedDesktopHistoryContext.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
@@ -115,9 +116,18 @@ QWidget* ImageDocument::makeCommandTools() {
             self->rebuildUI();
         }));
     }
-    // The task's history commands.
-    const QList<ActionButton*> history =
-        taskHistoryCommands(canvas_, false, host_.taskCommandHooks(), host_.notifications());
+    // The task's history commands; undo and redo of an archived desktop walk the shared history.
+    TaskCommandHooks hooks = host_.taskCommandHooks();
+    if (archivedHistoryContext_)
+        hooks.ownerUndoRedo = [context =
+                                   std::weak_ptr<ArchivedDesktopHistoryContext>(archivedHistoryContext_)](
+                                  CanvasView&) -> std::optional<std::pair<bool, bool>> {
+            const auto shown = context.lock();
+            if (!shown)
+                return std::nullopt;
+            return std::pair(shown->canUndo(), shown->canRedo());
+        };
+    const QList<ActionButton*> history = taskHistoryCommands(canvas_, false, hooks, host_.notifications());
     return dividedActionRow(tools, QList<QWidget*>(history.begin(), history.end()));
 }
 
@@ -136,7 +146,8 @@ QMenu* ImageDocument::makeCommandMenu() {
         item->setEnabled(enabled && static_cast<bool>(action));
         menu->addAction(item);
     };
-    const bool plainHistory = true; // no archived desktop history is shown in a document yet
+    // Every archived display keeps the canvas it was captured with.
+    const bool plainHistory = !archivedHistoryContext_;
     add("Layers", [](ImageDocument& document) { document.host_.showLayers(*document.canvas_); });
     add("General settings",
         [](ImageDocument& document) { document.host_.showTaskSettings(*document.canvas_, std::nullopt); });
@@ -158,6 +169,13 @@ QMenu* ImageDocument::makeCommandMenu() {
         "Crop", [](ImageDocument& document) { document.beginCrop(); }, plainHistory);
     add(
         "Rotate", [](ImageDocument& document) { document.rotate(); }, plainHistory);
+    if (archivedHistoryContext_) {
+        const std::weak_ptr<ArchivedDesktopHistoryContext> context = archivedHistoryContext_;
+        add("Archived displays…", [context](ImageDocument&) {
+            if (const auto shown = context.lock())
+                shown->showDisplayPicker();
+        });
+    }
     add("Image frame", [](ImageDocument& document) { document.showImageFrame(); });
     menu->addSeparator();
     add("Restore initial", [](ImageDocument& document) {
@@ -475,9 +493,10 @@ void ImageDocument::updateStatus() {
         status_->setFullText(statusText());
     if (cropButton_) {
         cropButton_->setCommandSelected(cropActive_);
-        // No archived desktop history is shown in a document yet, so only the history edit, a running
-        // transform and crop selection itself keep cropping from starting.
-        cropButton_->setCommandEnabled(!history().isEditingHistoryAction() && !transforming_ && !cropActive_);
+        // An archived desktop keeps every display's canvas as captured; otherwise the history edit, a
+        // running transform and crop selection itself keep cropping from starting.
+        cropButton_->setCommandEnabled(!archivedHistoryContext_ && !history().isEditingHistoryAction() &&
+                                       !transforming_ && !cropActive_);
     }
     updateCropAvailability();
     for (const QPointer<QWidget>& control : cropOnlyControls_) {

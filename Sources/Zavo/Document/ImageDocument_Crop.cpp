@@ -65,7 +65,8 @@ void ImageDocument::finishCrop(const Rect& selection) {
 }
 
 void ImageDocument::rotate() {
-    if (!canvas_->finishText() || transforming_)
+    // Every display of an archived desktop keeps the canvas it was captured with.
+    if (archivedHistoryContext_ || !canvas_->finishText() || transforming_)
         return;
     cancelCrop();
     canvas_->cancelGesture();

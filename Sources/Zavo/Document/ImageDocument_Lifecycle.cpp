@@ -163,7 +163,8 @@ void ImageDocument::clearImage() {
 }
 
 void ImageDocument::beginCrop() {
-    if (cropActive_ || transforming_ || history().isEditingHistoryAction() || !canvas_->finishText())
+    if (cropActive_ || archivedHistoryContext_ || transforming_ || history().isEditingHistoryAction() ||
+        !canvas_->finishText())
         return;
     canvas_->cancelGesture();
     cropActive_ = true;

@@ -1,4 +1,5 @@
 #include "Canvas/CanvasView.h"
+#include "Document/ArchivedDesktopHistoryContext.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
@@ -57,6 +58,7 @@ struct SaveCapture {
     QImage base;
     Size size;
     std::optional<CanvasHistoryPersistence> history;
+    std::shared_ptr<const DesktopHistoryArchive> desktopHistory;
     std::optional<std::string> expectedFingerprint;
     ImageDocument::BaseEncoder encodeBase;
     std::shared_ptr<OperationCancellation> cancellation;
@@ -85,6 +87,7 @@ std::string writeProject(const SaveCapture& capture) {
     snapshot.scene = capture.scene;
     snapshot.size = capture.size;
     snapshot.revision = capture.revision;
+    snapshot.desktopHistory = capture.desktopHistory;
     return ProjectStore::save(snapshot, capture.destination, std::nullopt, capture.expectedFingerprint, state,
                               capture.cancellation.get());
 }
@@ -149,6 +152,20 @@ void ImageDocument::saveProject(const QString& destination, bool protectDestinat
         return;
     }
     canvas_->cancelGesture();
+    // The archived desktop goes back into the package with the shown display chosen, so that the size
+    // and blank base written below are that display's.
+    std::shared_ptr<const DesktopHistoryArchive> desktopHistory;
+    if (archivedHistoryContext_) {
+        try {
+            desktopHistory =
+                std::make_shared<const DesktopHistoryArchive>(archivedHistoryContext_->archive());
+        } catch (...) {
+            // The save this waited for never runs: a later one must not close the window by surprise.
+            afterSave_ = nullptr;
+            host_.error(std::current_exception());
+            return;
+        }
+    }
 
     saving_ = true;
     std::shared_ptr<OperationProgress> operation =
@@ -167,6 +184,7 @@ void ImageDocument::saveProject(const QString& destination, bool protectDestinat
     capture.base = base();
     capture.size = size();
     capture.history = history().persistence();
+    capture.desktopHistory = std::move(desktopHistory);
     // The fingerprint read or written last only describes the package at the project's own place.
     if (projectURL_ && *projectURL_ == destination)
         capture.expectedFingerprint = expectedFingerprint_;

@@ -1,5 +1,6 @@
 #include "Shell/DraftsAndHistory.h"
 
+#include "DesktopHistory/DesktopHistoryArchive.h"
 #include "Foundation/CoreError.h"
 #include "Foundation/ProgramNames.h"
 #include "History/ActionHistoryArchive.h"
@@ -35,6 +36,7 @@ ProjectSnapshot documentSnapshot(const DraftDocumentContent& content) {
     snapshot.size = content.size;
     snapshot.revision = content.revision;
     snapshot.history = std::move(history);
+    snapshot.desktopHistory = content.archive;
     return snapshot;
 }
 

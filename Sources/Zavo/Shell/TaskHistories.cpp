@@ -5,6 +5,7 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Desktop/DesktopControl.h"
+#include "Document/ArchivedDesktopHistoryContext.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
@@ -42,6 +43,11 @@ bool clearOwnHistory(CanvasView& canvas, bool preservingCurrentGlobals) {
 TaskHistories::TaskHistories(AppController& app) : app_(app) {}
 
 TaskHistories::~TaskHistories() = default;
+
+ArchivedDesktopHistoryContext* TaskHistories::archivedContextOf(const CanvasView& canvas) const {
+    const ImageDocument* document = documentOf(canvas);
+    return document ? document->archivedHistoryContext() : nullptr;
+}
 
 ImageDocument* TaskHistories::documentOf(const CanvasView& canvas) const {
     for (ImageDocument* document : app_.documentRegistry().imageDocuments())
@@ -101,18 +107,26 @@ TaskCommandHooks TaskHistories::taskCommandHooks() {
             self->showEditingHistory(canvas);
     };
     // A display's canvas of the desktop session resets the session's history, not its own.
+    // A document showing an archived desktop resets the archived history over all its displays.
     hooks.ownerRestoreInitial = [self](CanvasView& canvas) {
         if (!self)
             return false;
         DesktopControl& desktop = *self->app_.sessions().desktop;
-        return desktop.canvases().contains(&canvas) ? desktop.restoreInitial() : restoreOwnHistory(canvas);
+        if (desktop.canvases().contains(&canvas))
+            return desktop.restoreInitial();
+        if (ArchivedDesktopHistoryContext* archived = self->archivedContextOf(canvas))
+            return archived->restoreInitial();
+        return restoreOwnHistory(canvas);
     };
     hooks.ownerClearAllToInitial = [self](CanvasView& canvas, bool preservingCurrentGlobals) {
         if (!self)
             return false;
         DesktopControl& desktop = *self->app_.sessions().desktop;
-        return desktop.canvases().contains(&canvas) ? desktop.clearAllToInitial()
-                                                    : clearOwnHistory(canvas, preservingCurrentGlobals);
+        if (desktop.canvases().contains(&canvas))
+            return desktop.clearAllToInitial();
+        if (ArchivedDesktopHistoryContext* archived = self->archivedContextOf(canvas))
+            return archived->clearAllToInitial();
+        return clearOwnHistory(canvas, preservingCurrentGlobals);
     };
     hooks.desktopCanUndo = [self] {
         return self && self->app_.sessions().desktop->canUndoEditing();
@@ -218,6 +232,15 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
         if (self)
             self->app_.error(std::current_exception());
     };
+    // An archived desktop's window drives the shared history of all its displays.
+    if (ArchivedDesktopHistoryContext* archived = document ? document->archivedHistoryContext() : nullptr) {
+        ActionHistoryPanelBinding binding = archived->binding(host.ownerValid);
+        binding.clearCanvas = [self, output] {
+            return self && output && clearTaskCanvas(*output, self->taskCommandHooks());
+        };
+        host.ownerBinding = std::move(binding);
+        host.owner = archived;
+    }
     host.present = [self, owner, output, controls](QWidget* window) {
         if (owner)
             return self &&

@@ -7,6 +7,7 @@ class QWidget;
 namespace zavo {
 
 class AppController;
+class ArchivedDesktopHistoryContext;
 class CanvasView;
 class ImageDocument;
 struct TaskCommandHooks;
@@ -21,6 +22,8 @@ public:
 
     // The open document whose canvas this is, or null.
     ImageDocument* documentOf(const CanvasView& canvas) const;
+    // The archived desktop shown by the document of `canvas`, if any.
+    ArchivedDesktopHistoryContext* archivedContextOf(const CanvasView& canvas) const;
     // Whether the canvas still belongs to a live task: an open document's, a capture panel's, the long
     // screenshot's output, or a display overlay of a running desktop session.
     bool isTaskCanvasCurrent(const CanvasView& canvas) const;

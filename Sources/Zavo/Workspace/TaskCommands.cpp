@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <memory>
+#include <tuple>
 
 namespace zavo {
 
@@ -164,9 +165,13 @@ void CanvasHistoryButtons::refresh() {
     CanvasView& canvas = *canvas_;
     bool canUndo = false;
     bool canRedo = false;
+    const std::optional<std::pair<bool, bool>> owned =
+        desktopSession_ || !hooks_.ownerUndoRedo ? std::nullopt : hooks_.ownerUndoRedo(canvas);
     if (desktopSession_) {
         canUndo = hooks_.desktopCanUndo && hooks_.desktopCanUndo();
         canRedo = hooks_.desktopCanRedo && hooks_.desktopCanRedo();
+    } else if (owned) {
+        std::tie(canUndo, canRedo) = *owned;
     } else {
         canUndo = canvas.model().history().canUndo();
         canRedo = canvas.model().history().canRedo();
@@ -204,12 +209,14 @@ void CanvasHistoryButtons::refresh() {
     if (undo_) {
         if (undo_->parentWidget())
             undo_->setVisible(true);
-        undo_->setCommandEnabled(desktopSession_ && !editingText ? canUndo : canvas.canUndoEditing());
+        undo_->setCommandEnabled((desktopSession_ || owned) && !editingText ? canUndo
+                                                                            : canvas.canUndoEditing());
     }
     if (redo_) {
         if (redo_->parentWidget())
             redo_->setVisible(true);
-        redo_->setCommandEnabled(desktopSession_ && !editingText ? canRedo : canvas.canRedoEditing());
+        redo_->setCommandEnabled((desktopSession_ || owned) && !editingText ? canRedo
+                                                                            : canvas.canRedoEditing());
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -37,6 +39,9 @@ struct TaskCommandHooks {
     std::function<void(CanvasView&)> restoreInitial;
     // The region overlay's canvas goes back to drawing a new region instead of recording a restore.
     std::function<bool(CanvasView&)> unlockRegionSelection;
+    // Undo and redo availability of an owner that takes them over from the canvas's own history (an
+    // archived desktop shown in a document); none leaves the answer to the canvas's history.
+    std::function<std::optional<std::pair<bool, bool>>(CanvasView&)> ownerUndoRedo;
     // The desktop session's own availability, when the buttons belong to it.
     std::function<bool()> desktopCanUndo;
     std::function<bool()> desktopCanRedo;

@@ -33,8 +33,8 @@ struct DraftFixture {
             document.eligible = dirty;
             document.capture = [this] {
                 ++captures;
-                return DraftDocumentContent{history->currentScene(), test::quadrants(8, 6), Size{8, 6},
-                                            QUuid::createUuid(), history->persistence()};
+                return DraftDocumentContent{history->currentScene(), test::quadrants(8, 6),  Size{8, 6},
+                                            QUuid::createUuid(),     history->persistence(), nullptr};
             };
             document.finishText = [this] {
                 return textFinishes;
