@@ -183,7 +183,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1440);
+    EXPECT_EQ(entries.size(), 1444);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -193,10 +193,9 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "0c032750ae909cd7b2df2550f021aca6d77833e675f4a80d7b809b0bc5408413");
+              "464d78ad04583138a3ab63a7227d8c3ec4c69b7463925acc91ae8bc911e87cfe");
     EXPECT_EQ(entries.first().key, "An update is available");
-    EXPECT_EQ(entries.last().key,
-              "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
+    EXPECT_EQ(entries.last().key, "The Zavo application could not be found. Install it in Applications.");
 }
 
 TEST(TranslationTable, QuotedTextsAreExact) {
@@ -243,5 +242,5 @@ TEST(TranslationTable, EveryEntryKeepsTheWritingRules) {
         EXPECT_FALSE(e.chinese.contains(halfWidth)) << key;
         EXPECT_FALSE(e.chinese.endsWith('.') || e.chinese.endsWith(':')) << key;
     }
-    EXPECT_EQ(ellipsisKeys, 79);
+    EXPECT_EQ(ellipsisKeys, 80);
 }
