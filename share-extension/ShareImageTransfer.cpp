@@ -20,8 +20,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace zavo::share {
 
@@ -35,16 +38,47 @@ QByteArray encoded(const QString& path) {
     return QFile::encodeName(path);
 }
 
-bool isFolderNotLink(const QString& path) {
-    struct stat status {};
-    return ::lstat(encoded(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+// Removes the folder `name` in the folder open on `parent` with everything in it, every step relative to a
+// held descriptor: a link, wherever it stands (even in the folder's own place), is removed and never
+// followed, so nothing outside the share's cache is touched.
+void removeTree(int parent, const char* name, int depth = 0) {
+    ScopedDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid() || depth > 16)
+        return;
+    const int listed = ::dup(folder.get());
+    if (listed < 0)
+        return;
+    DIR* listing = ::fdopendir(listed);
+    if (!listing) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::pair<std::string, bool>> entries;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string entryName = entry->d_name;
+        if (entryName == "." || entryName == "..")
+            continue;
+        struct stat status {};
+        const bool isFolder = ::fstatat(folder.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISDIR(status.st_mode);
+        entries.emplace_back(entryName, isFolder);
+    }
+    ::closedir(listing);
+    for (const auto& [entryName, isFolder] : entries) {
+        if (isFolder)
+            removeTree(folder.get(), entryName.c_str(), depth + 1);
+        else
+            ::unlinkat(folder.get(), entryName.c_str(), 0);
+    }
+    ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-// Removes a folder that is one (never the target of a link in its place) with everything in it; links
-// inside are removed, not followed.
 void removeFolder(const QString& path) {
-    if (isFolderNotLink(path))
-        QDir(path).removeRecursively();
+    const QFileInfo info(path);
+    ScopedDescriptor parent(
+        ::open(encoded(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.valid())
+        removeTree(parent.get(), encoded(info.fileName()).constData());
 }
 
 void writeAll(int fd, const char* bytes, std::int64_t length) {
@@ -289,17 +323,17 @@ void ShareImageTransfer::prune(const QString& root, const QString& keep, std::in
         ::close(listed);
         return;
     }
-    QStringList old;
+    std::vector<std::string> old;
     while (const dirent* entry = ::readdir(listing.get())) {
         const QString name = QFile::decodeName(entry->d_name);
         if (name.startsWith(QLatin1Char('.')) || name == kept)
             continue;
         const auto created = folderCreation(folder.get(), entry->d_name);
         if (created && *created < cutOff)
-            old.append(name);
+            old.emplace_back(entry->d_name);
     }
-    for (const QString& name : old)
-        removeFolder(root + QLatin1Char('/') + name);
+    for (const std::string& name : old)
+        removeTree(folder.get(), name.c_str());
 }
 
 } // namespace zavo::share

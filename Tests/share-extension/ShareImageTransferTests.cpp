@@ -277,6 +277,13 @@ TEST_F(ShareImageTransferTest, DiscardRemovesOnlyAStageFolderOfOneShare) {
     EXPECT_TRUE(QFileInfo::exists(plain));
     EXPECT_TRUE(QFileInfo::exists(notUuid));
 
+    // A link named like a stage folder is never followed: what it names stays whole.
+    const QString theirs = write(QStringLiteral("theirs/1-a.png"), "x");
+    const QString posing = root + QStringLiteral("/ABCDEFAB-1234-1234-1234-1234567890AB");
+    ASSERT_TRUE(QFile::link(folder.filePath("theirs"), posing));
+    ShareImageTransfer::discard({posing + QStringLiteral("/1-a.png")});
+    EXPECT_TRUE(QFileInfo::exists(theirs));
+
     ShareImageTransfer::discard(one);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(one[0]).absolutePath()));
     EXPECT_TRUE(QFileInfo::exists(other[0]));
@@ -286,6 +293,11 @@ TEST_F(ShareImageTransferTest, PruningRemovesOldStageFoldersOnlyAndNeverFollowsA
     const QString png = write(QStringLiteral("in/a.png"), encodedImage("PNG"));
     const QStringList older = prepare({png});
     const QString olderFolder = QFileInfo(older[0]).absolutePath();
+    // Links inside an old stage folder go with it; what they name stays.
+    const QString elsewhere = write(QStringLiteral("elsewhere/inside/keep.png"), "x");
+    ASSERT_TRUE(QFile::link(folder.filePath("elsewhere"), olderFolder + QStringLiteral("/folder link")));
+    ASSERT_TRUE(QFile::link(elsewhere, olderFolder + QStringLiteral("/file link")));
+    ASSERT_TRUE(QDir().mkpath(olderFolder + QStringLiteral("/nested/deeper")));
     const QString plainFile = write(QStringLiteral("cache/zavo.orvik.app.share/SharedImages/notes.txt"), "x");
     const QString hidden = root + QStringLiteral("/.hidden");
     ASSERT_TRUE(QDir().mkpath(hidden));
@@ -313,6 +325,7 @@ TEST_F(ShareImageTransferTest, PruningRemovesOldStageFoldersOnlyAndNeverFollowsA
     EXPECT_TRUE(QFileInfo::exists(hidden));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(precious));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
 }
 
 } // namespace
