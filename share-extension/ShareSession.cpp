@@ -57,6 +57,7 @@ std::optional<QString> ShareSession::containingApplication(const QString& execut
 }
 
 void ShareSession::staged(const Outcome& outcome) {
+    outcomeReceived_ = true;
     if (outcome.failure) {
         try {
             std::rethrow_exception(outcome.failure);
@@ -103,11 +104,11 @@ void ShareSession::staged(const Outcome& outcome) {
 void ShareSession::windowClosed() {
     if (handingOff_ || ended_)
         return;
-    if (transfer_.isRunning()) {
-        // The staging notices between files and chunks, removes its folder and then ends the share.
-        cancellation_->cancel();
+    cancellation_->cancel();
+    // A running staging notices between files and chunks and removes its folder; one that has just ended
+    // finds the cancellation when its result arrives and discards what it staged. Either ends the share.
+    if (started_ && !outcomeReceived_)
         return;
-    }
     finish(1);
 }
 

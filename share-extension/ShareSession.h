@@ -65,6 +65,7 @@ private:
     std::shared_ptr<OperationCancellation> cancellation_;
     QFutureWatcher<Outcome> transfer_;
     bool started_ = false;
+    bool outcomeReceived_ = false;
     bool handingOff_ = false;
     bool ended_ = false;
 };

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace zavo::share {
@@ -165,6 +166,25 @@ TEST_F(ShareSessionTest, ClosingTheWindowWhileCopyingCancelsAndRemovesTheStage) 
     ASSERT_TRUE(copying.tryAcquire(1, 20000));
     session->window().close();
     closed.release(8);
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_EQ(ended.takeFirst().at(0).toInt(), 1);
+    EXPECT_EQ(stageFolders(), QStringList());
+    EXPECT_TRUE(launched.isEmpty());
+}
+
+TEST_F(ShareSessionTest, ClosingTheWindowAfterStagingButBeforeTheHandOffDiscardsTheStage) {
+    const QString small = writeImage(QStringLiteral("small.png"));
+    QSemaphore copied;
+    chunkCopied = [&](int, std::int64_t) {
+        copied.release();
+    };
+    auto session = makeSession({small}, bundleProgram());
+    QSignalSpy ended(session.get(), &ShareSession::finished);
+    session->start();
+    // The staging ends while the main thread is busy, so its result waits in the queue behind the close.
+    ASSERT_TRUE(copied.tryAcquire(1, 20000));
+    QThread::msleep(500);
+    session->window().close();
     ASSERT_TRUE(ended.wait(20000));
     EXPECT_EQ(ended.takeFirst().at(0).toInt(), 1);
     EXPECT_EQ(stageFolders(), QStringList());
