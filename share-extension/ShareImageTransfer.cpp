@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -249,10 +250,27 @@ QString ShareImageTransfer::stem(const QString& name) {
 
 QString ShareImageTransfer::preferredSuffix(const QByteArray& format) {
     static const QMimeDatabase database;
-    const QMimeType type =
-        database.mimeTypeForName(QStringLiteral("image/") + QString::fromLatin1(format.toLower()));
-    if (type.isValid() && !type.preferredSuffix().isEmpty())
-        return type.preferredSuffix();
+    // Formats the image reader names otherwise than their MIME type does.
+    static const std::map<QByteArray, QString> named = {
+        {"svg", QStringLiteral("image/svg+xml")},
+        {"svgz", QStringLiteral("image/svg+xml-compressed")},
+        {"wbmp", QStringLiteral("image/vnd.wap.wbmp")},
+        {"pbm", QStringLiteral("image/x-portable-bitmap")},
+        {"pgm", QStringLiteral("image/x-portable-graymap")},
+        {"ppm", QStringLiteral("image/x-portable-pixmap")},
+        {"xbm", QStringLiteral("image/x-xbitmap")},
+        {"mng", QStringLiteral("video/x-mng")},
+    };
+    const QByteArray lower = format.toLower();
+    QStringList candidates{QStringLiteral("image/") + QString::fromLatin1(lower),
+                           QStringLiteral("image/x-") + QString::fromLatin1(lower)};
+    if (const auto found = named.find(lower); found != named.end())
+        candidates.prepend(found->second);
+    for (const QString& candidate : candidates) {
+        const QMimeType type = database.mimeTypeForName(candidate);
+        if (type.isValid() && !type.preferredSuffix().isEmpty())
+            return type.preferredSuffix();
+    }
     return QStringLiteral("png");
 }
 
@@ -261,10 +279,6 @@ QStringList ShareImageTransfer::prepare(const QStringList& items, const QString&
     cancellation.check();
     if (items.isEmpty() || items.size() > maximumItems)
         fail(ShareTransferError::Kind::noImages);
-    QStringList sources;
-    for (const QString& item : items)
-        sources.append(itemPath(item));
-
     try {
         makePrivateFolders(QFile::encodeName(root).toStdString());
     } catch (const std::filesystem::filesystem_error& failure) {
@@ -278,9 +292,10 @@ QStringList ShareImageTransfer::prepare(const QStringList& items, const QString&
     QStringList staged;
     try {
         std::int64_t total = 0;
-        for (int index = 0; index < sources.size(); ++index) {
+        for (int index = 0; index < items.size(); ++index) {
             cancellation.check();
-            const StagedFile file = stageFile(sources[index], stage, index, cancellation, hooks);
+            // Each item is read as its turn comes, so an earlier item's refusal is the one reported.
+            const StagedFile file = stageFile(itemPath(items[index]), stage, index, cancellation, hooks);
             cancellation.check();
             total += file.size;
             if (total > maximumBytes)

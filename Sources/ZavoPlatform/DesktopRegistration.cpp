@@ -112,7 +112,8 @@ QString desktopEntryText(const QString& bundle) {
 
 QString shareEntryText(const QString& bundle) {
     const QString program = bundle + QLatin1Char('/') + QString::fromLatin1(shareExecutablePath);
-    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Zavo\nExec=") +
+    // Named apart from the program's own entry, which "Open With" lists for the same images.
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Zavo (copy)\nExec=") +
            AutostartLoginItem::execLine(program) +
            QStringLiteral(" %F\nTerminal=false\nNoDisplay=true\nMimeType=") +
            QString::fromLatin1(imageMimeTypes) + QLatin1Char('\n') + QString::fromLatin1(bundleKey) +

@@ -78,6 +78,8 @@ TEST_F(DesktopRegistrationTests, TheShareEntryComesAndGoesWithTheProgramsEntry) 
     EXPECT_TRUE(text.contains(QStringLiteral("/Zavo.app/Contents/PlugIns/zavo-share\" %F\n")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nNoDisplay=true\n")));
+    // Told apart from the program's own entry in the same "Open With" list.
+    EXPECT_TRUE(text.contains(QStringLiteral("\nName=Zavo (copy)\n")));
     EXPECT_TRUE(text.contains(
         QStringLiteral("\nMimeType=image/png;image/jpeg;image/gif;image/bmp;image/tiff;image/webp;\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("image/*")));

@@ -127,9 +127,12 @@ TEST_F(ShareImageTransferTest, NamesAndSuffixes) {
     };
     for (const auto& [name, stem] : stems)
         EXPECT_EQ(ShareImageTransfer::stem(name), stem) << name.toStdString();
-    EXPECT_EQ(ShareImageTransfer::preferredSuffix("jpeg"), QStringLiteral("jpg"));
-    EXPECT_EQ(ShareImageTransfer::preferredSuffix("png"), QStringLiteral("png"));
-    EXPECT_EQ(ShareImageTransfer::preferredSuffix("nosuchformat"), QStringLiteral("png"));
+    const std::vector<std::pair<QByteArray, QString>> suffixes = {
+        {"jpeg", "jpg"}, {"png", "png"}, {"webp", "webp"}, {"svg", "svg"},
+        {"xpm", "xpm"},  {"ppm", "ppm"}, {"wbmp", "wbmp"}, {"nosuchformat", "png"},
+    };
+    for (const auto& [format, suffix] : suffixes)
+        EXPECT_EQ(ShareImageTransfer::preferredSuffix(format), suffix) << format.constData();
 
     const QString image =
         write(QStringLiteral("in/") + long200 + QStringLiteral(".png"), encodedImage("PNG"));
@@ -155,8 +158,6 @@ TEST_F(ShareImageTransferTest, RefusalsLeaveNothingInTheCache) {
     const std::vector<Case> early = {
         {"no items", {}, Kind::noImages},
         {"eleven items", QStringList(11, png), Kind::noImages},
-        {"another host's file", {png, QStringLiteral("file://elsewhere") + png}, Kind::noImages},
-        {"another scheme", {QStringLiteral("https://example.com/a.png")}, Kind::noImages},
     };
     for (const Case& test : early) {
         SCOPED_TRACE(test.what);
@@ -170,6 +171,12 @@ TEST_F(ShareImageTransferTest, RefusalsLeaveNothingInTheCache) {
         {"no image", {png, text}, Kind::noImages},
         {"an empty file", {empty}, Kind::noImages},
         {"a file over the limit", {png, oversize}, Kind::tooLarge},
+        {"another host's file", {png, QStringLiteral("file://elsewhere") + png}, Kind::noImages},
+        {"another scheme", {QStringLiteral("https://example.com/a.png")}, Kind::noImages},
+        // Items are taken in order: the first refusal is the one reported.
+        {"a file over the limit before a link",
+         {oversize, QStringLiteral("https://example.com/a.png")},
+         Kind::tooLarge},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
