@@ -139,6 +139,15 @@ TEST_F(ShareImageTransferTest, NamesAndSuffixes) {
     const QStringList staged = prepare({image});
     EXPECT_EQ(QFileInfo(staged[0]).fileName(),
               QStringLiteral("1-") + QString(120, QLatin1Char('x')) + ".png");
+
+    // Formats whose MIME type the reader names otherwise keep their own suffix, never "png".
+    const QString drawing = write(QStringLiteral("in/drawing.png"),
+                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>");
+    const QString pixmap = write(QStringLiteral("in/pixmap.png"), encodedImage("PPM"));
+    const QStringList others = prepare({drawing, pixmap});
+    ASSERT_EQ(others.size(), 2);
+    EXPECT_EQ(QFileInfo(others[0]).fileName(), QStringLiteral("1-drawing.svg"));
+    EXPECT_EQ(QFileInfo(others[1]).fileName(), QStringLiteral("2-pixmap.ppm"));
 }
 
 TEST_F(ShareImageTransferTest, RefusalsLeaveNothingInTheCache) {
