@@ -90,17 +90,34 @@ DesktopRegistrationFolders DesktopRegistrationFolders::fromEnvironment() {
     return folders;
 }
 
+namespace {
+
+QString escapedBundle(const QString& bundle) {
+    QString escaped = bundle;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return escaped;
+}
+
+} // namespace
+
 QString desktopEntryText(const QString& bundle) {
     const QString program = bundle + QLatin1Char('/') + QString::fromLatin1(bundleExecutablePath);
-    QString escapedBundle = bundle;
-    escapedBundle.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escapedBundle.replace(QLatin1Char('\n'), QLatin1String("\\n"));
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=Zavo\nExec=") +
            AutostartLoginItem::execLine(program) +
-           QStringLiteral(" %F\nTerminal=false\nCategories=Graphics;\n"
-                          "MimeType=image/png;image/jpeg;image/gif;image/bmp;image/tiff;image/webp;"
-                          "application/x-zavo-project;\n") +
-           QString::fromLatin1(bundleKey) + QLatin1Char('=') + escapedBundle + QLatin1Char('\n');
+           QStringLiteral(" %F\nTerminal=false\nCategories=Graphics;\nMimeType=") +
+           QString::fromLatin1(imageMimeTypes) + QStringLiteral("application/x-zavo-project;\n") +
+           QString::fromLatin1(bundleKey) + QLatin1Char('=') + escapedBundle(bundle) + QLatin1Char('\n');
+}
+
+QString shareEntryText(const QString& bundle) {
+    const QString program = bundle + QLatin1Char('/') + QString::fromLatin1(shareExecutablePath);
+    // Named apart from the program's own entry, which "Open With" lists for the same images.
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Zavo (copy)\nExec=") +
+           AutostartLoginItem::execLine(program) +
+           QStringLiteral(" %F\nTerminal=false\nNoDisplay=true\nMimeType=") +
+           QString::fromLatin1(imageMimeTypes) + QLatin1Char('\n') + QString::fromLatin1(bundleKey) +
+           QLatin1Char('=') + escapedBundle(bundle) + QLatin1Char('\n');
 }
 
 std::optional<QString> entryBundle(const QString& path) {
@@ -146,21 +163,24 @@ bool registerBundle(const DesktopRegistrationFolders& folders, const QString& bu
                       maximumRegistrationFileBytes);
     if (!mime)
         return false;
-    return writeInPlace(applications(folders.dataHome) + QLatin1Char('/') +
-                            QString::fromLatin1(desktopEntryName),
-                        desktopEntryText(bundle).toUtf8()) &&
+    const QString entries = applications(folders.dataHome) + QLatin1Char('/');
+    return writeInPlace(entries + QString::fromLatin1(desktopEntryName), desktopEntryText(bundle).toUtf8()) &&
+           writeInPlace(entries + QString::fromLatin1(shareEntryName), shareEntryText(bundle).toUtf8()) &&
            writeInPlace(folders.dataHome + QStringLiteral("/mime/packages/") +
                             QString::fromLatin1(mimePackageName),
                         *mime);
 }
 
 bool unregisterBundle(const DesktopRegistrationFolders& folders, const QString& bundle) {
-    const QString entry =
-        applications(folders.dataHome) + QLatin1Char('/') + QString::fromLatin1(desktopEntryName);
-    const auto named = entryBundle(entry);
-    if (!named || *named != bundle)
-        return true;
-    return ::unlink(QFile::encodeName(entry).constData()) == 0 || errno == ENOENT;
+    bool removed = true;
+    for (const char* name : {desktopEntryName, shareEntryName}) {
+        const QString entry = applications(folders.dataHome) + QLatin1Char('/') + QString::fromLatin1(name);
+        const auto named = entryBundle(entry);
+        if (named && *named == bundle && ::unlink(QFile::encodeName(entry).constData()) != 0 &&
+            errno != ENOENT)
+            removed = false;
+    }
+    return removed;
 }
 
 bool runTool(const QString& program, const QStringList& arguments, double timeoutSeconds) {

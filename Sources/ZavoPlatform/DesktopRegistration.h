@@ -18,6 +18,12 @@ struct DesktopRegistrationFolders {
 };
 
 inline constexpr const char* desktopEntryName = "zavo.orvik.app.desktop";
+// The share program's entry: hidden from menus, offered by file managers under "Open With" for images.
+inline constexpr const char* shareEntryName = "zavo.orvik.app.share.desktop";
+inline constexpr const char* shareExecutablePath = "Contents/PlugIns/zavo-share";
+// Listed type by type: not every desktop honours "image/*".
+inline constexpr const char* imageMimeTypes =
+    "image/png;image/jpeg;image/gif;image/bmp;image/tiff;image/webp;";
 inline constexpr const char* mimePackageName = "zavo.orvik.app.xml";
 inline constexpr const char* bundleKey = "X-Zavo-Bundle";
 inline constexpr qint64 maximumRegistrationFileBytes = 65'536;
@@ -26,16 +32,19 @@ inline constexpr const char* updateMimeDatabase = "/usr/bin/update-mime-database
 
 // The desktop entry of the copy in `bundle`.
 QString desktopEntryText(const QString& bundle);
+// The share program's desktop entry of the copy in `bundle`.
+QString shareEntryText(const QString& bundle);
 // The bundle named by the entry at `path`: nothing for a link, anything but a small regular readable
 // file, or an entry without the key.
 std::optional<QString> entryBundle(const QString& path);
 // The bundles named by the program's entries, the user's first, then the system's in folder order.
 QStringList registeredBundles(const DesktopRegistrationFolders& folders);
 
-// Writes the user's entry and project type for `bundle` (the type from the bundle's resources), each under
-// a temporary name moved into place, never through a link. False when anything could not be written.
+// Writes the user's entries (the program's and the share program's) and project type for `bundle` (the type
+// from the bundle's resources), each under a temporary name moved into place, never through a link. False
+// when anything could not be written.
 bool registerBundle(const DesktopRegistrationFolders& folders, const QString& bundle);
-// Removes the user's entry when it names `bundle`. False when it could not be removed.
+// Removes the user's entries that name `bundle`. False when it could not be removed.
 bool unregisterBundle(const DesktopRegistrationFolders& folders, const QString& bundle);
 
 // Runs `program` with `arguments` (never through a shell), null input and output; true only when it

@@ -70,6 +70,35 @@ TEST_F(DesktopRegistrationTests, RegisteringWritesTheEntryAndTypeAndFindsTheCopy
     EXPECT_EQ(registeredBundles(folders), QStringList{QStringLiteral("/opt/Zavo.app")});
 }
 
+TEST_F(DesktopRegistrationTests, TheShareEntryComesAndGoesWithTheProgramsEntry) {
+    const QString share =
+        folders.dataHome + QStringLiteral("/applications/") + QString::fromLatin1(shareEntryName);
+    ASSERT_TRUE(registerBundle(folders, bundle));
+    const QString text = QString::fromUtf8(read(share));
+    EXPECT_TRUE(text.contains(QStringLiteral("/Zavo.app/Contents/PlugIns/zavo-share\" %F\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nNoDisplay=true\n")));
+    // Told apart from the program's own entry in the same "Open With" list.
+    EXPECT_TRUE(text.contains(QStringLiteral("\nName=Zavo (copy)\n")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("\nMimeType=image/png;image/jpeg;image/gif;image/bmp;image/tiff;image/webp;\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("image/*")));
+    EXPECT_EQ(entryBundle(share), bundle);
+
+    const QString validator = QStringLiteral("/usr/bin/desktop-file-validate");
+    if (QFileInfo(validator).isExecutable()) {
+        EXPECT_TRUE(runTool(validator, {share}, 10));
+        EXPECT_TRUE(runTool(validator, {entry(folders.dataHome)}, 10));
+    }
+
+    // Another copy's removal leaves it; this copy's removal takes it with the program's entry.
+    ASSERT_TRUE(unregisterBundle(folders, QStringLiteral("/elsewhere/Zavo.app")));
+    EXPECT_TRUE(QFileInfo::exists(share));
+    ASSERT_TRUE(unregisterBundle(folders, bundle));
+    EXPECT_FALSE(QFileInfo::exists(share));
+    EXPECT_FALSE(QFileInfo::exists(entry(folders.dataHome)));
+}
+
 TEST_F(DesktopRegistrationTests, EntriesThatCannotBeTrustedNameNoCopy) {
     const QString path = entry(folders.dataHome);
     const QByteArray valid = desktopEntryText(QStringLiteral("/opt/Zavo.app")).toUtf8();

@@ -69,6 +69,13 @@ TEST(DesktopRegistration, AnInstalledCopyTakesOverAnIdleOlderCopysEntry) {
     EXPECT_TRUE(
         read(entryOf(session)).contains("Exec=\"" + QFile::encodeName(copy) + "/Contents/bin/zavo\" %F"));
     EXPECT_EQ(QProcess::execute(QStringLiteral("desktop-file-validate"), {entryOf(session)}), 0);
+    // The share program's entry comes with it, offered under "Open With" for images only.
+    const QString shareEntry =
+        session.dataHome() + QStringLiteral("/applications/zavo.orvik.app.share.desktop");
+    EXPECT_TRUE(
+        read(shareEntry).contains("Exec=\"" + QFile::encodeName(copy) + "/Contents/PlugIns/zavo-share\" %F"))
+        << read(shareEntry).toStdString();
+    EXPECT_EQ(QProcess::execute(QStringLiteral("desktop-file-validate"), {shareEntry}), 0);
     EXPECT_TRUE(QFileInfo::exists(session.dataHome() + QStringLiteral("/mime/packages/zavo.orvik.app.xml")));
     session.stop(zavo);
 }
