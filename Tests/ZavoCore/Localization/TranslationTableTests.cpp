@@ -183,7 +183,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1440);
+    EXPECT_EQ(entries.size(), 1444);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -193,10 +193,9 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "9ebf8d8b4aa1e524a82808f5bb4b99a9f00958fea19c0cf438aa756c7782fd55");
+              "0dc5224895af91339af78d62092351ba14fa0088b9e2920f5e5eb969e77dc043");
     EXPECT_EQ(entries.first().key, "An update is available");
-    EXPECT_EQ(entries.last().key,
-              "Selected records can be restored from the recycle bin. The system clipboard is unchanged.");
+    EXPECT_EQ(entries.last().key, "The Zavo application could not be found. Install it in Applications.");
 }
 
 TEST(TranslationTable, QuotedTextsAreExact) {
@@ -243,5 +242,5 @@ TEST(TranslationTable, EveryEntryKeepsTheWritingRules) {
         EXPECT_FALSE(e.chinese.contains(halfWidth)) << key;
         EXPECT_FALSE(e.chinese.endsWith('.') || e.chinese.endsWith(':')) << key;
     }
-    EXPECT_EQ(ellipsisKeys, 79);
+    EXPECT_EQ(ellipsisKeys, 80);
 }
