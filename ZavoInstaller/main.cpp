@@ -1,4 +1,5 @@
 #include "Install/InstallerServices.h"
+#include "Window/InstallerController.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -14,5 +15,5 @@ int main(int argc, char** argv) {
         return runPrivileged(arguments, ::getuid(), sourceBesideInstaller(),
                              QString::fromLatin1(systemTarget), transaction(), stderr);
     QApplication application(argc, argv);
-    return 0;
+    return runInstallerWindow();
 }

@@ -1,0 +1,95 @@
+#include "Install/InstallerFailure.h"
+#include "RunningAppCopies.h"
+#include "Window/InstallerController.h"
+#include "Window/InstallerFlow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zavo::installer {
+
+namespace {
+
+std::vector<RunningCopy> runningCopiesOfThisComputer() {
+    std::vector<RunningCopy> copies;
+    for (const auto& copy : platform::runningAppCopies()) {
+        struct stat status {};
+        const QByteArray process = QByteArray("/proc/") + QByteArray::number(copy.pid);
+        // A process that ended meanwhile is no copy any more.
+        if (::stat(process.constData(), &status) == 0)
+            copies.push_back({copy.pid, status.st_uid});
+    }
+    return copies;
+}
+
+QString shownError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return translatedError(failure);
+    } catch (...) {
+        return QString::fromLatin1(InstallerFailure::installationFailed);
+    }
+}
+
+} // namespace
+
+InstallerFlowServices standardServices() {
+    InstallerFlowServices services;
+    services.preflight = [](const QString& source, const QString& target) {
+        transaction().preflight(source, target);
+    };
+    services.install = [](const QString& source, const QString& target) {
+        return transaction().install(source, target);
+    };
+    services.privilegedReplace = [] {
+        requestPrivilegedReplace(installerExecutable());
+    };
+    services.runningCopies = runningCopiesOfThisComputer;
+    services.askToQuit = [](const RunningCopy& copy) {
+        ::kill(copy.pid, SIGTERM);
+    };
+    services.exists = [](const QString& path) {
+        return QFileInfo::exists(path);
+    };
+    services.needsPrivileged = [](const QString& target) {
+        return needsPrivilegedReplace(target);
+    };
+    services.startDetached = [](const QString& executable) {
+        return QProcess::startDetached(executable, {});
+    };
+    services.sourceVersion = [](const QString& source) {
+        try {
+            return QString::fromStdString(
+                transaction().metadata(source).text(AppBundleInfo::shortVersionKey).value_or(std::string()));
+        } catch (...) {
+            return QString();
+        }
+    };
+    services.text = [](const TextTriple& triple) {
+        return text(triple.english, triple.chinese, triple.thai);
+    };
+    services.translatedError = shownError;
+    services.beep = [] {
+        QApplication::beep();
+    };
+    services.quit = [] {
+        QCoreApplication::quit();
+    };
+    services.clock = std::make_shared<EventLoopClock>();
+    services.user = ::getuid();
+    return services;
+}
+
+int runInstallerWindow() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallerController controller(InstallerLocations::standard(), standardServices());
+    controller.show();
+    return QApplication::exec();
+}
+
+} // namespace zavo::installer
