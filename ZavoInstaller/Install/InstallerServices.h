@@ -50,7 +50,8 @@ InstallTransaction transaction();
 // it ends; its output is read to the end. A non-zero exit fails with the runner's whole output as the
 // message ("Installation failed." when that is not UTF-8); a runner that cannot start fails with its
 // platform error.
-void requestPrivilegedReplace(const QString& executable, const QString& runner = QStringLiteral("pkexec"));
+void requestPrivilegedReplace(const QString& executable,
+                              const QString& runner = QStringLiteral("/usr/bin/pkexec"));
 
 // The privileged entry with its inputs made explicit, so that tests can give another uid, source and
 // target: `arguments` is the whole argument list (the program's path first). Returns the exit status
