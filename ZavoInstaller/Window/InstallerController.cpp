@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -23,6 +24,14 @@ namespace zavo::installer {
 namespace texts = windowtexts;
 
 namespace {
+
+Q_LOGGING_CATEGORY(installerLog, "zavo.installer", QtWarningMsg)
+
+// Every feedback text goes to the log too, so that a run can be followed without looking at the window.
+void showStatus(QLabel* status, const QString& text) {
+    status->setText(text);
+    qCInfo(installerLog).noquote() << "status" << text;
+}
 
 void setSecondaryColour(QWidget* widget) {
     QPalette palette = widget->palette();
@@ -203,7 +212,7 @@ void InstallerController::setState(InstallerState state) {
 }
 
 void InstallerController::setStatus(const TextTriple& text) {
-    status_->setText(services_.text(text));
+    showStatus(status_, services_.text(text));
 }
 
 void InstallerController::setInstallTitle(const TextTriple& text) {
@@ -371,7 +380,6 @@ void InstallerController::replaceFinished(std::optional<QString> backup, std::ex
     QString message = services_.text(texts::installed);
     if (backup)
         message += QLatin1Char('\n') + services_.text(texts::backupLine) + *backup;
-    status_->setText(message);
     if (reopen_->isChecked()) {
         bool started = false;
         try {
@@ -381,15 +389,16 @@ void InstallerController::replaceFinished(std::optional<QString> backup, std::ex
             started = false;
         }
         if (!started)
-            status_->setText(status_->text() + QLatin1Char('\n') + services_.text(texts::openFailed));
+            message += QLatin1Char('\n') + services_.text(texts::openFailed);
     }
+    showStatus(status_, message);
 }
 
 void InstallerController::fail(const QString& message) {
     waitingTask_.reset();
     setState(InstallerState::failed);
     setInstallTitle(texts::retry);
-    status_->setText(message);
+    showStatus(status_, message);
 }
 
 void InstallerController::cancelInstallation() {

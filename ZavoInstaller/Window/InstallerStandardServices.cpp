@@ -4,6 +4,7 @@
 #include "Window/InstallerFlow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <csignal>
@@ -14,9 +15,22 @@ namespace zavo::installer {
 
 namespace {
 
+// The copy of the installer built for the end-to-end tests sees only the copies inside the test's own
+// home folder: the copies that other tests of the same user run on this computer are not its to ask.
+bool counts(const platform::RunningAppCopy& copy) {
+#ifdef ZAVO_INSTALLER_TEST_SWITCH
+    return copy.bundle.startsWith(QDir::homePath() + QLatin1Char('/'));
+#else
+    Q_UNUSED(copy);
+    return true;
+#endif
+}
+
 std::vector<RunningCopy> runningCopiesOfThisComputer() {
     std::vector<RunningCopy> copies;
     for (const auto& copy : platform::runningAppCopies()) {
+        if (!counts(copy))
+            continue;
         struct stat status {};
         const QByteArray process = QByteArray("/proc/") + QByteArray::number(copy.pid);
         // A process that ended meanwhile is no copy any more.
@@ -36,15 +50,24 @@ QString shownError(const std::exception_ptr& error) {
     }
 }
 
+InstallTransaction windowTransaction() {
+#ifdef ZAVO_INSTALLER_TEST_SWITCH
+    return InstallTransaction(QString::fromLatin1(applicationIdentifier), verifyApplication,
+                              [] { return !runningCopiesOfThisComputer().empty(); });
+#else
+    return transaction();
+#endif
+}
+
 } // namespace
 
 InstallerFlowServices standardServices() {
     InstallerFlowServices services;
     services.preflight = [](const QString& source, const QString& target) {
-        transaction().preflight(source, target);
+        windowTransaction().preflight(source, target);
     };
     services.install = [](const QString& source, const QString& target) {
-        return transaction().install(source, target);
+        return windowTransaction().install(source, target);
     };
     services.privilegedReplace = [] {
         requestPrivilegedReplace(installerExecutable());
