@@ -58,20 +58,34 @@ QString makePackage(const E2EHarness& session) {
     return package;
 }
 
-// An older copy of the program in the personal applications folder; its location.
-QString installOlderCopy(const E2EHarness& session) {
-    const QString applications = session.home() + QStringLiteral("/Applications");
+void writeVersion(const QString& app, const QString& version) {
+    QFile info(app + QStringLiteral("/Contents/Info.json"));
+    if (!info.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot write the information of " << app.toStdString();
+    info.write(
+        QStringLiteral(
+            R"({"CFBundleIdentifier":"zavo.orvik.app","CFBundleShortVersionString":"%1","CFBundleVersion":"1"})")
+            .arg(version)
+            .toUtf8());
+}
+
+// A copy of the program of `version` in the personal applications folder, itself in `folder` of the home
+// folder; its location.
+QString installCopy(const E2EHarness& session, const QString& version = QStringLiteral("0.0.9"),
+                    const QString& folder = QStringLiteral("Applications")) {
+    const QString applications = session.home() + QLatin1Char('/') + folder;
     QDir().mkpath(applications);
     const QString app = applications + QStringLiteral("/Zavo.app");
     QString output;
     if (!run(QStringLiteral("cp"), {QStringLiteral("-a"), bundle, app}, &output))
         ADD_FAILURE() << output.toStdString();
-    QFile info(app + QStringLiteral("/Contents/Info.json"));
-    if (!info.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        ADD_FAILURE() << "cannot write the older copy's information";
-    info.write(
-        R"({"CFBundleIdentifier":"zavo.orvik.app","CFBundleShortVersionString":"0.0.9","CFBundleVersion":"1"})");
+    writeVersion(app, version);
     return app;
+}
+
+// An older copy of the program in the personal applications folder; its location.
+QString installOlderCopy(const E2EHarness& session) {
+    return installCopy(session);
 }
 
 // The processes running the program from `app`, found by their executable.
@@ -196,6 +210,88 @@ TEST(InstallerWindow, UnsavedWorkKeepsItWaitingAndCancelLeavesTheOldCopy) {
     EXPECT_EQ(old->state(), QProcess::Running);
     EXPECT_EQ(shortVersion(app), QStringLiteral("0.0.9"));
     EXPECT_EQ(session.output(installer.process).indexOf("status Installing"), -1);
+}
+
+// A package or a destination the transaction refuses ends in its message and "Retry"; the installed
+// copy stays as it was.
+TEST(InstallerWindow, RefusedInstallationsLeaveTheInstalledCopy) {
+    if (QFileInfo::exists(QStringLiteral("/opt/Zavo.app")))
+        GTEST_SKIP() << "a copy for all users is installed: the personal folder is not preselected";
+    struct Case {
+        const char* name;
+        std::function<void(const QString& package, const E2EHarness& session)> spoil;
+        const char* message; // empty: the file system's own message
+        const char* installed = "0.0.9";
+    };
+    const Case cases[] = {
+        {"missing source",
+         [](const QString& package, const E2EHarness&) {
+             QDir(package + QStringLiteral("/Zavo.app")).removeRecursively();
+         },
+         ""},
+        {"unsigned source",
+         [](const QString& package, const E2EHarness&) {
+             QDir(package + QStringLiteral("/Zavo.app/Contents/_CodeSignature")).removeRecursively();
+         },
+         "The application signature could not be verified."},
+        {"tampered source",
+         [](const QString& package, const E2EHarness&) {
+             QFile extra(package + QStringLiteral("/Zavo.app/Contents/Resources/extra.txt"));
+             ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+             extra.write("added after signing");
+         },
+         "The application signature could not be verified."},
+        {"newer copy installed",
+         [](const QString&, const E2EHarness& session) {
+             writeVersion(session.home() + QStringLiteral("/Applications/Zavo.app"), QStringLiteral("9.0"));
+         },
+         "A newer version is already installed.", "9.0"},
+        {"applications folder is a link",
+         [](const QString&, const E2EHarness& session) {
+             const QString applications = session.home() + QStringLiteral("/Applications");
+             ASSERT_TRUE(QDir(applications).removeRecursively());
+             installCopy(session, QStringLiteral("0.0.9"), QStringLiteral("Elsewhere"));
+             ASSERT_TRUE(QFile::link(session.home() + QStringLiteral("/Elsewhere"), applications));
+         },
+         "The installation path is not supported."},
+    };
+    E2EHarness session(withWindowManager());
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(session.home() + QStringLiteral("/Downloads")).removeRecursively();
+        QDir(session.home() + QStringLiteral("/Applications")).removeRecursively();
+        QFile::remove(session.home() + QStringLiteral("/Applications"));
+        QDir(session.home() + QStringLiteral("/Elsewhere")).removeRecursively();
+        const QString package = makePackage(session);
+        const QString app = installCopy(session);
+        ASSERT_NO_FATAL_FAILURE(c.spoil(package, session));
+        QProcess* installer =
+            session.start(package + QStringLiteral("/ZavoInstaller.app/Contents/bin/zavo-installer"), {},
+                          documentLogging());
+        const auto window = session.waitForWindow("^Install Zavo$", 30000);
+        ASSERT_TRUE(window.has_value()) << session.output(installer).toStdString();
+        ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
+        ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
+        const qsizetype checked = waitForLogLine(session, installer, "status Verifying installer…\n");
+        ASSERT_GE(checked, 0) << session.output(installer).toStdString();
+        const qsizetype failed = waitForLogLine(session, installer, "status ", checked);
+        ASSERT_GE(failed, 0) << session.output(installer).toStdString();
+        const QString log = session.output(installer);
+        const QString shown = log.mid(failed).section(QLatin1Char('\n'), 0, 0);
+        if (*c.message)
+            EXPECT_EQ(shown.toStdString(), c.message);
+        else
+            EXPECT_FALSE(shown.isEmpty());
+        EXPECT_EQ(log.indexOf(QStringLiteral("status Installing")), -1);
+        EXPECT_EQ(shortVersion(app), QString::fromLatin1(c.installed));
+        EXPECT_EQ(
+            QDir(QFileInfo(app).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Zavo.app"});
+        // Idle again: Escape is Cancel, which ends the installer.
+        ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+        EXPECT_TRUE(session.waitForExit(installer, 10000));
+    }
 }
 
 } // namespace
