@@ -22,7 +22,7 @@ QByteArray path8(const QString& path) {
 
 // A source beside the installer and an Applications folder, with hooks that run before each signature
 // check, running-copy test and move, counting them.
-class Transaction : public ::testing::Test {
+class InstallTransactionRun : public ::testing::Test {
 protected:
     void SetUp() override {
         source = root.filePath("package/Zavo.app");
@@ -96,7 +96,7 @@ TEST(InstallVersion, ReadsOneToFourDigitPieces) {
     EXPECT_THROW(InstallTransaction::version(std::nullopt), InstallerFailure);
 }
 
-TEST_F(Transaction, FreshInstallCreatesTheFolderMakesNoBackupAndLeavesNothingBehind) {
+TEST_F(InstallTransactionRun, FreshInstallCreatesTheFolderMakesNoBackupAndLeavesNothingBehind) {
     const auto transaction = make();
     EXPECT_EQ(transaction.install(source, target), std::nullopt);
     EXPECT_NO_THROW(verifyWithFixtureKey(target));
@@ -108,7 +108,7 @@ TEST_F(Transaction, FreshInstallCreatesTheFolderMakesNoBackupAndLeavesNothingBeh
     EXPECT_EQ(moves, 1);
 }
 
-TEST_F(Transaction, ReplacesThePreviousCopyAndDeletesItsBackup) {
+TEST_F(InstallTransactionRun, ReplacesThePreviousCopyAndDeletesItsBackup) {
     installPrevious();
     const auto transaction = make();
     EXPECT_EQ(transaction.install(source, target), std::nullopt);
@@ -117,7 +117,7 @@ TEST_F(Transaction, ReplacesThePreviousCopyAndDeletesItsBackup) {
     EXPECT_EQ(moves, 2);
 }
 
-TEST_F(Transaction, StagingCopyIsPrivateUntilVerifiedAndDropsDangerousBits) {
+TEST_F(InstallTransactionRun, StagingCopyIsPrivateUntilVerifiedAndDropsDangerousBits) {
     // Group-writable and sticky bits in the source are not carried into the installed copy; the
     // signature records only the executable bit, so such a source still verifies.
     ::chmod(path8(source + "/Contents/Resources").constData(), 01777);
@@ -141,7 +141,7 @@ TEST_F(Transaction, StagingCopyIsPrivateUntilVerifiedAndDropsDangerousBits) {
     EXPECT_TRUE(S_ISLNK(link.st_mode));
 }
 
-TEST_F(Transaction, CopyRefusesSpecialFilesAndSetIdBitsEvenWhenTheCheckLetsThemPass) {
+TEST_F(InstallTransactionRun, CopyRefusesSpecialFilesAndSetIdBitsEvenWhenTheCheckLetsThemPass) {
     // A check that passes everything stands for a source changed between its check and the copy.
     InstallTransaction lax(
         QString::fromLatin1(applicationIdentifier), [](const QString&) {}, [] { return false; });
@@ -157,7 +157,7 @@ TEST_F(Transaction, CopyRefusesSpecialFilesAndSetIdBitsEvenWhenTheCheckLetsThemP
     EXPECT_EQ(modeOf(target + "/Contents/bin/zavo"), 0755u);
 }
 
-TEST_F(Transaction, PreflightRefusesUnsupportedPaths) {
+TEST_F(InstallTransactionRun, PreflightRefusesUnsupportedPaths) {
     const auto transaction = make();
     QDir().mkpath(applications);
     QDir().mkpath(root.filePath("real"));
@@ -184,7 +184,7 @@ TEST_F(Transaction, PreflightRefusesUnsupportedPaths) {
     EXPECT_NO_THROW(transaction.preflight(source, root.filePath("real/new/Zavo.app")));
 }
 
-TEST_F(Transaction, PreflightChecksIdentityExactly) {
+TEST_F(InstallTransactionRun, PreflightChecksIdentityExactly) {
     const auto transaction = make();
     for (const char* identifier : {"Zavo.orvik.app", "zavo.orvik.app ", "zavo.orvik.installer"}) {
         const QString other =
@@ -201,7 +201,7 @@ TEST_F(Transaction, PreflightChecksIdentityExactly) {
               InstallerFailure::identityUnverified);
 }
 
-TEST_F(Transaction, DowngradesAreRefusedAndTheSameBuildMayBeReinstalled) {
+TEST_F(InstallTransactionRun, DowngradesAreRefusedAndTheSameBuildMayBeReinstalled) {
     installPrevious("2.0", "5");
     const std::vector<std::tuple<const char*, const char*, bool>> cases{
         {"2.0", "5", true},   {"2.0", "4", false},  {"1.9.9", "900", false},
@@ -223,7 +223,7 @@ TEST_F(Transaction, DowngradesAreRefusedAndTheSameBuildMayBeReinstalled) {
               InstallerFailure::invalidVersion);
 }
 
-TEST_F(Transaction, OversizeOrUnsignedSourceIsRefusedAndNothingChanges) {
+TEST_F(InstallTransactionRun, OversizeOrUnsignedSourceIsRefusedAndNothingChanges) {
     installPrevious();
     // A 10 MB information file, signed: the capped reader refuses it after the signature check.
     writeBytes(source + "/Contents/Info.json",
@@ -239,7 +239,7 @@ TEST_F(Transaction, OversizeOrUnsignedSourceIsRefusedAndNothingChanges) {
 
 // A copy of the program found running at each of the three tests stops the call; at the third, after
 // the previous copy was moved aside, it is moved back.
-TEST_F(Transaction, RunningCopyAtEachCheckLeavesThePreviousCopyInPlace) {
+TEST_F(InstallTransactionRun, RunningCopyAtEachCheckLeavesThePreviousCopyInPlace) {
     for (int check = 1; check <= 3; ++check) {
         SCOPED_TRACE(check);
         QDir(applications).removeRecursively();
@@ -257,7 +257,7 @@ TEST_F(Transaction, RunningCopyAtEachCheckLeavesThePreviousCopyInPlace) {
     }
 }
 
-TEST_F(Transaction, FailedMovesRestoreOrNameTheBackup) {
+TEST_F(InstallTransactionRun, FailedMovesRestoreOrNameTheBackup) {
     // The first move (previous copy aside) fails: passed on, nothing changed.
     installPrevious();
     beforeMove = [](int move, const QString&, const QString&) {
@@ -295,7 +295,7 @@ TEST_F(Transaction, FailedMovesRestoreOrNameTheBackup) {
     EXPECT_EQ(leftovers(), QStringList{QFileInfo(backup).fileName()});
 }
 
-TEST_F(Transaction, TargetChangedBeforeTheSwapMovesNothing) {
+TEST_F(InstallTransactionRun, TargetChangedBeforeTheSwapMovesNothing) {
     const std::vector<std::pair<const char*, std::function<void(const QString&)>>> changes{
         {"information file",
          [](const QString& t) {
@@ -339,7 +339,7 @@ TEST_F(Transaction, TargetChangedBeforeTheSwapMovesNothing) {
               InstallerFailure::installedChanged);
 }
 
-TEST_F(Transaction, StagedVersionDifferingFromTheSourceIsRefused) {
+TEST_F(InstallTransactionRun, StagedVersionDifferingFromTheSourceIsRefused) {
     beforeVerify = [&](const QString& bundle) {
         if (QFileInfo(bundle).fileName().startsWith(".zavo-install-")) {
             // The source changes after the copy was made; both stay validly signed.
@@ -353,7 +353,7 @@ TEST_F(Transaction, StagedVersionDifferingFromTheSourceIsRefused) {
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
-TEST_F(Transaction, InstalledCopyFailingItsCheckIsRemovedAndThePreviousOneRestored) {
+TEST_F(InstallTransactionRun, InstalledCopyFailingItsCheckIsRemovedAndThePreviousOneRestored) {
     installPrevious();
     beforeVerify = [&](const QString& bundle) {
         if (bundle == target && moves == 2)
@@ -367,7 +367,7 @@ TEST_F(Transaction, InstalledCopyFailingItsCheckIsRemovedAndThePreviousOneRestor
 
 // Someone else put another item at the target between the move and the final check: nothing is moved or
 // removed, and the message says where the previous copy is, or, without one, no path at all.
-TEST_F(Transaction, InstalledCopySwappedAfterTheMoveIsLeftAlone) {
+TEST_F(InstallTransactionRun, InstalledCopySwappedAfterTheMoveIsLeftAlone) {
     for (const bool replacing : {true, false}) {
         SCOPED_TRACE(replacing);
         QDir(applications).removeRecursively();
@@ -396,7 +396,7 @@ TEST_F(Transaction, InstalledCopySwappedAfterTheMoveIsLeftAlone) {
     }
 }
 
-TEST_F(Transaction, MetadataGivesTheVersionTextsOfAMatchingBundle) {
+TEST_F(InstallTransactionRun, MetadataGivesTheVersionTextsOfAMatchingBundle) {
     const auto info = make().metadata(source);
     EXPECT_EQ(info.text(zavo::AppBundleInfo::shortVersionKey), "2.0.1");
     writeBytes(source + "/Contents/Info.json",
