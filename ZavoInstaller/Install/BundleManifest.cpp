@@ -13,12 +13,12 @@
 #include <QSaveFile>
 #include <cerrno>
 #include <fcntl.h>
-#include <map>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 // Quiet unless asked for: the privileged run's standard error is the message the window shows.
 Q_LOGGING_CATEGORY(manifestLog, "zavo.installer.manifest", QtWarningMsg)
@@ -88,21 +88,29 @@ struct FileContent {
 };
 
 FileContent readFile(const BundleTreeItem& item, std::int64_t limit) {
-    ScopedDescriptor file(::openat(item.parentDescriptor, item.name.c_str(),
-                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!file.valid())
-        throw PlatformError::fromErrno();
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
-        throw PlatformError::fromErrno();
-    if (!S_ISREG(status.st_mode) || status.st_dev != item.status.st_dev ||
-        status.st_ino != item.status.st_ino)
-        throw PlatformError::posix(EAGAIN);
-    Sha256 digest;
-    std::vector<char> buffer(chunkBytes);
+    ScopedDescriptor opened;
+    struct stat status = item.status;
+    int descriptor = item.descriptor;
+    if (descriptor < 0) {
+        opened.reset(::openat(item.parentDescriptor, item.name.c_str(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (!opened.valid())
+            throw PlatformError::fromErrno();
+        if (::fstat(opened.get(), &status) != 0)
+            throw PlatformError::fromErrno();
+        if (!S_ISREG(status.st_mode) || status.st_dev != item.status.st_dev ||
+            status.st_ino != item.status.st_ino)
+            throw PlatformError::posix(EAGAIN);
+        descriptor = opened.get();
+    }
+    // One buffer and one digest per thread: a bundle holds thousands of small files, and a fresh
+    // megabyte for each cost more than hashing them.
+    thread_local std::vector<char> buffer(chunkBytes);
+    thread_local Sha256 digest;
+    digest.reset();
     std::int64_t total = 0;
     while (total <= limit) {
-        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
+        const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -134,6 +142,39 @@ Json linkEntry(const std::string& path, const std::string& target) {
 
 Json folderEntry(const std::string& path) {
     return Json{{"path", path}, {"kind", "directory"}};
+}
+
+// Whether the listed `entry` describes `item` exactly: the same kind and no other members than the kind's
+// own, each equal. A file of another size is refused before its content is read.
+bool sameEntry(const Json& entry, const BundleTreeItem& item) {
+    const auto member = [&](const char* key) -> const Json* {
+        const auto found = entry.find(key);
+        return found == entry.end() ? nullptr : &*found;
+    };
+    const Json* kind = member("kind");
+    if (kind == nullptr || !kind->is_string())
+        return false;
+    if (S_ISDIR(item.status.st_mode))
+        return *kind == "directory" && entry.size() == 2;
+    const Json* size = member("size");
+    const Json* sha256 = member("sha256");
+    if (size == nullptr || !size->is_number_integer() || sha256 == nullptr || !sha256->is_string())
+        return false;
+    if (S_ISLNK(item.status.st_mode)) {
+        const Json* target = member("target");
+        const std::string actual = linkTarget(item);
+        return *kind == "link" && entry.size() == 5 && target != nullptr && target->is_string() &&
+               target->get_ref<const std::string&>() == actual &&
+               size->get<std::int64_t>() == static_cast<std::int64_t>(actual.size()) &&
+               sha256->get_ref<const std::string&>() == Sha256::hex(actual.data(), actual.size());
+    }
+    const Json* executable = member("executable");
+    if (*kind != "file" || entry.size() != 5 || executable == nullptr || !executable->is_boolean() ||
+        size->get<std::int64_t>() != item.status.st_size)
+        return false;
+    const FileContent content = readFile(item, item.status.st_size);
+    return content.size == item.status.st_size && content.sha256 == sha256->get_ref<const std::string&>() &&
+           content.executable == executable->get<bool>();
 }
 
 bool isUtf8(const std::string& text) {
@@ -224,7 +265,7 @@ QByteArray BundleManifest::describe(const QString& bundle, const QString& identi
     });
     const Json manifest{
         {"format", formatTag}, {"identifier", identifier.toStdString()}, {"entries", entries}};
-    return QByteArray::fromStdString(manifest.dump(1) + '\n');
+    return QByteArray::fromStdString(manifest.dump() + '\n');
 }
 
 void BundleManifest::sign(const QString& bundle, const QString& identifier, const QByteArray& privateKeyPem) {
@@ -273,7 +314,8 @@ void BundleManifest::verify(const QString& bundle, const QString& identifier, co
         parsed.value("identifier", Json()) != identifier.toStdString() || !parsed.contains("entries") ||
         !parsed["entries"].is_array())
         refuse("manifest is not one for this identifier");
-    std::map<std::string, const Json*> listed;
+    std::unordered_map<std::string, const Json*> listed;
+    listed.reserve(parsed["entries"].size());
     for (const Json& entry : parsed["entries"]) {
         if (!entry.is_object() || !entry.contains("path") || !entry["path"].is_string() ||
             !listed.emplace(entry["path"].get<std::string>(), &entry).second)
@@ -289,20 +331,7 @@ void BundleManifest::verify(const QString& bundle, const QString& identifier, co
             const auto found = listed.find(item.path);
             if (found == listed.end())
                 refuse("unlisted item " + item.path);
-            const Json& entry = *found->second;
-            Json actual;
-            if (S_ISDIR(item.status.st_mode)) {
-                actual = folderEntry(item.path);
-            } else if (S_ISLNK(item.status.st_mode)) {
-                actual = linkEntry(item.path, linkTarget(item));
-            } else {
-                // A file of another size is refused before its content is read.
-                const Json size = entry.value("size", Json());
-                if (!size.is_number_integer() || size.get<std::int64_t>() != item.status.st_size)
-                    refuse("size differs: " + item.path);
-                actual = fileEntry(item.path, readFile(item, item.status.st_size));
-            }
-            if (actual != entry)
+            if (!sameEntry(*found->second, item))
                 refuse("item differs: " + item.path);
             ++seen;
             return true;

@@ -14,7 +14,15 @@ namespace zavo::installer {
 
 namespace {} // namespace
 
-std::vector<std::string> folderNames(int descriptor) {
+namespace {
+
+struct FolderEntry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+    bool operator<(const FolderEntry& other) const { return name < other.name; }
+};
+
+std::vector<FolderEntry> folderEntries(int descriptor) {
     // fdopendir takes ownership of the descriptor it is given, so it gets a copy.
     const int copy = ::dup(descriptor);
     if (copy < 0)
@@ -26,12 +34,12 @@ std::vector<std::string> folderNames(int descriptor) {
         throw PlatformError::posix(error);
     }
     ::rewinddir(folder);
-    std::vector<std::string> names;
+    std::vector<FolderEntry> names;
     errno = 0;
     while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
+        std::string name = entry->d_name;
         if (name != "." && name != "..")
-            names.push_back(name);
+            names.push_back({std::move(name), entry->d_type});
         errno = 0;
     }
     const int error = errno;
@@ -42,16 +50,40 @@ std::vector<std::string> folderNames(int descriptor) {
     return names;
 }
 
+} // namespace
+
+std::vector<std::string> folderNames(int descriptor) {
+    std::vector<std::string> names;
+    for (FolderEntry& entry : folderEntries(descriptor))
+        names.push_back(std::move(entry.name));
+    return names;
+}
+
 namespace {
+
+// Opens what the listing calls a regular file and describes the open file; nothing when it is something
+// else by now, which is then described by name.
+ScopedDescriptor openListedFile(int folder, const FolderEntry& entry, struct stat& status) {
+    if (entry.type != DT_REG)
+        return ScopedDescriptor();
+    ScopedDescriptor file(
+        ::openat(folder, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
+        return file;
+    return ScopedDescriptor();
+}
 
 void walk(int descriptor, const std::string& prefix,
           const std::function<bool(const BundleTreeItem&)>& visit) {
-    for (const std::string& name : folderNames(descriptor)) {
+    for (const FolderEntry& entry : folderEntries(descriptor)) {
+        const std::string& name = entry.name;
         BundleTreeItem item;
         item.path = prefix.empty() ? name : prefix + '/' + name;
         item.parentDescriptor = descriptor;
         item.name = name;
-        if (::fstatat(descriptor, name.c_str(), &item.status, AT_SYMLINK_NOFOLLOW) != 0)
+        const ScopedDescriptor file = openListedFile(descriptor, entry, item.status);
+        item.descriptor = file.get();
+        if (!file.valid() && ::fstatat(descriptor, name.c_str(), &item.status, AT_SYMLINK_NOFOLLOW) != 0)
             throw PlatformError::fromErrno();
         if (!visit(item) || !S_ISDIR(item.status.st_mode))
             continue;

@@ -17,6 +17,10 @@ struct BundleTreeItem {
     std::string name;
     // The item itself, a final link not followed.
     struct stat status {};
+    // For a regular file, the file open for reading (status is then that of this descriptor), valid
+    // during the visit; otherwise -1. Opening first and asking the open file costs one lookup less than
+    // asking the name and opening it afterwards, and reads exactly the file that was checked.
+    int descriptor = -1;
 };
 
 // Visits every item below the folder open at `rootDescriptor`, folders before their contents and names

@@ -13,8 +13,8 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <array>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
