@@ -98,6 +98,10 @@ bool isBusy(InstallerState state);
 InstallDestination preselectedDestination(const InstallerLocations& locations,
                                           const std::function<bool(const QString&)>& exists);
 
+// The running copies of the program, of every user: this user's found by their executable, other users'
+// by the path they were started with, each with its owner. Only copies in bundles that `counts` accepts.
+std::vector<RunningCopy> runningCopiesOfAllUsers(const std::function<bool(const QString& bundle)>& counts);
+
 // The copies the installer may ask to quit: those of `user`.
 std::vector<RunningCopy> copiesToAsk(const std::vector<RunningCopy>& copies, uid_t user);
 

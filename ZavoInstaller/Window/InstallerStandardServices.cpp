@@ -1,5 +1,4 @@
 #include "Install/InstallerFailure.h"
-#include "RunningAppCopies.h"
 #include "Window/InstallerController.h"
 #include "Window/InstallerFlow.h"
 
@@ -8,7 +7,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <csignal>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zavo::installer {
@@ -17,27 +15,15 @@ namespace {
 
 // The copy of the installer built for the end-to-end tests sees only the copies inside the test's own
 // home folder: the copies that other tests of the same user run on this computer are not its to ask.
-bool counts(const platform::RunningAppCopy& copy) {
-#ifdef ZAVO_INSTALLER_TEST_SWITCH
-    return copy.bundle.startsWith(QDir::homePath() + QLatin1Char('/'));
-#else
-    Q_UNUSED(copy);
-    return true;
-#endif
-}
-
 std::vector<RunningCopy> runningCopiesOfThisComputer() {
-    std::vector<RunningCopy> copies;
-    for (const auto& copy : platform::runningAppCopies()) {
-        if (!counts(copy))
-            continue;
-        struct stat status {};
-        const QByteArray process = QByteArray("/proc/") + QByteArray::number(copy.pid);
-        // A process that ended meanwhile is no copy any more.
-        if (::stat(process.constData(), &status) == 0)
-            copies.push_back({copy.pid, status.st_uid});
-    }
-    return copies;
+    return runningCopiesOfAllUsers([](const QString& bundle) {
+#ifdef ZAVO_INSTALLER_TEST_SWITCH
+        return bundle.startsWith(QDir::homePath() + QLatin1Char('/'));
+#else
+        Q_UNUSED(bundle);
+        return true;
+#endif
+    });
 }
 
 QString shownError(const std::exception_ptr& error) {
