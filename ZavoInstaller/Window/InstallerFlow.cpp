@@ -55,6 +55,14 @@ InstallDestination preselectedDestination(const InstallerLocations& locations,
                                                                    : InstallDestination::allUsers;
 }
 
+bool replaceNeedsPrivileges(const QString& target, const QString& system,
+                            const std::function<bool(const QString&)>& itemExists,
+                            const std::function<bool(const QString&)>& writable) {
+    if (target != system)
+        return false;
+    return !writable(QFileInfo(system).path()) || (itemExists(target) && !writable(target));
+}
+
 std::vector<RunningCopy> copiesToAsk(const std::vector<RunningCopy>& copies, uid_t user) {
     std::vector<RunningCopy> own;
     std::copy_if(copies.begin(), copies.end(), std::back_inserter(own),
