@@ -29,7 +29,7 @@ struct RunningCopy {
 };
 
 // Where the window installs from and to. The two destinations are the system-wide and the personal
-// applications folder; tests point them into a temporary folder.
+// applications folder; tests give made-up paths.
 struct InstallerLocations {
     QString source;
     QString system;
