@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -210,6 +211,40 @@ TEST(InstallerWindow, UnsavedWorkKeepsItWaitingAndCancelLeavesTheOldCopy) {
     EXPECT_EQ(old->state(), QProcess::Running);
     EXPECT_EQ(shortVersion(app), QStringLiteral("0.0.9"));
     EXPECT_EQ(session.output(installer.process).indexOf("status Installing"), -1);
+}
+
+// A copy that ignores the request to quit and ends by itself after a few seconds; meanwhile a newer copy
+// takes the installed one's place. The installation goes on once the copy is gone and refuses to replace
+// the newer copy.
+TEST(InstallerWindow, AnInstalledCopyReplacedDuringTheWaitIsLeftAlone) {
+    if (QFileInfo::exists(QStringLiteral("/opt/Zavo.app")))
+        GTEST_SKIP() << "a copy for all users is installed: the personal folder is not preselected";
+    E2EHarness session(withWindowManager());
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QString package = makePackage(session);
+    const QString app = session.home() + QStringLiteral("/Applications/Zavo.app");
+    QDir().mkpath(app + QStringLiteral("/Contents/bin"));
+    writeVersion(app, QStringLiteral("0.0.9"));
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")),
+                            app + QStringLiteral("/Contents/bin/zavo")));
+    QProcess* stubborn = session.start(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"), QStringLiteral("trap '' TERM; exec '%1/Contents/bin/zavo' 4").arg(app)});
+
+    InstallerRun installer;
+    ASSERT_NO_FATAL_FAILURE(installAndQuitTheRunningCopy(session, package, installer));
+    ASSERT_GE(waitForLogLine(session, installer.process, "status Waiting for the previous version to quit."),
+              0)
+        << session.output(installer.process).toStdString();
+    ASSERT_TRUE(QDir().rename(app, app + QStringLiteral(".moved")));
+    const QString newer = installCopy(session, QStringLiteral("9.0"));
+    EXPECT_TRUE(session.waitForExit(stubborn, 10000));
+    ASSERT_GE(
+        waitForLogLine(session, installer.process, "status A newer version is already installed.", 0, 20000),
+        0)
+        << session.output(installer.process).toStdString();
+    EXPECT_EQ(shortVersion(newer), QStringLiteral("9.0"));
+    EXPECT_EQ(session.output(installer.process).indexOf(QStringLiteral("status Installed")), -1);
 }
 
 // A package or a destination the transaction refuses ends in its message and "Retry"; the installed
