@@ -16,10 +16,6 @@ using zavo::test::messageOf;
 
 namespace {
 
-QByteArray path8(const QString& path) {
-    return QFile::encodeName(path);
-}
-
 // A source beside the installer and an Applications folder, with hooks that run before each signature
 // check, running-copy test and move, counting them.
 class InstallTransactionRun : public ::testing::Test {
