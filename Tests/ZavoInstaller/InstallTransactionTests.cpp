@@ -110,11 +110,16 @@ TEST_F(InstallTransactionRun, FreshInstallCreatesTheFolderMakesNoBackupAndLeaves
 
 TEST_F(InstallTransactionRun, ReplacesThePreviousCopyAndDeletesItsBackup) {
     installPrevious();
+    // Deleting the backup removes its links, never what they point to.
+    const QString outside = root.filePath("outside");
+    writeBytes(outside + "/keep", "kept");
+    ASSERT_EQ(::symlink(path8(outside).constData(), path8(target + "/Contents/outside").constData()), 0);
     const auto transaction = make();
     EXPECT_EQ(transaction.install(source, target), std::nullopt);
     EXPECT_EQ(installedVersion(), "#!/bin/sh\necho 2.0.1\n");
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     EXPECT_EQ(moves, 2);
+    EXPECT_EQ(readBytes(outside + "/keep"), "kept");
 }
 
 TEST_F(InstallTransactionRun, StagingCopyIsPrivateUntilVerifiedAndDropsDangerousBits) {
