@@ -23,10 +23,6 @@ struct Tampering {
     std::function<void(const QString& bundle)> change;
 };
 
-QByteArray path8(const QString& path) {
-    return QFile::encodeName(path);
-}
-
 void resign(const QString& bundle, const QByteArray& privateKey) {
     BundleManifest::sign(bundle, QString::fromLatin1(applicationIdentifier), privateKey);
 }

@@ -1,12 +1,16 @@
 #include "Foundation/PlatformError.h"
+#include "Foundation/ScopedDescriptor.h"
 #include "Install/InstallTransaction.h"
 #include "Install/InstallerFailure.h"
 #include "InstallerTestSupport.h"
 #include "Update/AppBundleInfo.h"
 
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +19,6 @@ using namespace zavo::installer::test;
 using zavo::test::messageOf;
 
 namespace {
-
-QByteArray path8(const QString& path) {
-    return QFile::encodeName(path);
-}
 
 // A source beside the installer and an Applications folder, with hooks that run before each signature
 // check, running-copy test and move, counting them.
@@ -110,11 +110,16 @@ TEST_F(InstallTransactionRun, FreshInstallCreatesTheFolderMakesNoBackupAndLeaves
 
 TEST_F(InstallTransactionRun, ReplacesThePreviousCopyAndDeletesItsBackup) {
     installPrevious();
+    // Deleting the backup removes its links, never what they point to.
+    const QString outside = root.filePath("outside");
+    writeBytes(outside + "/keep", "kept");
+    ASSERT_EQ(::symlink(path8(outside).constData(), path8(target + "/Contents/outside").constData()), 0);
     const auto transaction = make();
     EXPECT_EQ(transaction.install(source, target), std::nullopt);
     EXPECT_EQ(installedVersion(), "#!/bin/sh\necho 2.0.1\n");
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     EXPECT_EQ(moves, 2);
+    EXPECT_EQ(readBytes(outside + "/keep"), "kept");
 }
 
 TEST_F(InstallTransactionRun, StagingCopyIsPrivateUntilVerifiedAndDropsDangerousBits) {
@@ -405,4 +410,62 @@ TEST_F(InstallTransactionRun, MetadataGivesTheVersionTextsOfAMatchingBundle) {
               InstallerFailure::identityUnverified);
     writeBytes(source + "/Contents/Info.json", "[]");
     EXPECT_THROW(make().metadata(source), zavo::AppBundleInfoRefusal);
+}
+
+namespace {
+
+// Marks a file as one that nobody, the superuser included, may remove; false where the file system or
+// the caller's rights do not allow the mark.
+bool setImmutable(const QString& path, bool immutable) {
+    const zavo::ScopedDescriptor file(::open(path8(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    int flags = 0;
+    if (!file.valid() || ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) != 0)
+        return false;
+    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    return ::ioctl(file.get(), FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+} // namespace
+
+// Removals that fail: a backup that cannot be deleted after a good installation is handed back; a new
+// copy that failed its check and cannot be removed leaves the previous copy under the backup name, and
+// the message says where.
+TEST_F(InstallTransactionRun, UndeletableBackupOrUnremovableNewCopyIsReported) {
+    installPrevious();
+    QString backup;
+    beforeMove = [&](int move, const QString&, const QString& to) {
+        if (move == 1)
+            backup = to;
+    };
+    QString pinned;
+    beforeVerify = [&](const QString& bundle) {
+        if (bundle == target && moves == 2 && pinned.isEmpty()) {
+            pinned = backup + "/Contents/bin/zavo";
+            if (!setImmutable(pinned, true))
+                pinned.clear();
+        }
+    };
+    const std::optional<QString> returned = make().install(source, target);
+    if (pinned.isEmpty())
+        GTEST_SKIP() << "this file system or user cannot mark a file immutable";
+    setImmutable(pinned, false);
+    EXPECT_EQ(returned, backup);
+    EXPECT_EQ(readBytes(backup + "/Contents/bin/zavo"), "#!/bin/sh\necho 2.0\n");
+    EXPECT_EQ(installedVersion(), "#!/bin/sh\necho 2.0.1\n");
+
+    QDir(applications).removeRecursively();
+    installPrevious();
+    moves = 0;
+    pinned.clear();
+    beforeVerify = [&](const QString& bundle) {
+        if (bundle == target && moves == 2) {
+            pinned = target + "/Contents/bin/zavo";
+            setImmutable(pinned, true);
+            throw InstallerFailure(InstallerFailure::signatureUnverified);
+        }
+    };
+    const std::string message = messageOf<InstallerFailure>([&] { make().install(source, target); });
+    setImmutable(pinned, false);
+    EXPECT_EQ(message, InstallerFailure::failedPreserved + backup.toStdString());
+    EXPECT_EQ(readBytes(backup + "/Contents/bin/zavo"), "#!/bin/sh\necho 2.0\n");
 }

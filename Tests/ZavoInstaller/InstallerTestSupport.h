@@ -22,6 +22,10 @@ inline QByteArray fixturePublicKey() {
         zavo::test::readFixture(QStringLiteral("Installer/throwaway-public.pem")));
 }
 
+inline QByteArray path8(const QString& path) {
+    return QFile::encodeName(path);
+}
+
 inline void writeBytes(const QString& path, const QByteArray& bytes, mode_t mode = 0644) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);

@@ -336,17 +336,17 @@ void BundleManifest::verify(const QString& bundle, const QString& identifier, co
             ++seen;
             return true;
         });
+        // Nothing but the manifest and its signature may ride along in the signature folder.
+        walkBundleTree(signatureFolder.get(), [&](const BundleTreeItem& item) {
+            if (item.path != manifestName && item.path != signatureName)
+                refuse("unlisted item in the signature folder: " + item.path);
+            return false;
+        });
     } catch (const PlatformError& error) {
         refuse(std::string("bundle unreadable: ") + error.what());
     }
     if (seen != listed.size())
         refuse("listed items are missing");
-    // Nothing but the manifest and its signature may ride along in the signature folder.
-    walkBundleTree(signatureFolder.get(), [&](const BundleTreeItem& item) {
-        if (item.path != manifestName && item.path != signatureName)
-            refuse("unlisted item in the signature folder: " + item.path);
-        return false;
-    });
 }
 
 QByteArray BundleManifest::publicKeyOf(const QByteArray& pem) {

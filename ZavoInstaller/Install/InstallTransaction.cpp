@@ -17,7 +17,6 @@
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
-#include <ftw.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,17 +83,34 @@ QString resolvedPath(const QString& path) {
     }
 }
 
-int removeItem(const char* path, const struct stat*, int kind, FTW*) {
-    const int result = kind == FTW_DP ? ::rmdir(path) : ::unlink(path);
-    return result == 0 ? 0 : errno;
+// Removes everything in the open folder, reaching each item through its parent's descriptor and never
+// following a link. The superuser removes copies that their user may still write into (a previous copy
+// moved aside); a folder swapped for a link meanwhile fails the removal instead of emptying what the
+// link points to.
+void removeContents(int folder) {
+    for (const std::string& name : folderNames(folder)) {
+        struct stat status {};
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            throw PlatformError::fromErrno();
+        const bool isFolder = S_ISDIR(status.st_mode);
+        if (isFolder) {
+            ScopedDescriptor child(openFolderAt(folder, name));
+            removeContents(child.get());
+        }
+        if (::unlinkat(folder, name.c_str(), isFolder ? AT_REMOVEDIR : 0) != 0)
+            throw PlatformError::fromErrno();
+    }
 }
 
 // Removes the item at `path` and everything in it, never following a link.
 void removeRecursively(const QString& path) {
-    const int result = ::nftw(encoded(path).constData(), removeItem, 16, FTW_DEPTH | FTW_PHYS);
-    if (result > 0)
-        throw PlatformError::posix(result);
-    if (result < 0)
+    const QByteArray name = encoded(path);
+    const bool isFolder = S_ISDIR(itemStatus(path).st_mode);
+    if (isFolder) {
+        ScopedDescriptor folder(openFolder(name.toStdString()));
+        removeContents(folder.get());
+    }
+    if ((isFolder ? ::rmdir(name.constData()) : ::unlink(name.constData())) != 0)
         throw PlatformError::fromErrno();
 }
 
@@ -297,8 +313,11 @@ std::optional<QString> InstallTransaction::install(const QString& sourcePath,
 
     const mode_t stagedMode = copyBundle(source, staging);
     verify_(staging);
-    if (::chmod(encoded(staging).constData(), stagedMode) != 0)
-        throw PlatformError::fromErrno();
+    {
+        ScopedDescriptor stagingRoot(openFolder(encoded(staging).toStdString()));
+        if (::fchmod(stagingRoot.get(), stagedMode) != 0)
+            throw PlatformError::fromErrno();
+    }
     const AppBundleInfo stagedInfo = metadata(staging);
     const AppBundleInfo sourceInfo = metadata(source);
     if (stagedInfo.text(AppBundleInfo::buildKey) != sourceInfo.text(AppBundleInfo::buildKey) ||

@@ -121,11 +121,11 @@ void requestPrivilegedReplace(const QString& executable, const QString& runner) 
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         throw PlatformError(PlatformError::posixDomain, ENOENT, process.errorString().toStdString());
+    // Read to the end of the output, then wait: a runner that closed its output early is waited for
+    // without spinning.
     QByteArray output;
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(-1);
+    while (process.waitForReadyRead(-1))
         output += process.readAll();
-    }
     process.waitForFinished(-1);
     output += process.readAll();
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)

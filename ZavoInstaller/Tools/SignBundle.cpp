@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QString>
 #include <cstdio>
-#include <stdexcept>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
