@@ -218,8 +218,22 @@ InstallTransaction::InstallTransaction(QString bundleID, Verify verify, IsRunnin
       isRunning_(std::move(isRunning)) {}
 
 void InstallTransaction::exclusiveMove(const QString& from, const QString& to) {
-    if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(),
-                    RENAME_NOREPLACE) != 0)
+    const QByteArray source = encoded(from);
+    const QByteArray destination = encoded(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP && error != ENOTSUP)
+        throw PlatformError::posix(error);
+    // Some file systems (network homes) have no exclusive rename. Every item moved here is a bundle
+    // folder, and a plain rename of a folder refuses a file or a non-empty folder in its place, so
+    // checking that the name is free first leaves only an empty folder made in between to be replaced.
+    struct stat status {};
+    if (::lstat(destination.constData(), &status) == 0)
+        throw PlatformError::posix(EEXIST);
+    if (errno != ENOENT)
+        throw PlatformError::fromErrno();
+    if (::rename(source.constData(), destination.constData()) != 0)
         throw PlatformError::fromErrno();
 }
 
