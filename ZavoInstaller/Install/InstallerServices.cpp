@@ -61,14 +61,24 @@ QString installTarget(InstallDestination destination) {
     return installTarget(destination, QDir::homePath());
 }
 
-bool needsPrivilegedReplace(const QString& target) {
-    if (target != QLatin1String(systemTarget))
+bool replaceNeedsPrivileges(const QString& target, const QString& system,
+                            const std::function<bool(const QString&)>& itemExists,
+                            const std::function<bool(const QString&)>& writable) {
+    if (target != system)
         return false;
-    const QByteArray parent = QFile::encodeName(QFileInfo(target).path());
-    const QByteArray path = QFile::encodeName(target);
-    struct stat status {};
-    return ::access(parent.constData(), W_OK) != 0 ||
-           (::lstat(path.constData(), &status) == 0 && ::access(path.constData(), W_OK) != 0);
+    return !writable(QFileInfo(system).path()) || (itemExists(target) && !writable(target));
+}
+
+bool needsPrivilegedReplace(const QString& target) {
+    // A link there counts as an item, even one that leads nowhere: it is what would be replaced.
+    const auto itemExists = [](const QString& path) {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+    };
+    const auto writable = [](const QString& path) {
+        return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    };
+    return replaceNeedsPrivileges(target, QString::fromLatin1(systemTarget), itemExists, writable);
 }
 
 QString installerExecutable() {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <sys/types.h>
 #include <vector>
 
@@ -25,8 +26,13 @@ enum class InstallDestination { allUsers, onlyMe };
 // the user's home folder `home`.
 QString installTarget(InstallDestination destination, const QString& home);
 QString installTarget(InstallDestination destination);
-// Whether installing into `target` needs the privileged run: the target is the system location and its
-// parent folder, or the copy already there, is not writable for this user.
+// Replacing the copy at `target` needs administrator rights exactly when `target` is the system location
+// `system` and the user cannot write the folder it lies in, or an item is there that the user cannot
+// write. Every other target (the personal folder among them) is replaced in-process.
+bool replaceNeedsPrivileges(const QString& target, const QString& system,
+                            const std::function<bool(const QString&)>& itemExists,
+                            const std::function<bool(const QString&)>& writable);
+// The same for this user and the real system location.
 bool needsPrivilegedReplace(const QString& target);
 
 // The running installer's executable, and the copy shipped beside the installer's own bundle

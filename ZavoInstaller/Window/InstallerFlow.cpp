@@ -1,7 +1,6 @@
 #include "Window/InstallerFlow.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -53,14 +52,6 @@ InstallDestination preselectedDestination(const InstallerLocations& locations,
                                           const std::function<bool(const QString&)>& exists) {
     return !exists(locations.system) && exists(locations.personal) ? InstallDestination::onlyMe
                                                                    : InstallDestination::allUsers;
-}
-
-bool replaceNeedsPrivileges(const QString& target, const QString& system,
-                            const std::function<bool(const QString&)>& itemExists,
-                            const std::function<bool(const QString&)>& writable) {
-    if (target != system)
-        return false;
-    return !writable(QFileInfo(system).path()) || (itemExists(target) && !writable(target));
 }
 
 std::vector<RunningCopy> copiesToAsk(const std::vector<RunningCopy>& copies, uid_t user) {

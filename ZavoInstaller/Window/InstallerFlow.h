@@ -98,13 +98,6 @@ bool isBusy(InstallerState state);
 InstallDestination preselectedDestination(const InstallerLocations& locations,
                                           const std::function<bool(const QString&)>& exists);
 
-// Replacing the copy at `target` needs administrator rights exactly when `target` is the system location
-// `system` and the user cannot write the folder it lies in, or an item is there that the user cannot
-// write. Every other target (the personal folder among them) is replaced in-process.
-bool replaceNeedsPrivileges(const QString& target, const QString& system,
-                            const std::function<bool(const QString&)>& itemExists,
-                            const std::function<bool(const QString&)>& writable);
-
 // The running copies of the program, of every user: this user's found by their executable, other users'
 // by the path they were started with, each with its owner. Only copies in bundles that `counts` accepts.
 std::vector<RunningCopy> runningCopiesOfAllUsers(const std::function<bool(const QString& bundle)>& counts);

@@ -4,11 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <csignal>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zavo::installer {
@@ -67,17 +65,7 @@ InstallerFlowServices standardServices() {
     services.exists = [](const QString& path) {
         return QFileInfo::exists(path);
     };
-    services.needsPrivileged = [](const QString& target) {
-        // A link there counts as an item, even one that leads nowhere: it is what would be replaced.
-        const auto itemExists = [](const QString& path) {
-            struct stat status {};
-            return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
-        };
-        const auto writable = [](const QString& path) {
-            return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-        };
-        return replaceNeedsPrivileges(target, QString::fromLatin1(systemTarget), itemExists, writable);
-    };
+    services.needsPrivileged = needsPrivilegedReplace;
     services.startDetached = [](const QString& executable) {
         return QProcess::startDetached(executable, {});
     };
