@@ -3,10 +3,12 @@
 #include "Install/InstallerServices.h"
 #include "InstallerTestSupport.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 #include <unistd.h>
 
 using namespace zavo::installer;
@@ -206,4 +208,35 @@ TEST(InstallerLocations, SourceLiesBesideTheInstallersBundle) {
     EXPECT_EQ(installTarget(InstallDestination::onlyMe, "/home/u"),
               QStringLiteral("/home/u/Applications/Zavo.app"));
     EXPECT_FALSE(needsPrivilegedReplace(QStringLiteral("/home/u/Applications/Zavo.app")));
+}
+
+TEST(InstallerLocations, OnlyAnUnwritableSystemLocationNeedsPrivileges) {
+    const QString system = QStringLiteral("/opt/Zavo.app");
+    const QString personal = QStringLiteral("/home/u/Applications/Zavo.app");
+    struct Case {
+        QString target;
+        bool folderWritable;
+        bool copyThere;
+        bool copyWritable;
+        bool privileged;
+    };
+    const Case cases[] = {
+        {system, true, false, false, false},   // first installation into a writable folder
+        {system, true, true, true, false},     // a writable copy in a writable folder
+        {system, false, false, false, true},   // the folder is the superuser's
+        {system, false, true, true, true},     // ... even when the copy there is the user's
+        {system, true, true, false, true},     // a copy the user cannot write
+        {personal, false, true, false, false}, // the personal folder never asks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString() + " " + std::to_string(c.folderWritable) +
+                     std::to_string(c.copyThere) + std::to_string(c.copyWritable));
+        const auto exists = [&](const QString& path) {
+            return path == c.target && c.copyThere;
+        };
+        const auto writable = [&](const QString& path) {
+            return path == QFileInfo(c.target).path() ? c.folderWritable : c.copyWritable;
+        };
+        EXPECT_EQ(replaceNeedsPrivileges(c.target, system, exists, writable), c.privileged);
+    }
 }

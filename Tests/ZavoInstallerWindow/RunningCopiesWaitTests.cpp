@@ -1,9 +1,7 @@
 #include "InstallerWindowTestSupport.h"
 #include "Window/RunningCopiesWait.h"
 
-#include <QFileInfo>
 #include <gtest/gtest.h>
-#include <string>
 
 namespace zavo::installer::test {
 namespace {
@@ -95,37 +93,6 @@ TEST(InstallerFlowTest, PreselectsThePersonalDestinationOnlyForALonePersonalCopy
         SCOPED_TRACE(c.existing.join(QLatin1Char(',')).toStdString());
         EXPECT_EQ(preselectedDestination(places, [&](const QString& p) { return c.existing.contains(p); }),
                   c.expected);
-    }
-}
-
-TEST(InstallerFlowTest, OnlyAnUnwritableSystemLocationNeedsPrivileges) {
-    const QString system = QStringLiteral("/opt/Zavo.app");
-    const QString personal = QStringLiteral("/home/u/Applications/Zavo.app");
-    struct Case {
-        QString target;
-        bool folderWritable;
-        bool copyThere;
-        bool copyWritable;
-        bool privileged;
-    };
-    const Case cases[] = {
-        {system, true, false, false, false},   // first installation into a writable folder
-        {system, true, true, true, false},     // a writable copy in a writable folder
-        {system, false, false, false, true},   // the folder is the superuser's
-        {system, false, true, true, true},     // ... even when the copy there is the user's
-        {system, true, true, false, true},     // a copy the user cannot write
-        {personal, false, true, false, false}, // the personal folder never asks
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.target.toStdString() + " " + std::to_string(c.folderWritable) +
-                     std::to_string(c.copyThere) + std::to_string(c.copyWritable));
-        const auto exists = [&](const QString& path) {
-            return path == c.target && c.copyThere;
-        };
-        const auto writable = [&](const QString& path) {
-            return path == QFileInfo(c.target).path() ? c.folderWritable : c.copyWritable;
-        };
-        EXPECT_EQ(replaceNeedsPrivileges(c.target, system, exists, writable), c.privileged);
     }
 }
 
