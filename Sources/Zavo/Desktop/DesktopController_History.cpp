@@ -94,14 +94,10 @@ bool DesktopController::restoreHistoryProjection(bool clearSelection) {
             return false;
         }
         SceneModel& model = *screen->model;
-        QSet<QUuid> kept;
-        if (!clearSelection) {
-            const QList<QUuid>& existing = model.scene().layerOrder();
-            for (const QUuid& id : model.selected())
-                if (existing.contains(id))
-                    kept.insert(id);
-        }
-        model.setSelected(kept);
+        if (clearSelection)
+            model.setSelected({});
+        else
+            model.limitSelectionToScene();
         screen->canvas->update();
         host_.notifications().post(SceneModel::annotationStyleChanged, &model);
     }

@@ -128,14 +128,10 @@ void ArchivedDesktopHistoryContext::restoreProjection(bool clearSelection, bool 
     model.configureStylePixelScale(shown->pixelScale);
     canvas.setZoom(canvas.zoom());
 
-    QSet<QUuid> kept;
-    if (!clearSelection) {
-        const QList<QUuid>& existing = model.scene().layerOrder();
-        for (const QUuid& id : model.selected())
-            if (existing.contains(id))
-                kept.insert(id);
-    }
-    model.setSelected(kept);
+    if (clearSelection)
+        model.setSelected({});
+    else
+        model.limitSelectionToScene();
     canvas.update();
     document->host_.notifications().post(SceneModel::annotationStyleChanged, &model);
     if (notify) {

@@ -68,6 +68,8 @@ public:
     const QSet<QUuid>& selected() const { return selected_; }
     // Posts taskSceneDidChange when the set changes.
     void setSelected(QSet<QUuid> ids);
+    // Drops from the selection what the shown scene no longer holds, after the scene was replaced under it.
+    void limitSelectionToScene() { setSelected(existing(selected_, scene())); }
 
     Tool tool() const { return tool_; }
     const InkStyle& style() const { return style_; }
