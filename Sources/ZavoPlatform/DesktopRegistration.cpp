@@ -2,7 +2,7 @@
 
 #include "AppBundleLocation.h"
 #include "AutostartLoginItem.h"
-#include "Foundation/ScopedDescriptor.h"
+#include "Foundation/CappedFile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,31 +22,10 @@ namespace {
 
 // A small regular file read without following a link or blocking on a pipe planted under its name.
 std::optional<QByteArray> readSmallFile(const QString& path, qint64 limit) {
-    ScopedDescriptor file(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    if (!file.valid())
+    CappedFileRead read = readCappedFile(QFile::encodeName(path), limit, false);
+    if (read.failure)
         return std::nullopt;
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit)
-        return std::nullopt;
-    QByteArray bytes(limit + 1, Qt::Uninitialized);
-    qsizetype length = 0;
-    while (length < bytes.size()) {
-        const ssize_t count =
-            ::read(file.get(), bytes.data() + length, static_cast<size_t>(bytes.size() - length));
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        length += count;
-    }
-    if (length > limit)
-        return std::nullopt;
-    bytes.truncate(length);
-    return bytes;
+    return std::move(read.bytes);
 }
 
 // Writes `bytes` at `path` through a temporary name in the same folder; a link in the way is replaced,

@@ -1,13 +1,9 @@
 #include "Update/AppBundleInfo.h"
 
+#include "Foundation/CappedFile.h"
 #include "Foundation/JsonReader.h"
-#include "Foundation/ScopedDescriptor.h"
 
 #include <QFile>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zavo {
 
@@ -34,35 +30,18 @@ AppBundleInfoRefusal::AppBundleInfoRefusal(Kind kind) : ZavoError(describe(kind)
 AppBundleInfo AppBundleInfo::load(const QString& bundleRoot) {
     using Kind = AppBundleInfoRefusal::Kind;
     const QByteArray path = QFile::encodeName(bundleRoot) + '/' + relativePath;
-    // Never blocks on a pipe or device planted under the name, and never reads through a link.
-    ScopedDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    if (!file.valid())
-        throw AppBundleInfoRefusal(errno == ELOOP ? Kind::notRegularFile : Kind::unreadable);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
-        throw AppBundleInfoRefusal(Kind::unreadable);
-    if (!S_ISREG(status.st_mode))
-        throw AppBundleInfoRefusal(Kind::notRegularFile);
-    if (status.st_size > maximumBytes)
-        throw AppBundleInfoRefusal(Kind::tooLarge);
-    // One byte more than the bound, so that a file grown since the check is still refused.
-    QByteArray bytes(maximumBytes + 1, Qt::Uninitialized);
-    qsizetype length = 0;
-    while (length < bytes.size()) {
-        const ssize_t count =
-            ::read(file.get(), bytes.data() + length, static_cast<size_t>(bytes.size() - length));
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
+    const CappedFileRead read = readCappedFile(path, maximumBytes, false);
+    if (read.failure) {
+        switch (*read.failure) {
+        case CappedFileFailure::unreadable:
             throw AppBundleInfoRefusal(Kind::unreadable);
+        case CappedFileFailure::notRegularFile:
+            throw AppBundleInfoRefusal(Kind::notRegularFile);
+        case CappedFileFailure::tooLarge:
+            throw AppBundleInfoRefusal(Kind::tooLarge);
         }
-        length += count;
     }
-    if (length > maximumBytes)
-        throw AppBundleInfoRefusal(Kind::tooLarge);
-    return fromBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(length)));
+    return fromBytes(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size())));
 }
 
 std::optional<AppBundleInfo> AppBundleInfo::read(const QString& bundleRoot) noexcept {

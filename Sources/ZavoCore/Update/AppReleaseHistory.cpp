@@ -1,17 +1,13 @@
 #include "Update/AppReleaseHistory.h"
 
+#include "Foundation/CappedFile.h"
 #include "Foundation/Json.h"
 #include "Foundation/JsonReader.h"
-#include "Foundation/ScopedDescriptor.h"
 #include "Update/AppUpdateRelease.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <cerrno>
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zavo {
 
@@ -113,31 +109,10 @@ std::optional<AppReleaseHistory> AppReleaseHistory::fromBytes(std::string_view b
 std::optional<AppReleaseHistory> AppReleaseHistory::load(const std::optional<QString>& path) {
     if (!path)
         return std::nullopt;
-    // Never blocks on a pipe or device planted under the name; the size is known before anything is read.
-    ScopedDescriptor file(::open(QFile::encodeName(*path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.valid())
+    const CappedFileRead read = readCappedFile(QFile::encodeName(*path), maximumBytes, true);
+    if (read.failure)
         return std::nullopt;
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maximumBytes)
-        return std::nullopt;
-    // One byte more than the bound, so that a file grown since the check is still refused.
-    std::string bytes(static_cast<std::size_t>(maximumBytes) + 1, '\0');
-    std::size_t length = 0;
-    while (length < bytes.size()) {
-        const ssize_t count = ::read(file.get(), bytes.data() + length, bytes.size() - length);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        length += static_cast<std::size_t>(count);
-    }
-    if (length > static_cast<std::size_t>(maximumBytes))
-        return std::nullopt;
-    bytes.resize(length);
-    return fromBytes(bytes);
+    return fromBytes(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size())));
 }
 
 } // namespace zavo
