@@ -221,11 +221,7 @@ bool ArchivedDesktopHistoryContext::applyEditing() {
             failure = std::current_exception();
         }
     }
-    try {
-        restoreProjection(true, true);
-    } catch (...) {
-    }
-    report(failure);
+    restoreAndReport(failure);
     return false;
 }
 

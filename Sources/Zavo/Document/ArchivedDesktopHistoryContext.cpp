@@ -202,7 +202,10 @@ void ArchivedDesktopHistoryContext::recordChange() {
     } catch (...) {
         failure = std::current_exception();
     }
-    // The canvas drops the refused change before the user reads why.
+    restoreAndReport(failure);
+}
+
+void ArchivedDesktopHistoryContext::restoreAndReport(std::exception_ptr failure) {
     try {
         restoreProjection(true, true);
     } catch (...) {

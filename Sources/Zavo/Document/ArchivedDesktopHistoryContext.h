@@ -101,6 +101,9 @@ private:
     void mergeRecoveredDocument(ImageDocument& document);
     bool rollingBack(const std::function<bool(DesktopSceneHistory&)>& command);
     void report(std::exception_ptr error) const;
+    // Puts the projection back as far as it goes, then reports `failure`: the canvas drops the refused
+    // change before the user reads why.
+    void restoreAndReport(std::exception_ptr failure);
     void toast(const QString& message) const;
     const DesktopHistoryDisplay* display(DisplayID id) const;
 
