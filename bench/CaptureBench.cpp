@@ -152,7 +152,11 @@ public:
 
 // From the request to the overlay shown with the frozen display: mapped, holding the keyboard and its
 // first picture painted and sent to the server.
-void CaptureRequestToOverlayShown(benchmark::State& state) {
+// The road is the program's own, but the server is this benchmark's Xvfb: its grab and its drawing are
+// done in software on the shared processors, which makes the figure several times what the program takes
+// on a real server (19 ms at 4K there against about 85 ms here). Hence the name: it compares versions of
+// the program on one machine, and is no user's latency.
+void CaptureRequestToOverlayShownOnXvfb(benchmark::State& state) {
     application();
     auto backend = std::make_shared<TimedBackend>();
     CaptureService service(backend);
@@ -206,6 +210,6 @@ void CaptureRequestToOverlayShown(benchmark::State& state) {
                            .arg(painting / rounds, 0, 'f', 1)
                            .toStdString());
 }
-BENCHMARK(CaptureRequestToOverlayShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(CaptureRequestToOverlayShownOnXvfb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -58,9 +58,10 @@ public:
                        std::optional<TransientToastContent::Kind> kind = std::nullopt) = 0;
     virtual void error(const std::exception_ptr& failure) = 0;
 
-    // Drafts: a write soon after a burst of changes, a write now (false after a failure), a removal.
+    // Drafts: a write soon after a burst of changes, a write now off the main thread (false after a
+    // failure), a removal.
     virtual void scheduleDraftSave() = 0;
-    virtual bool saveDraftsSynchronously() = 0;
+    virtual void saveDrafts(std::function<void(bool saved)> done) = 0;
     virtual void removeDraft(const QUuid& id, bool permanently) = 0;
 
     // The identifier of what the program last put on the pasteboard, and its renewal.

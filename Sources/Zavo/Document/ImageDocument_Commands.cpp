@@ -67,12 +67,19 @@ void ImageDocument::copied(const QUuid& revision, bool keepingTask) {
     if (keepingTask || canvasBusy() || saving_ || selectingProjectDestination_)
         return;
     // A dirty task is kept as a draft first, so that it can still be recovered; when that fails the task
-    // stays open.
+    // stays open. The draft is written off the main thread (a large base takes a while to encode), and the
+    // task ends only if it is still as it was copied.
     if (dirty() && host_.defaults().boolForKey(preferenceKeys::enableDrafts) &&
         !host_.defaults().boolForKey(preferenceKeys::privacySession)) {
-        if (!host_.saveDraftsSynchronously())
-            return;
-        closedByCopy_ = true;
+        const QPointer<ImageDocument> self(this);
+        host_.saveDrafts([self, revision](bool saved) {
+            if (!saved || !self || !self->isOpen() || self->currentRevision() != revision ||
+                self->canvasBusy() || self->saving_ || self->selectingProjectDestination_)
+                return;
+            self->closedByCopy_ = true;
+            self->closeDirectly();
+        });
+        return;
     }
     closeDirectly();
 }

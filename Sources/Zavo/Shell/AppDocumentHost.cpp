@@ -54,8 +54,8 @@ void AppDocumentHost::error(const std::exception_ptr& failure) {
 void AppDocumentHost::scheduleDraftSave() {
     app_.drafts().scheduleDraftSave();
 }
-bool AppDocumentHost::saveDraftsSynchronously() {
-    return app_.drafts().saveDraftsSynchronously();
+void AppDocumentHost::saveDrafts(std::function<void(bool saved)> done) {
+    app_.drafts().saveDrafts(std::move(done));
 }
 void AppDocumentHost::removeDraft(const QUuid& id, bool permanently) {
     app_.drafts().removeDraft(id, permanently);

@@ -23,7 +23,7 @@ public:
     void toast(const QString& message, std::optional<TransientToastContent::Kind> kind) override;
     void error(const std::exception_ptr& failure) override;
     void scheduleDraftSave() override;
-    bool saveDraftsSynchronously() override;
+    void saveDrafts(std::function<void(bool saved)> done) override;
     void removeDraft(const QUuid& id, bool permanently) override;
     QUuid clipboardID() const override;
     void renewClipboardID() override;

@@ -10,9 +10,12 @@
 #include "Storage/PrivateStorageQueue.h"
 #include "UserDefaults.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(draftsLog, "zavo.drafts")
 
@@ -26,18 +29,82 @@ std::string draftKey(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper().toStdString();
 }
 
+} // namespace
+
+// The PNGs of each document's images (the base, and the images of the history) between draft writes.
+// Drafts are written after every burst of edits and again when a task ends, while those images seldom
+// change: encoding a large one took seconds each time, and the base was encoded once for the draft and
+// again for its history. A second writer of the same document waits for the write under way instead of
+// repeating its encodes.
+class DraftsAndHistory::EncodedImages {
+public:
+    using Png = std::function<QByteArray(const QImage&)>;
+
+    // Any thread. Runs `write` with an encoder that reuses what the document's previous write encoded;
+    // what this write did not ask for is then forgotten.
+    template <class Write> auto writing(const QUuid& document, Write write) {
+        std::shared_ptr<Entry> entry;
+        {
+            const std::lock_guard guard(mutex_);
+            auto& held = entries_[document];
+            if (!held)
+                held = std::make_shared<Entry>();
+            entry = held;
+        }
+        const std::lock_guard writing(entry->writing);
+        QHash<qint64, QByteArray> used;
+        // The key changes whenever the pixels may have: every write access detaches the image.
+        const Png png = [&](const QImage& image) {
+            const qint64 key = image.cacheKey();
+            if (const auto found = used.constFind(key); found != used.constEnd())
+                return *found;
+            const auto earlier = entry->pngs.constFind(key);
+            return *used.insert(key, earlier != entry->pngs.constEnd() ? *earlier
+                                                                       : SceneRenderer::encodeQuickly(image));
+        };
+        auto result = write(png);
+        entry->pngs = std::move(used);
+        return result;
+    }
+
+    // Forgets every document that is not in `open`.
+    void keepOnly(const std::vector<QUuid>& open) {
+        const std::lock_guard guard(mutex_);
+        std::erase_if(entries_, [&](const auto& entry) {
+            return std::find(open.begin(), open.end(), entry.first) == open.end();
+        });
+    }
+
+    void forget(const QUuid& document) {
+        const std::lock_guard guard(mutex_);
+        entries_.erase(document);
+    }
+
+private:
+    struct Entry {
+        std::mutex writing;
+        QHash<qint64, QByteArray> pngs;
+    };
+    std::mutex mutex_;
+    std::map<QUuid, std::shared_ptr<Entry>> entries_;
+};
+
+namespace {
+
 // Runs on the storage queue: the base image's PNG first, then the history completed by the live scene.
-ProjectSnapshot documentSnapshot(const DraftDocumentContent& content) {
-    ProjectSnapshot snapshot;
-    snapshot.base = SceneRenderer::encode(content.base);
-    auto history =
-        std::make_shared<const ActionHistoryArchive>(content.persistence.recovering(content.scene).encode());
-    snapshot.scene = content.scene;
-    snapshot.size = content.size;
-    snapshot.revision = content.revision;
-    snapshot.history = std::move(history);
-    snapshot.desktopHistory = content.archive;
-    return snapshot;
+ProjectSnapshot documentSnapshot(const QUuid& id, const DraftDocumentContent& content,
+                                 DraftsAndHistory::EncodedImages& images) {
+    return images.writing(id, [&](const DraftsAndHistory::EncodedImages::Png& png) {
+        ProjectSnapshot snapshot;
+        snapshot.base = png(content.base);
+        snapshot.history = std::make_shared<const ActionHistoryArchive>(
+            content.persistence.recovering(content.scene).encode(png));
+        snapshot.scene = content.scene;
+        snapshot.size = content.size;
+        snapshot.revision = content.revision;
+        snapshot.desktopHistory = content.archive;
+        return snapshot;
+    });
 }
 
 // Runs on the storage queue: no base image, a fresh revision each time, and the session's history.
@@ -55,7 +122,7 @@ ProjectSnapshot displaySnapshot(const DesktopDisplayDraft& draft) {
 } // namespace
 
 DraftsAndHistory::DraftsAndHistory(Services services, QObject* parent)
-    : QObject(parent), services_(std::move(services)) {}
+    : QObject(parent), services_(std::move(services)), encodedImages_(std::make_shared<EncodedImages>()) {}
 
 DraftsAndHistory::~DraftsAndHistory() {
     if (draftTask_)
@@ -63,6 +130,7 @@ DraftsAndHistory::~DraftsAndHistory() {
 }
 
 struct DraftsAndHistory::PendingDraft {
+    QUuid id;
     PrivateStorageQueue::Ticket ticket;
     DraftDocumentContent content;
 };
@@ -80,7 +148,12 @@ void DraftsAndHistory::setDesktopDrafts(std::function<std::vector<DesktopDisplay
 }
 
 std::vector<DraftDocument> DraftsAndHistory::draftDocuments() const {
-    return draftDocuments_ ? draftDocuments_() : std::vector<DraftDocument>{};
+    std::vector<DraftDocument> documents = draftDocuments_ ? draftDocuments_() : std::vector<DraftDocument>{};
+    std::vector<QUuid> open;
+    for (const DraftDocument& document : documents)
+        open.push_back(document.id);
+    encodedImages_->keepOnly(open);
+    return documents;
 }
 
 bool DraftsAndHistory::draftsAllowed() const {
@@ -119,7 +192,7 @@ void DraftsAndHistory::writeDrafts(const QUuid& generation) {
             const auto ticket = store.ticket(Kind::drafts, draftKey(document.id));
             if (!ticket)
                 continue;
-            pending->push_back({*ticket, document.capture()});
+            pending->push_back({document.id, *ticket, document.capture()});
         }
         if (desktopDrafts_)
             *displays = desktopDrafts_();
@@ -127,44 +200,99 @@ void DraftsAndHistory::writeDrafts(const QUuid& generation) {
         draftWriteFailed(generation, std::current_exception());
         return;
     }
-    writeNextDraft(generation, std::move(pending), std::move(displays), 0);
+    writeNextDraft(generation, std::move(pending), std::move(displays), 0, nullptr);
+}
+
+void DraftsAndHistory::saveDrafts(Done done) {
+    startNewDraftGeneration();
+    PrivateStorageQueue& store = privateStore();
+    store.invalidatePending(Kind::drafts);
+    if (!draftsAllowed())
+        return done(true);
+    auto pending = std::make_shared<std::vector<PendingDraft>>();
+    auto displays = std::make_shared<std::vector<DesktopDisplayDraft>>();
+    try {
+        for (const DraftDocument& document : draftDocuments()) {
+            if (!document.eligible)
+                continue;
+            if (document.historyRestorationError) {
+                services_.error(document.historyRestorationError);
+                return done(false);
+            }
+            DraftDocumentContent content = document.capture();
+            const auto ticket = store.ticket(Kind::drafts, draftKey(document.id));
+            if (ticket)
+                pending->push_back({document.id, *ticket, std::move(content)});
+        }
+        if (desktopDrafts_)
+            *displays = desktopDrafts_();
+    } catch (...) {
+        services_.error(std::current_exception());
+        return done(false);
+    }
+    writeNextDraft(draftGeneration_, std::move(pending), std::move(displays), 0, std::move(done));
 }
 
 void DraftsAndHistory::writeNextDraft(const QUuid& generation,
                                       std::shared_ptr<std::vector<PendingDraft>> pending,
                                       std::shared_ptr<std::vector<DesktopDisplayDraft>> displays,
-                                      std::size_t index) {
+                                      std::size_t index, Done done) {
     // An outdated write stops before its next document, silently: the newer one replaces it.
-    if (draftGeneration_ != generation || !draftsAllowed())
+    if (draftGeneration_ != generation || !draftsAllowed()) {
+        if (done)
+            done(false);
         return;
+    }
     if (index >= pending->size()) {
-        writeNextDisplay(generation, std::move(displays), 0);
+        writeNextDisplay(generation, std::move(displays), 0, std::move(done));
         return;
     }
     const PendingDraft& draft = (*pending)[index];
     privateStore().writeProject(
-        draft.ticket, [content = draft.content] { return documentSnapshot(content); }, this,
-        [this, generation, pending, displays, index](const AsyncResult<bool>& result) {
+        draft.ticket,
+        [id = draft.id, content = draft.content, images = encodedImages_] {
+            return documentSnapshot(id, content, *images);
+        },
+        this,
+        [this, generation, pending, displays, index, done](const AsyncResult<bool>& result) {
+            if (done && (result.error() || !result.get())) {
+                // A refused write (the ticket went stale) is not shown: the caller only stays where it is.
+                if (result.error())
+                    services_.error(result.error());
+                return done(false);
+            }
             // A stale ticket (false) is not an error: the next document still goes.
             if (result.error())
                 draftWriteFailed(generation, result.error());
             else
-                writeNextDraft(generation, pending, displays, index + 1);
+                writeNextDraft(generation, pending, displays, index + 1, done);
         });
 }
 
 void DraftsAndHistory::writeNextDisplay(const QUuid& generation,
                                         std::shared_ptr<std::vector<DesktopDisplayDraft>> displays,
-                                        std::size_t index) {
-    if (index >= displays->size() || draftGeneration_ != generation || !draftsAllowed())
+                                        std::size_t index, Done done) {
+    if (draftGeneration_ != generation || !draftsAllowed()) {
+        if (done)
+            done(false);
         return;
+    }
+    if (index >= displays->size()) {
+        if (done)
+            done(true);
+        return;
+    }
     const DesktopDisplayDraft& draft = (*displays)[index];
     PrivateStorageQueue& store = privateStore();
-    const auto next = [this, generation, displays, index](const std::exception_ptr& failure) {
-        if (failure)
+    const auto next = [this, generation, displays, index, done](const std::exception_ptr& failure) {
+        if (failure && done) {
+            services_.error(failure);
+            done(false);
+        } else if (failure) {
             draftWriteFailed(generation, failure);
-        else
-            writeNextDisplay(generation, displays, index + 1);
+        } else {
+            writeNextDisplay(generation, displays, index + 1, done);
+        }
     };
     // A display that holds nothing keeps no draft.
     if (draft.empty()) {
@@ -175,12 +303,16 @@ void DraftsAndHistory::writeNextDisplay(const QUuid& generation,
     }
     const auto ticket = store.ticket(Kind::drafts, draft.key);
     if (!ticket) {
-        writeNextDisplay(generation, displays, index + 1);
+        writeNextDisplay(generation, displays, index + 1, std::move(done));
         return;
     }
     store.writeProject(
         *ticket, [draft] { return displaySnapshot(draft); }, this,
-        [next](const AsyncResult<bool>& result) { next(result.error()); });
+        [next, done](const AsyncResult<bool>& result) {
+            if (done && !result.error() && !result.get())
+                return done(false);
+            next(result.error());
+        });
 }
 
 void DraftsAndHistory::draftWriteFailed(const QUuid& generation, const std::exception_ptr& failure) {
@@ -212,7 +344,10 @@ bool DraftsAndHistory::saveDraftsSynchronously() {
             if (!ticket)
                 continue;
             // A refused write (the ticket went stale) is not shown: the caller only stays where it is.
-            if (!store.writeProjectSynchronously(*ticket, [content] { return documentSnapshot(content); }))
+            const auto prepare = [&] {
+                return documentSnapshot(document.id, content, *encodedImages_);
+            };
+            if (!store.writeProjectSynchronously(*ticket, prepare))
                 return false;
         } catch (...) {
             services_.error(std::current_exception());
@@ -240,6 +375,7 @@ bool DraftsAndHistory::saveDraftsSynchronously() {
 }
 
 void DraftsAndHistory::removeDraft(const QUuid& id, bool permanently) {
+    encodedImages_->forget(id);
     privateStore().removeDraft(draftKey(id), permanently, this,
                                [this](const AsyncResult<PrivateStorageQueue::Done>& result) {
                                    if (result.error())

@@ -53,6 +53,9 @@ public:
     void scheduleDraftSave();
     // Writes every draft now, blocking; false after a failure (shown, unless the write was refused).
     bool saveDraftsSynchronously();
+    // Writes every draft now on the storage queue, the main thread staying free; `done` gets false after
+    // a failure (shown), a refused write or one overtaken by a newer draft write.
+    void saveDrafts(std::function<void(bool saved)> done);
     void removeDraft(const QUuid& id, bool permanently);
     void recordHistory(const QImage& image);
     // The completion gets whether the folder was cleared.
@@ -63,17 +66,22 @@ public:
                              std::function<void(std::exception_ptr)> completion);
     QUuid draftGeneration() const { return draftGeneration_; }
 
+    class EncodedImages;
+
 private:
     struct PendingDraft;
     std::vector<DraftDocument> draftDocuments() const;
     bool draftsAllowed() const;
     void startNewDraftGeneration();
     void writeDrafts(const QUuid& generation);
-    // The documents one at a time, then the displays.
+    // The documents one at a time, then the displays. With `done` (a write asked for now) every failure
+    // and refusal ends the write and is reported to it; without, a refused document is passed over.
+    using Done = std::function<void(bool saved)>;
     void writeNextDraft(const QUuid& generation, std::shared_ptr<std::vector<PendingDraft>> pending,
-                        std::shared_ptr<std::vector<DesktopDisplayDraft>> displays, std::size_t index);
+                        std::shared_ptr<std::vector<DesktopDisplayDraft>> displays, std::size_t index,
+                        Done done);
     void writeNextDisplay(const QUuid& generation, std::shared_ptr<std::vector<DesktopDisplayDraft>> displays,
-                          std::size_t index);
+                          std::size_t index, Done done);
     void draftWriteFailed(const QUuid& generation, const std::exception_ptr& failure);
     bool finishInputsBeforeClearing();
     void clearPrivateFolder(bool drafts, std::function<void(bool)> completion);
@@ -86,6 +94,7 @@ private:
     QUuid draftGeneration_ = QUuid::createUuid();
     std::shared_ptr<ScheduledTask> draftTask_;
     std::function<std::vector<DraftDocument>()> draftDocuments_;
+    std::shared_ptr<EncodedImages> encodedImages_;
 };
 
 } // namespace zavo

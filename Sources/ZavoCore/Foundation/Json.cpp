@@ -13,11 +13,10 @@ Json number(double value) {
     return value;
 }
 
-std::string uuidText(const QUuid& id) {
+void writeUuidText(const QUuid& id, char* text) {
     // Written digit by digit: every recorded change names its objects, and a round trip through
     // upper-cased UTF-16 text cost more than the rest of recording a new mark.
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text(36, '-');
     std::size_t at = 0;
     const auto put = [&](std::uint64_t value, int count) {
         for (int shift = (count - 1) * 4; shift >= 0; shift -= 4)
@@ -33,6 +32,12 @@ std::string uuidText(const QUuid& id) {
     ++at;
     for (int index = 2; index < 8; ++index)
         put(id.data4[index], 2);
+    text[8] = text[13] = text[18] = text[23] = '-';
+}
+
+std::string uuidText(const QUuid& id) {
+    std::string text(36, '-');
+    writeUuidText(id, text.data());
     return text;
 }
 

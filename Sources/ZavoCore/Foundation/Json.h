@@ -40,6 +40,8 @@ inline constexpr int maximumNestingDepth = 256;
 
 Json number(double value);
 std::string uuidText(const QUuid& id);
+// The same 36 characters written at `text`, for callers that write many ids into one buffer.
+void writeUuidText(const QUuid& id, char* text);
 Json uuid(const QUuid& id);
 Json date(Date value);
 Json point(Point value);

@@ -23,19 +23,25 @@ template <class Object> HistoryMutation creation(Kind kind, const Object& object
 
 // Appends a creation or a patch for every object of `newer` that `older` lacks or holds differently.
 // Canvas edits keep unchanged objects where they were, so objects are first matched by position; the index
-// by id is built only when an object has moved or is new. The very same shared list is not looked at.
+// by id is built only when an object has moved. Objects past the end of `older` when every one of
+// `older` was found in its place are new (ids are unique in a scene), so adding an object builds no
+// index. The very same shared list is not looked at.
 template <class Object>
 void appendObjectChanges(const QList<Object>& older, const QList<Object>& newer, Kind createKind,
                          QList<HistoryMutation>& result) {
     if (older == newer)
         return;
     std::optional<QHash<QUuid, qsizetype>> index;
+    bool allInPlace = true;
     for (qsizetype i = 0; i < newer.size(); ++i) {
         const Object& object = newer[i];
         const Object* previous = nullptr;
         if (i < older.size() && older[i].id == object.id) {
             previous = &older[i];
+        } else if (i >= older.size() && allInPlace) {
+            previous = nullptr;
         } else {
+            allInPlace = false;
             if (!index) {
                 index.emplace();
                 index->reserve(older.size());
@@ -102,17 +108,22 @@ QList<HistoryMutation> ActionHistoryJournal::difference(const Scene& older, cons
     if (reordered) {
         // The compact text of the array of id texts, written directly: an id needs no escaping, and a
         // general writer escaping thousands of them took most of the time of adding one mark.
-        QByteArray order;
-        order.reserve(2 + newer.layerOrder().size() * 39);
-        order += '[';
-        for (const QUuid& id : newer.layerOrder()) {
-            if (order.size() > 1)
-                order += ',';
-            order += '"';
-            order += json::uuidText(id);
-            order += '"';
+        // Each id takes 39 characters with its quotes and comma, written in place.
+        const QList<QUuid>& ids = newer.layerOrder();
+        QByteArray order(ids.isEmpty() ? 2 : 1 + ids.size() * 39, Qt::Uninitialized);
+        char* at = order.data();
+        *at++ = '[';
+        for (const QUuid& id : ids) {
+            *at++ = '"';
+            json::writeUuidText(id, at);
+            at += 36;
+            *at++ = '"';
+            *at++ = ',';
         }
-        order += ']';
+        if (ids.isEmpty())
+            *at++ = ']';
+        else
+            at[-1] = ']';
         HistoryMutation reorder;
         reorder.kind = Kind::order;
         reorder.payload = std::move(order);

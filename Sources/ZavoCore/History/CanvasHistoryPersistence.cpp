@@ -24,7 +24,8 @@ ActionHistoryJournal CanvasHistoryPersistence::merged() const {
     return journal.includingActions(navigationJournals.value_or(QList<ActionHistoryJournal>{}));
 }
 
-ActionHistoryArchive CanvasHistoryPersistence::encode() const {
+ActionHistoryArchive
+CanvasHistoryPersistence::encode(const std::function<QByteArray(const QImage&)>& png) const {
     ActionHistoryJournal all = merged();
     if (static_cast<qsizetype>(images.size()) > ActionHistoryArchive::maximumImages)
         throw CoreError::tooLarge();
@@ -32,13 +33,13 @@ ActionHistoryArchive CanvasHistoryPersistence::encode() const {
     std::int64_t total = 0;
     QList<HistoryImageResource> resources;
     for (const auto& [id, image] : images) {
-        auto png = encoded.constFind(image.cacheKey());
-        if (png == encoded.constEnd())
-            png = encoded.insert(image.cacheKey(), SceneRenderer::encode(image));
-        if (total + png->size() > ActionHistoryArchive::maximumPngBytes)
+        auto data = encoded.constFind(image.cacheKey());
+        if (data == encoded.constEnd())
+            data = encoded.insert(image.cacheKey(), png ? png(image) : SceneRenderer::encode(image));
+        if (total + data->size() > ActionHistoryArchive::maximumPngBytes)
             throw CoreError::tooLarge();
-        total += png->size();
-        resources.append(HistoryImageResource{id, *png});
+        total += data->size();
+        resources.append(HistoryImageResource{id, *data});
     }
     ActionHistoryArchive archive(std::move(all), std::move(resources), navigation);
     archive.validate();

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QList>
 #include <QUuid>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,7 +34,9 @@ struct CanvasHistoryPersistence {
 
     // The stored form, validated. Each image object is encoded once; more than 101 images fail with
     // CoreError::tooLarge before any encoding.
-    ActionHistoryArchive encode() const;
+    // `png`, when given, encodes the images instead of the default PNG encode (a caller that holds their
+    // PNG already hands it over).
+    ActionHistoryArchive encode(const std::function<QByteArray(const QImage&)>& png = nullptr) const;
     // The same history with one more action, as if the canvas had committed `scene` itself.
     CanvasHistoryPersistence appending(const Scene& scene, const std::string& name,
                                        const std::optional<HistoryImageEdit>& imageEdit,

@@ -69,6 +69,9 @@ public:
     static std::int64_t estimatedDecodedBytes(const QByteArray& data);
     // PNG without a quality, JPEG with one (clamped to 0...1).
     static QByteArray encode(const QImage& image, std::optional<double> jpegQuality = std::nullopt);
+    // PNG with the fastest deflate, for the program's own private copies (drafts): several times faster
+    // than `encode` on a large image, for a somewhat larger file.
+    static QByteArray encodeQuickly(const QImage& image);
     // `rect` is in pixels; it is widened to whole pixels and clipped to the image. The result shares the
     // image's pixels.
     static QImage crop(const QImage& image, const Rect& rect);

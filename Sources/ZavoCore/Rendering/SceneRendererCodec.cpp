@@ -218,9 +218,12 @@ std::int64_t SceneRenderer::estimatedDecodedBytes(const QByteArray& data) {
     return decodedLayout(reader).bytes;
 }
 
-QByteArray SceneRenderer::encode(const QImage& image, std::optional<double> jpegQuality) {
-    validateOutput(Size{static_cast<double>(image.width()), static_cast<double>(image.height())}, 1);
-    validateRowBytes(image, maximumDecodedBytes);
+namespace {
+
+QByteArray encodeWith(const QImage& image, std::optional<double> jpegQuality, bool quickly) {
+    SceneRenderer::validateOutput(
+        Size{static_cast<double>(image.width()), static_cast<double>(image.height())}, 1);
+    validateRowBytes(image, SceneRenderer::maximumDecodedBytes);
     if (jpegQuality && !std::isfinite(*jpegQuality))
         throw CoreError::encoding();
 
@@ -228,14 +231,14 @@ QByteArray SceneRenderer::encode(const QImage& image, std::optional<double> jpeg
     if (jpegQuality) {
         const bool opaqueSrgb =
             (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_RGBX8888) &&
-            (!image.colorSpace().isValid() || image.colorSpace() == space());
+            (!image.colorSpace().isValid() || image.colorSpace() == SceneRenderer::space());
         if (!opaqueSrgb) {
             // JPEG has no alpha: transparent pixels would come out in whatever colour they hide, so the
             // image is laid over white first.
             QImage flat(image.width(), image.height(), QImage::Format_RGB32);
             if (flat.isNull())
                 throw CoreError::tooLarge();
-            flat.setColorSpace(space());
+            flat.setColorSpace(SceneRenderer::space());
             flat.fill(Qt::white);
             QPainter painter(&flat);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -253,12 +256,24 @@ QByteArray SceneRenderer::encode(const QImage& image, std::optional<double> jpeg
     writer.setTransformation(QImageIOHandler::TransformationNone);
     if (jpegQuality)
         writer.setQuality(static_cast<int>(std::lround(std::clamp(*jpegQuality, 0.0, 1.0) * 100)));
+    else if (quickly)
+        writer.setQuality(89); // zlib level 1
     if (!writer.write(source))
         throw CoreError::encoding();
     buffer.close();
     if (data.isEmpty())
         throw CoreError::encoding();
     return data;
+}
+
+} // namespace
+
+QByteArray SceneRenderer::encode(const QImage& image, std::optional<double> jpegQuality) {
+    return encodeWith(image, jpegQuality, false);
+}
+
+QByteArray SceneRenderer::encodeQuickly(const QImage& image) {
+    return encodeWith(image, std::nullopt, true);
 }
 
 QImage SceneRenderer::crop(const QImage& image, const Rect& rect) {

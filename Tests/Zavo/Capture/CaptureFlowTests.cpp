@@ -270,7 +270,16 @@ TEST(CaptureFlow, CopyPutsThePngOnThePasteboardAndEndsTheCapture) {
     ASSERT_TRUE(test::spinUntil([&] { return !f.pasteboard.contents.isEmpty(); }));
     QImage copied;
     ASSERT_TRUE(copied.loadFromData(f.pasteboard.contents, "PNG"));
+    // The size alone would pass with the other display's pixels: the first display is the red one.
+    const auto wholly = [](const QImage& image, QColor colour) {
+        for (const QPoint at : {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1),
+                                QPoint(image.width() / 2, image.height() / 2)})
+            if (QColor(image.pixel(at)) != colour)
+                return false;
+        return true;
+    };
     EXPECT_EQ(copied.size(), QSize(40, 20));
+    EXPECT_TRUE(wholly(copied, Qt::red));
     EXPECT_TRUE(test::spinUntil([&] { return !f.flow.captureID(); }));
 
     // A scene without output options of its own is copied with the options its task began with.
@@ -283,6 +292,7 @@ TEST(CaptureFlow, CopyPutsThePngOnThePasteboardAndEndsTheCapture) {
     ASSERT_TRUE(test::spinUntil([&] { return !f.pasteboard.contents.isEmpty(); }));
     ASSERT_TRUE(copied.loadFromData(f.pasteboard.contents, "PNG"));
     EXPECT_EQ(copied.size(), QSize(20, 10));
+    EXPECT_TRUE(wholly(copied, Qt::red));
 }
 
 TEST(CaptureFlow, ACopiedRegionGoesToTheScreenshotHistory) {
@@ -295,6 +305,7 @@ TEST(CaptureFlow, ACopiedRegionGoesToTheScreenshotHistory) {
     ASSERT_TRUE(test::spinUntil([&] { return !f.pasteboard.contents.isEmpty(); }));
     ASSERT_EQ(f.host.recorded.size(), 1u);
     EXPECT_EQ(f.host.recorded[0].size(), QSize(40, 20));
+    EXPECT_EQ(QColor(f.host.recorded[0].pixel(20, 10)), QColor(Qt::red));
     // The copy is not a result for the result panel.
     EXPECT_TRUE(f.host.results.empty());
 }

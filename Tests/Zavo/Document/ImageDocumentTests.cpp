@@ -326,7 +326,8 @@ TEST_F(DocumentFixture, CopyAndFinishKeepsTheDraftWhileAnOrdinaryCloseRemovesIt)
     drawMark(copied);
     const QString copiedDraft = draftPath(copied);
     copied.copyImage(false);
-    EXPECT_FALSE(listed(copied));
+    // The draft is written off the main thread; the task ends once it is there.
+    EXPECT_TRUE(spinUntil([&] { return !listed(copied); }));
     EXPECT_TRUE(QFileInfo::exists(copiedDraft));
     EXPECT_TRUE(reviews.empty());
 

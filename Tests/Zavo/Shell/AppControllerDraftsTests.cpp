@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace zavo {
 namespace {
@@ -33,8 +34,12 @@ struct DraftFixture {
             document.eligible = dirty;
             document.capture = [this] {
                 ++captures;
-                return DraftDocumentContent{history->currentScene(), test::quadrants(8, 6),  Size{8, 6},
-                                            QUuid::createUuid(),     history->persistence(), nullptr};
+                return DraftDocumentContent{history->currentScene(),
+                                            base.value_or(test::quadrants(8, 6)),
+                                            Size{8, 6},
+                                            QUuid::createUuid(),
+                                            history->persistence(),
+                                            nullptr};
             };
             document.finishText = [this] {
                 return textFinishes;
@@ -57,6 +62,8 @@ struct DraftFixture {
     bool dirty = true;
     bool textFinishes = true;
     int captures = 0;
+    // The base every capture hands over; a new picture each time when absent.
+    std::optional<QImage> base;
 };
 
 TEST(AppControllerDrafts, ABurstOfChangesWritesOneDraftTwoSecondsAfterTheLast) {
@@ -146,6 +153,36 @@ TEST(AppControllerDrafts, EveryDesktopDisplayKeepsADraftWithTheWholeSessionsHist
     EXPECT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
     EXPECT_FALSE(QFileInfo::exists(path));
     desktop.endSession(true);
+}
+
+TEST(AppControllerDrafts, EveryWriteHoldsTheBaseAsItIsThenThoughTheEncodedOneIsKeptBetweenWrites) {
+    DraftFixture drafts;
+    DraftsAndHistory& store = drafts.fixture.app().drafts();
+    const auto storedCorner = [&] {
+        const ProjectSnapshot stored =
+            ProjectStore::load(QFile::encodeName(drafts.draftPath()).toStdString());
+        EXPECT_TRUE(stored.base);
+        return stored.base ? QImage::fromData(*stored.base).pixel(0, 0) : QRgb(0);
+    };
+    const auto writeOffTheMainThread = [&] {
+        std::optional<bool> saved;
+        store.saveDrafts([&](bool result) { saved = result; });
+        EXPECT_TRUE(spinUntil([&] { return saved.has_value(); }));
+        return saved.value_or(false);
+    };
+    drafts.base = test::quadrants(8, 6);
+    ASSERT_TRUE(store.saveDraftsSynchronously());
+    EXPECT_EQ(storedCorner(), drafts.base->pixel(0, 0));
+    // The same picture again, unchanged, and then changed in place and replaced: each write shows it.
+    ASSERT_TRUE(writeOffTheMainThread());
+    EXPECT_EQ(storedCorner(), drafts.base->pixel(0, 0));
+    drafts.base->setPixel(0, 0, qRgb(1, 2, 3));
+    ASSERT_TRUE(writeOffTheMainThread());
+    EXPECT_EQ(storedCorner(), qRgb(1, 2, 3));
+    drafts.base = drafts.base->mirrored(true, true);
+    ASSERT_TRUE(store.saveDraftsSynchronously());
+    EXPECT_EQ(storedCorner(), drafts.base->pixel(0, 0));
+    EXPECT_NE(storedCorner(), qRgb(1, 2, 3));
 }
 
 TEST(AppControllerDrafts, ClosingRemovesTheDraftForGood) {
