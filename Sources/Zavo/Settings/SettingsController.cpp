@@ -36,28 +36,6 @@ public:
     explicit SettingsContent(QWidget* parent = nullptr) : QWidget(parent) {}
 };
 
-// The page scrolls only vertically, so it asks for the width of its document's narrowest layout: the
-// window that holds it then never cuts a row at the right.
-class SettingsScrollArea : public QScrollArea {
-public:
-    QSize minimumSizeHint() const override {
-        QSize hint = QScrollArea::minimumSizeHint();
-        if (widget())
-            hint.setWidth(std::max(hint.width(), widget()->minimumSizeHint().width() +
-                                                     verticalScrollBar()->sizeHint().width() +
-                                                     2 * frameWidth()));
-        return hint;
-    }
-
-protected:
-    // A change of the document's layout (rows shown, texts translated) changes what the page needs.
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
-
 // The workspace page that carries the settings content. It gives the content back to nobody when it goes,
 // so the next showing finds the same container.
 class SettingsPageHolder : public QWidget {
@@ -466,7 +444,7 @@ void SettingsController::buildFrame() {
     stack->addWidget(navigationSurface);
 
     // The scrolling page.
-    auto* scroll = new SettingsScrollArea;
+    auto* scroll = new VerticalPageScrollArea;
     scroll->setObjectName(QStringLiteral("settings-page-") + rawValue(category_).toLower());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
