@@ -11,6 +11,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
+#include "Kit/CommandStack.h"
 #include "Kit/KitServices.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
@@ -24,11 +25,72 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
 namespace zavo {
+
+namespace {
+
+// "Screenshot ready" ends the leading group of the task row. Where that row has a little less room than
+// it needs (a narrow panel, a longer translation), the group's spacing closes up, down to 2 points, so
+// that the label stays whole instead of being cut at the row's end.
+class ReadyLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+            watchRow();
+        return QLabel::event(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == scroller_ && event->type() == QEvent::Resize)
+            fit(static_cast<QResizeEvent*>(event)->size().width() - 2 * scroller_->frameWidth());
+        return QLabel::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int spacing = 8;
+    static constexpr int tightest = 2;
+
+    void watchRow() {
+        QWidget* ancestor = parentWidget();
+        while (ancestor && !qobject_cast<QScrollArea*>(ancestor))
+            ancestor = ancestor->parentWidget();
+        auto* scroller = qobject_cast<QScrollArea*>(ancestor);
+        if (scroller == scroller_)
+            return;
+        if (scroller_)
+            scroller_->removeEventFilter(this);
+        scroller_ = scroller;
+        if (scroller_) {
+            scroller_->installEventFilter(this);
+            fit(scroller_->width() - 2 * scroller_->frameWidth());
+        }
+    }
+    void fit(int room) {
+        auto* row = scroller_ ? qobject_cast<CommandStack*>(scroller_->widget()) : nullptr;
+        if (!row || room <= 0)
+            return;
+        const int gaps = std::max<qsizetype>(1, row->visibleArrangedViews().size() - 1);
+        // What the row needs with its usual spacing.
+        const int needed = commandContentWidth(row) + gaps * (spacing - row->spacing());
+        const int overflow = needed - room;
+        const int wanted =
+            overflow <= 0 ? spacing : std::max(tightest, spacing - (overflow + gaps - 1) / gaps);
+        if (row->spacing() != wanted)
+            row->setSpacing(wanted);
+    }
+
+    QPointer<QScrollArea> scroller_;
+};
+
+} // namespace
 
 CaptureResultPanel::CaptureResultPanel()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -274,7 +336,7 @@ void CaptureResultEditingView::rebuildCommands() {
                                                  if (self && self->isCurrent() && self->app_)
                                                      self->app_->showClipboardImport(*self->canvas_);
                                              });
-    auto* ready = new QLabel(text(heading));
+    auto* ready = new ReadyLabel(text(heading));
     ready->setObjectName(QStringLiteral("capture-result-ready"));
     QFont small = ready->font();
     // Type sizes are logical pixels, as the command buttons' are; sized in points on X11 the label came

@@ -4,6 +4,7 @@
 #include "Capture/CaptureResultPanel.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
+#include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "NotificationCenter.h"
 #include "Shell/CaptureResults.h"
@@ -202,6 +203,37 @@ TEST(CaptureResultPanelRebuild, ALanguageChangeRebuildsTheTextsAndKeepsTheCanvas
     center.post(QString::fromLatin1(KitKeys::interfaceLanguageDidChange));
     if (gone) {
         EXPECT_EQ(gone->commandRebuilds(), rebuilds + 3);
+    }
+}
+
+} // namespace
+} // namespace zavo::test
+
+namespace zavo::test {
+namespace {
+
+// At the size the panel opens with, "Screenshot ready" is whole at the end of its scrolling row in every
+// language: where the row is a little short of room its spacing closes up instead.
+TEST(CaptureResultPanelRebuild, TheReadyLabelIsWholeAtTheOpeningSize) {
+    for (const LocaleChoice language : {LocaleChoice::english, LocaleChoice::chinese, LocaleChoice::thai}) {
+        ComposingPanel c;
+        ASSERT_TRUE(c.view);
+        c.shell.localizer.setChoice(language);
+        c.shell.app().notifications().post(QString::fromLatin1(KitKeys::interfaceLanguageDidChange));
+        for (int turn = 0; turn < 4; ++turn)
+            ComposingPanel::settle();
+        auto* ready = c.view->commands()->findChild<QLabel*>(QStringLiteral("capture-result-ready"));
+        ASSERT_TRUE(ready);
+        QWidget* ancestor = ready->parentWidget();
+        while (ancestor && !qobject_cast<AnnotationCommandScrollView*>(ancestor))
+            ancestor = ancestor->parentWidget();
+        auto* row = qobject_cast<AnnotationCommandScrollView*>(ancestor);
+        ASSERT_TRUE(row);
+        const QRect area(ready->mapTo(row->viewport(), QPoint()), ready->size());
+        const std::string shown = ready->text().toStdString();
+        EXPECT_TRUE(row->viewport()->rect().contains(area))
+            << shown << " at " << area.x() << "+" << area.width() << " of " << row->viewport()->width();
+        EXPECT_GE(ready->width(), ready->sizeHint().width()) << shown;
     }
 }
 
