@@ -132,13 +132,26 @@ TEST(KeyBindingNames, FixedNamesLayoutTextAndNumberedFallback) {
         QString name;
     };
     const Case cases[] = {
-        {15, "R"},                                         // layout text, upper-cased
-        {42, "\\"},                                        // punctuation keeps its character
-        {36, "Return"},                                    // fixed names win over the layout
-        {49, "Space"},     {111, "F12"},    {105, "#105"}, // F13 has no fixed name and no layout text here
-        {51, "Backspace"}, {53, "Esc"},     {76, "Enter"}, {117, "Del"}, {115, "Home"}, {119, "End"},
-        {116, "PgUp"},     {121, "PgDown"}, {48, "Tab"},   {123, "←"},   {200, "#200"}, // beyond the key
-                                                                                        // positions
+        // Layout text, upper-cased; punctuation keeps its character.
+        {15, "R"},
+        {42, "\\"},
+        // Fixed names, as the desktop's shortcut texts print them, win over the layout.
+        {36, "Return"},
+        {48, "Tab"},
+        {49, "Space"},
+        {51, "Backspace"},
+        {53, "Esc"},
+        {76, "Enter"},
+        {117, "Del"},
+        {115, "Home"},
+        {119, "End"},
+        {116, "PgUp"},
+        {121, "PgDown"},
+        {123, "←"},
+        {111, "F12"},
+        // F13 has no fixed name and no layout text here; the others are beyond the key positions.
+        {105, "#105"},
+        {200, "#200"},
         {128, "#128"},
     };
     for (const auto& c : cases)
