@@ -16,8 +16,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 namespace zavo::platform {
@@ -27,6 +30,30 @@ namespace {
 template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 template <class T> Reply<T> reply(T* value) {
     return Reply<T>(value, &std::free);
+}
+
+// The process of the X client that made `window`, as the server knows it (X-Resource client ids): a
+// window's own _NET_WM_PID is only what its program chose to say, and many say nothing. None for a
+// client of another machine or a server without the extension.
+std::optional<std::int32_t> serverKnownPID(xcb_connection_t* c, xcb_window_t window) {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_res_id);
+    if (!extension || !extension->present)
+        return std::nullopt;
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const auto answer =
+        reply(xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
+    if (!answer)
+        return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(answer.get()); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) ||
+            xcb_res_client_id_value_value_length(it.data) < 1)
+            continue;
+        const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
+        if (pid > 0 && pid <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
+            return static_cast<std::int32_t>(pid);
+    }
+    return std::nullopt;
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
@@ -331,7 +358,9 @@ std::vector<CaptureWindowCandidate> X11ScreenCaptureBackend::windowsOf(const std
         if (!managed && attributes->override_redirect)
             candidate.normalLayer = false;
 
-        const QByteArray pid = property(c, id, pidAtom, XCB_ATOM_CARDINAL);
+        candidate.ownerPID = serverKnownPID(c, id);
+        const QByteArray pid =
+            candidate.ownerPID ? QByteArray() : property(c, id, pidAtom, XCB_ATOM_CARDINAL);
         if (pid.size() >= 4) {
             std::uint32_t value = 0;
             std::memcpy(&value, pid.constData(), 4);

@@ -4,6 +4,7 @@
 #include "X11WindowFrame.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 #include <csignal>
@@ -46,7 +47,8 @@ protected:
             number.push_back(byte);
         close(pipeFds[0]);
         ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        connection_ = xcb_connect((":" + number).c_str(), nullptr);
+        display_ = ":" + number;
+        connection_ = xcb_connect(display_.c_str(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(connection_));
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     }
@@ -88,6 +90,7 @@ protected:
     }
 
     pid_t server_ = 0;
+    std::string display_;
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
 };
@@ -179,19 +182,49 @@ TEST_F(X11Capture, AWindowPaintedByItsProgramIsGrabbedWithoutWhatCoversIt) {
     EXPECT_EQ(whole.pixel(10, 40) & 0xffffff, 0xff0000u);
 }
 
+// The server tells which process made each window (X-Resource client ids), whatever the window says of
+// itself: all three windows here are this test's, the two process ids they claim notwithstanding.
 TEST_F(X11Capture, WindowListWithoutAWindowManagerWalksTheTree) {
     paintedWindow(QRect(10, 10, 100, 80), 0xff0000, "Editor", 4242);
     paintedWindow(QRect(200, 10, 100, 80), 0x00ff00, "Browser", 4343);
     // Many programs never say their process id: their windows are listed all the same.
     paintedWindow(QRect(400, 10, 100, 80), 0x0000ff, "Terminal");
     X11ScreenCaptureBackend backend(connection_);
-    const auto windows = captureWindowList(backend.windows(), 4343);
-    ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(windows[0].title, "Editor — Editor");
-    EXPECT_EQ(windows[0].ownerPID, 4242);
-    EXPECT_EQ(windows[0].frame, Rect(10, 10, 100, 80));
-    EXPECT_EQ(windows[1].title, "Terminal — Terminal");
-    EXPECT_EQ(windows[1].ownerPID, 0);
+    const auto listed = backend.windows();
+    ASSERT_EQ(listed.size(), 3u);
+    for (const auto& window : listed)
+        EXPECT_EQ(window.ownerPID, static_cast<std::int32_t>(getpid())) << window.windowTitle.toStdString();
+    const auto windows = captureWindowList(listed, 4343);
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(windows[0].title, "Browser — Browser");
+    EXPECT_EQ(windows[1].title, "Editor — Editor");
+    EXPECT_EQ(windows[1].frame, Rect(10, 10, 100, 80));
+    EXPECT_EQ(windows[2].title, "Terminal — Terminal");
+    // The program's own windows are never offered.
+    EXPECT_TRUE(captureWindowList(listed, static_cast<std::int32_t>(getpid())).empty());
+}
+
+// Another program's window that names no process id is known by the process that made it.
+TEST_F(X11Capture, AnotherProgramsWindowIsKnownByItsProcessWithoutSayingIt) {
+    const QString xmessage = QStandardPaths::findExecutable(QStringLiteral("xmessage"));
+    if (xmessage.isEmpty())
+        GTEST_SKIP() << "xmessage is not installed";
+    QProcess other;
+    other.start(xmessage, {QStringLiteral("-display"), QString::fromStdString(display_),
+                           QStringLiteral("-geometry"), QStringLiteral("+300+200"), QStringLiteral("hello")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const auto otherPID = static_cast<std::int32_t>(other.processId());
+    X11ScreenCaptureBackend backend(connection_);
+    std::vector<CaptureWindow> windows;
+    for (int waited = 0; waited < 5000 && windows.empty(); waited += 20) {
+        QThread::msleep(20);
+        windows = captureWindowList(backend.windows(), static_cast<std::int32_t>(getpid()));
+    }
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].ownerPID, otherPID);
+    EXPECT_TRUE(windows[0].frame.contains(Point{310, 210}));
+    other.kill();
+    other.waitForFinished(5000);
 }
 
 // A window manager's frame (blue, 120 x 100 at 20, 20) holding a program's window (green, 100 x 70,

@@ -45,7 +45,7 @@ const QString chromeHelp = QStringLiteral("Click the border to select the whole 
                                           "it. Drag the border to move. Side grips "
                                           "change width; double-click a side grip restores automatic width. "
                                           "Corners change font size. Double-click or "
-                                          "Return edits text. Command-Return finishes; Escape cancels.");
+                                          "Return edits text. Ctrl+Return finishes; Escape cancels.");
 
 // The symbol of each action drawn in front of its title.
 constexpr double symbolSize = 10;

@@ -305,7 +305,7 @@ QString CropControlsView::hintText() const {
         return localized(QStringLiteral(
             "Drag on the image, or enter X, Y, width, and height. Return applies; Esc cancels."));
     return localized(QStringLiteral(
-        "Arrows move \u00b7 Shift: 10 px \u00b7 Option: resize \u00b7 Return: apply \u00b7 Esc: cancel"));
+        "Arrows move \u00b7 Shift: 10 px \u00b7 Alt: resize \u00b7 Return: apply \u00b7 Esc: cancel"));
 }
 
 void CropControlsView::refreshHint() {

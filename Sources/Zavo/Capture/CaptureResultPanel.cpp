@@ -11,6 +11,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
+#include "Kit/CommandStack.h"
 #include "Kit/KitServices.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
@@ -24,11 +25,140 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace zavo {
+
+namespace {
+
+// "Screenshot ready" ends the leading group of the task row. Where that row has less room than it needs
+// (a narrow panel, a longer translation), the group's spacing closes up (the buttons keep their own
+// padding) and then the label takes two lines, and last the row's trailing inset goes, so that the label
+// stays whole instead of being cut at the row's end.
+class ReadyLabel : public QLabel {
+public:
+    explicit ReadyLabel(const QString& text) : QLabel(text), oneLine_(text) {}
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+            watchRow();
+        return QLabel::event(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == scroller_ && event->type() == QEvent::Resize)
+            fit(static_cast<QResizeEvent*>(event)->size().width() - 2 * scroller_->frameWidth());
+        return QLabel::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int spacing = 8;
+    static constexpr int tightest = 0;
+
+    void watchRow() {
+        QWidget* ancestor = parentWidget();
+        while (ancestor && !qobject_cast<QScrollArea*>(ancestor))
+            ancestor = ancestor->parentWidget();
+        auto* scroller = qobject_cast<QScrollArea*>(ancestor);
+        if (scroller == scroller_)
+            return;
+        if (scroller_)
+            scroller_->removeEventFilter(this);
+        scroller_ = scroller;
+        if (scroller_) {
+            scroller_->installEventFilter(this);
+            fit(scroller_->width() - 2 * scroller_->frameWidth());
+        }
+    }
+
+    // The two lines at the line-break opportunity that makes the wider of them narrowest; none when the
+    // text has no such opportunity.
+    std::optional<std::pair<QString, QString>> lines() const {
+        const QFontMetrics metrics(font());
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, oneLine_);
+        std::optional<std::pair<QString, QString>> best;
+        int bestWidth = metrics.horizontalAdvance(oneLine_);
+        for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < oneLine_.size();
+             at = breaks.toNextBoundary()) {
+            const QString first = oneLine_.left(at).trimmed();
+            const QString second = oneLine_.mid(at).trimmed();
+            const int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+            if (width < bestWidth) {
+                bestWidth = width;
+                best = std::pair{first, second};
+            }
+        }
+        return best;
+    }
+
+    // Two lines no taller together than the row's buttons: tall scripts close their line spacing a little.
+    QString twoLines(const std::pair<QString, QString>& split) const {
+        const int height = std::min(QFontMetrics(font()).lineSpacing(), 16);
+        return QStringLiteral("<div style=\"line-height:%1px; -qt-line-height-type:fixed\">%2<br>%3</div>")
+            .arg(height)
+            .arg(split.first.toHtmlEscaped(), split.second.toHtmlEscaped());
+    }
+
+    void fit(int room) {
+        auto* row = scroller_ ? qobject_cast<CommandStack*>(scroller_->widget()) : nullptr;
+        if (!row || room <= 0)
+            return;
+        QMargins insets = row->edgeInsets();
+        if (!trailingInset_)
+            trailingInset_ = insets.right();
+        const int gaps = std::max<qsizetype>(1, row->visibleArrangedViews().size() - 1);
+        // The row without this label, its spacing and its trailing inset.
+        const int others =
+            commandContentWidth(row) - gaps * row->spacing() - sizeHint().width() - insets.right();
+        // Each form's width as the label itself lays it out.
+        QStringList forms{oneLine_};
+        if (const auto split = lines())
+            forms.append(twoLines(*split));
+        const QString shown = text();
+        QList<std::pair<QString, int>> widths;
+        for (const QString& form : forms) {
+            setText(form);
+            widths.append({form, sizeHint().width()});
+        }
+        setText(shown);
+        struct Choice {
+            QString form;
+            int gap;
+            int inset;
+        };
+        std::optional<Choice> chosen;
+        for (const int inset : {*trailingInset_, 0}) {
+            for (const auto& [form, width] : widths) {
+                for (int gap = spacing; gap >= tightest && !chosen; --gap) {
+                    if (others + inset + gaps * gap + width <= room)
+                        chosen = Choice{form, gap, inset};
+                }
+            }
+            if (chosen)
+                break;
+        }
+        const Choice choice = chosen.value_or(Choice{widths.last().first, tightest, 0});
+        if (text() != choice.form)
+            setText(choice.form);
+        if (row->spacing() != choice.gap)
+            row->setSpacing(choice.gap);
+        if (insets.right() != choice.inset) {
+            insets.setRight(choice.inset);
+            row->setEdgeInsets(insets);
+        }
+    }
+
+    QString oneLine_;
+    QPointer<QScrollArea> scroller_;
+    std::optional<int> trailingInset_;
+};
+
+} // namespace
 
 CaptureResultPanel::CaptureResultPanel()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -274,7 +404,7 @@ void CaptureResultEditingView::rebuildCommands() {
                                                  if (self && self->isCurrent() && self->app_)
                                                      self->app_->showClipboardImport(*self->canvas_);
                                              });
-    auto* ready = new QLabel(text(heading));
+    auto* ready = new ReadyLabel(text(heading));
     ready->setObjectName(QStringLiteral("capture-result-ready"));
     QFont small = ready->font();
     // Type sizes are logical pixels, as the command buttons' are; sized in points on X11 the label came

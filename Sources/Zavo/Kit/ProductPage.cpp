@@ -4,10 +4,12 @@
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -107,6 +109,24 @@ ProductPageView* productSettingsPanel(const QString& title, const QList<QWidget*
     footerRow->addWidget(footerSurface);
     layout->addLayout(footerRow);
     return root;
+}
+
+VerticalPageScrollArea::VerticalPageScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+QSize VerticalPageScrollArea::minimumSizeHint() const {
+    QSize hint = QScrollArea::minimumSizeHint();
+    if (widget())
+        hint.setWidth(std::max(hint.width(), widget()->minimumSizeHint().width() +
+                                                 verticalScrollBar()->sizeHint().width() + 2 * frameWidth()));
+    return hint;
+}
+
+bool VerticalPageScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QScrollArea* productScrollingPage(QWidget* page, int inset) {

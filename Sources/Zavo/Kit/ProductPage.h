@@ -39,6 +39,19 @@ ProductPageView* productSettingsPanel(const QString& title, const QList<QWidget*
 // A page that fills the visible height when short and scrolls from the top when long.
 QScrollArea* productScrollingPage(QWidget* page, int inset);
 
+// A page that scrolls only vertically: it asks for the width of its document's narrowest layout, so the
+// window that holds it never cuts a row at the right.
+class VerticalPageScrollArea : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit VerticalPageScrollArea(QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+
+protected:
+    // A change of the document's layout (rows shown, texts translated) changes what the page needs.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // Two or more panes side by side that collapse into one column below the breakpoint.
 class ProductAdaptiveColumns : public CommandStack {
     Q_OBJECT

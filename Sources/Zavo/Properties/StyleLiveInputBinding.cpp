@@ -136,7 +136,7 @@ QCheckBox* textEditingToolbarPreferenceControl() {
     box->setAccessibleName(box->text());
     box->setToolTip(
         kit.tr(QStringLiteral("Takes effect immediately in all workspaces.")) + QLatin1Char('\n') +
-        kit.tr(QStringLiteral("Text can still be moved by its border. Command-Return finishes; Escape "
+        kit.tr(QStringLiteral("Text can still be moved by its border. Ctrl+Return finishes; Escape "
                               "cancels.")));
     box->setChecked(TextEditingToolbarPreference::isVisible());
     QPointer<QCheckBox> weak(box);

@@ -13,6 +13,8 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <array>
 #include <cmath>
@@ -75,6 +77,46 @@ QLabel* textLabel(int pixelSize, bool wraps, bool monospaced = false) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
+
+// A folder path or file name: it has few spaces to wrap at and may be longer than the page is wide, so
+// its lines break anywhere.
+class PathLabel : public QLabel {
+public:
+    PathLabel(int pixelSize, bool monospaced) {
+        QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : this->font();
+        font.setPixelSize(pixelSize);
+        font.setWeight(QFont::Normal);
+        setFont(font);
+        setWordWrap(true);
+        // It asks for its one-line width and takes less when the page is narrower.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QMargins margins = contentsMargins();
+        const int inner = std::max(1, width - margins.left() - margins.right());
+        return fontMetrics().boundingRect(QRect(0, 0, inner, 1 << 20), flags, text()).height() +
+               margins.top() + margins.bottom();
+    }
+    QSize sizeHint() const override {
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right(),
+                fontMetrics().height() + margins.top() + margins.bottom()};
+    }
+    QSize minimumSizeHint() const override { return {1, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), text(),
+                              foregroundRole());
+    }
+
+private:
+    static constexpr int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+};
 
 QLabel* note(const char* english) {
     QLabel* label = textLabel(11, true);
@@ -175,7 +217,7 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
     const bool compact = configuration_.compact;
     QPointer<OutputSettingsView> self(this);
 
-    folder_ = textLabel(11, true);
+    folder_ = new PathLabel(11, false);
     folder_->setObjectName(QStringLiteral("output-folder"));
     setTone(folder_, Tone::secondary);
     folderStatus_ = textLabel(11, true);
@@ -186,7 +228,7 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
     qualityLabel_->setFixedWidth(44);
     dimensions_ = textLabel(11, true, true);
     dimensions_->setObjectName(QStringLiteral("output-pixel-summary"));
-    filename_ = textLabel(11, true, true);
+    filename_ = new PathLabel(11, true);
     filename_->setObjectName(QStringLiteral("output-filename-preview"));
     setTone(filename_, Tone::secondary);
 

@@ -444,7 +444,7 @@ void SettingsController::buildFrame() {
     stack->addWidget(navigationSurface);
 
     // The scrolling page.
-    auto* scroll = new QScrollArea;
+    auto* scroll = new VerticalPageScrollArea;
     scroll->setObjectName(QStringLiteral("settings-page-") + rawValue(category_).toLower());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -24,6 +24,49 @@ namespace zavo {
 
 namespace {
 
+// A shortcut's text and its two buttons: on one line, the buttons at its end, while they fit; else the
+// buttons go below the text. The text never wraps or shrinks.
+class BindingLine : public QWidget {
+public:
+    BindingLine(QLabel* text, const QList<QWidget*>& buttons) : text_(text) {
+        buttons_ = new QWidget;
+        auto* row = new QHBoxLayout(buttons_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        for (QWidget* button : buttons)
+            row->addWidget(button);
+        layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(8);
+        layout_->addWidget(text_, 1);
+        layout_->addWidget(buttons_);
+    }
+    QSize minimumSizeHint() const override {
+        const QSize text = text_->sizeHint();
+        const QSize buttons = buttons_->sizeHint();
+        if (layout_->direction() == QBoxLayout::TopToBottom)
+            return {std::max(text.width(), buttons.width()), text.height() + 8 + buttons.height()};
+        return {std::max(text.width(), buttons.width()), std::max(text.height(), buttons.height())};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const bool stacked = width() < text_->sizeHint().width() + 8 + buttons_->sizeHint().width();
+        const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (layout_->direction() == direction)
+            return;
+        layout_->setDirection(direction);
+        layout_->setAlignment(buttons_, stacked ? Qt::AlignLeft : Qt::Alignment());
+        updateGeometry();
+    }
+
+private:
+    QLabel* text_;
+    QWidget* buttons_ = nullptr;
+    QBoxLayout* layout_ = nullptr;
+};
+
 template <class E> QString enumText(E value) {
     const std::string_view text = toString(value);
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
@@ -116,9 +159,8 @@ void SettingsController::buildShortcuts() {
     QPointer<SettingsController> self(this);
     HotKeyManager& manager = *services_.hotkeys;
     heading(QStringLiteral("Global shortcuts"));
-    note(QStringLiteral(
-        "Press a combination with Command or Control. Option with an arrow or function key also "
-        "works. Escape cancels; confirm to save."));
+    note(QStringLiteral("Press a combination with Ctrl or Super. Alt with an arrow or function key also "
+                        "works. Escape cancels; confirm to save."));
     for (GlobalAction action : globalActions()) {
         auto* card = new ProductSurfaceView;
         card->setObjectName(QStringLiteral("settings-shortcut-") + enumText((action)));
@@ -126,9 +168,8 @@ void SettingsController::buildShortcuts() {
         column->setContentsMargins(14, 14, 14, 14);
         column->setSpacing(6);
         column->addWidget(wrappingLabel(tr(actionName(action)), 13, false));
-        auto* line = new QHBoxLayout;
-        line->setSpacing(8);
-        QLabel* binding = wrappingLabel(bindingDescription(action), 13, false);
+        // The shortcut's text never wraps or shrinks; on a narrow page the buttons go below it.
+        auto* binding = new QLabel(bindingDescription(action));
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(13);
         mono.setWeight(QFont::Medium);
@@ -153,10 +194,9 @@ void SettingsController::buildShortcuts() {
                                    tr(actionName(action)));
         for (ActionButton* button : {record, disable})
             button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        line->addWidget(binding, 1);
-        line->addWidget(record);
-        line->addWidget(disable);
-        column->addLayout(line);
+        auto* line = new BindingLine(binding, {record, disable});
+        line->setObjectName(QStringLiteral("settings-shortcut-line-") + enumText((action)));
+        column->addWidget(line);
         add(card);
         hotKeyLabels_[action] = binding;
         recordButtons_[action] = record;

@@ -275,9 +275,8 @@ void ShortcutRecorderController::show(QWidget* parent, bool pendingDisable) {
     headingFont.setWeight(QFont::DemiBold);
     heading->setFont(headingFont);
     stack->addWidget(heading);
-    auto* hint =
-        new QLabel(tr(QStringLiteral("Press a combination with Command or Control. Option with an arrow or "
-                                     "function key also works. Escape cancels; confirm to save.")));
+    auto* hint = new QLabel(tr(QStringLiteral("Press a combination with Ctrl or Super. Alt with an arrow or "
+                                              "function key also works. Escape cancels; confirm to save.")));
     hint->setWordWrap(true);
     QFont small = hint->font();
     small.setPixelSize(12);

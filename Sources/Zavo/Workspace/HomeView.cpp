@@ -153,7 +153,7 @@ void HomeRecentButton::openFile() {
 // ---- Home view
 
 HomeView::HomeView(WorkspaceController* workspace, HomeSection section)
-    : workspace_(workspace), section_(section), bodyScroll_(new QScrollArea(this)),
+    : workspace_(workspace), section_(section), bodyScroll_(new VerticalPageScrollArea(this)),
       footerView_(new HomeFooterView), permissionTimer_(new QTimer(this)) {
     if (workspace_)
         hubConfiguration_ = CaptureConfiguration::defaults(workspace_->defaults());
@@ -344,12 +344,16 @@ QList<QWidget*> HomeView::buildStartSections() {
                                    if (ws)
                                        ws->showImageWorkspace();
                                });
-    image->addAccessory(
-        annotationRow({commandTextButton(QStringLiteral("Open…"), QStringLiteral("folder"),
-                                         run(&WorkspaceActions::openPanel)),
-                       commandTextButton(QStringLiteral("Paste image"), QStringLiteral("doc.on.clipboard"),
-                                         run(&WorkspaceActions::pasteImage))},
-                      0, true));
+    // Both commands stay whole on a narrow card: the second goes below the first instead of scrolling.
+    auto* imageCommands = new ProductAdaptiveRow(
+        {commandTextButton(QStringLiteral("Open…"), QStringLiteral("folder"),
+                           run(&WorkspaceActions::openPanel)),
+         commandTextButton(QStringLiteral("Paste image"), QStringLiteral("doc.on.clipboard"),
+                           run(&WorkspaceActions::pasteImage))},
+        12);
+    imageCommands->setObjectName(QStringLiteral("home-image-commands"));
+    imageCommands->setEdgeInsets(QMargins(6, 6, 0, 6));
+    image->addAccessory(imageCommands);
     HomeCardView* desktop = card("home-card-desktop", "Desktop annotation",
                                  "Annotate on screen and switch back to operating.", "display", false, [ws] {
                                      if (ws)

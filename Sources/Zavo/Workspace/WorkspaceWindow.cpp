@@ -12,7 +12,7 @@ namespace zavo {
 WorkspaceWindow::WorkspaceWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("workspace-window"));
     setWindowTitle(QStringLiteral("Zavo"));
-    setMinimumSize(500, 400);
+    setMinimumSize(baseMinimumSize);
     resize(500, 700);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -35,6 +35,17 @@ void WorkspaceWindow::setPage(QWidget* page) {
     page_ = page;
     if (page_)
         layout()->addWidget(page_);
+}
+
+bool WorkspaceWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The layout has just been brought up to date with the page's needs (it runs before the window).
+    if (event->type() == QEvent::LayoutRequest && layout()) {
+        const QSize needed = layout()->totalMinimumSize().expandedTo(baseMinimumSize);
+        if (needed != minimumSize())
+            setMinimumSize(needed);
+    }
+    return handled;
 }
 
 void WorkspaceWindow::closeEvent(QCloseEvent* event) {

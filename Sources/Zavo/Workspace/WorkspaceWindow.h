@@ -7,7 +7,8 @@
 namespace zavo {
 
 // The home window: one page at a time, created once and reused; closing only hides it, and only when
-// the page may be left.
+// the page may be left. Its minimum size is 500 by 400, or what the page needs when that is more, so a
+// page is never cut.
 class WorkspaceWindow : public QWidget {
     Q_OBJECT
 public:
@@ -22,7 +23,10 @@ public:
     // Whether the focused field of this window holds uncommitted input-method text.
     bool hasMarkedText() const;
 
+    static constexpr QSize baseMinimumSize{500, 400};
+
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

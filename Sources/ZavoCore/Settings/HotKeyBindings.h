@@ -14,7 +14,7 @@ using HotKeyTable = std::map<GlobalAction, KeyBinding>;
 
 namespace hotkeys {
 
-// The factory shortcuts: ⌥⌘D, ⌥⌘H, ⌘R, ⌥⌘S and ⌥⌘Q.
+// The factory shortcuts: Super+Alt+D, Super+Alt+H, Super+R, Super+Alt+S and Super+Alt+Q.
 const HotKeyTable& defaultBindings();
 
 // Whether the key may be combined with Option alone: Return, Tab, Space, keypad Enter, the navigation

@@ -8,18 +8,19 @@ namespace zavo {
 
 namespace {
 
-// Keys whose layout text is a control character or nothing at all.
+// Keys whose layout text is a control character or nothing at all, named as the desktop's own shortcut
+// texts name them.
 const QHash<std::uint32_t, QString>& fixedNames() {
     static const QHash<std::uint32_t, QString> table{
-        {36, QStringLiteral("↩")},    {48, QStringLiteral("⇥")},    {49, QStringLiteral("Space")},
-        {51, QStringLiteral("⌫")},    {53, QStringLiteral("⎋")},    {76, QStringLiteral("⌤")},
-        {117, QStringLiteral("⌦")},   {123, QStringLiteral("←")},   {124, QStringLiteral("→")},
-        {125, QStringLiteral("↓")},   {126, QStringLiteral("↑")},   {115, QStringLiteral("↖")},
-        {119, QStringLiteral("↘")},   {116, QStringLiteral("⇞")},   {121, QStringLiteral("⇟")},
-        {122, QStringLiteral("F1")},  {120, QStringLiteral("F2")},  {99, QStringLiteral("F3")},
-        {118, QStringLiteral("F4")},  {96, QStringLiteral("F5")},   {97, QStringLiteral("F6")},
-        {98, QStringLiteral("F7")},   {100, QStringLiteral("F8")},  {101, QStringLiteral("F9")},
-        {109, QStringLiteral("F10")}, {103, QStringLiteral("F11")}, {111, QStringLiteral("F12")},
+        {36, QStringLiteral("Return")},    {48, QStringLiteral("Tab")},   {49, QStringLiteral("Space")},
+        {51, QStringLiteral("Backspace")}, {53, QStringLiteral("Esc")},   {76, QStringLiteral("Enter")},
+        {117, QStringLiteral("Del")},      {123, QStringLiteral("←")},    {124, QStringLiteral("→")},
+        {125, QStringLiteral("↓")},        {126, QStringLiteral("↑")},    {115, QStringLiteral("Home")},
+        {119, QStringLiteral("End")},      {116, QStringLiteral("PgUp")}, {121, QStringLiteral("PgDown")},
+        {122, QStringLiteral("F1")},       {120, QStringLiteral("F2")},   {99, QStringLiteral("F3")},
+        {118, QStringLiteral("F4")},       {96, QStringLiteral("F5")},    {97, QStringLiteral("F6")},
+        {98, QStringLiteral("F7")},        {100, QStringLiteral("F8")},   {101, QStringLiteral("F9")},
+        {109, QStringLiteral("F10")},      {103, QStringLiteral("F11")},  {111, QStringLiteral("F12")},
     };
     return table;
 }
@@ -47,15 +48,17 @@ QString KeyBinding::keyName(std::uint32_t keyCode, const KeyTranslator& translat
 }
 
 QString KeyBinding::display(const KeyTranslator& translate, const Localizer* localizer) const {
+    // A global shortcut's command bit is the Super key, so that it never takes an application's Ctrl
+    // shortcut; the names and their order are those of the desktop's shortcut texts.
     QString text;
-    if (modifiers & control)
-        text += QStringLiteral("⌃");
-    if (modifiers & option)
-        text += QStringLiteral("⌥");
-    if (modifiers & shift)
-        text += QStringLiteral("⇧");
     if (modifiers & command)
-        text += QStringLiteral("⌘");
+        text += QStringLiteral("Super+");
+    if (modifiers & control)
+        text += QStringLiteral("Ctrl+");
+    if (modifiers & option)
+        text += QStringLiteral("Alt+");
+    if (modifiers & shift)
+        text += QStringLiteral("Shift+");
     return text + keyName(keyCode, translate, localizer);
 }
 

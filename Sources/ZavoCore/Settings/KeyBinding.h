@@ -28,7 +28,8 @@ struct KeyBinding {
 
     bool operator==(const KeyBinding&) const = default;
 
-    // Modifier symbols in the fixed order control, option, shift, command, then the key's name.
+    // The modifiers as the keys the global shortcuts use, "Super+", "Ctrl+", "Alt+" and "Shift+" in that
+    // order, then the key's name: "Super+Alt+S".
     QString display(const KeyTranslator& translate, const Localizer* localizer = nullptr) const;
 
     // A fixed name for the keys that print nothing useful, else the layout's text upper-cased, else

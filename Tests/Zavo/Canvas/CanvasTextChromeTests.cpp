@@ -602,7 +602,7 @@ TEST_F(TextChromeFixture, TheChromeExplainsItselfAsTooltipAndAccessibleGroup) {
     const QString help = QStringLiteral(
         "Click the border to select the whole text object; Delete removes it. Drag the border to move. Side "
         "grips change width; double-click a side grip restores automatic width. Corners change font size. "
-        "Double-click or Return edits text. Command-Return finishes; Escape cancels.");
+        "Double-click or Return edits text. Ctrl+Return finishes; Escape cancels.");
     openText({100, 150}, QStringLiteral("Explained"));
     const Rect border = chrome().border();
     struct Case {

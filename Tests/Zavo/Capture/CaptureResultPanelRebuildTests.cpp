@@ -4,6 +4,7 @@
 #include "Capture/CaptureResultPanel.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
+#include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "NotificationCenter.h"
 #include "Shell/CaptureResults.h"
@@ -202,6 +203,53 @@ TEST(CaptureResultPanelRebuild, ALanguageChangeRebuildsTheTextsAndKeepsTheCanvas
     center.post(QString::fromLatin1(KitKeys::interfaceLanguageDidChange));
     if (gone) {
         EXPECT_EQ(gone->commandRebuilds(), rebuilds + 3);
+    }
+}
+
+} // namespace
+} // namespace zavo::test
+
+namespace zavo::test {
+namespace {
+
+// At the size the panel opens with, and on a narrower panel, "Screenshot ready" is whole at the end of
+// its scrolling row in every language: where the row is short of room its spacing closes up, then the
+// label takes two lines no taller than the row's buttons.
+TEST(CaptureResultPanelRebuild, TheReadyLabelIsWholeAtTheOpeningSizeAndNarrower) {
+    for (const LocaleChoice language : {LocaleChoice::english, LocaleChoice::chinese, LocaleChoice::thai}) {
+        for (const int narrower : {0, 120}) {
+            ComposingPanel c;
+            ASSERT_TRUE(c.view);
+            c.shell.localizer.setChoice(language);
+            // The row's buttons translate through the kit's services: in this language too.
+            const KitServices kit = KitServices::current();
+            KitServices translated = kit;
+            translated.localizer = &c.shell.localizer;
+            KitServices::install(translated);
+            struct Restore {
+                KitServices kit;
+                ~Restore() { KitServices::install(kit); }
+            } restore{kit};
+            c.shell.app().notifications().post(QString::fromLatin1(KitKeys::interfaceLanguageDidChange));
+            QWidget* panel = c.view->window();
+            panel->resize(panel->width() - narrower, panel->height());
+            for (int turn = 0; turn < 4; ++turn)
+                ComposingPanel::settle();
+            auto* ready = c.view->commands()->findChild<QLabel*>(QStringLiteral("capture-result-ready"));
+            auto* more = c.view->commands()->findChild<ActionButton*>(QStringLiteral("task-more"));
+            ASSERT_TRUE(ready && more);
+            QWidget* ancestor = ready->parentWidget();
+            while (ancestor && !qobject_cast<AnnotationCommandScrollView*>(ancestor))
+                ancestor = ancestor->parentWidget();
+            auto* row = qobject_cast<AnnotationCommandScrollView*>(ancestor);
+            ASSERT_TRUE(row);
+            const QRect area(ready->mapTo(row->viewport(), QPoint()), ready->size());
+            const std::string shown = ready->text().toStdString() + " " + std::to_string(narrower);
+            EXPECT_TRUE(row->viewport()->rect().contains(area))
+                << shown << " at " << area.x() << "+" << area.width() << " of " << row->viewport()->width();
+            EXPECT_GE(ready->width(), ready->sizeHint().width()) << shown;
+            EXPECT_LE(ready->sizeHint().height(), more->sizeHint().height()) << shown;
+        }
     }
 }
 

@@ -25,7 +25,7 @@ int waitForRegionRequests(const E2EHarness& session, QProcess* zavo, int count, 
     return regionRequests(session, zavo);
 }
 
-// Stores the five shortcuts, region on Command-T (key code 17), as another writer of the program's
+// Stores the five shortcuts, region on Super+T (key code 17), as another writer of the program's
 // preferences would: the whole file replaced at once, every other value kept.
 bool storeRegionOnT(const E2EHarness& session) {
     const QString folder = session.configHome() + QStringLiteral("/zavo.orvik.app");

@@ -118,7 +118,7 @@ TEST_F(ShortcutRecorderTest, PressesMoveThroughTheStatesAsTheSafetyAndConflictRu
         bool done;
         const char* message; // the start of the status text, when it matters
     } presses[] = {
-        {"A alone", A, 0, State::invalid, false, "Press a combination with Command or Control"},
+        {"A alone", A, 0, State::invalid, false, "Press a combination with Ctrl or Super"},
         {"Option A", A, option, State::invalid, false, nullptr},
         {"Option F5", F5, option, State::validChanged, true, "Ready. Confirm to save this shortcut."},
         {"the current shortcut", R, command, State::unchanged, false, "This shortcut is unchanged."},

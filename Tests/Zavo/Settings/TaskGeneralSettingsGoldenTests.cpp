@@ -9,6 +9,7 @@
 #include "Settings/TaskGeneralSettingsController.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 namespace zavo {
@@ -65,6 +66,20 @@ TEST_P(TaskSettingsGoldenTest, TheThreePagesMatchTheirReferences) {
         test::expectMatchesGolden(picture(*controller),
                                   QStringLiteral("Settings/task-settings-%1-%2")
                                       .arg(QString::fromLatin1(what), QString::fromLatin1(GetParam().name)));
+        // At its minimum size the page scrolls, and no row reaches past its right edge.
+        QWidget* window = controller->window();
+        window->resize(window->minimumSize());
+        for (int turn = 0; turn < 6; ++turn)
+            QCoreApplication::processEvents();
+        auto* scroll = window->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll) << what;
+        for (QWidget* part : scroll->widget()->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(scroll->widget()))
+                continue;
+            const int right = part->mapTo(scroll->widget(), QPoint(part->width(), 0)).x();
+            EXPECT_LE(right, scroll->viewport()->width())
+                << what << " " << part->metaObject()->className() << " " << part->objectName().toStdString();
+        }
         delete controller->window();
     };
     shot(region, 0, "selection");

@@ -282,3 +282,32 @@ TEST_F(WorkspaceNavigationTest, SidebarWidensForLongerTitlesAfterALanguageChange
 
 } // namespace
 } // namespace zavo::test
+
+namespace zavo::test {
+namespace {
+
+// At the size the workspace window opens with, the image card's Open… and Paste image stay whole in
+// every language: on a narrow card the second goes below the first instead of scrolling out of sight.
+TEST_F(WorkspaceNavigationTest, ImageCardCommandsStayWholeAtTheOpeningSize) {
+    for (LocaleChoice language : {LocaleChoice::english, LocaleChoice::chinese, LocaleChoice::thai}) {
+        localizer().setChoice(language);
+        workspace->showHome();
+        WorkspaceWindow* window = workspace->home();
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->show();
+        window->resize(500, 700);
+        for (int turn = 0; turn < 6; ++turn)
+            settle();
+        auto* commands = find<QWidget>(QStringLiteral("home-image-commands"));
+        ASSERT_NE(commands, nullptr);
+        QWidget* card = commands->parentWidget();
+        for (auto* button : commands->findChildren<ActionButton*>()) {
+            const QRect area(button->mapTo(card, QPoint()), button->size());
+            EXPECT_TRUE(card->rect().contains(area)) << button->text().toStdString();
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace zavo::test

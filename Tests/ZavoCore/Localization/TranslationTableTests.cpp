@@ -89,10 +89,10 @@ const QuotedEntry quotedEntries[] = {
     {"Screen capture timed out. Please try again.", "截图超时，请重试。",
      "การจับภาพหน้าจอหมดเวลา โปรดลองอีกครั้ง"},
     {"The screenshot could not be captured.", "未能取得截图，请重试。", "ไม่สามารถจับภาพหน้าจอได้ โปรดลองอีกครั้ง"},
-    {"Press a combination with Command or Control. Option with an arrow or function key also works. Escape "
+    {"Press a combination with Ctrl or Super. Alt with an arrow or function key also works. Escape "
      "cancels; confirm to save.",
-     "直接按下含 Command 或 Control 的组合，也支持 Option 加方向键或功能键。Esc 取消，确认后保存。",
-     "กดปุ่มร่วมกับ Command หรือ Control หรือใช้ Option ร่วมกับปุ่มลูกศรหรือปุ่มฟังก์ชัน Esc ยกเลิก ยืนยันเพื่อบันทึก"},
+     "直接按下含 Ctrl 或 Super 的组合，也支持 Alt 加方向键或功能键。Esc 取消，确认后保存。",
+     "กดปุ่มร่วมกับ Ctrl หรือ Super หรือใช้ Alt ร่วมกับปุ่มลูกศรหรือปุ่มฟังก์ชัน Esc ยกเลิก ยืนยันเพื่อบันทึก"},
     {"This shortcut is already assigned to another action.", "此快捷键已分配给另一个操作。",
      "ปุ่มลัดนี้ถูกกำหนดให้คำสั่งอื่นแล้ว"},
     {"The shortcut could not be registered.", "无法注册此快捷键。", "ลงทะเบียนปุ่มลัดนี้ไม่ได้"},
@@ -223,6 +223,10 @@ TEST(TranslationTable, EveryEntryKeepsTheWritingRules) {
             EXPECT_FALSE(text.contains(QStringLiteral("..."))) << key;
             EXPECT_EQ(text, text.trimmed()) << key;
             EXPECT_EQ(text.count('\n'), e.key.count('\n')) << key;
+            // Keys are named as this desktop's keyboards print them: Ctrl, Alt, Shift and Super.
+            static const QRegularExpression otherKeys(
+                QStringLiteral("\\b(Command|Option|Cmd|Control)\\b|[⌘⌥⇧⌃]"));
+            EXPECT_FALSE(text.contains(otherKeys)) << key;
         }
         if (e.key.contains(ellipsis)) {
             ++ellipsisKeys;

@@ -115,11 +115,11 @@ TEST(HotKeyDefaults, FactoryShortcutsAreSafeDistinctAndShownAsTheUserKnowsThem) 
         const auto found = us.find(code);
         return found == us.end() ? std::nullopt : std::optional<QString>(found->second);
     };
-    const std::map<GlobalAction, QString> shown{{GlobalAction::toggleMode, "⌥⌘D"},
-                                                {GlobalAction::hide, "⌥⌘H"},
-                                                {GlobalAction::region, "⌘R"},
-                                                {GlobalAction::fullScreen, "⌥⌘S"},
-                                                {GlobalAction::endSession, "⌥⌘Q"}};
+    const std::map<GlobalAction, QString> shown{{GlobalAction::toggleMode, "Super+Alt+D"},
+                                                {GlobalAction::hide, "Super+Alt+H"},
+                                                {GlobalAction::region, "Super+R"},
+                                                {GlobalAction::fullScreen, "Super+Alt+S"},
+                                                {GlobalAction::endSession, "Super+Alt+Q"}};
     for (const auto& [action, binding] : table) {
         EXPECT_FALSE(refusal(binding)) << toString(action);
         EXPECT_EQ(binding.display(translate), shown.at(action)) << toString(action);
@@ -132,11 +132,26 @@ TEST(KeyBindingNames, FixedNamesLayoutTextAndNumberedFallback) {
         QString name;
     };
     const Case cases[] = {
-        {15, "R"},                                  // layout text, upper-cased
-        {42, "\\"},                                 // punctuation keeps its character
-        {36, "↩"},                                  // fixed names win over the layout
-        {49, "Space"}, {111, "F12"}, {105, "#105"}, // F13 has no fixed name and no layout text here
-        {200, "#200"},                              // beyond the key positions
+        // Layout text, upper-cased; punctuation keeps its character.
+        {15, "R"},
+        {42, "\\"},
+        // Fixed names, as the desktop's shortcut texts print them, win over the layout.
+        {36, "Return"},
+        {48, "Tab"},
+        {49, "Space"},
+        {51, "Backspace"},
+        {53, "Esc"},
+        {76, "Enter"},
+        {117, "Del"},
+        {115, "Home"},
+        {119, "End"},
+        {116, "PgUp"},
+        {121, "PgDown"},
+        {123, "←"},
+        {111, "F12"},
+        // F13 has no fixed name and no layout text here; the others are beyond the key positions.
+        {105, "#105"},
+        {200, "#200"},
         {128, "#128"},
     };
     for (const auto& c : cases)
@@ -146,10 +161,12 @@ TEST(KeyBindingNames, FixedNamesLayoutTextAndNumberedFallback) {
               "#15");
 }
 
-TEST(KeyBindingNames, ModifierSymbolsFollowTheFixedOrder) {
+// The names of this desktop's keys, in the order its own shortcut texts use; the command bit is Super.
+TEST(KeyBindingNames, ModifierNamesFollowTheDesktopsOrder) {
     const KeyBinding all{2, command | shift | option | control};
-    EXPECT_EQ(all.display(usLetters()), "⌃⌥⇧⌘D");
-    EXPECT_EQ((KeyBinding{123, option}).display(usLetters()), "⌥←");
+    EXPECT_EQ(all.display(usLetters()), "Super+Ctrl+Alt+Shift+D");
+    EXPECT_EQ((KeyBinding{123, option}).display(usLetters()), "Alt+←");
+    EXPECT_EQ((KeyBinding{36, control | shift}).display(usLetters()), "Ctrl+Shift+Return");
 }
 
 TEST(HotKeyErrors, DescriptionsCarryStatusAndMenuTitle) {
@@ -167,7 +184,7 @@ TEST(HotKeyErrors, DescriptionsCarryStatusAndMenuTitle) {
     EXPECT_EQ(HotKeyError::duplicate().localizedDescription(english),
               "This shortcut is already assigned to another action.");
     EXPECT_EQ(HotKeyError::unsafeBinding().localizedDescription(english),
-              "Press a combination with Command or Control. Option with an arrow or function key also works. "
+              "Press a combination with Ctrl or Super. Alt with an arrow or function key also works. "
               "Escape cancels; confirm to save.");
     EXPECT_STREQ(HotKeyError::registration(10).what(), "The shortcut could not be registered. (10)");
 }
