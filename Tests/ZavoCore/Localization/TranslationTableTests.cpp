@@ -193,7 +193,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "0dc5224895af91339af78d62092351ba14fa0088b9e2920f5e5eb969e77dc043");
+              "f3577d6b99bdcc91ead984709c89e2984986981e7a79aa4fc5739f54fec95a85");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key, "The Zavo application could not be found. Install it in Applications.");
 }
