@@ -129,8 +129,9 @@ bool VerticalPageScrollArea::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
-QScrollArea* productScrollingPage(QWidget* page, int inset) {
-    auto* scroller = new QScrollArea;
+namespace {
+
+QScrollArea* scrollingPage(QScrollArea* scroller, QWidget* page, int inset) {
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -142,6 +143,16 @@ QScrollArea* productScrollingPage(QWidget* page, int inset) {
     scroller->setWidget(document);
     document->setAutoFillBackground(false);
     return scroller;
+}
+
+} // namespace
+
+QScrollArea* productScrollingPage(QWidget* page, int inset) {
+    return scrollingPage(new QScrollArea, page, inset);
+}
+
+QScrollArea* productWholeWidthScrollingPage(QWidget* page, int inset) {
+    return scrollingPage(new VerticalPageScrollArea, page, inset);
 }
 
 ProductAdaptiveColumns::ProductAdaptiveColumns(const QList<QWidget*>& panes, int spacing, int breakpoint)

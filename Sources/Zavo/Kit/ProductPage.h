@@ -38,6 +38,8 @@ ProductSurfaceView* productSection(const QString& title, const std::optional<QSt
 ProductPageView* productSettingsPanel(const QString& title, const QList<QWidget*>& sections, QWidget* footer);
 // A page that fills the visible height when short and scrolls from the top when long.
 QScrollArea* productScrollingPage(QWidget* page, int inset);
+// The same page, asking its window for the width of its narrowest layout so that no row is cut.
+QScrollArea* productWholeWidthScrollingPage(QWidget* page, int inset);
 
 // A page that scrolls only vertically: it asks for the width of its document's narrowest layout, so the
 // window that holds it never cuts a row at the right.

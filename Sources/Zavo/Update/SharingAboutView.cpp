@@ -236,7 +236,7 @@ void SharingAboutView::buildPage() {
              13, false));
     column->addStretch(1);
 
-    QScrollArea* scroll = productScrollingPage(document, 0);
+    QScrollArea* scroll = productWholeWidthScrollingPage(document, 0);
     scroll->setObjectName(QStringLiteral("sharing-about-scroll"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
