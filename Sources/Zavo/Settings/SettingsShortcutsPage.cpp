@@ -159,7 +159,7 @@ void SettingsController::buildShortcuts() {
     QPointer<SettingsController> self(this);
     HotKeyManager& manager = *services_.hotkeys;
     heading(QStringLiteral("Global shortcuts"));
-    note(QStringLiteral("Press a combination with Ctrl or Super. Alt with an arrow or function key also "
+    note(QStringLiteral("Press a combination with Super or Ctrl. Alt with an arrow or function key also "
                         "works. Escape cancels; confirm to save."));
     for (GlobalAction action : globalActions()) {
         auto* card = new ProductSurfaceView;

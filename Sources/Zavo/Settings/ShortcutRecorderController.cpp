@@ -81,19 +81,6 @@ std::optional<std::uint32_t> keyCodeOf(const QKeyEvent& event) {
     }
 }
 
-QString modifierSymbols(std::uint32_t modifiers) {
-    QString text;
-    if (modifiers & KeyBinding::control)
-        text += QChar(0x2303);
-    if (modifiers & KeyBinding::option)
-        text += QChar(0x2325);
-    if (modifiers & KeyBinding::shift)
-        text += QChar(0x21E7);
-    if (modifiers & KeyBinding::command)
-        text += QChar(0x2318);
-    return text;
-}
-
 // The sheet never closes by itself: closing or Escape go through the recorder, which knows whether a
 // save is under way.
 class RecorderPanel : public QDialog {
@@ -150,7 +137,7 @@ ShortcutCaptureView::ShortcutCaptureView(QWidget* parent) : QWidget(parent) {
 
 QString ShortcutCaptureView::shownText() const {
     if (liveModifiers)
-        return modifierSymbols(liveModifiers);
+        return KeyBinding::modifierNames(liveModifiers);
     if (!binding)
         return activeLocalizer().string(QStringLiteral("Disabled"));
     return display ? display(*binding) : binding->display({});
@@ -275,7 +262,7 @@ void ShortcutRecorderController::show(QWidget* parent, bool pendingDisable) {
     headingFont.setWeight(QFont::DemiBold);
     heading->setFont(headingFont);
     stack->addWidget(heading);
-    auto* hint = new QLabel(tr(QStringLiteral("Press a combination with Ctrl or Super. Alt with an arrow or "
+    auto* hint = new QLabel(tr(QStringLiteral("Press a combination with Super or Ctrl. Alt with an arrow or "
                                               "function key also works. Escape cancels; confirm to save.")));
     hint->setWordWrap(true);
     QFont small = hint->font();

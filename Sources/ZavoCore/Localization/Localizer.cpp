@@ -21,7 +21,7 @@ const QHash<QString, QString>& aliases() {
         {QStringLiteral("capture_timeout"), QStringLiteral("Screen capture timed out. Please try again.")},
         {QStringLiteral("capture_failed"), QStringLiteral("The screenshot could not be captured.")},
         {QStringLiteral("hotkey_strong_modifiers"),
-         QStringLiteral("Press a combination with Ctrl or Super. Alt with an arrow or function key "
+         QStringLiteral("Press a combination with Super or Ctrl. Alt with an arrow or function key "
                         "also works. Escape cancels; confirm to save.")},
         {QStringLiteral("hotkey_duplicate"),
          QStringLiteral("This shortcut is already assigned to another action.")},

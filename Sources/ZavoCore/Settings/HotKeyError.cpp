@@ -47,7 +47,7 @@ QString HotKeyError::describe(Kind kind, std::int32_t status, const QString& tit
     }
     case Kind::unsafeBinding:
         return text(QStringLiteral("hotkey_strong_modifiers"),
-                    QStringLiteral("Press a combination with Ctrl or Super. Alt with an arrow or "
+                    QStringLiteral("Press a combination with Super or Ctrl. Alt with an arrow or "
                                    "function key also works. Escape cancels; confirm to save."));
     case Kind::duplicate:
         return text(QStringLiteral("hotkey_duplicate"),

@@ -3,6 +3,7 @@
 #include "Localization/Localizer.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace zavo {
 
@@ -47,19 +48,25 @@ QString KeyBinding::keyName(std::uint32_t keyCode, const KeyTranslator& translat
     return text->toUpper();
 }
 
-QString KeyBinding::display(const KeyTranslator& translate, const Localizer* localizer) const {
+QString KeyBinding::modifierNames(std::uint32_t modifiers) {
     // A global shortcut's command bit is the Super key, so that it never takes an application's Ctrl
     // shortcut; the names and their order are those of the desktop's shortcut texts.
-    QString text;
+    QStringList names;
     if (modifiers & command)
-        text += QStringLiteral("Super+");
+        names.append(QStringLiteral("Super"));
     if (modifiers & control)
-        text += QStringLiteral("Ctrl+");
+        names.append(QStringLiteral("Ctrl"));
     if (modifiers & option)
-        text += QStringLiteral("Alt+");
+        names.append(QStringLiteral("Alt"));
     if (modifiers & shift)
-        text += QStringLiteral("Shift+");
-    return text + keyName(keyCode, translate, localizer);
+        names.append(QStringLiteral("Shift"));
+    return names.join(QLatin1Char('+'));
+}
+
+QString KeyBinding::display(const KeyTranslator& translate, const Localizer* localizer) const {
+    const QString held = modifierNames(modifiers);
+    const QString key = keyName(keyCode, translate, localizer);
+    return held.isEmpty() ? key : held + QLatin1Char('+') + key;
 }
 
 } // namespace zavo

@@ -32,6 +32,9 @@ struct KeyBinding {
     // order, then the key's name: "Super+Alt+S".
     QString display(const KeyTranslator& translate, const Localizer* localizer = nullptr) const;
 
+    // Only the modifiers' names, in the same order and joined the same way: "Super+Alt"; empty for none.
+    static QString modifierNames(std::uint32_t modifiers);
+
     // A fixed name for the keys that print nothing useful, else the layout's text upper-cased, else
     // "#" and the decimal code. The localizer, when given, translates "Space".
     static QString keyName(std::uint32_t keyCode, const KeyTranslator& translate,

@@ -118,7 +118,7 @@ TEST_F(ShortcutRecorderTest, PressesMoveThroughTheStatesAsTheSafetyAndConflictRu
         bool done;
         const char* message; // the start of the status text, when it matters
     } presses[] = {
-        {"A alone", A, 0, State::invalid, false, "Press a combination with Ctrl or Super"},
+        {"A alone", A, 0, State::invalid, false, "Press a combination with Super or Ctrl"},
         {"Option A", A, option, State::invalid, false, nullptr},
         {"Option F5", F5, option, State::validChanged, true, "Ready. Confirm to save this shortcut."},
         {"the current shortcut", R, command, State::unchanged, false, "This shortcut is unchanged."},
@@ -165,7 +165,7 @@ TEST_F(ShortcutRecorderTest, ModifiersShowWhileHeldAndEscapeEndsWithoutSaving) {
     modifierKey(QEvent::KeyPress, Qt::Key_Meta, 0);
     modifierKey(QEvent::KeyPress, Qt::Key_Alt, command);
     EXPECT_EQ(r.state(), State::modifiersOnly);
-    EXPECT_EQ(r.captureView()->shownText(), QStringLiteral("\u2325\u2318"));
+    EXPECT_EQ(r.captureView()->shownText(), QStringLiteral("Super+Alt"));
     modifierKey(QEvent::KeyRelease, Qt::Key_Alt, command | option);
     modifierKey(QEvent::KeyRelease, Qt::Key_Meta, command);
     EXPECT_EQ(r.state(), State::waiting);

@@ -89,10 +89,10 @@ const QuotedEntry quotedEntries[] = {
     {"Screen capture timed out. Please try again.", "截图超时，请重试。",
      "การจับภาพหน้าจอหมดเวลา โปรดลองอีกครั้ง"},
     {"The screenshot could not be captured.", "未能取得截图，请重试。", "ไม่สามารถจับภาพหน้าจอได้ โปรดลองอีกครั้ง"},
-    {"Press a combination with Ctrl or Super. Alt with an arrow or function key also works. Escape "
+    {"Press a combination with Super or Ctrl. Alt with an arrow or function key also works. Escape "
      "cancels; confirm to save.",
-     "直接按下含 Ctrl 或 Super 的组合，也支持 Alt 加方向键或功能键。Esc 取消，确认后保存。",
-     "กดปุ่มร่วมกับ Ctrl หรือ Super หรือใช้ Alt ร่วมกับปุ่มลูกศรหรือปุ่มฟังก์ชัน Esc ยกเลิก ยืนยันเพื่อบันทึก"},
+     "直接按下含 Super 或 Ctrl 的组合，也支持 Alt 加方向键或功能键。Esc 取消，确认后保存。",
+     "กดปุ่มร่วมกับ Super หรือ Ctrl หรือใช้ Alt ร่วมกับปุ่มลูกศรหรือปุ่มฟังก์ชัน Esc ยกเลิก ยืนยันเพื่อบันทึก"},
     {"This shortcut is already assigned to another action.", "此快捷键已分配给另一个操作。",
      "ปุ่มลัดนี้ถูกกำหนดให้คำสั่งอื่นแล้ว"},
     {"The shortcut could not be registered.", "无法注册此快捷键。", "ลงทะเบียนปุ่มลัดนี้ไม่ได้"},
@@ -193,7 +193,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "f3577d6b99bdcc91ead984709c89e2984986981e7a79aa4fc5739f54fec95a85");
+              "0199f0b0dbbd5669499150126d4a39cf6ccc897934ba58b07c8a3f9d61f1b290");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key, "The Zavo application could not be found. Install it in Applications.");
 }

@@ -167,6 +167,10 @@ TEST(KeyBindingNames, ModifierNamesFollowTheDesktopsOrder) {
     EXPECT_EQ(all.display(usLetters()), "Super+Ctrl+Alt+Shift+D");
     EXPECT_EQ((KeyBinding{123, option}).display(usLetters()), "Alt+←");
     EXPECT_EQ((KeyBinding{36, control | shift}).display(usLetters()), "Ctrl+Shift+Return");
+    EXPECT_EQ((KeyBinding{15, 0}).display(usLetters()), "R");
+    // Held without a key, as the recorder shows them.
+    EXPECT_EQ(KeyBinding::modifierNames(option | command), "Super+Alt");
+    EXPECT_EQ(KeyBinding::modifierNames(0), "");
 }
 
 TEST(HotKeyErrors, DescriptionsCarryStatusAndMenuTitle) {
@@ -184,7 +188,7 @@ TEST(HotKeyErrors, DescriptionsCarryStatusAndMenuTitle) {
     EXPECT_EQ(HotKeyError::duplicate().localizedDescription(english),
               "This shortcut is already assigned to another action.");
     EXPECT_EQ(HotKeyError::unsafeBinding().localizedDescription(english),
-              "Press a combination with Ctrl or Super. Alt with an arrow or function key also works. "
+              "Press a combination with Super or Ctrl. Alt with an arrow or function key also works. "
               "Escape cancels; confirm to save.");
     EXPECT_STREQ(HotKeyError::registration(10).what(), "The shortcut could not be registered. (10)");
 }
