@@ -1,6 +1,6 @@
 // Measures how long a program takes from its start to its first window on screen.
 //
-//   zavo-map-latency [--let-finish] PROGRAM [ARGUMENTS...]
+//   zavo-map-latency [--let-finish] [--loaded [--settled]] PROGRAM [ARGUMENTS...]
 //
 // Watches the root window of $DISPLAY for the first top-level window being mapped, starts PROGRAM in a
 // process group of its own, prints the milliseconds between the start and that map, then ends the group
@@ -9,24 +9,83 @@
 // With --let-finish PROGRAM is a short-lived tool that makes the window appear (xdotool pressing a
 // shortcut): it gets up to 5 seconds to finish on its own before it is ended. A window may well appear
 // before such a tool is done, and ending it then would leave a key it pressed held down.
+//
+// With --loaded two more figures follow on the same line, both read when the window is mapped: the
+// processor time all of PROGRAM's threads had used by then (milliseconds; less disturbed by other work on
+// a busy machine than the wall-clock figure) and how many distinct shared libraries it had mapped. With
+// --settled the libraries are counted a second after the map instead, when the work a program does right
+// after showing its window is done.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <poll.h>
+#include <set>
+#include <string>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+namespace {
+
+// The run time of every thread of `pid`, from the scheduler's own nanosecond account.
+double processorMilliseconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double nanoseconds = 0;
+    if (DIR* folder = opendir(tasks.c_str())) {
+        while (const dirent* entry = readdir(folder)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+            double ran = 0;
+            if (stat >> ran)
+                nanoseconds += ran;
+        }
+        closedir(folder);
+    }
+    return nanoseconds / 1e6;
+}
+
+// Distinct shared objects in the address space of `pid`, the dynamic loader and the program included.
+std::size_t loadedLibraries(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> paths;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t slash = line.find('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string path = line.substr(slash);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (name.find(".so") != std::string::npos)
+            paths.insert(path);
+    }
+    return paths.size();
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
-    const bool letFinish = argc > 1 && std::string_view(argv[1]) == "--let-finish";
-    if (letFinish) {
-        --argc;
-        ++argv;
+    bool letFinish = false;
+    bool loaded = false;
+    bool settled = false;
+    for (; argc > 1; --argc, ++argv) {
+        const std::string_view option(argv[1]);
+        if (option == "--let-finish")
+            letFinish = true;
+        else if (option == "--loaded")
+            loaded = true;
+        else if (option == "--settled")
+            settled = true;
+        else
+            break;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zavo-map-latency [--let-finish] PROGRAM [ARGUMENTS...]\n");
+        std::fprintf(
+            stderr, "usage: zavo-map-latency [--let-finish] [--loaded [--settled]] PROGRAM [ARGUMENTS...]\n");
         return 2;
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -49,6 +108,8 @@ int main(int argc, char* argv[]) {
     setpgid(child, child);
 
     double milliseconds = -1;
+    double processor = 0;
+    std::size_t libraries = 0;
     const int fd = xcb_get_file_descriptor(connection);
     while (milliseconds < 0) {
         const auto waited = std::chrono::steady_clock::now() - started;
@@ -59,13 +120,22 @@ int main(int argc, char* argv[]) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
             if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY && milliseconds < 0) {
                 const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                if (!map->override_redirect)
+                if (!map->override_redirect) {
                     milliseconds =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                             .count();
+                    if (loaded) {
+                        processor = processorMilliseconds(child);
+                        libraries = loadedLibraries(child);
+                    }
+                }
             }
             std::free(event);
         }
+    }
+    if (loaded && settled && milliseconds >= 0) {
+        usleep(1000000);
+        libraries = loadedLibraries(child);
     }
     int status = 0;
     if (letFinish)
@@ -83,6 +153,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "no window appeared\n");
         return 1;
     }
-    std::printf("%.1f\n", milliseconds);
+    if (loaded)
+        std::printf("%.1f %.1f %zu\n", milliseconds, processor, libraries);
+    else
+        std::printf("%.1f\n", milliseconds);
     return 0;
 }

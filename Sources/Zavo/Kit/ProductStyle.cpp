@@ -1,9 +1,73 @@
 #include "Kit/ProductStyle.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionSlider>
 
 namespace zavo {
+
+namespace {
+
+// Stands for a standard icon of the base style and asks the style for it on first use.
+class DeferredStandardIconEngine : public QIconEngine {
+public:
+    DeferredStandardIconEngine(const QStyle* style, QStyle::StandardPixmap which, const QWidget* widget)
+        : style_(style), which_(which), widget_(widget) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio =
+            painter->device() ? painter->device()->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    // At a ratio of 1 the icon hands the request to its engine unchanged.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    // The base style's arrow is a picture; asking whether it is null would load it for nothing.
+    bool isNull() override { return resolved_ ? icon_.isNull() : false; }
+    QString key() const override { return QStringLiteral("DeferredStandardIconEngine"); }
+    QIconEngine* clone() const override {
+        auto* copy = new DeferredStandardIconEngine(style_, which_, widget_);
+        copy->icon_ = icon_;
+        copy->resolved_ = resolved_;
+        return copy;
+    }
+
+private:
+    const QIcon& icon() {
+        if (!resolved_) {
+            resolved_ = true;
+            if (style_)
+                icon_ = style_->standardIcon(which_, nullptr, widget_);
+        }
+        return icon_;
+    }
+
+    QPointer<const QStyle> style_;
+    QStyle::StandardPixmap which_;
+    QPointer<const QWidget> widget_;
+    QIcon icon_;
+    bool resolved_ = false;
+};
+
+} // namespace
+
+QIcon ProductStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
+                                 const QWidget* widget) const {
+    if (!option && (standardIcon == SP_ToolBarHorizontalExtensionButton ||
+                    standardIcon == SP_ToolBarVerticalExtensionButton))
+        return QIcon(new DeferredStandardIconEngine(baseStyle(), standardIcon, widget));
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
+}
 
 void ProductStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                       QPainter* painter, const QWidget* widget) const {
