@@ -1,5 +1,6 @@
 #include "Install/BundleManifest.h"
 
+#include "Foundation/CappedFile.h"
 #include "Foundation/Json.h"
 #include "Foundation/JsonReader.h"
 #include "Foundation/PlatformError.h"
@@ -187,29 +188,19 @@ QByteArray readSignatureFile(int folder, const char* name, std::int64_t limit) {
     ScopedDescriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file.valid())
         refuse(std::string("cannot open ") + name);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        refuse(std::string("not a regular file: ") + name);
-    if (status.st_size > limit)
-        refuse(std::string("too large: ") + name);
-    QByteArray bytes(static_cast<qsizetype>(limit) + 1, Qt::Uninitialized);
-    qsizetype length = 0;
-    while (length < bytes.size()) {
-        const ssize_t count =
-            ::read(file.get(), bytes.data() + length, static_cast<size_t>(bytes.size() - length));
-        if (count == 0)
+    CappedFileRead read = readCappedFile(file.get(), limit);
+    if (read.failure) {
+        switch (*read.failure) {
+        case CappedFileFailure::notRegularFile:
+            refuse(std::string("not a regular file: ") + name);
+        case CappedFileFailure::tooLarge:
+            refuse(std::string("too large: ") + name);
+        case CappedFileFailure::unreadable:
             break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            refuse(std::string("cannot read ") + name);
         }
-        length += count;
+        refuse(std::string("cannot read ") + name);
     }
-    if (length > limit)
-        refuse(std::string("too large: ") + name);
-    bytes.truncate(length);
-    return bytes;
+    return std::move(read.bytes);
 }
 
 Key readPemKey(const QByteArray& pem, bool privateKey) {

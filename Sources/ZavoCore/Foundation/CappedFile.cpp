@@ -16,8 +16,12 @@ CappedFileRead readCappedFile(const QByteArray& path, qint64 limit, bool followL
         return {{},
                 !followLink && errno == ELOOP ? CappedFileFailure::notRegularFile
                                               : CappedFileFailure::unreadable};
+    return readCappedFile(file.get(), limit);
+}
+
+CappedFileRead readCappedFile(int descriptor, qint64 limit) {
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
+    if (::fstat(descriptor, &status) != 0)
         return {{}, CappedFileFailure::unreadable};
     if (!S_ISREG(status.st_mode))
         return {{}, CappedFileFailure::notRegularFile};
@@ -28,7 +32,7 @@ CappedFileRead readCappedFile(const QByteArray& path, qint64 limit, bool followL
     qsizetype length = 0;
     while (length < bytes.size()) {
         const ssize_t count =
-            ::read(file.get(), bytes.data() + length, static_cast<size_t>(bytes.size() - length));
+            ::read(descriptor, bytes.data() + length, static_cast<size_t>(bytes.size() - length));
         if (count == 0)
             break;
         if (count < 0) {

@@ -17,5 +17,7 @@ struct CappedFileRead {
 // name, and without `followLink` a link at the name is refused as not a regular file. The size is checked
 // before reading and again after, so a file grown since the check is refused too.
 CappedFileRead readCappedFile(const QByteArray& path, qint64 limit, bool followLink);
+// The same read of a file the caller opened (relative to a folder it holds, say).
+CappedFileRead readCappedFile(int descriptor, qint64 limit);
 
 } // namespace zavo
