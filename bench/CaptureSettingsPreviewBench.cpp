@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "Document/Scene.h"
 #include "Rendering/SceneRenderer.h"
 #include "Settings/CaptureSettingsPreview.h"
@@ -10,14 +11,6 @@
 using namespace zavo;
 
 namespace {
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
-    (void)application;
-}
 
 const QImage& fourKCapture() {
     static const QImage image = [] {
@@ -34,30 +27,13 @@ const QImage& fourKCapture() {
 
 // 1,000 mixed marks over the capture, in logical points = pixels.
 const Scene& thousandMarks() {
-    static const Scene scene = [] {
-        const Tool tools[] = {Tool::pen,     Tool::line, Tool::arrow,  Tool::rectangle,
-                              Tool::ellipse, Tool::text, Tool::number, Tool::highlight};
-        QList<Mark> marks;
-        for (int i = 0; i < 1000; ++i) {
-            const Tool tool = tools[i % 8];
-            const double x = (i * 173) % 3600 + 20;
-            const double y = (i * 97) % 2000 + 20;
-            QList<Point> points{{x, y}, {x + 120, y + 60}};
-            if (tool == Tool::pen || tool == Tool::highlight)
-                for (int k = 2; k < 40; ++k)
-                    points.append({x + k * 4, y + (k % 7) * 5});
-            const InkStyle style(InkColor(0.9, 0.2, 0.1, 1), 4, 24, false, "Helvetica");
-            marks.append(Mark(tool, points, tool == Tool::text ? QString("Note %1").arg(i) : QString(), style,
-                              tool == Tool::number ? i + 1 : 0));
-        }
-        return Scene(marks, {});
-    }();
+    static const Scene scene = bench::mixedMarksOver4K(1000);
     return scene;
 }
 
 // The preview's render job: a 3840 x 2160 capture fitted into 512 x 288.
 void PreviewOf4KWith1000Marks(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     const CaptureSettingsPreview::RenderInput input{fourKCapture(),  Size{3840, 2160},     std::nullopt,
                                                     thousandMarks(), ImageOutputOptions{}, std::nullopt};
     for (auto _ : state)
@@ -67,7 +43,7 @@ BENCHMARK(PreviewOf4KWith1000Marks)->Unit(benchmark::kMillisecond);
 
 // The bare composite at the same preview pixel size, for comparison in the same run.
 void BareCompositeAtPreviewSize(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     for (auto _ : state)
         benchmark::DoNotOptimize(SceneRenderer::compositeContent(
             fourKCapture(), thousandMarks(), Size{3840, 2160}, 1, InkColor::white(), false, QSize(512, 288)));

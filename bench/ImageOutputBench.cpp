@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "Document/Scene.h"
 #include "Output/ImageOutputEncoder.h"
 
@@ -11,15 +12,6 @@
 using namespace zavo;
 
 namespace {
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* application =
-        QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-    (void)application;
-}
 
 // A 3840 x 2160 screen-like capture: gradients with many flat panels, as windows and text make.
 const QImage& fourKCapture() {
@@ -41,30 +33,13 @@ const QImage& fourKCapture() {
 
 // Scene with 200 mixed marks (no mosaic) over the 4K capture, in logical points = pixels.
 const Scene& twoHundredMarks() {
-    static const Scene scene = [] {
-        const Tool tools[] = {Tool::pen,     Tool::line, Tool::arrow,  Tool::rectangle,
-                              Tool::ellipse, Tool::text, Tool::number, Tool::highlight};
-        QList<Mark> marks;
-        for (int i = 0; i < 200; ++i) {
-            const Tool tool = tools[i % 8];
-            const double x = (i * 173) % 3600 + 20;
-            const double y = (i * 97) % 2000 + 20;
-            QList<Point> points{{x, y}, {x + 120, y + 60}};
-            if (tool == Tool::pen || tool == Tool::highlight)
-                for (int k = 2; k < 40; ++k)
-                    points.append({x + k * 4, y + (k % 7) * 5});
-            const InkStyle style(InkColor(0.9, 0.2, 0.1, 1), 4, 24, false, "Helvetica");
-            marks.append(Mark(tool, points, tool == Tool::text ? QString("Note %1").arg(i) : QString(), style,
-                              tool == Tool::number ? i + 1 : 0));
-        }
-        return Scene(marks, {});
-    }();
+    static const Scene scene = bench::mixedMarksOver4K(200);
     return scene;
 }
 
 // Argument: 1 keeps transparency (an RGBA file), 0 flattens (an RGB file like the bare encode).
 void ExportPng4KWith200Marks(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     ImageOutputOptions options;
     options.format = ImageOutputFormat::png;
     options.quality = 0.9;
@@ -77,7 +52,7 @@ void ExportPng4KWith200Marks(benchmark::State& state) {
 BENCHMARK(ExportPng4KWith200Marks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void Render4KWith200Marks(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     ImageOutputOptions options;
     options.format = ImageOutputFormat::png;
     options.quality = 0.9;
@@ -90,7 +65,7 @@ void Render4KWith200Marks(benchmark::State& state) {
 BENCHMARK(Render4KWith200Marks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void EncodeFormat4K(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     const auto format = static_cast<ImageOutputFormat>(state.range(0));
     state.SetLabel(std::string(toString(format)));
     if (!ImageOutputEncoder::isAvailable(format)) {
@@ -105,7 +80,7 @@ BENCHMARK(EncodeFormat4K)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 // The baseline of the export: Qt's own PNG encode of exactly the pixels the export writes.
 void BareQImageWriterPng4K(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     ImageOutputOptions options;
     options.format = ImageOutputFormat::png;
     options.quality = 0.9;

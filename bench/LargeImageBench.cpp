@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "Document/Scene.h"
 #include "History/CanvasHistory.h"
 #include "History/CanvasHistoryPersistence.h"
@@ -35,15 +36,6 @@
 using namespace zavo;
 
 namespace {
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* application =
-        QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-    (void)application;
-}
 
 // A screen-like picture: gradients, fine texture and flat panels, as windows and text make.
 QImage screenLike(int width, int height) {
@@ -140,7 +132,7 @@ public:
 // "Copy and keep task" and "Copy and finish": render and encode on the image work queue, then the
 // pasteboard on the main thread, as the image document asks the application's copier.
 void CopyBesideBareEncode(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const QImage& base = picture(width, height);
@@ -177,7 +169,7 @@ void CopyBesideBareEncode(benchmark::State& state) {
 // Export to a PNG file: render and encode on the export queue, written under a staged name and moved
 // into place, as the image document's export does once its destination is chosen.
 void ExportBesideBareEncode(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const std::optional<QImage> base = picture(width, height);
@@ -222,7 +214,7 @@ void ExportBesideBareEncode(benchmark::State& state) {
 
 // Opening a PNG file as a document: the file read whole and decoded within the document's limits.
 void OpenBesideBareRead(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     QTemporaryDir folder;
@@ -251,7 +243,7 @@ void OpenBesideBareRead(benchmark::State& state) {
 // The draft of an opened image, as it is written two seconds after the opening and again when "Copy and
 // finish" ends the task: the base and the history that holds it as its initial image.
 void DraftBesideBareEncode(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const QImage& base = picture(width, height);
@@ -281,8 +273,12 @@ void DraftBesideBareEncode(benchmark::State& state) {
         document.id = id;
         document.eligible = true;
         document.capture = [&] {
-            return DraftDocumentContent{Scene{}, current, Size{double(width), double(height)},
-                                        QUuid::createUuid(), history.persistence()};
+            return DraftDocumentContent{Scene{},
+                                        current,
+                                        Size{double(width), double(height)},
+                                        QUuid::createUuid(),
+                                        history.persistence(),
+                                        nullptr};
         };
         return std::vector<DraftDocument>{document};
     });

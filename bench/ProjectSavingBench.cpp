@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "Document/Mark.h"
 #include "Foundation/OperationCancellation.h"
 #include "History/ActionHistoryArchive.h"
@@ -94,18 +95,8 @@ std::string saveProject(const std::filesystem::path& package) {
     return ProjectStore::save(snapshot, package, std::nullopt, std::nullopt, destination);
 }
 
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
-}
-
 void BM_SaveProject(benchmark::State& run) {
-    ensureApplication();
+    bench::ensureApplication();
     document();
     QTemporaryDir folder;
     int index = 0;
@@ -119,7 +110,7 @@ BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Opening it again the way the program does (package read and checked, base decoded), then the
 // document's takeover of the history, so undo works.
 void BM_ReopenProject(benchmark::State& run) {
-    ensureApplication();
+    bench::ensureApplication();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Project.zavo"));
     saveProject(pathOf(path));
@@ -138,7 +129,7 @@ BENCHMARK(BM_ReopenProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The parts of a save, to tell where its time goes: the history's stored form alone (its one image
 // encoded and its journal validated), and the package members with every reader check.
 void BM_EncodeHistoryAlone(benchmark::State& run) {
-    ensureApplication();
+    bench::ensureApplication();
     const DocumentState& state = document();
     for (auto _ : run)
         benchmark::DoNotOptimize(state.persistence.encode().images.size());
@@ -146,7 +137,7 @@ void BM_EncodeHistoryAlone(benchmark::State& run) {
 BENCHMARK(BM_EncodeHistoryAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PackageMembersAlone(benchmark::State& run) {
-    ensureApplication();
+    bench::ensureApplication();
     const DocumentState& state = document();
     ProjectSnapshot snapshot;
     snapshot.base = SceneRenderer::encode(state.base);
@@ -161,7 +152,7 @@ BENCHMARK(BM_PackageMembersAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the same picture encoded as PNG and written to a file, flushed like the package members.
 void BM_WritePngAlone(benchmark::State& run) {
-    ensureApplication();
+    bench::ensureApplication();
     const QImage& image = document().base;
     QTemporaryDir folder;
     int index = 0;

@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "Document/Scene.h"
 #include "Rendering/SceneRenderer.h"
 
@@ -10,17 +11,6 @@ using namespace zavo;
 namespace {
 
 // Text needs the font database, which lives with a QGuiApplication.
-void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "SceneRendererBench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
-
 QImage base(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
@@ -54,7 +44,7 @@ Scene mixedScene(double width, double height) {
 }
 
 void BM_Composite4KWith200Marks(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     const QImage image = base(3840, 2160);
     const Scene scene = mixedScene(3840, 2160);
     for (auto _ : state)
@@ -65,7 +55,7 @@ BENCHMARK(BM_Composite4KWith200Marks)->Unit(benchmark::kMillisecond);
 
 // The blur of a mosaic costs the same whatever its radius (the block size is twice the radius).
 void BM_BlurMosaic2048(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     const QImage source = base(2048, 2048);
     InkStyle style(InkColor::black(), 1, 12, false, QString());
     style.mosaicMode = MosaicMode::blur;
@@ -82,7 +72,7 @@ void BM_BlurMosaic2048(benchmark::State& state) {
 BENCHMARK(BM_BlurMosaic2048)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_CompositeLargest(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     const QImage image = base(32768, 3051);
     const Scene scene = mixedScene(32768, 3051);
     for (auto _ : state)

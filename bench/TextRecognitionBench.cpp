@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "TextImageSamples.h"
 #include "TextRecognition/LocalOCRBackend.h"
 #include "TextRecognition/TesseractTextRecognizer.h"
@@ -16,16 +17,6 @@ namespace {
 // The library reads with one OpenMP thread (its module sees to that); the command line gets the same.
 const bool threadsLimited = qputenv("OMP_THREAD_LIMIT", "1");
 
-void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "TextRecognitionBench";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
-}
-
 struct Page {
     QString name;
     QStringList languages;
@@ -36,7 +27,7 @@ struct Page {
 };
 
 Page makePage(const QString& name, QStringList languages, const QString& family, const QStringList& lines) {
-    ensureApplication();
+    bench::ensureApplication();
     static QTemporaryDir folder;
     Page page;
     page.name = name;
