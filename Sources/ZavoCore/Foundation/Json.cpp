@@ -3,7 +3,10 @@
 #include "Foundation/Base64.h"
 #include "Foundation/JsonReader.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace zavo::json {
 
@@ -13,26 +16,45 @@ Json number(double value) {
     return value;
 }
 
+namespace {
+
+// Both upper-case hex digits of every byte, so that a byte is written with one look-up.
+constexpr auto byteDigits = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 512> table{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        table[2 * byte] = digits[byte >> 4];
+        table[2 * byte + 1] = digits[byte & 0x0f];
+    }
+    return table;
+}();
+
+} // namespace
+
 void writeUuidText(const QUuid& id, char* text) {
-    // Written digit by digit: every recorded change names its objects, and a round trip through
-    // upper-cased UTF-16 text cost more than the rest of recording a new mark.
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::size_t at = 0;
-    const auto put = [&](std::uint64_t value, int count) {
-        for (int shift = (count - 1) * 4; shift >= 0; shift -= 4)
-            text[at++] = digits[(value >> shift) & 0x0f];
+    // Written byte by byte: every recorded change names its objects, a new layer order names every
+    // object of the scene, and a round trip through upper-cased UTF-16 text cost more than the rest of
+    // recording a new mark.
+    const auto put = [&](std::uint8_t byte) {
+        std::memcpy(text, &byteDigits[2 * std::size_t(byte)], 2);
+        text += 2;
     };
-    put(id.data1, 8);
-    ++at;
-    put(id.data2, 4);
-    ++at;
-    put(id.data3, 4);
-    ++at;
-    put((std::uint64_t(id.data4[0]) << 8) | id.data4[1], 4);
-    ++at;
+    put(std::uint8_t(id.data1 >> 24));
+    put(std::uint8_t(id.data1 >> 16));
+    put(std::uint8_t(id.data1 >> 8));
+    put(std::uint8_t(id.data1));
+    *text++ = '-';
+    put(std::uint8_t(id.data2 >> 8));
+    put(std::uint8_t(id.data2));
+    *text++ = '-';
+    put(std::uint8_t(id.data3 >> 8));
+    put(std::uint8_t(id.data3));
+    *text++ = '-';
+    put(id.data4[0]);
+    put(id.data4[1]);
+    *text++ = '-';
     for (int index = 2; index < 8; ++index)
-        put(id.data4[index], 2);
-    text[8] = text[13] = text[18] = text[23] = '-';
+        put(id.data4[index]);
 }
 
 std::string uuidText(const QUuid& id) {

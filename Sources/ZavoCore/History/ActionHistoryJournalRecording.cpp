@@ -25,11 +25,12 @@ template <class Object> HistoryMutation creation(Kind kind, const Object& object
 // Canvas edits keep unchanged objects where they were, so objects are first matched by position; the index
 // by id is built only when an object has moved. Objects past the end of `older` when every one of
 // `older` was found in its place are new (ids are unique in a scene), so adding an object builds no
-// index. The very same shared list is not looked at.
+// index. The very same shared list is not looked at; lists that are only equal are walked once, by the
+// loop, which finds nothing in them: comparing them whole first walked an edited list one and a half times.
 template <class Object>
 void appendObjectChanges(const QList<Object>& older, const QList<Object>& newer, Kind createKind,
                          QList<HistoryMutation>& result) {
-    if (older == newer)
+    if (older.size() == newer.size() && older.constData() == newer.constData())
         return;
     std::optional<QHash<QUuid, qsizetype>> index;
     bool allInPlace = true;

@@ -83,12 +83,12 @@ private:
     // The ids of the layer order with the gathered run applied.
     QSet<QUuid>& ordered();
     template <class List> static QHash<QUuid, qsizetype> firstIndices(const List& objects) {
+        // From the back, so that the first index of an id is the one written last: one look-up per
+        // object instead of a search and an insertion.
         QHash<QUuid, qsizetype> indices;
         indices.reserve(objects.size());
-        for (qsizetype i = 0; i < objects.size(); ++i) {
-            if (!indices.contains(objects[i].id))
-                indices.insert(objects[i].id, i);
-        }
+        for (qsizetype i = objects.size() - 1; i >= 0; --i)
+            indices.insert(objects[i].id, i);
         return indices;
     }
     void forgetIndices() {
