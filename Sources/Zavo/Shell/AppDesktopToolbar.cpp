@@ -11,7 +11,6 @@
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/OperationProgress.h"
-#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
 #include "Properties/AnnotationPropertyBar.h"
@@ -144,10 +143,6 @@ private:
             if (&canvas->model() == &model)
                 return canvas;
         return nullptr;
-    }
-    void unavailable(const char* key) {
-        if (app_)
-            app_->toast(unavailableCommandMessage(app_->localizer().string(QString::fromUtf8(key))));
     }
 
     QPointer<AppController> app_;
