@@ -83,7 +83,7 @@ void LongCaptureController::saveOutput() {
 
 void LongCaptureController::showGeneralSettings() {
     if (outputCanvas_)
-        host_.showUnavailable(QStringLiteral("General settings"));
+        host_.showTaskSettings(*outputCanvas_);
 }
 
 void LongCaptureController::showEditingHistory() {

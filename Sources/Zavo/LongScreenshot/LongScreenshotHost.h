@@ -54,8 +54,6 @@ public:
     // reminder steps aside.
     virtual void interruptForCapture() {}
     virtual void showOperations() {}
-    // Says that the command titled `englishTitle` is not available in this build.
-    virtual void showUnavailable(const QString& /*englishTitle*/) {}
 
     // ---- the desktop annotation session
     virtual bool desktopActive() const { return false; }
@@ -78,6 +76,8 @@ public:
     virtual void recordHistory(const QImage& /*image*/) {}
     virtual void saveCapture(CaptureSaveRequest /*request*/) {}
     virtual void showEditingHistory(CanvasView& /*canvas*/) {}
+    // The task's "General settings" window.
+    virtual void showTaskSettings(CanvasView& /*canvas*/) {}
     // Opens the image as a document named `name` that continues `history`.
     virtual void openDocument(const QImage& /*base*/, const Scene& /*scene*/, const QString& /*name*/,
                               const CanvasHistoryPersistence& /*history*/) {}

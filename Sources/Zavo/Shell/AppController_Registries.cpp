@@ -41,12 +41,19 @@ void AppController::registerTasks() {
                     return result ? QList<CanvasView*>{&result->canvas()} : QList<CanvasView*>();
                 },
                 {}});
+    // The result lives in no window of its own: its controls window shows it, and the task's windows stay
+    // above that one and go with it.
     tasks_.add({TaskRegistry::Kind::longScreenshot,
                 [this] {
                     CanvasView* output = sessions_->longCapture->outputCanvas();
                     return output ? QList<CanvasView*>{output} : QList<CanvasView*>();
                 },
-                {}});
+                [this](const CanvasView& canvas) -> QWidget* {
+                    if (&canvas != sessions_->longCapture->outputCanvas())
+                        return nullptr;
+                    const QList<QWidget*> windows = sessions_->longCapture->presentationWindows();
+                    return windows.isEmpty() ? nullptr : windows.last();
+                }});
     tasks_.add({TaskRegistry::Kind::desktop, [this] { return sessions_->desktop->canvases(); }, {}});
 }
 

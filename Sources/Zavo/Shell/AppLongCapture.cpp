@@ -3,7 +3,6 @@
 #include "Capture/CaptureFlow.h"
 #include "Kit/KitServices.h"
 #include "Kit/OperationProgress.h"
-#include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "LongScreenshot/LongCaptureController.h"
 #include "NotificationCenter.h"
@@ -38,9 +37,6 @@ public:
         app_.sessions().readingReminder->interruptForCapture();
     }
     void showOperations() override { app_.operations().showOperations(); }
-    void showUnavailable(const QString& title) override {
-        app_.toast(unavailableCommandMessage(app_.localizer().string(title)));
-    }
 
     bool desktopActive() const override { return desktop().active(); }
     bool desktopSuspended() const override { return desktop().suspended(); }
@@ -79,6 +75,7 @@ public:
         app_.captureSaves().saveCapture(std::move(request));
     }
     void showEditingHistory(CanvasView& canvas) override { app_.histories().showEditingHistory(canvas); }
+    void showTaskSettings(CanvasView& canvas) override { app_.showTaskSettings(canvas); }
     void openDocument(const QImage& base, const Scene& scene, const QString& name,
                       const CanvasHistoryPersistence& history) override {
         app_.openings().openCaptureDocument(base, scene, history, Tool::select,

@@ -85,7 +85,7 @@ public:
     }
     void recordHistory(const QImage& image) override { recorded.push_back(image); }
     void saveCapture(CaptureSaveRequest request) override { saves.push_back(std::move(request)); }
-    void showUnavailable(const QString& title) override { unavailable.push_back(title); }
+    void showTaskSettings(CanvasView& canvas) override { settingsOf.push_back(&canvas); }
     void openDocument(const QImage& base, const Scene& scene, const QString& name,
                       const CanvasHistoryPersistence&) override {
         documents.push_back({base, scene, name});
@@ -113,7 +113,7 @@ public:
     std::vector<LongCaptureDesktopLease> resumed;
     std::vector<QImage> recorded;
     std::vector<CaptureSaveRequest> saves;
-    std::vector<QString> unavailable;
+    std::vector<CanvasView*> settingsOf;
     std::vector<Document> documents;
 
 private:
@@ -452,7 +452,7 @@ TEST(LongCaptureController, OutputCommands) {
     EXPECT_TRUE(sameRows(f.host.saves[0].image, f.expectedRows(80, 200)));
     EXPECT_TRUE(f.controller->active());
     f.controller->showGeneralSettings();
-    EXPECT_EQ(f.host.unavailable, std::vector<QString>{"General settings"});
+    EXPECT_EQ(f.host.settingsOf, std::vector<CanvasView*>{canvas});
 
     // Edit commits a value still being typed in a property field before opening the document.
     QWidget properties;

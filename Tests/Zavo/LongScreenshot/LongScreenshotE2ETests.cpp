@@ -24,6 +24,7 @@ const QString collected = QStringLiteral("Frame collected. Scroll and collect ag
 const QPoint collectButton(301, 684);
 const QPoint finishButton(438, 684);
 const QPoint copyButton(876, 751);
+const QPoint generalSettingsButton(326, 751);
 
 // The line the program logs each time the status line changes.
 QString statusLine(int frames, const QString& status) {
@@ -174,8 +175,20 @@ TEST(LongScreenshot, CollectsAScrolledPageIntoOneImageThatCopiesExactly) {
     }
     ASSERT_TRUE(command(session, *zavo, controls->topLeft() + finishButton,
                         statusLine(4, QStringLiteral("Long screenshot ready. Close to unlock the region."))));
+    // The result's General settings: the task's settings window, moved off the controls; it goes with the
+    // task.
+    std::optional<QString> settings;
+    // As for the other commands, a click the window took for its activation is given once more.
+    for (int attempt = 0; attempt < 2 && !settings; ++attempt) {
+        clickOnScreen(session, controls->topLeft() + generalSettingsButton);
+        settings = session.waitForWindow(QStringLiteral("^General settings$"), attempt == 0 ? 5000 : 10000);
+    }
+    ASSERT_TRUE(settings.has_value()) << session.output(zavo->process).toStdString();
+    ASSERT_EQ(session.xdotool({"windowmove", "--sync", *settings, "1100", "0"}), 0);
+    QThread::msleep(300);
     const auto copied = copyImage(session, controls->topLeft() + copyButton);
     ASSERT_TRUE(copied) << session.output(zavo->process).toStdString();
+    EXPECT_TRUE(session.waitForNoWindow(QStringLiteral("^General settings$"), 10000));
     const QSize size(region.width(), region.height() + offset);
     ASSERT_EQ(copied->size(), size);
     EXPECT_EQ(firstDifferentRow(*copied, pageRows(region.top() - pageArea.top(), size)), -1);

@@ -116,7 +116,8 @@ TEST(TaskCanvasCandidates, TheRegistryListsEveryLiveTaskInOrderWithTheWindowThat
         {Kind::document, &t.document->canvas(), t.document->window()},
         {Kind::regionOverlay, &t.overlay->canvas(), nullptr},
         {Kind::resultPanel, &t.result->canvas(), nullptr},
-        {Kind::longScreenshot, t.longOutput->canvas, nullptr},
+        // The long screenshot's result is owned by its controls window.
+        {Kind::longScreenshot, t.longOutput->canvas, &t.longOutput->window},
         {Kind::desktop, t.desktopDisplay->canvas, nullptr},
     };
     const QList<TaskRegistry::Task> tasks = t.app().tasks().tasks();
