@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <atomic>
 #include <initializer_list>
 
 namespace zavo::test {
@@ -16,6 +17,23 @@ namespace zavo::test {
 inline void ensureWidgetApplication() {
     ensureApplication();
 }
+
+// An icon name that the program asks for and the symbol table does not know fails the test that asked
+// (see WidgetApplicationEnvironment). A test that asks for one on purpose holds this while it does.
+class UnknownSymbolsExpected {
+public:
+    UnknownSymbolsExpected() { ++holders(); }
+    ~UnknownSymbolsExpected() { --holders(); }
+    UnknownSymbolsExpected(const UnknownSymbolsExpected&) = delete;
+    UnknownSymbolsExpected& operator=(const UnknownSymbolsExpected&) = delete;
+    static bool held() { return holders() > 0; }
+
+private:
+    static std::atomic<int>& holders() {
+        static std::atomic<int> count{0};
+        return count;
+    }
+};
 
 // Synthetic pointer input delivered straight to a widget, in its own coordinates. The widget is taken to
 // be its own window, so window and widget positions agree.

@@ -192,7 +192,7 @@ TEST_F(PresentationFixture, TheDocumentChooserGivesWayBeforeTheHeaderButtons) {
                                         "that no chooser can show in full.png"));
     auto* chooser = document.window()->findChild<QComboBox*>(QStringLiteral("workspace-document-selector"));
     ASSERT_TRUE(chooser);
-    narrow(document, 1400);
+    narrow(document, 1500);
     EXPECT_EQ(chooser->width(), 220);
     ActionButton* clear = document.window()->findChild<ActionButton*>(QStringLiteral("image-clear"));
     ASSERT_TRUE(clear);

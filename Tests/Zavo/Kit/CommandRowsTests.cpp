@@ -298,6 +298,7 @@ TEST_F(CommandRowsTest, TheCommandPanelNamesItsRowsAndSizesThem) {
 
 TEST_F(CommandRowsTest, TheMoreButtonOpensAMenuOfCallbackItems) {
     int chosen = 0;
+    const test::UnknownSymbolsExpected unknown;
     std::unique_ptr<ActionButton> more(
         commandMoreButton({{QStringLiteral("Copy"), QStringLiteral("doc.on.doc"),
                             [&chosen] {

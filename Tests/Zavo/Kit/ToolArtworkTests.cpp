@@ -1,6 +1,10 @@
+#include "Kit/ActionButton.h"
 #include "Kit/ToolArtwork.h"
 #include "KitTestSupport.h"
 #include "SymbolIcons.h"
+#include "WidgetTestSupport.h"
+
+#include <gtest/gtest-spi.h>
 
 namespace zavo {
 namespace {
@@ -46,6 +50,7 @@ TEST_F(ToolArtworkTest, OneRowPerToolInEnumerationOrderWithTheTitlesAndIcons) {
 
 TEST_F(ToolArtworkTest, UnknownNamesGiveNothingAndAreNotKept) {
     const int before = ToolArtwork::cachedCount();
+    const test::UnknownSymbolsExpected unknown;
     EXPECT_FALSE(ToolArtwork::image(QStringLiteral("no.such.symbol"), QStringLiteral("x")));
     EXPECT_EQ(ToolArtwork::cachedCount(), before);
 }
@@ -135,7 +140,14 @@ TEST(SymbolIconsTest, EveryKnownNameHasADrawingAndATheme) {
           // The clipboard page's favourite command and its reading reminder card.
           "star", "power", "pause", "play", "book",
           // The stitching window's icon-only reverse command and its reset crop.
-          "arrow.up.arrow.down", "crop.rotate"}) {
+          "arrow.up.arrow.down", "crop.rotate",
+          // Command buttons across the windows: confirming, editing, settings, selection, resets.
+          "checkmark", "pencil", "gear", "square", "arrow.counterclockwise", "arrow.left.arrow.right",
+          "arrow.up.right.square", "aspectratio", "bookmark", "clipboard", "eraser", "text.cursor",
+          "text.badge.plus", "square.3.layers",
+          // The desktop annotation page and its toolbar.
+          "cursorarrow.rays", "pause.fill", "play.fill", "stop.circle", "rectangle.dashed",
+          "rectangle.on.rectangle", "sidebar.left", "rectangle.topthird.inset.filled"}) {
         const QImage drawn = SymbolIcons::drawnImage(QString::fromLatin1(name));
         ASSERT_FALSE(drawn.isNull()) << name;
         EXPECT_FALSE(SymbolIcons::themeName(QString::fromLatin1(name)).isEmpty()) << name;
@@ -146,7 +158,19 @@ TEST(SymbolIconsTest, EveryKnownNameHasADrawingAndATheme) {
         EXPECT_TRUE(inked) << name;
         EXPECT_FALSE(SymbolIcons::image(QString::fromLatin1(name)).isNull()) << name;
     }
+    const test::UnknownSymbolsExpected unknown;
     EXPECT_TRUE(SymbolIcons::image(QStringLiteral("not.a.symbol")).isNull());
+}
+
+// Asking for a name the table lacks fails the asking test, so a button built with a mistyped or missing
+// icon name fails every test that builds its window; the empty name (a button without an icon) does not.
+TEST_F(ToolArtworkTest, AnUnknownSymbolNameFailsTheTestThatAskedForIt) {
+    EXPECT_NONFATAL_FAILURE(ToolArtwork::image(QStringLiteral("gear.wheel"), QString()),
+                            "No icon is known by the symbol name \"gear.wheel\"");
+    EXPECT_NONFATAL_FAILURE(ActionButton(QStringLiteral("Done"), QStringLiteral("checkmark.sparkle"), {}),
+                            "checkmark.sparkle");
+    EXPECT_TRUE(SymbolIcons::image(QString()).isNull());
+    EXPECT_FALSE(ActionButton(QStringLiteral("Done"), QString(), {}).hasImage());
 }
 
 } // namespace
