@@ -629,10 +629,15 @@ void HomeView::refreshPermissions() {
     ActionButton* button = commandTextButton(*login, QStringLiteral("exclamationmark.shield"), guide);
     button->setObjectName(QStringLiteral("home-login-permission"));
     button->setContentTint(HomeSurfaceStyle::warningColor);
-    QWidget* row = annotationRow({button}, 0, true);
-    loginStatusHost_->addWidget(row);
+    // The warning is read, not scrolled: at the window's narrowest it wraps under its icon, and grows as
+    // tall as its lines need.
+    button->setWrapsCommandTitle(true);
+    button->setMinimumHeight(0);
+    button->setMaximumHeight(QWIDGETSIZE_MAX);
+    button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
+    loginStatusHost_->addWidget(button);
     loginStatusHost_->addStretch(1);
-    loginStatusRow_ = row;
+    loginStatusRow_ = button;
 }
 
 void HomeView::languageChanged() {
