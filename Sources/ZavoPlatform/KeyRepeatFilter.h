@@ -33,7 +33,7 @@ public:
     // True for a press the user made, false for a repeat. `time` is the server's, in milliseconds.
     bool pressed(std::uint8_t keycode, std::uint32_t time) {
         bool repeat = lastRelease_ && *lastRelease_ == std::pair{keycode, time};
-        if (!repeat && held_ == keycode) {
+        if (!repeat && held_ == int{keycode}) {
             // Differences of server times stay right when the 32-bit clock wraps around.
             const std::uint32_t gap = time - lastPress_;
             const std::uint32_t earliest = repeating_ || delay_ < earlySlack ? 0 : delay_ - earlySlack;
@@ -46,15 +46,17 @@ public:
         return !repeat;
     }
     void released(std::uint8_t keycode, std::uint32_t time) {
-        if (held_ == keycode)
-            held_.reset();
+        if (held_ == int{keycode})
+            held_ = noKey;
         lastRelease_ = std::pair{keycode, time};
     }
 
 private:
     std::uint32_t delay_ = defaultDelay;
     std::uint32_t interval_ = defaultInterval;
-    std::optional<std::uint8_t> held_;
+    // Keycodes are 0 to 255; none is held at -1.
+    static constexpr int noKey = -1;
+    int held_ = noKey;
     std::uint32_t lastPress_ = 0;
     bool repeating_ = false;
     std::optional<std::pair<std::uint8_t, std::uint32_t>> lastRelease_;

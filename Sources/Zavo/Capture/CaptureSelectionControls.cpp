@@ -193,7 +193,9 @@ void CaptureSelectionControls::sizeTyped(bool widthDrives, bool ended) {
 }
 
 std::vector<CaptureSelectionControls::RatioEntry> CaptureSelectionControls::ratioEntries() const {
-    const std::optional<double> current = canvas_ ? canvas_->selectionAspectRatio() : std::nullopt;
+    std::optional<double> current;
+    if (canvas_)
+        current = canvas_->selectionAspectRatio();
     std::vector<RatioEntry> entries;
     entries.push_back({localized(QStringLiteral("Free")), std::nullopt, !current});
     for (const Preset& preset : presets)

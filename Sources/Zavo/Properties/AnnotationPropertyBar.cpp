@@ -378,8 +378,9 @@ QList<QWidget*> Builder::dimensions() {
         if (!weak || propertyCanvas::hasMarkedFieldText(canvas))
             return;
         const InkStyle style = propertyInkStyle(*model, canvas);
-        const std::optional<double> locked =
-            style.shapeAspectLocked && style.shapeAspectRatio ? style.shapeAspectRatio : std::nullopt;
+        std::optional<double> locked;
+        if (style.shapeAspectLocked)
+            locked = style.shapeAspectRatio;
         int index = 4;
         for (int i = 0; i < 4; ++i)
             if (ratios[i].value == locked) {

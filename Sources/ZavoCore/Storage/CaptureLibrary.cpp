@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <numeric>
 #include <sys/stat.h>
 
 namespace zavo {
@@ -106,11 +107,17 @@ QList<CaptureLibraryItem> list(const QString& folder, CaptureLibraryKind kind,
     }
     if (kind == CaptureLibraryKind::screenshots)
         ScreenshotFavoriteFiles::removeOrphans(folder, cancellation);
-    std::stable_sort(items.begin(), items.end(),
-                     [](const CaptureLibraryItem& a, const CaptureLibraryItem& b) {
-                         return a.modified.sinceReferenceDate > b.modified.sinceReferenceDate;
-                     });
-    return items;
+    // Sorting the places rather than the items moves each item once.
+    std::vector<qsizetype> order(static_cast<std::size_t>(items.size()));
+    std::iota(order.begin(), order.end(), qsizetype{0});
+    std::stable_sort(order.begin(), order.end(), [&items](qsizetype a, qsizetype b) {
+        return items[a].modified.sinceReferenceDate > items[b].modified.sinceReferenceDate;
+    });
+    QList<CaptureLibraryItem> sorted;
+    sorted.reserve(items.size());
+    for (const qsizetype index : order)
+        sorted.append(std::move(items[index]));
+    return sorted;
 }
 
 QList<CaptureLibraryItem> visibleRows(const QList<CaptureLibraryItem>& items, const QString& query,

@@ -140,8 +140,9 @@ TEST(DesktopProjectSaving, UnfinishedSavesKeepTheSessionUnsaved) {
         saveDesktopProject(f.app());
         if (c.drawWhileWriting)
             drawRectangle(*current->model, 100);
-        if (c.endWhileWriting)
+        if (c.endWhileWriting) {
             ASSERT_TRUE(desktop.endSession(true));
+        }
         if (!c.cancel) {
             ASSERT_TRUE(spinUntil([&] {
                 return !f.alerts.empty() || f.lastToastIs(QStringLiteral("Project saved"));

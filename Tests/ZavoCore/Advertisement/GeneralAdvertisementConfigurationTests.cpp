@@ -92,8 +92,9 @@ TEST(GeneralAdvertisementConfiguration, ValidationAppliesItsRulesInOrderOnTheFie
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         EXPECT_EQ(failure(item.configuration), item.expected);
-        if (!item.expected)
+        if (!item.expected) {
             EXPECT_EQ(item.configuration.validated(), item.configuration); // never trimmed or rewritten
+        }
     }
 }
 
