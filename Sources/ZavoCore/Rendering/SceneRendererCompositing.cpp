@@ -206,11 +206,12 @@ bool SceneRenderer::isOpaque(const QImage& image) {
                 converted = image.copy(0, y, image.width(), 1).convertToFormat(QImage::Format_ARGB32);
                 row = reinterpret_cast<const QRgb*>(converted.constScanLine(0));
             }
+            // Without an early exit within the row the loop is vectorised.
+            QRgb all = 0xFFFFFFFF;
             for (int x = 0; x < image.width(); ++x)
-                if (qAlpha(row[x]) != 255) {
-                    opaque = false;
-                    break;
-                }
+                all &= row[x];
+            if (qAlpha(all) != 255)
+                opaque = false;
         }
     });
     return opaque;
