@@ -4,6 +4,7 @@
 #include "Rendering/StickerImageCache.h"
 
 #include <QPainter>
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
