@@ -28,8 +28,8 @@
 // Large images where the user waits: a copy, an export and an opening, each beside the bare Qt call that
 // does the same work (a PNG encode, a PNG read). Each iteration takes the bare way and the program's road
 // in turns, so that both meet the same load on a shared machine; the counters hold the medians of both
-// and their ratio. The goals: copy and export at most 1.3 times the bare encode, opening at most 1.2
-// times the bare read.
+// and their ratio. The goals: copy and export at most 1.3 times the bare encode (an export of a 4K
+// capture with 200 marks at most 1.15 times), opening at most 1.2 times the bare read.
 //
 //   LargeImageBench --benchmark_filter=... (arguments: width, height, marks)
 
@@ -167,7 +167,9 @@ void CopyBesideBareEncode(benchmark::State& state) {
 }
 
 // Export to a PNG file: render and encode on the export queue, written under a staged name and moved
-// into place, as the image document's export does once its destination is chosen.
+// into place, as the image document's export does once its destination is chosen. The bare encode is
+// of the very pixels the export writes, marks included. Arguments: width, height, marks, and 1 for
+// "Transparent background" (the preferences' default) over the opaque capture.
 void ExportBesideBareEncode(benchmark::State& state) {
     bench::ensureApplication();
     const int width = static_cast<int>(state.range(0));
@@ -176,6 +178,9 @@ void ExportBesideBareEncode(benchmark::State& state) {
     const Scene scene = marks(static_cast<int>(state.range(2)), width, height);
     ImageOutputOptions options;
     options.format = ImageOutputFormat::png;
+    options.transparent = state.range(3) != 0;
+    const QImage written = ImageOutputEncoder(ImageOutputOptions{})
+                               .render(base, scene, Size{double(width), double(height)}, false);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("export.png"));
     FileExportQueue queue;
@@ -185,7 +190,7 @@ void ExportBesideBareEncode(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        benchmark::DoNotOptimize(bareEncode(*base));
+        benchmark::DoNotOptimize(bareEncode(written));
         bare.push_back(clock.nsecsElapsed() / 1e6);
 
         clock.restart();
@@ -326,10 +331,12 @@ BENCHMARK(CopyBesideBareEncode)
     ->UseManualTime()
     ->Iterations(5);
 BENCHMARK(ExportBesideBareEncode)
-    ->Args({6000, 4000, 0})
-    ->Args({6000, 4000, 20})
-    ->Args({3840, 2160, 0})
-    ->Args({3840, 2160, 20})
+    ->Args({6000, 4000, 0, 0})
+    ->Args({6000, 4000, 20, 0})
+    ->Args({3840, 2160, 0, 0})
+    ->Args({3840, 2160, 20, 0})
+    ->Args({3840, 2160, 200, 0})
+    ->Args({3840, 2160, 200, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);

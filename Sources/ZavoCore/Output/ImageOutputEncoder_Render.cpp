@@ -4,7 +4,9 @@
 #include "Rendering/SceneRenderer.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zavo {
 
@@ -24,12 +26,37 @@ QImage ImageOutputEncoder::render(const std::optional<QImage>& base, const Scene
     // A base that already has the canvas' pixel size is the canvas' first layer as it is: copying it
     // gives the same pixels as filling and drawing it, at a fraction of the cost for large captures.
     const bool baseIsCanvas = base && base->size() == pixels;
-    QImage canvas = baseIsCanvas ? base->convertToFormat(format) : QImage(pixels, format);
-    if (canvas.isNull() || !canvas.bits())
+    // A base of another layout is converted whole, which gives a canvas of its own. One of the canvas'
+    // layout, or an opaque one under a premultiplied canvas (the bytes of an opaque pixel are the same in
+    // both), is copied into a new canvas in bands at once: a single copy of a large capture costs as
+    // much as drawing a few hundred marks.
+    const bool copiesBase =
+        baseIsCanvas && (base->format() == format || base->format() == QImage::Format_RGB32);
+    QImage canvas = baseIsCanvas && !copiesBase ? base->convertToFormat(format) : QImage(pixels, format);
+    if (canvas.isNull())
         throw CoreError::tooLarge();
     canvas.setColorSpace(SceneRenderer::space());
-    if (!baseIsCanvas)
-        canvas.fill(flatten ? Qt::white : Qt::transparent);
+    uchar* const canvasBits = canvas.bits();
+    if (!canvasBits)
+        throw CoreError::tooLarge();
+    const QRgb clear = flatten ? 0xFFFFFFFF : 0;
+    const bool addsAlpha = base && base->format() != format;
+    SceneRenderer::forEachBand(pixels.height(), [&, canvasBits](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            auto* row =
+                reinterpret_cast<QRgb*>(canvasBits + static_cast<qsizetype>(y) * canvas.bytesPerLine());
+            if (copiesBase) {
+                const auto* from = reinterpret_cast<const QRgb*>(base->constScanLine(y));
+                if (addsAlpha)
+                    std::transform(from, from + pixels.width(), row,
+                                   [](QRgb pixel) { return pixel | 0xFF000000; });
+                else
+                    std::memcpy(row, from, static_cast<size_t>(pixels.width()) * sizeof(QRgb));
+            } else if (!baseIsCanvas) {
+                std::fill(row, row + pixels.width(), clear);
+            }
+        }
+    });
     {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -41,12 +68,16 @@ QImage ImageOutputEncoder::render(const std::optional<QImage>& base, const Scene
         SceneRenderer::drawScene(scene, painter, forCapture, false);
     }
 
-    QImage image = canvas;
+    QImage image = std::move(canvas);
     if (image.width() != static_cast<int>(content.width) ||
         image.height() != static_cast<int>(content.height))
         image = resize(image, content);
     if (scene.imageFrame)
         image = SceneRenderer::addFrame(image, *scene.imageFrame, content.width / size.width);
+    // A picture without a single see-through pixel is written without an alpha channel, as its bare
+    // encode would be: the bytes of a premultiplied opaque pixel are those of the opaque layout.
+    if (image.format() == QImage::Format_ARGB32_Premultiplied && SceneRenderer::isOpaque(image))
+        image.reinterpretAsFormat(QImage::Format_RGB32);
     return keepsTransparency() ? image : opaque(image);
 }
 

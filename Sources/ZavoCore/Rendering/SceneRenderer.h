@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QUrl>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QImageReader;
@@ -102,6 +103,12 @@ public:
     static void drawScene(const Scene& scene, QPainter& context, bool forCapture, bool allowMissingStickers);
     // The live canvas' form: missing stickers are left out, nothing fails.
     static void draw(const Scene& scene, QPainter& context, bool forCapture) noexcept;
+    // Calls `rows(top, bottom)` for horizontal bands that cover rows 0 to height - 1 once, at the same
+    // time on the shared thread pool and the calling thread; returns when all have returned, rethrowing
+    // the first exception. For work on large bitmaps where each row stands alone.
+    static void forEachBand(int height, const std::function<void(int top, int bottom)>& rows);
+    // True when no pixel lets anything through; any format, examined in bands on the shared thread pool.
+    static bool isOpaque(const QImage& image);
     // Marks without points, of the select tool or with coordinates that are not finite draw nothing.
     static void drawMark(const Mark& mark, QPainter& context);
     // Adds an outside frame around the image, or draws an inset frame inside it.

@@ -4,8 +4,13 @@
 #include "Rendering/StickerImageCache.h"
 
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace zavo {
 namespace {
@@ -26,6 +31,65 @@ bool isDrawableFrame(const Rect& frame) {
 
 bool drawsSticker(const Sticker& sticker, bool forCapture) {
     return sticker.visible && (!forCapture || sticker.includedInCapture);
+}
+
+// Calls `body(0)` to `body(count - 1)`, each once, on the shared thread pool and on the calling thread,
+// which takes part so that the work ends even while the pool is busy with something else. Returns when
+// every call has returned; the first exception thrown is rethrown then.
+void runEach(int count, const std::function<void(int)>& body) {
+    if (count <= 1) {
+        if (count == 1)
+            body(0);
+        return;
+    }
+    // Helpers that start late find nothing left to take; they only touch this, which they keep alive.
+    struct Work {
+        std::function<void(int)> body;
+        int count = 0;
+        std::atomic<int> next{0};
+        std::mutex lock;
+        std::condition_variable ended;
+        int finished = 0;
+        std::exception_ptr error;
+
+        void run() {
+            for (int index = next++; index < count; index = next++) {
+                std::exception_ptr failure;
+                try {
+                    body(index);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                std::lock_guard guard(lock);
+                if (failure && !error)
+                    error = failure;
+                if (++finished == count)
+                    ended.notify_all();
+            }
+        }
+    };
+    auto work = std::make_shared<Work>();
+    work->body = body;
+    work->count = count;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = std::min(count - 1, pool->maxThreadCount());
+    for (int i = 0; i < helpers; ++i)
+        pool->start([work] { work->run(); });
+    work->run();
+    std::unique_lock guard(work->lock);
+    work->ended.wait(guard, [&] { return work->finished == work->count; });
+    if (work->error)
+        std::rethrow_exception(work->error);
+}
+
+// One band per core, of some rows at least.
+int bandCount(int height) {
+    constexpr int fewestRows = 64;
+    return std::clamp(std::min(QThread::idealThreadCount(), 16), 1, std::max(height / fewestRows, 1));
+}
+
+int bandTop(int band, int count, int height) {
+    return static_cast<int>(static_cast<std::int64_t>(band) * height / count);
 }
 
 QImage render(const std::optional<QImage>& base, const Scene& scene, Size size, double scale,
@@ -120,6 +184,38 @@ void SceneRenderer::draw(const Scene& scene, QPainter& context, bool forCapture)
         drawScene(scene, context, forCapture, true);
     } catch (...) {
     }
+}
+
+void SceneRenderer::forEachBand(int height, const std::function<void(int top, int bottom)>& rows) {
+    const int bands = bandCount(height);
+    runEach(bands, [&](int band) { rows(bandTop(band, bands, height), bandTop(band + 1, bands, height)); });
+}
+
+bool SceneRenderer::isOpaque(const QImage& image) {
+    if (!image.hasAlphaChannel())
+        return true;
+    const bool argb32 =
+        image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+    std::atomic<bool> opaque{true};
+    forEachBand(image.height(), [&](int top, int bottom) {
+        QImage converted;
+        for (int y = top; y < bottom && opaque; ++y) {
+            const QRgb* row = nullptr;
+            if (argb32) {
+                row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            } else {
+                converted = image.copy(0, y, image.width(), 1).convertToFormat(QImage::Format_ARGB32);
+                row = reinterpret_cast<const QRgb*>(converted.constScanLine(0));
+            }
+            // Without an early exit within the row the loop is vectorised.
+            QRgb all = 0xFFFFFFFF;
+            for (int x = 0; x < image.width(); ++x)
+                all &= row[x];
+            if (qAlpha(all) != 255)
+                opaque = false;
+        }
+    });
+    return opaque;
 }
 
 } // namespace zavo

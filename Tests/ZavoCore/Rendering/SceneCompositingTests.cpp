@@ -5,8 +5,11 @@
 #include "TestSupport.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace zavo {
 namespace {
@@ -57,6 +60,39 @@ TEST(SceneCompositing, BrokenStickerStopsOutputsButNotTheCanvas) {
     notCaptured.updateStickers([](QList<Sticker>& list) { list[0].includedInCapture = false; });
     EXPECT_NO_THROW(
         SceneRenderer::composite(std::nullopt, notCaptured, {20, 10}, 1, std::nullopt, true, false));
+}
+
+TEST(SceneCompositing, BandsCoverEveryRowOnce) {
+    for (int height : {1, 63, 64, 733, 4000}) {
+        std::vector<int> visits(height);
+        SceneRenderer::forEachBand(height, [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                ++visits[y];
+        });
+        EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), height) << height;
+    }
+    // The failure of one band reaches the caller once all have ended.
+    std::atomic<int> rows{0};
+    EXPECT_THROW(SceneRenderer::forEachBand(4000,
+                                            [&](int top, int bottom) {
+                                                rows += bottom - top;
+                                                if (bottom == 4000)
+                                                    throw CoreError::tooLarge();
+                                            }),
+                 CoreError);
+    EXPECT_EQ(rows, 4000);
+}
+
+TEST(SceneCompositing, OpaqueMeansEveryPixelOpaque) {
+    const QImage picture = test::noisyPicture(300, 700, QImage::Format_ARGB32_Premultiplied);
+    EXPECT_TRUE(SceneRenderer::isOpaque(picture));
+    EXPECT_TRUE(SceneRenderer::isOpaque(picture.convertToFormat(QImage::Format_RGBA64)));
+    for (const QPoint hole : {QPoint(0, 0), QPoint(299, 699), QPoint(150, 351)}) {
+        QImage holed = picture;
+        holed.setPixel(hole, qRgba(0, 0, 0, 254));
+        EXPECT_FALSE(SceneRenderer::isOpaque(holed)) << hole.x() << "," << hole.y();
+        EXPECT_FALSE(SceneRenderer::isOpaque(holed.convertToFormat(QImage::Format_RGBA64)));
+    }
 }
 
 } // namespace
