@@ -258,12 +258,14 @@ void HomeView::rebuild(std::optional<QPoint> preservingScrollOrigin) {
     auto* column = new QVBoxLayout(body);
     column->setSpacing(22);
     column->setContentsMargins(0, 0, 0, 16);
+    // The scroll area measures what it is given at once: given the page while empty, it measures the
+    // sections once, when laid out at the window's width, not also here at a width nobody sees.
+    bodyScroll_->setWidget(body);
     const QList<QWidget*> sections =
         section_ == HomeSection::start ? buildStartSections() : buildHubSections();
     for (QWidget* view : sections)
         column->addWidget(view);
     column->addStretch(1);
-    bodyScroll_->setWidget(body);
 
     if (footerView_)
         footerView_->refreshLanguage();
