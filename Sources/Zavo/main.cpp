@@ -1,4 +1,5 @@
 #include "Kit/ProductStyle.h"
+#include "SessionBus.h"
 #include "Shell/AppActivation.h"
 #include "Shell/AppController.h"
 #include "Shell/AppInfo.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSessionManager>
-#include <QTimer>
 
 Q_LOGGING_CATEGORY(entryLog, "zavo.entry")
 
@@ -32,6 +32,7 @@ QStringList fileArguments(const QStringList& arguments) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    zavo::platform::connectSessionBusInBackground();
     QApplication::setStyle(new zavo::ProductStyle);
     QApplication::setApplicationName(zavo::productName());
     QApplication::setApplicationVersion(zavo::productVersion());
@@ -78,9 +79,9 @@ int main(int argc, char* argv[]) {
                              manager.cancel();
                          manager.release();
                      });
-    QTimer::singleShot(0, &controller, [&controller] {
-        if (!controller.applicationDidFinishLaunching())
-            QApplication::exit(1);
-    });
+    // The first window is shown before the event loop runs: entering the loop sets up the accessibility
+    // bridge, which waits for the session bus, and the window need not wait with it.
+    if (!controller.applicationDidFinishLaunching())
+        return 1;
     return app.exec();
 }

@@ -1066,6 +1066,17 @@ QImage SymbolIcons::drawnImage(const QString& symbolName) {
     return image;
 }
 
+namespace {
+
+// Without a desktop naming an icon theme the toolkit falls back to "hicolor", which holds programs' own
+// icons, not the generic ones asked for here; reading its large index would only delay the first window.
+bool desktopNamesIconTheme() {
+    const QString theme = QIcon::themeName();
+    return !theme.isEmpty() && theme != QLatin1String("hicolor");
+}
+
+} // namespace
+
 QImage SymbolIcons::image(const QString& symbolName) {
     const QString theme = themeName(symbolName);
     if (theme.isEmpty()) {
@@ -1074,7 +1085,7 @@ QImage SymbolIcons::image(const QString& symbolName) {
                       qUtf8Printable(symbolName));
         return {};
     }
-    if (QIcon::hasThemeIcon(theme)) {
+    if (desktopNamesIconTheme() && QIcon::hasThemeIcon(theme)) {
         const QIcon icon = QIcon::fromTheme(theme);
         QImage image = blankImage();
         QPainter painter(&image);

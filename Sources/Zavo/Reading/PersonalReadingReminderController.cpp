@@ -23,7 +23,12 @@ PersonalReadingReminderController::PersonalReadingReminderController(PersonalRea
     const std::optional<QByteArray> bytes = stored ? stored->data() : std::nullopt;
     const auto read = bytes ? ReadingReminderConfiguration::fromBytes(*bytes) : std::nullopt;
     configuration_ = read.value_or(ReadingReminderConfiguration()).normalized();
-    matcher_ = ReadingTopicMatcher(configuration_.keywords);
+}
+
+const ReadingTopicMatcher& PersonalReadingReminderController::matcher() const {
+    if (!matcher_)
+        matcher_.emplace(configuration_.keywords);
+    return *matcher_;
 }
 
 PersonalReadingReminderController::~PersonalReadingReminderController() {
@@ -65,8 +70,8 @@ void PersonalReadingReminderController::receiveClipboardText(const QString& text
     // The worker gets its own copies; the main thread never waits for the match.
     worker_->submit(
         token,
-        [self, token, epoch, safeAtCopy, matcher = matcher_, text] {
-            const ReadingTopicMatch match = matcher.match(text);
+        [self, token, epoch, safeAtCopy, topics = matcher(), text] {
+            const ReadingTopicMatch match = topics.match(text);
             if (token->isCancelled())
                 return;
             QMetaObject::invokeMethod(
@@ -145,7 +150,7 @@ bool PersonalReadingReminderController::updateConfiguration(
     if (!defaults_.set(QString::fromLatin1(ReadingReminderConfiguration::storageKey), DefaultsValue(bytes)))
         return false;
     configuration_ = candidate;
-    matcher_ = ReadingTopicMatcher(candidate.keywords);
+    matcher_.reset();
     resetCurrentEvent();
     announce();
     return true;

@@ -62,7 +62,9 @@ public:
 
     const ReadingReminderConfiguration& configuration() const { return configuration_; }
     const std::optional<ReadingTopicMatch>& currentMatch() const { return currentMatch_; }
-    const ReadingTopicMatcher& matcher() const { return matcher_; }
+    // Made at its first use, not with the program: compiling the keywords' expressions would only delay
+    // the first window.
+    const ReadingTopicMatcher& matcher() const;
 
     void receiveClipboardText(const QString& text);
     void clipboardAvailabilityChanged();
@@ -108,7 +110,7 @@ private:
     KitClock& clock_;
     std::shared_ptr<JobScheduler> worker_;
     ReadingReminderConfiguration configuration_;
-    ReadingTopicMatcher matcher_;
+    mutable std::optional<ReadingTopicMatcher> matcher_;
     std::shared_ptr<OperationCancellation> matchingTask_;
     QUuid eventEpoch_ = QUuid::createUuid();
     QUuid promptEpoch_ = QUuid::createUuid();

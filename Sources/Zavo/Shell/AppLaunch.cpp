@@ -9,8 +9,8 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "NotificationCenter.h"
-#include "Settings/LiveAspectRatioEditor.h"
 #include "Region/CaptureInterfacePreparation.h"
+#include "Settings/LiveAspectRatioEditor.h"
 #include "Settings/LoginItemMonitor.h"
 #include "Shell/AppActivation.h"
 #include "Shell/AppAuthorization.h"
@@ -90,7 +90,7 @@ void AppLaunch::run() {
             self->handleGlobalAction(action);
     };
     app.menus().setupMenu();
-    app.workspace().applyProductPreferences();
+    app.workspace().applyProductPreferences(WorkspaceController::StatusItemTiming::onceEventLoopRuns);
     app.showHome();
     app.authorization().loginItemMonitor().start([owner = QPointer<AppController>(&app)] {
         if (owner)

@@ -258,12 +258,19 @@ void HomeView::rebuild(std::optional<QPoint> preservingScrollOrigin) {
     auto* column = new QVBoxLayout(body);
     column->setSpacing(22);
     column->setContentsMargins(0, 0, 0, 16);
+    // The scroll area measures what it is given at once. A page not on screen yet gets its body while
+    // empty, so the sections are measured once, when laid out at the window's width, not also here at a
+    // width nobody sees; a page on screen gets it complete, so that no frame shows it half built.
+    const bool onScreen = isVisible();
+    if (!onScreen)
+        bodyScroll_->setWidget(body);
     const QList<QWidget*> sections =
         section_ == HomeSection::start ? buildStartSections() : buildHubSections();
     for (QWidget* view : sections)
         column->addWidget(view);
     column->addStretch(1);
-    bodyScroll_->setWidget(body);
+    if (onScreen)
+        bodyScroll_->setWidget(body);
 
     if (footerView_)
         footerView_->refreshLanguage();

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zavo {
@@ -315,7 +316,7 @@ void WorkspaceController::applyWindowLevel(bool includeLongScreenshot) {
         platform::WindowLevel::set(home_, workspaceLevel_);
 }
 
-void WorkspaceController::applyProductPreferences() {
+void WorkspaceController::applyProductPreferences(StatusItemTiming timing) {
     auto flag = [this](const char* key) {
         const auto value = defaults_.object(QString::fromLatin1(key));
         return value ? value->boolean() : std::nullopt;
@@ -326,7 +327,10 @@ void WorkspaceController::applyProductPreferences() {
         platform::TaskbarListing::set(home_, listedInTaskbar_);
     if (!listedInTaskbar_ && flag("showStatusBarIcon") == std::optional<bool>(false))
         defaults_.set(QStringLiteral("showStatusBarIcon"), DefaultsValue(true));
-    statusItem_->setupStatus();
+    if (timing == StatusItemTiming::now)
+        statusItem_->setupStatus();
+    else
+        QTimer::singleShot(0, statusItem_.get(), [item = statusItem_.get()] { item->setupStatus(); });
     interfaceAppearance::apply(interfaceAppearance::stored(defaults_));
     for (QWidget* window : QApplication::topLevelWidgets())
         window->update();

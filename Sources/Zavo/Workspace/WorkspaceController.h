@@ -76,8 +76,11 @@ public:
     bool hasCurrentCapture() const;
     void showCurrentCapture();
     void refreshToolbarPreferences();
+    // When the status item is set up by `applyProductPreferences`. Asking whether the desktop has a tray
+    // waits for the session bus, which the first window need not wait for.
+    enum class StatusItemTiming { now, onceEventLoopRuns };
     // Applies the taskbar and status-item preferences; never leaves the program with neither.
-    void applyProductPreferences();
+    void applyProductPreferences(StatusItemTiming timing = StatusItemTiming::now);
     // Whether the workspace window is listed in the taskbar ("showDockIcon").
     bool listedInTaskbar() const { return listedInTaskbar_; }
     // The level the workspace window floats at now (above capture panels while one shows).

@@ -2,54 +2,100 @@
 
 #include "Foundation/ZavoError.h"
 
+#include <QLibrary>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
+#include <optional>
 
 namespace zavo {
 
 namespace {
 
 [[noreturn]] void failDigest() {
-    // Only an exhausted or broken library fails here; there is no input that causes it.
+    // Only an exhausted, broken or missing library fails here; there is no input that causes it.
     throw ZavoError("The SHA-256 digest could not be computed.");
 }
 
-// Fetched once: OpenSSL 3 otherwise looks the algorithm up in its providers at every initialisation,
-// which costs more than hashing a small file.
-const EVP_MD* algorithm() {
-    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return fetched ? fetched : EVP_sha256();
-}
+// The cryptography library is loaded at the first digest rather than with the program: it is large, and
+// the first window has no use for it.
+struct CryptoLibrary {
+    decltype(&EVP_MD_fetch) fetch = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_MD_CTX_new) contextNew = nullptr;
+    decltype(&EVP_MD_CTX_free) contextFree = nullptr;
+    decltype(&EVP_DigestInit_ex) init = nullptr;
+    decltype(&EVP_DigestUpdate) update = nullptr;
+    decltype(&EVP_DigestFinal_ex) final = nullptr;
+    // Fetched once: OpenSSL 3 otherwise looks the algorithm up in its providers at every
+    // initialisation, which costs more than hashing a small file.
+    const EVP_MD* algorithm = nullptr;
+
+    static const CryptoLibrary& shared() {
+        static const std::optional<CryptoLibrary> loaded = load();
+        if (!loaded)
+            failDigest();
+        return *loaded;
+    }
+
+private:
+    static std::optional<CryptoLibrary> load() {
+        QLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
+        // Kept loaded for the life of the program; digests are made on any thread.
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        if (!library.load())
+            return std::nullopt;
+        CryptoLibrary api;
+        bool complete = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            complete = complete && function != nullptr;
+        };
+        bind(api.fetch, "EVP_MD_fetch");
+        bind(api.sha256, "EVP_sha256");
+        bind(api.contextNew, "EVP_MD_CTX_new");
+        bind(api.contextFree, "EVP_MD_CTX_free");
+        bind(api.init, "EVP_DigestInit_ex");
+        bind(api.update, "EVP_DigestUpdate");
+        bind(api.final, "EVP_DigestFinal_ex");
+        if (!complete)
+            return std::nullopt;
+        const EVP_MD* fetched = api.fetch(nullptr, "SHA256", nullptr);
+        api.algorithm = fetched ? fetched : api.sha256();
+        return api;
+    }
+};
 
 } // namespace
 
 struct Sha256::Context {
+    const CryptoLibrary& crypto = CryptoLibrary::shared();
     EVP_MD_CTX* handle = nullptr;
-    ~Context() { EVP_MD_CTX_free(handle); }
+    ~Context() { crypto.contextFree(handle); }
 };
 
 Sha256::Sha256() : context_(std::make_unique<Context>()) {
-    context_->handle = EVP_MD_CTX_new();
+    context_->handle = context_->crypto.contextNew();
     if (!context_->handle)
         failDigest();
     reset();
 }
 
 void Sha256::reset() {
-    if (EVP_DigestInit_ex(context_->handle, algorithm(), nullptr) != 1)
+    if (context_->crypto.init(context_->handle, context_->crypto.algorithm, nullptr) != 1)
         failDigest();
 }
 
 Sha256::~Sha256() = default;
 
 void Sha256::add(const char* data, std::size_t size) {
-    if (size > 0 && EVP_DigestUpdate(context_->handle, data, size) != 1)
+    if (size > 0 && context_->crypto.update(context_->handle, data, size) != 1)
         failDigest();
 }
 
 std::array<unsigned char, 32> Sha256::rawResult() {
     std::array<unsigned char, 32> digest{};
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context_->handle, digest.data(), &length) != 1 || length != digest.size())
+    if (context_->crypto.final(context_->handle, digest.data(), &length) != 1 || length != digest.size())
         failDigest();
     return digest;
 }

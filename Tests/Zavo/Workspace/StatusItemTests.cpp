@@ -151,6 +151,16 @@ TEST_F(StatusItemTest, PreferencesNeverLeaveTheProgramWithoutTaskbarEntryAndStat
     }
 }
 
+// At launch the status item waits for the event loop (asking for a tray waits for the session bus), but
+// it still comes, once, with the preferences applied.
+TEST_F(StatusItemTest, AStatusItemLeftForTheEventLoopIsSetUpThere) {
+    workspace->applyProductPreferences(WorkspaceController::StatusItemTiming::onceEventLoopRuns);
+    EXPECT_EQ(item().builtMenu(), nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_NE(item().builtMenu(), nullptr);
+    EXPECT_TRUE(titles().contains("Capture region"));
+}
+
 TEST_F(StatusItemTest, WorkspaceFloatsAboveCapturePanelsOnlyWhileOneShows) {
     bool panel = false;
     bool longShot = false;
