@@ -179,8 +179,8 @@ void ExportBesideBareEncode(benchmark::State& state) {
     ImageOutputOptions options;
     options.format = ImageOutputFormat::png;
     options.transparent = state.range(3) != 0;
-    const QImage written = ImageOutputEncoder(ImageOutputOptions{})
-                               .render(base, scene, Size{double(width), double(height)}, false);
+    const QImage written =
+        ImageOutputEncoder(options).render(base, scene, Size{double(width), double(height)}, false);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("export.png"));
     FileExportQueue queue;

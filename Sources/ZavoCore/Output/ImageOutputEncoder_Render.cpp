@@ -74,10 +74,6 @@ QImage ImageOutputEncoder::render(const std::optional<QImage>& base, const Scene
         image = resize(image, content);
     if (scene.imageFrame)
         image = SceneRenderer::addFrame(image, *scene.imageFrame, content.width / size.width);
-    // A picture without a single see-through pixel is written without an alpha channel, as its bare
-    // encode would be: the bytes of a premultiplied opaque pixel are those of the opaque layout.
-    if (image.format() == QImage::Format_ARGB32_Premultiplied && SceneRenderer::isOpaque(image))
-        image.reinterpretAsFormat(QImage::Format_RGB32);
     return keepsTransparency() ? image : opaque(image);
 }
 

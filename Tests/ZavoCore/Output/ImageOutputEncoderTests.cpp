@@ -236,9 +236,9 @@ TEST(ImageOutputEncoder, RenderKeepsAlphaOnlyWhereAskedAndSupported) {
         bool baseHasAlpha;
         bool alpha;
     } cases[] = {
-        {F::png, false, false, false}, {F::png, true, false, false}, {F::png, true, true, true},
-        {F::png, false, true, false},  {F::tiff, true, true, true},  {F::jpeg, true, true, false},
-        {F::heic, true, false, false}, {F::bmp, true, true, false},  {F::pdf, true, false, false},
+        {F::png, false, false, false}, {F::png, true, false, true}, {F::png, true, true, true},
+        {F::png, false, true, false},  {F::tiff, true, true, true}, {F::jpeg, true, true, false},
+        {F::heic, true, false, false}, {F::bmp, true, true, false}, {F::pdf, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(toString(c.format)) + (c.transparent ? " transparent" : " opaque") +
@@ -254,7 +254,7 @@ TEST(ImageOutputEncoder, RenderKeepsAlphaOnlyWhereAskedAndSupported) {
     }
 }
 
-TEST(ImageOutputEncoder, RenderDrawsAsOnePainterAndKeepsAlphaWhereThePictureHasIt) {
+TEST(ImageOutputEncoder, RenderDrawsAsOnePainterAndKeepsAlphaWhereAsked) {
     test::ensureApplication();
     const QSize pixels(300, 400);
     const Scene scene = test::everyKindOfObject(pixels.width(), pixels.height());
@@ -291,7 +291,7 @@ TEST(ImageOutputEncoder, RenderDrawsAsOnePainterAndKeepsAlphaWhereThePictureHasI
         bool alpha;
     } cases[] = {
         {"opaque capture", opaqueBase, false, false},
-        {"opaque capture, transparency kept", opaqueBase, true, false},
+        {"opaque capture, transparency kept", opaqueBase, true, true},
         {"opaque picture with an alpha channel", opaqueBase.convertToFormat(QImage::Format_ARGB32), false,
          false},
         {"picture with a hole, transparency kept", holedBase, true, true},
