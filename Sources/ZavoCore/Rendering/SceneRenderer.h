@@ -107,8 +107,6 @@ public:
     // time on the shared thread pool and the calling thread; returns when all have returned, rethrowing
     // the first exception. For work on large bitmaps where each row stands alone.
     static void forEachBand(int height, const std::function<void(int top, int bottom)>& rows);
-    // True when no pixel lets anything through; any format, examined in bands on the shared thread pool.
-    static bool isOpaque(const QImage& image);
     // Marks without points, of the select tool or with coordinates that are not finite draw nothing.
     static void drawMark(const Mark& mark, QPainter& context);
     // Adds an outside frame around the image, or draws an inset frame inside it.

@@ -191,31 +191,4 @@ void SceneRenderer::forEachBand(int height, const std::function<void(int top, in
     runEach(bands, [&](int band) { rows(bandTop(band, bands, height), bandTop(band + 1, bands, height)); });
 }
 
-bool SceneRenderer::isOpaque(const QImage& image) {
-    if (!image.hasAlphaChannel())
-        return true;
-    const bool argb32 =
-        image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
-    std::atomic<bool> opaque{true};
-    forEachBand(image.height(), [&](int top, int bottom) {
-        QImage converted;
-        for (int y = top; y < bottom && opaque; ++y) {
-            const QRgb* row = nullptr;
-            if (argb32) {
-                row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            } else {
-                converted = image.copy(0, y, image.width(), 1).convertToFormat(QImage::Format_ARGB32);
-                row = reinterpret_cast<const QRgb*>(converted.constScanLine(0));
-            }
-            // Without an early exit within the row the loop is vectorised.
-            QRgb all = 0xFFFFFFFF;
-            for (int x = 0; x < image.width(); ++x)
-                all &= row[x];
-            if (qAlpha(all) != 255)
-                opaque = false;
-        }
-    });
-    return opaque;
-}
-
 } // namespace zavo

@@ -83,17 +83,5 @@ TEST(SceneCompositing, BandsCoverEveryRowOnce) {
     EXPECT_EQ(rows, 4000);
 }
 
-TEST(SceneCompositing, OpaqueMeansEveryPixelOpaque) {
-    const QImage picture = test::noisyPicture(300, 700, QImage::Format_ARGB32_Premultiplied);
-    EXPECT_TRUE(SceneRenderer::isOpaque(picture));
-    EXPECT_TRUE(SceneRenderer::isOpaque(picture.convertToFormat(QImage::Format_RGBA64)));
-    for (const QPoint hole : {QPoint(0, 0), QPoint(299, 699), QPoint(150, 351)}) {
-        QImage holed = picture;
-        holed.setPixel(hole, qRgba(0, 0, 0, 254));
-        EXPECT_FALSE(SceneRenderer::isOpaque(holed)) << hole.x() << "," << hole.y();
-        EXPECT_FALSE(SceneRenderer::isOpaque(holed.convertToFormat(QImage::Format_RGBA64)));
-    }
-}
-
 } // namespace
 } // namespace zavo
