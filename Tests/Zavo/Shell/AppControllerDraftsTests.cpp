@@ -269,8 +269,6 @@ TEST(AppControllerDrafts, APresentedCaptureIsRecordedInTheHistory) {
         return pictures.size() == 1;
     }));
     EXPECT_EQ(QImage(drafts.folder("History") + QLatin1Char('/') + pictures[0]).size(), QSize(6, 4));
-    // The panel would outlive the application object and lift the windows of later tests above it.
-    drafts.fixture.app().results().dismissResult(drafts.fixture.app().results().resultPanel());
 }
 
 } // namespace
