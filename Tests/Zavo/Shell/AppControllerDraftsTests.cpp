@@ -250,6 +250,9 @@ TEST(AppControllerDrafts, ScreenshotsAreRecordedOnlyWhileHistoryIsOn) {
     drafts.set("historyLimitMB", 0);
     drafts.fixture.app().drafts().recordHistory(test::quadrants(4, 4));
     ASSERT_TRUE(spinUntil([&] { return pictures() == 1; }));
+    // The picture shows before its write has ended, and a write that ends in a privacy session takes
+    // its picture back. The store writes one thing at a time: a draft written now waits for it.
+    ASSERT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
     drafts.set("privacySession", true);
     drafts.fixture.app().drafts().recordHistory(test::quadrants(4, 4));
     QCoreApplication::processEvents();
