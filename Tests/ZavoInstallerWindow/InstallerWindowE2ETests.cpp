@@ -189,7 +189,8 @@ TEST(InstallerWindow, AskedCopyQuitsAndTheInstalledNewCopyOpens) {
     // Done ends the installer.
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", installer.window}), 0);
     ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
-    EXPECT_TRUE(session.waitForExit(installer.process, slowProgramMs));
+    EXPECT_TRUE(session.waitForExit(installer.process, slowProgramMs))
+        << session.output(installer.process).toStdString();
     EXPECT_TRUE(waitUntil([&] { return processesOf(app).isEmpty(); }, slowProgramMs));
 }
 

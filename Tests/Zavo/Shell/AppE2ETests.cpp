@@ -116,11 +116,13 @@ TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalAsksBeforeLosingThe
 TEST(ZavoProgram, TerminationRequestQuitsAndTheNextStartListensAgain) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
-    QProcess* first = session.start(program);
+    QProcessEnvironment quitLogging;
+    quitLogging.insert("QT_LOGGING_RULES", "zavo.quit.info=true");
+    QProcess* first = session.start(program, {}, quitLogging);
     ASSERT_TRUE(session.waitForWindow("^Zavo$", slowProgramMs).has_value())
         << session.output(first).toStdString();
     ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    ASSERT_TRUE(session.waitForExit(first, slowProgramMs));
+    ASSERT_TRUE(session.waitForExit(first, slowProgramMs)) << session.output(first).toStdString();
     EXPECT_EQ(first->exitCode(), 0) << session.output(first).toStdString();
 
     // The socket left behind does not make the next copy think one is running.
