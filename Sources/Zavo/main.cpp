@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
     zavo::platform::TerminationSignals termination;
     QObject::connect(
         &termination, &zavo::platform::TerminationSignals::terminationRequested, &controller,
-        [&controller](int) { controller.quit().requestQuit(); }, Qt::QueuedConnection);
+        [&controller](int) { controller.quit().requestTermination(); }, Qt::QueuedConnection);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &controller,
                      [&controller](QSessionManager& manager) {
                          if (manager.allowsInteraction() && !controller.quit().applicationShouldTerminate())

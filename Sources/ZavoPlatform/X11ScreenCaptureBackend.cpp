@@ -267,7 +267,7 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
         xcb_flush(connection_);
         std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
-    QTimer::singleShot(settle, qApp, std::move(grab));
+    QTimer::singleShot(settle, &pendingGrabs_, std::move(grab));
 }
 
 void X11ScreenCaptureBackend::prepareGrab(const CaptureDisplayState& display) {
@@ -290,8 +290,7 @@ void X11ScreenCaptureBackend::grabWindow(std::uint32_t windowID, bool includeCur
         // Where the window was covered, its programs paint it again into the redirected pixmap first.
         if (hiddenWindows_ && grabber_->redirectForGrab(topLevel)) {
             QTimer::singleShot(
-                settleMilliseconds_, hiddenWindows_.get(),
-                [this, topLevel, includeCursor, done = std::move(done)] {
+                settleMilliseconds_, &pendingGrabs_, [this, topLevel, includeCursor, done = std::move(done)] {
                     try {
                         done(AsyncResult<QImage>::success(grabber_->grabWindow(topLevel, includeCursor)));
                     } catch (...) {

@@ -72,6 +72,9 @@ private:
     std::unique_ptr<X11DisplayGrabber> grabber_;
     int settleMilliseconds_;
     std::unique_ptr<HiddenWindowLog> hiddenWindows_;
+    // The context of grabs waiting out the settle time: a grab still waiting when the backend goes
+    // is dropped with it instead of running on a destroyed backend.
+    QObject pendingGrabs_;
 };
 
 // Displays as Qt reports them; shared by every back-end.

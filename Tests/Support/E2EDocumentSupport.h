@@ -3,6 +3,7 @@
 #include "E2EHarness.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -37,16 +38,23 @@ inline QProcessEnvironment documentLogging() {
     return logging;
 }
 
-// Waits until the program's log holds `line` after `from` characters; where the line ends, or -1.
+// Waits until the program's log holds `line` after `from` characters; where the line ends, or -1. The
+// bound is wall-clock time: a wait for output returns early whenever the program writes, so counting the
+// waits would cut a talkative program short. It is generous for a sanitized program on a busy two-core
+// machine, and costs nothing when the line comes.
 inline qsizetype waitForLogLine(const E2EHarness& session, QProcess* program, const QString& line,
-                                qsizetype from = 0, int timeoutMs = 10000) {
-    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+                                qsizetype from = 0, int timeoutMs = 60000) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const bool ended = program->state() == QProcess::NotRunning;
         const qsizetype at = session.output(program).indexOf(line, from);
         if (at >= 0)
             return at + line.size();
+        // A program that had ended before its output was read writes nothing more.
+        if (ended || deadline.hasExpired())
+            return -1;
         program->waitForReadyRead(50);
     }
-    return -1;
 }
 
 // Where a window stands on the screen, as xdotool reports it.

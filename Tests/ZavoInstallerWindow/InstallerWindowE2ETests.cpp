@@ -1,5 +1,6 @@
 #include "E2EDocumentSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -102,6 +104,20 @@ QList<pid_t> processesOf(const QString& app) {
     return found;
 }
 
+// Whether `done` holds within `timeoutMs`, asked every 100 ms.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// How long a sanitized program may take to start, answer or quit on a busy two-core machine.
+constexpr int slowProgramMs = 60000;
+
 E2EHarness::Options withWindowManager() {
     E2EHarness::Options options;
     options.windowManager = true;
@@ -118,18 +134,21 @@ struct InstallerRun {
 void installAndQuitTheRunningCopy(E2EHarness& session, const QString& package, InstallerRun& run) {
     run.process = session.start(package + QStringLiteral("/ZavoInstaller.app/Contents/bin/zavo-installer"),
                                 {}, documentLogging());
-    const auto window = session.waitForWindow("^Install Zavo$", 30000);
+    const auto window = session.waitForWindow("^Install Zavo$", slowProgramMs);
     ASSERT_TRUE(window.has_value()) << session.output(run.process).toStdString();
     run.window = *window;
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", run.window}), 0);
     ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
+    // The question comes once the package is verified, which reads every file of it.
     std::optional<QString> question;
-    for (int waited = 0; waited < 15000 && !question; waited += 100) {
-        for (const QString& shown : session.findWindows("^Install Zavo$"))
-            if (shown != run.window)
-                question = shown;
-        QThread::msleep(100);
-    }
+    waitUntil(
+        [&] {
+            for (const QString& shown : session.findWindows("^Install Zavo$"))
+                if (shown != run.window)
+                    question = shown;
+            return question.has_value();
+        },
+        slowProgramMs);
     ASSERT_TRUE(question.has_value()) << session.output(run.process).toStdString();
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *question}), 0);
     ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
@@ -143,34 +162,36 @@ TEST(InstallerWindow, AskedCopyQuitsAndTheInstalledNewCopyOpens) {
     const QString package = makePackage(session);
     const QString app = installOlderCopy(session);
     QProcess* old = session.start(app + QStringLiteral("/Contents/bin/zavo"));
-    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(old).toStdString();
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", slowProgramMs).has_value())
+        << session.output(old).toStdString();
 
     InstallerRun installer;
     ASSERT_NO_FATAL_FAILURE(installAndQuitTheRunningCopy(session, package, installer));
-    EXPECT_TRUE(session.waitForExit(old, 20000)) << session.output(old).toStdString();
-    ASSERT_GE(waitForLogLine(session, installer.process, "status Installed successfully.", 0, 60000), 0)
+    EXPECT_TRUE(session.waitForExit(old, slowProgramMs)) << session.output(old).toStdString();
+    ASSERT_GE(waitForLogLine(session, installer.process, "status Installed successfully."), 0)
         << session.output(installer.process).toStdString();
     EXPECT_EQ(shortVersion(app), QStringLiteral("0.1.0"));
     EXPECT_TRUE(QDir(session.home() + QStringLiteral("/Applications"))
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
                 QStringList{"Zavo.app"});
     // The new copy opens from its new place; it runs on its own, so it is ended here by its id.
-    EXPECT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value());
+    EXPECT_TRUE(session.waitForWindow("^Zavo$", slowProgramMs).has_value());
     QList<pid_t> opened;
-    for (int waited = 0; waited < 10000 && opened.isEmpty(); waited += 100) {
-        opened = processesOf(app);
-        QThread::msleep(100);
-    }
+    waitUntil(
+        [&] {
+            opened = processesOf(app);
+            return !opened.isEmpty();
+        },
+        slowProgramMs);
     EXPECT_EQ(opened.size(), 1);
     for (const pid_t pid : opened)
         ::kill(pid, SIGTERM);
     // Done ends the installer.
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", installer.window}), 0);
     ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
-    EXPECT_TRUE(session.waitForExit(installer.process, 10000));
-    for (int waited = 0; waited < 10000 && !processesOf(app).isEmpty(); waited += 100)
-        QThread::msleep(100);
-    EXPECT_TRUE(processesOf(app).isEmpty());
+    EXPECT_TRUE(session.waitForExit(installer.process, slowProgramMs))
+        << session.output(installer.process).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return processesOf(app).isEmpty(); }, slowProgramMs));
 }
 
 TEST(InstallerWindow, UnsavedWorkKeepsItWaitingAndCancelLeavesTheOldCopy) {
@@ -182,7 +203,7 @@ TEST(InstallerWindow, UnsavedWorkKeepsItWaitingAndCancelLeavesTheOldCopy) {
     const QString app = installOlderCopy(session);
     const QString picture = writePlainPicture(session, "picture.png", QColor(30, 160, 90));
     QProcess* old = session.start(app + QStringLiteral("/Contents/bin/zavo"), {picture}, documentLogging());
-    const auto document = session.waitForWindow("^picture\\*? — Zavo$", 60000);
+    const auto document = session.waitForWindow("^picture\\*? — Zavo$", slowProgramMs);
     ASSERT_TRUE(document.has_value()) << session.output(old).toStdString();
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *document}), 0);
     const auto frame = windowFrame(session, *document);
@@ -197,7 +218,7 @@ TEST(InstallerWindow, UnsavedWorkKeepsItWaitingAndCancelLeavesTheOldCopy) {
     InstallerRun installer;
     ASSERT_NO_FATAL_FAILURE(installAndQuitTheRunningCopy(session, package, installer));
     // The copy asks about its unsaved work and stays; the installer keeps waiting.
-    EXPECT_TRUE(session.waitForWindow("^There are unsaved projects$", 20000).has_value());
+    EXPECT_TRUE(session.waitForWindow("^There are unsaved projects$", slowProgramMs).has_value());
     ASSERT_GE(waitForLogLine(session, installer.process, "status Waiting for the previous version to quit."),
               0);
     QThread::msleep(1500);
@@ -213,9 +234,9 @@ TEST(InstallerWindow, UnsavedWorkKeepsItWaitingAndCancelLeavesTheOldCopy) {
     EXPECT_EQ(session.output(installer.process).indexOf("status Installing"), -1);
 }
 
-// A copy that ignores the request to quit and ends by itself after a few seconds; meanwhile a newer copy
-// takes the installed one's place. The installation goes on once the copy is gone and refuses to replace
-// the newer copy.
+// A copy that ignores the request to quit and ends later; meanwhile a newer copy takes the installed
+// one's place. The installation goes on once the copy is gone and refuses to replace the newer copy. The
+// test ends the copy itself: one that ended after a fixed time could be gone before the installer looked.
 TEST(InstallerWindow, AnInstalledCopyReplacedDuringTheWaitIsLeftAlone) {
     if (QFileInfo::exists(QStringLiteral("/opt/Zavo.app")))
         GTEST_SKIP() << "a copy for all users is installed: the personal folder is not preselected";
@@ -229,7 +250,7 @@ TEST(InstallerWindow, AnInstalledCopyReplacedDuringTheWaitIsLeftAlone) {
                             app + QStringLiteral("/Contents/bin/zavo")));
     QProcess* stubborn = session.start(
         QStringLiteral("bash"),
-        {QStringLiteral("-c"), QStringLiteral("trap '' TERM; exec '%1/Contents/bin/zavo' 4").arg(app)});
+        {QStringLiteral("-c"), QStringLiteral("trap '' TERM; exec '%1/Contents/bin/zavo' 600").arg(app)});
 
     InstallerRun installer;
     ASSERT_NO_FATAL_FAILURE(installAndQuitTheRunningCopy(session, package, installer));
@@ -238,10 +259,10 @@ TEST(InstallerWindow, AnInstalledCopyReplacedDuringTheWaitIsLeftAlone) {
         << session.output(installer.process).toStdString();
     ASSERT_TRUE(QDir().rename(app, app + QStringLiteral(".moved")));
     const QString newer = installCopy(session, QStringLiteral("9.0"));
-    EXPECT_TRUE(session.waitForExit(stubborn, 10000));
-    ASSERT_GE(
-        waitForLogLine(session, installer.process, "status A newer version is already installed.", 0, 20000),
-        0)
+    // It ignores the request to quit: only a kill ends it.
+    session.stop(stubborn, 100);
+    EXPECT_TRUE(session.waitForExit(stubborn, slowProgramMs));
+    ASSERT_GE(waitForLogLine(session, installer.process, "status A newer version is already installed."), 0)
         << session.output(installer.process).toStdString();
     EXPECT_EQ(shortVersion(newer), QStringLiteral("9.0"));
     EXPECT_EQ(session.output(installer.process).indexOf(QStringLiteral("status Installed")), -1);
@@ -304,7 +325,7 @@ TEST(InstallerWindow, RefusedInstallationsLeaveTheInstalledCopy) {
         QProcess* installer =
             session.start(package + QStringLiteral("/ZavoInstaller.app/Contents/bin/zavo-installer"), {},
                           documentLogging());
-        const auto window = session.waitForWindow("^Install Zavo$", 30000);
+        const auto window = session.waitForWindow("^Install Zavo$", slowProgramMs);
         ASSERT_TRUE(window.has_value()) << session.output(installer).toStdString();
         ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
         ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
@@ -325,7 +346,7 @@ TEST(InstallerWindow, RefusedInstallationsLeaveTheInstalledCopy) {
             QStringList{"Zavo.app"});
         // Idle again: Escape is Cancel, which ends the installer.
         ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
-        EXPECT_TRUE(session.waitForExit(installer, 10000));
+        EXPECT_TRUE(session.waitForExit(installer, slowProgramMs));
     }
 }
 

@@ -2,9 +2,11 @@
 #include "X11ScreenCaptureBackend.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace zavo::platform {
 namespace {
@@ -35,6 +37,26 @@ TEST(HiddenWindowLog, AGrabWaitsOnlyForWindowsHiddenLatelyOverItsDisplay) {
     window.hide();
     EXPECT_GT(log.remainingSettle(display, 80), 0);
     qApp->removeEventFilter(&log);
+}
+
+// A grab still waiting for the screen to settle when its backend goes is dropped with the backend, which
+// it would otherwise read after its end.
+TEST(HiddenWindowLog, AGrabStillSettlingWhenTheBackendGoesIsDropped) {
+    test::ensureApplication();
+    QWindow window;
+    window.setGeometry(10, 10, 40, 40);
+    window.show();
+    auto backend = std::make_unique<X11ScreenCaptureBackend>(nullptr, 20);
+    const std::vector<CaptureDisplayState> displays = backend->displays();
+    ASSERT_FALSE(displays.empty());
+    bool done = false;
+    backend->grabDisplay(displays.front(), false, [&](const AsyncResult<QImage>&) { done = true; });
+    EXPECT_FALSE(done) << "our window was hidden for the grab, which waits for the screen to settle";
+    backend.reset();
+    QDeadlineTimer settled(200);
+    while (!settled.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(done);
 }
 
 } // namespace

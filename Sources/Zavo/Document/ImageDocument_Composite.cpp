@@ -112,6 +112,12 @@ void ImageDocument::prepareComposite(const QString& title, bool ocr, CompositeDe
                 cleanup();
                 return;
             }
+            // Cancelled after the work was done (the window closed while its result was on its way):
+            // as quiet as a cancellation that stopped the work.
+            if (token->isCancelled()) {
+                cleanup();
+                return;
+            }
             OCRController* recognition = ticket ? self->host_.ocr() : nullptr;
             if (ticket &&
                 (self->ownedOCRTicket_ != ticket || (recognition && !recognition->isCurrent(*ticket)))) {

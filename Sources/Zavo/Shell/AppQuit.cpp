@@ -176,4 +176,19 @@ void AppQuit::requestQuit() {
         QCoreApplication::exit(0);
 }
 
+void AppQuit::requestTermination() {
+    if (terminationWaiting_)
+        return;
+    if (!quitting_ && app_.sessions().clipboardHistory->isBusy()) {
+        terminationWaiting_ = true;
+        qCInfo(quitLog) << "termination waits for the clipboard history";
+        QTimer::singleShot(250, &app_, [this] {
+            terminationWaiting_ = false;
+            requestTermination();
+        });
+        return;
+    }
+    requestQuit();
+}
+
 } // namespace zavo

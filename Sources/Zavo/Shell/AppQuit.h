@@ -23,6 +23,9 @@ public:
     bool applicationShouldTerminate();
     // Reviews, then ends the program when the review allows it.
     void requestQuit();
+    // A termination signal. Its sender cannot try again in a moment, as the review's refusal asks while
+    // the clipboard history updates: the request waits for the update to end, then goes to the review.
+    void requestTermination();
     bool isReviewingTermination() const { return review_ && review_->isReviewingTermination(); }
     // Set once the review has let the program end: nothing new starts from then on.
     bool quitting() const { return quitting_; }
@@ -38,6 +41,7 @@ private:
     std::unique_ptr<QuitHost> host_;
     std::unique_ptr<QuitReview> review_;
     bool quitting_ = false;
+    bool terminationWaiting_ = false;
 };
 
 } // namespace zavo

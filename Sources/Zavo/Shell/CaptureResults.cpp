@@ -17,7 +17,10 @@ namespace zavo {
 CaptureResults::CaptureResults(AppController& app, CaptureResultHost& host)
     : QObject(nullptr), app_(app), host_(host) {}
 
-CaptureResults::~CaptureResults() = default;
+// The panel's view works through the application object: it cannot outlive it.
+CaptureResults::~CaptureResults() {
+    delete resultPanel_.data();
+}
 
 void CaptureResults::presentResult(const CaptureResult& result) {
     if (resultPanel_)

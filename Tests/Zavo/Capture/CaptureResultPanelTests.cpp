@@ -132,6 +132,16 @@ TEST(CaptureResultPanel, ShowsTheResultInTheBottomRightCornerAndANewerOneReplace
     EXPECT_FALSE(f.shell.app().results().captureResult());
 }
 
+// The panel's view works through the application object: the panel goes with it.
+TEST(CaptureResultPanel, ThePanelGoesWithTheApplicationObject) {
+    ShellFixture shell;
+    shell.app().results().presentResult(ResultFixture::result(40, 30));
+    const QPointer<QWidget> panel = shell.app().results().resultPanel();
+    ASSERT_TRUE(panel);
+    shell.controller.reset();
+    EXPECT_FALSE(panel);
+}
+
 // Windows that edit the result's canvas (history, layers, style panel) stay above the panel it lives in.
 TEST(CaptureResultPanel, ItIsTheTaskWindowOfItsCanvas) {
     ResultFixture fixture;

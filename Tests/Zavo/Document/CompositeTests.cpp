@@ -7,13 +7,16 @@
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
+#include "Output/ImageWorkQueue.h"
 #include "Recognition/OCRController.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/OCRSession.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -199,6 +202,14 @@ TEST_F(CompositeFixture, CancelledPreparationsDeliverNothingAndSayNothing) {
     // Closing the window cancels what still runs.
     document.prepareComposite(QStringLiteral("Preparing image…"), false, collect());
     document.closeDirectly();
+    settle();
+    // Also when the work was done and its result was on its way as the window closed.
+    ImageDocument& finished = open();
+    finished.prepareComposite(QStringLiteral("Preparing image…"), false, collect());
+    QDeadlineTimer deadline(10000);
+    while (ImageWorkQueue::shared().jobCount() > 0 && !deadline.hasExpired())
+        QThread::msleep(5);
+    finished.closeDirectly();
     settle();
     EXPECT_TRUE(delivered.empty());
     EXPECT_TRUE(shell.alerts.empty());

@@ -250,6 +250,9 @@ TEST(AppControllerDrafts, ScreenshotsAreRecordedOnlyWhileHistoryIsOn) {
     drafts.set("historyLimitMB", 0);
     drafts.fixture.app().drafts().recordHistory(test::quadrants(4, 4));
     ASSERT_TRUE(spinUntil([&] { return pictures() == 1; }));
+    // The picture shows before its write has ended, and a write that ends in a privacy session takes
+    // its picture back. The store writes one thing at a time: a draft written now waits for it.
+    ASSERT_TRUE(drafts.fixture.app().drafts().saveDraftsSynchronously());
     drafts.set("privacySession", true);
     drafts.fixture.app().drafts().recordHistory(test::quadrants(4, 4));
     QCoreApplication::processEvents();
@@ -269,8 +272,6 @@ TEST(AppControllerDrafts, APresentedCaptureIsRecordedInTheHistory) {
         return pictures.size() == 1;
     }));
     EXPECT_EQ(QImage(drafts.folder("History") + QLatin1Char('/') + pictures[0]).size(), QSize(6, 4));
-    // The panel would outlive the application object and lift the windows of later tests above it.
-    drafts.fixture.app().results().dismissResult(drafts.fixture.app().results().resultPanel());
 }
 
 } // namespace

@@ -91,6 +91,35 @@ TEST(AppControllerQuit, QuittingBeforeLaunchEndsAtOnceAndRunningWorkRefuses) {
     EXPECT_EQ(terminations, 2);
 }
 
+// A termination signal cannot try again in a moment, as the refusal asks of the user while the clipboard
+// history updates: it waits for the update, then goes through the review.
+TEST(AppControllerQuit, ATerminationSignalWaitsForTheClipboardHistoryUpdate) {
+    struct UpdatingHistory : test::ShellFixture::IdleClipboardHistory {
+        bool isBusy() const override { return busy; }
+        bool busy = true;
+    };
+    test::ShellFixture fixture;
+    int terminations = 0;
+    fixture.services.terminate = [&] {
+        ++terminations;
+    };
+    AppController& app = fixture.app();
+    auto updating = std::make_unique<UpdatingHistory>();
+    UpdatingHistory& history = *updating;
+    app.sessions().clipboardHistory = std::move(updating);
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    app.quit().requestQuit();
+    EXPECT_EQ(terminations, 0) << "the menu's quit is refused";
+    app.quit().requestTermination();
+    app.quit().requestTermination();
+    test::spinUntil([] { return false; }, 600);
+    EXPECT_EQ(terminations, 0);
+    history.busy = false;
+    ASSERT_TRUE(test::spinUntil([&] { return terminations > 0; }));
+    test::spinUntil([] { return false; }, 600);
+    EXPECT_EQ(terminations, 1) << "two signals, one review";
+}
+
 // A background job still running at quit is waited for: it never touches what the application object
 // took down, and its late completion is dropped with its context.
 TEST(AppControllerQuit, QuittingWaitsForTheJobStillRunning) {

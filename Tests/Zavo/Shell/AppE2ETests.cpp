@@ -14,15 +14,33 @@ namespace {
 
 const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
 
-// Whether no visible window matches `pattern` within ten seconds.
+// How long a sanitized copy of the program may take to start, answer or quit on a busy two-core machine.
+constexpr int slowProgramMs = 60000;
+
+// Whether no visible window matches `pattern` in time.
 bool windowGone(const E2EHarness& session, const QString& pattern) {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(slowProgramMs);
     while (!session.findWindows(pattern).isEmpty()) {
         if (deadline.hasExpired())
             return false;
         QThread::msleep(50);
     }
     return true;
+}
+
+// Waits until the running copy's log names every one of `texts`. The bound is wall-clock time: a wait
+// for output returns early whenever the program writes.
+bool logShows(E2EHarness& session, QProcess* process, const QStringList& texts) {
+    QDeadlineTimer deadline(slowProgramMs);
+    for (;;) {
+        const bool ended = process->state() == QProcess::NotRunning;
+        const QString log = session.output(process);
+        if (std::all_of(texts.begin(), texts.end(), [&](const QString& text) { return log.contains(text); }))
+            return true;
+        if (ended || deadline.hasExpired())
+            return false;
+        process->waitForReadyRead(50);
+    }
 }
 
 // Handed-over files are decoded and opened, so the file is a real picture.
@@ -38,29 +56,24 @@ TEST(ZavoProgram, SecondCopyHandsItsFileToTheFirstAndQuittingAsksAboutIt) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* first = session.start(program);
-    const auto window = session.waitForWindow("^Zavo$", 60000);
+    const auto window = session.waitForWindow("^Zavo$", slowProgramMs);
     ASSERT_TRUE(window.has_value()) << session.output(first).toStdString();
 
     const QString image = writeImage(session, "handed over.png");
     QProcess* second = session.start(program, {image});
-    ASSERT_TRUE(session.waitForExit(second, 10000));
+    ASSERT_TRUE(session.waitForExit(second, slowProgramMs));
     EXPECT_EQ(second->exitCode(), 0) << session.output(second).toStdString();
     // The second copy showed no window of its own (the first may be busy opening the file just now).
     EXPECT_LE(session.findWindows("^Zavo$").size(), 1);
 
-    QString log;
-    for (int i = 0; i < 100 && !log.contains("opening " + image); ++i) {
-        first->waitForReadyRead(50);
-        log = session.output(first);
-    }
-    EXPECT_TRUE(log.contains("opening " + image)) << log.toStdString();
-    EXPECT_TRUE(session.waitForWindow("^handed over\\*? — Zavo$", 10000).has_value());
+    EXPECT_TRUE(logShows(session, first, {"opening " + image})) << session.output(first).toStdString();
+    EXPECT_TRUE(session.waitForWindow("^handed over\\*? — Zavo$", slowProgramMs).has_value());
 
     // No window manager runs: focus the window directly and type as the user would.
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
     session.xdotool({"key", "ctrl+q"});
     // The opened image is not saved as a project: quitting asks first, and cancelling keeps everything.
-    const auto review = session.waitForWindow("^There are unsaved projects$", 10000);
+    const auto review = session.waitForWindow("^There are unsaved projects$", slowProgramMs);
     ASSERT_TRUE(review.has_value()) << session.output(first).toStdString();
     session.xdotool({"windowfocus", "--sync", *review});
     session.xdotool({"key", "Escape"});
@@ -70,28 +83,17 @@ TEST(ZavoProgram, SecondCopyHandsItsFileToTheFirstAndQuittingAsksAboutIt) {
     session.stop(first);
 }
 
-// Waits until the running copy's log names every one of `texts`.
-bool logShows(E2EHarness& session, QProcess* process, const QStringList& texts) {
-    QString log;
-    for (int i = 0; i < 200; ++i) {
-        log = session.output(process);
-        if (std::all_of(texts.begin(), texts.end(), [&](const QString& text) { return log.contains(text); }))
-            return true;
-        process->waitForReadyRead(50);
-    }
-    return false;
-}
-
 TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalAsksBeforeLosingThem) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* first = session.start(program);
-    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(first).toStdString();
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", slowProgramMs).has_value())
+        << session.output(first).toStdString();
 
     const QString one = writeImage(session, "one.png");
     const QString two = writeImage(session, "two.png");
     QProcess* second = session.start(program, {one, two});
-    ASSERT_TRUE(session.waitForExit(second, 10000));
+    ASSERT_TRUE(session.waitForExit(second, slowProgramMs));
     EXPECT_EQ(second->exitCode(), 0) << session.output(second).toStdString();
     // Both documents are open before the signal: a request still loading would make the review refuse.
     EXPECT_TRUE(logShows(session, first, {"opened " + one, "opened " + two}))
@@ -100,7 +102,7 @@ TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalAsksBeforeLosingThe
     // The signal goes through the quit review: the two images are not saved as projects, so it asks, and
     // cancelling keeps the program and both documents.
     ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    const auto review = session.waitForWindow("^There are unsaved projects$", 10000);
+    const auto review = session.waitForWindow("^There are unsaved projects$", slowProgramMs);
     ASSERT_TRUE(review.has_value()) << session.output(first).toStdString();
     session.xdotool({"windowfocus", "--sync", *review});
     session.xdotool({"key", "Escape"});
@@ -114,15 +116,19 @@ TEST(ZavoProgram, TwoFilesHandedOverOpenAndATerminationSignalAsksBeforeLosingThe
 TEST(ZavoProgram, TerminationRequestQuitsAndTheNextStartListensAgain) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
-    QProcess* first = session.start(program);
-    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(first).toStdString();
+    QProcessEnvironment quitLogging;
+    quitLogging.insert("QT_LOGGING_RULES", "zavo.quit.info=true");
+    QProcess* first = session.start(program, {}, quitLogging);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", slowProgramMs).has_value())
+        << session.output(first).toStdString();
     ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    ASSERT_TRUE(session.waitForExit(first, 10000));
+    ASSERT_TRUE(session.waitForExit(first, slowProgramMs)) << session.output(first).toStdString();
     EXPECT_EQ(first->exitCode(), 0) << session.output(first).toStdString();
 
     // The socket left behind does not make the next copy think one is running.
     QProcess* next = session.start(program);
-    EXPECT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(next).toStdString();
+    EXPECT_TRUE(session.waitForWindow("^Zavo$", slowProgramMs).has_value())
+        << session.output(next).toStdString();
     session.stop(next);
 }
 
@@ -132,11 +138,11 @@ TEST(ZavoProgram, RelativeDataFolderFailsVisiblyWithoutWritingAnything) {
     QProcessEnvironment relative;
     relative.insert("XDG_DATA_HOME", "relative/share");
     QProcess* zavo = session.start(program, {}, relative);
-    const auto dialog = session.waitForWindow("^Zavo$", 60000);
+    const auto dialog = session.waitForWindow("^Zavo$", slowProgramMs);
     ASSERT_TRUE(dialog.has_value()) << session.output(zavo).toStdString();
     session.xdotool({"windowfocus", "--sync", *dialog});
     session.xdotool({"key", "Return"});
-    ASSERT_TRUE(session.waitForExit(zavo, 10000));
+    ASSERT_TRUE(session.waitForExit(zavo, slowProgramMs));
     EXPECT_NE(zavo->exitCode(), 0);
     EXPECT_TRUE(session.output(zavo).contains("not an absolute path"));
     EXPECT_FALSE(QDir(session.home() + "/relative").exists());
