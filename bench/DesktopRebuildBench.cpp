@@ -25,7 +25,7 @@ struct Desk {
             SceneModel& model = *fixture.at(i % 2 + 1).model;
             Scene scene = model.scene();
             scene.updateMarks(
-                [&](QList<Mark>& marks) { marks.append(bar(double(i % 300), double(i % 200))); });
+                [&](MarkList& marks) { marks.append(bar(double(i % 300), double(i % 200))); });
             model.commit(scene);
         }
     }

@@ -44,7 +44,7 @@ ActionHistoryError historyErrorOf(const std::function<void()>& body) {
 void fill(ActionHistoryJournal& journal, int count, int firstID = 1000) {
     for (int i = 0; i < count; ++i) {
         Scene next = journal.replay().scene;
-        next.updateMarks([&](QList<Mark>& marks) { marks.append(pen(firstID + i, {1, 1})); });
+        next.updateMarks([&](MarkList& marks) { marks.append(pen(firstID + i, {1, 1})); });
         ASSERT_TRUE(journal.append(next, "Add", Date{1}));
     }
 }
