@@ -23,7 +23,9 @@ Fixture fixture(int markCount) {
     marks.reserve(markCount);
     for (int i = 0; i < markCount; ++i)
         marks.append(markAt(i % 3900, (i / 3900) * 15 % 2900));
-    Fixture result{ActionHistoryJournal(Scene(marks, {}), Size{4000, 3000}), Scene(marks, {})};
+    // As in the canvas, the journal starts from the very scene that is shown, so both share its marks.
+    const Scene initial(marks, {});
+    Fixture result{ActionHistoryJournal(initial, Size{4000, 3000}), initial};
     for (int i = 0; i < 99; ++i) {
         Scene next = result.shown;
         next.updateMarks([&](MarkList& list) { list[(i * 7919) % markCount].translate(3, 4); });

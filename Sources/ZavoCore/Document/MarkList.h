@@ -132,7 +132,8 @@ public:
     void removeLast() { elements_.removeLast(); }
     // `predicate` receives each mark as const Mark&.
     template <class Predicate> qsizetype removeIf(Predicate predicate) {
-        return elements_.removeIf([&](const Element& element) { return predicate(element.constData()->mark); });
+        return elements_.removeIf(
+            [&](const Element& element) { return predicate(element.constData()->mark); });
     }
 
     // True when the mark at `i` and the one at `j` of `other` are the same stored mark, hence equal.
@@ -142,7 +143,8 @@ public:
     }
     // True when both lists are copies of one, untouched since: equal without a look at any mark.
     bool sharesStorageWith(const MarkList& other) const {
-        return elements_.size() == other.elements_.size() && elements_.constData() == other.elements_.constData();
+        return elements_.size() == other.elements_.size() &&
+               elements_.constData() == other.elements_.constData();
     }
 
     // A list of plain marks, for code that needs one.

@@ -10,7 +10,8 @@ namespace zavo::selectionEditing {
 namespace {
 
 // Edits the marks (or stickers) that `wanted` picks, detaching the shared list only when one qualifies.
-template <class List, class Wanted, class Edit> List edited(const List& objects, Wanted&& wanted, Edit&& edit) {
+template <class List, class Wanted, class Edit>
+List edited(const List& objects, Wanted&& wanted, Edit&& edit) {
     List result = objects;
     for (qsizetype i = 0; i < objects.size(); ++i) {
         if (wanted(objects[i]))
@@ -268,7 +269,7 @@ Scene updatingStickers(const Scene& scene, const QSet<QUuid>& ids, const Sticker
 }
 
 MarkList restyled(MarkList marks, const QSet<QUuid>& ids, const InkStyle& style,
-                     const std::optional<Rect>& shapeBounds, QSet<QString>& toolKeys) {
+                  const std::optional<Rect>& shapeBounds, QSet<QString>& toolKeys) {
     const bool reshapes = shapeBounds && style.shapeAspectRatio && style.shapeAspectLocked;
     for (qsizetype i = 0; i < marks.size(); ++i) {
         if (!ids.contains(marks.at(i).id))

@@ -88,6 +88,6 @@ Scene updatingStickers(const Scene& scene, const QSet<QUuid>& ids, const Sticker
 // union of its bounds and `shapeBounds`. The style keys of the restyled marks' tools are added to
 // `toolKeys`.
 MarkList restyled(MarkList marks, const QSet<QUuid>& ids, const InkStyle& style,
-                     const std::optional<Rect>& shapeBounds, QSet<QString>& toolKeys);
+                  const std::optional<Rect>& shapeBounds, QSet<QString>& toolKeys);
 
 } // namespace zavo::selectionEditing

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace zavo {
 
@@ -43,12 +45,17 @@ bool sameObject(const QList<Sticker>&, qsizetype, const QList<Sticker>&, qsizety
 // index. The very same shared list is not looked at, nor is an object still shared between the two
 // lists; the others are compared by value, so an edit that made an equal copy records nothing.
 template <class List>
-void appendObjectChanges(const List& older, const List& newer, Kind createKind, QList<HistoryMutation>& result) {
+void appendObjectChanges(const List& older, const List& newer, Kind createKind,
+                         QList<HistoryMutation>& result) {
     if (sameStorage(older, newer))
         return;
     std::optional<QHash<QUuid, qsizetype>> index;
     bool allInPlace = true;
     for (qsizetype i = 0; i < newer.size(); ++i) {
+        // Checked before the ids are read: most marks of an edited scene are still shared, and reading
+        // each one's id took most of the time of recording a new mark on a large scene.
+        if (i < older.size() && sameObject(older, i, newer, i))
+            continue;
         const auto& object = newer[i];
         qsizetype previous = -1;
         if (i < older.size() && older[i].id == object.id) {
@@ -73,13 +80,27 @@ void appendObjectChanges(const List& older, const List& newer, Kind createKind, 
     }
 }
 
-QList<QUuid> removedIDs(const QList<QUuid>& older, const QList<QUuid>& newer) {
-    // Ids are listed once, so an id of the old order after the common beginning that is still there can
-    // only be in the rest of the new order.
-    qsizetype common = 0;
+// The number of ids both orders begin with. Ids are compared as their bytes, many at a time: a new mark
+// leaves the whole order before it as it was, and comparing it id by id was a good part of recording it.
+qsizetype commonBeginning(const QList<QUuid>& older, const QList<QUuid>& newer) {
+    static_assert(sizeof(QUuid) == 16 && std::has_unique_object_representations_v<QUuid>,
+                  "equal ids must be equal bytes");
     const qsizetype shorter = std::min(older.size(), newer.size());
+    if (older.constData() == newer.constData())
+        return shorter;
+    constexpr qsizetype block = 256;
+    qsizetype common = 0;
+    while (common + block <= shorter &&
+           std::memcmp(older.constData() + common, newer.constData() + common, block * sizeof(QUuid)) == 0)
+        common += block;
     while (common < shorter && older[common] == newer[common])
         ++common;
+    return common;
+}
+
+QList<QUuid> removedIDs(const QList<QUuid>& older, const QList<QUuid>& newer, qsizetype common) {
+    // Ids are listed once, so an id of the old order after the common beginning that is still there can
+    // only be in the rest of the new order.
     QList<QUuid> removed;
     if (common == older.size())
         return removed;
@@ -98,9 +119,10 @@ QList<QUuid> removedIDs(const QList<QUuid>& older, const QList<QUuid>& newer) {
 
 QList<HistoryMutation> ActionHistoryJournal::difference(const Scene& older, const Scene& newer) {
     QList<HistoryMutation> result;
-    const bool reordered = older.layerOrder() != newer.layerOrder();
+    const qsizetype common = commonBeginning(older.layerOrder(), newer.layerOrder());
+    const bool reordered = common != older.layerOrder().size() || common != newer.layerOrder().size();
     if (reordered) {
-        for (const QUuid& id : removedIDs(older.layerOrder(), newer.layerOrder())) {
+        for (const QUuid& id : removedIDs(older.layerOrder(), newer.layerOrder(), common)) {
             HistoryMutation removal;
             removal.kind = Kind::removeObject;
             removal.objectID = id;

@@ -91,8 +91,7 @@ TEST_F(StylePanelTest, TheFontMenuShowsAndAppliesTheFamily) {
         {"", "System font", "Menlo"}, {"Menlo", "Menlo", "Menlo"}, {"Courier", "Courier", "Courier"}};
     for (const auto& c : cases) {
         Scene scene = model.scene();
-        scene.updateMarks(
-            [&](MarkList& marks) { marks[0].style.fontName = QString::fromLatin1(c.stored); });
+        scene.updateMarks([&](MarkList& marks) { marks[0].style.fontName = QString::fromLatin1(c.stored); });
         model.commit(scene);
         panel = std::make_unique<StylePanel>(model, canvas.get(), false);
         auto* font = control<QComboBox>("style-font");

@@ -232,8 +232,7 @@ TEST(SelectionEditing, RestylingReshapesLockedAspectShapesOnly) {
     EXPECT_EQ(result[3], marks[3]);
 
     QSet<QString> unused;
-    const MarkList withoutBounds =
-        selectionEditing::restyled(marks, {uuid(1)}, style, std::nullopt, unused);
+    const MarkList withoutBounds = selectionEditing::restyled(marks, {uuid(1)}, style, std::nullopt, unused);
     EXPECT_EQ(withoutBounds[0].points, marks[0].points);
 }
 
