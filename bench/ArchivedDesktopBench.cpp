@@ -73,7 +73,7 @@ std::shared_ptr<const DesktopHistoryArchive> twoDisplays(Size large) {
         const DisplayID display = i % 2 ? 2 : 1;
         ActionHistoryJournal journal = history.current().journals.at(display);
         Scene scene = journal.replay().scene;
-        scene.updateMarks([&](QList<Mark>& marks) {
+        scene.updateMarks([&](MarkList& marks) {
             marks.append(
                 Mark(Tool::pen, {Point{10.0 * i, 10}, Point{10.0 * i + 40, 60}}, QString(), style, 1));
         });
@@ -87,7 +87,7 @@ std::shared_ptr<const DesktopHistoryArchive> twoDisplays(Size large) {
 Scene withStroke(const Scene& scene, int index) {
     const InkStyle style(InkColor(0.1, 0.1, 0.9, 1), 4, 18, false, QString());
     Scene next = scene;
-    next.updateMarks([&](QList<Mark>& marks) {
+    next.updateMarks([&](MarkList& marks) {
         const double x = 20 + (index % 30) * 20;
         marks.append(Mark(Tool::rectangle, {Point{x, 100}, Point{x + 15, 160}}, QString(), style, 1));
     });

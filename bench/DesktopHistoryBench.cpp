@@ -27,7 +27,7 @@ Mark stroke(int n) {
 ActionHistoryJournal drawn(const DesktopSceneHistory& history, DisplayID display, int n) {
     ActionHistoryJournal journal = history.current().journals.at(display);
     Scene scene = journal.replay().scene;
-    scene.updateMarks([&](QList<Mark>& marks) { marks.append(stroke(n)); });
+    scene.updateMarks([&](MarkList& marks) { marks.append(stroke(n)); });
     journal.append(scene, "Pen", Date{1000.0 + n});
     return journal;
 }

@@ -24,8 +24,7 @@ struct Desk {
         for (qsizetype i = 0; i < DesktopSceneHistory::maximumGroups; ++i) {
             SceneModel& model = *fixture.at(i % 2 + 1).model;
             Scene scene = model.scene();
-            scene.updateMarks(
-                [&](QList<Mark>& marks) { marks.append(bar(double(i % 300), double(i % 200))); });
+            scene.updateMarks([&](MarkList& marks) { marks.append(bar(double(i % 300), double(i % 200))); });
             model.commit(scene);
         }
     }

@@ -23,10 +23,12 @@ Fixture fixture(int markCount) {
     marks.reserve(markCount);
     for (int i = 0; i < markCount; ++i)
         marks.append(markAt(i % 3900, (i / 3900) * 15 % 2900));
-    Fixture result{ActionHistoryJournal(Scene(marks, {}), Size{4000, 3000}), Scene(marks, {})};
+    // As in the canvas, the journal starts from the very scene that is shown, so both share its marks.
+    const Scene initial(marks, {});
+    Fixture result{ActionHistoryJournal(initial, Size{4000, 3000}), initial};
     for (int i = 0; i < 99; ++i) {
         Scene next = result.shown;
-        next.updateMarks([&](QList<Mark>& list) { list[(i * 7919) % markCount].translate(3, 4); });
+        next.updateMarks([&](MarkList& list) { list[(i * 7919) % markCount].translate(3, 4); });
         result.journal.append(next, "Move", Date{1}, std::nullopt, std::nullopt, std::nullopt, result.shown);
         result.shown = next;
     }
@@ -38,7 +40,7 @@ void BM_AppendOneMarkEdit(benchmark::State& state) {
     const int markCount = static_cast<int>(state.range(0));
     const Fixture f = fixture(markCount);
     Scene edited = f.shown;
-    edited.updateMarks([&](QList<Mark>& list) { list[markCount / 2].translate(1, 1); });
+    edited.updateMarks([&](MarkList& list) { list[markCount / 2].translate(1, 1); });
     for (auto _ : state) {
         ActionHistoryJournal journal = f.journal;
         benchmark::DoNotOptimize(
@@ -52,7 +54,7 @@ void BM_AppendOneMarkEditReplaying(benchmark::State& state) {
     const int markCount = static_cast<int>(state.range(0));
     const Fixture f = fixture(markCount);
     Scene edited = f.shown;
-    edited.updateMarks([&](QList<Mark>& list) { list[markCount / 2].translate(1, 1); });
+    edited.updateMarks([&](MarkList& list) { list[markCount / 2].translate(1, 1); });
     for (auto _ : state) {
         ActionHistoryJournal journal = f.journal;
         benchmark::DoNotOptimize(journal.append(edited, "Move", Date{2}));
@@ -65,7 +67,7 @@ void BM_AppendNewMark(benchmark::State& state) {
     const int markCount = static_cast<int>(state.range(0));
     const Fixture f = fixture(markCount);
     Scene edited = f.shown;
-    edited.updateMarks([&](QList<Mark>& list) { list.append(markAt(10, 10)); });
+    edited.updateMarks([&](MarkList& list) { list.append(markAt(10, 10)); });
     for (auto _ : state) {
         ActionHistoryJournal journal = f.journal;
         benchmark::DoNotOptimize(

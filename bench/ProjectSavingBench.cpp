@@ -69,7 +69,7 @@ const DocumentState& document() {
         history.setInitialImage(image, std::nullopt);
         for (int i = 0; i < actionCount; ++i) {
             Scene next = history.currentScene();
-            next.updateMarks([&](QList<Mark>& marks) { marks.append(markAt(30.0 * i, 20.0 * i)); });
+            next.updateMarks([&](MarkList& marks) { marks.append(markAt(30.0 * i, 20.0 * i)); });
             if (!history.commit(next))
                 throw std::runtime_error("commit refused");
         }

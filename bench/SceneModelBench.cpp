@@ -65,7 +65,7 @@ void commitOneMarkEditOn10000Marks(benchmark::State& state) {
     int commits = 0;
     for (auto _ : state) {
         Scene next = model.scene();
-        next.updateMarks([&](QList<Mark>& marks) { marks[5'000].translate(commits % 2 ? -1 : 1, 0); });
+        next.updateMarks([&](MarkList& marks) { marks[5'000].translate(commits % 2 ? -1 : 1, 0); });
         if (!model.commit(next))
             state.SkipWithError("commit refused");
         ++commits;

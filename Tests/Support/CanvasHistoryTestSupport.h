@@ -21,7 +21,7 @@ inline Mark markAt(Tool tool, double x, double y, QString text = {}) {
 }
 
 inline Scene adding(Scene scene, Mark mark) {
-    scene.updateMarks([&](QList<Mark>& marks) { marks.append(std::move(mark)); });
+    scene.updateMarks([&](MarkList& marks) { marks.append(std::move(mark)); });
     return scene;
 }
 

@@ -216,11 +216,11 @@ Scene CanvasView::recoveryScene() const {
     if (found != marks.end()) {
         const qsizetype index = found - marks.begin();
         if (edited.text.isEmpty())
-            scene.updateMarks([&](QList<Mark>& list) { list.removeAt(index); });
+            scene.updateMarks([&](MarkList& list) { list.removeAt(index); });
         else
             scene.replaceMark(index, edited);
     } else if (!edited.text.isEmpty()) {
-        scene.updateMarks([&](QList<Mark>& list) { list.append(edited); });
+        scene.updateMarks([&](MarkList& list) { list.append(edited); });
     }
     return scene;
 }

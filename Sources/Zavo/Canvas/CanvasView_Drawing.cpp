@@ -56,7 +56,7 @@ Scene CanvasView::chromeScene() const {
     if (textMark_) {
         const QUuid id = textMark_->id;
         scene.updateMarks(
-            [&](QList<Mark>& marks) { marks.removeIf([&](const Mark& m) { return m.id == id; }); });
+            [&](MarkList& marks) { marks.removeIf([&](const Mark& m) { return m.id == id; }); });
     }
     return scene;
 }
@@ -64,7 +64,7 @@ Scene CanvasView::chromeScene() const {
 Scene CanvasView::paintedScene() const {
     Scene scene = chromeScene();
     if (gestureIsCurrent() && draft_)
-        scene.updateMarks([&](QList<Mark>& marks) { marks.append(*draft_); });
+        scene.updateMarks([&](MarkList& marks) { marks.append(*draft_); });
     return scene;
 }
 

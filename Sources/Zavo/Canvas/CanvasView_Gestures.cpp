@@ -646,7 +646,7 @@ void CanvasView::commitRelease() {
         distance(draft.points.first(), draft.points.last()) < 2 / zoom_)
         return;
     Scene scene = model_.scene();
-    scene.updateMarks([&](QList<Mark>& marks) { marks.append(draft); });
+    scene.updateMarks([&](MarkList& marks) { marks.append(draft); });
     if (draft.tool == Tool::number)
         scene.nextNumber = std::min(draft.number + 1, Scene::maximumCounter);
     if (draft.tool == Tool::arrow && draft.style.arrowKind == ArrowKind::numbered)

@@ -98,7 +98,7 @@ void ClipboardTaskImport::run(std::vector<ClipboardTaskItem> items, CanvasView& 
             Mark mark(Tool::text, {anchor}, joined, *start.textStyle, 1);
             mark.textContainerWidth = std::max(target.width() - std::min(target.width() * 0.5, 48.0), 8.0);
             const QUuid id = mark.id;
-            prepared.scene.updateMarks([&](QList<Mark>& marks) { marks.append(std::move(mark)); });
+            prepared.scene.updateMarks([&](MarkList& marks) { marks.append(std::move(mark)); });
             // Behind the new stickers and every other object.
             prepared.scene.moveObjects({id}, false);
             prepared.stickerIDs.insert(id);

@@ -134,7 +134,7 @@ public:
     void renumber();
     // Gives fresh numbers to the arrows of `marks` that have just become numbered; `target` is the
     // scene about to be committed, whose arrow counter moves on. Commits nothing.
-    void assignNumbersToConvertedArrows(QList<Mark>& marks, Scene& target) const;
+    void assignNumbersToConvertedArrows(MarkList& marks, Scene& target) const;
 
 private:
     void post(const QString& name, const QVariantMap& userInfo = {}) const;

@@ -19,7 +19,7 @@ void SceneModel::renumber() {
         commit(*next);
 }
 
-void SceneModel::assignNumbersToConvertedArrows(QList<Mark>& marks, Scene& target) const {
+void SceneModel::assignNumbersToConvertedArrows(MarkList& marks, Scene& target) const {
     badgeNumbering::assignToConvertedArrows(marks, target, scene(),
                                             [this] { return reservedNumbers(Tool::arrow); });
 }

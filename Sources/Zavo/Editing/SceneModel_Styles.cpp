@@ -79,7 +79,7 @@ void SceneModel::updateStyle(const InkStyle& style, const std::optional<Rect>& s
 
     const Scene current = scene();
     QSet<QString> keys;
-    QList<Mark> marks = selectionEditing::restyled(current.marks(), editable, style, shapeBounds, keys);
+    MarkList marks = selectionEditing::restyled(current.marks(), editable, style, shapeBounds, keys);
     for (const QString& key : keys)
         styles_.insert_or_assign(key, style);
     Scene next = current;
@@ -102,7 +102,7 @@ void SceneModel::applyStyle(const ObjectStyle& copied) {
         return;
     const QSet<QUuid> editable = editableSelection();
     const Scene current = scene();
-    QList<Mark> marks = current.marks();
+    MarkList marks = current.marks();
     if (copied.ink) {
         style_ = *copied.ink;
         styles_.insert_or_assign(toolStyles::key(tool_), *copied.ink);

@@ -353,10 +353,11 @@ void LayerInspectorView::applyProperties(const std::shared_ptr<PropertiesCapture
         Scene scene = model_.scene();
         const QSet<QUuid> editable = model_.editableSelection();
         std::map<Tool, InkStyle> remembered;
-        scene.updateMarks([&](QList<Mark>& marks) {
-            for (Mark& mark : marks) {
-                if (!editable.contains(mark.id))
+        scene.updateMarks([&](MarkList& marks) {
+            for (qsizetype i = 0; i < marks.size(); ++i) {
+                if (!editable.contains(marks.at(i).id))
                     continue;
+                Mark& mark = marks[i];
                 mark.style = edited(mark.style, mark.tool, isTextBearing(mark), edit);
                 remembered.insert_or_assign(mark.tool, mark.style);
             }

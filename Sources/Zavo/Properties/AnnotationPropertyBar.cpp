@@ -265,11 +265,11 @@ QWidget* Builder::kindPopup(Tool tool) {
                     services->toast(QStringLiteral("No free arrow number is available."));
                 return;
             }
-            scene.updateMarks([&](QList<Mark>& marks) {
-                for (Mark& mark : marks)
-                    if (mark.id == built->id) {
-                        mark.style = style;
-                        mark.number = *number;
+            scene.updateMarks([&](MarkList& marks) {
+                for (qsizetype i = 0; i < marks.size(); ++i)
+                    if (marks.at(i).id == built->id) {
+                        marks[i].style = style;
+                        marks[i].number = *number;
                     }
             });
             scene.nextArrowNumber = *number + 1;
@@ -324,10 +324,10 @@ QWidget* Builder::objectNumber(Tool tool) {
                 }
             if (!found || locked)
                 return false;
-            scene.updateMarks([&](QList<Mark>& marks) {
-                for (Mark& mark : marks)
-                    if (mark.id == id)
-                        mark.number = *number;
+            scene.updateMarks([&](MarkList& marks) {
+                for (qsizetype i = 0; i < marks.size(); ++i)
+                    if (marks.at(i).id == id)
+                        marks[i].number = *number;
             });
             if (!model->commit(scene))
                 return false;

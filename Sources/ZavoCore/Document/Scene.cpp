@@ -9,7 +9,7 @@ bool countsForArrowNumbering(const Mark& mark) {
     return mark.tool == Tool::arrow && mark.style.arrowKind == ArrowKind::numbered;
 }
 
-std::int64_t Scene::derivedCounter(const QList<Mark>& marks, Counter counter) {
+std::int64_t Scene::derivedCounter(const MarkList& marks, Counter counter) {
     bool found = false;
     std::int64_t largest = 0;
     for (const Mark& mark : marks) {
@@ -27,14 +27,14 @@ std::int64_t Scene::derivedCounter(const QList<Mark>& marks, Counter counter) {
     return largest + 1;
 }
 
-Scene::Scene(QList<Mark> marks, QList<Sticker> stickers)
+Scene::Scene(MarkList marks, QList<Sticker> stickers)
     : marks_(std::move(marks)), stickers_(std::move(stickers)) {
     nextArrowNumber = derivedCounter(marks_, Counter::arrow);
     nextNumber = derivedCounter(marks_, Counter::number);
     normalizeOrder();
 }
 
-void Scene::setMarks(QList<Mark> marks) {
+void Scene::setMarks(MarkList marks) {
     marks_ = std::move(marks);
     normalizeOrder();
 }
@@ -155,10 +155,10 @@ template <class List> bool hasIdOutside(const List& list, const QUuid& id, qsize
 bool Scene::replaceMark(qsizetype index, Mark mark) {
     if (index < 0 || index >= marks_.size())
         return false;
-    const bool same = mark.id == marks_[index].id;
+    const bool same = mark.id == marks_.at(index).id;
     if (!same && (hasIdOutside(marks_, mark.id, index) || hasIdOutside(stickers_, mark.id, -1)))
         return false;
-    marks_[index] = std::move(mark);
+    marks_.replace(index, std::move(mark));
     if (!same)
         normalizeOrder();
     return true;

@@ -2,6 +2,7 @@
 
 #include "Document/ImageFrameStyle.h"
 #include "Document/Mark.h"
+#include "Document/MarkList.h"
 #include "Document/SceneObject.h"
 #include "Document/Sticker.h"
 #include "Foundation/Geometry.h"
@@ -29,7 +30,8 @@ using DecoderUserInfo = QVariantMap;
 // The annotation document of one image.
 //
 // Scenes are copied on every edit, drag and history step, so the object lists are implicitly shared:
-// copying a scene costs O(1), and comparing two copies short-cuts on the shared lists.
+// copying a scene costs O(1), and comparing two copies short-cuts on the shared lists. The marks are
+// shared one by one as well (MarkList): a copy that changes one mark stores one new mark.
 //
 // The layer order lists every object id once, from back to front. Every change of the object lists
 // brings it up to date (new objects land on top, ids of removed objects go); only replacing an object
@@ -61,13 +63,13 @@ public:
     // An empty scene: no objects, counters at 1.
     Scene() = default;
     // The counters follow the numbered arrows and number marks given; stickers start below the marks.
-    Scene(QList<Mark> marks, QList<Sticker> stickers);
+    Scene(MarkList marks, QList<Sticker> stickers);
 
-    const QList<Mark>& marks() const { return marks_; }
+    const MarkList& marks() const { return marks_; }
     const QList<Sticker>& stickers() const { return stickers_; }
-    void setMarks(QList<Mark> marks);
+    void setMarks(MarkList marks);
     void setStickers(QList<Sticker> stickers);
-    // Changes the list in place (`change` receives a QList<Mark>&), then brings the layer order up to date.
+    // Changes the list in place (`change` receives a MarkList&), then brings the layer order up to date.
     template <class Change> void updateMarks(Change&& change) {
         change(marks_);
         normalizeOrder();
@@ -132,9 +134,9 @@ public:
 private:
     enum class Counter { arrow, number };
     // One more than the largest number of the numbered arrows (or number marks), within 1 ... 1,000,001.
-    static std::int64_t derivedCounter(const QList<Mark>& marks, Counter counter);
+    static std::int64_t derivedCounter(const MarkList& marks, Counter counter);
 
-    QList<Mark> marks_;
+    MarkList marks_;
     QList<Sticker> stickers_;
     QList<QUuid> layerOrder_;
 };

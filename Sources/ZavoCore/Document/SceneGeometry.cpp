@@ -37,9 +37,9 @@ std::optional<SceneObject> Scene::hitTest(Point point, double tolerance) const {
 }
 
 void Scene::translate(double dx, double dy) {
-    updateMarks([&](QList<Mark>& marks) {
-        for (Mark& mark : marks)
-            mark.translate(dx, dy);
+    updateMarks([&](MarkList& marks) {
+        for (qsizetype i = 0; i < marks.size(); ++i)
+            marks[i].translate(dx, dy);
     });
     updateStickers([&](QList<Sticker>& stickers) {
         for (Sticker& sticker : stickers)
@@ -64,8 +64,9 @@ void Scene::rotateClockwise(Size imageSize) {
         sticker.png = *found;
         sticker.frame = turned(sticker.frame, height);
     }
-    QList<Mark> marks = marks_;
-    for (Mark& mark : marks) {
+    MarkList marks = marks_;
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        Mark& mark = marks[i];
         if (mark.tool == Tool::arrow && mark.style.arrowKind == ArrowKind::elbow && mark.points.size() == 2)
             mark.points.insert(1, Point{mark.points[1].x, mark.points[0].y});
         for (Point& p : mark.points)
@@ -76,7 +77,7 @@ void Scene::rotateClockwise(Size imageSize) {
             mark.textRotation += std::numbers::pi / 2;
     }
     updateStickers([&](QList<Sticker>& list) { list = std::move(stickers); });
-    updateMarks([&](QList<Mark>& list) { list = std::move(marks); });
+    updateMarks([&](MarkList& list) { list = std::move(marks); });
     if (captureRegion)
         captureRegion = turned(*captureRegion, height);
     if (captureAspectRatio)
@@ -87,8 +88,9 @@ Scene Scene::pixelScaled(double factor) const {
     if (!std::isfinite(factor) || factor <= 0)
         throw CoreError::tooLarge();
     Scene copy = *this;
-    copy.updateMarks([&](QList<Mark>& marks) {
-        for (Mark& mark : marks) {
+    copy.updateMarks([&](MarkList& marks) {
+        for (qsizetype i = 0; i < marks.size(); ++i) {
+            Mark& mark = marks[i];
             for (Point& p : mark.points)
                 p = p * factor;
             mark.style.width *= factor;

@@ -17,9 +17,9 @@ struct MarkTotals {
     std::int64_t textBytes = 0;
 };
 
-QList<Mark> readBoundedMarks(const Json& value) {
+MarkList readBoundedMarks(const Json& value) {
     const auto& elements = json::array(value, Scene::maximumMarks, "too many annotations", malformed);
-    QList<Mark> marks;
+    MarkList marks;
     marks.reserve(static_cast<qsizetype>(elements.size()));
     MarkTotals totals;
     for (const Json& element : elements) {
@@ -113,7 +113,7 @@ Scene Scene::fromJson(const Json& value, const DecoderUserInfo& userInfo) {
         scene.outputOptions = read;
     }
 
-    QList<Mark> marks = readBoundedMarks(json::required(object, "marks", malformed));
+    MarkList marks = readBoundedMarks(json::required(object, "marks", malformed));
 
     // Absent counters follow the marks, as in a scene made from them.
     const Json* arrowCounter = json::optional(object, "nextArrowNumber");

@@ -270,11 +270,12 @@ std::optional<Scene> renumbered(const Scene& scene, Numbers taken) {
     const QSet<QUuid> renumbering = renumberableNumberMarks(scene);
     if (renumbering.isEmpty())
         return std::nullopt;
-    QList<Mark> marks = scene.marks();
+    MarkList marks = scene.marks();
     std::int64_t candidate = 1;
-    for (Mark& mark : marks) {
-        if (!renumbering.contains(mark.id))
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        if (!renumbering.contains(marks.at(i).id))
             continue;
+        Mark& mark = marks[i];
         while (candidate < exhausted && taken.contains(candidate))
             ++candidate;
         if (candidate >= exhausted)
@@ -289,7 +290,7 @@ std::optional<Scene> renumbered(const Scene& scene, Numbers taken) {
     return result;
 }
 
-void assignToConvertedArrows(QList<Mark>& marks, Scene& target, const Scene& current,
+void assignToConvertedArrows(MarkList& marks, Scene& target, const Scene& current,
                              const std::function<Numbers()>& takenArrowNumbers) {
     QHash<QUuid, qsizetype> currentIndex;
     currentIndex.reserve(current.marks().size());
@@ -297,9 +298,9 @@ void assignToConvertedArrows(QList<Mark>& marks, Scene& target, const Scene& cur
         currentIndex.insert(current.marks()[i].id, i);
     QList<qsizetype> converted;
     for (qsizetype i = 0; i < marks.size(); ++i) {
-        if (!countsForArrowNumbering(marks[i]))
+        if (!countsForArrowNumbering(marks.at(i)))
             continue;
-        const auto found = currentIndex.constFind(marks[i].id);
+        const auto found = currentIndex.constFind(marks.at(i).id);
         if (found == currentIndex.constEnd() ||
             current.marks()[*found].style.arrowKind != ArrowKind::numbered)
             converted.append(i);

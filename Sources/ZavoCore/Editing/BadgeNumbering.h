@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Document/Mark.h"
+#include "Document/MarkList.h"
 #include "Document/Scene.h"
 #include "Document/ToolKinds.h"
 #include "History/ActionHistoryJournal.h"
@@ -73,7 +74,7 @@ std::optional<Scene> renumbered(const Scene& scene, Numbers taken);
 // that `current` does not hold as numbered arrows. They are numbered in list order from `target`'s arrow
 // counter, skipping what `takenArrowNumbers` returns (not consulted when `target` allows repeated arrow
 // numbers), and the counter moves past them. Marks that already were numbered arrows keep their numbers.
-void assignToConvertedArrows(QList<Mark>& marks, Scene& target, const Scene& current,
+void assignToConvertedArrows(MarkList& marks, Scene& target, const Scene& current,
                              const std::function<Numbers()>& takenArrowNumbers);
 
 } // namespace zavo::badgeNumbering

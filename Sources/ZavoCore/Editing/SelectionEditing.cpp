@@ -10,9 +10,9 @@ namespace zavo::selectionEditing {
 namespace {
 
 // Edits the marks (or stickers) that `wanted` picks, detaching the shared list only when one qualifies.
-template <class Object, class Wanted, class Edit>
-QList<Object> edited(const QList<Object>& objects, Wanted&& wanted, Edit&& edit) {
-    QList<Object> result = objects;
+template <class List, class Wanted, class Edit>
+List edited(const List& objects, Wanted&& wanted, Edit&& edit) {
+    List result = objects;
     for (qsizetype i = 0; i < objects.size(); ++i) {
         if (wanted(objects[i]))
             edit(result[i]);
@@ -20,8 +20,8 @@ QList<Object> edited(const QList<Object>& objects, Wanted&& wanted, Edit&& edit)
     return result;
 }
 
-template <class Object> bool anyOf(const QList<Object>& objects, const QSet<QUuid>& ids) {
-    return std::any_of(objects.begin(), objects.end(), [&](const Object& o) { return ids.contains(o.id); });
+template <class List> bool anyOf(const List& objects, const QSet<QUuid>& ids) {
+    return std::any_of(objects.begin(), objects.end(), [&](const auto& o) { return ids.contains(o.id); });
 }
 
 // The number a pasted badge ends with, and the counter after it.
@@ -67,7 +67,7 @@ QSet<QUuid> editable(const Scene& scene, const QSet<QUuid>& selected) {
 Scene deleting(const Scene& scene, const QSet<QUuid>& ids) {
     Scene result = scene;
     if (anyOf(scene.marks(), ids))
-        result.updateMarks([&](QList<Mark>& marks) {
+        result.updateMarks([&](MarkList& marks) {
             marks.removeIf([&](const Mark& mark) { return ids.contains(mark.id); });
         });
     if (anyOf(scene.stickers(), ids))
@@ -146,7 +146,7 @@ Scene cleared(const Scene& scene) {
 }
 
 Scene extracted(const Scene& scene, const QSet<QUuid>& ids) {
-    QList<Mark> marks;
+    MarkList marks;
     for (const Mark& mark : scene.marks()) {
         if (ids.contains(mark.id))
             marks.append(mark);
@@ -191,7 +191,7 @@ Insertion inserting(const Scene& scene, const Scene& pasted, double offset,
     std::int64_t arrowCounter = scene.nextArrowNumber;
     std::int64_t numberCounter = scene.nextNumber;
 
-    QList<Mark> marks = scene.marks();
+    MarkList marks = scene.marks();
     marks.reserve(marks.size() + pasted.marks().size());
     for (Mark copy : pasted.marks()) {
         const QUuid id = QUuid::createUuid();
@@ -268,8 +268,8 @@ Scene updatingStickers(const Scene& scene, const QSet<QUuid>& ids, const Sticker
     return result;
 }
 
-QList<Mark> restyled(QList<Mark> marks, const QSet<QUuid>& ids, const InkStyle& style,
-                     const std::optional<Rect>& shapeBounds, QSet<QString>& toolKeys) {
+MarkList restyled(MarkList marks, const QSet<QUuid>& ids, const InkStyle& style,
+                  const std::optional<Rect>& shapeBounds, QSet<QString>& toolKeys) {
     const bool reshapes = shapeBounds && style.shapeAspectRatio && style.shapeAspectLocked;
     for (qsizetype i = 0; i < marks.size(); ++i) {
         if (!ids.contains(marks.at(i).id))

@@ -87,7 +87,7 @@ Scene updatingStickers(const Scene& scene, const QSet<QUuid>& ids, const Sticker
 // `style`, and a rectangle or ellipse mark, the mark is reshaped to the ratio from its origin, within the
 // union of its bounds and `shapeBounds`. The style keys of the restyled marks' tools are added to
 // `toolKeys`.
-QList<Mark> restyled(QList<Mark> marks, const QSet<QUuid>& ids, const InkStyle& style,
-                     const std::optional<Rect>& shapeBounds, QSet<QString>& toolKeys);
+MarkList restyled(MarkList marks, const QSet<QUuid>& ids, const InkStyle& style,
+                  const std::optional<Rect>& shapeBounds, QSet<QString>& toolKeys);
 
 } // namespace zavo::selectionEditing

@@ -185,7 +185,7 @@ Scene ActionHistoryJournal::transform(const Scene& scene, const Transform& m) {
     Scene result = scene;
     if (m.isIdentity())
         return result;
-    QList<Mark> marks;
+    MarkList marks;
     marks.reserve(scene.marks().size());
     for (const Mark& mark : scene.marks())
         marks.append(transform(mark, m));

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace zavo {
 
@@ -21,26 +23,45 @@ template <class Object> HistoryMutation creation(Kind kind, const Object& object
     return mutation;
 }
 
+// Whether two lists, or two of their objects, are the very same stored data and so need no comparing.
+// Stickers are few and share their images anyway, so only marks are shared one by one.
+bool sameStorage(const MarkList& older, const MarkList& newer) {
+    return older.sharesStorageWith(newer);
+}
+bool sameStorage(const QList<Sticker>& older, const QList<Sticker>& newer) {
+    return older.size() == newer.size() && older.constData() == newer.constData();
+}
+bool sameObject(const MarkList& older, qsizetype i, const MarkList& newer, qsizetype j) {
+    return older.sharesMark(i, newer, j);
+}
+bool sameObject(const QList<Sticker>&, qsizetype, const QList<Sticker>&, qsizetype) {
+    return false;
+}
+
 // Appends a creation or a patch for every object of `newer` that `older` lacks or holds differently.
 // Canvas edits keep unchanged objects where they were, so objects are first matched by position; the index
 // by id is built only when an object has moved. Objects past the end of `older` when every one of
 // `older` was found in its place are new (ids are unique in a scene), so adding an object builds no
-// index. The very same shared list is not looked at; lists that are only equal are walked once, by the
-// loop, which finds nothing in them: comparing them whole first walked an edited list one and a half times.
-template <class Object>
-void appendObjectChanges(const QList<Object>& older, const QList<Object>& newer, Kind createKind,
+// index. The very same shared list is not looked at, nor is an object still shared between the two
+// lists; the others are compared by value, so an edit that made an equal copy records nothing.
+template <class List>
+void appendObjectChanges(const List& older, const List& newer, Kind createKind,
                          QList<HistoryMutation>& result) {
-    if (older.size() == newer.size() && older.constData() == newer.constData())
+    if (sameStorage(older, newer))
         return;
     std::optional<QHash<QUuid, qsizetype>> index;
     bool allInPlace = true;
     for (qsizetype i = 0; i < newer.size(); ++i) {
-        const Object& object = newer[i];
-        const Object* previous = nullptr;
+        // Checked before the ids are read: most marks of an edited scene are still shared, and reading
+        // each one's id took most of the time of recording a new mark on a large scene.
+        if (i < older.size() && sameObject(older, i, newer, i))
+            continue;
+        const auto& object = newer[i];
+        qsizetype previous = -1;
         if (i < older.size() && older[i].id == object.id) {
-            previous = &older[i];
+            previous = i;
         } else if (i >= older.size() && allInPlace) {
-            previous = nullptr;
+            previous = -1;
         } else {
             allInPlace = false;
             if (!index) {
@@ -50,22 +71,36 @@ void appendObjectChanges(const QList<Object>& older, const QList<Object>& newer,
                     index->insert(older[j].id, j);
             }
             if (const auto it = index->constFind(object.id); it != index->constEnd())
-                previous = &older[*it];
+                previous = *it;
         }
-        if (!previous)
+        if (previous < 0)
             result.append(creation(createKind, object));
-        else if (!(*previous == object))
-            result.append(ActionHistoryJournal::patchMutation(*previous, object));
+        else if (!sameObject(older, previous, newer, i) && !(older[previous] == object))
+            result.append(ActionHistoryJournal::patchMutation(older[previous], object));
     }
 }
 
-QList<QUuid> removedIDs(const QList<QUuid>& older, const QList<QUuid>& newer) {
-    // Ids are listed once, so an id of the old order after the common beginning that is still there can
-    // only be in the rest of the new order.
-    qsizetype common = 0;
+// The number of ids both orders begin with. Ids are compared as their bytes, many at a time: a new mark
+// leaves the whole order before it as it was, and comparing it id by id was a good part of recording it.
+qsizetype commonBeginning(const QList<QUuid>& older, const QList<QUuid>& newer) {
+    static_assert(sizeof(QUuid) == 16 && std::has_unique_object_representations_v<QUuid>,
+                  "equal ids must be equal bytes");
     const qsizetype shorter = std::min(older.size(), newer.size());
+    if (older.constData() == newer.constData())
+        return shorter;
+    constexpr qsizetype block = 256;
+    qsizetype common = 0;
+    while (common + block <= shorter &&
+           std::memcmp(older.constData() + common, newer.constData() + common, block * sizeof(QUuid)) == 0)
+        common += block;
     while (common < shorter && older[common] == newer[common])
         ++common;
+    return common;
+}
+
+QList<QUuid> removedIDs(const QList<QUuid>& older, const QList<QUuid>& newer, qsizetype common) {
+    // Ids are listed once, so an id of the old order after the common beginning that is still there can
+    // only be in the rest of the new order.
     QList<QUuid> removed;
     if (common == older.size())
         return removed;
@@ -84,9 +119,10 @@ QList<QUuid> removedIDs(const QList<QUuid>& older, const QList<QUuid>& newer) {
 
 QList<HistoryMutation> ActionHistoryJournal::difference(const Scene& older, const Scene& newer) {
     QList<HistoryMutation> result;
-    const bool reordered = older.layerOrder() != newer.layerOrder();
+    const qsizetype common = commonBeginning(older.layerOrder(), newer.layerOrder());
+    const bool reordered = common != older.layerOrder().size() || common != newer.layerOrder().size();
     if (reordered) {
-        for (const QUuid& id : removedIDs(older.layerOrder(), newer.layerOrder())) {
+        for (const QUuid& id : removedIDs(older.layerOrder(), newer.layerOrder(), common)) {
             HistoryMutation removal;
             removal.kind = Kind::removeObject;
             removal.objectID = id;

@@ -99,7 +99,7 @@ private:
 
     Scene& scene_;
     Run run_ = Run::none;
-    QList<Mark> newMarks_;
+    MarkList newMarks_;
     QList<Sticker> newStickers_;
     QSet<QUuid> removed_;
     std::optional<QSet<QUuid>> ordered_;
@@ -124,7 +124,7 @@ void SceneEditor::flush() {
         break;
     case Run::marks: {
         const qsizetype start = scene_.marks().size();
-        scene_.updateMarks([&](QList<Mark>& marks) { marks.append(std::move(newMarks_)); });
+        scene_.updateMarks([&](MarkList& marks) { marks.append(newMarks_); });
         if (markIndex_) {
             for (qsizetype i = start; i < scene_.marks().size(); ++i)
                 if (!markIndex_->contains(scene_.marks()[i].id))
@@ -148,7 +148,7 @@ void SceneEditor::flush() {
         const auto isRemoved = [&](const auto& object) {
             return removed_.contains(object.id);
         };
-        scene_.updateMarks([&](QList<Mark>& marks) { marks.removeIf(isRemoved); });
+        scene_.updateMarks([&](MarkList& marks) { marks.removeIf(isRemoved); });
         scene_.updateStickers([&](QList<Sticker>& stickers) { stickers.removeIf(isRemoved); });
         removed_.clear();
         markIndex_.reset();
@@ -350,12 +350,12 @@ void SceneEditor::renumberArrows(const HistoryMutation& mutation) {
         numbers.insert(id, number);
         largest = std::max(largest, number);
     }
-    scene_.updateMarks([&](QList<Mark>& marks) {
-        for (Mark& mark : marks) {
-            if (!countsForArrowNumbering(mark))
+    scene_.updateMarks([&](MarkList& marks) {
+        for (qsizetype i = 0; i < marks.size(); ++i) {
+            if (!countsForArrowNumbering(marks.at(i)))
                 continue;
-            if (const auto it = numbers.constFind(mark.id); it != numbers.constEnd())
-                mark.number = *it;
+            if (const auto it = numbers.constFind(marks.at(i).id); it != numbers.constEnd())
+                marks[i].number = *it;
         }
     });
     scene_.nextArrowNumber = largest + 1;

@@ -17,7 +17,7 @@ struct AdjustingFixture : CanvasFixture {
     // Puts `mark` into the scene, selected, with the select tool.
     Mark place(Mark mark) {
         Scene s = scene();
-        s.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+        s.updateMarks([&](MarkList& marks) { marks.append(mark); });
         EXPECT_TRUE(model.commit(s));
         model.selectTool(Tool::select);
         model.setSelected({mark.id});
@@ -114,7 +114,7 @@ TEST_F(AdjustingFixture, CornerDragsFollowTheShapesAspectRules) {
         // Scaled, never mirrored: the first point stays at the smaller corner.
         EXPECT_NEAR(after.points.first().x, c.expected.minX(), 1e-9);
         Scene s = scene();
-        s.updateMarks([&](QList<Mark>& marks) { marks.clear(); });
+        s.updateMarks([&](MarkList& marks) { marks.clear(); });
         ASSERT_TRUE(model.commit(s));
     }
 }
@@ -221,7 +221,7 @@ TEST_F(AdjustingFixture, LineAndArrowGrips) {
             EXPECT_NEAR(points[i].y, c.expected[i].y, 1e-9) << i;
         }
         Scene s = scene();
-        s.updateMarks([&](QList<Mark>& marks) { marks.clear(); });
+        s.updateMarks([&](MarkList& marks) { marks.clear(); });
         ASSERT_TRUE(model.commit(s));
     }
 }
@@ -399,7 +399,7 @@ TEST_F(AdjustingFixture, AnAdjustmentIsOneActionAndNothingWhenCancelledMidGestur
             if (ending == Ending::escape) {
                 escape();
             } else if (ending == Ending::otherCommit) {
-                expected.updateMarks([](QList<Mark>& marks) {
+                expected.updateMarks([](MarkList& marks) {
                     marks.append(Mark(Tool::rectangle, {{150, 100}, {190, 140}}, QString(), ink(), 1));
                 });
                 ASSERT_TRUE(model.commit(expected));

@@ -111,7 +111,7 @@ struct ContextMenuFixture : CanvasFixture {
     Mark add(Tool tool, QList<Point> points) {
         Mark mark(tool, std::move(points), QString(), ink(), 1);
         Scene s = scene();
-        s.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+        s.updateMarks([&](MarkList& marks) { marks.append(mark); });
         EXPECT_TRUE(model.commit(s));
         return mark;
     }

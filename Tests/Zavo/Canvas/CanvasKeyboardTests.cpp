@@ -26,7 +26,7 @@ struct KeyboardFixture : CanvasFixture {
     Mark add(Tool tool, QList<Point> points, const QString& text = {}) {
         Mark mark(tool, std::move(points), text, ink(), 1);
         Scene s = scene();
-        s.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+        s.updateMarks([&](MarkList& marks) { marks.append(mark); });
         EXPECT_TRUE(model.commit(s));
         return mark;
     }
@@ -213,9 +213,9 @@ TEST_F(KeyboardFixture, TabWalksTheVisibleObjectsInLayerOrder) {
     EXPECT_EQ(model.selected(), QSet<QUuid>{c.id});
 
     Scene none = scene();
-    none.updateMarks([](QList<Mark>& marks) {
-        for (Mark& m : marks)
-            m.visible = false;
+    none.updateMarks([](MarkList& marks) {
+        for (qsizetype i = 0; i < marks.size(); ++i)
+            marks[i].visible = false;
     });
     ASSERT_TRUE(model.commit(none));
     EXPECT_FALSE(key(Qt::Key_Tab));

@@ -17,7 +17,7 @@ struct LineMeasurementFixture : CanvasFixture {
         mark.locked = locked;
         mark.visible = visible;
         Scene s = scene();
-        s.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+        s.updateMarks([&](MarkList& marks) { marks.append(mark); });
         EXPECT_TRUE(model.commit(s));
         return mark;
     }

@@ -43,7 +43,7 @@ struct PasteboardFixture : CanvasFixture {
         mark.locked = locked;
         mark.visible = visible;
         Scene s = scene();
-        s.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+        s.updateMarks([&](MarkList& marks) { marks.append(mark); });
         EXPECT_TRUE(model.commit(s));
         return mark;
     }
@@ -134,7 +134,7 @@ TEST_F(PasteboardFixture, BadObjectDataIsRefusedAndChangesNothing) {
 TEST(CanvasPasteboardLimits, ObjectDataOfExactlyTheLimitIsReadAndOneByteMoreIsNot) {
     Mark mark(Tool::line, {{1, 2}, {3, 4}}, QString(), ink(), 1);
     Scene scene;
-    scene.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+    scene.updateMarks([&](MarkList& marks) { marks.append(mark); });
     QByteArray data = json::dumpBytes(scene.toJson());
     data.append(QByteArray(CanvasPasteboard::objectByteLimit - data.size(), ' '));
     EXPECT_EQ(CanvasPasteboard::decodedSelection(data, {100, 100}).marks().size(), 1);

@@ -18,7 +18,7 @@ struct PreviewFixture : CanvasFixture {
             Mark m(Tool::rectangle, {{10.0 + 40 * i, 10}, {40.0 + 40 * i, 40}}, QString(), ink(), 1);
             m.locked = i == 2;
             ids << m.id;
-            s.updateMarks([&](QList<Mark>& marks) { marks.append(m); });
+            s.updateMarks([&](MarkList& marks) { marks.append(m); });
         }
         EXPECT_TRUE(model.commit(s));
         model.setSelected({ids[0], ids[1], ids[2]});

@@ -42,7 +42,7 @@ struct TextChromeFixture : CanvasFixture {
         mark.textRotation = rotation;
         mark.textContainerWidth = width;
         Scene next = scene();
-        next.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+        next.updateMarks([&](MarkList& marks) { marks.append(mark); });
         EXPECT_TRUE(model.commit(next));
         return mark;
     }

@@ -114,7 +114,7 @@ TEST_F(TextFixture, CommitOutcomes) {
         Scene start;
         Mark old(Tool::text, {{50, 50}}, "old", model.style(), 1);
         if (c.existing)
-            start.updateMarks([&](QList<Mark>& marks) { marks.append(old); });
+            start.updateMarks([&](MarkList& marks) { marks.append(old); });
         ASSERT_TRUE(model.commit(start));
         const qsizetype before = actions();
         if (c.existing)

@@ -977,7 +977,7 @@ TEST(CaptureFlow, ARegionIsPreparedFromFinishedInputAndDroppedOnceTheDrawingChan
     EXPECT_EQ(p.overlay->ownedOperations.count(registry.operations()[0]->id()), 1u);
 
     Scene drawn = canvas.model().scene();
-    drawn.updateMarks([&](QList<Mark>& marks) {
+    drawn.updateMarks([&](MarkList& marks) {
         marks.append(Mark(Tool::rectangle, {{10, 10}, {30, 30}}, {}, canvas.model().style(), 1));
     });
     ASSERT_TRUE(canvas.model().commit(drawn));

@@ -31,7 +31,7 @@ void writeDesktopProject(const QString& path) {
         ActionHistoryJournal journal = history.current().journals.at(display);
         Scene scene = journal.replay().scene;
         ++strokes;
-        scene.updateMarks([&](QList<Mark>& marks) {
+        scene.updateMarks([&](MarkList& marks) {
             marks.append(Mark(Tool::rectangle, {Point{40.0 * strokes, 40}, Point{40.0 * strokes + 30, 90}},
                               QString(), plainStyle(), 1));
         });

@@ -46,7 +46,7 @@ struct TwoDisplays {
         const std::int64_t at = history.projection().actionLimits.at(display);
         Scene scene = journal.replay(at).scene;
         ++strokes;
-        scene.updateMarks([&](QList<Mark>& marks) {
+        scene.updateMarks([&](MarkList& marks) {
             marks.append(Mark(Tool::pen, {Point{10.0 * strokes, 10}, Point{10.0 * strokes + 5, 15}},
                               QString(), plainStyle(), 1));
         });
@@ -336,7 +336,7 @@ TEST_F(ArchivedDocumentFixture, EditingAPastActionMovesToTheDisplayThatHoldsIt) 
     // Applied: the moved stroke is the history's, and the archive names the edited display.
     ASSERT_TRUE(archived.beginEditing(group));
     Scene moved = document.model().scene();
-    moved.updateMarks([](QList<Mark>& marks) {
+    moved.updateMarks([](MarkList& marks) {
         for (Point& point : marks.front().points)
             point = point + Point{30, 30};
     });

@@ -315,7 +315,7 @@ TEST_F(CropFixture, CancelledFailedOrClosedTransformsLeaveTheDocumentAndSayOnlyF
     document.transformImage(QStringLiteral("Cropping image…"), std::nullopt,
                             [](const QImage& base, const Scene& scene) {
                                 Scene crowded = scene;
-                                crowded.updateMarks([](QList<Mark>& marks) {
+                                crowded.updateMarks([](MarkList& marks) {
                                     for (int i = 0; i < 100'001; ++i)
                                         marks.append(markAt(Tool::pen, 1, 1));
                                 });

@@ -392,7 +392,7 @@ TEST_F(HistoryWindowTest, ACommandRefusedByTheOwnerChangesAndAnnouncesNothing) {
 TEST_F(HistoryWindowTest, EditingADeletionIsRefusedWithItsMessage) {
     addMarks({10, 60});
     Scene scene = model.scene();
-    scene.updateMarks([](QList<Mark>& marks) { marks.removeFirst(); });
+    scene.updateMarks([](MarkList& marks) { marks.removeFirst(); });
     ASSERT_TRUE(model.commit(scene));
     open();
     const std::string journal = journalText();

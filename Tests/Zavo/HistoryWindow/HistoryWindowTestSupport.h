@@ -52,7 +52,7 @@ struct HistoryWindowTest : KitTest {
     void addMarks(std::initializer_list<double> xs) {
         for (double x : xs) {
             Scene scene = model.scene();
-            scene.updateMarks([&](QList<Mark>& marks) {
+            scene.updateMarks([&](MarkList& marks) {
                 marks.append(Mark(Tool::rectangle, {Point{x, 20}, Point{x + 12, 40}}, QString(),
                                   InkStyle(InkColor(0.9, 0.1, 0.1, 1), 4, 18, false, QString()), 1));
             });

@@ -47,7 +47,7 @@ struct LayerInspectorTest : test::PropertyFixture {
         panel->show();
     }
     // Puts marks (and stickers) into the scene as one action, before the panel opens.
-    void seed(const QList<Mark>& marks, const QList<Sticker>& stickers = {}) {
+    void seed(const MarkList& marks, const QList<Sticker>& stickers = {}) {
         ASSERT_TRUE(model.commit(Scene(marks, stickers)));
     }
     template <class T = QWidget> T* find(const QString& name) { return panel->findChild<T*>(name); }

@@ -63,7 +63,7 @@ TEST(PixelInspectionHosting, AChangeWhilePreparingDropsThePicture) {
     app.inspectors().inspectCurrentCanvasPixels();
     SceneModel& model = open.document->model();
     Scene changed = model.scene();
-    changed.updateMarks([](QList<Mark>& marks) {
+    changed.updateMarks([](MarkList& marks) {
         marks.append(Mark(Tool::rectangle, {Point{1, 1}, Point{9, 9}}, QString(),
                           InkStyle(InkColor(1, 0, 0, 1), 2, 16, false, QStringLiteral("Helvetica")), 1));
     });

@@ -28,7 +28,7 @@ struct StylePanelPresetsTest : test::PropertyFixture {
         style.fontSize = 14;
         Mark mark(tool, {Point{10, 10}, Point{60, 40}}, QString(), style, 1);
         Scene scene = model.scene();
-        scene.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+        scene.updateMarks([&](MarkList& marks) { marks.append(mark); });
         EXPECT_TRUE(model.commit(scene));
         model.selectTool(Tool::select);
         model.setSelected({mark.id});

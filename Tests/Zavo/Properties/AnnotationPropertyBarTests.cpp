@@ -37,7 +37,7 @@ struct PropertyBarTest : test::PropertyFixture {
         mark.id = uuid(id);
         mark.locked = locked;
         Scene scene = model.scene();
-        scene.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+        scene.updateMarks([&](MarkList& marks) { marks.append(mark); });
         EXPECT_TRUE(model.commit(scene));
         return mark;
     }
@@ -359,7 +359,7 @@ TEST_F(PropertyBarTest, TheSizeReadoutShowsTaskPixelsAndTheRatio) {
     model.configureStylePixelScale(2);
     Mark shape(Tool::rectangle, {Point{0, 0}, Point{400, 300}}, QString(), model.style(), 1);
     Scene scene = model.scene();
-    scene.updateMarks([&](QList<Mark>& marks) { marks.append(shape); });
+    scene.updateMarks([&](MarkList& marks) { marks.append(shape); });
     ASSERT_TRUE(model.commit(scene));
     ShapeDimensionsField readout(model, shape.id);
     EXPECT_EQ(readout.text(), QString::fromUtf8("800 × 600 · 1.33:1"));

@@ -33,7 +33,7 @@ struct NumberingSectionTest : test::PropertyFixture {
         style.arrowKind = ArrowKind::numbered;
         Mark arrow(Tool::arrow, {Point{10, 10}, Point{60, 40}}, QString(), style, number);
         Scene scene = model.scene();
-        scene.updateMarks([&](QList<Mark>& marks) { marks.append(arrow); });
+        scene.updateMarks([&](MarkList& marks) { marks.append(arrow); });
         ASSERT_TRUE(model.commit(scene));
     }
     void useTool(Tool tool, ArrowKind kind = ArrowKind::outline) {

@@ -22,7 +22,7 @@ struct StylePanelTest : test::PropertyFixture {
         style.fontSize = 14;
         Mark pen(Tool::pen, {Point{10, 10}, Point{60, 40}}, QString(), style, 1);
         Scene scene = model.scene();
-        scene.updateMarks([&](QList<Mark>& marks) { marks.append(pen); });
+        scene.updateMarks([&](MarkList& marks) { marks.append(pen); });
         EXPECT_TRUE(model.commit(scene));
         model.selectTool(Tool::select);
         model.setSelected({pen.id});
@@ -91,8 +91,7 @@ TEST_F(StylePanelTest, TheFontMenuShowsAndAppliesTheFamily) {
         {"", "System font", "Menlo"}, {"Menlo", "Menlo", "Menlo"}, {"Courier", "Courier", "Courier"}};
     for (const auto& c : cases) {
         Scene scene = model.scene();
-        scene.updateMarks(
-            [&](QList<Mark>& marks) { marks[0].style.fontName = QString::fromLatin1(c.stored); });
+        scene.updateMarks([&](MarkList& marks) { marks[0].style.fontName = QString::fromLatin1(c.stored); });
         model.commit(scene);
         panel = std::make_unique<StylePanel>(model, canvas.get(), false);
         auto* font = control<QComboBox>("style-font");

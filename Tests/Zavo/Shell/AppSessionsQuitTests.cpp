@@ -298,7 +298,7 @@ TEST(AppSessionsQuit, AnOpenCompositionRefusesTheQuitAndNothingIsCommitted) {
     const auto openTextIn = [](CanvasView& canvas) {
         Mark mark(Tool::text, {{40, 60}}, QStringLiteral("Typed"), canvas.model().style(), 1);
         Scene next = canvas.model().scene();
-        next.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+        next.updateMarks([&](MarkList& marks) { marks.append(mark); });
         EXPECT_TRUE(canvas.model().commit(next));
         canvas.beginText(mark);
         EXPECT_TRUE(canvas.textSession());

@@ -133,7 +133,7 @@ struct TaskFixture {
     void commitMark() {
         Scene changed = scene();
         const Mark box(Tool::rectangle, {{30, 40}, {60, 70}}, {}, canvas().model().style(), 1);
-        changed.updateMarks([&](QList<Mark>& marks) { marks.append(box); });
+        changed.updateMarks([&](MarkList& marks) { marks.append(box); });
         canvas().model().commit(changed);
     }
     void press(QPoint at) {

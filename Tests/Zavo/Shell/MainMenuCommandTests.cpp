@@ -340,7 +340,7 @@ TEST(MainMenuCommands, StylesTravelFromOneSelectionToAnother) {
 TEST(MainMenuCommands, ObjectCommandsLeaveLockedObjectsAndMissingTargetsAlone) {
     DocumentFixture f;
     Scene scene = f.model().scene();
-    scene.updateMarks([&](QList<Mark>& marks) { marks[0].locked = true; });
+    scene.updateMarks([&](MarkList& marks) { marks[0].locked = true; });
     ASSERT_TRUE(f.model().commit(scene, QSet<QUuid>{f.a}));
     const QUuid revision = f.document->canvas().currentRevision();
     const QList<QUuid> order = f.model().scene().layerOrder();

@@ -266,7 +266,7 @@ TEST(TaskCanvasCandidates, CommittingPendingInputIncludesTheResultPanel) {
     const auto openText = [&canvas] {
         Mark mark(Tool::text, {{40, 30}}, QStringLiteral("Typed"), canvas.model().style(), 1);
         Scene next = canvas.model().scene();
-        next.updateMarks([&](QList<Mark>& marks) { marks.append(mark); });
+        next.updateMarks([&](MarkList& marks) { marks.append(mark); });
         ASSERT_TRUE(canvas.model().commit(next));
         canvas.beginText(mark);
         ASSERT_TRUE(canvas.textSession());

@@ -97,7 +97,7 @@ TEST(DesktopHistoryCommit, GivesAnEditedPastActionsGroupItsReplacement) {
 
     ActionHistoryJournal journal = desk->current().journals.at(1);
     Scene scene = journal.sceneForEditingAction(old);
-    scene.updateMarks([](QList<Mark>& marks) { marks.front().points.append(Point{40, 40}); });
+    scene.updateMarks([](MarkList& marks) { marks.front().points.append(Point{40, 40}); });
     journal.editAction(old, scene);
     const QUuid replacement = journal.currentVersion().actionIDs.front();
     ASSERT_NE(replacement, old);

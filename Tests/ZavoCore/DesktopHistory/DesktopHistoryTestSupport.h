@@ -57,7 +57,7 @@ struct Desk {
         const std::int64_t at = history.projection().actionLimits.at(display);
         Scene scene = journal.replay(at).scene;
         ++strokes;
-        scene.updateMarks([&](QList<Mark>& marks) {
+        scene.updateMarks([&](MarkList& marks) {
             marks.append(Mark(Tool::pen, {Point{10.0 * strokes, 10}, Point{10.0 * strokes + 5, 15}},
                               QString(), plainStyle(), 1));
         });
@@ -72,7 +72,7 @@ struct Desk {
         Scene scene = journal.replay(at).scene;
         if (scene.marks().isEmpty())
             return drawn(display);
-        scene.updateMarks([](QList<Mark>& marks) {
+        scene.updateMarks([](MarkList& marks) {
             for (Point& point : marks.front().points)
                 point = point + Point{3, 3};
         });

@@ -51,7 +51,7 @@ using Edit = std::function<void(Scene&)>;
 // Applies `edit` to the first mark of a one-mark scene.
 Edit onMark(std::function<void(Mark&)> edit) {
     return [edit](Scene& scene) {
-        scene.updateMarks([&](QList<Mark>& marks) { edit(marks[0]); });
+        scene.updateMarks([&](MarkList& marks) { edit(marks[0]); });
     };
 }
 
@@ -226,7 +226,7 @@ TEST(SceneValidation, ChecksInOrderAndAcrossMarks) {
     // Marks are checked before stickers, in stored order.
     Scene twoFaults({markOf(Tool::pen), markOf(Tool::line)},
                     {stickerOf(QByteArray("png"), Rect(0, 0, 0, 0))});
-    twoFaults.updateMarks([](QList<Mark>& marks) { marks[1].number = 0, marks[0].style.opacity = 2; });
+    twoFaults.updateMarks([](MarkList& marks) { marks[1].number = 0, marks[0].style.opacity = 2; });
     twoFaults.moveObjects({twoFaults.marks()[1].id}, false);
     EXPECT_EQ(failureOf(twoFaults), damaged + "invalid extended style");
 }

@@ -99,7 +99,7 @@ TEST(SceneLayerOrder, FollowsTheObjectLists) {
     EXPECT_EQ(scene.layerOrder(), idsOf({a, b, s})) << "a new object lands on top";
     scene.setMarks({o.b});
     EXPECT_EQ(scene.layerOrder(), idsOf({b, s}));
-    scene.updateMarks([&](QList<Mark>& marks) { marks.prepend(o.a); });
+    scene.updateMarks([&](MarkList& marks) { marks.prepend(o.a); });
     EXPECT_EQ(scene.layerOrder(), idsOf({b, s, a}));
 }
 

@@ -213,7 +213,7 @@ TEST(BadgeNumbering, OnlyArrowsThatBecameNumberedReceiveNumbers) {
         {arrow(0, uuid(1), ArrowKind::filled), arrow(2, uuid(2)), test::numberMark(1, uuid(3))}, {});
     Scene target = current;
     target.nextArrowNumber = 2;
-    QList<Mark> marks = current.marks();
+    MarkList marks = current.marks();
     marks[0].style.arrowKind = ArrowKind::numbered;
     marks[1].style.color = InkColor(0, 1, 0, 1);
     marks.append(arrow(2, uuid(4)));
@@ -229,7 +229,7 @@ TEST(BadgeNumbering, OnlyArrowsThatBecameNumberedReceiveNumbers) {
     EXPECT_EQ(target.nextArrowNumber, 6);
 
     // With repeats allowed the arrows are numbered on from the counter, consulting nothing.
-    QList<Mark> again = current.marks();
+    MarkList again = current.marks();
     again[0].style.arrowKind = ArrowKind::numbered;
     Scene repeating = current;
     repeating.allowsRepeatedArrowNumbers = true;
@@ -243,7 +243,7 @@ TEST(BadgeNumbering, OnlyArrowsThatBecameNumberedReceiveNumbers) {
     EXPECT_EQ(repeating.nextArrowNumber, 3);
 
     // Nothing converted: neither list nor scene changes.
-    QList<Mark> unchanged = current.marks();
+    MarkList unchanged = current.marks();
     Scene untouched = current;
     badgeNumbering::assignToConvertedArrows(unchanged, untouched, current, [] { return Numbers{}; });
     EXPECT_EQ(unchanged, current.marks());

@@ -219,7 +219,7 @@ TEST(SelectionEditing, RestylingReshapesLockedAspectShapesOnly) {
     style.shapeAspectRatio = 2;
     style.shapeAspectLocked = true;
     QSet<QString> keys;
-    const QList<Mark> result =
+    const MarkList result =
         selectionEditing::restyled(marks, {uuid(1), uuid(2), uuid(3)}, style, Rect(0, 0, 200, 200), keys);
     EXPECT_EQ(keys, (QSet<QString>{"rectangle", "ellipse", "arrow"}));
     for (int i : {0, 1}) {
@@ -232,8 +232,7 @@ TEST(SelectionEditing, RestylingReshapesLockedAspectShapesOnly) {
     EXPECT_EQ(result[3], marks[3]);
 
     QSet<QString> unused;
-    const QList<Mark> withoutBounds =
-        selectionEditing::restyled(marks, {uuid(1)}, style, std::nullopt, unused);
+    const MarkList withoutBounds = selectionEditing::restyled(marks, {uuid(1)}, style, std::nullopt, unused);
     EXPECT_EQ(withoutBounds[0].points, marks[0].points);
 }
 

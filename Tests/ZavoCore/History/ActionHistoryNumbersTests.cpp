@@ -72,7 +72,7 @@ std::map<int, std::int64_t> shownNumbers(const ActionHistoryJournal& journal) {
 }
 
 // Records `edit` of the current scene as one action.
-void record(ActionHistoryJournal& journal, const std::function<void(QList<Mark>&)>& edit) {
+void record(ActionHistoryJournal& journal, const std::function<void(MarkList&)>& edit) {
     Scene scene = journal.replay().scene;
     scene.updateMarks(edit);
     ASSERT_TRUE(journal.append(scene, "Edit", Date{1}));
@@ -155,7 +155,7 @@ TEST(ActionHistoryNumbers, LockedArrowKeepsTheNumberAnEarlierRenumberingGaveIt) 
     journal.renumberArrowsFromOne();
     const QUuid firstRenumber = journal.actions().back().id;
     ASSERT_EQ(shownNumbers(journal), (std::map<int, std::int64_t>{{1, 1}, {2, 2}}));
-    record(journal, [](QList<Mark>& marks) {
+    record(journal, [](MarkList& marks) {
         marks[1].locked = true;
         marks.append(arrowMark(3, 9));
     });
@@ -175,7 +175,7 @@ TEST(ActionHistoryNumbers, LockedArrowKeepsTheNumberAnEarlierRenumberingGaveIt) 
 
 TEST(ActionHistoryNumbers, RemovedArrowsStillTakeANumber) {
     ActionHistoryJournal journal(Scene({arrowMark(1, 5), arrowMark(2, 6), arrowMark(3, 8)}, {}));
-    record(journal, [](QList<Mark>& marks) { marks.removeAt(1); });
+    record(journal, [](MarkList& marks) { marks.removeAt(1); });
     journal.renumberArrowsFromOne();
     EXPECT_EQ(lastNumbering(journal), (std::map<int, std::int64_t>{{1, 1}, {2, 2}, {3, 3}}));
     EXPECT_EQ(shownNumbers(journal), (std::map<int, std::int64_t>{{1, 1}, {3, 3}}));
@@ -184,7 +184,7 @@ TEST(ActionHistoryNumbers, RemovedArrowsStillTakeANumber) {
 TEST(ActionHistoryNumbers, RenumberingAtTheActionLimit) {
     ActionHistoryJournal journal(Scene{});
     for (int i = 0; i < 100; ++i) {
-        record(journal, [&](QList<Mark>& marks) {
+        record(journal, [&](MarkList& marks) {
             Mark mark = numberMark(i + 1, uuid(100 + i));
             marks.append(mark);
         });

@@ -44,7 +44,7 @@ ActionHistoryError historyErrorOf(const std::function<void()>& body) {
 void fill(ActionHistoryJournal& journal, int count, int firstID = 1000) {
     for (int i = 0; i < count; ++i) {
         Scene next = journal.replay().scene;
-        next.updateMarks([&](QList<Mark>& marks) { marks.append(pen(firstID + i, {1, 1})); });
+        next.updateMarks([&](MarkList& marks) { marks.append(pen(firstID + i, {1, 1})); });
         ASSERT_TRUE(journal.append(next, "Add", Date{1}));
     }
 }
@@ -158,6 +158,72 @@ TEST(ActionHistoryRecording, MovesCarryPointsAndTextEditsOnlyTheirPatch) {
     ASSERT_EQ(edit[0].properties.size(), 1);
     EXPECT_EQ(edit[0].properties[0].path, QList<std::string>{"text"});
     EXPECT_FALSE(edit[0].oldPoints);
+}
+
+TEST(ActionHistoryRecording, ACopyOfTheSceneRecordsWhatAnUnsharedOneRecords) {
+    // An edited copy still shares its untouched marks and most of its layer order with the scene it came
+    // from; what it records must not depend on that. 600 marks reach past the blocks the orders are
+    // compared in.
+    QList<Mark> marks;
+    for (int i = 0; i < 600; ++i)
+        marks.append(pen(i + 1, {double(i % 90), double(i / 90)}));
+    const Scene older(marks, {sticker(1000, Rect(0, 0, 8, 8))});
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> edit;
+        QList<Kind> kinds;
+    };
+    const QList<Case> cases = {
+        {"nothing", [](Scene&) {}, {}},
+        {"a mark written with its own value",
+         [](Scene& s) { s.updateMarks([](auto& m) { m[300].translate(0, 0); }); },
+         {}},
+        {"a mark moved",
+         [](Scene& s) { s.updateMarks([](auto& m) { m[400].translate(2, 0); }); },
+         {Kind::patchMark}},
+        {"the first mark removed",
+         [](Scene& s) { s.updateMarks([](auto& m) { m.removeFirst(); }); },
+         {Kind::removeObject, Kind::order}},
+        {"a mark of the second block removed",
+         [](Scene& s) { s.updateMarks([](auto& m) { m.removeAt(300); }); },
+         {Kind::removeObject, Kind::order}},
+        {"the top mark removed",
+         [](Scene& s) { s.updateMarks([](auto& m) { m.removeLast(); }); },
+         {Kind::removeObject, Kind::order}},
+        {"a new mark on top",
+         [](Scene& s) { s.updateMarks([](auto& m) {
+                            m.append(pen(5000, {1, 1}));
+                        }); },
+         {Kind::createMark, Kind::order}},
+        {"a mark raised", [](Scene& s) { s.moveObjects({uuid(10)}, true); }, {Kind::order}},
+        {"a mark put back in its list and raised",
+         [](Scene& s) {
+             s.updateMarks([](auto& m) {
+                 const Mark moved = m[10];
+                 m.removeAt(10);
+                 m.append(moved);
+             });
+             s.moveObjects({uuid(11)}, true);
+         },
+         {Kind::order}},
+    };
+    const Scene unsharedOlder = Scene::fromJson(older.toJson());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene newer = older;
+        c.edit(newer);
+        const auto mutations = ActionHistoryJournal::difference(older, newer);
+        EXPECT_EQ(kindsOf(mutations), c.kinds);
+        EXPECT_EQ(mutations,
+                  ActionHistoryJournal::difference(unsharedOlder, Scene::fromJson(newer.toJson())));
+
+        // Replay keeps each object where its list had it and applies the recorded layer order, so it
+        // shows what the new scene shows.
+        ActionHistoryJournal journal(older, Size{100, 100});
+        if (journal.append(newer, "Edit", Date{5}, std::nullopt, std::nullopt, std::nullopt, older)) {
+            EXPECT_EQ(journal.replay().scene.orderedObjects(), newer.orderedObjects());
+        }
+    }
 }
 
 TEST(ActionHistoryRecording, ImageEditsAreRecordedEvenWithoutOtherChanges) {

@@ -191,7 +191,7 @@ TEST(CanvasHistoryPersistence, RecoveringAddsTheLiveTextOnlyWhenItDiffers) {
     EXPECT_EQ(unchanged.navigation, value.navigation);
 
     Scene live = h->state().scene;
-    live.updateMarks([](QList<Mark>& marks) { marks[0].text = QStringLiteral("Hello"); });
+    live.updateMarks([](MarkList& marks) { marks[0].text = QStringLiteral("Hello"); });
     const CanvasHistoryPersistence recovered = value.recovering(live, fixedDate());
     EXPECT_EQ(recovered.journal.actions().size(), 2);
     EXPECT_EQ(recovered.journal.actions().back().name, "Recovered text");

@@ -52,7 +52,7 @@ TEST(CanvasHistory, ActionNamesFollowTheFirstMatchingDifference) {
     Scene withSticker = base;
     withSticker.setStickers({sticker});
     Scene moved = base;
-    moved.updateMarks([](QList<Mark>& marks) { marks[0].translate(4, 4); });
+    moved.updateMarks([](MarkList& marks) { marks[0].translate(4, 4); });
 
     const struct {
         const char* label;

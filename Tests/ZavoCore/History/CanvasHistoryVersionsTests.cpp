@@ -12,7 +12,7 @@ TEST(CanvasHistoryReset, SetInitialImageDuringAnEditKeepsTheDraft) {
     ASSERT_TRUE(h.addMark());
     ASSERT_TRUE(h->beginEditingAction(h->journal().actions().front().id));
     Scene draft = *h->editingDraft();
-    draft.updateMarks([](QList<Mark>& marks) { marks[0].translate(7, 0); });
+    draft.updateMarks([](MarkList& marks) { marks[0].translate(7, 0); });
     ASSERT_TRUE(h->commit(draft));
     h->setInitialImage(quadrants(4, 4));
     EXPECT_FALSE(h->isEditingHistoryAction());
@@ -106,7 +106,7 @@ TEST(CanvasHistoryVersions, EditingAPastActionMakesANewVersion) {
 
     const ActionHistoryJournal before = h->journal();
     Scene draft = *h->editingDraft();
-    draft.updateMarks([](QList<Mark>& marks) { marks[1].translate(0, 9); });
+    draft.updateMarks([](MarkList& marks) { marks[1].translate(0, 9); });
     const QUuid revision = h->state().revision;
     ASSERT_TRUE(h->commit(draft));
     EXPECT_EQ(h->journal(), before);
