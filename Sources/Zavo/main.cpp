@@ -1,5 +1,4 @@
 #include "Kit/ProductStyle.h"
-#include "SessionBus.h"
 #include "Shell/AppActivation.h"
 #include "Shell/AppController.h"
 #include "Shell/AppInfo.h"
@@ -32,7 +31,6 @@ QStringList fileArguments(const QStringList& arguments) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    zavo::platform::connectSessionBusInBackground();
     QApplication::setStyle(new zavo::ProductStyle);
     QApplication::setApplicationName(zavo::productName());
     QApplication::setApplicationVersion(zavo::productVersion());
