@@ -1,3 +1,4 @@
+#include "Application/NotificationCenter.h"
 #include "Foundation/Sha256.h"
 #include "Kit/FastCommandTooltip.h"
 #include "Kit/KitServices.h"
@@ -5,8 +6,7 @@
 #include "ManualKitClock.h"
 #include "MemoryDefaults.h"
 #include "Network/AppUpdateHTTPSClient.h"
-#include "NotificationCenter.h"
-#include "SharedLocalizer.h"
+#include "Preferences/SharedLocalizer.h"
 #include "TestTlsServer.h"
 #include "Update/AppUpdateController.h"
 

@@ -6,11 +6,11 @@
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
+#include "Preferences/UserDefaults.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
 #include "Shell/AppServices.h"
 #include "Shell/AppSessions.h"
-#include "UserDefaults.h"
 #include "WidgetTestSupport.h"
 
 #include <QTemporaryDir>

@@ -5,8 +5,8 @@
 #include "Capture/CaptureFlow.h"
 #include "MemoryDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
-#include "X11DisplayGrabber.h"
-#include "X11ScreenCaptureBackend.h"
+#include "X11/X11DisplayGrabber.h"
+#include "X11/X11ScreenCaptureBackend.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
+#include "Application/NotificationCenter.h"
 #include "AsyncTestSupport.h"
 #include "Clipboard/ClipboardHistoryController.h"
 #include "Clipboard/ClipboardHistoryService.h"
 #include "Clipboard/ClipboardRecordTable.h"
-#include "FakePasteboard.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 #include "Output/ImageWorkQueue.h"
+#include "Pasteboard/FakePasteboard.h"
 #include "WidgetTestSupport.h"
 
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 // The Operate shape of a desktop overlay without a compositing manager: its painted area is worked out
 // from a render of the display's scene after every change. Measured beside the render alone, in one
 // run, so the two figures are comparable (goal: shape no more than 1.5 times the render).
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Desktop/DesktopOverlayPanel.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 #include "WidgetTestSupport.h"
 
 #include <QImage>

@@ -1,13 +1,13 @@
 // The desktop toolbar rebuilds its whole content on every tool or display change. Measured beside
 // building as many plain buttons in plain row layouts, in one run, so the two figures are comparable
 // (goal: the refresh no more than twice the plain build).
+#include "Application/NotificationCenter.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/DesktopHost.h"
 #include "Desktop/DesktopToolbar.h"
 #include "Kit/KitServices.h"
 #include "Localization/Localizer.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 #include "WidgetTestSupport.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 #include "Settings/GeneralCaptureSettings.h"
 #include "WidgetTestSupport.h"
 

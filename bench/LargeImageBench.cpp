@@ -6,9 +6,9 @@
 #include "Output/ClipboardCopy.h"
 #include "Output/FileExportQueue.h"
 #include "Output/ImageOutputEncoder.h"
+#include "Preferences/UserDefaults.h"
 #include "Shell/DocumentLoading.h"
 #include "Shell/DraftsAndHistory.h"
-#include "UserDefaults.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

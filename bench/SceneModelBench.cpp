@@ -1,6 +1,6 @@
+#include "Application/NotificationCenter.h"
 #include "Editing/SceneModel.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

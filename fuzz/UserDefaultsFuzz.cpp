@@ -4,7 +4,7 @@
 // file is rewritten then) and reads again to the same values, stated the same way in the new file.
 #include "Foundation/Json.h"
 #include "FuzzSupport.h"
-#include "UserDefaults.h"
+#include "Preferences/UserDefaults.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,11 +1,11 @@
+#include "Application/SingleInstance.h"
+#include "Application/TerminationSignals.h"
 #include "Kit/ProductStyle.h"
 #include "Shell/AppActivation.h"
 #include "Shell/AppController.h"
 #include "Shell/AppInfo.h"
 #include "Shell/AppQuit.h"
 #include "Shell/FileOpening.h"
-#include "SingleInstance.h"
-#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>

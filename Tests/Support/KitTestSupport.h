@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Application/NotificationCenter.h"
 #include "Kit/FastCommandTooltip.h"
 #include "Kit/KitServices.h"
 #include "Localization/Localizer.h"
 #include "ManualKitClock.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
-#include "SharedLocalizer.h"
+#include "Preferences/SharedLocalizer.h"
 #include "WidgetTestSupport.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "Install/InstallerServices.h"
 
-#include "AppBundleLocation.h"
+#include "Application/AppBundleLocation.h"
+#include "Application/RunningAppCopies.h"
 #include "Foundation/PlatformError.h"
 #include "Install/BundleManifest.h"
 #include "Install/InstallerFailure.h"
-#include "RunningAppCopies.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "AppBundleLocation.h"
-#include "RunningAppCopies.h"
+#include "Application/AppBundleLocation.h"
+#include "Application/RunningAppCopies.h"
 #include "Update/AppBundleInfo.h"
 #include "Window/InstallerFlow.h"
 

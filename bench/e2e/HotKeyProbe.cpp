@@ -3,8 +3,8 @@
 //
 // Output lines: "ready <number of start-up failures>" once, then "action <name> <unix time in ns>".
 
+#include "Preferences/UserDefaults.h"
 #include "Settings/HotKeyManager.h"
-#include "UserDefaults.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 #include "Advertisement/GeneralAdvertisementBannerView.h"
 
 #include "Advertisement/GeneralAdvertisementMotion.h"
+#include "Application/NotificationCenter.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/MonochromePropertyControls.h"
 #include "Kit/ProductPalette.h"
-#include "NotificationCenter.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -3,13 +3,13 @@
 #include "Advertisement/GeneralAdvertisementBannerView.h"
 #include "Advertisement/GeneralAdvertisementController.h"
 #include "Advertisement/GeneralAdvertisementHost.h"
+#include "Application/NotificationCenter.h"
 #include "Canvas/FieldCompositionWatch.h"
 #include "Foundation/DefaultsStore.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
-#include "NotificationCenter.h"
 
 #include <QApplication>
 #include <QCheckBox>

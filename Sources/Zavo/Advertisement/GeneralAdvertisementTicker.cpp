@@ -1,10 +1,10 @@
 #include "Advertisement/GeneralAdvertisementTicker.h"
 
 #include "Advertisement/GeneralAdvertisementMotion.h"
+#include "Application/NotificationCenter.h"
 #include "Kit/KitClock.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
-#include "NotificationCenter.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,11 +1,11 @@
 #include "Canvas/CanvasAccessibility.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Editing/SceneModel.h"
 #include "Kit/KitServices.h"
 #include "Kit/ToolArtwork.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 
 #include <QAccessible>
 #include <QWindow>

@@ -1,10 +1,10 @@
 #include "Canvas/CanvasFrameHost.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasFrameGeometry.h"
 #include "Canvas/CanvasView.h"
 #include "Editing/SceneModel.h"
-#include "NotificationCenter.h"
-#include "UserDefaults.h"
+#include "Preferences/UserDefaults.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "Canvas/CanvasView.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CropControlsView.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "Editing/TextEditingSession.h"
 #include "History/CanvasHistory.h"
-#include "NotificationCenter.h"
 
 #include <QApplication>
 #include <QResizeEvent>

@@ -1,6 +1,6 @@
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Editing/SceneModel.h"
-#include "NotificationCenter.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Editing/SceneModel.h"
 #include "Editing/TextEditingSession.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
-#include "NotificationCenter.h"
 #include "Rendering/TextLayout.h"
 
 #include <QAccessible>

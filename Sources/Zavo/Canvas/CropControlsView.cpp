@@ -1,5 +1,6 @@
 #include "Canvas/CropControlsView.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/PropertyCanvasAccess.h"
 #include "Canvas/PropertyValueText.h"
@@ -7,7 +8,6 @@
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
-#include "NotificationCenter.h"
 
 #include <QEvent>
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
 #include "Canvas/EditingAuxiliaryPresentation.h"
 
 #include "Canvas/CanvasView.h"
+#include "Desktop/WindowLevel.h"
 #include "Kit/ProductNativeModalPresentation.h"
-#include "WindowLevel.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,11 +1,11 @@
 #include "Canvas/LineMeasurementProperties.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
-#include "NotificationCenter.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "Capture/CaptureFlow.h"
 
 #include "Canvas/CanvasView.h"
-#include "CaptureLatencyLog.h"
+#include "Capture/CaptureLatencyLog.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"

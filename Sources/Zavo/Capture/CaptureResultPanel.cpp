@@ -1,5 +1,6 @@
 #include "Capture/CaptureResultPanel.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
@@ -14,13 +15,12 @@
 #include "Kit/CommandStack.h"
 #include "Kit/KitServices.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Output/ClipboardCopy.h"
+#include "Preferences/UserDefaults.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Recognition/OCRController.h"
 #include "Region/RegionCommandBar.h"
 #include "Settings/ProductPreferences.h"
-#include "UserDefaults.h"
 #include "Workspace/TaskCommands.h"
 
 #include <QCloseEvent>

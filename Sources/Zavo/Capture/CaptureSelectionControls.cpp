@@ -6,8 +6,8 @@
 #include "Kit/ActionMenuItem.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
+#include "Preferences/UserDefaults.h"
 #include "Settings/LiveAspectRatioEditor.h"
-#include "UserDefaults.h"
 
 #include <QHBoxLayout>
 #include <QInputMethodEvent>

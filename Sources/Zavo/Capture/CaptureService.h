@@ -3,7 +3,7 @@
 #include "Capture/CaptureDeadline.h"
 #include "Capture/CaptureGeometry.h"
 #include "Capture/CaptureRecords.h"
-#include "ScreenCaptureBackend.h"
+#include "Capture/ScreenCaptureBackend.h"
 
 #include <QObject>
 #include <memory>

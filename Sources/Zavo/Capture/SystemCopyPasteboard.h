@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Output/ClipboardCopy.h"
-#include "SystemPasteboard.h"
+#include "Pasteboard/SystemPasteboard.h"
 
 namespace zavo {
 

@@ -1,5 +1,6 @@
 #include "Clipboard/ClipboardHistoryController.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/FieldCompositionWatch.h"
 #include "Clipboard/ClipboardAdaptiveControls.h"
 #include "Clipboard/ClipboardRecordActions.h"
@@ -12,8 +13,7 @@
 #include "Kit/ProductPage.h"
 #include "Kit/ToolArtwork.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
-#include "UserDefaults.h"
+#include "Preferences/UserDefaults.h"
 
 #include <QApplication>
 #include <QCloseEvent>

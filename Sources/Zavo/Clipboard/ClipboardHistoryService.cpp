@@ -1,13 +1,13 @@
 #include "Clipboard/ClipboardHistoryService.h"
 
+#include "Application/NotificationCenter.h"
 #include "Foundation/CoreError.h"
 #include "Foundation/JobScheduler.h"
-#include "NotificationCenter.h"
 #include "Output/ImageWorkQueue.h"
+#include "Pasteboard/SystemPasteboard.h"
+#include "Preferences/UserDefaults.h"
 #include "Rendering/SceneRenderer.h"
 #include "Settings/ProductPreferencesRestore.h"
-#include "SystemPasteboard.h"
-#include "UserDefaults.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "Clipboard/ClipboardRecordActions.h"
 
+#include "Application/NotificationCenter.h"
 #include "Clipboard/ClipboardListLayout.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
-#include "NotificationCenter.h"
 
 #include <QEvent>
 #include <QScrollArea>

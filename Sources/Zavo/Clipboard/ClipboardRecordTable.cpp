@@ -2,10 +2,10 @@
 
 #include "Clipboard/ClipboardListLayout.h"
 #include "Clipboard/ClipboardRecordText.h"
+#include "Desktop/SymbolIcons.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
 #include "Localization/Localizer.h"
-#include "SymbolIcons.h"
 
 #include <QApplication>
 #include <QHeaderView>

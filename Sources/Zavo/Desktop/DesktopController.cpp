@@ -2,6 +2,7 @@
 // its temporary resumption, tool choice, committing pending text and giving the keyboard back.
 #include "Desktop/DesktopController.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Desktop/DesktopHost.h"
 #include "Desktop/DesktopOverlayPanel.h"
@@ -9,7 +10,6 @@
 #include "Editing/SceneModel.h"
 #include "Foundation/DefaultsStore.h"
 #include "Foundation/ProgramNames.h"
-#include "NotificationCenter.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

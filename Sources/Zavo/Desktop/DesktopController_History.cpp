@@ -2,6 +2,7 @@
 // back into the displays, undo and redo, the history window's binding and commands, editing a past group
 // in place, the archive a desktop project or draft stores, unsaved work, and moving stickers between
 // displays as one step.
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/DesktopHost.h"
@@ -9,7 +10,6 @@
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
-#include "NotificationCenter.h"
 
 #include <QPointer>
 #include <algorithm>

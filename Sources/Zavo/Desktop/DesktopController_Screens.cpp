@@ -1,15 +1,15 @@
 // The overlays: one per display, kept in step with the connected displays, ordered in and out with the
 // session's state, and given the form the compositing manager allows.
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/DesktopHost.h"
 #include "Desktop/DesktopOverlayPanel.h"
+#include "Desktop/WindowLevel.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "Foundation/ProgramNames.h"
 #include "History/CanvasHistory.h"
-#include "NotificationCenter.h"
-#include "WindowLevel.h"
 
 #include <QPointer>
 #include <algorithm>

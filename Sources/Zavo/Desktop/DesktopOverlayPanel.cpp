@@ -1,6 +1,6 @@
 #include "Desktop/DesktopOverlayPanel.h"
 
-#include "WindowLevel.h"
+#include "Desktop/WindowLevel.h"
 
 #include <QCloseEvent>
 #include <QPainter>

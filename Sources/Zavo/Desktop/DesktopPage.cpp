@@ -1,5 +1,6 @@
 #include "Desktop/DesktopPage.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/DesktopToolbarHost.h"
@@ -11,7 +12,6 @@
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
 #include "Kit/ToolArtwork.h"
-#include "NotificationCenter.h"
 
 #include <QComboBox>
 #include <QEvent>

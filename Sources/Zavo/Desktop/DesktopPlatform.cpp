@@ -1,8 +1,8 @@
 #include "Desktop/DesktopPlatform.h"
 
-#include "CompositorWatch.h"
-#include "DesktopFocus.h"
-#include "ScreenCaptureBackend.h"
+#include "Capture/ScreenCaptureBackend.h"
+#include "Desktop/CompositorWatch.h"
+#include "Input/DesktopFocus.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -2,17 +2,17 @@
 // its own, on a display that is still there.
 #include "Desktop/DesktopTextRecovery.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/DesktopHost.h"
 #include "Desktop/DesktopOverlayPanel.h"
+#include "Desktop/WindowLevel.h"
 #include "Foundation/ProgramNames.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
-#include "WindowLevel.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

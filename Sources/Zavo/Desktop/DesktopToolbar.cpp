@@ -1,11 +1,13 @@
 // The desktop toolbar's panel, its layouts and its status.
 #include "Desktop/DesktopToolbar.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Desktop/DesktopOverlayPanel.h"
 #include "Desktop/DesktopToolbarLayout.h"
 #include "Desktop/DesktopToolbarSurface.h"
+#include "Desktop/WindowLevel.h"
 #include "Editing/SceneModel.h"
 #include "Foundation/DefaultsStore.h"
 #include "Foundation/ProgramNames.h"
@@ -14,8 +16,6 @@
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
 #include "Kit/ToolArtwork.h"
-#include "NotificationCenter.h"
-#include "WindowLevel.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -2,6 +2,7 @@
 // edits, switching the shown display, the picker and saving back.
 #include "Document/ArchivedDesktopHistoryContext.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Document/DocumentHost.h"
 #include "Document/ImageDocument.h"
@@ -11,7 +12,6 @@
 #include "History/CanvasHistory.h"
 #include "History/CanvasHistoryPersistence.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Rendering/SceneRenderer.h"
 
 #include <QComboBox>

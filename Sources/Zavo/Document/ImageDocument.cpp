@@ -1,7 +1,9 @@
 #include "Document/ImageDocument.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
+#include "Desktop/WindowLevel.h"
 #include "Document/ArchivedDesktopHistoryContext.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
@@ -15,10 +17,8 @@
 #include "History/ActionHistoryArchive.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Output/OutputPreferences.h"
-#include "UserDefaults.h"
-#include "WindowLevel.h"
+#include "Preferences/UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
 #include <QApplication>

@@ -10,10 +10,10 @@
 #include "History/CanvasHistory.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
+#include "Preferences/UserDefaults.h"
 #include "Rendering/SceneRenderer.h"
 #include "Storage/ProjectSnapshot.h"
 #include "Storage/ProjectStore.h"
-#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -11,7 +11,7 @@
 #include "Output/ImageOutputEncoder.h"
 #include "Output/OutputPreferences.h"
 #include "Output/SavedImageHandoff.h"
-#include "UserDefaults.h"
+#include "Preferences/UserDefaults.h"
 
 #include <QApplication>
 #include <QKeyEvent>

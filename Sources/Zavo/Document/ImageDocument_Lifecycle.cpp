@@ -1,3 +1,4 @@
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Document/DocumentHost.h"
@@ -9,7 +10,6 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "LongScreenshot/ImageStitchingController.h"
-#include "NotificationCenter.h"
 #include "Workspace/WorkspaceActions.h"
 #include "Workspace/WorkspaceController.h"
 

@@ -1,3 +1,4 @@
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Document/ArchivedDesktopHistoryContext.h"
 #include "Document/DocumentHost.h"
@@ -13,7 +14,6 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
-#include "NotificationCenter.h"
 #include "Output/ImageWorkQueue.h"
 #include "Rendering/SceneRenderer.h"
 #include "Storage/ProjectSnapshot.h"

@@ -1,6 +1,6 @@
 #include "Editing/CanvasSceneHistory.h"
 
-#include "NotificationCenter.h"
+#include "Application/NotificationCenter.h"
 
 namespace zavo {
 

@@ -1,9 +1,9 @@
 #include "Editing/SceneModel.h"
 
+#include "Application/NotificationCenter.h"
 #include "Document/ProjectValidation.h"
 #include "Editing/ToolStyles.h"
-#include "NotificationCenter.h"
-#include "UserDefaults.h"
+#include "Preferences/UserDefaults.h"
 
 namespace zavo {
 

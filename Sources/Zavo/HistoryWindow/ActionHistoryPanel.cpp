@@ -1,12 +1,12 @@
 #include "HistoryWindow/ActionHistoryPanel.h"
 
+#include "Application/NotificationCenter.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
 #include "Kit/WindowPlacement.h"
-#include "NotificationCenter.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 #include "Inspectors/LayerInspectorView.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/PropertyValueText.h"
 #include "Editing/SceneModel.h"
@@ -10,7 +11,6 @@
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
 #include "Kit/ToolArtwork.h"
-#include "NotificationCenter.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,5 +1,6 @@
 // The "Properties" section of the layer inspector: the selection's common colour, opacity, sizes,
 // outline and capture inclusion, written in one go by Apply.
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/PropertyValueText.h"
 #include "Document/InkColorHex.h"
@@ -10,7 +11,6 @@
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ToolArtwork.h"
-#include "NotificationCenter.h"
 #include "Properties/CaptureColorWell.h"
 
 #include <QColorDialog>

@@ -1,11 +1,11 @@
 #include "Inspectors/PixelInspectorWorkspace.h"
 
+#include "Application/NotificationCenter.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
-#include "NotificationCenter.h"
 
 #include <QClipboard>
 #include <QFontDatabase>

@@ -1,9 +1,9 @@
 #include "Kit/ActionButton.h"
 
+#include "Application/NotificationCenter.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
 #include "Kit/ToolArtwork.h"
-#include "NotificationCenter.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>

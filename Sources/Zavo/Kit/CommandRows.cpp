@@ -1,11 +1,11 @@
 #include "Kit/CommandRows.h"
 
+#include "Application/NotificationCenter.h"
 #include "Foundation/DefaultsStore.h"
 #include "Kit/ActionMenuItem.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
 #include "Kit/ToolArtwork.h"
-#include "NotificationCenter.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

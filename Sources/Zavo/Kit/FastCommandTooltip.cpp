@@ -1,8 +1,8 @@
 #include "Kit/FastCommandTooltip.h"
 
+#include "Application/NotificationCenter.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
-#include "NotificationCenter.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,11 +1,11 @@
 #include "Kit/KitServices.h"
 
+#include "Application/NotificationCenter.h"
 #include "Foundation/DefaultsStore.h"
 #include "Kit/FastCommandTooltip.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
-#include "SharedLocalizer.h"
-#include "UserDefaults.h"
+#include "Preferences/SharedLocalizer.h"
+#include "Preferences/UserDefaults.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,8 @@
 #include "Kit/MonochromePropertyControls.h"
 
+#include "Application/NotificationCenter.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
-#include "NotificationCenter.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

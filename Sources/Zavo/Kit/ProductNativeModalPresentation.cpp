@@ -1,6 +1,6 @@
 #include "Kit/ProductNativeModalPresentation.h"
 
-#include "WindowLevel.h"
+#include "Desktop/WindowLevel.h"
 
 #include <QApplication>
 #include <QDir>

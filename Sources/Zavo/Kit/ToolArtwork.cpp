@@ -1,7 +1,7 @@
 #include "Kit/ToolArtwork.h"
 
+#include "Desktop/SymbolIcons.h"
 #include "Kit/KitServices.h"
-#include "SymbolIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

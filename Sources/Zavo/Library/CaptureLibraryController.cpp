@@ -1,5 +1,6 @@
 #include "Library/CaptureLibraryController.h"
 
+#include "Desktop/SymbolIcons.h"
 #include "Foundation/CoreError.h"
 #include "Foundation/OperationCancellation.h"
 #include "Foundation/ProgramNames.h"
@@ -13,9 +14,8 @@
 #include "Library/LibraryByteCount.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
+#include "Preferences/UserDefaults.h"
 #include "Storage/ScreenshotFavoriteFiles.h"
-#include "SymbolIcons.h"
-#include "UserDefaults.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

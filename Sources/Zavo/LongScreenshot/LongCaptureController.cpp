@@ -4,12 +4,12 @@
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureSelectionControls.h"
 #include "Capture/CaptureService.h"
+#include "Desktop/WindowLevel.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
 #include "Output/ClipboardCopy.h"
-#include "WindowLevel.h"
 
 #include <QCloseEvent>
 #include <QCursor>

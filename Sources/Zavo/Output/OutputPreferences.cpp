@@ -6,8 +6,8 @@
 #include "Output/ImageOutputEncoder.h"
 #include "Output/ImageOutputError.h"
 #include "Output/ImageWorkQueue.h"
-#include "SharedLocalizer.h"
-#include "UserDefaults.h"
+#include "Preferences/SharedLocalizer.h"
+#include "Preferences/UserDefaults.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,12 +1,12 @@
 #include "Output/SavedImageNotice.h"
 
+#include "Desktop/SymbolIcons.h"
+#include "Desktop/WindowLevel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/MonochromePropertyControls.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
-#include "SymbolIcons.h"
-#include "WindowLevel.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 #include "Properties/AnnotationPropertyBar.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/LineMeasurementProperties.h"
 #include "Canvas/PropertyCanvasAccess.h"
@@ -11,7 +12,6 @@
 #include "Kit/KitServices.h"
 #include "Kit/MonochromePropertyControls.h"
 #include "Kit/ProductPalette.h"
-#include "NotificationCenter.h"
 #include "Properties/ImmediateParameterField.h"
 #include "Properties/NumberingControls.h"
 #include "Properties/PropertyControls.h"

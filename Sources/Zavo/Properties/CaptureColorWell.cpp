@@ -1,8 +1,8 @@
 #include "Properties/CaptureColorWell.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Foundation/ProgramNames.h"
-#include "NotificationCenter.h"
 
 namespace zavo {
 

@@ -1,5 +1,6 @@
 #include "Properties/NumberingControls.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/PropertyCanvasAccess.h"
 #include "Canvas/PropertyValueText.h"
@@ -11,7 +12,6 @@
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
-#include "NotificationCenter.h"
 #include "Properties/ImmediateParameterField.h"
 
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 #include "Properties/PropertyControls.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/PropertyCanvasAccess.h"
 #include "Document/InkColorHex.h"
 #include "Editing/SceneModel.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
-#include "NotificationCenter.h"
 
 #include <QComboBox>
 #include <QLabel>

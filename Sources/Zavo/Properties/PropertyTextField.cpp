@@ -1,9 +1,9 @@
 #include "Properties/PropertyTextField.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/PropertyCanvasAccess.h"
 #include "Kit/KitServices.h"
-#include "NotificationCenter.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,10 +1,10 @@
 #include "Reading/PersonalReadingPrompt.h"
 
+#include "Desktop/WindowLevel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/MonochromePropertyControls.h"
 #include "Kit/ProductPage.h"
-#include "WindowLevel.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,11 +1,11 @@
 #include "Reading/PersonalReadingReminderController.h"
 
 #include "Advertisement/GeneralAdvertisementConfiguration.h"
+#include "Application/NotificationCenter.h"
 #include "Foundation/DefaultsStore.h"
 #include "Foundation/JobScheduler.h"
 #include "Foundation/OperationCancellation.h"
 #include "Kit/KitClock.h"
-#include "NotificationCenter.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "Reading/PersonalReadingSettingsView.h"
 
 #include "Advertisement/GeneralAdvertisementConfiguration.h"
+#include "Application/NotificationCenter.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/ProductPage.h"
 #include "Kit/ToolArtwork.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Reading/PersonalReadingReminderController.h"
 #include "Settings/SettingsControls.h"
 

@@ -1,9 +1,9 @@
 #include "Recognition/OCRBlockSelectionView.h"
 
+#include "Application/NotificationCenter.h"
+#include "Input/LocalKeyMonitor.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
-#include "LocalKeyMonitor.h"
-#include "NotificationCenter.h"
 #include "Recognition/OCRBlockAccessibility.h"
 #include "Recognition/OCRBlockButton.h"
 #include "Recognition/OCRBlockFlow.h"

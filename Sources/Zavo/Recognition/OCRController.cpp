@@ -1,5 +1,6 @@
 #include "Recognition/OCRController.h"
 
+#include "Application/NotificationCenter.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
@@ -7,7 +8,6 @@
 #include "Kit/ProductPalette.h"
 #include "Kit/SegmentedControl.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Output/ImageWorkQueue.h"
 #include "Recognition/OCRBlockSelectionView.h"
 #include "Recognition/OCRHost.h"

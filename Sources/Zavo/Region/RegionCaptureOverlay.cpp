@@ -1,22 +1,22 @@
 #include "Region/RegionCaptureOverlay.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/FieldCompositionWatch.h"
 #include "Capture/CaptureAspectGeometry.h"
-#include "CaptureLatencyLog.h"
+#include "Capture/CaptureLatencyLog.h"
+#include "Capture/ScreenCaptureBackend.h"
+#include "Desktop/WindowLevel.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "Editing/TextEditingSession.h"
 #include "Foundation/ProgramNames.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
+#include "Preferences/UserDefaults.h"
 #include "Region/RegionCommandPlacement.h"
 #include "Region/RegionOverlayWindow.h"
-#include "ScreenCaptureBackend.h"
 #include "Settings/CaptureSelectionDefaults.h"
-#include "UserDefaults.h"
-#include "WindowLevel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>

@@ -2,10 +2,10 @@
 // the capture level once the user returns to the overlay.
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
-#include "InputFocus.h"
+#include "Desktop/WindowLevel.h"
+#include "Input/InputFocus.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Region/RegionCaptureOverlay.h"
-#include "WindowLevel.h"
 
 #include <QApplication>
 #include <QWindow>

@@ -1,5 +1,6 @@
 #include "Region/RegionCommandBar.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Editing/SceneModel.h"
@@ -7,7 +8,6 @@
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Properties/StylePanel.h"
 #include "Region/RegionCaptureOverlay.h"

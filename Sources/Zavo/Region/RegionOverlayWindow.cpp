@@ -1,6 +1,6 @@
 #include "Region/RegionOverlayWindow.h"
 
-#include "WindowLevel.h"
+#include "Desktop/WindowLevel.h"
 
 #include <QBackingStore>
 #include <QCloseEvent>

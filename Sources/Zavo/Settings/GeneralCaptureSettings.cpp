@@ -1,5 +1,6 @@
 #include "Settings/GeneralCaptureSettings.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureAspectGeometry.h"
 #include "Document/ProjectValidation.h"
@@ -11,7 +12,6 @@
 #include "History/CanvasHistory.h"
 #include "History/CanvasHistoryPersistence.h"
 #include "Kit/KitServices.h"
-#include "NotificationCenter.h"
 #include "Output/ImageOutputEncoder.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "Settings/HotKeyManager.h"
 
-#include "LocalKeyMonitor.h"
-#include "SharedLocalizer.h"
-#include "UserDefaults.h"
+#include "Input/LocalKeyMonitor.h"
+#include "Preferences/SharedLocalizer.h"
+#include "Preferences/UserDefaults.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HotKeyService.h"
+#include "Input/HotKeyService.h"
 #include "Settings/GlobalAction.h"
 #include "Settings/HotKeyBindings.h"
 #include "Settings/HotKeyError.h"

@@ -5,7 +5,7 @@
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductNativeModalPresentation.h"
-#include "UserDefaults.h"
+#include "Preferences/UserDefaults.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

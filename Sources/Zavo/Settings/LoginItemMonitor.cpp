@@ -1,6 +1,6 @@
 #include "Settings/LoginItemMonitor.h"
 
-#include "NotificationCenter.h"
+#include "Application/NotificationCenter.h"
 #include "Settings/LoginAtLogin.h"
 
 #include <QLoggingCategory>

@@ -1,8 +1,8 @@
 #include "Settings/ProductPreferencesRestore.h"
 
+#include "Application/NotificationCenter.h"
 #include "Editing/StylePreferencesStore.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Settings/HotKeyManager.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AutostartLoginItem.h"
+#include "Desktop/AutostartLoginItem.h"
 #include "Document/InkStyle.h"
 #include "Foundation/ZavoError.h"
 #include "Kit/KitServices.h"

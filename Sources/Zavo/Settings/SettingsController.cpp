@@ -1,11 +1,11 @@
 #include "Settings/SettingsController.h"
 
+#include "Application/NotificationCenter.h"
 #include "Foundation/DefaultsStore.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/ProductPage.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Settings/LoginItemMonitor.h"
 #include "Settings/SettingsCategoryNavigation.h"
 #include "Settings/SettingsControls.h"

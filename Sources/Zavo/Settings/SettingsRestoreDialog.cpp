@@ -1,9 +1,9 @@
 // "Initialize…": the dialog that picks the categories to restore, the progress sheet while the restore
 // runs, and what the page does when it ends.
+#include "Application/NotificationCenter.h"
 #include "Foundation/DefaultsStore.h"
 #include "Kit/ProductPalette.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Settings/HotKeyManager.h"
 #include "Settings/SettingsController.h"
 #include "Settings/SettingsControls.h"

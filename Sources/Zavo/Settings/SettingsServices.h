@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AutostartLoginItem.h"
+#include "Desktop/AutostartLoginItem.h"
 #include "Document/InkStyle.h"
 #include "Kit/TransientToastContent.h"
 #include "Settings/GeneralCaptureSettings.h"

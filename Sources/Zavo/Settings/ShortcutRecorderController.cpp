@@ -1,13 +1,13 @@
 #include "Settings/ShortcutRecorderController.h"
 
+#include "Input/LocalKeyMonitor.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
-#include "LocalKeyMonitor.h"
 #include "Localization/Localizer.h"
+#include "Preferences/SharedLocalizer.h"
 #include "Settings/HotKeyError.h"
 #include "Settings/HotKeyManager.h"
-#include "SharedLocalizer.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

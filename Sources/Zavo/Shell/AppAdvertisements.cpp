@@ -4,10 +4,10 @@
 #include "Advertisement/GeneralAdvertisementController.h"
 #include "Advertisement/GeneralAdvertisementHost.h"
 #include "Capture/CaptureFlow.h"
+#include "Preferences/UserDefaults.h"
 #include "Shell/AppController.h"
 #include "Shell/AppPresentation.h"
 #include "Shell/TaskAuxiliaries.h"
-#include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
 #include <QPointer>

@@ -1,5 +1,6 @@
 #include "Shell/AppController.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/FieldCompositionWatch.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
@@ -12,11 +13,11 @@
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Library/CaptureLibraryController.h"
-#include "NotificationCenter.h"
 #include "Output/FileExportQueue.h"
+#include "Preferences/SharedLocalizer.h"
+#include "Preferences/UserDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/LoginItemMonitor.h"
-#include "SharedLocalizer.h"
 #include "Shell/AppActivation.h"
 #include "Shell/AppAdvertisements.h"
 #include "Shell/AppAuthorization.h"
@@ -48,7 +49,6 @@
 #include "Shell/TaskAuxiliaries.h"
 #include "Shell/TaskHistories.h"
 #include "Shell/TaskInspectors.h"
-#include "UserDefaults.h"
 #include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceController.h"
 

@@ -1,6 +1,7 @@
 // The application object as the capture result panel sees it.
 #include "Capture/CaptureResultLayout.h"
 #include "Capture/CaptureResultPanel.h"
+#include "Desktop/WindowLevel.h"
 #include "Inspectors/ImageInspectorController.h"
 #include "Pinning/DesktopInsertionTarget.h"
 #include "Shell/AppCaptureHost.h"
@@ -12,7 +13,6 @@
 #include "Shell/DocumentOpenings.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/TaskInspectors.h"
-#include "WindowLevel.h"
 #include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceWindow.h"
 

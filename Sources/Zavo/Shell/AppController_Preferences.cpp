@@ -2,12 +2,12 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Output/OutputPreferences.h"
+#include "Preferences/UserDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/CaptureSaves.h"
-#include "UserDefaults.h"
 
 namespace zavo {
 

@@ -1,16 +1,16 @@
 // The update window, made on its first request and kept for the rest of the run.
 #include "Canvas/CanvasView.h"
 #include "Canvas/FieldCompositionWatch.h"
+#include "Desktop/FileManagerReveal.h"
 #include "Editing/TextEditingSession.h"
-#include "FileManagerReveal.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Network/AppUpdateHTTPSClient.h"
+#include "Preferences/UserDefaults.h"
 #include "Shell/AppController.h"
 #include "Update/AppBundleInfo.h"
 #include "Update/AppUpdateController.h"
 #include "Update/RunningBundle.h"
-#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QDesktopServices>

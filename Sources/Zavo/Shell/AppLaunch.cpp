@@ -1,5 +1,6 @@
 #include "Shell/AppLaunch.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CropControlsView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
@@ -8,7 +9,7 @@
 #include "Kit/KitServices.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
+#include "Preferences/UserDefaults.h"
 #include "Region/CaptureInterfacePreparation.h"
 #include "Settings/LiveAspectRatioEditor.h"
 #include "Settings/LoginItemMonitor.h"
@@ -21,7 +22,6 @@
 #include "Shell/FileOpening.h"
 #include "Shell/HelpCommands.h"
 #include "Update/ApplicationRegistrationUpkeep.h"
-#include "UserDefaults.h"
 #include "Workspace/StatusItem.h"
 #include "Workspace/WorkspaceController.h"
 

@@ -1,11 +1,11 @@
 // The commands of the main menu that act on a canvas, a document, the capture or the program's visibility,
 // and the desktop pause item.
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Foundation/ProgramNames.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Shell/AppController.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppSessions.h"

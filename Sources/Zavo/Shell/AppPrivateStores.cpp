@@ -1,8 +1,8 @@
 #include "Shell/AppPrivateStores.h"
 
 #include "Foundation/ProgramNames.h"
+#include "Preferences/UserDefaults.h"
 #include "Storage/PrivateStorageQueue.h"
-#include "UserDefaults.h"
 
 #include <QFile>
 #include <map>

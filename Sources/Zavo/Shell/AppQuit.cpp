@@ -12,12 +12,12 @@
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
+#include "Preferences/UserDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/QuitReview.h"
-#include "UserDefaults.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>

@@ -1,18 +1,18 @@
 #include "Shell/AuthorizationGuide.h"
 
+#include "Application/NotificationCenter.h"
 #include "Capture/CaptureService.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
+#include "Preferences/UserDefaults.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
 #include "Shell/AppLaunch.h"
 #include "Shell/TaskAuxiliaries.h"
-#include "UserDefaults.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QDesktopServices>

@@ -3,9 +3,9 @@
 
 #include "Capture/CaptureResultLayout.h"
 #include "Capture/CaptureResultPanel.h"
+#include "Desktop/WindowLevel.h"
 #include "Shell/AppController.h"
 #include "Shell/DraftsAndHistory.h"
-#include "WindowLevel.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QGuiApplication>

@@ -5,10 +5,10 @@
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Output/OutputPreferences.h"
+#include "Preferences/UserDefaults.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 #include "Shell/SavedImageNotices.h"
-#include "UserDefaults.h"
 
 #include <QApplication>
 

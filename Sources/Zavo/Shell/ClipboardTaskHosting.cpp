@@ -4,6 +4,7 @@
 #include "Capture/CaptureFlow.h"
 #include "Clipboard/ClipboardHistoryController.h"
 #include "Desktop/DesktopControl.h"
+#include "Desktop/WindowLevel.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocument.h"
@@ -15,7 +16,6 @@
 #include "Shell/FileOpening.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "Shell/TaskHistories.h"
-#include "WindowLevel.h"
 #include "Workspace/WorkspaceController.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "Shell/DocumentOpenings.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/TextEditingSession.h"
 #include "Foundation/ProgramNames.h"
-#include "NotificationCenter.h"
 #include "Shell/AppController.h"
 #include "Shell/AppDocumentHost.h"
 #include "Shell/AppMenus.h"

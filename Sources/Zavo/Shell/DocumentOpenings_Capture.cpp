@@ -1,4 +1,5 @@
 // Opening a capture task in an image document: the image, its annotations and its undo history.
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
@@ -6,7 +7,6 @@
 #include "Foundation/ProgramNames.h"
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 #include "Shell/AppSessions.h"

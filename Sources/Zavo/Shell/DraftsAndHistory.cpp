@@ -5,10 +5,10 @@
 #include "Foundation/ProgramNames.h"
 #include "History/ActionHistoryArchive.h"
 #include "Kit/KitClock.h"
+#include "Preferences/UserDefaults.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppPrivateStores.h"
 #include "Storage/PrivateStorageQueue.h"
-#include "UserDefaults.h"
 
 #include <QHash>
 #include <QLoggingCategory>

@@ -1,5 +1,6 @@
 #include "Shell/FileOpening.h"
 
+#include "Application/NotificationCenter.h"
 #include "Document/DocumentRegistry.h"
 #include "Foundation/OperationCancellation.h"
 #include "Foundation/ProgramNames.h"
@@ -8,7 +9,6 @@
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Output/ImageWorkQueue.h"
 #include "Rendering/FontAliases.h"
 #include "Rendering/SceneRenderer.h"

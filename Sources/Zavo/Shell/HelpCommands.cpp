@@ -1,6 +1,6 @@
 #include "Shell/HelpCommands.h"
 
-#include "AppBundleLocation.h"
+#include "Application/AppBundleLocation.h"
 #include "Document/DocumentRegistry.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"

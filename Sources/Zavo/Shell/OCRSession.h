@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Pasteboard/SystemPasteboard.h"
 #include "Recognition/OCRHost.h"
 #include "Shell/AppSessions.h"
-#include "SystemPasteboard.h"
 
 #include <memory>
 

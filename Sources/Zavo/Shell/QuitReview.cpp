@@ -1,6 +1,6 @@
 #include "Shell/QuitReview.h"
 
-#include "WindowLevel.h"
+#include "Desktop/WindowLevel.h"
 
 #include <QApplication>
 

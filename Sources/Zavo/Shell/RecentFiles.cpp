@@ -1,7 +1,7 @@
 #include "Shell/RecentFiles.h"
 
 #include "Foundation/ProgramNames.h"
-#include "UserDefaults.h"
+#include "Preferences/UserDefaults.h"
 
 namespace zavo::RecentFiles {
 

@@ -1,8 +1,8 @@
 #include "Shell/SavedImageNotices.h"
 
 #include "Capture/CaptureFlow.h"
+#include "Desktop/FileManagerReveal.h"
 #include "Document/ImageDocument.h"
-#include "FileManagerReveal.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Output/ImageWorkQueue.h"
 #include "Output/OutputDestination.h"

@@ -1,7 +1,8 @@
 #include "Shell/SettingsSession.h"
 
-#include "AutostartLoginItem.h"
 #include "Canvas/CanvasView.h"
+#include "Desktop/AutostartLoginItem.h"
+#include "Preferences/UserDefaults.h"
 #include "Settings/SettingsController.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
@@ -12,7 +13,6 @@
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/StylePresetManagers.h"
 #include "Shell/TaskInspectors.h"
-#include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 

@@ -2,10 +2,10 @@
 
 #include "Editing/StylePreferencesStore.h"
 #include "Kit/ProductNativeModalPresentation.h"
+#include "Preferences/UserDefaults.h"
 #include "Presets/StylePresetsWindow.h"
 #include "Shell/AppController.h"
 #include "Shell/TaskAuxiliaries.h"
-#include "UserDefaults.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "Update/AppUpdateController.h"
 
+#include "Application/NotificationCenter.h"
 #include "Foundation/DefaultsStore.h"
 #include "Foundation/PlatformError.h"
 #include "Kit/KitServices.h"
 #include "Localization/Localizer.h"
 #include "Network/AppUpdateTransport.h"
-#include "NotificationCenter.h"
 #include "Update/AppBundleInfo.h"
 #include "Update/AppPayloadFingerprint.h"
 #include "Update/AppUpdateDestination.h"

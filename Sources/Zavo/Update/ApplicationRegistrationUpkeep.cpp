@@ -1,8 +1,8 @@
 #include "Update/ApplicationRegistrationUpkeep.h"
 
-#include "AppBundleLocation.h"
-#include "DesktopRegistration.h"
-#include "RunningAppCopies.h"
+#include "Application/AppBundleLocation.h"
+#include "Application/RunningAppCopies.h"
+#include "Desktop/DesktopRegistration.h"
 #include "Update/AppBundleInfo.h"
 
 #include <QDir>

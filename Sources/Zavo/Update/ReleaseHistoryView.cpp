@@ -1,12 +1,12 @@
 #include "Update/ReleaseHistoryView.h"
 
+#include "Application/NotificationCenter.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "Update/RunningBundle.h"
 
-#include "AppBundleLocation.h"
+#include "Application/AppBundleLocation.h"
 
 namespace zavo {
 

@@ -1,12 +1,12 @@
 #include "Update/SharingAboutView.h"
 
+#include "Application/NotificationCenter.h"
 #include "Kit/ActionButton.h"
 #include "Kit/ActionMenuItem.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
-#include "NotificationCenter.h"
 #include "Update/AppBundleInfo.h"
 #include "Update/ReleaseHistoryView.h"
 

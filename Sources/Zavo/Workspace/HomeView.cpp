@@ -1,5 +1,6 @@
 #include "Workspace/HomeView.h"
 
+#include "Application/NotificationCenter.h"
 #include "Foundation/DefaultsStore.h"
 #include "Foundation/ProgramNames.h"
 #include "Kit/ActionButton.h"
@@ -8,7 +9,6 @@
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
 #include "Localization/Localizer.h"
-#include "NotificationCenter.h"
 #include "Workspace/HomeCards.h"
 #include "Workspace/ProductNavigation.h"
 #include "Workspace/WorkspaceController.h"

@@ -1,10 +1,10 @@
 #include "Workspace/ProductNavigation.h"
 
+#include "Application/NotificationCenter.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
-#include "NotificationCenter.h"
 #include "Workspace/HomeView.h"
 
 #include <QHBoxLayout>

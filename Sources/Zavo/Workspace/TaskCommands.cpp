@@ -1,6 +1,8 @@
 #include "Workspace/TaskCommands.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
+#include "Desktop/WindowLevel.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "Foundation/ProgramNames.h"
@@ -9,8 +11,6 @@
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductNativeModalPresentation.h"
-#include "NotificationCenter.h"
-#include "WindowLevel.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,11 +1,11 @@
 #include "Workspace/WorkspaceImportView.h"
 
+#include "Application/NotificationCenter.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
-#include "NotificationCenter.h"
 #include "Workspace/HomeCards.h"
 #include "Workspace/HomeView.h"
 #include "Workspace/WorkspaceController.h"

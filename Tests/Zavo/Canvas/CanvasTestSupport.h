@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 #include "WidgetTestSupport.h"
 
 #include <QImage>

@@ -1,4 +1,5 @@
 #include "../Shell/ShellTestSupport.h"
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "CanvasHistoryTestSupport.h"
 #include "Capture/CaptureResultPanel.h"
@@ -6,7 +7,6 @@
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
-#include "NotificationCenter.h"
 #include "Shell/CaptureResults.h"
 
 #include <QCoreApplication>

@@ -14,12 +14,12 @@
 #include "MemoryDefaults.h"
 #include "Output/OutputDestination.h"
 #include "Output/OutputPreferences.h"
+#include "Preferences/UserDefaults.h"
 #include "Settings/ProductPreferences.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/TaskInspectors.h"
-#include "UserDefaults.h"
 #include "Workspace/WorkspaceController.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "AsyncTestSupport.h"
 #include "Capture/CaptureService.h"
+#include "Capture/FakeScreenCaptureBackend.h"
 #include "CaptureTestSupport.h"
-#include "FakeScreenCaptureBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "AsyncTestSupport.h"
 #include "Capture/CaptureFlow.h"
+#include "Capture/FakeScreenCaptureBackend.h"
 #include "Capture/WindowPicker.h"
-#include "FakeScreenCaptureBackend.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "MemoryDefaults.h"

@@ -1,9 +1,9 @@
 #include "AsyncTestSupport.h"
 #include "Clipboard/ClipboardHistoryService.h"
 #include "ClipboardTestSupport.h"
-#include "FakePasteboard.h"
 #include "MemoryDefaults.h"
 #include "Output/ImageWorkQueue.h"
+#include "Pasteboard/FakePasteboard.h"
 
 #include <QBuffer>
 #include <QImage>

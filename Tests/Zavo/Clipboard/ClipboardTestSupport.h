@@ -3,9 +3,9 @@
 #include "AsyncTestSupport.h"
 #include "Clipboard/ClipboardHistoryController.h"
 #include "Clipboard/ClipboardHistoryService.h"
-#include "FakePasteboard.h"
 #include "KitTestSupport.h"
 #include "Output/ImageWorkQueue.h"
+#include "Pasteboard/FakePasteboard.h"
 
 #include <QBuffer>
 #include <QImage>

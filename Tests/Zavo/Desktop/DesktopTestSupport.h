@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/DesktopHost.h"
 #include "Desktop/DesktopOverlayPanel.h"
 #include "Editing/SceneModel.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 #include "WidgetTestSupport.h"
 
 #include <QStringList>

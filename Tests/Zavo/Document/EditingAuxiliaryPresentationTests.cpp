@@ -1,7 +1,7 @@
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Desktop/WindowLevel.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "WidgetTestSupport.h"
-#include "WindowLevel.h"
 
 #include <QApplication>
 #include <QCoreApplication>

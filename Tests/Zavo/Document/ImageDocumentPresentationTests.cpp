@@ -2,6 +2,7 @@
 #include "AsyncTestSupport.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Desktop/WindowLevel.h"
 #include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocument.h"
 #include "Document/ImageEditorViews.h"
@@ -9,7 +10,6 @@
 #include "Kit/ActionButton.h"
 #include "LongScreenshot/ImageStitchingController.h"
 #include "Settings/TaskGeneralSettingsController.h"
-#include "WindowLevel.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
 

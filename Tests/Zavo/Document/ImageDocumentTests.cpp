@@ -1,6 +1,7 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Canvas/CanvasView.h"
 #include "CanvasHistoryTestSupport.h"
+#include "Desktop/WindowLevel.h"
 #include "Document/ImageDocument.h"
 #include "Document/ImageEditorViews.h"
 #include "Editing/SceneModel.h"
@@ -14,7 +15,6 @@
 #include "Output/OutputPreferences.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Storage/ProjectStore.h"
-#include "WindowLevel.h"
 #include "Workspace/WorkspaceController.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
+#include "Application/NotificationCenter.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "Foundation/CoreError.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 
 #include <gtest/gtest.h>
 

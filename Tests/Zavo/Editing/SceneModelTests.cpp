@@ -1,7 +1,7 @@
+#include "Application/NotificationCenter.h"
 #include "Editing/SceneModel.h"
 #include "Editing/ToolStyles.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 
 #include <gtest/gtest.h>
 #include <map>

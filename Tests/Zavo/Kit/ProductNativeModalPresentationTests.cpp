@@ -1,6 +1,6 @@
 #include "../Shell/ShellTestSupport.h"
+#include "Desktop/WindowLevel.h"
 #include "Kit/ProductNativeModalPresentation.h"
-#include "WindowLevel.h"
 
 #include <QDialog>
 #include <QDir>

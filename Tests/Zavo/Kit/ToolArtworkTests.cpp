@@ -1,7 +1,7 @@
+#include "Desktop/SymbolIcons.h"
 #include "Kit/ActionButton.h"
 #include "Kit/ToolArtwork.h"
 #include "KitTestSupport.h"
-#include "SymbolIcons.h"
 #include "WidgetTestSupport.h"
 
 #include <gtest/gtest-spi.h>

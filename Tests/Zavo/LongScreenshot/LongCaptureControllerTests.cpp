@@ -1,16 +1,16 @@
+#include "Application/NotificationCenter.h"
 #include "AsyncTestSupport.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureError.h"
 #include "Capture/CaptureService.h"
+#include "Capture/FakeScreenCaptureBackend.h"
 #include "Editing/SceneModel.h"
-#include "FakeScreenCaptureBackend.h"
 #include "GoldenImage.h"
 #include "History/CanvasHistoryPersistence.h"
 #include "KitTestSupport.h"
 #include "LongScreenshot/LongCaptureController.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 #include "Output/ClipboardCopy.h"
 
 #include <QApplication>

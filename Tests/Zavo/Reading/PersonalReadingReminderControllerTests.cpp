@@ -1,7 +1,7 @@
+#include "Application/NotificationCenter.h"
 #include "AsyncTestSupport.h"
 #include "ManualKitClock.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 #include "Reading/PersonalReadingReminderController.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "../Properties/PropertyTestSupport.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Canvas/EditingColorPanelPresentation.h"
+#include "Desktop/WindowLevel.h"
 #include "Document/InkColorHex.h"
 #include "Foundation/ProgramNames.h"
 #include "Inspectors/LayerInspectorView.h"
@@ -8,7 +9,6 @@
 #include "Properties/ImageFrameWindow.h"
 #include "Properties/StylePanel.h"
 #include "Region/RegionCaptureOverlay.h"
-#include "WindowLevel.h"
 
 #include <QColorDialog>
 #include <QLineEdit>

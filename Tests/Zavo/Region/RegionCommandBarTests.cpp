@@ -1,12 +1,12 @@
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "CanvasHistoryTestSupport.h"
+#include "Capture/ScreenCaptureBackend.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 #include "Region/RegionCaptureOverlay.h"
-#include "ScreenCaptureBackend.h"
 #include "WidgetTestSupport.h"
 
 #include <QGuiApplication>

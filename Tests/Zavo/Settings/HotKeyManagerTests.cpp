@@ -1,7 +1,7 @@
 #include "AsyncTestSupport.h"
-#include "FakeHotKeyService.h"
+#include "Input/FakeHotKeyService.h"
+#include "Preferences/UserDefaults.h"
 #include "Settings/HotKeyManager.h"
-#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "NotificationCenter.h"
+#include "Application/NotificationCenter.h"
 #include "Settings/LoginItemMonitor.h"
 
 #include <gtest/gtest.h>

@@ -1,18 +1,18 @@
+#include "Application/NotificationCenter.h"
 #include "AsyncTestSupport.h"
 #include "Clipboard/ClipboardHistoryService.h"
 #include "Editing/EditorKeys.h"
 #include "Editing/StylePreferencesStore.h"
-#include "FakeHotKeyService.h"
-#include "FakePasteboard.h"
+#include "Input/FakeHotKeyService.h"
 #include "Localization/Localizer.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 #include "Output/ImageWorkQueue.h"
+#include "Pasteboard/FakePasteboard.h"
+#include "Preferences/SharedLocalizer.h"
+#include "Preferences/UserDefaults.h"
 #include "Settings/HotKeyManager.h"
 #include "Settings/LoginAtLogin.h"
 #include "Settings/ProductPreferencesRestore.h"
-#include "SharedLocalizer.h"
-#include "UserDefaults.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "FakeHotKeyService.h"
+#include "Input/FakeHotKeyService.h"
 #include "KitTestSupport.h"
 #include "Output/OutputPreferences.h"
+#include "Preferences/UserDefaults.h"
 #include "Settings/HotKeyManager.h"
 #include "Settings/SettingsController.h"
-#include "UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QScrollArea>

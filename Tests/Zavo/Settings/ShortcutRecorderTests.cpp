@@ -1,11 +1,11 @@
-#include "FakeHotKeyService.h"
 #include "GoldenImage.h"
-#include "KeyPositions.h"
+#include "Input/FakeHotKeyService.h"
+#include "Input/KeyPositions.h"
 #include "Kit/ActionButton.h"
 #include "KitTestSupport.h"
+#include "Preferences/UserDefaults.h"
 #include "Settings/HotKeyManager.h"
 #include "Settings/ShortcutRecorderController.h"
-#include "UserDefaults.h"
 
 #include <QAccessible>
 #include <QAction>

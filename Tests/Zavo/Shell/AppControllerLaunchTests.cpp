@@ -1,7 +1,7 @@
+#include "Application/NotificationCenter.h"
 #include "ImageSamples.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
-#include "NotificationCenter.h"
 #include "ShellTestSupport.h"
 #include "Workspace/WorkspaceWindow.h"
 

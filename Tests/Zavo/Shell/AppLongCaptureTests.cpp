@@ -1,7 +1,7 @@
 #include "Advertisement/GeneralAdvertisementController.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
-#include "FakeScreenCaptureBackend.h"
+#include "Capture/FakeScreenCaptureBackend.h"
 #include "LongScreenshot/LongCaptureController.h"
 #include "Shell/AppAdvertisements.h"
 #include "Shell/AppLongCapture.h"

@@ -1,6 +1,6 @@
+#include "Application/NotificationCenter.h"
 #include "AsyncTestSupport.h"
 #include "Canvas/FieldCompositionWatch.h"
-#include "NotificationCenter.h"
 #include "Shell/AppReadingReminder.h"
 #include "Shell/ClipboardHistorySession.h"
 #include "ShellTestSupport.h"

@@ -2,6 +2,7 @@
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureResultPanel.h"
+#include "Desktop/WindowLevel.h"
 #include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
@@ -12,7 +13,6 @@
 #include "Shell/CaptureResults.h"
 #include "Shell/ClipboardTaskHosting.h"
 #include "ShellTestSupport.h"
-#include "WindowLevel.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,3 +1,4 @@
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
@@ -6,7 +7,6 @@
 #include "ImageSamples.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
-#include "NotificationCenter.h"
 #include "ShellTestSupport.h"
 
 #include <QSignalSpy>

@@ -1,3 +1,4 @@
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "CanvasHistoryTestSupport.h"
@@ -8,7 +9,6 @@
 #include "Kit/ActionButton.h"
 #include "Kit/ActionMenuItem.h"
 #include "Kit/UnavailableCommand.h"
-#include "NotificationCenter.h"
 #include "Shell/CaptureMenu.h"
 #include "Shell/MainMenu.h"
 #include "ShellTestSupport.h"

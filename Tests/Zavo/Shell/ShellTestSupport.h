@@ -3,6 +3,7 @@
 #include "AsyncTestSupport.h"
 #include "Kit/TransientToast.h"
 #include "Localization/Localizer.h"
+#include "Preferences/UserDefaults.h"
 #include "Shell/AppActivation.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
@@ -18,7 +19,6 @@
 #include "Shell/HelpCommands.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "Shell/TaskHistories.h"
-#include "UserDefaults.h"
 #include "WidgetTestSupport.h"
 
 #include <QApplication>

@@ -1,5 +1,7 @@
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Desktop/WindowLevel.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
@@ -7,10 +9,8 @@
 #include "Inspectors/LayerInspectorView.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "MemoryDefaults.h"
-#include "NotificationCenter.h"
 #include "Shell/TaskInspectors.h"
 #include "ShellTestSupport.h"
-#include "WindowLevel.h"
 #include "Workspace/TaskCommands.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "../Canvas/CanvasTestSupport.h"
+#include "Desktop/WindowLevel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitServices.h"
-#include "WindowLevel.h"
 #include "Workspace/TaskCommands.h"
 
 namespace zavo::test {

@@ -1,0 +1,84 @@
+#include "Desktop/WindowLevel.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QVariant>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace zavo::platform {
+
+namespace {
+constexpr const char* levelProperty = "zavoWindowLevel";
+}
+
+int WindowLevel::of(const QWidget* window) {
+    const QVariant level = window->property(levelProperty);
+    return level.isValid() ? level.toInt() : normal;
+}
+
+void WindowLevel::set(QWidget* window, int level) {
+    window->setProperty(levelProperty, level);
+    const bool onTop = staysOnTop(level);
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        const bool wasVisible = window->isVisible();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (wasVisible)
+            window->show();
+    }
+    if (onTop && window->isVisible())
+        window->raise();
+}
+
+void WindowLevel::setInPlace(QWidget* window, int level) {
+    const bool onTop = staysOnTop(level);
+    QWindow* handle = window->windowHandle();
+    if (!window->isVisible() || !handle ||
+        window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) {
+        set(window, level);
+        return;
+    }
+    window->setProperty(levelProperty, level);
+    // The widget's own flag change would recreate the window (hiding it); the native window is told
+    // instead, and the widget only records the new flags.
+    Qt::WindowFlags flags = window->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    window->overrideWindowFlags(flags);
+    handle->setFlags(flags);
+    if (onTop)
+        window->raise();
+}
+
+void WindowLevel::raiseInOrder() {
+    QList<QWidget*> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && staysOnTop(of(window)))
+            windows.append(window);
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const QWidget* a, const QWidget* b) { return of(a) < of(b); });
+    for (QWidget* window : windows)
+        window->raise();
+}
+
+void WindowLevel::setOnAllDesktops(QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return;
+    static const char name[] = "_NET_WM_DESKTOP";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    if (!atom)
+        return;
+    const std::uint32_t all = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), atom->atom,
+                        XCB_ATOM_CARDINAL, 32, 1, &all);
+    std::free(atom);
+    xcb_flush(c);
+}
+
+} // namespace zavo::platform

@@ -1,0 +1,282 @@
+#include "X11/X11DisplayGrabber.h"
+
+#include "Capture/CaptureError.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <vector>
+#include <xcb/composite.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+namespace zavo::platform {
+
+namespace {
+
+template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <class T> Reply<T> reply(T* value) {
+    return Reply<T>(value, &std::free);
+}
+
+} // namespace
+
+struct X11DisplayGrabber::State {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    bool shm = false;
+    bool composite = false;
+    bool xfixes = false;
+    // Windows redirected ahead of their grab.
+    std::vector<xcb_window_t> redirected;
+    xcb_shm_seg_t segment = 0;
+    void* memory = nullptr;
+    std::size_t capacity = 0;
+
+    void releaseSegment() {
+        if (!memory)
+            return;
+        xcb_shm_detach(connection, segment);
+        xcb_flush(connection);
+        shmdt(memory);
+        memory = nullptr;
+        capacity = 0;
+    }
+
+    // A segment of at least `bytes`; false when the server cannot share memory with us.
+    bool ensureSegment(std::size_t bytes) {
+        if (memory && capacity >= bytes)
+            return true;
+        releaseSegment();
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0)
+            return false;
+        void* address = shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        segment = xcb_generate_id(connection);
+        auto* error = xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, id, 0));
+        // Marked for removal now: it disappears once both sides have detached, even if we crash.
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            std::free(error);
+            shmdt(address);
+            return false;
+        }
+        memory = address;
+        capacity = bytes;
+        return true;
+    }
+
+    // Converts Z-pixmap rows of 32 bits per pixel (BGRX/BGRA in memory) into an image. The pixels
+    // go into the buffer of the last grab when nobody holds that image any more: a fresh buffer of a
+    // large display costs more in first-touch page faults than the copy itself.
+    QImage imageFrom(const std::uint8_t* data, int width, int height, int depth) {
+        const auto format = depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        if (spare.width() != width || spare.height() != height || spare.format() != format ||
+            !spare.isDetached())
+            spare = QImage(width, height, format);
+        QImage& image = spare;
+        if (image.isNull())
+            throw CaptureError::invalidImage();
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        if (static_cast<std::size_t>(image.bytesPerLine()) == rowBytes) {
+            std::memcpy(image.bits(), data, rowBytes * height);
+        } else {
+            for (int y = 0; y < height; ++y)
+                std::memcpy(image.scanLine(y), data + rowBytes * y, rowBytes);
+        }
+        return image;
+    }
+
+    QImage spare;
+
+    QImage read(xcb_drawable_t drawable, const QRect& rect, int depth) {
+        const std::size_t bytes = static_cast<std::size_t>(rect.width()) * rect.height() * 4;
+        if (shm && ensureSegment(bytes)) {
+            xcb_generic_error_t* error = nullptr;
+            auto answer = reply(xcb_shm_get_image_reply(
+                connection,
+                xcb_shm_get_image(connection, drawable, rect.x(), rect.y(), rect.width(), rect.height(), ~0u,
+                                  XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+                &error));
+            if (error || !answer) {
+                const bool gone =
+                    error && (error->error_code == XCB_WINDOW || error->error_code == XCB_DRAWABLE);
+                std::free(error);
+                throw gone ? CaptureError::targetChanged() : CaptureError::invalidImage();
+            }
+            return imageFrom(static_cast<const std::uint8_t*>(memory), rect.width(), rect.height(), depth);
+        }
+        xcb_generic_error_t* error = nullptr;
+        auto answer =
+            reply(xcb_get_image_reply(connection,
+                                      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, rect.x(),
+                                                    rect.y(), rect.width(), rect.height(), ~0u),
+                                      &error));
+        if (error || !answer) {
+            const bool gone = error && (error->error_code == XCB_WINDOW || error->error_code == XCB_DRAWABLE);
+            std::free(error);
+            throw gone ? CaptureError::targetChanged() : CaptureError::invalidImage();
+        }
+        if (static_cast<std::size_t>(xcb_get_image_data_length(answer.get())) < bytes)
+            throw CaptureError::invalidImage();
+        return imageFrom(xcb_get_image_data(answer.get()), rect.width(), rect.height(), depth);
+    }
+
+    // Draws the pointer over `image`, whose top-left corner is at `origin` in root pixels.
+    void drawCursor(QImage& image, QPoint origin) {
+        if (!xfixes)
+            return;
+        auto cursor = reply(
+            xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr));
+        if (!cursor || cursor->width == 0 || cursor->height == 0)
+            return;
+        QImage sprite(cursor->width, cursor->height, QImage::Format_ARGB32_Premultiplied);
+        const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
+        for (int y = 0; y < cursor->height; ++y)
+            std::memcpy(sprite.scanLine(y), pixels + y * cursor->width, cursor->width * 4u);
+        QPainter painter(&image);
+        painter.drawImage(QPoint(cursor->x - cursor->xhot, cursor->y - cursor->yhot) - origin, sprite);
+    }
+};
+
+X11DisplayGrabber::X11DisplayGrabber(xcb_connection_t* connection, std::uint32_t root)
+    : state_(std::make_unique<State>()) {
+    state_->connection = connection;
+    state_->root = root;
+    if (const auto* shm = xcb_get_extension_data(connection, &xcb_shm_id); shm && shm->present)
+        state_->shm = state_->ensureSegment(1920u * 1080u * 4u);
+    if (const auto* composite = xcb_get_extension_data(connection, &xcb_composite_id);
+        composite && composite->present) {
+        auto version = reply(xcb_composite_query_version_reply(
+            connection, xcb_composite_query_version(connection, 0, 2), nullptr));
+        state_->composite = version && (version->major_version > 0 || version->minor_version >= 2);
+    }
+    if (const auto* fixes = xcb_get_extension_data(connection, &xcb_xfixes_id); fixes && fixes->present) {
+        auto version = reply(
+            xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 4, 0), nullptr));
+        state_->xfixes = version && version->major_version >= 1;
+    }
+}
+
+X11DisplayGrabber::~X11DisplayGrabber() {
+    state_->releaseSegment();
+}
+
+bool X11DisplayGrabber::usesSharedMemory() const {
+    return state_->shm;
+}
+
+void X11DisplayGrabber::prepare(QSize size) {
+    if (size.isEmpty())
+        return;
+    if (state_->shm)
+        state_->ensureSegment(static_cast<std::size_t>(size.width()) * size.height() * 4);
+    if (state_->spare.size() != size || !state_->spare.isDetached()) {
+        state_->spare = QImage(size, QImage::Format_RGB32);
+        state_->spare.fill(0); // touches every page now
+    }
+}
+
+QImage X11DisplayGrabber::grabRoot(const QRect& rect, bool includeCursor) {
+    if (rect.isEmpty())
+        throw CaptureError::invalidImage();
+    QImage image = state_->read(state_->root, rect, 24);
+    if (includeCursor)
+        state_->drawCursor(image, rect.topLeft());
+    return image;
+}
+
+namespace {
+
+// Every window of the tree asks its program for a full repaint: with no background the server paints
+// nothing itself, and the program's answer lands in the redirected pixmap.
+void exposeTree(xcb_connection_t* c, xcb_window_t window) {
+    xcb_clear_area(c, 1, window, 0, 0, 0, 0);
+    auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+    if (!tree)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        exposeTree(c, children[i]);
+}
+
+} // namespace
+
+bool X11DisplayGrabber::redirectForGrab(std::uint32_t window) {
+    xcb_connection_t* c = state_->connection;
+    if (!state_->composite)
+        return false;
+    if (auto* failed = xcb_request_check(
+            c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
+        std::free(failed);
+        return false;
+    }
+    state_->redirected.push_back(window);
+    exposeTree(c, window);
+    xcb_flush(c);
+    return true;
+}
+
+QImage X11DisplayGrabber::grabWindow(std::uint32_t window, bool includeCursor) {
+    xcb_connection_t* c = state_->connection;
+    const auto early = std::find(state_->redirected.begin(), state_->redirected.end(), window);
+    const bool redirected = early != state_->redirected.end();
+    if (redirected)
+        state_->redirected.erase(early);
+    xcb_generic_error_t* error = nullptr;
+    auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), &error));
+    if (error || !geometry) {
+        std::free(error);
+        throw CaptureError::targetChanged();
+    }
+    const QRect rect(0, 0, geometry->width, geometry->height);
+    auto origin = reply(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, state_->root, 0, 0), nullptr));
+    const QPoint rootOrigin = origin ? QPoint(origin->dst_x, origin->dst_y) : QPoint();
+
+    QImage image;
+    if (state_->composite) {
+        // Redirecting keeps the window's pixels off screen even where others cover it. Done here, the
+        // server copies what is shown into the new pixmap; done ahead with `redirectForGrab`, the
+        // window's programs have painted it whole meanwhile.
+        if (!redirected) {
+            if (auto* failed = xcb_request_check(
+                    c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
+                std::free(failed);
+                throw CaptureError::targetChanged();
+            }
+        }
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        auto* named = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window, pixmap));
+        try {
+            if (named)
+                throw CaptureError::targetChanged();
+            image = state_->read(pixmap, rect, geometry->depth);
+        } catch (...) {
+            std::free(named);
+            if (!named)
+                xcb_free_pixmap(c, pixmap);
+            xcb_composite_unredirect_window(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+            xcb_flush(c);
+            throw;
+        }
+        xcb_free_pixmap(c, pixmap);
+        xcb_composite_unredirect_window(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        xcb_flush(c);
+    } else {
+        image = state_->read(state_->root, rect.translated(rootOrigin), 24);
+    }
+    if (includeCursor)
+        state_->drawCursor(image, rootOrigin);
+    return image;
+}
+
+} // namespace zavo::platform

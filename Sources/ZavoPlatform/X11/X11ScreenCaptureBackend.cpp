@@ -1,0 +1,407 @@
+#include "X11/X11ScreenCaptureBackend.h"
+
+#include "Capture/CaptureError.h"
+#include "Capture/CaptureLatencyLog.h"
+#include "X11/X11DisplayGrabber.h"
+#include "X11/X11WindowFrame.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QVariant>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+
+namespace zavo::platform {
+
+namespace {
+
+template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <class T> Reply<T> reply(T* value) {
+    return Reply<T>(value, &std::free);
+}
+
+// The process of the X client that made `window`, as the server knows it (X-Resource client ids): a
+// window's own _NET_WM_PID is only what its program chose to say, and many say nothing. None for a
+// client of another machine or a server without the extension.
+std::optional<std::int32_t> serverKnownPID(xcb_connection_t* c, xcb_window_t window) {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_res_id);
+    if (!extension || !extension->present)
+        return std::nullopt;
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const auto answer =
+        reply(xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
+    if (!answer)
+        return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(answer.get()); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) ||
+            xcb_res_client_id_value_value_length(it.data) < 1)
+            continue;
+        const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
+        if (pid > 0 && pid <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
+            return static_cast<std::int32_t>(pid);
+    }
+    return std::nullopt;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    auto answer = reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return answer ? answer->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// The property's raw bytes, and its format; empty when absent.
+QByteArray property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type,
+                    int* format = nullptr) {
+    auto answer =
+        reply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1u << 20), nullptr));
+    if (!answer || answer->type == XCB_ATOM_NONE)
+        return {};
+    if (format)
+        *format = answer->format;
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(answer.get())),
+                      xcb_get_property_value_length(answer.get()));
+}
+
+std::vector<xcb_atom_t> atoms(const QByteArray& bytes) {
+    std::vector<xcb_atom_t> list(bytes.size() / sizeof(xcb_atom_t));
+    // An empty property has no storage to copy from, and memcpy must never see a null pointer.
+    if (!list.empty())
+        std::memcpy(list.data(), bytes.constData(), list.size() * sizeof(xcb_atom_t));
+    return list;
+}
+
+QScreen* screenNumbered(std::uint32_t number) {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (displayNumber(screen->name()) == number)
+            return screen;
+    return nullptr;
+}
+
+} // namespace
+
+HiddenWindowLog::HiddenWindowLog(int keepMilliseconds) : keepMilliseconds_(keepMilliseconds) {
+    clock_.start();
+}
+
+void HiddenWindowLog::hidden(const QRect& geometry) {
+    const qint64 now = clock_.elapsed();
+    std::erase_if(entries_, [&](const Entry& entry) { return now - entry.at > keepMilliseconds_; });
+    entries_.push_back({geometry, now});
+}
+
+int HiddenWindowLog::remainingSettle(const QRect& area, int settleMilliseconds) const {
+    const qint64 now = clock_.elapsed();
+    qint64 remaining = 0;
+    for (const Entry& entry : entries_)
+        if (entry.geometry.intersects(area))
+            remaining = std::max(remaining, entry.at + settleMilliseconds - now);
+    return static_cast<int>(std::clamp<qint64>(remaining, 0, settleMilliseconds));
+}
+
+bool HiddenWindowLog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWindowType()) {
+        const auto* window = static_cast<QWindow*>(watched);
+        if (window->type() != Qt::Desktop && window->handle())
+            hidden(window->geometry());
+    }
+    return false;
+}
+
+X11ScreenCaptureBackend::X11ScreenCaptureBackend(xcb_connection_t* connection, int settleMilliseconds)
+    : settleMilliseconds_(settleMilliseconds) {
+    if (qApp) {
+        hiddenWindows_ = std::make_unique<HiddenWindowLog>(settleMilliseconds_);
+        qApp->installEventFilter(hiddenWindows_.get());
+    }
+    if (!connection) {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        connection = x11 ? x11->connection() : nullptr;
+    }
+    if (!connection)
+        return;
+    connection_ = connection;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    root_ = screen->root;
+    // Only 32-bit pixels (depth 24 or 32) are read directly; anything else goes through Qt.
+    if (screen->root_depth == 24 || screen->root_depth == 32)
+        grabber_ = std::make_unique<X11DisplayGrabber>(connection_, root_);
+}
+
+X11ScreenCaptureBackend::~X11ScreenCaptureBackend() = default;
+
+std::vector<CaptureDisplayState> X11ScreenCaptureBackend::displays() const {
+    return qtDisplays();
+}
+
+Point X11ScreenCaptureBackend::pointerLocation() const {
+    const QPoint position = QCursor::pos();
+    return {static_cast<double>(position.x()), static_cast<double>(position.y())};
+}
+
+QImage X11ScreenCaptureBackend::grabDisplayNow(const CaptureDisplayState& display, bool includeCursor) {
+    if (!grabber_) {
+        QScreen* screen = screenNumbered(display.screenID);
+        if (!screen)
+            throw CaptureError::targetChanged();
+        QImage image = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        if (image.isNull())
+            throw CaptureError::invalidImage();
+        image.setDevicePixelRatio(1);
+        return image;
+    }
+    const QRect rect(static_cast<int>(std::lround(display.displayBounds.minX() * display.scale)),
+                     static_cast<int>(std::lround(display.displayBounds.minY() * display.scale)),
+                     static_cast<int>(display.pixelSize.width), static_cast<int>(display.pixelSize.height));
+    return grabber_->grabRoot(rect, includeCursor);
+}
+
+namespace {
+
+// Mapped again with a fresh user time, a window would be given the focus by the window manager, taking it
+// from the program the user is capturing. The toolkit maps it with none when asked not to activate it.
+void showWithoutActivating(QWindow* window) {
+    static const char* const property = "_q_showWithoutActivating";
+    const QVariant before = window->property(property);
+    window->setProperty(property, true);
+    window->setVisible(true);
+    window->setProperty(property, before);
+}
+
+// A window mapped again is put on top by the window manager; it is asked to put it back under the window
+// that stood above it before, so the program the user works in stays in front.
+void restackBelow(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_window_t sibling) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(c, "_NET_RESTACK_WINDOW");
+    event.data.data32[0] = 2; // a request on the user's behalf
+    event.data.data32[1] = sibling;
+    event.data.data32[2] = XCB_STACK_MODE_BELOW;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+}
+
+} // namespace
+
+void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bool includeCursor,
+                                          ImageDone done) {
+    // Our own windows over this display are hidden for the grab: the root window shows everything.
+    const QRect area(static_cast<int>(display.frame.minX()), static_cast<int>(display.frame.minY()),
+                     static_cast<int>(display.frame.width()), static_cast<int>(display.frame.height()));
+    std::vector<QPointer<QWindow>> hidden;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->type() == Qt::Desktop || !window->handle() || !window->geometry().intersects(area))
+            continue;
+        if (window->isVisible())
+            hidden.emplace_back(window);
+    }
+    // The window of another program that stood right above each hidden one, to put it back under.
+    std::vector<xcb_window_t> above(hidden.size(), XCB_WINDOW_NONE);
+    if (connection_ && !hidden.empty()) {
+        std::vector<std::uint32_t> ours;
+        for (const auto& window : hidden)
+            ours.push_back(static_cast<xcb_window_t>(window->winId()));
+        bool managed = false;
+        const std::vector<std::uint32_t> order = clientList(managed);
+        // Without a window manager a window mapped again keeps its place in the stacking order.
+        for (std::size_t i = 0; managed && i < hidden.size(); ++i) {
+            auto at = std::find(order.begin(), order.end(), ours[i]);
+            if (at == order.end())
+                continue;
+            for (++at; at != order.end(); ++at)
+                if (std::find(ours.begin(), ours.end(), *at) == ours.end()) {
+                    above[i] = *at;
+                    break;
+                }
+        }
+    }
+    for (const auto& window : hidden)
+        window->setVisible(false);
+    // A window hidden a moment before (the workspace, as a capture starts) may still be on the server's
+    // screen, and what it covered not yet repainted: the grab waits what is left of its settle time, as
+    // long as for one hidden here. A window hidden long ago costs nothing.
+    int settle = hidden.empty() ? 0 : settleMilliseconds_;
+    if (hiddenWindows_)
+        settle = std::max(settle, hiddenWindows_->remainingSettle(area, settleMilliseconds_));
+    auto grab = [this, display, includeCursor, hidden, above, done = std::move(done)] {
+        captureLatency::mark("grab begins");
+        std::optional<AsyncResult<QImage>> result;
+        try {
+            result = AsyncResult<QImage>::success(grabDisplayNow(display, includeCursor));
+        } catch (...) {
+            result = AsyncResult<QImage>::failure(std::current_exception());
+        }
+        captureLatency::mark("grabbed");
+        for (std::size_t i = 0; i < hidden.size(); ++i) {
+            QWindow* window = hidden[i];
+            if (!window)
+                continue;
+            showWithoutActivating(window);
+            if (connection_ && above[i] != XCB_WINDOW_NONE)
+                restackBelow(connection_, root_, static_cast<xcb_window_t>(window->winId()), above[i]);
+        }
+        if (connection_)
+            xcb_flush(connection_);
+        done(std::move(*result));
+    };
+    if (settle == 0) {
+        grab();
+        return;
+    }
+    if (connection_) {
+        // A round trip makes sure the server has unmapped them before the others start repainting.
+        xcb_flush(connection_);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    QTimer::singleShot(settle, &pendingGrabs_, std::move(grab));
+}
+
+void X11ScreenCaptureBackend::prepareGrab(const CaptureDisplayState& display) {
+    if (grabber_)
+        grabber_->prepare(
+            QSize(static_cast<int>(display.pixelSize.width), static_cast<int>(display.pixelSize.height)));
+}
+
+void X11ScreenCaptureBackend::grabWindow(std::uint32_t windowID, bool includeCursor, ImageDone done) {
+    if (!grabber_) {
+        done(AsyncResult<QImage>::failure(std::make_exception_ptr(CaptureError::invalidImage())));
+        return;
+    }
+    try {
+        // The window manager's frame holds the window and its decoration: that is the window the user
+        // picked. Without a window manager the window is its own top level.
+        const std::uint32_t topLevel = x11TopLevelAncestor(connection_, root_, windowID);
+        if (!topLevel)
+            throw CaptureError::targetChanged();
+        // Where the window was covered, its programs paint it again into the redirected pixmap first.
+        if (hiddenWindows_ && grabber_->redirectForGrab(topLevel)) {
+            QTimer::singleShot(
+                settleMilliseconds_, &pendingGrabs_, [this, topLevel, includeCursor, done = std::move(done)] {
+                    try {
+                        done(AsyncResult<QImage>::success(grabber_->grabWindow(topLevel, includeCursor)));
+                    } catch (...) {
+                        done(AsyncResult<QImage>::failure(std::current_exception()));
+                    }
+                });
+            return;
+        }
+        done(AsyncResult<QImage>::success(grabber_->grabWindow(topLevel, includeCursor)));
+    } catch (...) {
+        done(AsyncResult<QImage>::failure(std::current_exception()));
+    }
+}
+
+std::vector<std::uint32_t> X11ScreenCaptureBackend::clientList(bool& managed) {
+    int format = 0;
+    const QByteArray stacking = property(connection_, root_, atom(connection_, "_NET_CLIENT_LIST_STACKING"),
+                                         XCB_ATOM_WINDOW, &format);
+    if (!stacking.isEmpty() && format == 32) {
+        managed = true;
+        std::vector<std::uint32_t> ids(stacking.size() / 4);
+        std::memcpy(ids.data(), stacking.constData(), ids.size() * 4);
+        return ids;
+    }
+    // No window manager: the top-level windows are the root's children, bottom to top.
+    managed = false;
+    auto tree = reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree)
+        return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return std::vector<std::uint32_t>(children, children + xcb_query_tree_children_length(tree.get()));
+}
+
+std::vector<CaptureWindowCandidate> X11ScreenCaptureBackend::windowsOf(const std::vector<std::uint32_t>& ids,
+                                                                       bool managed) {
+    xcb_connection_t* c = connection_;
+    const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
+    const xcb_atom_t nameAtom = atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const xcb_atom_t typeAtom = atom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t stateAtom = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t hiddenState = atom(c, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t normalTypes[] = {atom(c, "_NET_WM_WINDOW_TYPE_NORMAL"),
+                                      atom(c, "_NET_WM_WINDOW_TYPE_DIALOG")};
+    const double scale = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+
+    std::vector<CaptureWindowCandidate> candidates;
+    for (const std::uint32_t id : ids) {
+        auto attributes =
+            reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+        auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+        auto origin =
+            reply(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root_, 0, 0), nullptr));
+        if (!attributes || !geometry || !origin)
+            continue; // closed while we listed
+        CaptureWindowCandidate candidate;
+        candidate.id = id;
+        // A managed window is seen, and taken, with the frame its window manager draws around it.
+        const QMargins frame = managed ? x11FrameExtents(c, id) : QMargins();
+        candidate.frame = Rect((origin->dst_x - frame.left()) / scale, (origin->dst_y - frame.top()) / scale,
+                               (geometry->width + frame.left() + frame.right()) / scale,
+                               (geometry->height + frame.top() + frame.bottom()) / scale);
+        candidate.onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (!managed && attributes->override_redirect)
+            candidate.normalLayer = false;
+
+        candidate.ownerPID = serverKnownPID(c, id);
+        const QByteArray pid =
+            candidate.ownerPID ? QByteArray() : property(c, id, pidAtom, XCB_ATOM_CARDINAL);
+        if (pid.size() >= 4) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, pid.constData(), 4);
+            candidate.ownerPID = static_cast<std::int32_t>(value);
+        }
+        const QList<QByteArray> classes = property(c, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+        if (classes.size() >= 2 && !classes[1].isEmpty())
+            candidate.applicationName = QString::fromLocal8Bit(classes[1]);
+        else if (!classes.isEmpty())
+            candidate.applicationName = QString::fromLocal8Bit(classes[0]);
+        QByteArray title = property(c, id, nameAtom, utf8);
+        candidate.windowTitle = title.isEmpty()
+                                    ? QString::fromLatin1(property(c, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING))
+                                    : QString::fromUtf8(title);
+
+        const auto types = atoms(property(c, id, typeAtom, XCB_ATOM_ATOM));
+        if (!types.empty() &&
+            std::find(std::begin(normalTypes), std::end(normalTypes), types.front()) == std::end(normalTypes))
+            candidate.normalLayer = false;
+        const auto states = atoms(property(c, id, stateAtom, XCB_ATOM_ATOM));
+        if (std::find(states.begin(), states.end(), hiddenState) != states.end())
+            candidate.onScreen = false;
+        candidates.push_back(std::move(candidate));
+    }
+    return candidates;
+}
+
+std::vector<CaptureWindowCandidate> X11ScreenCaptureBackend::windows() {
+    if (!connection_)
+        return {};
+    bool managed = false;
+    const auto ids = clientList(managed);
+    std::vector<CaptureWindowCandidate> candidates = windowsOf(ids, managed);
+    // Our windows are known as ours by their ids, whatever properties they carry: a window of another
+    // program without a process id is still that program's.
+    std::vector<std::uint32_t> own;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle())
+            own.push_back(static_cast<std::uint32_t>(window->winId()));
+    for (CaptureWindowCandidate& candidate : candidates)
+        candidate.ownWindow = std::find(own.begin(), own.end(), candidate.id) != own.end();
+    return candidates;
+}
+
+} // namespace zavo::platform

@@ -1,0 +1,288 @@
+#include "Capture/CaptureError.h"
+#include "X11/X11DisplayGrabber.h"
+#include "X11/X11ScreenCaptureBackend.h"
+#include "X11/X11WindowFrame.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace zavo::platform {
+namespace {
+
+// A private X server for one test, found on a free display through -displayfd, and a plain client
+// connection to it. Only the server this fixture started is stopped.
+class X11Capture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        server_ = fork();
+        ASSERT_GE(server_, 0);
+        if (server_ == 0) {
+            // The read end may itself be descriptor 3; dup2 then replaces it.
+            if (pipeFds[0] != 3)
+                close(pipeFds[0]);
+            dup2(pipeFds[1], 3);
+            const QByteArray path = xvfb.toLocal8Bit();
+            // -noreset: the server would reset when its last client leaves and refuse the next one
+            // meanwhile.
+            execl(path.constData(), "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "640x480x24",
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        std::string number;
+        char byte = 0;
+        while (read(pipeFds[0], &byte, 1) == 1 && byte != '\n')
+            number.push_back(byte);
+        close(pipeFds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display_ = ":" + number;
+        connection_ = xcb_connect(display_.c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(connection_));
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    }
+
+    void TearDown() override {
+        if (connection_)
+            xcb_disconnect(connection_);
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+    }
+
+    // A mapped window whose background the server itself paints, so no client has to repaint it.
+    xcb_window_t paintedWindow(QRect rect, std::uint32_t colour, const char* name = nullptr, int pid = 0) {
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const std::uint32_t values[] = {colour};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, rect.x(), rect.y(),
+                          rect.width(), rect.height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                          XCB_CW_BACK_PIXEL, values);
+        if (name) {
+            const QByteArray classes = QByteArray(name).toLower() + '\0' + QByteArray(name) + '\0';
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                                XCB_ATOM_STRING, 8, classes.size(), classes.constData());
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                                8, std::strlen(name), name);
+        }
+        if (pid) {
+            auto* cookie = xcb_intern_atom_reply(connection_,
+                                                 xcb_intern_atom(connection_, 0, 11, "_NET_WM_PID"), nullptr);
+            const std::uint32_t value = static_cast<std::uint32_t>(pid);
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, cookie->atom, XCB_ATOM_CARDINAL,
+                                32, 1, &value);
+            std::free(cookie);
+        }
+        xcb_map_window(connection_, window);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        return window;
+    }
+
+    pid_t server_ = 0;
+    std::string display_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+};
+
+TEST_F(X11Capture, RootGrabShowsAnotherProgramsWindow) {
+    paintedWindow(QRect(100, 50, 200, 120), 0xff0000);
+    X11DisplayGrabber grabber(connection_, screen_->root);
+    EXPECT_TRUE(grabber.usesSharedMemory());
+    const QImage image = grabber.grabRoot(QRect(0, 0, 640, 480), false);
+    ASSERT_EQ(image.size(), QSize(640, 480));
+    EXPECT_EQ(image.pixel(150, 100) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(image.pixel(299, 169) & 0xffffff, 0xff0000u);
+    EXPECT_NE(image.pixel(300, 100) & 0xffffff, 0xff0000u);
+    EXPECT_NE(image.pixel(50, 20) & 0xffffff, 0xff0000u);
+
+    // A second, smaller grab reuses the segment; one larger than the screen is an X error.
+    const QImage part = grabber.grabRoot(QRect(100, 50, 10, 10), false);
+    EXPECT_EQ(part.pixel(0, 0) & 0xffffff, 0xff0000u);
+    EXPECT_THROW(grabber.grabRoot(QRect(600, 0, 100, 100), false), CaptureError);
+}
+
+TEST_F(X11Capture, WindowGrabReadsCoveredContentsAndFailsForAClosedWindow) {
+    const xcb_window_t green = paintedWindow(QRect(10, 10, 100, 80), 0x00ff00);
+    paintedWindow(QRect(60, 10, 100, 80), 0x0000ff); // covers the right half of the green one
+    X11DisplayGrabber grabber(connection_, screen_->root);
+    const QImage image = grabber.grabWindow(green, false);
+    ASSERT_EQ(image.size(), QSize(100, 80));
+    EXPECT_EQ(image.pixel(90, 40) & 0xffffff, 0x00ff00u);
+
+    xcb_destroy_window(connection_, green);
+    xcb_flush(connection_);
+    try {
+        grabber.grabWindow(green, false);
+        ADD_FAILURE() << "grabbed a closed window";
+    } catch (const CaptureError& error) {
+        EXPECT_EQ(error.kind(), CaptureError::Kind::targetChanged);
+    }
+}
+
+// Most programs paint their windows themselves (no background the server could fill in). Where such a
+// window is covered, redirecting it on the spot gives the covering window's pixels; redirected ahead, the
+// program is asked to paint it again and the grab shows the window's own contents.
+TEST_F(X11Capture, AWindowPaintedByItsProgramIsGrabbedWithoutWhatCoversIt) {
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, 10, 10, 100, 80, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+    const xcb_gcontext_t red = xcb_generate_id(connection_);
+    const std::uint32_t foreground[] = {0xff0000};
+    xcb_create_gc(connection_, red, window, XCB_GC_FOREGROUND, foreground);
+    const auto paint = [&] {
+        const xcb_rectangle_t all{0, 0, 100, 80};
+        xcb_poly_fill_rectangle(connection_, window, red, 1, &all);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    };
+    // The program paints whenever the server asks it to.
+    const auto answerExposures = [&] {
+        bool painted = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            painted |= (event->response_type & 0x7f) == XCB_EXPOSE;
+            std::free(event);
+        }
+        if (painted)
+            paint();
+        return painted;
+    };
+    xcb_map_window(connection_, window);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    answerExposures();
+    paint();
+    paintedWindow(QRect(60, 10, 100, 80), 0x0000ff); // covers the right half
+
+    X11DisplayGrabber grabber(connection_, screen_->root);
+    const QImage onTheSpot = grabber.grabWindow(window, false);
+    ASSERT_EQ(onTheSpot.size(), QSize(100, 80));
+    EXPECT_EQ(onTheSpot.pixel(90, 40) & 0xffffff, 0x0000ffu) << "the server had only the screen to copy";
+
+    answerExposures();
+    ASSERT_TRUE(grabber.redirectForGrab(window));
+    bool exposed = false;
+    for (int i = 0; i < 100 && !exposed; ++i) {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        exposed = answerExposures();
+    }
+    EXPECT_TRUE(exposed);
+    const QImage whole = grabber.grabWindow(window, false);
+    EXPECT_EQ(whole.pixel(90, 40) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(whole.pixel(10, 40) & 0xffffff, 0xff0000u);
+}
+
+// The server tells which process made each window (X-Resource client ids), whatever the window says of
+// itself: all three windows here are this test's, the two process ids they claim notwithstanding.
+TEST_F(X11Capture, WindowListWithoutAWindowManagerWalksTheTree) {
+    paintedWindow(QRect(10, 10, 100, 80), 0xff0000, "Editor", 4242);
+    paintedWindow(QRect(200, 10, 100, 80), 0x00ff00, "Browser", 4343);
+    // Many programs never say their process id: their windows are listed all the same.
+    paintedWindow(QRect(400, 10, 100, 80), 0x0000ff, "Terminal");
+    X11ScreenCaptureBackend backend(connection_);
+    const auto listed = backend.windows();
+    ASSERT_EQ(listed.size(), 3u);
+    for (const auto& window : listed)
+        EXPECT_EQ(window.ownerPID, static_cast<std::int32_t>(getpid())) << window.windowTitle.toStdString();
+    const auto windows = captureWindowList(listed, 4343);
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(windows[0].title, "Browser — Browser");
+    EXPECT_EQ(windows[1].title, "Editor — Editor");
+    EXPECT_EQ(windows[1].frame, Rect(10, 10, 100, 80));
+    EXPECT_EQ(windows[2].title, "Terminal — Terminal");
+    // The program's own windows are never offered.
+    EXPECT_TRUE(captureWindowList(listed, static_cast<std::int32_t>(getpid())).empty());
+}
+
+// Another program's window that names no process id is known by the process that made it.
+TEST_F(X11Capture, AnotherProgramsWindowIsKnownByItsProcessWithoutSayingIt) {
+    const QString xmessage = QStandardPaths::findExecutable(QStringLiteral("xmessage"));
+    if (xmessage.isEmpty())
+        GTEST_SKIP() << "xmessage is not installed";
+    QProcess other;
+    other.start(xmessage, {QStringLiteral("-display"), QString::fromStdString(display_),
+                           QStringLiteral("-geometry"), QStringLiteral("+300+200"), QStringLiteral("hello")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const auto otherPID = static_cast<std::int32_t>(other.processId());
+    X11ScreenCaptureBackend backend(connection_);
+    std::vector<CaptureWindow> windows;
+    for (int waited = 0; waited < 5000 && windows.empty(); waited += 20) {
+        QThread::msleep(20);
+        windows = captureWindowList(backend.windows(), static_cast<std::int32_t>(getpid()));
+    }
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].ownerPID, otherPID);
+    EXPECT_TRUE(windows[0].frame.contains(Point{310, 210}));
+    other.kill();
+    other.waitForFinished(5000);
+}
+
+// A window manager's frame (blue, 120 x 100 at 20, 20) holding a program's window (green, 100 x 70,
+// 10 from the left and 20 from the top), as a reparenting window manager builds it.
+TEST_F(X11Capture, AManagedWindowIsListedAndTakenWithItsFrame) {
+    const auto intern = [this](const char* name) {
+        auto* answer = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t atom = answer->atom;
+        std::free(answer);
+        return atom;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> extents; // as the window manager wrote them
+        Rect listed;
+    };
+    const Case cases[] = {
+        {"described frame", {10, 10, 20, 10}, Rect(20, 20, 120, 100)},
+        {"no frame property", {}, Rect(30, 40, 100, 70)},
+        {"malformed: three numbers", {10, 10, 20}, Rect(30, 40, 100, 70)},
+        {"malformed: absurd sizes", {10, 10, 4000000000u, 10}, Rect(30, 40, 100, 70)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const xcb_window_t frame = paintedWindow(QRect(20, 20, 120, 100), 0x0000ff);
+        const xcb_window_t client = paintedWindow(QRect(0, 0, 100, 70), 0x00ff00, "Editor", 4242);
+        xcb_reparent_window(connection_, client, frame, 10, 20);
+        if (!c.extents.empty())
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, client, intern("_NET_FRAME_EXTENTS"),
+                                XCB_ATOM_CARDINAL, 32, c.extents.size(), c.extents.data());
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen_->root,
+                            intern("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 32, 1, &client);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+
+        EXPECT_EQ(x11TopLevelAncestor(connection_, screen_->root, client), frame);
+        X11ScreenCaptureBackend backend(connection_);
+        const auto windows = captureWindowList(backend.windows(), 1);
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0].frame, c.listed);
+
+        // The grab takes the frame, decoration and all, whatever the window manager wrote.
+        std::optional<QImage> image;
+        backend.grabWindow(client, false, [&](AsyncResult<QImage> result) { image = result.get(); });
+        // Within a running application the grab waits for the window's programs to repaint it first.
+        for (int waited = 0; !image && QCoreApplication::instance() && waited < 2000; waited += 10) {
+            QThread::msleep(10);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->size(), QSize(120, 100));
+        EXPECT_EQ(image->pixel(5, 5) & 0xffffff, 0x0000ffu);
+        EXPECT_EQ(image->pixel(15, 25) & 0xffffff, 0x00ff00u);
+
+        xcb_destroy_window(connection_, frame);
+        xcb_flush(connection_);
+    }
+}
+
+} // namespace
+} // namespace zavo::platform
