@@ -24,7 +24,9 @@ namespace {
 // One 1920 x 1080 display, no pointer held, a compositing manager, and timers that never fire.
 class StillPlatform : public DesktopPlatform {
 public:
-    std::vector<DesktopDisplayState> displays() const override { return {{1, Rect(0, 0, 1920, 1080), 1}}; }
+    std::vector<DesktopDisplayState> displays() const override {
+        return {{1, Rect(0, 0, 1920, 1080), 1, QString()}};
+    }
     std::optional<std::uint32_t> mainDisplay() const override { return 1; }
     Point pointerLocation() const override { return {}; }
     bool leftButtonHeld() const override { return false; }
