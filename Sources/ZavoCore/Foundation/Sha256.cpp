@@ -1,8 +1,8 @@
 #include "Foundation/Sha256.h"
 
+#include "Foundation/LibraryFunctions.h"
 #include "Foundation/ZavoError.h"
 
-#include <QLibrary>
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
 #include <optional>
@@ -39,28 +39,20 @@ struct CryptoLibrary {
 
 private:
     static std::optional<CryptoLibrary> load() {
-        QLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
-        // Kept loaded for the life of the program; digests are made on any thread.
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        if (!library.load())
+        std::optional<CryptoLibrary> api = loadLibraryFunctions<CryptoLibrary>(
+            QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR, [](CryptoLibrary& functions, auto& symbol) {
+                symbol(functions.fetch, "EVP_MD_fetch");
+                symbol(functions.sha256, "EVP_sha256");
+                symbol(functions.contextNew, "EVP_MD_CTX_new");
+                symbol(functions.contextFree, "EVP_MD_CTX_free");
+                symbol(functions.init, "EVP_DigestInit_ex");
+                symbol(functions.update, "EVP_DigestUpdate");
+                symbol(functions.final, "EVP_DigestFinal_ex");
+            });
+        if (!api)
             return std::nullopt;
-        CryptoLibrary api;
-        bool complete = true;
-        auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-            complete = complete && function != nullptr;
-        };
-        bind(api.fetch, "EVP_MD_fetch");
-        bind(api.sha256, "EVP_sha256");
-        bind(api.contextNew, "EVP_MD_CTX_new");
-        bind(api.contextFree, "EVP_MD_CTX_free");
-        bind(api.init, "EVP_DigestInit_ex");
-        bind(api.update, "EVP_DigestUpdate");
-        bind(api.final, "EVP_DigestFinal_ex");
-        if (!complete)
-            return std::nullopt;
-        const EVP_MD* fetched = api.fetch(nullptr, "SHA256", nullptr);
-        api.algorithm = fetched ? fetched : api.sha256();
+        const EVP_MD* fetched = api->fetch(nullptr, "SHA256", nullptr);
+        api->algorithm = fetched ? fetched : api->sha256();
         return api;
     }
 };

@@ -1,12 +1,12 @@
 #include "Output/ImageOutputEncoder.h"
 
 #include "Foundation/CoreError.h"
+#include "Foundation/LibraryFunctions.h"
 #include "Output/ImageOutputError.h"
 #include "Rendering/SceneRenderer.h"
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QLibrary>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -97,34 +97,26 @@ struct HeifLibrary {
 
 private:
     static std::optional<HeifLibrary> load() {
-        QLibrary library(QStringLiteral("heif"), LIBHEIF_NUMERIC_VERSION >> 24);
-        // Kept loaded for the life of the program; the functions are used from any thread.
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        if (!library.load())
+        std::optional<HeifLibrary> api = loadLibraryFunctions<HeifLibrary>(
+            QStringLiteral("heif"), LIBHEIF_NUMERIC_VERSION >> 24, [](HeifLibrary& functions, auto& symbol) {
+                symbol(functions.init, "heif_init");
+                symbol(functions.haveEncoderForFormat, "heif_have_encoder_for_format");
+                symbol(functions.contextAlloc, "heif_context_alloc");
+                symbol(functions.contextFree, "heif_context_free");
+                symbol(functions.getEncoderForFormat, "heif_context_get_encoder_for_format");
+                symbol(functions.setLossyQuality, "heif_encoder_set_lossy_quality");
+                symbol(functions.encoderRelease, "heif_encoder_release");
+                symbol(functions.imageCreate, "heif_image_create");
+                symbol(functions.imageAddPlane, "heif_image_add_plane");
+                symbol(functions.imageGetPlane, "heif_image_get_plane");
+                symbol(functions.imageRelease, "heif_image_release");
+                symbol(functions.encodeImage, "heif_context_encode_image");
+                symbol(functions.handleRelease, "heif_image_handle_release");
+                symbol(functions.write, "heif_context_write");
+            });
+        if (!api)
             return std::nullopt;
-        HeifLibrary api;
-        bool complete = true;
-        auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-            complete = complete && function != nullptr;
-        };
-        bind(api.init, "heif_init");
-        bind(api.haveEncoderForFormat, "heif_have_encoder_for_format");
-        bind(api.contextAlloc, "heif_context_alloc");
-        bind(api.contextFree, "heif_context_free");
-        bind(api.getEncoderForFormat, "heif_context_get_encoder_for_format");
-        bind(api.setLossyQuality, "heif_encoder_set_lossy_quality");
-        bind(api.encoderRelease, "heif_encoder_release");
-        bind(api.imageCreate, "heif_image_create");
-        bind(api.imageAddPlane, "heif_image_add_plane");
-        bind(api.imageGetPlane, "heif_image_get_plane");
-        bind(api.imageRelease, "heif_image_release");
-        bind(api.encodeImage, "heif_context_encode_image");
-        bind(api.handleRelease, "heif_image_handle_release");
-        bind(api.write, "heif_context_write");
-        if (!complete)
-            return std::nullopt;
-        api.init(nullptr);
+        api->init(nullptr);
         return api;
     }
 };
