@@ -87,6 +87,11 @@ QProcessEnvironment E2EHarness::environment() const {
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
     env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+    // No session bus: without an address the bus library starts one by forking, and a fork while the
+    // program's other threads allocate can leave the child hung in a sanitized build. An address where
+    // nothing listens fails at once, as a desktop without a bus would.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + runtimeDir() + QStringLiteral("/no-session-bus"));
     // The test runner itself may run offscreen; the programs it starts must reach the X server.
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // A sanitized build's exit-time leak report would turn a clean quit into a failure status; leaks
