@@ -606,6 +606,9 @@ void ClipboardHistoryController::build() {
         detailEmpty_->setMaximumWidth(350);
         inner->addWidget(detailEmpty_, 0, Qt::AlignCenter);
         layout->addWidget(centred, 0, 0);
+        // Shown and hidden as a whole: left standing over the record, it would take the clicks meant for
+        // its buttons.
+        detailEmptyArea_ = centred;
     }
     auto* previewStack = vertical({previewHeading_, detailContainer}, 10);
     static_cast<QVBoxLayout*>(previewStack->layout())->setStretch(1, 1);
@@ -963,9 +966,10 @@ void ClipboardHistoryController::refreshLanguage() {
     refresh();
 }
 
-void ClipboardHistoryController::setButton(ActionButton* button, const QString& key, const QString& symbol) {
+void ClipboardHistoryController::setButton(ActionButton* button, const QString& key, const QString& symbol,
+                                           const std::optional<QString>& displayKey) {
     const QString title = tr(key);
-    button->setCommandDisplayKey(key);
+    button->setCommandDisplayKey(displayKey.value_or(key));
     button->setCommandToolTip(title);
     button->setAccessibleName(title);
     if (const auto art = ToolArtwork::image(symbol, title))
@@ -1189,8 +1193,8 @@ void ClipboardHistoryController::refreshStatusLine() {
     } else if (service_.recordingIsEnabled() &&
                !ClipboardHistoryService::permitsMonitoring(service_.accessStatus())) {
         text =
-            tr(QStringLiteral("Allow clipboard access in System Settings before recording content from other "
-                              "apps."));
+            tr(QStringLiteral("The clipboard of this desktop session cannot be read, so content from other "
+                              "apps is not recorded."));
     } else if (service_.recordingIsEnabled()) {
         text = tr(QStringLiteral("Recording new text and images.")) + QLatin1Char(' ') +
                QString::number(service_.activeMaximumEntries()) + QStringLiteral(" / ") +
@@ -1301,27 +1305,27 @@ void ClipboardHistoryController::refreshBatchActions() {
         n > 0 && std::all_of(checked.begin(), checked.end(), [](const Entry& e) { return e.isFavorite; });
     const bool allPinned =
         n > 0 && std::all_of(checked.begin(), checked.end(), [](const Entry& e) { return e.isPinned; });
-    setButton(batchFavorite_,
-              allFavorite ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites"),
-              QStringLiteral("star"));
-    setButton(batchPin_, allPinned ? QStringLiteral("Unpin record") : QStringLiteral("Pin record"),
-              QStringLiteral("pin"));
-    setButton(batchRestore_, QStringLiteral("Restore record"), QStringLiteral("arrow.uturn.backward"));
-    setButton(batchDelete_,
-              trash ? QStringLiteral("Delete permanently") : QStringLiteral("Move to recycle bin"),
-              QStringLiteral("trash"));
-    // Short titles in the row; the tooltips and accessible names keep the longer keys.
-    const std::pair<ActionButton*, QString> shortTitles[] = {
-        {batchFavorite_, allFavorite ? QStringLiteral("Remove favorite") : QStringLiteral("Favorite")},
-        {batchPin_, allPinned ? QStringLiteral("Unpin record") : QStringLiteral("Pin")},
-        {batchRestore_, QStringLiteral("Restore")},
-        {batchDelete_, trash ? QStringLiteral("Delete") : QStringLiteral("Trash")},
+    // Each button gets its final title, image, tooltip and accessible name in one pass, and the row is laid
+    // out once afterwards: the row's title is the short key, the tooltip and accessible name the longer one.
+    struct Titles {
+        ActionButton* button;
+        QString key;
+        QString shortKey;
+        const char* symbol;
     };
-    for (const auto& [button, key] : shortTitles) {
-        button->setCommandDisplayKey(key);
-        button->setTitle(tr(key));
-    }
-    batchActions_->updateGeometry();
+    const Titles titles[] = {
+        {batchFavorite_,
+         allFavorite ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites"),
+         allFavorite ? QStringLiteral("Remove favorite") : QStringLiteral("Favorite"), "star"},
+        {batchPin_, allPinned ? QStringLiteral("Unpin record") : QStringLiteral("Pin record"),
+         allPinned ? QStringLiteral("Unpin record") : QStringLiteral("Pin"), "pin"},
+        {batchRestore_, QStringLiteral("Restore record"), QStringLiteral("Restore"), "arrow.uturn.backward"},
+        {batchDelete_, trash ? QStringLiteral("Delete permanently") : QStringLiteral("Move to recycle bin"),
+         trash ? QStringLiteral("Delete") : QStringLiteral("Trash"), "trash"},
+    };
+    for (const Titles& t : titles)
+        setButton(t.button, t.key, QString::fromLatin1(t.symbol), t.shortKey);
+    batchActions_->layoutButtons();
     refreshInlineActions();
 }
 
@@ -1340,13 +1344,11 @@ void ClipboardHistoryController::refreshDetail() {
     if (isWindowClosed_)
         return cancelPreview();
     const auto entry = selectedEntry();
-    if (!entry) {
-        detail_->hide();
-        detailEmpty_->show();
+    detail_->setHidden(!entry);
+    detailEmpty_->setHidden(bool(entry));
+    detailEmptyArea_->setHidden(bool(entry));
+    if (!entry)
         return cancelPreview();
-    }
-    detail_->show();
-    detailEmpty_->hide();
     const Localizer& localizer = interfaceLocalizer();
     detailTitle_->setText(ClipboardRecordText::displayTitle(*entry, localizer));
     const bool image = entry->kind == ClipboardContentKind::image;

@@ -245,7 +245,9 @@ private:
     bool savingPaused() const;
     bool showsRecycleBin() const;
     int segment() const;
-    void setButton(ActionButton* button, const QString& key, const QString& symbol);
+    // Title, tooltip, accessible name and image from `key`; the title from `displayKey` when given.
+    void setButton(ActionButton* button, const QString& key, const QString& symbol,
+                   const std::optional<QString>& displayKey = std::nullopt);
     void refreshCollectionControls();
     void refreshStatusLine();
     void searchEditingEnded();
@@ -298,6 +300,7 @@ private:
     ActionButton* resetSearchButton_ = nullptr;
     QWidget* previewPane_ = nullptr;
     QLabel* detailEmpty_ = nullptr;
+    QWidget* detailEmptyArea_ = nullptr;
     QWidget* detail_ = nullptr;
     QLabel* detailTitle_ = nullptr;
     QLabel* detailMetadata_ = nullptr;

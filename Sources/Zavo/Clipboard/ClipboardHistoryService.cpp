@@ -3,6 +3,7 @@
 #include "Application/NotificationCenter.h"
 #include "Foundation/CoreError.h"
 #include "Foundation/JobScheduler.h"
+#include "Foundation/PlatformError.h"
 #include "Output/ImageWorkQueue.h"
 #include "Pasteboard/SystemPasteboard.h"
 #include "Preferences/UserDefaults.h"
@@ -519,8 +520,8 @@ void ClipboardHistoryService::capture(bool manual) {
     refreshAccessStatus();
     if (!permitsMonitoring(accessStatus_)) {
         if (manual)
-            fail(QStringLiteral("Allow clipboard access in System Settings before recording content from "
-                                "other apps."));
+            fail(QStringLiteral("The clipboard of this desktop session cannot be read, so content from other "
+                                "apps is not recorded."));
         return;
     }
     if (concealed()) {
@@ -860,8 +861,18 @@ void ClipboardHistoryService::copy(const Entry& record) {
                 return image ? store.imageData(id) : QByteArray();
             },
             [self, record, image, before, done](AsyncResult<QByteArray> png) {
-                if (!png.hasValue())
-                    return done(png.error());
+                if (!png.hasValue()) {
+                    // An image file that the system cannot read (gone, unreadable) is a copy that could not
+                    // be made, said in the user's words rather than the system's.
+                    try {
+                        std::rethrow_exception(png.error());
+                    } catch (const PlatformError&) {
+                        return done(std::make_exception_ptr(
+                            ClipboardServiceError(ClipboardServiceError::Kind::copyFailed)));
+                    } catch (...) {
+                        return done(png.error());
+                    }
+                }
                 if (self->pasteboard_.changeCount() != before)
                     return done(
                         std::make_exception_ptr(ClipboardServiceError(ClipboardServiceError::Kind::changed)));

@@ -26,6 +26,8 @@ ClipboardRecordActions::ClipboardRecordActions(QWidget* parent)
     scroll_->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll_->setWidget(content_);
+    // A button's new title or image reaches its parent, the content, as a layout request.
+    content_->installEventFilter(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Titles and the large-controls height may change with these notices.
     if (NotificationCenter* center = KitServices::current().center)
@@ -33,7 +35,7 @@ ClipboardRecordActions::ClipboardRecordActions(QWidget* parent)
              {KitKeys::interfaceLanguageDidChange, KitKeys::annotationToolbarPreferencesDidChange,
               KitKeys::productPreferencesDidChange, KitKeys::defaultsDidChange})
             observers_ << center->addObserver(QString::fromLatin1(name), nullptr, this,
-                                              [this](const Notification&) { relayout(); });
+                                              [this](const Notification&) { layoutButtons(); });
 }
 
 ClipboardRecordActions::~ClipboardRecordActions() = default;
@@ -48,7 +50,7 @@ void ClipboardRecordActions::configure(const QList<QWidget*>& buttons) {
         button->show();
         buttons_ << button;
     }
-    relayout();
+    layoutButtons();
 }
 
 QList<std::pair<QWidget*, QRectF>> ClipboardRecordActions::metrics() const {
@@ -71,7 +73,7 @@ QSize ClipboardRecordActions::sizeHint() const {
     return {0, int(ClipboardListLayout::actionBarHeight)};
 }
 
-void ClipboardRecordActions::relayout() {
+void ClipboardRecordActions::layoutButtons() {
     scroll_->setGeometry(rect());
     const auto frames = metrics();
     const double right = frames.isEmpty() ? 0 : frames.last().second.right();
@@ -84,13 +86,19 @@ void ClipboardRecordActions::relayout() {
 
 void ClipboardRecordActions::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    relayout();
+    layoutButtons();
 }
 
 bool ClipboardRecordActions::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest)
-        relayout();
+        layoutButtons();
     return QWidget::event(event);
+}
+
+bool ClipboardRecordActions::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest)
+        layoutButtons();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace zavo

@@ -28,14 +28,16 @@ public:
     QWidget* content() const { return content_; }
 
     QSize sizeHint() const override;
+    // Places the buttons now, at the widths of their current titles and images. A button whose size hint
+    // changes asks for this by itself; callers that change several titles at once call it after the last.
+    void layoutButtons();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void relayout();
-
     QScrollArea* scroll_;
     QWidget* content_;
     QList<QPointer<QWidget>> buttons_;

@@ -144,6 +144,75 @@ TEST(ClipboardHistory, WindowListsCopiesAndCopiesAnOlderRecordAgain) {
     session.stop(zavo);
 }
 
+// "Copy again", clicked with the pointer, puts the focused record back on the clipboard whether the
+// clipboard had no owner or held another program's text, counts each copy and records none of them anew;
+// another client reads the result.
+TEST(ClipboardHistory, CopyAgainButtonPutsTheFocusedRecordOnTheClipboard) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    options.width = 1400;
+    options.height = 1100;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = session.start(program);
+    const auto home = session.waitForWindow("^Zavo$", 60000);
+    ASSERT_TRUE(home.has_value()) << session.output(zavo).toStdString();
+    ASSERT_TRUE(waitForRecords(session, 0, 5000));
+
+    QProcess* first = session.offerClipboard("the saved words");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(waitForRecords(session, 1, 3000)) << session.output(zavo).toStdString();
+    // The program that copied quits: the clipboard has no owner any more.
+    session.stop(first);
+    QThread::msleep(500);
+    ASSERT_FALSE(session.clipboardText(1000).has_value());
+
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *home}), 0);
+    ASSERT_EQ(session.xdotool({"key", "ctrl+shift+h"}), 0);
+    const auto window = session.waitForWindow("Clipboard history$", 10000);
+    ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
+    // Tall enough for the whole page, so the button shows without scrolling.
+    ASSERT_EQ(session.xdotool({"windowsize", "--sync", *window, "1000", "1000"}), 0);
+    ASSERT_EQ(session.xdotool({"windowmove", "--sync", *window, "40", "40"}), 0);
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
+    const auto frame = windowFrame(session, *window);
+    ASSERT_TRUE(frame.has_value());
+
+    // The one button filled with the accent colour in this window.
+    const QColor accent(23, 104, 243);
+    std::optional<QPoint> button;
+    waitForScreen(session, [&](const QImage& screen) {
+        button = colourCentre(screen, *frame, accent, 400);
+        return button.has_value();
+    });
+    if (const QString folder = qEnvironmentVariable("ZAVO_E2E_SCREENSHOTS"); !folder.isEmpty())
+        session.grabScreen().save(folder + QStringLiteral("/clipboard-copy-again.png"));
+    ASSERT_TRUE(button.has_value()) << "no \"Copy again\" button on the screen";
+
+    const auto copiedTimes = [&](int count) {
+        for (int waited = 0; waited <= 5000; waited += 100) {
+            if (session.clipboardText(1000) == std::optional<QString>(QStringLiteral("the saved words")) &&
+                recordWith(session, "text", "the saved words").value("copyCount").toInt() == count)
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    };
+    ASSERT_EQ(clickOnScreen(session, *button), 0);
+    EXPECT_TRUE(copiedTimes(1)) << "with no owner: " << session.output(zavo).toStdString();
+
+    // Another program's text, kept out of the history by its hint, is replaced on the next click.
+    QProcess* secret = session.offerClipboard("a private note", {{"x-kde-passwordManagerHint", "secret"}});
+    ASSERT_NE(secret, nullptr);
+    QThread::msleep(1000);
+    ASSERT_EQ(clickOnScreen(session, *button), 0);
+    EXPECT_TRUE(copiedTimes(2)) << "over another owner: " << session.output(zavo).toStdString();
+    QThread::msleep(1500);
+    EXPECT_EQ(records(session).size(), 1) << "its own copies are not recorded again";
+    session.stop(secret);
+    session.stop(zavo);
+}
+
 // In an image document, "Import from clipboard" opens the picker above it; a text and an image record,
 // checked together, arrive in the document as one change (one undo takes both away). Escape in the picker
 // gives the focus back to the document.

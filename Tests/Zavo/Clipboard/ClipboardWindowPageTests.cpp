@@ -1,9 +1,11 @@
 #include "Clipboard/ClipboardAdaptiveControls.h"
 #include "Clipboard/ClipboardRecordTable.h"
+#include "ClipboardStore/ClipboardHistoryStore.h"
 #include "ClipboardTestSupport.h"
 #include "Kit/ActionButton.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,14 @@ protected:
         for (const auto& entry : window.visibleEntries())
             result << QString::fromStdString(entry.title);
         return result;
+    }
+    // Clicks the middle of `target` as the pointer would: the press goes to whatever widget stands there.
+    static void click(QWidget* target) {
+        QWidget* top = target->window();
+        const QPoint at = target->mapTo(top, target->rect().center());
+        QWidget* hit = top->childAt(at);
+        ASSERT_EQ(hit, target) << "covered by " << (hit ? hit->metaObject()->className() : "nothing");
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(top, at));
     }
     void tag(const ClipboardHistoryEntry& record, std::vector<std::string> tags) {
         service->update(current(record.id), record.title, std::nullopt, std::move(tags), [](bool) {});
@@ -265,14 +275,17 @@ TEST_F(ClipboardWindowPageTest, CopyAgainAndClearCommands) {
     const auto older = addText("first words");
     addText("second words");
     ClipboardHistoryController& window = shown();
+    window.window()->resize(1000, 1100);
+    QCoreApplication::processEvents();
     window.toggleChecked(window.visibleEntries()[0].id);
     window.toggleChecked(older.id);
     ASSERT_EQ(window.selectedID(), older.id);
 
-    window.copyButton()->performClick();
+    click(window.copyButton());
     settle();
     EXPECT_EQ(pasteboard.text(), "first words");
     EXPECT_EQ(current(older.id).copyCount, 1);
+    EXPECT_TRUE(window.detailMetadata()->toolTip().endsWith("Copies in this app: 1"));
     service->poll();
     settle();
     EXPECT_EQ(service->entries().size(), 2u) << "its own copy is not recorded again";
@@ -322,6 +335,52 @@ TEST_F(ClipboardWindowPageTest, CopyAgainAndClearCommands) {
     settle();
     EXPECT_TRUE(service->trashedEntries().empty());
     EXPECT_EQ(service->entries().size(), 1u);
+}
+
+// A record that another program deleted from the store while the window still lists it, and one whose
+// image file went missing: the copy reports its failure and loses nothing else. The other program's change
+// stays on disk, and a clipboard that the copy could not fill keeps what the user had on it.
+TEST_F(ClipboardWindowPageTest, CopyAgainOfARecordGoneFromDiskReportsAndKeepsTheRest) {
+    const auto image = addImage();
+    const auto words = addText("their words");
+    ClipboardHistoryController& window = shown();
+    ASSERT_EQ(window.selectedID(), words.id);
+    const auto readIndex = [this] {
+        QFile index(folder.filePath(QStringLiteral("index.json")));
+        return index.open(QIODevice::ReadOnly) ? index.readAll() : QByteArray();
+    };
+
+    // Another program removes the text record from the same store.
+    {
+        ClipboardHistoryStore other(std::filesystem::path(folder.path().toStdString()), 500,
+                                    ClipboardHistoryStore::maximumTotalBytes);
+        other.load();
+        other.deleteEntries({words.id});
+    }
+    const QByteArray theirs = readIndex();
+    window.copySelected();
+    settle();
+    EXPECT_EQ(window.status()->text(), "Clipboard history changed on disk. Reload it before making changes.");
+    EXPECT_EQ(readIndex(), theirs) << "the other program's change stays";
+    EXPECT_EQ(service->entries().size(), 2u) << "the window keeps what it showed until it reloads";
+    EXPECT_EQ(window.selectedID(), words.id);
+
+    service->reload();
+    settle();
+    ASSERT_EQ(service->entries().size(), 1u);
+    if (window.selectedID() != image.id)
+        window.toggleChecked(image.id);
+    ASSERT_EQ(window.selectedID(), image.id);
+    ASSERT_TRUE(QFile::remove(folder.filePath(QString::fromStdString(*image.imageFileName))));
+    pasteboard.offerText(QStringLiteral("the user's own"));
+    const QByteArray before = readIndex();
+    window.copySelected();
+    settle();
+    EXPECT_EQ(window.status()->text(), "The item could not be copied. Try again.");
+    EXPECT_EQ(pasteboard.text(), "the user's own");
+    EXPECT_EQ(readIndex(), before);
+    EXPECT_EQ(current(image.id).copyCount, 0);
+    EXPECT_EQ(window.selectedID(), image.id);
 }
 
 TEST_F(ClipboardWindowPageTest, ALanguageChangeWaitsForTheSearchFieldsComposition) {

@@ -193,7 +193,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "0199f0b0dbbd5669499150126d4a39cf6ccc897934ba58b07c8a3f9d61f1b290");
+              "17875057fac7a7981d42c624b5101457c036649753a57dba574e0052c823cfad");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key, "The Zavo application could not be found. Install it in Applications.");
 }
