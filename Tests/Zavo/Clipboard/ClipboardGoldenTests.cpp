@@ -1,4 +1,6 @@
+#include "Clipboard/ClipboardRecordActions.h"
 #include "Clipboard/ClipboardRecordEditor.h"
+#include "Clipboard/ClipboardRecordTable.h"
 #include "ClipboardTestSupport.h"
 #include "GoldenImage.h"
 #include "Kit/ProductPalette.h"
@@ -108,6 +110,87 @@ TEST_P(ClipboardGoldenTest, EditorMatchesItsReference) {
     const QImage picture = editor.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     expectMatchesGolden(picture, name("editor"));
 }
+
+// The ordinary window at its default and at its minimum size, and the one checked record's row with its
+// inline actions in each of its states, in each language (light appearance).
+class ClipboardSizeGoldenTest : public ClipboardWindowTest,
+                                public ::testing::WithParamInterface<std::pair<LocaleChoice, const char*>> {
+protected:
+    ClipboardSizeGoldenTest() {
+        qputenv("TZ", "UTC");
+        tzset();
+        localizer().setChoice(GetParam().first);
+    }
+    QString name(const QString& what) const {
+        return QStringLiteral("clipboard/%1-%2").arg(what, QString::fromLatin1(GetParam().second));
+    }
+    ClipboardHistoryController& shownAt(QSize size) {
+        ClipboardHistoryController& window = makeController();
+        window.window()->setAttribute(Qt::WA_DontShowOnScreen);
+        ProductPalette::applyAppearance(window.window(), false);
+        window.window()->resize(size);
+        window.showWindow();
+        settle();
+        QCoreApplication::processEvents();
+        return window;
+    }
+};
+
+TEST_P(ClipboardSizeGoldenTest, WindowAtItsDefaultAndMinimumSizes) {
+    for (int i = 0; i < 6; ++i)
+        addText("Record " + std::to_string(i + 1) + " of the history\nwith a second line");
+    ClipboardHistoryController& window = shownAt(QSize(1000, 660));
+    EXPECT_EQ(window.window()->minimumSize(), QSize(500, 520));
+    const QImage normal = window.window()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    expectMatchesGolden(normal, name(QStringLiteral("default-size")));
+    window.window()->resize(window.window()->minimumSize());
+    QCoreApplication::processEvents();
+    const QImage smallest = window.window()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    expectMatchesGolden(smallest, name(QStringLiteral("minimum-size")));
+}
+
+// The row is drawn right after each command, without any other relayout: its buttons show their new titles
+// and images at once, and they fit the row without scrolling.
+TEST_P(ClipboardSizeGoldenTest, InlineActionsTakeTheirFinalTitlesAtOnce) {
+    const auto record = addText("Release checklist: build, test, sign, publish", "Release checklist");
+    ClipboardHistoryController& window = shownAt(QSize(1000, 660));
+    ASSERT_EQ(window.inlineActionID(), record.id);
+    const auto row = [&](const char* state) {
+        QCoreApplication::processEvents();
+        ClipboardRecordActions* bar = window.batchActions();
+        const auto frames = bar->metrics();
+        ASSERT_FALSE(frames.isEmpty());
+        EXPECT_LE(frames.last().second.right(), bar->width()) << state << ": the buttons fit the row";
+        for (const auto& [button, frame] : frames)
+            EXPECT_EQ(button->geometry(), frame.toAlignedRect()) << state;
+        QWidget* list = window.table()->viewport();
+        const QRect cell = window.table()->visualRect(window.table()->model()->index(0, 0));
+        const QImage picture = list->grab(QRect(0, cell.top(), list->width(), cell.height()))
+                                   .toImage()
+                                   .convertToFormat(QImage::Format_ARGB32);
+        expectMatchesGolden(picture, name(QStringLiteral("row-") + QString::fromLatin1(state)));
+    };
+    row("plain");
+    window.batchFavorite()->performClick();
+    settle();
+    window.batchPin()->performClick();
+    settle();
+    ASSERT_TRUE(current(record.id).isFavorite && current(record.id).isPinned);
+    row("favorite-pinned");
+    answer = 1;
+    window.batchDelete()->performClick();
+    settle();
+    ASSERT_TRUE(current(record.id).isInTrash());
+    window.filters()->setCurrentIndex(5);
+    window.toggleChecked(record.id);
+    ASSERT_EQ(window.inlineActionID(), record.id);
+    row("recycled");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ClipboardSizeGoldenTest,
+                         ::testing::Values(std::pair{LocaleChoice::english, "en"},
+                                           std::pair{LocaleChoice::chinese, "zh"},
+                                           std::pair{LocaleChoice::thai, "th"}));
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, ClipboardGoldenTest,
                          ::testing::Values(LookCase{LocaleChoice::english, "en", false},
