@@ -186,6 +186,39 @@ TEST_F(ClipboardWindowPageTest, StatusLineAndCollectionControlsFollowPreferences
     EXPECT_EQ(window.visibleEntries().front().text, "collected by hand");
 }
 
+// Without a readable clipboard the status says so as this desktop has it, in each language, and collecting
+// by hand gives the same reason.
+TEST_F(ClipboardWindowPageTest, WithoutClipboardAccessTheStatusSaysWhatIsTrueHere) {
+    ClipboardHistoryService::Environment environment;
+    environment.center = &center;
+    environment.pollsOnTimer = false;
+    service = std::make_unique<ClipboardHistoryService>(
+        std::filesystem::path(folder.path().toStdString()), pasteboard, defaults, queue,
+        [] { return ClipboardHistoryService::AccessStatus::denied; }, environment);
+    service->start();
+    settle();
+    ClipboardHistoryController& window = shown();
+    EXPECT_FALSE(window.authorizationButton()->isHidden());
+    const std::pair<LocaleChoice, QString> texts[] = {
+        {LocaleChoice::english,
+         QStringLiteral("The clipboard of this desktop session cannot be read, so content "
+                        "from other apps is not recorded.")},
+        {LocaleChoice::chinese, QStringLiteral("无法读取此桌面会话的剪贴板，因此不会记录其他应用的内容。")},
+        {LocaleChoice::thai,
+         QStringLiteral("ไม่สามารถอ่านคลิปบอร์ดของเซสชันเดสก์ท็อปนี้ได้ จึงไม่มีการบันทึกเนื้อหาจากแอปอื่น")},
+    };
+    for (const auto& [language, text] : texts) {
+        localizer().setChoice(language);
+        window.refreshLanguage();
+        EXPECT_EQ(window.status()->text(), text);
+    }
+    pasteboard.offerText(QStringLiteral("elsewhere"));
+    window.captureButton()->performClick();
+    settle();
+    EXPECT_EQ(window.status()->text(), texts[2].second);
+    EXPECT_TRUE(service->entries().empty());
+}
+
 TEST_F(ClipboardWindowPageTest, DetailPaneShowsTheFocusedRecordAndItsActions) {
     const auto text = addText(std::string(4000, 'x') + "\nend", "Long text");
     ClipboardHistoryController& window = shown();
