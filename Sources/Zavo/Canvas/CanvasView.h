@@ -438,6 +438,13 @@ private:
     void commitRelease();
     // Keyboard (CanvasView_Keyboard.cpp): true when the key was used.
     bool handleKey(QKeyEvent* event);
+    bool textKey(QKeyEvent* event);
+    bool regionKey(QKeyEvent* event);
+    bool toolKey(QKeyEvent* event);
+    bool spaceKey();
+    void escapeKey();
+    bool letterKey(QKeyEvent* event);
+    const Mark* soleSelectedMark() const;
     bool selectionModeKey(int key, Qt::KeyboardModifiers modifiers);
     bool tabKey(bool backward);
     void clearSelectionByKey();
@@ -450,6 +457,11 @@ private:
     // What one drag event did to the adjusted object: reshaped it, fell back to a move, or ended it.
     enum class AdjustOutcome { adjusted, move, cancel };
     AdjustOutcome adjustTarget(Scene& working, Point q, Point d, Qt::KeyboardModifiers modifiers);
+    AdjustOutcome adjustShapeCorner(Scene& working, Point q, bool shift);
+    AdjustOutcome adjustTextWidth(Scene& working, Point d);
+    AdjustOutcome adjustSticker(Scene& working, Point q);
+    AdjustOutcome adjustLinePoint(Scene& working, qsizetype index, const Mark& o, Point q, bool shift);
+    Rect adjustmentArea() const;
     QAbstractScrollArea* enclosingScrollArea() const;
     void updateCursor(Point p);
 

@@ -1,6 +1,6 @@
 #include "Canvas/CanvasView.h"
 #include "Canvas/LineMeasurementGeometry.h"
-#include "Document/ShapeAspectGeometry.h"
+#include "Editing/MarkAdjustment.h"
 #include "Editing/SceneModel.h"
 #include "Rendering/TextLayout.h"
 
@@ -13,10 +13,6 @@ namespace {
 
 bool lineOrArrow(const Mark& mark) {
     return mark.tool == Tool::line || mark.tool == Tool::arrow;
-}
-
-bool aspectBox(const Mark& mark) {
-    return mark.tool == Tool::rectangle || mark.tool == Tool::ellipse;
 }
 
 const Mark* findMark(const Scene& scene, const QUuid& id) {
@@ -33,9 +29,6 @@ qsizetype markIndex(const Scene& scene, const QUuid& id) {
             return i;
     return -1;
 }
-
-// The drag shrinks nothing below this many points on a side.
-constexpr double smallestSide = 4;
 
 } // namespace
 
@@ -138,124 +131,85 @@ Mark CanvasView::resizedTextWidth(const Mark& mark, Point delta, bool left, std:
 
 // ---- one drag event of an adjustment
 
+// The held handle picks its adjuster: a shape's corner, a text's wrapping width, a sticker's size, a line's
+// point, or another mark's end.
 CanvasView::AdjustOutcome CanvasView::adjustTarget(Scene& working, Point q, Point d,
                                                    Qt::KeyboardModifiers modifiers) {
-    const Scene& current = model_.scene();
-    const bool shift = modifiers & Qt::ShiftModifier;
-    Rect area(0, 0, logicalSize_.width, logicalSize_.height);
-    if (regionCaptureMode_ && !selectionMode_ && selectionRect_)
-        area = *selectionRect_;
-
-    if (shapeResizeTarget_) {
-        const Mark* o = findMark(current, shapeResizeTarget_->id);
-        const qsizetype index = markIndex(working, shapeResizeTarget_->id);
-        if (!o || !o->visible || o->locked || index < 0)
-            return AdjustOutcome::move;
-        const Rect bounds = o->bounds();
-        const Point anchor = corners(bounds)[(shapeResizeTarget_->index + 2) % 4];
-        std::optional<double> ratio;
-        if (aspectBox(*o) && o->style.shapeAspectLocked)
-            ratio = o->style.shapeAspectRatio ? *o->style.shapeAspectRatio
-                                              : bounds.width() / std::max(bounds.height(), 0.001);
-        else if (aspectBox(*o) && shift)
-            ratio = 1;
-        const Rect r = ShapeAspectGeometry::dragging(anchor, q, ratio, area.united(bounds));
-        if (r.width() < smallestSide || r.height() < smallestSide)
-            return AdjustOutcome::adjusted;
-        Mark resized = *o;
-        resized.scale(bounds, r);
-        working.replaceMark(index, std::move(resized));
-        return AdjustOutcome::adjusted;
-    }
-
-    if (textWidthTarget_) {
-        const Mark* o = findMark(current, textWidthTarget_->id);
-        const qsizetype index = markIndex(working, textWidthTarget_->id);
-        if (!o || !o->visible || o->locked || index < 0)
-            return AdjustOutcome::move;
-        working.replaceMark(index, resizedTextWidth(*o, d, textWidthTarget_->index == 1, std::nullopt));
-        return AdjustOutcome::adjusted;
-    }
-
+    if (shapeResizeTarget_)
+        return adjustShapeCorner(working, q, modifiers & Qt::ShiftModifier);
+    if (textWidthTarget_)
+        return adjustTextWidth(working, d);
     if (!resizeTarget_)
         return AdjustOutcome::move;
     const qsizetype index = markIndex(working, resizeTarget_->id);
-    if (index < 0) {
-        // A sticker grows from its top-left corner with the pointer's horizontal position.
-        const auto& stickers = current.stickers();
-        for (const Sticker& sticker : stickers) {
-            if (sticker.id != resizeTarget_->id)
-                continue;
-            const Rect f = sticker.frame;
-            if (!(f.width() > 0))
-                break;
-            Sticker resized = sticker;
-            const double w = std::max(q.x - f.minX(), std::min(f.width(), 24.0));
-            resized.frame = Rect(f.minX(), f.minY(), w, w * f.height() / f.width());
-            const auto& mine = working.stickers();
-            for (qsizetype j = 0; j < mine.size(); ++j)
-                if (mine[j].id == resized.id)
-                    working.replaceSticker(j, resized);
-            break;
-        }
-        return AdjustOutcome::adjusted;
-    }
-    const Mark* o = findMark(current, resizeTarget_->id);
+    if (index < 0)
+        return adjustSticker(working, q);
+    const Mark* o = findMark(model_.scene(), resizeTarget_->id);
     if (!o || !o->visible || o->locked)
         return AdjustOutcome::cancel;
-    const Rect bounds = o->bounds();
-    const double x0 = bounds.minX(), y0 = bounds.minY(), w = bounds.width(), h = bounds.height();
+    if (lineOrArrow(*o))
+        return adjustLinePoint(working, index, *o, q, modifiers & Qt::ShiftModifier);
+    working.replaceMark(index, markAdjustment::draggedEnd(*o, q, adjustmentArea()));
+    return AdjustOutcome::adjusted;
+}
 
-    if (lineOrArrow(*o)) {
-        Mark edited = working.marks()[index];
-        if (adjustsArrowBend_ && o->points.size() == 2 && edited.points.size() == 2)
-            if (const auto bend = curveControl(*o))
-                edited.points.insert(1, *bend);
-        const int target = resizeTarget_->index;
-        if (target < 0 || target >= edited.points.size())
-            return AdjustOutcome::cancel;
-        if (o->tool == Tool::line && shift && o->points.size() == 2) {
-            const Point other = o->points[target == 0 ? 1 : 0];
-            edited.points[target] =
-                LineMeasurementGeometry::snappedEndpoint(other, q, capturePixelScale(), area.united(bounds));
-        } else {
-            edited.points[target] = q;
-        }
-        if (o->tool == Tool::arrow && o->style.arrowKind == ArrowKind::elbow && o->points.size() >= 3 &&
-            target != 1 && edited.points.size() >= 3) {
-            const Point D = o->points[1] - o->points[0];
-            bool horizontal = std::abs(D.y) <= std::abs(D.x);
-            if (D == Point{}) {
-                const Point P = o->points[1], E = o->points.last();
-                horizontal = std::abs(E.y - P.y) >= std::abs(E.x - P.x);
-            }
-            const Point F = edited.points.first(), L = edited.points.last();
-            edited.points[1] = horizontal ? Point{L.x, F.y} : Point{F.x, L.y};
-        }
-        working.replaceMark(index, std::move(edited));
+// Within a region capture a shape stays inside the chosen region; elsewhere inside the canvas.
+Rect CanvasView::adjustmentArea() const {
+    if (regionCaptureMode_ && !selectionMode_ && selectionRect_)
+        return *selectionRect_;
+    return Rect(0, 0, logicalSize_.width, logicalSize_.height);
+}
+
+CanvasView::AdjustOutcome CanvasView::adjustShapeCorner(Scene& working, Point q, bool shift) {
+    const Mark* o = findMark(model_.scene(), shapeResizeTarget_->id);
+    const qsizetype index = markIndex(working, shapeResizeTarget_->id);
+    if (!o || !o->visible || o->locked || index < 0)
+        return AdjustOutcome::move;
+    if (auto resized =
+            markAdjustment::draggedCorner(*o, shapeResizeTarget_->index, q, shift, adjustmentArea()))
+        working.replaceMark(index, std::move(*resized));
+    return AdjustOutcome::adjusted;
+}
+
+CanvasView::AdjustOutcome CanvasView::adjustTextWidth(Scene& working, Point d) {
+    const Mark* o = findMark(model_.scene(), textWidthTarget_->id);
+    const qsizetype index = markIndex(working, textWidthTarget_->id);
+    if (!o || !o->visible || o->locked || index < 0)
+        return AdjustOutcome::move;
+    working.replaceMark(index, resizedTextWidth(*o, d, textWidthTarget_->index == 1, std::nullopt));
+    return AdjustOutcome::adjusted;
+}
+
+CanvasView::AdjustOutcome CanvasView::adjustSticker(Scene& working, Point q) {
+    const auto& stickers = model_.scene().stickers();
+    const auto held = std::find_if(stickers.begin(), stickers.end(),
+                                   [&](const Sticker& sticker) { return sticker.id == resizeTarget_->id; });
+    if (held == stickers.end() || !(held->frame.width() > 0))
         return AdjustOutcome::adjusted;
-    }
+    const Sticker resized = markAdjustment::draggedSticker(*held, q);
+    const auto& mine = working.stickers();
+    for (qsizetype j = 0; j < mine.size(); ++j)
+        if (mine[j].id == resized.id)
+            working.replaceSticker(j, resized);
+    return AdjustOutcome::adjusted;
+}
 
-    Mark resized = *o;
-    if (o->tool == Tool::text || o->tool == Tool::number) {
-        const double m = std::min(w, h);
-        const double s0 = m >= 0.001 ? std::min(smallestSide / m, 1.0) : 1.0;
-        double diagonal = w * w + h * h;
-        if (!(diagonal > 0))
-            diagonal = std::numeric_limits<double>::min();
-        const double s = std::max(((q.x - x0) * w + (q.y - y0) * h) / diagonal, s0);
-        resized.style.decorationScale *= s;
-        resized.scale(bounds, Rect(x0, y0, s * w, s * h));
-    } else if (aspectBox(*o) && o->style.shapeAspectLocked) {
-        const double ratio = o->style.shapeAspectRatio ? *o->style.shapeAspectRatio : w / std::max(h, 0.001);
-        const Point held{std::max(q.x, x0 + smallestSide), std::max(q.y, y0 + smallestSide)};
-        const Rect r = ShapeAspectGeometry::dragging({x0, y0}, held, ratio, area);
-        resized.scale(bounds, r.width() > 0 && r.height() > 0 ? r : bounds);
-    } else {
-        resized.scale(bounds,
-                      Rect(x0, y0, std::max(q.x - x0, smallestSide), std::max(q.y - y0, smallestSide)));
-    }
-    working.replaceMark(index, std::move(resized));
+CanvasView::AdjustOutcome CanvasView::adjustLinePoint(Scene& working, qsizetype index, const Mark& o, Point q,
+                                                      bool shift) {
+    Mark edited = working.marks()[index];
+    if (adjustsArrowBend_ && o.points.size() == 2 && edited.points.size() == 2)
+        if (const auto bend = curveControl(o))
+            edited.points.insert(1, *bend);
+    const int target = resizeTarget_->index;
+    Point endpoint = q;
+    // Shift levels a straight line's end to the nearest of the measured angles.
+    if (o.tool == Tool::line && shift && o.points.size() == 2)
+        endpoint = LineMeasurementGeometry::snappedEndpoint(
+            o.points[target == 0 ? 1 : 0], q, capturePixelScale(), adjustmentArea().united(o.bounds()));
+    auto moved = markAdjustment::movedPoint(o, std::move(edited), target, endpoint);
+    if (!moved)
+        return AdjustOutcome::cancel;
+    working.replaceMark(index, std::move(*moved));
     return AdjustOutcome::adjusted;
 }
 

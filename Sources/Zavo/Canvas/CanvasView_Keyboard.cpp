@@ -72,84 +72,83 @@ void CanvasView::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
 }
 
-bool CanvasView::handleKey(QKeyEvent* event) {
-    const int key = event->key();
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const bool command = commandClass(modifiers);
-    const bool shift = modifiers & Qt::ShiftModifier;
-    const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
+const Mark* CanvasView::soleSelectedMark() const {
+    if (model_.selected().size() != 1)
+        return nullptr;
+    const QUuid id = *model_.selected().begin();
+    for (const Mark& mark : model_.scene().marks())
+        if (mark.id == id)
+            return &mark;
+    return nullptr;
+}
 
+// A key goes to the first mode that is active: the text being typed, the region being chosen, the
+// selection rectangle being edited, then the tools.
+bool CanvasView::handleKey(QKeyEvent* event) {
     if (hasMarkedFieldText()) {
         QApplication::beep();
         return true;
     }
-    if (textMark_ && forwardKeyToTextEditor(event))
+    if (textKey(event))
         return true;
-
-    if (isReturn && !command && !selectionMode_ && model_.selected().size() == 1) {
-        const QUuid id = *model_.selected().begin();
-        for (const Mark& mark : model_.scene().marks()) {
-            if (mark.id != id)
-                continue;
-            if (mark.tool == Tool::text && mark.visible && !mark.locked) {
-                if (onInteraction)
-                    onInteraction();
-                beginText(Mark(mark));
-                return true;
-            }
-            break;
-        }
-    }
-
-    if (regionCaptureMode_) {
-        if (key == Qt::Key_Escape) {
-            if (onCancelSelection)
-                onCancelSelection();
-            return true;
-        }
-        const Size scale = capturePixelScale();
-        if (isReturn && selectionRect_ && selectionRect_->width() >= 1 / scale.width &&
-            selectionRect_->height() >= 1 / scale.height) {
-            if (finishText() && onSelection)
-                onSelection(*selectionRect_);
-            return true;
-        }
-    }
-
+    if (regionCaptureMode_ && regionKey(event))
+        return true;
     if (selectionMode_) {
-        selectionModeKey(key, modifiers);
+        selectionModeKey(event->key(), event->modifiers());
         return true; // nothing reaches the next responder while the rectangle is edited
     }
+    return toolKey(event);
+}
 
-    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !command)
-        return tabKey(key == Qt::Key_Backtab || shift);
-
-    if (key == Qt::Key_Space) {
-        if (enclosingScrollArea()) {
-            isSpaceDown = true;
-            setCursor(Qt::OpenHandCursor);
-            return true;
-        }
+bool CanvasView::textKey(QKeyEvent* event) {
+    if (textMark_ && forwardKeyToTextEditor(event))
+        return true;
+    const int key = event->key();
+    const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!isReturn || commandClass(event->modifiers()) || selectionMode_)
         return false;
-    }
+    // Return on the one selected text opens it for typing again.
+    const Mark* mark = soleSelectedMark();
+    if (!mark || mark->tool != Tool::text || !mark->visible || mark->locked)
+        return false;
+    if (onInteraction)
+        onInteraction();
+    beginText(Mark(*mark));
+    return true;
+}
 
+bool CanvasView::regionKey(QKeyEvent* event) {
+    const int key = event->key();
     if (key == Qt::Key_Escape) {
-        if (start_ || draft_ || dragScene_) {
-            const bool hadMarquee = marquee_.has_value();
-            cancelGesture();
-            if (hadMarquee) {
-                update();
-                if (onToolChanged)
-                    onToolChanged();
-                announceSelection(this);
-            }
-        } else {
-            clearSelectionByKey();
-        }
+        if (onCancelSelection)
+            onCancelSelection();
         return true;
     }
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    const Size scale = capturePixelScale();
+    if (!selectionRect_ || selectionRect_->width() < 1 / scale.width ||
+        selectionRect_->height() < 1 / scale.height)
+        return false;
+    if (finishText() && onSelection)
+        onSelection(*selectionRect_);
+    return true;
+}
 
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+bool CanvasView::toolKey(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool command = commandClass(modifiers);
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !command)
+        return tabKey(key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier));
+    switch (key) {
+    case Qt::Key_Space:
+        return spaceKey();
+    case Qt::Key_Escape:
+        escapeKey();
+        return true;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
         cancelGesture();
         model_.deleteSelection();
         update();
@@ -157,49 +156,72 @@ bool CanvasView::handleKey(QKeyEvent* event) {
             onToolChanged();
         announceSelection(this);
         return true;
+    default:
+        break;
     }
-
     if (command)
         return false;
+    if (letterKey(event))
+        return true;
+    if (!isArrow(key))
+        return false;
+    cancelGesture();
+    const double step = modifiers & Qt::ShiftModifier ? 10 : 1;
+    const double dx = key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0;
+    const double dy = key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
+    model_.moveSelection(dx, dy);
+    return true;
+}
 
-    // Shift-H levels a selected line, locked or hidden alike (the command itself refuses those);
-    // without a selected line the key is the tool key of "h".
-    if (shift && plainCharacter(event) == QLatin1String("h") && model_.selected().size() == 1) {
-        const QUuid id = *model_.selected().begin();
-        for (const Mark& mark : model_.scene().marks()) {
-            if (mark.id != id)
-                continue;
-            if (mark.tool == Tool::line) {
-                makeSelectedLineHorizontal();
-                return true;
-            }
-            break;
-        }
+bool CanvasView::spaceKey() {
+    if (!enclosingScrollArea())
+        return false;
+    isSpaceDown = true;
+    setCursor(Qt::OpenHandCursor);
+    return true;
+}
+
+void CanvasView::escapeKey() {
+    if (!start_ && !draft_ && !dragScene_) {
+        clearSelectionByKey();
+        return;
     }
+    const bool hadMarquee = marquee_.has_value();
+    cancelGesture();
+    if (!hadMarquee)
+        return;
+    update();
+    if (onToolChanged)
+        onToolChanged();
+    announceSelection(this);
+}
 
-    if (const auto tool = EditorKeys::tool(plainCharacter(event), model_.defaults())) {
-        if (*tool == Tool::mosaic && !base_) {
-            if (onError)
-                reportError(KeyboardError(localized(mosaicNeedsImageMessage).toStdString()));
+// A plain letter: Shift-H levels a selected line, any other letter picks its tool.
+bool CanvasView::letterKey(QKeyEvent* event) {
+    const QString character = plainCharacter(event);
+    // Locked or hidden lines alike (the command itself refuses those); without a selected line the key is
+    // the tool key of "h".
+    if ((event->modifiers() & Qt::ShiftModifier) && character == QLatin1String("h")) {
+        const Mark* mark = soleSelectedMark();
+        if (mark && mark->tool == Tool::line) {
+            makeSelectedLineHorizontal();
             return true;
         }
-        cancelGesture();
-        model_.selectTool(*tool);
-        unsetCursor();
-        if (onToolChanged)
-            onToolChanged();
+    }
+    const auto tool = EditorKeys::tool(character, model_.defaults());
+    if (!tool)
+        return false;
+    if (*tool == Tool::mosaic && !base_) {
+        if (onError)
+            reportError(KeyboardError(localized(mosaicNeedsImageMessage).toStdString()));
         return true;
     }
-
-    if (isArrow(key)) {
-        cancelGesture();
-        const double step = shift ? 10 : 1;
-        const double dx = key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0;
-        const double dy = key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
-        model_.moveSelection(dx, dy);
-        return true;
-    }
-    return false;
+    cancelGesture();
+    model_.selectTool(*tool);
+    unsetCursor();
+    if (onToolChanged)
+        onToolChanged();
+    return true;
 }
 
 bool CanvasView::selectionModeKey(int key, Qt::KeyboardModifiers modifiers) {
