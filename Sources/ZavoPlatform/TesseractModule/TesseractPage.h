@@ -49,7 +49,8 @@ inline bool hasThai(const Line& line) {
 
 // How far `marks` lies from `line` vertically, in pixels, when it holds only the vowel and tone marks
 // above or below that Thai line: the library can find such marks as a line of their own, read as junk,
-// and leave the line without them. Such a line is thinner than the Thai line, unsure of its reading,
+// and leave the line without them. Such a line is thinner than the Thai line, unsure of its reading
+// (below 80 % and 10 points below the line),
 // touches or overlaps the line (a gap of at most an eighth of its height, much less than the space
 // between two lines) and does not reach past its ends. Negative when they overlap; none when `marks` is
 // a line of its own.
@@ -58,7 +59,7 @@ inline std::optional<int> strayMarksDistance(const Line& marks, const Line& line
     const int lineHeight = line.box.bottom - line.box.top;
     const int gap = std::max(marks.box.top, line.box.top) - std::min(marks.box.bottom, line.box.bottom);
     const int slack = lineHeight / 2;
-    if (marks.confidence < 70 && marks.confidence < line.confidence && marksHeight < lineHeight &&
+    if (marks.confidence < 80 && marks.confidence + 10 < line.confidence && marksHeight < lineHeight &&
         8 * gap <= lineHeight && marks.box.left >= line.box.left - slack &&
         marks.box.right <= line.box.right + slack && hasThai(line))
         return gap;
