@@ -130,12 +130,21 @@ QString commandReading(const QString& file, const QString& languages) {
     return reading;
 }
 
+// What the program reads with when it detects the language: every installed language, in its order.
+QString automaticLanguages() {
+    QStringList names;
+    for (const QString& code : recognizer().supportedLanguages())
+        names.append(TesseractTextRecognizer::tesseractLanguage(code));
+    return names.join(QLatin1Char('+'));
+}
+
 double seconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
 // Every page of one language read by the program (with the language pair the window's pop-up sets, or
-// with automatic detection) and by the command, alternately, so both meet the same load on the machine.
+// with automatic detection) and by the command with the same languages, alternately, so both meet the
+// same load on the machine.
 void readLanguage(benchmark::State& state, const QString& language, bool automatic) {
     std::vector<const ReadPage*> selected;
     for (const ReadPage& sample : pages())
@@ -143,7 +152,8 @@ void readLanguage(benchmark::State& state, const QString& language, bool automat
             selected.push_back(&sample);
     // Load the language data of both sides outside the timing.
     programReading(selected.front()->page, automatic);
-    commandReading(selected.front()->file, selected.front()->page.engineLanguages);
+    commandReading(selected.front()->file,
+                   automatic ? automaticLanguages() : selected.front()->page.engineLanguages);
 
     static QTemporaryDir folder;
     const QString enhancedFile = folder.filePath(QStringLiteral("enhanced.png"));
@@ -153,7 +163,7 @@ void readLanguage(benchmark::State& state, const QString& language, bool automat
     for (auto _ : state) {
         double iterationSeconds = 0;
         for (const ReadPage* sample : selected) {
-            const QString& languages = sample->page.engineLanguages;
+            const QString languages = automatic ? automaticLanguages() : sample->page.engineLanguages;
             recognizer().images.clear();
             QElapsedTimer timer;
             timer.start();
@@ -221,8 +231,8 @@ BENCHMARK(PairAgainstCommand)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The program with automatic language detection (all installed languages) against the command with the
-// page's language string.
+// The program with automatic language detection against the command with the same language string: all
+// installed languages.
 void AutomaticAgainstCommand(benchmark::State& state) {
     readLanguage(state, languages.at(static_cast<int>(state.range(0))), true);
 }

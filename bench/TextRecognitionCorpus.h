@@ -35,8 +35,8 @@ struct PageStyle {
     bool lightOnDark = false;
     // Grey8 for an 8-bit grey screenshot, else RGB32.
     QImage::Format format = QImage::Format_RGB32;
-    // The image's width when it is a fixed one, as a screenshot of a window has; else the text's width
-    // and the margins.
+    // The image's width when it is a fixed one, as a screenshot of a window has, unless the text and
+    // its margins need more.
     int width = 0;
 };
 
@@ -51,7 +51,7 @@ inline QImage renderPage(const QStringList& lines, const PageStyle& style) {
     const int margin = style.tightMargins ? 3 : style.pixelSize;
     const int lineHeight = style.tightMargins ? metrics.height() * 5 / 4 : metrics.height() * 3 / 2;
     const int height = 2 * margin + lineHeight * (static_cast<int>(lines.size()) - 1) + metrics.height();
-    QImage image(style.width > 0 ? style.width : textWidth + 2 * margin, height, QImage::Format_RGB32);
+    QImage image(std::max(style.width, textWidth + 2 * margin), height, QImage::Format_RGB32);
     const QColor paper = style.lightOnDark ? QColor(40, 44, 52) : QColor(250, 250, 250);
     const QColor ink = style.lightOnDark ? QColor(220, 223, 228) : QColor(24, 24, 24);
     image.fill(paper);
@@ -206,9 +206,9 @@ inline std::vector<CorpusPage> corpus() {
         style.format = QImage::Format_Grayscale8;
         style.width = 800;
         const QStringList lines = sample.lines.mid(sample.lines.size() - 3);
-        pages.push_back({sample.language, QStringLiteral("%1 32px 3 lines, 800 wide, grey8").arg(style.family),
-                         sample.codes, sample.engineLanguages, lines.join(QLatin1Char('\n')),
-                         renderPage(lines, style)});
+        pages.push_back(
+            {sample.language, QStringLiteral("%1 32px 3 lines, 800 or more wide, grey8").arg(style.family),
+             sample.codes, sample.engineLanguages, lines.join(QLatin1Char('\n')), renderPage(lines, style)});
     }
     pages.push_back(interfacePage());
     return pages;
