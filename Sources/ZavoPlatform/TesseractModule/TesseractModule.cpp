@@ -132,9 +132,9 @@ private:
         return found;
     }
 
-    // Marks of a Thai line found as a line of their own go back to their line: the nearest Thai line
-    // they belong to is read again as one line over both boxes, which gives its letters their marks, and
-    // the line of marks is dropped. False when stopped.
+    // Marks of a Thai line found as a line of their own go back to their line: the line of marks is
+    // dropped, and when its marks lay mostly outside the nearest Thai line they belong to, that line is
+    // read again as one line over both boxes, which gives its letters their marks. False when stopped.
     static bool attachStrayMarks(::tesseract::TessBaseAPI& api, const PixelImage& image,
                                  std::vector<Line>& lines, ::tesseract::ETEXT_DESC& monitor) {
         // The library lists the lines of a block in order, so the line marks belong to is next to them.
@@ -158,6 +158,10 @@ private:
                 continue;
             found = true;
             dropped[index] = true;
+            // Marks lying at least half inside the line's box were read with it already; reading the
+            // line again would cost as much as reading it the first time.
+            if (-2 * nearest >= lines[index].box.bottom - lines[index].box.top)
+                continue;
             Line& line = lines[*owner];
             const int pad = (line.box.bottom - line.box.top) / 4;
             const int left = std::max(0, std::min(line.box.left, lines[index].box.left) - pad);
