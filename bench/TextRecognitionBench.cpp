@@ -1,163 +1,245 @@
 #include "BenchSupport.h"
+#include "TesseractCommand/TesseractCommand.h"
 #include "TextImageSamples.h"
 #include "TextRecognition/LocalOCRBackend.h"
 #include "TextRecognition/TesseractTextRecognizer.h"
+#include "TextRecognitionCorpus.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <dlfcn.h>
 
 using namespace zavo;
 using namespace zavo::platform;
 
 namespace {
 
-// The library reads with one OpenMP thread (its module sees to that); the command line gets the same.
+// Both sides read with one OpenMP thread: the program's module keeps its regions to the calling thread,
+// and the command's stand-in loads its runtime only after this is set.
 const bool threadsLimited = qputenv("OMP_THREAD_LIMIT", "1");
 
-struct Page {
-    QString name;
-    QStringList languages;
-    QString tesseractLanguages;
-    QString text;
-    QImage image;
-    QString file;
+struct Command {
+    ZavoBenchCommandReadFunction read = nullptr;
+    ZavoBenchCommandFreeFunction free = nullptr;
 };
 
-Page makePage(const QString& name, QStringList languages, const QString& family, const QStringList& lines) {
-    bench::ensureApplication();
-    static QTemporaryDir folder;
-    Page page;
-    page.name = name;
-    page.languages = languages;
-    QStringList names;
-    for (const QString& code : languages)
-        names.append(TesseractTextRecognizer::tesseractLanguage(code));
-    page.tesseractLanguages = names.join(QLatin1Char('+'));
-    page.text = lines.join(QLatin1Char('\n'));
-    page.image = test::renderedLines(lines, family, 24);
-    // 96 dots per inch, the resolution the recogniser sets, so the command line reads the same page.
-    page.image.setDotsPerMeterX(3780);
-    page.image.setDotsPerMeterY(3780);
-    page.file = folder.filePath(name + QStringLiteral(".png"));
-    page.image.save(page.file, "png");
-    return page;
+const Command& command() {
+    static const Command loaded = [] {
+        Command found;
+        void* module = dlopen(ZAVO_BENCH_COMMAND_MODULE, RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            std::fprintf(stderr, "%s\n", dlerror());
+            std::abort();
+        }
+        found.read = reinterpret_cast<ZavoBenchCommandReadFunction>(dlsym(module, "zavoBenchCommandRead"));
+        found.free = reinterpret_cast<ZavoBenchCommandFreeFunction>(dlsym(module, "zavoBenchCommandFree"));
+        return found;
+    }();
+    return loaded;
 }
 
-const Page& page(int index) {
-    static const std::vector<Page> pages = {
-        makePage(QStringLiteral("English"), {QStringLiteral("en-US")}, QStringLiteral("DejaVu Sans"),
-                 {QStringLiteral("Capture a region of the screen and mark it up with arrows,"),
-                  QStringLiteral("rectangles, numbered steps and short notes before you share it."),
-                  QStringLiteral("Every change is kept in the history, so an earlier version can"),
-                  QStringLiteral("be restored at any time, even after the project was saved."),
-                  QStringLiteral("Text in a capture can be recognised locally and copied.")}),
-        makePage(QStringLiteral("Chinese"), {QStringLiteral("zh-Hans"), QStringLiteral("en-US")},
-                 QStringLiteral("Noto Sans CJK SC"),
-                 {QStringLiteral("截取屏幕上的一个区域并用箭头标注"),
-                  QStringLiteral("矩形编号步骤和简短说明都可以添加"),
-                  QStringLiteral("每一次修改都会保存在历史记录中"),
-                  QStringLiteral("随时可以恢复到以前的任何版本"),
-                  QStringLiteral("截图中的文字可以在本地识别并复制")}),
-        makePage(QStringLiteral("Thai"), {QStringLiteral("th-TH"), QStringLiteral("en-US")},
-                 QStringLiteral("Loma"),
-                 {QStringLiteral("จับภาพบางส่วนของหน้าจอแล้วทำเครื่องหมาย"),
-                  QStringLiteral("ด้วยลูกศรและกรอบสี่เหลี่ยมก่อนแบ่งปัน"),
-                  QStringLiteral("ทุกการเปลี่ยนแปลงจะถูกเก็บไว้ในประวัติ"),
-                  QStringLiteral("ข้อความในภาพสามารถจดจำได้ในเครื่อง")}),
-    };
-    return pages.at(static_cast<std::size_t>(index));
-}
+// The program's recogniser, keeping the images it read, so that a run of one or two passes is compared
+// with the command pass for pass, each on the same image.
+class CountingRecognizer : public TextRecognizer {
+public:
+    QStringList supportedLanguages() const override { return inner_.supportedLanguages(); }
+    std::vector<TextObservation> recognize(const QImage& image, const TextRecognitionRequest& request,
+                                           const std::atomic<bool>& stop) override {
+        images.push_back(image);
+        return inner_.recognize(image, request, stop);
+    }
+    const QString& tessdataFolder() const { return inner_.tessdataFolder(); }
 
-TesseractTextRecognizer& recognizer() {
-    static TesseractTextRecognizer shared;
+    std::vector<QImage> images;
+
+private:
+    TesseractTextRecognizer inner_;
+};
+
+CountingRecognizer& recognizer() {
+    static CountingRecognizer shared;
     return shared;
 }
 
-QString readPage(const Page& page) {
-    TextRecognitionRequest request;
-    request.recognitionLanguages = page.languages;
-    const std::atomic<bool> stop = false;
-    QStringList lines;
-    for (const TextObservation& observation : recognizer().recognize(page.image, request, stop))
-        lines.append(observation.topCandidate->string);
-    return lines.join(QLatin1Char('\n'));
-}
+struct ReadPage {
+    bench::CorpusPage page;
+    // The page as a file, as the command is given it.
+    QString file;
+};
 
-QString runCommandLine(const QString& file, const QString& languages) {
-    QProcess tesseract;
-    tesseract.start(QStringLiteral("tesseract"),
-                    {file, QStringLiteral("stdout"), QStringLiteral("-l"), languages, QStringLiteral("--oem"),
-                     QStringLiteral("1"), QStringLiteral("--psm"), QStringLiteral("3")});
-    if (!tesseract.waitForFinished(600000) || tesseract.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(tesseract.readAllStandardOutput());
-}
-
-// Each iteration reads the page with the library (timed) and with the `tesseract` command (timed apart):
-// both figures come from the same run on the same image.
-template <class Read> void againstCommandLine(benchmark::State& state, const Page& sample, Read read) {
-    QString ours = read(sample); // warm: the language data is loaded once per process
-    double commandSeconds = 0;
-    double ourSeconds = 0;
-    QString theirs;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        ours = read(sample);
-        const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(elapsed);
-        ourSeconds += elapsed;
-        timer.restart();
-        theirs = runCommandLine(sample.file, sample.tesseractLanguages);
-        commandSeconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["command_s"] = commandSeconds / iterations;
-    state.counters["ratio"] = ourSeconds / commandSeconds;
-    state.counters["cer_pct"] = 100 * test::characterErrorRate(sample.text, ours);
-    state.counters["command_cer_pct"] = 100 * test::characterErrorRate(sample.text, theirs);
-    state.SetLabel(sample.name.toStdString());
-}
-
-void WarmPassAgainstCommandLine(benchmark::State& state) {
-    againstCommandLine(state, page(static_cast<int>(state.range(0))), readPage);
-}
-BENCHMARK(WarmPassAgainstCommandLine)
-    ->DenseRange(0, 2)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-
-void TwoPassRunAgainstCommandLine(benchmark::State& state) {
-    againstCommandLine(state, page(static_cast<int>(state.range(0))), [](const Page& sample) {
-        TextRecognitionRequest request;
-        request.recognitionLanguages = sample.languages;
-        return LocalOCRBackend::recognizeBlocks(sample.image, request, recognizer(),
-                                                OperationCancellation::make())
-            .text;
-    });
-}
-BENCHMARK(TwoPassRunAgainstCommandLine)
-    ->DenseRange(0, 2)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-
-// The command line's own start: loading its language data for a blank page.
-void CommandLineStart(benchmark::State& state) {
-    const Page& sample = page(static_cast<int>(state.range(0)));
+const std::vector<ReadPage>& pages() {
     static QTemporaryDir folder;
-    const QString blank = folder.filePath(QStringLiteral("blank.png"));
-    QImage white(8, 8, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    white.save(blank, "png");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(runCommandLine(blank, sample.tesseractLanguages));
-    state.SetLabel(sample.name.toStdString());
+    static const std::vector<ReadPage> made = [] {
+        bench::ensureApplication();
+        std::vector<ReadPage> list;
+        int number = 0;
+        for (bench::CorpusPage& page : bench::corpus()) {
+            const QString file = folder.filePath(QStringLiteral("page-%1.png").arg(number++));
+            page.image.save(file, "png");
+            list.push_back({std::move(page), file});
+        }
+        return list;
+    }();
+    return made;
 }
-BENCHMARK(CommandLineStart)->DenseRange(0, 2)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// White space does not count: the edit distance over the non-space characters of the true text.
+double characters(const QString& text) {
+    double count = 0;
+    for (char32_t c : text.toStdU32String())
+        count += QChar::isSpace(c) ? 0 : 1;
+    return count;
+}
+
+struct Tally {
+    double characters = 0;
+    double programEdits = 0;
+    double commandEdits = 0;
+    double programSeconds = 0;
+    // The command over every image the program read: the page, and its enhanced copy when there was one.
+    double commandSeconds = 0;
+    int passes = 0;
+
+    void report(benchmark::State& state) const {
+        state.counters["cer_pct"] = 100 * programEdits / characters;
+        state.counters["command_cer_pct"] = 100 * commandEdits / characters;
+        state.counters["ms_per_pass"] = 1000 * programSeconds / passes;
+        state.counters["command_ms_per_pass"] = 1000 * commandSeconds / passes;
+        state.counters["pass_ratio"] = programSeconds / commandSeconds;
+        state.counters["passes"] = passes;
+    }
+};
+
+QString programReading(const bench::CorpusPage& page, bool automatic) {
+    TextRecognitionRequest request;
+    request.recognitionLanguages = page.codes;
+    request.automaticallyDetectsLanguage = automatic;
+    return LocalOCRBackend::recognizeBlocks(page.image, request, recognizer(), OperationCancellation::make())
+        .text;
+}
+
+QString commandReading(const QString& file, const QString& languages) {
+    char* text = command().read(QFile::encodeName(recognizer().tessdataFolder()).constData(),
+                                languages.toUtf8().constData(), QFile::encodeName(file).constData());
+    const QString reading = QString::fromUtf8(text);
+    command().free(text);
+    return reading;
+}
+
+// What the program reads with when it detects the language: every installed language, in its order.
+QString automaticLanguages() {
+    QStringList names;
+    for (const QString& code : recognizer().supportedLanguages())
+        names.append(TesseractTextRecognizer::tesseractLanguage(code));
+    return names.join(QLatin1Char('+'));
+}
+
+double seconds(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// Every page of one language read by the program (with the language pair the window's pop-up sets, or
+// with automatic detection) and by the command with the same languages, alternately, so both meet the
+// same load on the machine.
+void readLanguage(benchmark::State& state, const QString& language, bool automatic) {
+    std::vector<const ReadPage*> selected;
+    for (const ReadPage& sample : pages())
+        if (sample.page.language == language)
+            selected.push_back(&sample);
+    // Load the language data of both sides outside the timing.
+    programReading(selected.front()->page, automatic);
+    commandReading(selected.front()->file,
+                   automatic ? automaticLanguages() : selected.front()->page.engineLanguages);
+
+    static QTemporaryDir folder;
+    const QString enhancedFile = folder.filePath(QStringLiteral("enhanced.png"));
+    Tally tally;
+    std::vector<QString> lines;
+    bool firstRound = true;
+    for (auto _ : state) {
+        double iterationSeconds = 0;
+        for (const ReadPage* sample : selected) {
+            const QString languages = automatic ? automaticLanguages() : sample->page.engineLanguages;
+            recognizer().images.clear();
+            QElapsedTimer timer;
+            timer.start();
+            const QString ours = programReading(sample->page, automatic);
+            const double programSeconds = seconds(timer);
+            timer.restart();
+            const QString theirs = commandReading(sample->file, languages);
+            double commandSeconds = seconds(timer);
+            // The command over the enhanced copy as well, when the program read one.
+            for (std::size_t pass = 1; pass < recognizer().images.size(); ++pass) {
+                recognizer().images[pass].save(enhancedFile, "png");
+                timer.restart();
+                commandReading(enhancedFile, languages);
+                commandSeconds += seconds(timer);
+            }
+
+            const double count = characters(sample->page.text);
+            const double programRate = test::characterErrorRate(sample->page.text, ours);
+            const double commandRate = test::characterErrorRate(sample->page.text, theirs);
+            const int passes = static_cast<int>(recognizer().images.size());
+            tally.characters += count;
+            tally.programEdits += programRate * count;
+            tally.commandEdits += commandRate * count;
+            tally.programSeconds += programSeconds;
+            tally.commandSeconds += commandSeconds;
+            tally.passes += passes;
+            iterationSeconds += programSeconds;
+            if (firstRound) {
+                lines.push_back(
+                    QStringLiteral("  %1 | %2: program %3, command %4; %5 passes, %6 ms against %7 ms")
+                        .arg(language, sample->page.name)
+                        .arg(programRate, 0, 'f', 3)
+                        .arg(commandRate, 0, 'f', 3)
+                        .arg(passes)
+                        .arg(programSeconds * 1000, 0, 'f', 0)
+                        .arg(commandSeconds * 1000, 0, 'f', 0));
+                if (!qEnvironmentVariableIsEmpty("ZAVO_BENCH_READINGS"))
+                    lines.push_back(
+                        QStringLiteral("    program:\n%1\n    command:\n%2").arg(ours, theirs.trimmed()));
+            }
+        }
+        state.SetIterationTime(iterationSeconds);
+        firstRound = false;
+    }
+    tally.report(state);
+    state.SetLabel(QStringLiteral("%1%2, %3 pages")
+                       .arg(language, automatic ? QStringLiteral(" (automatic)") : QString())
+                       .arg(selected.size())
+                       .toStdString());
+    // Where the errors are, page by page.
+    for (const QString& line : lines)
+        std::printf("%s\n", qPrintable(line));
+}
+
+const QStringList languages = {QStringLiteral("English"), QStringLiteral("Chinese"), QStringLiteral("Thai"),
+                               QStringLiteral("Mixed"), QStringLiteral("Interface")};
+
+// The program with the language pair of the page against the command with the same language string.
+void PairAgainstCommand(benchmark::State& state) {
+    readLanguage(state, languages.at(static_cast<int>(state.range(0))), false);
+}
+BENCHMARK(PairAgainstCommand)
+    ->DenseRange(0, 4)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The program with automatic language detection against the command with the same language string: all
+// installed languages.
+void AutomaticAgainstCommand(benchmark::State& state) {
+    readLanguage(state, languages.at(static_cast<int>(state.range(0))), true);
+}
+BENCHMARK(AutomaticAgainstCommand)
+    ->DenseRange(0, 4)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -101,26 +101,94 @@ private:
             outcome.detail = "the page could not be read";
             return outcome;
         }
+        outcome.lines = readLines(api);
+        if (!attachStrayMarks(api, image, outcome.lines, monitor) || (stop && stop->load()))
+            outcome.status = Outcome::Status::stopped;
+        return outcome;
+    }
+
+    // The lines of the last recognition, in the library's order.
+    static std::vector<Line> readLines(::tesseract::TessBaseAPI& api) {
+        std::vector<Line> found;
         std::unique_ptr<::tesseract::ResultIterator> iterator(api.GetIterator());
         if (!iterator || iterator->Empty(::tesseract::RIL_SYMBOL))
-            return outcome;
+            return found;
         do {
             if (iterator->Empty(::tesseract::RIL_SYMBOL))
                 continue;
-            if (outcome.lines.empty() || iterator->IsAtBeginningOf(::tesseract::RIL_TEXTLINE)) {
+            if (found.empty() || iterator->IsAtBeginningOf(::tesseract::RIL_TEXTLINE)) {
                 Line line;
                 line.box = boxAt(*iterator, ::tesseract::RIL_TEXTLINE);
                 line.confidence = iterator->Confidence(::tesseract::RIL_TEXTLINE);
-                outcome.lines.push_back(std::move(line));
+                found.push_back(std::move(line));
             }
-            Line& line = outcome.lines.back();
+            Line& line = found.back();
             if (line.words.empty() || iterator->IsAtBeginningOf(::tesseract::RIL_WORD))
                 line.words.emplace_back();
             std::unique_ptr<char, TextDeleter> text(iterator->GetUTF8Text(::tesseract::RIL_SYMBOL));
             if (text)
                 line.words.back().symbols.push_back({text.get(), boxAt(*iterator, ::tesseract::RIL_SYMBOL)});
         } while (iterator->Next(::tesseract::RIL_SYMBOL));
-        return outcome;
+        return found;
+    }
+
+    // Marks of a Thai line found as a line of their own go back to their line: the line of marks is
+    // dropped, and when its marks lay mostly outside the nearest Thai line they belong to, that line is
+    // read again as one line over both boxes, which gives its letters their marks. False when stopped.
+    static bool attachStrayMarks(::tesseract::TessBaseAPI& api, const PixelImage& image,
+                                 std::vector<Line>& lines, ::tesseract::ETEXT_DESC& monitor) {
+        // The library lists the lines of a block in order, so the line marks belong to is next to them.
+        constexpr std::size_t reach = 2;
+        std::vector<bool> dropped(lines.size(), false);
+        bool found = false;
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            std::optional<std::size_t> owner;
+            int nearest = 0;
+            for (std::size_t other = index > reach ? index - reach : 0;
+                 other <= index + reach && other < lines.size(); ++other) {
+                if (other == index || dropped[other])
+                    continue;
+                const std::optional<int> distance = strayMarksDistance(lines[index], lines[other]);
+                if (distance && (!owner || *distance < nearest)) {
+                    owner = other;
+                    nearest = *distance;
+                }
+            }
+            if (!owner)
+                continue;
+            found = true;
+            dropped[index] = true;
+            // Marks lying at least half inside the line's box were read with it already; reading the
+            // line again would cost as much as reading it the first time.
+            if (-2 * nearest >= lines[index].box.bottom - lines[index].box.top)
+                continue;
+            Line& line = lines[*owner];
+            const int pad = (line.box.bottom - line.box.top) / 4;
+            const int left = std::max(0, std::min(line.box.left, lines[index].box.left) - pad);
+            const int top = std::max(0, std::min(line.box.top, lines[index].box.top) - pad);
+            const int right = std::min(image.width, std::max(line.box.right, lines[index].box.right) + pad);
+            const int bottom =
+                std::min(image.height, std::max(line.box.bottom, lines[index].box.bottom) + pad);
+            api.SetPageSegMode(::tesseract::PSM_SINGLE_LINE);
+            api.SetRectangle(left, top, right - left, bottom - top);
+            const int status = api.Recognize(&monitor);
+            api.SetPageSegMode(::tesseract::PSM_AUTO);
+            if (monitor.cancel && monitor.cancel(monitor.cancel_this, 0))
+                return false;
+            if (status != 0)
+                continue;
+            std::vector<Line> reread = readLines(api);
+            if (reread.size() == 1)
+                line = std::move(reread.front());
+        }
+        if (found) {
+            std::vector<Line> kept;
+            for (std::size_t index = 0; index < lines.size(); ++index)
+                if (!dropped[index])
+                    kept.push_back(std::move(lines[index]));
+            lines = std::move(kept);
+        }
+        return true;
     }
 
     const std::string folder_;

@@ -4,7 +4,9 @@
 // (its OpenMP runtime must not load before `main` has limited its threads), so this header stays free
 // of the program's own types: only the standard library crosses, and no exception does.
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,36 @@ struct Line {
     // 0...100.
     float confidence = 0;
 };
+
+// Whether the line holds a letter of the Thai script (U+0E00...U+0E7F, E0 B8 xx or E0 B9 xx in UTF-8).
+inline bool hasThai(const Line& line) {
+    for (const Word& word : line.words)
+        for (const Symbol& symbol : word.symbols)
+            for (std::size_t at = 0; at + 1 < symbol.utf8.size(); ++at)
+                if (static_cast<unsigned char>(symbol.utf8[at]) == 0xE0 &&
+                    (static_cast<unsigned char>(symbol.utf8[at + 1]) & 0xFE) == 0xB8)
+                    return true;
+    return false;
+}
+
+// How far `marks` lies from `line` vertically, in pixels, when it holds only the vowel and tone marks
+// above or below that Thai line: the library can find such marks as a line of their own, read as junk,
+// and leave the line without them. Such a line is thinner than the Thai line, unsure of its reading
+// (below 80 % and 10 points below the line),
+// touches or overlaps the line (a gap of at most an eighth of its height, much less than the space
+// between two lines) and does not reach past its ends. Negative when they overlap; none when `marks` is
+// a line of its own.
+inline std::optional<int> strayMarksDistance(const Line& marks, const Line& line) {
+    const int marksHeight = marks.box.bottom - marks.box.top;
+    const int lineHeight = line.box.bottom - line.box.top;
+    const int gap = std::max(marks.box.top, line.box.top) - std::min(marks.box.bottom, line.box.bottom);
+    const int slack = lineHeight / 2;
+    if (marks.confidence < 80 && marks.confidence + 10 < line.confidence && marksHeight < lineHeight &&
+        8 * gap <= lineHeight && marks.box.left >= line.box.left - slack &&
+        marks.box.right <= line.box.right + slack && hasThai(line))
+        return gap;
+    return std::nullopt;
+}
 
 // 1 (grey) or 3 (RGB) bytes per pixel.
 struct PixelImage {

@@ -255,7 +255,11 @@ std::vector<TextObservation> mergeRecognitions(const std::vector<TextObservation
                 allHaveCandidates = false;
                 break;
             }
-            originals.append(candidate->string);
+            // A piece the first reading itself was unsure of (below the 0.5 it asks of a new line) cannot
+            // hold back a line that keeps every other piece: on a Chinese line cut into four pieces, one of
+            // them "|G" at 0.37 for two characters, the whole line read right stayed out.
+            if (candidates.size() == 1 || candidate->confidence >= 0.5f)
+                originals.append(candidate->string);
             firstScore += keyLength(candidate->string) * static_cast<double>(candidate->confidence);
             bestConfidence = std::max(bestConfidence, candidate->confidence);
         }

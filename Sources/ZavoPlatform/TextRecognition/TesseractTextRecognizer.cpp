@@ -199,6 +199,22 @@ std::optional<TextObservation> TesseractTextRecognizer::observation(const tesser
     }
     if (text.trimmed().isEmpty())
         return std::nullopt;
+    // The library spells SARA AM as NIKHAHIT followed by SARA AA, within a symbol or across symbols and
+    // words: it looks the same, but it is not how Thai is written, so the text would not match when
+    // searched or pasted. The symbols of the pair both cover the one character.
+    const QString spelt = QStringLiteral("\u0E4D\u0E32");
+    for (qsizetype at = text.indexOf(spelt); at >= 0; at = text.indexOf(spelt, at + 1)) {
+        text.replace(at, 2, QChar(0x0E33));
+        for (auto& [range, box] : symbols) {
+            if (range.location >= at + 2) {
+                range.location -= 1;
+            } else if (range.end() > at) {
+                const std::int64_t start = std::min<std::int64_t>(range.location, at);
+                const std::int64_t end = std::max<std::int64_t>(range.end() - 1, at + 1);
+                range = {start, end - start};
+            }
+        }
+    }
 
     TextCandidate candidate;
     candidate.string = text;

@@ -78,5 +78,70 @@ TEST(TesseractLineAssembly, GivesNormalisedBottomLeftBoxesPerCharacter) {
     expectNear(candidate.boundingBox({0, 5}), Rect(0.05, 0.6, 0.2, 0.3));
 }
 
+TEST(TesseractLineAssembly, SpellsSaraAmAsOneCharacter) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<QString>> words;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"two symbols", {{"ท", "\u0E4D", "\u0E32"}}, QStringLiteral("ทำ")},
+        {"one symbol", {{"ท", "\u0E4D\u0E32"}}, QStringLiteral("ทำ")},
+        {"after a tone mark", {{"น", "\u0E49\u0E4D", "\u0E32"}, {"ใ", "จ"}}, QStringLiteral("น้ำใจ")},
+        {"across two words", {{"ท", "\u0E4D"}, {"\u0E32", "ใ"}}, QStringLiteral("ทำใ")},
+        {"SARA AA alone", {{"ก", "\u0E32"}}, QStringLiteral("กา")},
+    };
+    for (const Case& c : cases) {
+        const auto observation = TesseractTextRecognizer::observation(lineOf(c.words), 200, 100);
+        ASSERT_TRUE(observation) << c.name;
+        const TextCandidate& candidate = *observation->topCandidate;
+        EXPECT_EQ(candidate.string, c.expected) << c.name;
+        // Every character keeps a box, and the composed one covers both symbols it came from.
+        for (const OCRGraphemeGeometry& character : candidate.characterBoxes)
+            EXPECT_TRUE(character.normalizedBounds) << c.name;
+    }
+    // "ทำ" is one character; its box covers the three symbols.
+    const auto composed =
+        TesseractTextRecognizer::observation(lineOf({{"ท", "\u0E4D", "\u0E32"}, {"ก"}}), 200, 100);
+    ASSERT_EQ(composed->topCandidate->characterBoxes.size(), 2u);
+    expectNear(composed->topCandidate->characterBoxes[0].normalizedBounds, Rect(0.05, 0.6, 0.15, 0.2));
+    EXPECT_EQ(composed->topCandidate->characterBoxes[1].utf16Range, (Utf16Range{2, 1}));
+    expectNear(composed->topCandidate->characterBoxes[1].normalizedBounds, Rect(0.225, 0.6, 0.05, 0.2));
+}
+
+TEST(TesseractLineAssembly, TellsALineOfThaiMarksFromALineOfItsOwn) {
+    auto line = [](tesseract::PixelBox box, float confidence, const char* text) {
+        tesseract::Line made;
+        made.box = box;
+        made.confidence = confidence;
+        made.words = {tesseract::Word{{{text, box}}}};
+        return made;
+    };
+    // Measured on a Thai page at 34 pixels: a line of 506 x 46 pixels and the marks the library found
+    // over it and just above the next line, whose box then starts below them.
+    const tesseract::Line thai = line({35, 43, 541, 89}, 95, "น้ำใจ");
+    struct Case {
+        const char* name;
+        tesseract::Line marks;
+        tesseract::Line line;
+        std::optional<int> distance;
+    };
+    const Case cases[] = {
+        {"marks over the line", line({38, 33, 515, 68}, 56, "ไร aA"), thai, -25},
+        {"marks touching the line's top", line({196, 135, 398, 152}, 42, "ส 2 v"),
+         line({35, 150, 413, 174}, 94, "na Done เมออาน"), -2},
+        {"marks below, a few pixels off", line({40, 92, 500, 104}, 50, "ุ ู"), thai, 3},
+        {"too far below", line({40, 96, 500, 108}, 50, "ุ ู"), thai, std::nullopt},
+        {"the next line down", line({35, 100, 541, 130}, 60, "ผู้ใช้"), thai, std::nullopt},
+        {"a confident short line", line({38, 33, 515, 68}, 90, "ไทย"), thai, std::nullopt},
+        {"a short line beside it", line({600, 50, 700, 80}, 40, "x"), thai, std::nullopt},
+        {"a line as tall", line({35, 60, 541, 106}, 50, "x"), thai, std::nullopt},
+        {"over an English line", line({38, 33, 515, 68}, 56, "ai"), line({35, 43, 541, 89}, 95, "Thai"),
+         std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tesseract::strayMarksDistance(c.marks, c.line), c.distance) << c.name;
+}
+
 } // namespace
 } // namespace zavo::platform

@@ -114,17 +114,28 @@ TEST(TesseractTextRecognizer, MissingLanguageDataIsAClearError) {
     EXPECT_THROW(empty.recognize(image, request, stop), TextRecognitionError);
 }
 
+// Images without text give the empty result the window reports as "No text recognized", through both
+// passes where the image is small enough for the second.
 TEST(TesseractTextRecognizer, BadImagesEndWithoutPartialResults) {
     test::ensureApplication();
     QImage transparent(200, 60, QImage::Format_ARGB32);
     transparent.fill(Qt::transparent);
     QImage one(1, 1, QImage::Format_RGB32);
     one.fill(Qt::black);
+    QImage white(800, 240, QImage::Format_Grayscale8);
+    white.fill(Qt::white);
+    // Past the enhanced copy's 16,000,000 pixels: one reading only.
+    QImage huge(10000, 10000, QImage::Format_RGB32);
+    huge.fill(Qt::white);
     QImage strip(40000, 10, QImage::Format_RGB32);
     strip.fill(Qt::white);
 
-    EXPECT_EQ(recognise(transparent, {QStringLiteral("en-US")}), OCRRecognitionResult{});
-    EXPECT_EQ(recognise(one, {QStringLiteral("en-US")}), OCRRecognitionResult{});
+    for (const QImage& image : {transparent, one, white})
+        for (const QStringList& languages : {QStringList{QStringLiteral("en-US")},
+                                             QStringList{QStringLiteral("th-TH"), QStringLiteral("en-US")}})
+            EXPECT_EQ(recognise(image, languages), OCRRecognitionResult{})
+                << image.width() << " x " << image.height() << " " << languages.join(u'+').toStdString();
+    EXPECT_EQ(recognise(huge, {QStringLiteral("en-US")}), OCRRecognitionResult{});
     EXPECT_THROW(recognise(QImage(), {QStringLiteral("en-US")}), TextRecognitionError);
     try {
         recognise(strip, {QStringLiteral("en-US")});
@@ -132,6 +143,21 @@ TEST(TesseractTextRecognizer, BadImagesEndWithoutPartialResults) {
     } catch (const TextRecognitionError& error) {
         EXPECT_EQ(error.kind(), TextRecognitionError::Kind::imageTooLarge);
     }
+}
+
+// Vowel and tone marks above a Thai line at this size are found as lines of their own; they stay with
+// their line, and SARA AM comes back as one character.
+TEST(TesseractTextRecognizer, ThaiMarksStayWithTheirLine) {
+    test::ensureApplication();
+    const QStringList lines = {QStringLiteral("น้ำใจของเพื่อนบ้านทำให้ชุมชนอบอุ่น"),
+                               QStringLiteral("จับภาพบางส่วนของหน้าจอแล้วทำเครื่องหมาย")};
+    const QImage image =
+        test::renderedLines(lines, QStringLiteral("Garuda"), 34).convertToFormat(QImage::Format_Grayscale8);
+    const OCRRecognitionResult result = recognise(image, {QStringLiteral("th-TH"), QStringLiteral("en-US")});
+    EXPECT_EQ(result.text.split(QLatin1Char('\n')).size(), 2) << result.text.toStdString();
+    EXPECT_LE(test::characterErrorRate(lines.join(QLatin1Char('\n')), result.text), 0.05)
+        << result.text.toStdString();
+    EXPECT_FALSE(result.text.contains(QStringLiteral("\u0E4D\u0E32")));
 }
 
 // Transparent pixels count as white: black text on a transparent layer still reads.
