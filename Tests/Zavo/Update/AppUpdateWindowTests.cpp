@@ -176,6 +176,21 @@ TEST_F(AppUpdateWindowTest, OffersTheZipPackageOnly) {
     EXPECT_EQ(downloads[0]->objectName(), QStringLiteral("update-zip"));
 }
 
+// At the window's least size Thai titles stay whole: every command is as wide as its title asks.
+TEST_F(AppUpdateWindowTest, ThaiTitlesAreWholeAtTheLeastSize) {
+    localizer().setChoice(LocaleChoice::thai);
+    checkAvailable();
+    auto& window = controller->window();
+    window.show();
+    window.resize(window.minimumSize());
+    settle();
+    for (const ActionButton* button : window.findChildren<ActionButton*>())
+        if (!button->isHidden())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->title().toStdString();
+    expectMatchesGolden(window.grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                        QStringLiteral("Update/window-least-size-th"));
+}
+
 TEST_F(AppUpdateWindowTest, ButtonRowsStackBelowTheirWidthAndReturnSideBySide) {
     auto& window = controller->window();
     window.setMinimumSize(0, 0);
