@@ -9,6 +9,7 @@
 #include "Document/MiddleElidedLabel.h"
 #include "GoldenImage.h"
 #include "Kit/ActionButton.h"
+#include "Kit/KitServices.h"
 #include "LongScreenshot/ImageStitchingController.h"
 #include "Settings/TaskGeneralSettingsController.h"
 #include "Workspace/CapturePause.h"
@@ -20,6 +21,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QLayout>
+#include <QScopeGuard>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -210,6 +212,12 @@ TEST_F(PresentationFixture, TheDocumentChooserGivesWayBeforeTheHeaderButtons) {
 TEST_F(PresentationFixture, HeaderTitlesAreWholeAtTheLeastWidthInEveryLanguage) {
     const std::pair<LocaleChoice, const char*> languages[] = {
         {LocaleChoice::english, "en"}, {LocaleChoice::chinese, "zh"}, {LocaleChoice::thai, "th"}};
+    // The shared controls translate their titles with the application's localizer, as in the program.
+    const KitServices previous = KitServices::current();
+    KitServices kit = previous;
+    kit.localizer = &shell.localizer;
+    KitServices::install(kit);
+    const auto restore = qScopeGuard([&] { KitServices::install(previous); });
     for (const auto& [language, code] : languages) {
         SCOPED_TRACE(code);
         shell.localizer.setChoice(language);

@@ -184,9 +184,11 @@ TEST_F(AppUpdateWindowTest, ThaiTitlesAreWholeAtTheLeastSize) {
     window.show();
     window.resize(window.minimumSize());
     settle();
-    for (const ActionButton* button : window.findChildren<ActionButton*>())
-        if (!button->isHidden())
+    for (const ActionButton* button : window.findChildren<ActionButton*>()) {
+        if (!button->isHidden()) {
             EXPECT_GE(button->width(), button->sizeHint().width()) << button->title().toStdString();
+        }
+    }
     expectMatchesGolden(window.grab().toImage().convertToFormat(QImage::Format_ARGB32),
                         QStringLiteral("Update/window-least-size-th"));
 }
