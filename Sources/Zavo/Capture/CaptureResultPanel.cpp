@@ -164,7 +164,7 @@ CaptureResultPanel::CaptureResultPanel()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("capture-result-panel"));
     // The window's name lets the window system's tools (and end-to-end tests) find the panel.
-    setWindowTitle(QStringLiteral("Zavo capture result"));
+    setWindowTitle(KitServices::current().tr(QStringLiteral("Zavo capture result")));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAutoFillBackground(true);

@@ -1,6 +1,7 @@
 #include "Desktop/DesktopOverlayPanel.h"
 
 #include "Desktop/WindowLevel.h"
+#include "Kit/KitServices.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -13,7 +14,7 @@ DesktopOverlayPanel::DesktopOverlayPanel(const QRect& frame)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
     setObjectName(QStringLiteral("desktop-overlay"));
     // The window's name lets the window system's tools (and end-to-end tests) find the overlays.
-    setWindowTitle(QStringLiteral("Zavo desktop annotation"));
+    setWindowTitle(KitServices::current().tr(QStringLiteral("Zavo desktop annotation")));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     platform::WindowLevel::set(this, platform::WindowLevel::desktopOverlay);

@@ -139,7 +139,7 @@ DesktopToolbarPanel::DesktopToolbarPanel()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint |
                            Qt::X11BypassWindowManagerHint) {
     setObjectName(QStringLiteral("desktop-toolbar"));
-    setWindowTitle(QStringLiteral("Zavo desktop toolbar"));
+    setWindowTitle(KitServices::current().tr(QStringLiteral("Zavo desktop toolbar")));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     platform::WindowLevel::set(this, platform::WindowLevel::popUpMenu);

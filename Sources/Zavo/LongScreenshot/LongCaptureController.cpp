@@ -8,6 +8,7 @@
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
+#include "Kit/KitServices.h"
 #include "Localization/Localizer.h"
 #include "Output/ClipboardCopy.h"
 
@@ -148,7 +149,7 @@ void LongCaptureController::selectRegion(const CapturedFrame& frame, const Captu
 
     auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel->setObjectName(QStringLiteral("long-selection"));
-    panel->setWindowTitle(QStringLiteral("Zavo long screenshot region"));
+    panel->setWindowTitle(KitServices::current().tr(QStringLiteral("Zavo long screenshot region")));
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     const Size logical = frame.logicalSize;
     panel->setGeometry(qtRect(Rect(target.frame.minX(), target.frame.minY(), logical.width, logical.height)));

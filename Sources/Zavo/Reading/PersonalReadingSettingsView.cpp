@@ -105,8 +105,8 @@ PersonalReadingSettingsView::PersonalReadingSettingsView(PersonalReadingReminder
     validation_->hide();
 
     auto* intro =
-        wrapping(text("This personal tool only classifies new permitted text copies on this Mac. It keeps "
-                      "the topic and matched configured words, never the copied passage. Starting or "
+        wrapping(text("This personal tool only classifies new permitted text copies on this computer. It "
+                      "keeps the topic and matched configured words, never the copied passage. Starting or "
                       "resuming does not replay clipboard history."),
                  true);
     auto* reset = commandTextButton(QStringLiteral("Reset keywords"), QStringLiteral("zavo.reset-initial"),
@@ -169,7 +169,7 @@ PersonalReadingSettingsView::PersonalReadingSettingsView(PersonalReadingReminder
     const QStringList keys{
         QStringLiteral("Personal reading reminders"),
         QStringLiteral(
-            "This personal tool only classifies new permitted text copies on this Mac. It keeps the "
+            "This personal tool only classifies new permitted text copies on this computer. It keeps the "
             "topic and matched configured words, never the copied passage. Starting or resuming "
             "does not replay clipboard history."),
         QStringLiteral("Matched words select Bible reading; other text selects Gospel content. With no "

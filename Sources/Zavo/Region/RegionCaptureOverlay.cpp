@@ -12,6 +12,7 @@
 #include "Editing/TextEditingSession.h"
 #include "Foundation/ProgramNames.h"
 #include "History/CanvasHistory.h"
+#include "Kit/KitServices.h"
 #include "Localization/Localizer.h"
 #include "Preferences/UserDefaults.h"
 #include "Region/RegionCommandPlacement.h"
@@ -40,7 +41,7 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
       host_(services.window) {
     setObjectName(QStringLiteral("region-capture-editor"));
     // The window's name lets the window system's tools (and end-to-end tests) find the overlay.
-    setWindowTitle(QStringLiteral("Zavo region capture"));
+    setWindowTitle(KitServices::current().tr(QStringLiteral("Zavo region capture")));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::StrongFocus);
     const Size logical = frame.logicalSize;

@@ -119,11 +119,8 @@ void SettingsController::buildGeneral() {
     note(QStringLiteral(
         "Window capture contains the window itself. Desktop annotations are included in region and "
         "full-screen captures."));
-    // Screen recording needs no permission on X11: there is nothing to open.
-    ActionButton* screen = commandTextButton(QStringLiteral("Open Screen Recording settings"),
-                                             QStringLiteral("lock.shield"), [] {});
-    screen->setCommandEnabled(false);
-    action(screen);
+    // An X11 session gives capture without a permission, so there is no settings pane to send the user to.
+    note(QStringLiteral("Screen capture needs no permission in an X11 session."));
 
     heading(QStringLiteral("General advertisements"));
     note(QStringLiteral("Manage the banner and popup shown on this computer."));

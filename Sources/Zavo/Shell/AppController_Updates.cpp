@@ -2,6 +2,7 @@
 #include "Canvas/CanvasView.h"
 #include "Canvas/FieldCompositionWatch.h"
 #include "Desktop/FileManagerReveal.h"
+#include "Desktop/ZipUnpacking.h"
 #include "Editing/TextEditingSession.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
@@ -113,6 +114,9 @@ void AppController::showAppUpdates() {
         };
         environment.open = [](const QString& path) {
             return platform::openWithDefaultApplication(path);
+        };
+        environment.unpack = [](const QString& archive) {
+            return platform::unpackZipBesideIt(archive);
         };
         environment.reveal = [](const QString& path) {
             platform::revealInFileManager(path);

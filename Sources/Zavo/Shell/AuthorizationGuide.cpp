@@ -85,7 +85,8 @@ bool AuthorizationState::isReady() const {
 }
 
 QString AuthorizationState::screenStatus() const {
-    return screenRecording ? QStringLiteral("Authorized") : QStringLiteral("Needs authorization");
+    // An X11 session lets every client read the screen: with capture available the step is done.
+    return screenRecording ? QStringLiteral("No permission needed") : QStringLiteral("Needs authorization");
 }
 
 QString AuthorizationState::clipboardStatus() const {
@@ -211,10 +212,6 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
         };
     };
 
-    // Screen grabs on X11 need no permission; the settings button has nothing to open.
-    ActionButton* screenSettings = commandTextButton(QStringLiteral("Open Screen Recording settings"),
-                                                     QStringLiteral("lock.shield"), [] {});
-    screenSettings->setCommandEnabled(!state.screenRecording);
     ActionButton* tryScreenshot =
         commandTextButton(QStringLiteral("Try screenshot"), QStringLiteral("viewfinder"), [self] {
             if (!self || !self->app_)
@@ -236,18 +233,8 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
                                                              : QStringLiteral("Stop clipboard history");
     ActionButton* recording = commandTextButton(recordingTitle, QStringLiteral("doc.on.clipboard"),
                                                 act(&AuthorizationGuide::toggleClipboardRecording));
-    ActionButton* authorize =
-        commandTextButton(QStringLiteral("Authorize clipboard access"), QStringLiteral("lock.shield"),
-                          act(&AuthorizationGuide::refresh));
-    authorize->setCommandEnabled(state.clipboardRecording && !state.clipboardPaused &&
-                                 !state.clipboardAccessPermitsMonitoring());
-    authorize->setUnavailableReason(
-        QStringLiteral("Clipboard access is ready, or recording was manually stopped or paused."));
-    // No desktop setting governs clipboard access on X11.
-    ActionButton* clipboardSettings =
-        commandTextButton(QStringLiteral("Open clipboard privacy settings"), QStringLiteral("gear"), [] {});
-    clipboardSettings->setCommandEnabled(false);
-
+    // An X11 clipboard is readable by every client of the display: there is no access to grant and no
+    // settings pane to open, so the card offers only the user's own switch.
     ActionButton* loginToggle =
         commandTextButton(state.launchAtLoginDesired ? QStringLiteral("Disable launch at login")
                                                      : QStringLiteral("Enable launch at login"),
@@ -274,19 +261,18 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
         });
 
     QList<QWidget*> sections{
-        detailLabel(localizer.string(QStringLiteral("Review permissions here. Status refreshes automatically "
-                                                    "after returning from system settings."))),
+        detailLabel(localizer.string(QStringLiteral("Review setup here. Status refreshes automatically "
+                                                    "when you return to Zavo."))),
         card(QStringLiteral("Screenshots"), QStringLiteral("authorization-screen"), state.screenStatus(),
-             localizer.string(
-                 QStringLiteral("Screen recording is always allowed on this X11 desktop. Local image "
-                                "editing works without this permission.")),
-             {screenSettings, tryScreenshot}),
+             localizer.string(QStringLiteral("Screen capture needs no permission in an X11 session. Local "
+                                             "image editing works without it too.")),
+             {tryScreenshot}),
         card(QStringLiteral("Clipboard"), QStringLiteral("authorization-clipboard"), state.clipboardStatus(),
              localizer.string(
                  QStringLiteral("Clipboard history is on by default and records copied text and images on "
                                 "this computer. You can stop "
                                 "or pause it.")),
-             {recording, authorize, clipboardSettings}),
+             {recording}),
         card(QStringLiteral("Launch at login"), QStringLiteral("authorization-login"), state.loginStatus(),
              LoginAtLogin::description(state.loginItem, localizer), {loginToggle, retry, loginSettings}),
     };

@@ -470,19 +470,28 @@ void AppUpdateController::openVerified() {
     const QUuid epoch = epoch_;
     const QString path = *verifiedURL_;
     const AppUpdatePackage package = *verifiedPackage_;
+    const auto unpack = services_.environment.unpack;
     QPointer<AppUpdateController> self(this);
-    runDetached<bool>(
+    runDetached<std::optional<QString>>(
         this, OperationCancellation::make(), false,
-        [path, package, token] {
+        [path, package, token, unpack]() -> std::optional<QString> {
             const AppPayloadFingerprint::FileDigest digest = AppPayloadFingerprint::sha256(path, token.get());
             token->check();
             if (digest.bytes != package.bytes)
                 throw AppUpdateError::invalidSize();
             if (digest.sha256 != package.sha256)
                 throw AppUpdateError::checksumMismatch();
-            return true;
+            // This desktop opens the zip package as the folder it holds: the program and its installer.
+            if (package.format != "zip" || !unpack)
+                return path;
+            try {
+                return unpack(path);
+            } catch (const std::exception& error) {
+                qCWarning(updateLog) << "the verified package could not be unpacked:" << error.what();
+                return std::nullopt;
+            }
         },
-        [self, epoch, path](AsyncResult<bool> result) {
+        [self, epoch](AsyncResult<std::optional<QString>> result) {
             if (!self || self->epoch_ != epoch)
                 return;
             self->operation_.reset();
@@ -494,9 +503,10 @@ void AppUpdateController::openVerified() {
                 self->setState({Kind::failed, message(result.error())});
                 return;
             }
+            const std::optional<QString> shown = result.get();
             self->setState({Kind::verified, {}});
             const auto& open = self->services_.environment.open;
-            if (!open || !open(path))
+            if (!shown || !open || !open(*shown))
                 self->setState({Kind::failed, QString::fromLatin1(openFailedMessage)});
         });
 }

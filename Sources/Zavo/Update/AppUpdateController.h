@@ -73,8 +73,12 @@ public:
             savePanel;
         // Whether a dialog of the program or a modal window is up (no save dialog is offered then).
         std::function<bool()> modalRunning;
-        // Hands a verified file to the desktop; false when it could not.
+        // Hands a verified file (or the folder a package unpacked to) to the desktop; false when it could
+        // not.
         std::function<bool(const QString& path)> open;
+        // Unpacks a verified zip package into a new folder beside it and returns that folder; throws when
+        // it cannot. Called off the main thread. Without it the package itself is opened.
+        std::function<QString(const QString& archive)> unpack;
         std::function<void(const QString& path)> reveal;
         std::function<void(const QUrl& url)> openURL;
         // Whether the focused widget of the active window holds uncommitted input-method text.

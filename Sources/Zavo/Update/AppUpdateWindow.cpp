@@ -24,10 +24,13 @@ namespace {
 
 constexpr const char* updateWindowTitleKey = "App updates";
 constexpr const char* updatePreviewKey = "Include preview releases";
+// This desktop's package is the zip archive: the program with its installer beside it. The release
+// description still lists the disk image for the other platform, never offered here.
 constexpr const char* updateInstructionsKey =
-    "DMG: open the verified file, then use the included installer. ZIP: extract it, then install with Files "
-    "or the included installer. Save unfinished work before quitting the old app. Settings and history are "
-    "kept; installation starts only when you choose it.";
+    "The ZIP package holds Zavo.app with ZavoInstaller.app beside it. Unpacking the verified download "
+    "shows its folder; start ZavoInstaller.app/Contents/bin/zavo-installer there to install. Save "
+    "unfinished work before quitting the old app. Settings and history are kept; installation starts only "
+    "when you choose it.";
 
 QLabel* updateLabel(const char* identifier, bool wraps, int pixelSize = 13,
                     QFont::Weight weight = QFont::Normal) {
@@ -135,12 +138,8 @@ AppUpdateWindow::AppUpdateWindow(AppUpdateController& controller)
     checkButton_ = button(commandTextButton(QStringLiteral("Check updates"),
                                             QStringLiteral("arrow.clockwise"), [owner] { owner->check(); }),
                           "update-check");
-    dmgButton_ = button(commandTextButton(QStringLiteral("Download installer DMG"),
-                                          QStringLiteral("arrow.down.to.line"),
-                                          [owner] { owner->chooseDownload(QStringLiteral("dmg")); }),
-                        "update-dmg");
     zipButton_ =
-        button(commandTextButton(QStringLiteral("Download App ZIP"), QStringLiteral("arrow.down.to.line"),
+        button(commandTextButton(QStringLiteral("Download ZIP package"), QStringLiteral("arrow.down.to.line"),
                                  [owner] { owner->chooseDownload(QStringLiteral("zip")); }),
                "update-zip");
     cancelButton_ = button(commandTextButton(QStringLiteral("Cancel download"), QStringLiteral("xmark"),
@@ -149,7 +148,7 @@ AppUpdateWindow::AppUpdateWindow(AppUpdateController& controller)
     revealButton_ = button(commandTextButton(QStringLiteral("Show verified download"),
                                              QStringLiteral("folder"), [owner] { owner->revealVerified(); }),
                            "update-reveal");
-    openButton_ = button(commandTextButton(QStringLiteral("Open verified download"),
+    openButton_ = button(commandTextButton(QStringLiteral("Unpack verified download"),
                                            QStringLiteral("arrow.up.forward.square"),
                                            [owner] { owner->openVerified(); }),
                          "update-open");
@@ -173,7 +172,6 @@ AppUpdateWindow::AppUpdateWindow(AppUpdateController& controller)
     versionsLayout->addWidget(remote_);
 
     downloadStack_ = new CommandStack(Qt::Horizontal, rowSpacing);
-    downloadStack_->addArrangedView(dmgButton_);
     downloadStack_->addArrangedView(zipButton_);
     finalStack_ = new CommandStack(Qt::Horizontal, rowSpacing);
     finalStack_->addArrangedView(revealButton_);
@@ -282,7 +280,6 @@ void AppUpdateWindow::refresh() {
     preview_->setEnabled(shown.checkEnabled);
     preview_->setChecked(controller_.includesPreview());
     const bool downloads = release && shown.downloadsAllowed;
-    dmgButton_->setCommandEnabled(downloads);
     zipButton_->setCommandEnabled(downloads);
 
     const bool store = release && release->storeURL;

@@ -92,7 +92,6 @@ private:
     CommandStack* finalStack_;
     CommandStack* storeStack_;
     ActionButton* checkButton_;
-    ActionButton* dmgButton_;
     ActionButton* zipButton_;
     ActionButton* cancelButton_;
     ActionButton* revealButton_;

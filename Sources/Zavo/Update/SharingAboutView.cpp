@@ -92,8 +92,15 @@ QString SharingAboutView::versionText(const AppBundleInfo* info) {
 }
 
 QString SharingAboutView::storeTitle(const AppStoreDestination& destination) {
-    return localized(destination.isDemo ? QStringLiteral("App Store demo:") : QStringLiteral("App Store:")) +
+    return localized(destination.isDemo ? QStringLiteral("Store demo:") : QStringLiteral("Store:")) +
            QLatin1Char(' ') + destination.name.value_or(destination.url.host());
+}
+
+QString SharingAboutView::storeText(const QString& key,
+                                    const std::optional<AppStoreDestination>& destination) {
+    const QString store =
+        destination && destination->name ? *destination->name : localized(QStringLiteral("the store"));
+    return localized(key).replace(QLatin1String(storePlaceholder), store);
 }
 
 QUrl SharingAboutView::mailLink(const QUrl& link) {
@@ -106,7 +113,7 @@ QUrl SharingAboutView::mailLink(const QUrl& link) {
 }
 
 QLabel* SharingAboutView::text(const QString& key, int size, bool bold) {
-    auto* field = new QLabel(localized(key));
+    auto* field = new QLabel(storeText(key, destination_));
     field->setWordWrap(true);
     QFont font = field->font();
     font.setPixelSize(size);
@@ -130,14 +137,15 @@ void SharingAboutView::buildPage() {
     heading->setObjectName(QStringLiteral("sharing-about-heading"));
     column->addWidget(heading);
     column->addWidget(
-        text(QStringLiteral("Share an App Store link and learn how these local tools handle your work."), 13,
-             false));
+        text(QStringLiteral("Share a link to this app on {store} and learn how these local tools handle your "
+                            "work."),
+             13, false));
 
     QVBoxLayout* store = nullptr;
     column->addWidget(card(QStringLiteral("sharing-store-card"), store));
     if (!destination_) {
         QLabel* unavailable =
-            text(QStringLiteral("The App Store page will be available after the app is listed."), 13, false);
+            text(QStringLiteral("The page on {store} will be available after the app is listed."), 13, false);
         unavailable->setObjectName(QStringLiteral("sharing-store-unavailable"));
         store->addWidget(unavailable);
     } else {
@@ -161,9 +169,10 @@ void SharingAboutView::buildPage() {
         link->setPalette(palette);
         store->addWidget(link);
         if (destination_->isDemo)
-            store->addWidget(text(QStringLiteral("This App Store link is a demonstration destination, not an "
-                                                 "upgrade page for Zavo."),
-                                  13, false));
+            store->addWidget(
+                text(QStringLiteral("This link to {store} is a demonstration destination, not an "
+                                    "upgrade page for Zavo."),
+                     13, false));
     }
     QPointer<SharingAboutView> self(this);
     shareButton_ = commandPrimaryButton(shareKey(destination_), QStringLiteral("square.and.arrow.up"), [] {});
@@ -172,20 +181,22 @@ void SharingAboutView::buildPage() {
     rebuildShareMenu();
     shareButton_->setCommandMenu(shareMenu_);
     upgradeButton_ =
-        commandTextButton(QStringLiteral("Open App Store"), QStringLiteral("arrow.up.right.square"), [self] {
+        commandTextButton(QStringLiteral("Open {store}"), QStringLiteral("arrow.up.right.square"), [self] {
             if (self)
                 self->openStore();
         });
     upgradeButton_->setObjectName(QStringLiteral("sharing-store-upgrade"));
+    nameUpgradeButton();
     for (ActionButton* button : {shareButton_, upgradeButton_}) {
         button->setCommandEnabled(destination_.has_value());
         store->addWidget(button, 0, Qt::AlignLeft);
     }
-    store->addWidget(text(QStringLiteral("Sharing includes only the App Store link, never local screenshots, "
-                                         "images or clipboard content."),
-                          13, false));
+    store->addWidget(
+        text(QStringLiteral("Sharing includes only the link to {store}, never local screenshots, "
+                            "images or clipboard content."),
+             13, false));
     openFailure_ =
-        text(QStringLiteral("The App Store page could not be opened. Try again later."), 13, false);
+        text(QStringLiteral("The page on {store} could not be opened. Try again later."), 13, false);
     openFailure_->setObjectName(QStringLiteral("sharing-store-open-failure"));
     openFailure_->hide();
     store->addWidget(openFailure_);
@@ -207,7 +218,7 @@ void SharingAboutView::buildPage() {
     update->addLayout(versionRow);
     update->addWidget(
         text(QStringLiteral("Check the official website for releases. Choose stable or preview, then "
-                            "download and verify a DMG or ZIP before installing."),
+                            "download and verify the ZIP package before installing."),
              13, false));
     ActionButton* check =
         commandPrimaryButton(QStringLiteral("Check updates"), QStringLiteral("arrow.clockwise"), [self] {
@@ -241,6 +252,13 @@ void SharingAboutView::buildPage() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+}
+
+void SharingAboutView::nameUpgradeButton() {
+    const QString title = storeText(upgradeButton_->localizationKey(), destination_);
+    upgradeButton_->setTitle(title);
+    upgradeButton_->setCommandToolTip(title);
+    upgradeButton_->setAccessibleName(title);
 }
 
 void SharingAboutView::rebuildShareMenu() {
@@ -285,11 +303,12 @@ void SharingAboutView::open(const QUrl& url) {
 
 void SharingAboutView::refreshLanguage() {
     for (const auto& [field, key] : localizedFields_)
-        field->setText(localized(key));
+        field->setText(storeText(key, destination_));
     if (destination_ && destinationTitle_)
         destinationTitle_->setText(storeTitle(*destination_));
     shareButton_->refreshLocalization();
     upgradeButton_->refreshLocalization();
+    nameUpgradeButton();
     rebuildShareMenu();
     updateGeometry();
 }

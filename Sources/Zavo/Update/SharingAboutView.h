@@ -41,8 +41,13 @@ public:
     static SharingAboutView* forBundle(const std::optional<QString>& bundleRoot, Services services);
     // "<short version> (<build>)", each "—" when missing or not a text.
     static QString versionText(const AppBundleInfo* info);
+    // Where a text names the store: the configured store name, or the localized "the store".
+    static constexpr const char* storePlaceholder = "{store}";
+
     // The title of the store card for a destination.
     static QString storeTitle(const AppStoreDestination& destination);
+    // The localized `key` with the store named in place of the placeholder.
+    static QString storeText(const QString& key, const std::optional<AppStoreDestination>& destination);
     // A mail link whose body is the store link alone.
     static QUrl mailLink(const QUrl& link);
 
@@ -61,6 +66,7 @@ private:
     void buildPage();
     QLabel* text(const QString& key, int size, bool bold);
     void rebuildShareMenu();
+    void nameUpgradeButton();
     void open(const QUrl& url);
 
     std::optional<AppStoreDestination> destination_;

@@ -18,8 +18,11 @@ AppStoreDestination::make(const Json* urlValue, const std::optional<QString>& na
     if (!url.userName().isEmpty() || !url.password().isEmpty() || url.port() != -1 || url.hasFragment() ||
         url.authority().contains(u'@'))
         return std::nullopt;
-    static const QRegularExpression path(
-        QStringLiteral("^/(?:[A-Za-z]{2}/)?app/(?:[^/]+/)?id[1-9][0-9]*/?$"));
+    // The store's page of one application: "/apps/" and the application's reverse-domain identifier
+    // (three or more names of letters, digits, "_" and "-", none starting with a digit), after an
+    // optional two-letter language folder.
+    static const QRegularExpression path(QStringLiteral(
+        "^/(?:[A-Za-z]{2}/)?apps/[A-Za-z_][A-Za-z0-9_-]*(?:\\.[A-Za-z_][A-Za-z0-9_-]*){2,}/?$"));
     if (!path.match(url.path(QUrl::FullyEncoded)).hasMatch())
         return std::nullopt;
     AppStoreDestination destination;

@@ -9,7 +9,8 @@
 namespace zavo {
 
 // The program's store page as the bundle's information keys name it, accepted only as an https link to
-// the store's own web host, shaped as an app page.
+// the store's own web host, shaped as that store's page of one application. `name` is the store's name
+// as the build was configured with it.
 struct AppStoreDestination {
     static constexpr int maximumNameCharacters = 160;
 

@@ -110,7 +110,7 @@ struct GuideFixture {
 TEST(AuthorizationGuide, ALoginItemWaitingForApprovalNeedsAttention) {
     GuideFixture guide;
     EXPECT_EQ(guide.guide().window()->windowTitle(), QStringLiteral("Permissions and setup"));
-    EXPECT_EQ(guide.text("authorization-screen-status"), QStringLiteral("Authorized"));
+    EXPECT_EQ(guide.text("authorization-screen-status"), QStringLiteral("No permission needed"));
     EXPECT_EQ(guide.text("authorization-login-status"), QStringLiteral("Needs authorization"));
     EXPECT_EQ(
         guide.text("authorization-summary"),
@@ -128,8 +128,9 @@ TEST(AuthorizationGuide, ALoginItemWaitingForApprovalNeedsAttention) {
 // The login card and the screen card describe this desktop's autostart folder and X11 capture, never
 // another system's settings panes, in every interface language.
 TEST(AuthorizationGuide, SpeaksOfThisDesktopInEveryLanguage) {
-    const QStringList foreign{"macOS",     "Mac",    "Login Items",   "System Settings",
-                              "App Store", "登录项", "รายการเข้าสู่ระบบ"};
+    const QStringList foreign{"macOS",           "Mac",         "Login Items",      "System Settings",
+                              "system settings", "App Store",   "登录项",           "รายการเข้าสู่ระบบ",
+                              "系统设置",        "การตั้งค่าระบบ", "Screen Recording", "屏幕录制"};
     for (const LocaleChoice language : {LocaleChoice::english, LocaleChoice::chinese, LocaleChoice::thai})
         for (const LoginItemStatus status : {LoginItemStatus::requiresApproval, LoginItemStatus::notFound}) {
             SCOPED_TRACE(static_cast<int>(language) * 10 + static_cast<int>(status));
@@ -149,6 +150,22 @@ TEST(AuthorizationGuide, SpeaksOfThisDesktopInEveryLanguage) {
                 for (const QString& word : foreign)
                     EXPECT_FALSE(text.contains(word)) << text.toStdString();
         }
+}
+
+// On X11 capture and the clipboard need no permission: their cards show the step done and offer only
+// commands that act, never a button that can never do anything.
+TEST(AuthorizationGuide, CapturePermissionStepsAreDoneWithoutDeadControls) {
+    GuideFixture guide;
+    EXPECT_EQ(guide.text("authorization-screen-status"), QStringLiteral("No permission needed"));
+    EXPECT_EQ(guide.text("authorization-clipboard-status"), QStringLiteral("Enabled"));
+    for (const char* card : {"authorization-screen", "authorization-clipboard"}) {
+        const auto* surface = guide.guide().window()->findChild<QWidget*>(QString::fromLatin1(card));
+        ASSERT_NE(surface, nullptr) << card;
+        const QList<ActionButton*> buttons = surface->findChildren<ActionButton*>();
+        EXPECT_FALSE(buttons.isEmpty()) << card;
+        for (const ActionButton* button : buttons)
+            EXPECT_TRUE(button->commandEnabled()) << button->localizationKey().toStdString();
+    }
 }
 
 TEST(AuthorizationGuide, TogglesWriteTheUsersChoiceAndRebuildOnlyOnChange) {

@@ -7,7 +7,9 @@
 #include "Document/ImageDocument.h"
 #include "Document/ImageEditorViews.h"
 #include "Document/MiddleElidedLabel.h"
+#include "GoldenImage.h"
 #include "Kit/ActionButton.h"
+#include "Kit/KitServices.h"
 #include "LongScreenshot/ImageStitchingController.h"
 #include "Settings/TaskGeneralSettingsController.h"
 #include "Workspace/CapturePause.h"
@@ -19,6 +21,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QLayout>
+#include <QScopeGuard>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -202,6 +205,43 @@ TEST_F(PresentationFixture, TheDocumentChooserGivesWayBeforeTheHeaderButtons) {
     EXPECT_GE(chooser->width(), 72);
     // The buttons keep the width they ask for.
     EXPECT_EQ(clear->width(), clear->sizeHint().width());
+}
+
+// At the window's least size every header command shows its whole title, Thai's long ones included:
+// nothing is cut at the window's edge or squeezed below the width its title asks for.
+TEST_F(PresentationFixture, HeaderTitlesAreWholeAtTheLeastWidthInEveryLanguage) {
+    const std::pair<LocaleChoice, const char*> languages[] = {
+        {LocaleChoice::english, "en"}, {LocaleChoice::chinese, "zh"}, {LocaleChoice::thai, "th"}};
+    // The shared controls translate their titles with the application's localizer, as in the program.
+    const KitServices previous = KitServices::current();
+    KitServices kit = previous;
+    kit.localizer = &shell.localizer;
+    KitServices::install(kit);
+    const auto restore = qScopeGuard([&] { KitServices::install(previous); });
+    for (const auto& [language, code] : languages) {
+        SCOPED_TRACE(code);
+        shell.localizer.setChoice(language);
+        ImageDocument& document = open({400, 300});
+        QWidget* window = document.window();
+        window->resize(window->minimumSize());
+        settle();
+        window->layout()->activate();
+        settle();
+        EXPECT_GE(window->minimumWidth(), 760);
+        auto* header = window->findChild<QWidget*>(QStringLiteral("image-editor-header"));
+        ASSERT_TRUE(header);
+        for (ActionButton* button : header->findChildren<ActionButton*>()) {
+            if (button->isHidden())
+                continue;
+            const QRect shown(button->mapTo(header, QPoint()), button->size());
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->title().toStdString();
+            EXPECT_LE(shown.right(), header->width() - 1) << button->title().toStdString();
+        }
+        expectMatchesGolden(window->grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                            QStringLiteral("editor/least-size-%1").arg(QString::fromLatin1(code)));
+        document.closeDirectly();
+        settle();
+    }
 }
 
 // The header offers image stitching, which opens the document's one stitching window seeded with its

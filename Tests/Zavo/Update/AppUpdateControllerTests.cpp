@@ -191,6 +191,7 @@ TEST_F(AppUpdateControllerTest, DownloadSavesVerifiesAndOpensAfterTheRehash) {
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_TRUE(spinUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QStringList{*chosenPath});
+    EXPECT_TRUE(unpacked.isEmpty());
     EXPECT_EQ(controller->state().kind, Kind::verified);
 
     // The desktop refuses: the file stays known.
@@ -198,6 +199,31 @@ TEST_F(AppUpdateControllerTest, DownloadSavesVerifiesAndOpensAfterTheRehash) {
     controller->openVerified();
     ASSERT_TRUE(spinUntil([&] { return controller->state().kind == Kind::failed; }));
     EXPECT_EQ(controller->state().message, QString::fromLatin1(AppUpdateController::openFailedMessage));
+    EXPECT_TRUE(controller->verifiedURL());
+}
+
+// This desktop's package is the zip: opening it shows the folder it unpacks to, with the installer
+// inside; the disk image of the other platform is handed over as it is.
+TEST_F(AppUpdateControllerTest, OpensTheZipPackageAsTheFolderItUnpacksTo) {
+    checkAvailable();
+    chosenPath = folder.filePath(QStringLiteral("zavo.zip"));
+    controller->chooseDownload(QStringLiteral("zip"));
+    ASSERT_TRUE(spinUntil([&] { return transport.downloads.size() == 1; }));
+    finishDownload(downloadedFile());
+    ASSERT_TRUE(spinUntil([&] { return controller->state().kind == Kind::verified; }));
+
+    controller->openVerified();
+    ASSERT_TRUE(spinUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(unpacked, QStringList{*chosenPath});
+    EXPECT_EQ(opened, QStringList{*chosenPath + QStringLiteral(" (unpacked)")});
+    EXPECT_EQ(controller->state().kind, Kind::verified);
+
+    // An archive that cannot be unpacked opens nothing and says so; the download stays offered.
+    unpackFails = true;
+    controller->openVerified();
+    ASSERT_TRUE(spinUntil([&] { return controller->state().kind == Kind::failed; }));
+    EXPECT_EQ(controller->state().message, QString::fromLatin1(AppUpdateController::openFailedMessage));
+    EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(controller->verifiedURL());
 }
 

@@ -92,6 +92,57 @@ QString readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// A zip archive of one file stored as it is, as the package target's archive holds its files.
+QByteArray storedZip(const QByteArray& name, const QByteArray& data) {
+    quint32 crc = 0xffffffffu;
+    for (const char byte : data) {
+        crc ^= static_cast<quint8>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    QByteArray zip;
+    const auto put = [&zip](quint64 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            zip.append(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    const auto header = [&](quint32 signature, bool central) {
+        put(signature, 4);
+        if (central)
+            put(20, 2); // made by
+        put(20, 2);     // needed to extract
+        put(0, 2);      // flags
+        put(0, 2);      // stored
+        put(0, 4);      // time and date
+        put(crc, 4);
+        put(quint64(data.size()), 4);
+        put(quint64(data.size()), 4);
+        put(quint64(name.size()), 2);
+        put(0, 2); // extra
+        if (central) {
+            put(0, 2); // comment
+            put(0, 2); // disk
+            put(0, 2); // internal attributes
+            put(quint64(0100644) << 16, 4);
+            put(0, 4); // offset of the local header
+        }
+        zip.append(name);
+    };
+    header(0x04034b50, false);
+    zip.append(data);
+    const qsizetype directory = zip.size();
+    header(0x02014b50, true);
+    const qsizetype directorySize = zip.size() - directory;
+    put(0x06054b50, 4);
+    put(0, 4);
+    put(1, 2);
+    put(1, 2);
+    put(quint64(directorySize), 4);
+    put(quint64(directory), 4);
+    put(0, 2);
+    return zip;
+}
+
 // The menu item opens one window and raises it when chosen again; closing it while the release service
 // holds the check cancels the check, which the window shows when it comes back; a later check finds the
 // release, whose zip is saved under the name typed into the save dialog, verified and handed to the
@@ -102,10 +153,12 @@ TEST(AppUpdates, CheckCancelledByClosingThenDownloadSavedVerifiedAndOpened) {
     E2EHarness session(options);
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
 
-    // The package: bytes that differ all along, so a shifted or truncated copy cannot pass.
-    QByteArray package(300 * 1024, '\0');
-    for (qsizetype index = 0; index < package.size(); ++index)
-        package[index] = static_cast<char>((index * 131 + index / 977) & 0xff);
+    // The package: a zip archive holding bytes that differ all along, so a shifted or truncated copy
+    // cannot pass.
+    QByteArray payload(300 * 1024, '\0');
+    for (qsizetype index = 0; index < payload.size(); ++index)
+        payload[index] = static_cast<char>((index * 131 + index / 977) & 0xff);
+    const QByteArray package = storedZip("Zavo.app/payload", payload);
     const QString serverFolder = session.home() + "/release-service";
     ASSERT_TRUE(QDir().mkpath(serverFolder));
     QFile packageFile(serverFolder + "/package.zip");
@@ -191,7 +244,7 @@ TEST(AppUpdates, CheckCancelledByClosingThenDownloadSavedVerifiedAndOpened) {
     EXPECT_EQ(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"typed-update.zip"});
 
-    // Opening re-verifies the file, then hands exactly that file to the opener.
+    // Opening re-verifies the file, unpacks it beside itself and hands that folder to the opener.
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
     ASSERT_EQ(clickInWindow(session, *window, openCommand), 0);
     QString arguments;
@@ -199,7 +252,11 @@ TEST(AppUpdates, CheckCancelledByClosingThenDownloadSavedVerifiedAndOpened) {
         arguments = readFile(opened).trimmed();
     ASSERT_FALSE(arguments.isEmpty()) << session.output(zavo).toStdString();
     const QUrl handed(arguments);
-    EXPECT_EQ(handed.isLocalFile() ? handed.toLocalFile() : arguments, saved) << arguments.toStdString();
+    const QString folder = downloads + "/typed-update";
+    EXPECT_EQ(handed.isLocalFile() ? handed.toLocalFile() : arguments, folder) << arguments.toStdString();
+    QFile unpacked(folder + "/Zavo.app/payload");
+    ASSERT_TRUE(unpacked.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(unpacked.readAll() == payload);
     EXPECT_GE(waitForLogLine(session, zavo, "update state verifying", at), 0);
     EXPECT_FALSE(session.output(zavo).mid(at).contains("update state failed"))
         << session.output(zavo).toStdString();

@@ -89,8 +89,8 @@ protected:
 
     void reachVerified() {
         checkAvailable();
-        chosenPath = folder.filePath(QStringLiteral("zavo-2.0.0-build5.dmg"));
-        controller->chooseDownload(QStringLiteral("dmg"));
+        chosenPath = folder.filePath(QStringLiteral("zavo-2.0.0-build5.zip"));
+        controller->chooseDownload(QStringLiteral("zip"));
         ASSERT_TRUE(spinUntil([&] { return transport.downloads.size() == 1; }));
         finishDownload(downloadedFile());
         ASSERT_TRUE(spinUntil([&] { return controller->state().kind == Kind::verified; }));
@@ -107,7 +107,7 @@ TEST_F(AppUpdateWindowTest, ShowsVersionsReleaseAndCommandsOfTheState) {
     EXPECT_EQ(text("update-current"), QStringLiteral("Installed version: —"));
     EXPECT_EQ(text("update-release"), QStringLiteral("Published version: —"));
     EXPECT_EQ(text("update-status"), QStringLiteral("Ready to check"));
-    EXPECT_FALSE(enabled("update-dmg"));
+    EXPECT_FALSE(enabled("update-zip"));
     checkAvailable();
     EXPECT_EQ(text("update-current"), QStringLiteral("Installed version: 1.0.0 · Build 1"));
     EXPECT_EQ(text("update-release"), QStringLiteral("Published version: 2.0.0 · Build 5 · Stable release"));
@@ -118,17 +118,17 @@ TEST_F(AppUpdateWindowTest, ShowsVersionsReleaseAndCommandsOfTheState) {
     const QRect start = notes->cursorRect(QTextCursor(notes->document()));
     EXPECT_EQ(start.left(), AppUpdateWindow::notesSideInset);
     EXPECT_EQ(start.top(), AppUpdateWindow::notesEndInset);
-    EXPECT_TRUE(enabled("update-dmg"));
+    EXPECT_TRUE(enabled("update-zip"));
     EXPECT_TRUE(enabled("update-check"));
     // Every command shows its symbol before its title.
     for (const char* command :
-         {"update-check", "update-dmg", "update-zip", "update-cancel", "update-reveal", "update-open"})
+         {"update-check", "update-zip", "update-cancel", "update-reveal", "update-open"})
         EXPECT_TRUE(find<ActionButton>(command)->hasImage()) << command;
     EXPECT_FALSE(shown("update-cancel"));
     EXPECT_FALSE(shown("update-open"));
 
-    chosenPath = folder.filePath(QStringLiteral("zavo.dmg"));
-    controller->chooseDownload(QStringLiteral("dmg"));
+    chosenPath = folder.filePath(QStringLiteral("zavo.zip"));
+    controller->chooseDownload(QStringLiteral("zip"));
     EXPECT_EQ(text("update-status"), QStringLiteral("Downloading…"));
     EXPECT_TRUE(shown("update-cancel"));
     EXPECT_FALSE(enabled("update-check"));
@@ -145,6 +145,52 @@ TEST_F(AppUpdateWindowTest, ShowsVersionsReleaseAndCommandsOfTheState) {
     localizer().setChoice(LocaleChoice::chinese);
     EXPECT_EQ(text("update-status"), QStringLiteral("下载已校验并保存"));
     EXPECT_EQ(controller->window().windowTitle(), QStringLiteral("应用更新"));
+}
+
+// The window offers this desktop's zip package only and speaks of it, never of the other platform's disk
+// image, in every language and state.
+TEST_F(AppUpdateWindowTest, OffersTheZipPackageOnly) {
+    const auto words = [&] {
+        QStringList shown;
+        for (const QLabel* label : controller->window().findChildren<QLabel*>())
+            shown << label->text();
+        for (const ActionButton* button : controller->window().findChildren<ActionButton*>())
+            shown << button->title();
+        return shown.join(u'\n');
+    };
+    checkAvailable();
+    chosenPath = folder.filePath(QStringLiteral("zavo.zip"));
+    controller->chooseDownload(QStringLiteral("zip"));
+    ASSERT_TRUE(spinUntil([&] { return transport.downloads.size() == 1; }));
+    finishDownload(downloadedFile());
+    ASSERT_TRUE(spinUntil([&] { return controller->state().kind == Kind::verified; }));
+    for (const LocaleChoice language : {LocaleChoice::english, LocaleChoice::chinese, LocaleChoice::thai}) {
+        localizer().setChoice(language);
+        const QString shown = words();
+        for (const char* foreign : {"DMG", "dmg", "Finder", "Mac"})
+            EXPECT_FALSE(shown.contains(QLatin1String(foreign))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String("ZIP"))) << shown.toStdString();
+    }
+    const QList<ActionButton*> downloads = controller->window().downloadRow()->findChildren<ActionButton*>();
+    ASSERT_EQ(downloads.size(), 1);
+    EXPECT_EQ(downloads[0]->objectName(), QStringLiteral("update-zip"));
+}
+
+// At the window's least size Thai titles stay whole: every command is as wide as its title asks.
+TEST_F(AppUpdateWindowTest, ThaiTitlesAreWholeAtTheLeastSize) {
+    localizer().setChoice(LocaleChoice::thai);
+    checkAvailable();
+    auto& window = controller->window();
+    window.show();
+    window.resize(window.minimumSize());
+    settle();
+    for (const ActionButton* button : window.findChildren<ActionButton*>()) {
+        if (!button->isHidden()) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->title().toStdString();
+        }
+    }
+    expectMatchesGolden(window.grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                        QStringLiteral("Update/window-least-size-th"));
 }
 
 TEST_F(AppUpdateWindowTest, ButtonRowsStackBelowTheirWidthAndReturnSideBySide) {
@@ -179,8 +225,8 @@ TEST_F(AppUpdateWindowTest, LooksInEveryLanguage) {
     shoot("idle");
     checkAvailable();
     shoot("available");
-    chosenPath = folder.filePath(QStringLiteral("zavo-2.0.0-build5.dmg"));
-    controller->chooseDownload(QStringLiteral("dmg"));
+    chosenPath = folder.filePath(QStringLiteral("zavo-2.0.0-build5.zip"));
+    controller->chooseDownload(QStringLiteral("zip"));
     ASSERT_TRUE(spinUntil([&] { return transport.downloads.size() == 1; }));
     transport.downloads[0].request.progress(0.4);
     settle();
@@ -188,10 +234,10 @@ TEST_F(AppUpdateWindowTest, LooksInEveryLanguage) {
     finishDownload(downloadedFile());
     ASSERT_TRUE(spinUntil([&] { return controller->state().kind == Kind::verified; }));
     // The saved path differs per run; the picture shows a fixed one.
-    find<QLabel>("update-detail")->setText(QStringLiteral("/home/user/Downloads/zavo-2.0.0-build5.dmg"));
+    find<QLabel>("update-detail")->setText(QStringLiteral("/home/user/Downloads/zavo-2.0.0-build5.zip"));
     for (const auto& [choice, code] : languages) {
         localizer().setChoice(choice);
-        find<QLabel>("update-detail")->setText(QStringLiteral("/home/user/Downloads/zavo-2.0.0-build5.dmg"));
+        find<QLabel>("update-detail")->setText(QStringLiteral("/home/user/Downloads/zavo-2.0.0-build5.zip"));
         expectMatchesGolden(picture(),
                             QStringLiteral("Update/window-verified-%1").arg(QString::fromLatin1(code)));
     }

@@ -32,7 +32,7 @@ AppReleaseHistory sampleHistory() {
 }
 
 std::optional<AppStoreDestination> destination(bool demo, std::optional<QString> name = std::nullopt) {
-    const Json link = "https://" + std::string(AppUpdateRelease::storeWebHost) + "/us/app/zavo/id123456789";
+    const Json link = "https://" + std::string(AppUpdateRelease::storeWebHost) + "/apps/zavo.orvik.app";
     return AppStoreDestination::make(&link, name, demo);
 }
 
@@ -86,8 +86,8 @@ TEST_F(SharingAboutViewTest, StoreCardFollowsTheDestination) {
         {"none", std::nullopt, false, "Share app", nullptr},
         {"demo flag without a link", AppStoreDestination::make(&notText, std::nullopt, true), false,
          "Share app", nullptr},
-        {"named", destination(false, QStringLiteral("Zavo")), true, "Share app", "App Store: Zavo"},
-        {"demo, unnamed", destination(true), true, "Share demo link", "App Store demo: " /* then the host */},
+        {"named", destination(false, QStringLiteral("Flathub")), true, "Share app", "Store: Flathub"},
+        {"demo, unnamed", destination(true), true, "Share demo link", "Store demo: " /* then the host */},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -103,7 +103,8 @@ TEST_F(SharingAboutViewTest, StoreCardFollowsTheDestination) {
         }
         const QList<QLabel*> labels = page->findChildren<QLabel*>();
         const bool demoSentence = std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
-            return label->text().startsWith(QLatin1String("This App Store link is a demonstration"));
+            return label->text().startsWith(QLatin1String("This link to ")) &&
+                   label->text().contains(QLatin1String("is a demonstration"));
         });
         EXPECT_EQ(demoSentence, row.store && row.store->isDemo);
     }
@@ -111,6 +112,45 @@ TEST_F(SharingAboutViewTest, StoreCardFollowsTheDestination) {
                     ->findChild<QLabel*>("sharing-store-name")
                     ->text()
                     .endsWith(QString::fromLatin1(AppUpdateRelease::storeWebHost)));
+}
+
+// The texts name the store the build was configured with, or "the store" without a name, in every
+// language and again after the language changes; no placeholder is ever shown.
+TEST_F(SharingAboutViewTest, TextsNameTheConfiguredStore) {
+    auto named = makePage(destination(false, QStringLiteral("Flathub")));
+    auto unnamed = makePage(destination(false));
+    auto unavailable = makePage(std::nullopt);
+    const auto shown = [](SharingAboutView* page) {
+        QStringList texts;
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            texts << label->text();
+        for (const ActionButton* button : page->findChildren<ActionButton*>())
+            texts << button->title() << button->accessibleName();
+        return texts.join(u'\n');
+    };
+    EXPECT_EQ(named->upgradeButton()->title(), QStringLiteral("Open Flathub"));
+    EXPECT_EQ(unnamed->upgradeButton()->title(), QStringLiteral("Open the store"));
+    EXPECT_TRUE(
+        shown(unavailable.get())
+            .contains(QStringLiteral("The page on the store will be available after the app is listed.")));
+    EXPECT_TRUE(
+        shown(named.get())
+            .contains(QStringLiteral(
+                "Share a link to this app on Flathub and learn how these local tools handle your work.")));
+    for (const LocaleChoice language : {LocaleChoice::chinese, LocaleChoice::thai, LocaleChoice::english}) {
+        localizer().setChoice(language);
+        QCoreApplication::processEvents();
+        for (SharingAboutView* page : {named.get(), unnamed.get(), unavailable.get()}) {
+            const QString texts = shown(page);
+            for (const char* foreign : {"{store}", "App Store", "DMG"})
+                EXPECT_FALSE(texts.contains(QLatin1String(foreign))) << texts.toStdString();
+        }
+        EXPECT_TRUE(named->upgradeButton()->title().contains(QStringLiteral("Flathub")));
+        EXPECT_EQ(unnamed->upgradeButton()->title(),
+                  localizer()
+                      .string(QStringLiteral("Open {store}"))
+                      .replace(QStringLiteral("{store}"), localizer().string(QStringLiteral("the store"))));
+    }
 }
 
 TEST_F(SharingAboutViewTest, SharesAndOpensOnlyTheStoreLink) {
@@ -172,7 +212,7 @@ TEST_F(SharingAboutViewTest, HistoryOpensTheInstalledVersionAndKeepsFocusAndOpen
 TEST_F(SharingAboutViewTest, LooksInEveryLanguage) {
     const std::vector<std::pair<LocaleChoice, const char*>> languages = {
         {LocaleChoice::english, "en"}, {LocaleChoice::chinese, "zh"}, {LocaleChoice::thai, "th"}};
-    auto withStore = makePage(destination(true, QStringLiteral("Zavo")));
+    auto withStore = makePage(destination(true, QStringLiteral("Flathub")));
     auto without = makePage(std::nullopt, std::nullopt);
     for (const auto& [choice, code] : languages) {
         localizer().setChoice(choice);

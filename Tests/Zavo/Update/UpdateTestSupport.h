@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AsyncTestSupport.h"
+#include "Foundation/PlatformError.h"
 #include "Foundation/Sha256.h"
 #include "KitTestSupport.h"
 #include "Network/AppUpdateTransport.h"
@@ -100,6 +101,12 @@ protected:
             opened.append(path);
             return openSucceeds;
         };
+        services.environment.unpack = [this](const QString& archive) {
+            unpacked.append(archive);
+            if (unpackFails)
+                throw PlatformError("zavo.unpack", 3, "cannot unpack");
+            return archive + QStringLiteral(" (unpacked)");
+        };
         controller = std::make_unique<AppUpdateController>(std::move(services));
     }
     ~AppUpdateControllerTest() override { controller.reset(); }
@@ -146,6 +153,8 @@ protected:
     QStringList proposedNames;
     QStringList opened;
     bool openSucceeds = true;
+    QStringList unpacked;
+    bool unpackFails = false;
     bool modal = false;
     QTemporaryDir folder;
     QTemporaryDir downloads;

@@ -55,9 +55,9 @@ const QuotedEntry quotedEntries[] = {
      "屏幕录制（或屏幕与系统音频录制）」，允许「Zavo」访问。",
      "หากต้องการจับภาพหน้าจอ ให้เปิดสิทธิ์ของ Zavo ในการตั้งค่าระบบ → ความเป็นส่วนตัวและความปลอดภัย → การบันทึกหน้าจอ "
      "(หรือการบันทึกหน้าจอและเสียงระบบ)"},
-    {"This App Store link is a demonstration destination, not an upgrade page for Zavo.",
-     "该 App Store 链接用于演示，不是“Zavo”的升级页面。",
-     "ลิงก์ App Store นี้ใช้สำหรับการสาธิต ไม่ใช่หน้าอัปเกรดของ Zavo"},
+    {"This link to {store} is a demonstration destination, not an upgrade page for Zavo.",
+     "该{store}链接用于演示，不是“Zavo”的升级页面。",
+     "ลิงก์ไปยัง {store} นี้ใช้สำหรับการสาธิต ไม่ใช่หน้าอัปเกรดของ Zavo"},
     {"Zavo does not run an application server. Screenshots, image editing and clipboard history are "
      "processed on this computer. The app does not proactively upload this content.",
      "“Zavo”没有运行应用服务器。截图、图片编辑和剪贴板历史均在这台电脑上处理，软件不会主动上传这些内容。",
@@ -121,8 +121,8 @@ const QuotedEntry quotedEntries[] = {
     {"The original project changed externally. Your work was saved in a conflict copy:",
      "原工程已被其他软件修改，你的工作已保存为冲突副本：",
      "โปรเจกต์ต้นฉบับถูกแก้ไขจากภายนอก งานของคุณบันทึกในสำเนาที่ขัดแย้งแล้ว:"},
-    {"App Store:", "App Store：", "App Store:"},
-    {"App Store demo:", "App Store 跳转演示：", "สาธิตการเปิด App Store:"},
+    {"Store:", "商店：", "ร้านค้า:"},
+    {"Store demo:", "商店跳转演示：", "สาธิตการเปิดร้านค้า:"},
     {"Capturing in", "截图倒计时", "จับภาพในอีก"},
     {"objects", "个对象", "วัตถุ"},
     {"seconds", "秒", "วินาที"},
@@ -160,8 +160,10 @@ TEST(TranslationTable, RejectsDefectsNamingTheLine) {
         {"Close\t关闭\tปิด\nCopy\t复制\tคัดลอก\nClose\t关\tปิด\n",
          "translation table line 3: repeated key \"Close\" (first on line 1)"},
         {"Close\t关闭\n", "translation table line 1: expected three fields separated by tabs"},
+        {"Copy\t复制\tคัดลอก\n\nClose\n", "translation table line 3: expected three fields separated by tabs"},
+        {"Close\t\tปิด\n", "translation table line 1: empty field"},
         {"Close\t关闭\tปิด\textra\n", "translation table line 1: expected three fields separated by tabs"},
-        {"# c\nClose\t\tปิด\n", "translation table line 2: empty field"},
+        {"# c\nClose\tปิด\t\n", "translation table line 2: empty field"},
         {"Close\t关闭\tปิด\\q\n", "translation table line 1: unknown escape \\q"},
         {"Close\t关闭\tปิด\\", "translation table line 1: a backslash ends a field"},
         {"Close\t\xff\tปิด\n", "translation table line 1: the text is not valid UTF-8"},
@@ -183,7 +185,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1444);
+    EXPECT_EQ(entries.size(), 1452);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -193,7 +195,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "17875057fac7a7981d42c624b5101457c036649753a57dba574e0052c823cfad");
+              "dd8eb1dca8a18ac08367c47a1c188d17d55c438c3e0d67ff93d3b1d815a69ed1");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key, "The Zavo application could not be found. Install it in Applications.");
 }
@@ -214,7 +216,8 @@ TEST(TranslationTable, EveryEntryKeepsTheWritingRules) {
     const auto entries = tableOnDisk();
     const QString ellipsis = QString::fromUtf8("…");
     const QString percentText = QStringLiteral("Image quality must be between 1 and 100 percent.");
-    const QSet<QString> thaiAsKey{"X (px)", "Y (px)", "App Store:"};
+    const QSet<QString> thaiAsKey{"X (px)", "Y (px)"};
+    const QString storePlaceholder = QStringLiteral("{store}");
     int ellipsisKeys = 0;
     for (const auto& e : entries) {
         const std::string key = e.key.toStdString();
@@ -237,6 +240,11 @@ TEST(TranslationTable, EveryEntryKeepsTheWritingRules) {
         EXPECT_FALSE(e.thai.endsWith('.')) << key;
         EXPECT_FALSE(e.key.contains('%') || e.thai.contains('%')) << key;
         EXPECT_EQ(e.chinese.contains('%'), e.key == percentText) << key;
+        // The one placeholder, for the store's name, stands in every language where the key has it.
+        EXPECT_EQ(e.chinese.contains(storePlaceholder), e.key.contains(storePlaceholder)) << key;
+        EXPECT_EQ(e.thai.contains(storePlaceholder), e.key.contains(storePlaceholder)) << key;
+        for (const QString& text : {e.key, e.chinese, e.thai})
+            EXPECT_EQ(text.count(u'{'), text.count(storePlaceholder)) << key;
         if (e.key.contains(QStringLiteral("Zavo"))) {
             EXPECT_TRUE(e.chinese.contains(QStringLiteral("Zavo")) && e.thai.contains(QStringLiteral("Zavo")))
                 << key;

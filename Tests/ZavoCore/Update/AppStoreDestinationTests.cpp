@@ -15,23 +15,30 @@ TEST(AppStoreDestinationTests, LinkRules) {
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"https://" + host + "/app/id1", true},
-        {"https://" + host + "/us/app/some-name/id123456789/", true},
-        {"https://" + host + "/app/id1?mt=8", true},
-        {"HTTPS://" + host + "/app/id1", true},
-        {"https://" + QString::fromStdString(host).toUpper().toStdString() + "/app/id1", true},
-        {"  \n https://" + host + "/app/id1 \t", true},
-        {"http://" + host + "/app/id1", false},
-        {"https://example.org/app/id1", false},
-        {"https://" + host + ".example.org/app/id1", false},
-        {"https://user@" + host + "/app/id1", false},
-        {"https://user:secret@" + host + "/app/id1", false},
-        {"https://" + host + ":443/app/id1", false},
-        {"https://" + host + "/app/id1#top", false},
-        {"https://" + host + "/usa/app/id1", false},
-        {"https://" + host + "/app/id0123", false},
-        {"https://" + host + "/app/", false},
-        {"https://" + host + "/app/a/b/id1", false},
+        // The page of an application as the store publishes it, with a language folder, a final slash
+        // and a query.
+        {"https://" + host + "/apps/org.example.Zavo", true},
+        {"https://" + host + "/de/apps/zavo.orvik.app/", true},
+        {"https://" + host + "/apps/io.github.some_user.Zavo-Beta?utm=1", true},
+        {"HTTPS://" + host + "/apps/zavo.orvik.app", true},
+        {"https://" + QString::fromStdString(host).toUpper().toStdString() + "/apps/zavo.orvik.app", true},
+        {"  \n https://" + host + "/apps/zavo.orvik.app \t", true},
+        {"http://" + host + "/apps/zavo.orvik.app", false},
+        {"https://example.org/apps/zavo.orvik.app", false},
+        {"https://" + host + ".example.org/apps/zavo.orvik.app", false},
+        {"https://user@" + host + "/apps/zavo.orvik.app", false},
+        {"https://user:secret@" + host + "/apps/zavo.orvik.app", false},
+        {"https://" + host + ":443/apps/zavo.orvik.app", false},
+        {"https://" + host + "/apps/zavo.orvik.app#top", false},
+        // Another store's page form, and what is not one application's page.
+        {"https://" + host + "/app/id1", false},
+        {"https://" + host + "/us/app/zavo/id123456789", false},
+        {"https://" + host + "/usa/apps/zavo.orvik.app", false},
+        {"https://" + host + "/apps/", false},
+        {"https://" + host + "/apps/zavo.app", false},
+        {"https://" + host + "/apps/zavo.1orvik.app", false},
+        {"https://" + host + "/apps/zavo.orvik.app/reviews", false},
+        {"https://" + host + "/apps/collection/popular", false},
         {7, false},
         {true, false},
     };
@@ -42,10 +49,11 @@ TEST(AppStoreDestinationTests, LinkRules) {
 }
 
 TEST(AppStoreDestinationTests, KeepsQueryTrimsAndCutsName) {
-    const Json value = " https://" + host + "/app/id42?mt=8 ";
+    const Json value = " https://" + host + "/apps/zavo.orvik.app?lang=th ";
     const auto plain = AppStoreDestination::make(&value, QString(200, u'n'), true);
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->url.toString(), QString::fromStdString("https://" + host + "/app/id42?mt=8"));
+    EXPECT_EQ(plain->url.toString(),
+              QString::fromStdString("https://" + host + "/apps/zavo.orvik.app?lang=th"));
     EXPECT_EQ(plain->name, QString(160, u'n'));
     // Characters are what a reader counts: a letter with its accent, an emoji beyond one code unit.
     QString accented;

@@ -1,0 +1,208 @@
+#include "Localization/TranslationTable.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zavo;
+
+namespace {
+
+// Calls whose first argument is a text the user reads: the localizer's entry points, and the helpers
+// and widget setters that title a control, window, menu item or message with an English key.
+const char* const shownTextCalls[] = {
+    "tr",
+    "localized",
+    "translated",
+    "translate",
+    "string",
+    "text",
+    "toast",
+    "report",
+    "ask",
+    "commandTextButton",
+    "commandIconButton",
+    "commandPrimaryButton",
+    "ActionButton",
+    "button",
+    "iconButton",
+    "command",
+    "item",
+    "ActionMenuItem",
+    "addAction",
+    "addMenu",
+    "QMenu",
+    "SettingsToggle",
+    "checkbox",
+    "QCheckBox",
+    "QPushButton",
+    "QLabel",
+    "label",
+    "smallLabel",
+    "heading",
+    "note",
+    "section",
+    "productSection",
+    "productSettingsPanel",
+    "row",
+    "numberRow",
+    "card",
+    "captureSettingsGroup",
+    "setWindowTitle",
+    "setTitle",
+    "setText",
+    "setInformativeText",
+    "setToolTip",
+    "setCommandToolTip",
+    "setAccessibleName",
+    "setPlaceholderText",
+    "setUnavailableReason",
+    "setCommandDisplayKey",
+    "setFeedback",
+    "setStatus",
+    "showStatus",
+    "showStatusKey",
+    "showState",
+    "showFeedback",
+    "showError",
+    "beginOperation",
+};
+
+// Shown as written in every language: the product name alone or before a title, a unit, and the
+// version prefix of the release history.
+const QSet<QString> shownAsWritten{"Zavo", QStringLiteral("Zavo · "), "MB", "V."};
+
+// The folders whose code puts text on screen.
+const char* const interfaceFolders[] = {"Sources/Zavo", "Sources/ZavoPlatform", "share-extension"};
+
+// The text of one C++ string literal's body, its escapes resolved.
+QString literalText(QStringView body) {
+    QString text;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body[i] != u'\\' || i + 1 == body.size()) {
+            text.append(body[i]);
+            continue;
+        }
+        const QChar escaped = body[++i];
+        if (escaped == u'n')
+            text.append(u'\n');
+        else if (escaped == u't')
+            text.append(u'\t');
+        else if (escaped == u'u' && i + 4 < body.size()) {
+            text.append(QChar(body.mid(i + 1, 4).toUShort(nullptr, 16)));
+            i += 4;
+        } else
+            text.append(escaped);
+    }
+    return text;
+}
+
+struct ShownText {
+    QString file;
+    QString text;
+};
+
+// Every text the sources under `folders` give to one of `calls` as its first argument, written as one
+// or more adjacent string literals (alone or inside QStringLiteral, fromUtf8 or fromLatin1).
+QList<ShownText> shownTexts(const QString& root, const QStringList& folders, const QStringList& calls) {
+    static const QString literal = QStringLiteral(R"("(?:[^"\\\n]|\\.)*")");
+    const QRegularExpression call(
+        QStringLiteral(R"((?<![\w])(?:%1)\(\s*(?:(?:QStringLiteral|QString::fromUtf8|QString::fromLatin1|)"
+                       R"(QLatin1String|tr|localized|translated)\(\s*)*((?:%2\s*)+))")
+            .arg(calls.join(u'|'), literal));
+    const QRegularExpression piece(literal);
+    QList<ShownText> found;
+    for (const QString& folder : folders) {
+        QDirIterator files(root + u'/' + folder, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString source = QString::fromUtf8(file.readAll());
+            for (auto match = call.globalMatch(source); match.hasNext();) {
+                const QString literals = match.next().captured(1);
+                QString text;
+                for (auto part = piece.globalMatch(literals); part.hasNext();) {
+                    const QString quoted = part.next().captured();
+                    text += literalText(QStringView(quoted).sliced(1, quoted.size() - 2));
+                }
+                found.append({path.mid(root.size() + 1), text});
+            }
+        }
+    }
+    return found;
+}
+
+// The texts of `shown` that start like a sentence or a title and have no entry in `table`, as
+// "file: text" lines.
+QStringList untranslated(const QList<ShownText>& shown, const TranslationTable& table) {
+    static const QRegularExpression title(QStringLiteral("^[A-Z]"));
+    QStringList missing;
+    for (const ShownText& entry : shown)
+        if (title.match(entry.text).hasMatch() && !shownAsWritten.contains(entry.text) &&
+            !table.find(entry.text))
+            missing.append(entry.file + QStringLiteral(": \"") + entry.text + u'"');
+    missing.removeDuplicates();
+    return missing;
+}
+
+QStringList callNames() {
+    QStringList names;
+    for (const char* name : shownTextCalls)
+        names.append(QString::fromLatin1(name));
+    return names;
+}
+
+} // namespace
+
+// A text the code shows but the table lacks reaches Chinese and Thai users in English.
+TEST(InterfaceTextCoverage, EveryShownTextHasChineseAndThai) {
+    QStringList folders;
+    for (const char* folder : interfaceFolders)
+        folders.append(QString::fromLatin1(folder));
+    const QList<ShownText> shown = shownTexts(QStringLiteral(ZAVO_SOURCE_DIR), folders, callNames());
+    // The scan itself still finds what it looks for.
+    EXPECT_GT(shown.size(), 1000);
+    const QStringList missing = untranslated(shown, TranslationTable::shared());
+    EXPECT_TRUE(missing.isEmpty()) << "texts without a translation entry:\n"
+                                   << missing.join(u'\n').toStdString();
+}
+
+// The scan reads the forms the code writes texts in, and names the file of a text it cannot find.
+TEST(InterfaceTextCoverage, ScanReadsEveryFormOfLiteral) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QDir(root.path()).mkpath(QStringLiteral("ui/Panel"));
+    QFile file(root.path() + QStringLiteral("/ui/Panel/Panel.cpp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(
+        auto* a = commandTextButton(QStringLiteral("Close"), QStringLiteral("xmark"), [] {});
+        window->setWindowTitle(tr(QStringLiteral("Open the "
+                                                 "folder")));
+        label->setText(localizer.string(QStringLiteral("Arrows \u00b7 keys\nNext")));
+        menu->addAction("Copy");
+        note(QString::fromUtf8("Ends with…"));
+        setObjectName(QStringLiteral("Not shown"));
+        heading(QStringLiteral("Zavo"));
+        item(QStringLiteral("capture-region"));
+    )");
+    file.close();
+    const QList<ShownText> shown = shownTexts(root.path(), {QStringLiteral("ui")}, callNames());
+    QStringList texts;
+    for (const ShownText& entry : shown) {
+        EXPECT_EQ(entry.file, QStringLiteral("ui/Panel/Panel.cpp"));
+        texts.append(entry.text);
+    }
+    EXPECT_EQ(texts, (QStringList{"Close", "Open the folder", QStringLiteral("Arrows · keys\nNext"), "Copy",
+                                  QStringLiteral("Ends with…"), "Zavo", "capture-region"}));
+    const TranslationTable table(TranslationTable::parse("Close\t关闭\tปิด\nCopy\t复制\tคัดลอก\n"));
+    EXPECT_EQ(untranslated(shown, table),
+              (QStringList{QStringLiteral("ui/Panel/Panel.cpp: \"Open the folder\""),
+                           QStringLiteral("ui/Panel/Panel.cpp: \"Arrows · keys\nNext\""),
+                           QStringLiteral("ui/Panel/Panel.cpp: \"Ends with…\"")}));
+}
