@@ -1,9 +1,36 @@
 #include "Desktop/PutAwayWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWindow>
+#include <cstdlib>
+#include <optional>
+#include <xcb/xcb.h>
 
 namespace zavo::platform {
+
+namespace {
+
+// Where the window's own area stands on the screen as the server has it. The toolkit may not have heard
+// yet of a move another program made (a window manager's key binding, a tool), and a window hidden with
+// a stale position comes back there.
+std::optional<QPoint> serverOrigin(QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(window->winId()), root, 0, 0), nullptr);
+    if (!origin)
+        return std::nullopt;
+    const QPoint at(origin->dst_x, origin->dst_y);
+    std::free(origin);
+    const qreal ratio = window->devicePixelRatioF();
+    return ratio > 0 ? QPoint(qRound(at.x() / ratio), qRound(at.y() / ratio)) : at;
+}
+
+} // namespace
 
 PutAwayWindow PutAwayWindow::hide(QWidget* window) {
     PutAwayWindow away;
@@ -12,6 +39,8 @@ PutAwayWindow PutAwayWindow::hide(QWidget* window) {
     away.window_ = window;
     away.active_ = window->isActiveWindow();
     if (window->windowHandle() && window->windowHandle()->handle()) {
+        if (const auto origin = serverOrigin(window); origin && *origin != window->geometry().topLeft())
+            window->move(window->pos() + (*origin - window->geometry().topLeft()));
         const auto id = static_cast<std::uint32_t>(window->winId());
         const auto places = X11WindowStacking().places({id}, X11WindowStacking::ownWindows());
         if (!places.empty())
@@ -30,6 +59,8 @@ void PutAwayWindow::bringBack() {
     const bool activate = active_ && (!focused || !focused->isVisible());
     const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_ShowWithoutActivating, quiet || !activate);
+    if (QWindow* handle = window->windowHandle())
+        keepPlaceWhenShown(handle);
     window->show();
     window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     QWindow* handle = window->windowHandle();

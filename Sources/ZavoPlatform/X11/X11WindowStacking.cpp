@@ -52,10 +52,15 @@ std::optional<std::uint32_t> restackSibling(const StackingPlace& place,
     return std::nullopt;
 }
 
+void keepPlaceWhenShown(QWindow* window) {
+    window->setPosition(window->position());
+}
+
 void showWithoutActivating(QWindow* window) {
     static const char* const property = "_q_showWithoutActivating";
     const QVariant before = window->property(property);
     window->setProperty(property, true);
+    keepPlaceWhenShown(window);
     window->setVisible(true);
     window->setProperty(property, before);
 }

@@ -33,6 +33,9 @@ std::optional<std::uint32_t> restackSibling(const StackingPlace& place,
 // Mapped again with a fresh user time, a window would be given the focus by the window manager, taking it
 // from the program the user is in. The toolkit maps it with none when asked not to activate it.
 void showWithoutActivating(QWindow* window);
+// A window that never asked for a position is placed anew by the window manager each time it is mapped;
+// one shown again after a hiding keeps where it stands, moved there by the user or not.
+void keepPlaceWhenShown(QWindow* window);
 
 class X11WindowStacking {
 public:
