@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 #include <optional>
@@ -28,6 +29,33 @@ std::optional<QPoint> serverOrigin(QWidget* window) {
     std::free(origin);
     const qreal ratio = window->devicePixelRatioF();
     return ratio > 0 ? QPoint(qRound(at.x() / ratio), qRound(at.y() / ratio)) : at;
+}
+
+// Whether the server has the window mapped (viewable, or waiting on a window manager's answer is not).
+bool mappedOnServer(QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return true;
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(window->winId())), nullptr);
+    const bool mapped = !attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+    return mapped;
+}
+
+// A window manager that gives way to another drops the map requests it had not answered yet: a window
+// shown in that moment stays unmapped while the toolkit takes it for shown. It is asked for again.
+void ensureMapped(QPointer<QWidget> window, int attemptsLeft) {
+    QTimer::singleShot(1000, window, [window, attemptsLeft] {
+        if (!window || !window->isVisible() || mappedOnServer(window))
+            return;
+        window->hide();
+        if (QWindow* handle = window->windowHandle())
+            showWithoutActivating(handle);
+        if (attemptsLeft > 1)
+            ensureMapped(window, attemptsLeft - 1);
+    });
 }
 
 } // namespace
@@ -57,19 +85,20 @@ void PutAwayWindow::bringBack() {
     // A window of ours that has the focus now (a result the capture brought) keeps it.
     const QWidget* focused = QApplication::activeWindow();
     const bool activate = active_ && (!focused || !focused->isVisible());
-    const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
-    window->setAttribute(Qt::WA_ShowWithoutActivating, quiet || !activate);
-    if (QWindow* handle = window->windowHandle())
-        keepPlaceWhenShown(handle);
-    window->show();
-    window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     QWindow* handle = window->windowHandle();
-    if (activate) {
+    if (activate || !handle) {
+        if (handle)
+            keepPlaceWhenShown(handle);
+        window->show();
         window->raise();
         window->activateWindow();
-    } else if (handle && static_cast<std::uint32_t>(window->winId()) == place_.window) {
-        X11WindowStacking().restack(place_, X11WindowStacking::ownWindows());
+        ensureMapped(window, 3);
+        return;
     }
+    showWithoutActivating(handle);
+    if (static_cast<std::uint32_t>(window->winId()) == place_.window)
+        X11WindowStacking().restack(place_, X11WindowStacking::ownWindows());
+    ensureMapped(window, 3);
 }
 
 } // namespace zavo::platform
