@@ -269,6 +269,7 @@ TEST(CaptureFlow, EveryEndOfACaptureBringsTheWorkspaceBack) {
              RegionCaptureOverlay* overlay = region(f);
              ASSERT_TRUE(overlay);
              mouse(overlay, QEvent::MouseButtonPress, QPoint(10, 20));
+             mouse(overlay, QEvent::MouseMove, QPoint(60, 50));
              mouse(overlay, QEvent::MouseButtonRelease, QPoint(60, 50));
              key(overlay, Qt::Key_Return);
              ASSERT_TRUE(test::spinUntil([&] { return !f.host.results.empty(); }));
@@ -285,7 +286,9 @@ TEST(CaptureFlow, EveryEndOfACaptureBringsTheWorkspaceBack) {
              ASSERT_TRUE(test::spinUntil([&] { return !f.flow.captureID(); }));
          }},
         {"a display that is gone",
-         [](Fixture& f) { f.flow.capture(CaptureKind::fullScreen, 9u, CaptureConfiguration{0, false, true}); }},
+         [](Fixture& f) {
+             f.flow.capture(CaptureKind::fullScreen, 9u, CaptureConfiguration{0, false, true});
+         }},
         {"the countdown cancelled",
          [](Fixture& f) {
              f.flow.capture(CaptureKind::fullScreen, 1u, CaptureConfiguration{3, false, true});
