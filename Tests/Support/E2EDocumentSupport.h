@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QThread>
 #include <cstdlib>
 #include <functional>
@@ -75,6 +76,21 @@ inline std::optional<QRect> windowFrame(const E2EHarness& session, const QString
             rect.setHeight(value);
     }
     return rect;
+}
+
+// Where the window's own area starts on the screen. xwininfo's absolute position stays right under a
+// reparenting window manager, where xdotool's geometry counts the frame twice.
+inline std::optional<QPoint> clientOrigin(const E2EHarness& session, const QString& window) {
+    QProcess xwininfo;
+    xwininfo.setProcessEnvironment(session.environment());
+    xwininfo.start(QStringLiteral("xwininfo"), {"-id", window});
+    xwininfo.waitForFinished(3000);
+    const QString text = QString::fromUtf8(xwininfo.readAllStandardOutput());
+    const auto x = QRegularExpression(R"(Absolute upper-left X:\s*(-?\d+))").match(text);
+    const auto y = QRegularExpression(R"(Absolute upper-left Y:\s*(-?\d+))").match(text);
+    if (!x.hasMatch() || !y.hasMatch())
+        return std::nullopt;
+    return QPoint(x.captured(1).toInt(), y.captured(1).toInt());
 }
 
 // Runs xrandr on the session's server; its exit code, or -1 when it did not finish within 5 seconds.

@@ -188,7 +188,8 @@ bool E2EHarness::arrangeDisplays(const Options& options) {
 bool E2EHarness::startWindowManager(const Options& options) {
     // openbox runs its startup command once it manages the screen: the file it touches says so.
     const QString marker = root_->filePath(QStringLiteral("wm-ready"));
-    start(QStringLiteral("openbox"), {QStringLiteral("--startup"), QStringLiteral("touch ") + marker});
+    windowManager_ =
+        start(QStringLiteral("openbox"), {QStringLiteral("--startup"), QStringLiteral("touch ") + marker});
     QDeadlineTimer deadline(options.startTimeoutMs);
     while (!QFile::exists(marker)) {
         if (deadline.hasExpired()) {

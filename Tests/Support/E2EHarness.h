@@ -64,6 +64,8 @@ public:
     bool waitForExit(QProcess* process, int timeoutMs);
     // Ends one started process and its group: SIGTERM, then SIGKILL after `graceMs`.
     void stop(QProcess* process, int graceMs = 2000);
+    // The window manager the harness started; nullptr when it was not asked for one.
+    QProcess* windowManager() const { return windowManager_; }
     // Whether any process of the groups the harness started still exists (children included).
     bool anyStartedProcessAlive() const;
 
@@ -122,6 +124,7 @@ private:
     std::unique_ptr<QProcess> server_;
     std::vector<std::unique_ptr<QProcess>> processes_;
     std::vector<qint64> groups_;
+    QProcess* windowManager_ = nullptr;
 };
 
 } // namespace zavo::test

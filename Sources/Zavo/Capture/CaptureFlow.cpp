@@ -78,7 +78,7 @@ void CaptureFlow::capture(CaptureKind kind, std::optional<std::uint32_t> screenI
         pickWindow(configuration);
         return;
     }
-    host_.hideWorkspace();
+    host_.putAwayWorkspace();
 
     const auto displays = service_.backend().displays();
     const CaptureDisplayState* chosen = nullptr;
@@ -89,6 +89,7 @@ void CaptureFlow::capture(CaptureKind kind, std::optional<std::uint32_t> screenI
         if (!chosen) {
             // The display the caller chose is gone: capturing another one instead would surprise the
             // user, so the request ends as a display that vanishes during the countdown does.
+            host_.bringBackWorkspace();
             toasts_.error(std::make_exception_ptr(CaptureError::targetChanged()));
             return;
         }
@@ -98,10 +99,12 @@ void CaptureFlow::capture(CaptureKind kind, std::optional<std::uint32_t> screenI
         if (!chosen && !displays.empty())
             chosen = &displays.front();
     }
-    if (!chosen)
+    if (!chosen) {
+        host_.bringBackWorkspace();
         return;
+    }
     const auto target = CaptureDisplayTarget::from(*chosen);
-    host_.hideWorkspace();
+    host_.putAwayWorkspace();
 
     const QUuid id = QUuid::createUuid();
     setCaptureID(id);
@@ -528,6 +531,8 @@ void CaptureFlow::cancelCapture() {
     }
     if (workspaceComesBack)
         host_.presentWorkspaceAfterCapture();
+    if (!hostGone_)
+        host_.bringBackWorkspace();
     if (wasCapturing)
         host_.setupStatus();
 }

@@ -36,6 +36,10 @@ public:
     virtual bool finishWorkflowInputs() { return true; }
     virtual void showAuthorizationGuide() {}
     virtual void hideWorkspace() {}
+    // A capture that begins puts the workspace window away, and every end of it brings back what it put
+    // away, where it stood: the user may have no other way back to the program.
+    virtual void putAwayWorkspace() { hideWorkspace(); }
+    virtual void bringBackWorkspace() {}
     // The initial scene of a capture of `display` (the desktop annotations shown on it, if any).
     virtual Scene captureScene(const CaptureDisplayState&, bool /*includeAnnotations*/) { return Scene(); }
     // A full-screen result or a confirmed region, ready for the result panel.

@@ -30,7 +30,7 @@ void CaptureFlow::repeatRegion() {
     if (!host_.finishWorkflowInputs())
         return;
     const CaptureDisplayTarget target = CaptureDisplayTarget::from(*display);
-    host_.hideWorkspace();
+    host_.putAwayWorkspace();
     const QUuid id = QUuid::createUuid();
     setCaptureID(id);
     beginCaptureProgress();

@@ -13,7 +13,7 @@ void CaptureFlow::pickWindow(std::optional<CaptureConfiguration> given) {
     if (host_.isModalUp())
         return;
     const bool workspaceShown = host_.workspaceAwaitsPresentation();
-    host_.hideWorkspace();
+    host_.putAwayWorkspace();
     const CaptureConfiguration configuration = given ? *given : CaptureConfiguration::defaults(defaults_);
     const QUuid id = QUuid::createUuid();
     setCaptureID(id);
@@ -87,7 +87,7 @@ void CaptureFlow::captureWindow(const CaptureWindow& window, bool visible,
         return;
     if (!host_.finishWorkflowInputs())
         return;
-    host_.hideWorkspace();
+    host_.putAwayWorkspace();
     const QUuid id = QUuid::createUuid();
     setCaptureID(id);
     beginCaptureProgress();
@@ -192,6 +192,7 @@ void CaptureFlow::presentCompletedCapture(const CaptureResult& result, QUuid id)
     setCaptureID(std::nullopt);
     // Released, not cancelled: the task is at its end.
     captureTask_.reset();
+    host_.bringBackWorkspace();
     host_.presentCompletedCapture(result);
 }
 

@@ -59,6 +59,19 @@ void AppCaptureHost::hideWorkspace() {
         home->hide();
 }
 
+void AppCaptureHost::putAwayWorkspace() {
+    WorkspaceWindow* home = app_.home();
+    // Asked again while the capture runs, the window stays remembered as it stood when it began.
+    if (workspaceAway_.holds())
+        hideWorkspace();
+    else
+        workspaceAway_ = platform::PutAwayWindow::hide(home);
+}
+
+void AppCaptureHost::bringBackWorkspace() {
+    workspaceAway_.bringBack();
+}
+
 void AppCaptureHost::showAuthorizationGuide() {
     app_.authorization().showAuthorizationGuide();
 }

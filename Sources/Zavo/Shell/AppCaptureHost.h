@@ -3,6 +3,7 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResult.h"
 #include "Capture/CaptureResultHost.h"
+#include "Desktop/PutAwayWindow.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 
@@ -26,6 +27,8 @@ public:
     bool longScreenshotActive() const override;
     bool finishWorkflowInputs() override;
     void hideWorkspace() override;
+    void putAwayWorkspace() override;
+    void bringBackWorkspace() override;
     void showAuthorizationGuide() override;
     void presentCompletedCapture(const CaptureResult& result) override;
     void recordHistory(const QImage& image) override;
@@ -93,6 +96,8 @@ public:
 private:
     AppController& app_;
     std::optional<CaptureResult> lastResult_;
+    // The workspace window the running capture put away, to be brought back when it ends.
+    platform::PutAwayWindow workspaceAway_;
 };
 
 } // namespace zavo

@@ -6,7 +6,6 @@
 #include "Desktop/WindowLevel.h"
 #include "Shell/AppController.h"
 #include "Shell/DraftsAndHistory.h"
-#include "Workspace/WorkspaceWindow.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -64,9 +63,8 @@ CaptureResultEditingView* CaptureResults::resultView() const {
 
 void CaptureResults::dismissResult(QWidget* panel) {
     if (panel) {
-        if (panel == resultPanel_)
-            if (WorkspaceWindow* window = app_.home())
-                window->hide();
+        // The workspace window stays as the capture left it: taken away with the result, it could not be
+        // reached again on a desktop without a tray.
         if (auto* resultPanel = qobject_cast<CaptureResultPanel*>(panel)) {
             if (CaptureResultEditingView* view = resultPanel->content()) {
                 view->invalidateSession();

@@ -4,6 +4,7 @@
 #include "Capture/CaptureLatencyLog.h"
 #include "X11/X11DisplayGrabber.h"
 #include "X11/X11WindowFrame.h"
+#include "X11/X11WindowStacking.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -130,6 +131,7 @@ X11ScreenCaptureBackend::X11ScreenCaptureBackend(xcb_connection_t* connection, i
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         connection = x11 ? x11->connection() : nullptr;
     }
+    stacking_ = std::make_unique<X11WindowStacking>(connection);
     if (!connection)
         return;
     connection_ = connection;
@@ -168,35 +170,6 @@ QImage X11ScreenCaptureBackend::grabDisplayNow(const CaptureDisplayState& displa
     return grabber_->grabRoot(rect, includeCursor);
 }
 
-namespace {
-
-// Mapped again with a fresh user time, a window would be given the focus by the window manager, taking it
-// from the program the user is capturing. The toolkit maps it with none when asked not to activate it.
-void showWithoutActivating(QWindow* window) {
-    static const char* const property = "_q_showWithoutActivating";
-    const QVariant before = window->property(property);
-    window->setProperty(property, true);
-    window->setVisible(true);
-    window->setProperty(property, before);
-}
-
-// A window mapped again is put on top by the window manager; it is asked to put it back under the window
-// that stood above it before, so the program the user works in stays in front.
-void restackBelow(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_window_t sibling) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom(c, "_NET_RESTACK_WINDOW");
-    event.data.data32[0] = 2; // a request on the user's behalf
-    event.data.data32[1] = sibling;
-    event.data.data32[2] = XCB_STACK_MODE_BELOW;
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&event));
-}
-
-} // namespace
-
 void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bool includeCursor,
                                           ImageDone done) {
     // Our own windows over this display are hidden for the grab: the root window shows everything.
@@ -209,26 +182,13 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
         if (window->isVisible())
             hidden.emplace_back(window);
     }
-    // The window of another program that stood right above each hidden one, to put it back under.
-    std::vector<xcb_window_t> above(hidden.size(), XCB_WINDOW_NONE);
-    if (connection_ && !hidden.empty()) {
-        std::vector<std::uint32_t> ours;
-        for (const auto& window : hidden)
-            ours.push_back(static_cast<xcb_window_t>(window->winId()));
-        bool managed = false;
-        const std::vector<std::uint32_t> order = clientList(managed);
-        // Without a window manager a window mapped again keeps its place in the stacking order.
-        for (std::size_t i = 0; managed && i < hidden.size(); ++i) {
-            auto at = std::find(order.begin(), order.end(), ours[i]);
-            if (at == order.end())
-                continue;
-            for (++at; at != order.end(); ++at)
-                if (std::find(ours.begin(), ours.end(), *at) == ours.end()) {
-                    above[i] = *at;
-                    break;
-                }
-        }
-    }
+    // Where each hidden one stood, to put it back there: under the window of another program above it.
+    std::vector<std::uint32_t> ids;
+    for (const auto& window : hidden)
+        ids.push_back(static_cast<std::uint32_t>(window->winId()));
+    const std::vector<StackingPlace> places = hidden.empty()
+                                                  ? std::vector<StackingPlace>()
+                                                  : stacking_->places(ids, X11WindowStacking::ownWindows());
     for (const auto& window : hidden)
         window->setVisible(false);
     // A window hidden a moment before (the workspace, as a capture starts) may still be on the server's
@@ -237,7 +197,7 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
     int settle = hidden.empty() ? 0 : settleMilliseconds_;
     if (hiddenWindows_)
         settle = std::max(settle, hiddenWindows_->remainingSettle(area, settleMilliseconds_));
-    auto grab = [this, display, includeCursor, hidden, above, done = std::move(done)] {
+    auto grab = [this, display, includeCursor, hidden, places, done = std::move(done)] {
         captureLatency::mark("grab begins");
         std::optional<AsyncResult<QImage>> result;
         try {
@@ -246,13 +206,16 @@ void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bo
             result = AsyncResult<QImage>::failure(std::current_exception());
         }
         captureLatency::mark("grabbed");
+        // A window of ours that went during the settle time (the long screenshot's region panel, closed
+        // as its first grab begins) is neither shown nor named to the window manager.
+        const std::vector<std::uint32_t> oursNow = X11WindowStacking::ownWindows();
         for (std::size_t i = 0; i < hidden.size(); ++i) {
             QWindow* window = hidden[i];
             if (!window)
                 continue;
             showWithoutActivating(window);
-            if (connection_ && above[i] != XCB_WINDOW_NONE)
-                restackBelow(connection_, root_, static_cast<xcb_window_t>(window->winId()), above[i]);
+            if (static_cast<std::uint32_t>(window->winId()) == places[i].window)
+                stacking_->restack(places[i], oursNow);
         }
         if (connection_)
             xcb_flush(connection_);

@@ -13,6 +13,7 @@ struct xcb_connection_t;
 namespace zavo::platform {
 
 class X11DisplayGrabber;
+class X11WindowStacking;
 
 // Remembers where and when the program's own windows were hidden lately. What a window uncovers is
 // repainted by other programs after it is gone, so a grab soon after has to give them a moment; a
@@ -70,6 +71,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
     std::unique_ptr<X11DisplayGrabber> grabber_;
+    std::unique_ptr<X11WindowStacking> stacking_;
     int settleMilliseconds_;
     std::unique_ptr<HiddenWindowLog> hiddenWindows_;
     // The context of grabs waiting out the settle time: a grab still waiting when the backend goes

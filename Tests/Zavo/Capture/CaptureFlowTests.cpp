@@ -117,6 +117,11 @@ public:
         returnedLeases.push_back(lease);
     }
     void hideWorkspace() override { calls.push_back("hideWorkspace"); }
+    void putAwayWorkspace() override {
+        hideWorkspace();
+        workspaceAway = true;
+    }
+    void bringBackWorkspace() override { workspaceAway = false; }
     void hideDesktopToolbar() override { calls.push_back("hideDesktopToolbar"); }
     void hideToast() override { calls.push_back("hideToast"); }
     void setupStatus() override { calls.push_back("setupStatus"); }
@@ -152,6 +157,7 @@ public:
     bool desktopRefuses = false;
     bool switchRefused = false;
     bool workspaceShown = false;
+    bool workspaceAway = false;
     std::optional<DesktopSuspensionLease> desktopLease;
     std::vector<DesktopSuspensionLease> returnedLeases;
     std::vector<std::string> calls;
@@ -237,6 +243,67 @@ TEST(CaptureFlow, RegionOverlayOnTheDisplayUnderThePointerAndEscapeEndsIt) {
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
     EXPECT_TRUE(f.host.errors.empty());
+}
+
+// Every end of a capture brings back the workspace window it put away, however the capture was started
+// and however it ends.
+TEST(CaptureFlow, EveryEndOfACaptureBringsTheWorkspaceBack) {
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> run;
+    };
+    const auto region = [](Fixture& f) {
+        f.flow.capture(CaptureKind::region);
+        return f.overlay();
+    };
+    const Case cases[] = {
+        {"a region left with Escape",
+         [&](Fixture& f) {
+             RegionCaptureOverlay* overlay = region(f);
+             ASSERT_TRUE(overlay);
+             EXPECT_TRUE(f.host.workspaceAway);
+             key(overlay, Qt::Key_Escape);
+         }},
+        {"a region confirmed",
+         [&](Fixture& f) {
+             RegionCaptureOverlay* overlay = region(f);
+             ASSERT_TRUE(overlay);
+             mouse(overlay, QEvent::MouseButtonPress, QPoint(10, 20));
+             mouse(overlay, QEvent::MouseMove, QPoint(60, 50));
+             mouse(overlay, QEvent::MouseButtonRelease, QPoint(60, 50));
+             key(overlay, Qt::Key_Return);
+             ASSERT_TRUE(test::spinUntil([&] { return !f.host.results.empty(); }));
+         }},
+        {"the full screen taken",
+         [](Fixture& f) {
+             f.flow.capture(CaptureKind::fullScreen, 1u, CaptureConfiguration{0, false, true});
+             ASSERT_TRUE(test::spinUntil([&] { return !f.host.results.empty(); }));
+         }},
+        {"a grab that failed",
+         [](Fixture& f) {
+             f.backend->grabError = std::make_exception_ptr(CaptureError::invalidImage());
+             f.flow.capture(CaptureKind::fullScreen, 1u, CaptureConfiguration{0, false, true});
+             ASSERT_TRUE(test::spinUntil([&] { return !f.flow.captureID(); }));
+         }},
+        {"a display that is gone",
+         [](Fixture& f) {
+             f.flow.capture(CaptureKind::fullScreen, 9u, CaptureConfiguration{0, false, true});
+         }},
+        {"the countdown cancelled",
+         [](Fixture& f) {
+             f.flow.capture(CaptureKind::fullScreen, 1u, CaptureConfiguration{3, false, true});
+             EXPECT_TRUE(f.host.workspaceAway);
+             f.flow.cancelCapture();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        c.run(f);
+        EXPECT_FALSE(f.flow.captureID());
+        EXPECT_FALSE(f.host.workspaceAway);
+        EXPECT_NE(std::find(f.host.calls.begin(), f.host.calls.end(), "hideWorkspace"), f.host.calls.end());
+    }
 }
 
 TEST(CaptureFlow, ReturnConfirmsTheDraggedRegionAtTheDisplayScale) {

@@ -14,21 +14,6 @@ namespace {
 const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
 const QString helper = QStringLiteral(ZAVO_E2E_BARE_WINDOW);
 
-// Where the window's own area starts on the screen. xwininfo's absolute position stays right under a
-// reparenting window manager, where xdotool's geometry counts the frame twice.
-std::optional<QPoint> clientOrigin(const E2EHarness& session, const QString& window) {
-    QProcess xwininfo;
-    xwininfo.setProcessEnvironment(session.environment());
-    xwininfo.start(QStringLiteral("xwininfo"), {"-id", window});
-    xwininfo.waitForFinished(3000);
-    const QString text = QString::fromUtf8(xwininfo.readAllStandardOutput());
-    const auto x = QRegularExpression(R"(Absolute upper-left X:\s*(-?\d+))").match(text);
-    const auto y = QRegularExpression(R"(Absolute upper-left Y:\s*(-?\d+))").match(text);
-    if (!x.hasMatch() || !y.hasMatch())
-        return std::nullopt;
-    return QPoint(x.captured(1).toInt(), y.captured(1).toInt());
-}
-
 // The decoration the window manager put around `window`: left, right, top, bottom.
 std::optional<std::array<int, 4>> frameExtents(const E2EHarness& session, const QString& window) {
     for (int waited = 0; waited < 3000; waited += 100) {

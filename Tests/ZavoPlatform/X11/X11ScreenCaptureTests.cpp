@@ -2,6 +2,7 @@
 #include "X11/X11DisplayGrabber.h"
 #include "X11/X11ScreenCaptureBackend.h"
 #include "X11/X11WindowFrame.h"
+#include "X11/X11WindowStacking.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -282,6 +283,72 @@ TEST_F(X11Capture, AManagedWindowIsListedAndTakenWithItsFrame) {
         xcb_destroy_window(connection_, frame);
         xcb_flush(connection_);
     }
+}
+
+// The window manager's list can lag behind the server: a client it still lists may be destroyed or
+// unmapped already. Restacking names as sibling only a window listed, viewable and managed at the moment
+// of sending, and nothing at all when none is left. A second connection stands in for the window manager
+// and reads what reaches it.
+TEST_F(X11Capture, RestackingNamesOnlyASiblingThatStillStands) {
+    const xcb_window_t ours = paintedWindow(QRect(0, 0, 50, 50), 0x808080);
+    const xcb_window_t right = paintedWindow(QRect(10, 10, 50, 50), 0xff0000);
+    const xcb_window_t next = paintedWindow(QRect(20, 20, 50, 50), 0x00ff00);
+    const xcb_window_t menu = xcb_generate_id(connection_);
+    const std::uint32_t overrideRedirect[] = {1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, menu, screen_->root, 30, 30, 50, 50, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_OVERRIDE_REDIRECT,
+                      overrideRedirect);
+    xcb_map_window(connection_, menu);
+    // Taken over once the windows are mapped: from now on a map request goes to it.
+    xcb_connection_t* manager = xcb_connect(display_.c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(manager));
+    const std::uint32_t redirect[] = {XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT};
+    xcb_change_window_attributes(manager, screen_->root, XCB_CW_EVENT_MASK, redirect);
+    std::free(xcb_get_input_focus_reply(manager, xcb_get_input_focus(manager), nullptr));
+    auto* listAtom =
+        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, 16, "_NET_CLIENT_LIST"), nullptr);
+    const auto list = [&](std::vector<xcb_window_t> clients) {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen_->root, listAtom->atom,
+                            XCB_ATOM_WINDOW, 32, clients.size(), clients.data());
+    };
+    // What the window manager was asked; 0 for a request without a sibling, none when nothing came.
+    const auto requested = [&]() -> std::optional<std::uint32_t> {
+        std::free(xcb_get_input_focus_reply(manager, xcb_get_input_focus(manager), nullptr));
+        std::optional<std::uint32_t> sibling;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(manager)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+                sibling = reinterpret_cast<xcb_client_message_event_t*>(event)->data.data32[1];
+            std::free(event);
+        }
+        return sibling;
+    };
+
+    const StackingPlace place{ours, {ours, right, menu, next}, {ours}};
+    list({ours, right, menu, next});
+    X11WindowStacking stacking(connection_);
+    stacking.restack(place, {ours});
+    EXPECT_EQ(requested(), right);
+
+    // The window right above went during the settle time, still listed: the next one that stands.
+    xcb_destroy_window(connection_, right);
+    stacking.restack(place, {ours});
+    EXPECT_EQ(requested(), next) << "neither the destroyed window nor the override-redirect one";
+    // Unmapped (withdrawn) while listed, or no longer listed: nothing is asked.
+    xcb_unmap_window(connection_, next);
+    stacking.restack(place, {ours});
+    EXPECT_EQ(requested(), std::nullopt);
+    xcb_map_window(manager, next);
+    list({ours});
+    stacking.restack(place, {ours});
+    EXPECT_EQ(requested(), std::nullopt);
+    // A window of the program is never named, even one it made since.
+    list({ours, next});
+    stacking.restack(place, {ours, next});
+    EXPECT_EQ(requested(), std::nullopt);
+    stacking.restack(place, {ours});
+    EXPECT_EQ(requested(), next);
+    std::free(listAtom);
+    xcb_disconnect(manager);
 }
 
 } // namespace

@@ -1,0 +1,129 @@
+#include "X11/X11WindowStacking.h"
+
+#include <QGuiApplication>
+#include <QVariant>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace zavo::platform {
+
+namespace {
+
+template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <class T> Reply<T> reply(T* value) {
+    return Reply<T>(value, &std::free);
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    auto answer = reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return answer ? answer->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// A list of windows on the root window; empty when the property is absent or not a window list.
+std::vector<std::uint32_t> windowList(xcb_connection_t* c, xcb_window_t root, const char* name) {
+    auto answer = reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atom(c, name), XCB_ATOM_WINDOW, 0, 1u << 20), nullptr));
+    if (!answer || answer->format != 32)
+        return {};
+    const auto* ids = static_cast<const std::uint32_t*>(xcb_get_property_value(answer.get()));
+    return std::vector<std::uint32_t>(ids, ids + xcb_get_property_value_length(answer.get()) / 4);
+}
+
+bool contains(const std::vector<std::uint32_t>& list, std::uint32_t id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+} // namespace
+
+std::optional<std::uint32_t> restackSibling(const StackingPlace& place,
+                                            const std::vector<std::uint32_t>& oursNow,
+                                            const std::function<bool(std::uint32_t)>& stands) {
+    auto at = std::find(place.stacking.begin(), place.stacking.end(), place.window);
+    if (at == place.stacking.end())
+        return std::nullopt;
+    for (++at; at != place.stacking.end(); ++at)
+        if (!contains(place.ours, *at) && !contains(oursNow, *at) && stands(*at))
+            return *at;
+    return std::nullopt;
+}
+
+void keepPlaceWhenShown(QWindow* window) {
+    window->setPosition(window->position());
+}
+
+void showWithoutActivating(QWindow* window) {
+    static const char* const property = "_q_showWithoutActivating";
+    const QVariant before = window->property(property);
+    window->setProperty(property, true);
+    keepPlaceWhenShown(window);
+    window->setVisible(true);
+    window->setProperty(property, before);
+}
+
+X11WindowStacking::X11WindowStacking(xcb_connection_t* connection) {
+    if (!connection) {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        connection = x11 ? x11->connection() : nullptr;
+    }
+    if (!connection)
+        return;
+    connection_ = connection;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+}
+
+std::vector<std::uint32_t> X11WindowStacking::ownWindows() {
+    std::vector<std::uint32_t> own;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle())
+            own.push_back(static_cast<std::uint32_t>(window->winId()));
+    return own;
+}
+
+std::vector<StackingPlace> X11WindowStacking::places(const std::vector<std::uint32_t>& windows,
+                                                     const std::vector<std::uint32_t>& ours) {
+    // Without a window manager a window mapped again keeps its place: nothing to put back.
+    const std::vector<std::uint32_t> stacking =
+        connection_ ? windowList(connection_, root_, "_NET_CLIENT_LIST_STACKING")
+                    : std::vector<std::uint32_t>();
+    std::vector<StackingPlace> places;
+    for (const std::uint32_t window : windows)
+        places.push_back({window, stacking, ours});
+    return places;
+}
+
+void X11WindowStacking::restack(const StackingPlace& place, const std::vector<std::uint32_t>& oursNow) {
+    if (!connection_ || place.stacking.empty())
+        return;
+    xcb_connection_t* c = connection_;
+    xcb_grab_server(c);
+    const std::vector<std::uint32_t> managed = windowList(c, root_, "_NET_CLIENT_LIST");
+    const auto stands = [&](std::uint32_t id) {
+        if (!contains(managed, id))
+            return false;
+        auto attributes =
+            reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+        return attributes && !attributes->override_redirect &&
+               attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    };
+    if (const auto sibling = restackSibling(place, oursNow, stands)) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = place.window;
+        event.type = atom(c, "_NET_RESTACK_WINDOW");
+        event.data.data32[0] = 2; // a request on the user's behalf
+        event.data.data32[1] = *sibling;
+        event.data.data32[2] = XCB_STACK_MODE_BELOW;
+        xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&event));
+    }
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+}
+
+} // namespace zavo::platform

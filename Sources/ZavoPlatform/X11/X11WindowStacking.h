@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct xcb_connection_t;
+class QWindow;
+
+namespace zavo::platform {
+
+// Where one of the program's windows stood among the others when it was hidden: the window manager's
+// stacking order of that moment and the program's windows then. A window mapped again is put on top by
+// the window manager; this is what puts it back.
+struct StackingPlace {
+    std::uint32_t window = 0;
+    // The managed clients, bottom to top; empty when no window manager kept a list.
+    std::vector<std::uint32_t> stacking;
+    // Every window of the program at that moment, hidden or about to be destroyed ones included.
+    std::vector<std::uint32_t> ours;
+};
+
+// The window the place's window is to go back under: the first one above it in the old order that is
+// not the program's (then or `oursNow`) and for which `stands` holds now. None when the window was not
+// listed or nothing of another program above it still stands; it then stays on top, where it was among
+// what is left. A window manager handed a sibling it does not manage may fail on it (one dereferences the
+// missing client), so a window that has gone since is never named.
+std::optional<std::uint32_t> restackSibling(const StackingPlace& place,
+                                            const std::vector<std::uint32_t>& oursNow,
+                                            const std::function<bool(std::uint32_t)>& stands);
+
+// Mapped again with a fresh user time, a window would be given the focus by the window manager, taking it
+// from the program the user is in. The toolkit maps it with none when asked not to activate it.
+void showWithoutActivating(QWindow* window);
+// A window that never asked for a position is placed anew by the window manager each time it is mapped;
+// one shown again after a hiding keeps where it stands, moved there by the user or not.
+void keepPlaceWhenShown(QWindow* window);
+
+class X11WindowStacking {
+public:
+    // `connection`: Qt's own when none is given; without one nothing is recorded or restacked.
+    explicit X11WindowStacking(xcb_connection_t* connection = nullptr);
+
+    // The places of `windows` as they stand now (call before hiding them); `ours` lists every window of
+    // the program. Places without a stacking order when no window manager runs.
+    std::vector<StackingPlace> places(const std::vector<std::uint32_t>& windows,
+                                      const std::vector<std::uint32_t>& ours);
+    // Asks the window manager to put the place's window, shown again, back under the window of another
+    // program that stood above it, when that window is still a viewable client the window manager lists
+    // at this moment; nothing is asked otherwise. The server is held meanwhile, so the sibling cannot go
+    // between the check and the request.
+    void restack(const StackingPlace& place, const std::vector<std::uint32_t>& oursNow);
+
+    // The ids of the program's native top-level windows now.
+    static std::vector<std::uint32_t> ownWindows();
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+};
+
+} // namespace zavo::platform

@@ -1,0 +1,294 @@
+#include "E2EDocumentSupport.h"
+#include "E2EHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace zavo::test {
+namespace {
+
+const QString program = QStringLiteral(ZAVO_E2E_PROGRAM);
+const QString helper = QStringLiteral(ZAVO_E2E_BARE_WINDOW);
+const QString workspaceTitle = QStringLiteral("^Zavo$");
+const QString overlayTitle = QStringLiteral("^Zavo region capture$");
+
+bool running(QProcess* process) {
+    // Without an event loop a QProcess learns of its end only in a wait.
+    if (process->state() != QProcess::NotRunning)
+        process->waitForFinished(0);
+    return process->state() != QProcess::NotRunning;
+}
+
+// A window list on the root window (bottom to top for the stacking one), as decimal ids like xdotool's.
+QStringList rootWindowList(const E2EHarness& session, const QString& property) {
+    QProcess xprop;
+    xprop.setProcessEnvironment(session.environment());
+    xprop.start(QStringLiteral("xprop"), {"-root", property});
+    xprop.waitForFinished(3000);
+    const QString text = QString::fromUtf8(xprop.readAllStandardOutput());
+    QStringList ids;
+    for (const QString& hex : text.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids.append(QString::number(hex.trimmed().toULong(nullptr, 16)));
+    return ids;
+}
+
+// After a capture ended: the window manager still runs, and the workspace window shows again and is one
+// of its clients.
+bool workspaceManaged(const E2EHarness& session, QProcess* manager, QProcess* zavo,
+                      const QString& workspace) {
+    bool shown = false;
+    bool listed = false;
+    for (int waited = 0; waited <= 10000; waited += 100) {
+        if (!running(manager))
+            break;
+        shown = session.findWindows(workspaceTitle).contains(workspace);
+        listed = rootWindowList(session, "_NET_CLIENT_LIST").contains(workspace);
+        if (shown && listed)
+            return true;
+        QThread::msleep(100);
+    }
+    ADD_FAILURE() << (running(manager) ? "the workspace window did not come back"
+                                       : "the window manager ended: " + session.output(manager).toStdString())
+                  << " (shown " << shown << ", managed " << listed << ")\n"
+                  << session.output(zavo).toStdString();
+    return false;
+}
+
+// The program with its workspace window shown and active; the window's id.
+std::optional<QString> startProgram(E2EHarness& session, QProcess*& zavo) {
+    zavo = session.start(program);
+    const auto home = session.waitForWindow(workspaceTitle, 60000);
+    if (!home) {
+        ADD_FAILURE() << session.output(zavo).toStdString();
+        return std::nullopt;
+    }
+    session.xdotool({"windowactivate", "--sync", *home});
+    return home;
+}
+
+// Opens the Capture menu of the workspace window's menu bar from the keyboard and runs its item `index`:
+// the first menu opens under the pointer, and three menus right is Capture with its first item lit.
+void captureMenuItem(const E2EHarness& session, const QString& workspace, int index) {
+    const auto origin = clientOrigin(session, workspace);
+    ASSERT_TRUE(origin.has_value());
+    ASSERT_EQ(session.xdotool({"mousemove", "--sync", QString::number(origin->x() + 25),
+                               QString::number(origin->y() + 8), "click", "1"}),
+              0);
+    QThread::msleep(300);
+    QStringList keys{"key", "--delay", "80", "Right", "Right", "Right"};
+    for (int down = 0; down < index; ++down)
+        keys << "Down";
+    ASSERT_EQ(session.xdotool(keys << "Return"), 0);
+}
+
+qsizetype waitForCompletedCapture(const E2EHarness& session, QProcess* zavo, qsizetype from) {
+    return waitForLogLine(session, zavo, QStringLiteral("capture completed"), from, 20000);
+}
+
+// Each kind of capture hides the program's windows and shows them again. None may upset the window
+// manager (one that is handed a window it does not manage may fail on it, as openbox 3.6 does), and after
+// each the workspace window is back and managed.
+TEST(CaptureWindowManager, EveryCaptureLeavesTheWindowManagerRunningAndTheWorkspaceManaged) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* manager = session.windowManager();
+    QProcess* other = session.start(helper, {"Alpha helper"});
+    ASSERT_TRUE(session.waitForWindow("^Alpha helper$", 10000).has_value())
+        << session.output(other).toStdString();
+    QProcess* zavo = nullptr;
+    const auto workspace = startProgram(session, zavo);
+    ASSERT_TRUE(workspace);
+
+    // The long screenshot: its region confirmed, the region panel closes as the first frame is grabbed.
+    captureMenuItem(session, *workspace, 0);
+    ASSERT_TRUE(session.waitForWindow("^Zavo long screenshot region$", 15000))
+        << session.output(zavo).toStdString();
+    QThread::msleep(300);
+    dragOnScreen(session, QPoint(100, 100), QPoint(400, 300));
+    ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
+    const auto controls = session.waitForWindow("^Manual long screenshot$", 15000);
+    ASSERT_TRUE(controls) << session.output(zavo).toStdString();
+    ASSERT_GE(waitForLogLine(session, zavo, "long screenshot frames 1: Frame collected", 0, 20000), 0)
+        << session.output(zavo).toStdString();
+    // The grab's restacking has reached the window manager.
+    QThread::msleep(1000);
+    ASSERT_TRUE(running(manager)) << "the window manager ended: " << session.output(manager).toStdString();
+    EXPECT_TRUE(rootWindowList(session, "_NET_CLIENT_LIST").contains(*controls));
+    ASSERT_TRUE(workspaceManaged(session, manager, zavo, *workspace));
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *controls, "key", "alt+F4"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow("^Manual long screenshot$", 10000))
+        << session.output(zavo).toStdString();
+
+    // A region capture cancelled at once.
+    ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+    ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+    ASSERT_TRUE(workspaceManaged(session, manager, zavo, *workspace));
+
+    // A window capture: the helper is the picker's first row.
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *workspace}), 0);
+    captureMenuItem(session, *workspace, 2);
+    const auto picker = session.waitForWindow("^Capture window$", 10000);
+    ASSERT_TRUE(picker) << session.output(zavo).toStdString();
+    QThread::msleep(200);
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *picker, "key", "Return"}), 0);
+    qsizetype log = waitForCompletedCapture(session, zavo, 0);
+    ASSERT_GE(log, 0) << session.output(zavo).toStdString();
+    ASSERT_TRUE(workspaceManaged(session, manager, zavo, *workspace));
+
+    // A full-screen capture.
+    ASSERT_EQ(session.xdotool({"key", "super+alt+s"}), 0);
+    ASSERT_GE(waitForCompletedCapture(session, zavo, log), 0) << session.output(zavo).toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(workspaceManaged(session, manager, zavo, *workspace));
+    session.stop(zavo);
+    session.stop(other);
+}
+
+// Stored shortcuts as the settings write them: the region on Ctrl+Alt+R, the full screen on its factory
+// Super+Alt+S.
+void recordShortcuts(const E2EHarness& session) {
+    const QByteArray table = R"({"region":{"keyCode":15,"modifiers":6144},)"
+                             R"("fullScreen":{"keyCode":1,"modifiers":2304}})";
+    const QString text = QStringLiteral(R"({"version":1,"values":{"Zavo.globalHotKeys.v1":{"data":"%1"}}})")
+                             .arg(QString::fromLatin1(table.toBase64()));
+    const QString folder = session.configHome() + "/zavo.orvik.app";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + "/defaults.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+// Whether `above` stands above `below` in the window manager's stacking order.
+bool standsAbove(const E2EHarness& session, const QString& above, const QString& below) {
+    const QStringList order = rootWindowList(session, "_NET_CLIENT_LIST_STACKING");
+    return order.contains(above) && order.contains(below) && order.indexOf(above) > order.indexOf(below);
+}
+
+// Whatever way a capture ends, and whatever shortcut began it, the workspace window it put away comes
+// back where it stood: at its place on the screen and under the program that was in front of it. On a
+// desktop without a tray it is the only way back into the program.
+TEST(CaptureWindowManager, EveryEndOfACaptureBringsTheWorkspaceBackInItsPlace) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    recordShortcuts(session);
+    QProcess* manager = session.windowManager();
+    QProcess* zavo = nullptr;
+    const auto workspace = startProgram(session, zavo);
+    ASSERT_TRUE(workspace);
+    ASSERT_GE(waitForLogLine(session, zavo, "no system tray on this desktop", 0, 10000), 0)
+        << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"windowmove", "--sync", *workspace, "60", "40"}), 0);
+    QProcess* other = session.start(helper, {"Beta helper", "--fill", "red", "700", "300", "400", "300"});
+    const auto otherWindow = session.waitForWindow("^Beta helper$", 10000);
+    ASSERT_TRUE(otherWindow) << session.output(other).toStdString();
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *otherWindow}), 0);
+    QThread::msleep(300);
+    const auto place = clientOrigin(session, *workspace);
+    ASSERT_TRUE(place);
+    ASSERT_TRUE(standsAbove(session, *otherWindow, *workspace));
+
+    struct Case {
+        const char* name;
+        std::function<void()> capture;
+    };
+    qsizetype log = 0;
+    const Case cases[] = {
+        {"left with Escape",
+         [&] {
+             ASSERT_EQ(session.xdotool({"key", "ctrl+alt+r"}), 0);
+             ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+         }},
+        {"a region copied",
+         [&] {
+             ASSERT_EQ(session.xdotool({"key", "ctrl+alt+r"}), 0);
+             ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+             QThread::msleep(300);
+             dragOnScreen(session, QPoint(100, 100), QPoint(300, 250));
+             QThread::msleep(300);
+             ASSERT_EQ(session.xdotool({"key", "ctrl+c"}), 0);
+         }},
+        {"the full screen taken",
+         [&] {
+             ASSERT_EQ(session.xdotool({"key", "super+alt+s"}), 0);
+             log = waitForCompletedCapture(session, zavo, log);
+             ASSERT_GE(log, 0) << session.output(zavo).toStdString();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.capture();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+        ASSERT_TRUE(workspaceManaged(session, manager, zavo, *workspace));
+        QThread::msleep(500);
+        EXPECT_EQ(clientOrigin(session, *workspace), place);
+        EXPECT_TRUE(standsAbove(session, *otherWindow, *workspace));
+    }
+    session.stop(zavo);
+    session.stop(other);
+}
+
+// The program in front of the workspace window closes while a capture has put the workspace away, and the
+// window manager is replaced during another: each capture still ends, the workspace window comes back
+// managed, and the program goes on taking captures.
+TEST(CaptureWindowManager, AWindowGoneOrAWindowManagerReplacedDuringACaptureLeavesNothingBehind) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = nullptr;
+    const auto workspace = startProgram(session, zavo);
+    ASSERT_TRUE(workspace);
+    QProcess* other = session.start(helper, {"Gamma helper"});
+    const auto otherWindow = session.waitForWindow("^Gamma helper$", 10000);
+    ASSERT_TRUE(otherWindow) << session.output(other).toStdString();
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *otherWindow}), 0);
+    QThread::msleep(300);
+
+    ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+    ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+    session.stop(other);
+    ASSERT_TRUE(session.waitForNoWindow("^Gamma helper$", 10000));
+    ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+    ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, *workspace));
+
+    ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+    ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+    QProcess* first = session.windowManager();
+    QProcess* second = session.start(QStringLiteral("openbox"), {"--replace"});
+    for (int waited = 0; running(first) && waited < 10000; waited += 100)
+        QThread::msleep(100);
+    ASSERT_FALSE(running(first)) << "the first window manager did not give way";
+    // The new one has taken over the windows that show.
+    for (int waited = 0; running(second) && waited < 10000; waited += 100) {
+        if (!rootWindowList(session, "_NET_CLIENT_LIST").isEmpty())
+            break;
+        QThread::msleep(100);
+    }
+    ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+    ASSERT_TRUE(workspaceManaged(session, second, zavo, *workspace));
+    // Nothing was left hanging: the next capture starts and ends.
+    ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+    ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+    ASSERT_TRUE(workspaceManaged(session, second, zavo, *workspace));
+    session.stop(zavo);
+}
+
+} // namespace
+} // namespace zavo::test

@@ -1,0 +1,44 @@
+#include "X11/X11WindowStacking.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace zavo::platform {
+namespace {
+
+// A window of ours shown again after a grab goes back under the first window of another program that
+// stood above it and still stands when it is sent; never under one of ours, never under one that went.
+// Stacking bottom to top: 1 other, 10 ours (the one put back), 2 other, 11 ours (a panel since
+// destroyed), 3 other, 4 other.
+TEST(RestackSibling, NamesOnlyAnotherProgramsWindowThatStillStands) {
+    const StackingPlace place{10, {1, 10, 2, 11, 3, 4}, {10, 11}};
+    struct Case {
+        const char* name;
+        std::set<std::uint32_t> gone; // windows that no longer stand at the moment of sending
+        std::vector<std::uint32_t> oursNow;
+        std::optional<std::uint32_t> sibling;
+    };
+    const Case cases[] = {
+        {"the window right above still stands", {}, {10}, 2},
+        {"it went during the settle time: the next one above", {2}, {10}, 3},
+        {"ours is skipped, gone or not", {2}, {10, 11}, 3},
+        {"a window of ours made since the list was read", {2}, {10, 3}, 4},
+        {"every window above went: none", {2, 3, 4}, {10}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stands = [&](std::uint32_t id) {
+            return !c.gone.contains(id);
+        };
+        EXPECT_EQ(restackSibling(place, c.oursNow, stands), c.sibling);
+    }
+    // The window hidden was the panel itself: never put under itself or another of ours.
+    EXPECT_EQ(restackSibling({11, {1, 10, 2, 11}, {10, 11}}, {}, [](std::uint32_t) { return true; }),
+              std::nullopt);
+    // Not in the list (unmanaged when it was read, or no window manager): nothing to put back.
+    EXPECT_EQ(restackSibling({12, {1, 10, 2}, {12}}, {}, [](std::uint32_t) { return true; }), std::nullopt);
+    EXPECT_EQ(restackSibling({10, {}, {10}}, {}, [](std::uint32_t) { return true; }), std::nullopt);
+}
+
+} // namespace
+} // namespace zavo::platform
