@@ -265,7 +265,10 @@ std::vector<TextObservation> mergeRecognitions(const std::vector<TextObservation
         }
         if (!allHaveCandidates)
             continue;
-        const bool keepsTexts = preservesOriginalTexts(extra.topCandidate->string, originals);
+        // With every piece unsure there is nothing left to keep, and a differently spelt line must not
+        // pass for one that keeps them.
+        const bool keepsTexts =
+            !originals.isEmpty() && preservesOriginalTexts(extra.topCandidate->string, originals);
         if (candidates.size() > 1 && !keepsTexts)
             continue;
         // The margin goes on the finished sum: starting the sum from it rounds differently over several
