@@ -1403,8 +1403,12 @@ void ClipboardHistoryController::refreshDetail() {
     annotateImageButton_->setCommandEnabled(!busy && !openingImage() && onEditImage);
     annotateImageButton_->setUnavailableReason(QStringLiteral("Select an available image record first."));
 
+    // The holders share one cell: the hidden kind's holder must go too, or it takes the clicks and the
+    // wheel meant for the shown preview.
     textPreview_->setVisible(!image);
+    textPreview_->parentWidget()->setVisible(!image);
     imagePreview_->setVisible(image);
+    imagePreview_->parentWidget()->setVisible(image);
     if (!image) {
         cancelPreview();
         previewNotice_->hide();
