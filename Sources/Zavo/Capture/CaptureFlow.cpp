@@ -495,7 +495,7 @@ void CaptureFlow::setCaptureID(std::optional<QUuid> id) {
 
 void CaptureFlow::cancelCapture() {
     // A paused task that the user left for the workspace window ends with that window on show; any
-    // other end takes the workspace window away with the capture.
+    // other end hides it for the teardown, and the end brings back whatever the capture put away.
     // So does the workspace window that the window picker put away: leaving the picker without a capture
     // brings it back.
     const bool pickerLeft = std::exchange(pickerHidWorkspace_, false);

@@ -72,6 +72,9 @@ void CaptureFlow::presentWindowPicker(const std::vector<CaptureWindow>& windows,
     setCaptureID(std::nullopt);
     captureTask_.reset();
     captureWindow(windows[choice->index], choice->visible, configuration);
+    // A capture refused at its start brings back what the picker put away.
+    if (self && !captureID_)
+        host_.bringBackWorkspace();
 }
 
 void CaptureFlow::captureWindow(const CaptureWindow& window, bool visible,

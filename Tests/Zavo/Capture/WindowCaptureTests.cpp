@@ -57,6 +57,11 @@ public:
     bool finishWorkflowInputs() override { return !composing; }
     void showAuthorizationGuide() override { ++guides; }
     void hideWorkspace() override { ++hides; }
+    void putAwayWorkspace() override {
+        hideWorkspace();
+        workspaceAway = true;
+    }
+    void bringBackWorkspace() override { workspaceAway = false; }
     bool workspaceAwaitsPresentation() const override { return workspaceShown; }
     void presentWorkspaceAfterCapture() override { ++workspaceReturns; }
     Scene captureScene(const CaptureDisplayState& display, bool includeAnnotations) override {
@@ -75,6 +80,7 @@ public:
     bool modal = false;
     bool longScreenshot = false;
     bool composing = false;
+    bool workspaceAway = false;
     int guides = 0;
     int hides = 0;
     bool workspaceShown = true;
@@ -262,6 +268,19 @@ TEST(WindowCapture, PickerOutcomes) {
         f.flow.capture(CaptureKind::fullScreen, 1u);
         EXPECT_TRUE(f.flow.captureID());
     }
+}
+
+TEST(WindowCapture, AChosenWindowWhoseCaptureIsRefusedBringsTheWorkspaceBack) {
+    Fixture f;
+    f.during = [&f] {
+        f.host.composing = true;
+    };
+    f.flow.pickWindow();
+    f.settle();
+    EXPECT_EQ(f.shown.size(), 1u);
+    EXPECT_EQ(f.backend->windowGrabs, 0);
+    EXPECT_FALSE(f.flow.captureID());
+    EXPECT_FALSE(f.host.workspaceAway);
 }
 
 TEST(WindowCapture, ThePickerWaitsForADialogThatOpenedWhileTheListWasRead) {
