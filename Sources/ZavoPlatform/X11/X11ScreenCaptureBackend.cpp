@@ -2,9 +2,12 @@
 
 #include "Capture/CaptureError.h"
 #include "Capture/CaptureLatencyLog.h"
+#include "Desktop/WindowLevel.h"
 #include "X11/X11DisplayGrabber.h"
 #include "X11/X11WindowFrame.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -199,14 +202,35 @@ void restackBelow(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, x
 
 void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bool includeCursor,
                                           ImageDone done) {
-    // Our own windows over this display are hidden for the grab: the root window shows everything.
+    grabHiding(display, includeCursor, [](const QWindow*) { return true; }, std::move(done));
+}
+
+void X11ScreenCaptureBackend::grabDisplayUnderLevel(const CaptureDisplayState& display, int level,
+                                                    ImageDone done) {
+    grabHiding(
+        display, false,
+        [level](const QWindow* window) {
+            if (window->type() == Qt::Popup || window->type() == Qt::ToolTip)
+                return true;
+            for (const QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->windowHandle() == window)
+                    return WindowLevel::of(widget) >= level;
+            return true;
+        },
+        std::move(done));
+}
+
+void X11ScreenCaptureBackend::grabHiding(const CaptureDisplayState& display, bool includeCursor,
+                                         const std::function<bool(const QWindow*)>& hides, ImageDone done) {
+    // The chosen windows of ours over this display are hidden for the grab: the root window shows
+    // everything.
     const QRect area(static_cast<int>(display.frame.minX()), static_cast<int>(display.frame.minY()),
                      static_cast<int>(display.frame.width()), static_cast<int>(display.frame.height()));
     std::vector<QPointer<QWindow>> hidden;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->type() == Qt::Desktop || !window->handle() || !window->geometry().intersects(area))
             continue;
-        if (window->isVisible())
+        if (window->isVisible() && hides(window))
             hidden.emplace_back(window);
     }
     // The window of another program that stood right above each hidden one, to put it back under.
