@@ -104,7 +104,9 @@ void CanvasView::makeInkOpaque(QImage& image) {
             const int alpha = qAlpha(row[x]);
             if (alpha == 0 || alpha == 255)
                 continue;
-            const auto full = [alpha](int channel) { return std::min(255, (channel * 255 + alpha / 2) / alpha); };
+            const auto full = [alpha](int channel) {
+                return std::min(255, (channel * 255 + alpha / 2) / alpha);
+            };
             row[x] = qRgba(full(qRed(row[x])), full(qGreen(row[x])), full(qBlue(row[x])), 255);
         }
     }

@@ -233,6 +233,9 @@ void DesktopController::sceneChanged(std::uint32_t display) {
     else
         post();
     host_.scheduleDraftSave();
+    // A commit is cut in at once; every other change of what the canvas shows comes through its repaint.
+    if (changed->panel->shape() && changed->panel->isVisible())
+        reshape(*changed);
 }
 
 // ---- visibility

@@ -67,18 +67,19 @@ public:
         QPointer<QObject> self(this);
         // The picture shows the screen as the user saw it, the program's own windows included; only what
         // floats over the overlays (they themselves, the toolbar, menus) is left out.
-        capture_.grabDisplayUnderLevel(*found, platform::WindowLevel::desktopOverlay, [self, done](AsyncResult<QImage> result) {
-            std::optional<QImage> image;
-            if (result.hasValue())
-                image = result.get();
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, done, image] {
-                    if (self)
-                        done(image);
-                },
-                Qt::QueuedConnection);
-        });
+        capture_.grabDisplayUnderLevel(*found, platform::WindowLevel::desktopOverlay,
+                                       [self, done](AsyncResult<QImage> result) {
+                                           std::optional<QImage> image;
+                                           if (result.hasValue())
+                                               image = result.get();
+                                           QMetaObject::invokeMethod(
+                                               qApp,
+                                               [self, done, image] {
+                                                   if (self)
+                                                       done(image);
+                                               },
+                                               Qt::QueuedConnection);
+                                       });
     }
 
     DesktopPoll schedule(int milliseconds, std::function<void()> work) override {

@@ -50,7 +50,8 @@ struct ToolPanel::StickerEdit {
 
 QPoint ToolPanel::menuPosition(const QRect& button, const QSize& menu, const QRect& screen) {
     // Level with the button's left edge, pulled in where the menu would leave the screen sideways.
-    const int x = std::clamp(button.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - menu.width()));
+    const int x =
+        std::clamp(button.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - menu.width()));
     // Below the button when it fits there, else above it, else on the side with more room, kept on the
     // screen.
     const int below = button.bottom() + 1, above = button.top() - menu.height();

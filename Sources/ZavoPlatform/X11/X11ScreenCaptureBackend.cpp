@@ -7,13 +7,13 @@
 #include "X11/X11WindowFrame.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QVariant>
+#include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -202,7 +202,8 @@ void restackBelow(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, x
 
 void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bool includeCursor,
                                           ImageDone done) {
-    grabHiding(display, includeCursor, [](const QWindow*) { return true; }, std::move(done));
+    grabHiding(
+        display, includeCursor, [](const QWindow*) { return true; }, std::move(done));
 }
 
 void X11ScreenCaptureBackend::grabDisplayUnderLevel(const CaptureDisplayState& display, int level,
