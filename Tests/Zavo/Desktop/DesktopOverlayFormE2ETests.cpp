@@ -43,15 +43,11 @@ std::optional<QRect> toolbarFrame(const E2EHarness& session) {
     return found.isEmpty() ? std::nullopt : windowFrame(session, found.first());
 }
 
-// A session on a plain X server with a window manager and no compositing manager, over a blue window
+// A session on a plain X server without a compositing manager, over a blue window
 // that covers the screen, with one red stroke drawn in Annotate and the session switched to Operate.
 struct OperateOverABlueWindow {
     OperateOverABlueWindow() : session(options()) {}
-    static E2EHarness::Options options() {
-        E2EHarness::Options options;
-        options.windowManager = true;
-        return options;
-    }
+    static E2EHarness::Options options() { return {}; }
     // False (with `problem` set) when a step failed.
     bool start() {
         if (!session.ready())
