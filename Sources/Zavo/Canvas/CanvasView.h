@@ -101,6 +101,13 @@ public:
     bool requiresExplicitObjectSelection = false;
     bool cropControlsHostedExternally = false;
     bool showSelection = true;
+    // Every pixel the canvas paints is drawn at full strength in its own colour. A window whose pixels
+    // nothing blends with what lies below (a desktop overlay cut to its marks without a compositing
+    // manager) would show the partly covered pixels of smoothed edges as a dark fringe.
+    bool opaqueInk = false;
+    // Gives every pixel of `image` (premultiplied) that is not fully transparent its own colour at full
+    // strength.
+    static void makeInkOpaque(QImage& image);
     QString selectionHint = defaultSelectionHint;
     QString localized(const QString& key) const;
     // Translates the texts the canvas draws; without one the English texts show.

@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace zavo {
@@ -74,7 +75,41 @@ void CanvasView::paintEvent(QPaintEvent* event) {
     refreshSelectionChrome();
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    paintCanvas(painter, event->rect());
+    if (!opaqueInk) {
+        paintCanvas(painter, event->rect());
+        return;
+    }
+    const QRect exposed = event->rect();
+    const qreal ratio = devicePixelRatioF();
+    QImage layer(QSize(int(std::ceil(exposed.width() * ratio)), int(std::ceil(exposed.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter inked(&layer);
+        inked.translate(-exposed.topLeft());
+        paintCanvas(inked, exposed);
+    }
+    makeInkOpaque(layer);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(exposed.topLeft(), layer);
+}
+
+void CanvasView::makeInkOpaque(QImage& image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(row[x]);
+            if (alpha == 0 || alpha == 255)
+                continue;
+            const auto full = [alpha](int channel) {
+                return std::min(255, (channel * 255 + alpha / 2) / alpha);
+            };
+            row[x] = qRgba(full(qRed(row[x])), full(qGreen(row[x])), full(qBlue(row[x])), 255);
+        }
+    }
 }
 
 QImage CanvasView::renderedImage(double devicePixelRatio) {

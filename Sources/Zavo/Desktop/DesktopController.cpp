@@ -4,6 +4,7 @@
 
 #include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Desktop/DesktopHost.h"
 #include "Desktop/DesktopOverlayPanel.h"
 #include "Desktop/DesktopTextRecovery.h"
@@ -102,8 +103,22 @@ void DesktopController::cancelModeCheck() {
 }
 
 void DesktopController::closeInspectors() {
-    // The canvases' property inspectors and style panels are closed with their own windows; the
-    // desktop canvases register none until the toolbar opens them.
+    // The style panels, layers and other editing windows opened for the displays' canvases would
+    // otherwise stay on screen over a session that is gone; the toolbar, which counts among those
+    // windows for its fields, comes and goes with the session itself. Each leaves the canvas's windows
+    // before it closes, so that nothing it does while closing edits the canvas, and none hands the
+    // keyboard back to an overlay on its way out.
+    QWidget* toolbarWindow = toolbarPanel();
+    for (const auto& [number, screen] : screens_)
+        for (QWidget* window : EditingAuxiliaryPresentation::inputWindows(screen->canvas)) {
+            if (window == toolbarWindow)
+                continue;
+            EditingAuxiliaryPresentation::removeInputWindow(screen->canvas, window);
+            if (EditingAuxiliaryPresentation* presentation = EditingAuxiliaryPresentation::binding(window))
+                presentation->ownerClosed();
+            else
+                window->close();
+        }
 }
 
 void DesktopController::rememberPreviousApp() {

@@ -235,6 +235,8 @@ private:
     void dismissReturnedDisplays();
     // Gives a shown overlay the form the compositing manager and the mode ask for.
     void applyForm(std::uint32_t display, DesktopScreen& screen, bool shown);
+    // A shaped overlay takes the shape of what its canvas shows now.
+    void reshape(DesktopScreen& screen);
     void requestBackdrop(std::uint32_t display, DesktopScreen& screen);
     void compositingChanged();
 

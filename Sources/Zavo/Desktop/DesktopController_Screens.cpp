@@ -213,6 +213,12 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
         if (self)
             self->sceneChanged(display);
     };
+    screen.panel->reshape = [self, display] {
+        // The display may have gone meanwhile: its overlay is then out of sight and keeps no shape.
+        DesktopScreen* shaped = self ? self->screen(display) : nullptr;
+        if (shaped && self->isConnected(display))
+            self->reshape(*shaped);
+    };
 }
 
 void DesktopController::sceneChanged(std::uint32_t display) {
@@ -227,9 +233,9 @@ void DesktopController::sceneChanged(std::uint32_t display) {
     else
         post();
     host_.scheduleDraftSave();
-    // A shaped overlay follows its marks.
-    if (changed->panel->shape())
-        applyForm(display, *changed, changed->panel->isVisible());
+    // A commit is cut in at once; every other change of what the canvas shows comes through its repaint.
+    if (changed->panel->shape() && changed->panel->isVisible())
+        reshape(*changed);
 }
 
 // ---- visibility
@@ -288,6 +294,13 @@ void DesktopController::applyVisibility() {
 
 void DesktopController::applyForm(std::uint32_t display, DesktopScreen& screen, bool shown) {
     DesktopOverlayPanel& panel = *screen.panel;
+    // Cut to its marks, the window shows its pixels as they are, unblended: smoothed edges are drawn
+    // solid rather than dark. Blended or over a picture, they stay smooth.
+    const bool shaped = !platform_->compositing() && (!annotating_ || !shown);
+    if (screen.canvas->opaqueInk != shaped) {
+        screen.canvas->opaqueInk = shaped;
+        screen.canvas->update();
+    }
     if (platform_->compositing()) {
         // Blended by the compositing manager: see-through and live in both modes.
         screen.frozen = false;
@@ -299,7 +312,7 @@ void DesktopController::applyForm(std::uint32_t display, DesktopScreen& screen, 
         // Operate: only the marks are window; everything else belongs to the programs below.
         screen.frozen = false;
         panel.setBackdrop(std::nullopt);
-        panel.setShape(DesktopOverlayPanel::paintedRegion(screen.canvas->renderedImage(1)));
+        reshape(screen);
         return;
     }
     // Annotate takes presses anywhere, which a shaped window cannot: the overlay covers its display
@@ -310,6 +323,12 @@ void DesktopController::applyForm(std::uint32_t display, DesktopScreen& screen, 
     }
     if (!screen.grabPending)
         requestBackdrop(display, screen);
+}
+
+void DesktopController::reshape(DesktopScreen& screen) {
+    if (platform_->compositing())
+        return;
+    screen.panel->setShape(DesktopOverlayPanel::paintedRegion(screen.canvas->renderedImage(1)));
 }
 
 void DesktopController::requestBackdrop(std::uint32_t display, DesktopScreen& screen) {

@@ -68,6 +68,14 @@ void DesktopOverlayPanel::setShape(const std::optional<QRegion>& region) {
     }
 }
 
+bool DesktopOverlayPanel::event(QEvent* event) {
+    // Every repaint of the canvas, whatever asked for it, comes through here as one request of the
+    // window before anything is painted.
+    if (event->type() == QEvent::UpdateRequest && shape_ && isVisible() && reshape)
+        reshape();
+    return QWidget::event(event);
+}
+
 void DesktopOverlayPanel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

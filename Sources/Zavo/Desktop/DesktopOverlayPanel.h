@@ -34,6 +34,11 @@ public:
     const std::optional<QRegion>& shape() const { return shape_; }
 
     std::function<void()> closeRequest;
+    // Runs before every repaint of a shaped window, so that its shape follows whatever changed what
+    // the canvas shows (a commit, an undo, a history jump, a preview...) before the new picture reaches
+    // the screen: a part of the picture left outside the shape would never show, a part of the shape
+    // left over would show as a dark block over the programs below.
+    std::function<void()> reshape;
 
     void setVisible(bool visible) override;
 
@@ -41,6 +46,7 @@ public:
     static QRegion paintedRegion(const QImage& image);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "Capture/ScreenCaptureBackend.h"
 #include "Desktop/CompositorWatch.h"
+#include "Desktop/WindowLevel.h"
 #include "Input/DesktopFocus.h"
 
 #include <QGuiApplication>
@@ -64,18 +65,21 @@ public:
         }
         // The back-end may answer on another thread; the answer is handed back on the main one.
         QPointer<QObject> self(this);
-        capture_.grabDisplay(*found, false, [self, done](AsyncResult<QImage> result) {
-            std::optional<QImage> image;
-            if (result.hasValue())
-                image = result.get();
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, done, image] {
-                    if (self)
-                        done(image);
-                },
-                Qt::QueuedConnection);
-        });
+        // The picture shows the screen as the user saw it, the program's own windows included; only what
+        // floats over the overlays (they themselves, the toolbar, menus) is left out.
+        capture_.grabDisplayUnderLevel(*found, platform::WindowLevel::desktopOverlay,
+                                       [self, done](AsyncResult<QImage> result) {
+                                           std::optional<QImage> image;
+                                           if (result.hasValue())
+                                               image = result.get();
+                                           QMetaObject::invokeMethod(
+                                               qApp,
+                                               [self, done, image] {
+                                                   if (self)
+                                                       done(image);
+                                               },
+                                               Qt::QueuedConnection);
+                                       });
     }
 
     DesktopPoll schedule(int milliseconds, std::function<void()> work) override {

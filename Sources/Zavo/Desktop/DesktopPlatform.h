@@ -68,8 +68,8 @@ public:
     virtual bool thisProgramActive() const = 0;
     virtual void activate(std::uint32_t window) = 0;
 
-    // The display's pixels without the program's own windows; `done` runs once on the main thread with
-    // none when the grab failed.
+    // The display's pixels as the user sees them, with the program's own windows except those that float
+    // over the overlays; `done` runs once on the main thread with none when the grab failed.
     virtual void grabDisplay(std::uint32_t display, std::function<void(std::optional<QImage>)> done) = 0;
     // Runs `work` once after `milliseconds` on the main thread unless cancelled first.
     virtual DesktopPoll schedule(int milliseconds, std::function<void()> work) = 0;

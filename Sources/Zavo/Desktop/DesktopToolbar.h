@@ -102,6 +102,10 @@ public:
     void showOutputMenu();
     void showStickerMenu();
 
+    // Where a menu of `menu` size opens for a button at `button` (global): below the button when it fits
+    // on `screen` (the visible frame), else above it, and never off the screen.
+    static QPoint menuPosition(const QRect& button, const QSize& menu, const QRect& screen);
+
     // The checks the output menu enables its commands by.
     bool exportCondition() const;
     bool saveCondition() const;
@@ -114,7 +118,8 @@ private:
     void finishLayout(QWidget* content, double extra, double panelWidth, const QRectF& visible, int top);
     bool shouldDefer() const;
     ActionButton* endButton();
-    void popUp(QMenu* menu);
+    // Opens `menu` at the surface's view named `button`.
+    void popUp(QMenu* menu, const QString& button);
     std::optional<QRectF> sizingFrame() const;
     // Sticker edits run only against the state the menu was built for.
     bool validTarget(const StickerEdit& edit) const;

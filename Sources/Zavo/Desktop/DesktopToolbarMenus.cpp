@@ -9,9 +9,11 @@
 #include "Kit/KitServices.h"
 #include "Kit/ToolArtwork.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QScreen>
 #include <algorithm>
 
 namespace zavo {
@@ -46,13 +48,41 @@ struct ToolPanel::StickerEdit {
     QUuid suspensionEpoch;
 };
 
-void ToolPanel::popUp(QMenu* menu) {
+QPoint ToolPanel::menuPosition(const QRect& button, const QSize& menu, const QRect& screen) {
+    // Level with the button's left edge, pulled in where the menu would leave the screen sideways.
+    const int x =
+        std::clamp(button.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - menu.width()));
+    // Below the button when it fits there, else above it, else on the side with more room, kept on the
+    // screen.
+    const int below = button.bottom() + 1, above = button.top() - menu.height();
+    int y = below;
+    if (below + menu.height() > screen.bottom() + 1) {
+        if (above >= screen.top())
+            y = above;
+        else if (screen.bottom() + 1 - below < button.top() - screen.top())
+            y = screen.top();
+        else
+            y = std::max(screen.top(), screen.bottom() + 1 - menu.height());
+    }
+    return QPoint(x, y);
+}
+
+void ToolPanel::popUp(QMenu* menu, const QString& button) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The menu's top-left corner is 10 points in from the toolbar content's top-left corner, opened from
-    // the panel that never takes the keyboard.
     const QWidget* content = surface();
-    const QPoint at = content ? content->mapToGlobal(QPoint(10, 0)) : panel_->mapToGlobal(QPoint(10, 0));
-    menu->popup(at);
+    const QWidget* anchor = content ? content->findChild<QWidget*>(button) : nullptr;
+    if (!anchor || !anchor->isVisible()) {
+        // Without its button on screen (asked for by a command), the menu opens at the toolbar's corner.
+        menu->popup(content ? content->mapToGlobal(QPoint(10, 0)) : panel_->mapToGlobal(QPoint(10, 0)));
+        return;
+    }
+    const QRect frame(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = anchor->screen();
+    const QRect visible = screen ? screen->availableGeometry() : frame;
+    menu->ensurePolished();
+    menu->popup(menuPosition(frame, menu->sizeHint(), visible));
 }
 
 // ---- control centre
@@ -204,7 +234,7 @@ QMenu* ToolPanel::makeMoreMenu() {
 }
 
 void ToolPanel::showMore() {
-    popUp(makeMoreMenu());
+    popUp(makeMoreMenu(), QStringLiteral("desktop-toolbar-more"));
 }
 
 // ---- output
@@ -251,7 +281,7 @@ QMenu* ToolPanel::makeOutputMenu() {
 }
 
 void ToolPanel::showOutputMenu() {
-    popUp(makeOutputMenu());
+    popUp(makeOutputMenu(), QStringLiteral("desktop-output"));
 }
 
 // ---- stickers
@@ -384,7 +414,7 @@ QMenu* ToolPanel::makeStickerMenu() {
 }
 
 void ToolPanel::showStickerMenu() {
-    popUp(makeStickerMenu());
+    popUp(makeStickerMenu(), QStringLiteral("desktop-toolbar-stickers"));
 }
 
 } // namespace zavo

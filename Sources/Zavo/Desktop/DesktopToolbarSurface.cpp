@@ -33,14 +33,19 @@ DesktopToolbarOutline::DesktopToolbarOutline(QWidget* parent) : QWidget(parent) 
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
+qreal DesktopToolbarOutline::lineWidth() {
+    return ProductPalette::highContrast() ? 2 : 1;
+}
+
 void DesktopToolbarOutline::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor colour = ProductPalette::colors(this).separator;
     colour.setAlphaF(0.65);
-    painter.setPen(QPen(colour, lineWidth));
+    const qreal width = lineWidth();
+    painter.setPen(QPen(colour, width));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(ProductSurfaceStroke::path(QRectF(rect()), DesktopToolbarSurface::radius, lineWidth,
+    painter.drawPath(ProductSurfaceStroke::path(QRectF(rect()), DesktopToolbarSurface::radius, width,
                                                 devicePixelRatioF()));
 }
 
@@ -176,11 +181,15 @@ void DesktopToolbarSurface::applyShape() {
     panel->setMask(QRegion(roundedOutline(outline).toFillPolygon().toPolygon()));
 }
 
+QColor DesktopToolbarSurface::fill(bool compositing) {
+    return compositing ? QColor(28, 28, 30, 250) : QColor(38, 38, 40);
+}
+
 void DesktopToolbarSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(compositing_ ? QColor(28, 28, 30, 224) : QColor(38, 38, 40));
+    painter.setBrush(fill(compositing_));
     painter.drawPath(roundedOutline(QRectF(rect())));
 }
 

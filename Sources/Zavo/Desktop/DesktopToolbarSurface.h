@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCursor>
 #include <QPointF>
 #include <QPointer>
@@ -15,7 +16,9 @@ namespace zavo {
 class DesktopToolbarOutline : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qreal lineWidth = 1;
+    // 2 while the user asked for more contrast, else 1. The X11 desktops publish no contrast setting
+    // of their own, so the program's preference decides.
+    static qreal lineWidth();
     explicit DesktopToolbarOutline(QWidget* parent = nullptr);
 
 protected:
@@ -36,8 +39,11 @@ public:
     QWidget* effect() const { return effect_; }
     bool draggingEnabled() const { return draggingEnabled_; }
     void setDraggingEnabled(bool enabled);
-    // With a compositing manager the fill is translucent; without one the window is cut to the rounded
-    // outline and filled opaque.
+    // The fill is the dark material of a heads-up panel. Nothing here blurs what lies behind, so even
+    // with a compositing manager (which only blends) it is all but opaque: the windows behind would
+    // otherwise show through between the controls and compete with their texts. Without one the window
+    // is cut to the rounded outline and filled opaque.
+    static QColor fill(bool compositing);
     bool compositing() const { return compositing_; }
     void setCompositing(bool compositing);
     std::function<void()> dragEnded;

@@ -30,6 +30,13 @@ public:
     // The display's pixels (its pixel size) without any window of this program. Called on the main
     // thread; `done` runs once, on any thread. Throws nothing: failures arrive through `done`.
     virtual void grabDisplay(const CaptureDisplayState& display, bool includeCursor, ImageDone done) = 0;
+    // The display as the user sees it, the program's own windows included except those at `level`
+    // (WindowLevel) and above and its menus and tooltips, which are hidden for the grab. Same threading
+    // as grabDisplay; a back-end that cannot tell the windows apart leaves all of them out.
+    virtual void grabDisplayUnderLevel(const CaptureDisplayState& display, int level, ImageDone done) {
+        (void)level;
+        grabDisplay(display, false, std::move(done));
+    }
     // One window's own contents, unobscured. Same threading as grabDisplay.
     virtual void grabWindow(std::uint32_t windowID, bool includeCursor, ImageDone done) = 0;
     // Gets ready for a grab of `display` without reading the screen. Main thread.

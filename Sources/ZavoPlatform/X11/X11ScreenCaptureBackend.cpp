@@ -2,16 +2,19 @@
 
 #include "Capture/CaptureError.h"
 #include "Capture/CaptureLatencyLog.h"
+#include "Desktop/WindowLevel.h"
 #include "X11/X11DisplayGrabber.h"
 #include "X11/X11WindowFrame.h"
 #include "X11/X11WindowStacking.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QVariant>
+#include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -172,14 +175,36 @@ QImage X11ScreenCaptureBackend::grabDisplayNow(const CaptureDisplayState& displa
 
 void X11ScreenCaptureBackend::grabDisplay(const CaptureDisplayState& display, bool includeCursor,
                                           ImageDone done) {
-    // Our own windows over this display are hidden for the grab: the root window shows everything.
+    grabHiding(
+        display, includeCursor, [](const QWindow*) { return true; }, std::move(done));
+}
+
+void X11ScreenCaptureBackend::grabDisplayUnderLevel(const CaptureDisplayState& display, int level,
+                                                    ImageDone done) {
+    grabHiding(
+        display, false,
+        [level](const QWindow* window) {
+            if (window->type() == Qt::Popup || window->type() == Qt::ToolTip)
+                return true;
+            for (const QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->windowHandle() == window)
+                    return WindowLevel::of(widget) >= level;
+            return true;
+        },
+        std::move(done));
+}
+
+void X11ScreenCaptureBackend::grabHiding(const CaptureDisplayState& display, bool includeCursor,
+                                         const std::function<bool(const QWindow*)>& hides, ImageDone done) {
+    // The chosen windows of ours over this display are hidden for the grab: the root window shows
+    // everything.
     const QRect area(static_cast<int>(display.frame.minX()), static_cast<int>(display.frame.minY()),
                      static_cast<int>(display.frame.width()), static_cast<int>(display.frame.height()));
     std::vector<QPointer<QWindow>> hidden;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->type() == Qt::Desktop || !window->handle() || !window->geometry().intersects(area))
             continue;
-        if (window->isVisible())
+        if (window->isVisible() && hides(window))
             hidden.emplace_back(window);
     }
     // Where each hidden one stood, to put it back there: under the window of another program above it.

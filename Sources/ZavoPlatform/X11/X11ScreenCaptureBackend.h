@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
+#include <functional>
 #include <vector>
 
 struct xcb_connection_t;
@@ -57,6 +58,7 @@ public:
     Point pointerLocation() const override;
     std::vector<CaptureWindowCandidate> windows() override;
     void grabDisplay(const CaptureDisplayState& display, bool includeCursor, ImageDone done) override;
+    void grabDisplayUnderLevel(const CaptureDisplayState& display, int level, ImageDone done) override;
     void grabWindow(std::uint32_t windowID, bool includeCursor, ImageDone done) override;
     void prepareGrab(const CaptureDisplayState& display) override;
 
@@ -65,6 +67,9 @@ public:
     QImage grabDisplayNow(const CaptureDisplayState& display, bool includeCursor);
 
 private:
+    // Grabs with the program's windows over the display that `hides` picks hidden.
+    void grabHiding(const CaptureDisplayState& display, bool includeCursor,
+                    const std::function<bool(const QWindow*)>& hides, ImageDone done);
     std::vector<CaptureWindowCandidate> windowsOf(const std::vector<std::uint32_t>& ids, bool managed);
     std::vector<std::uint32_t> clientList(bool& managed);
 

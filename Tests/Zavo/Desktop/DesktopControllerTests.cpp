@@ -2,6 +2,7 @@
 #include "DesktopTestSupport.h"
 #include "Foundation/ProgramNames.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -392,6 +393,46 @@ TEST(DesktopSession, WithoutACompositorOverlaysAreShapedOrFrozen) {
     f.platform->tick();
     f.platform->tick();
     EXPECT_EQ(f.platform->grabs.size(), 2u);
+}
+
+// Cut to its marks without a compositing manager, an overlay shows its pixels unblended: a smoothed
+// edge is drawn solid in the mark's own colour, never darker. Blended by a compositor it stays smooth.
+TEST(DesktopSession, ShapedOverlaysDrawEdgesInTheMarksOwnColour) {
+    DesktopFixture f;
+    f.platform->composite = false;
+    f.host.store.values.insert_or_assign("defaultMode", DefaultsValue("operate"));
+    f.controller->show(std::nullopt);
+    InkStyle red = plainStyle();
+    red.color = InkColor(1, 0.25, 0.25, 1);
+    red.width = 5;
+    addMark(f, 1, Mark(Tool::line, {Point{30, 40}, Point{230, 110}}, QString(), red, 1));
+    ASSERT_TRUE(f.panel(1).shape());
+    const QRegion shape = *f.panel(1).shape();
+    const auto inside = [&](const QImage& shown, const std::function<bool(QRgb)>& test) {
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shape.contains(QPoint(x, y)) && test(shown.pixel(x, y)))
+                    ++count;
+        return count;
+    };
+    // Drawn as the window would show it, over nothing.
+    const auto grab = [&] {
+        QImage image(f.canvas(1).size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        f.canvas(1).render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto partial = [](QRgb pixel) {
+        return qAlpha(pixel) < 255;
+    };
+    const QImage solid = grab();
+    EXPECT_GT(inside(solid, [](QRgb) { return true; }), 500);
+    EXPECT_EQ(inside(solid, partial), 0);
+    EXPECT_EQ(inside(solid, [](QRgb pixel) { return qRed(pixel) < 220; }), 0) << "darker than the mark";
+
+    f.platform->setCompositing(true);
+    EXPECT_GT(inside(grab(), partial), 0);
 }
 
 TEST(DesktopSession, OneToolForEveryDisplay) {

@@ -6,6 +6,8 @@
 #include "GoldenImage.h"
 
 #include <QInputMethodEvent>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -416,6 +418,128 @@ TEST(DesktopHistoryCommands, SwitchingAGroupOffAndKeepingAVersionRebuildEveryDis
     ASSERT_TRUE(f->clearAllToInitial());
     EXPECT_EQ(marksOn(f, 1) + marksOn(f, 2), 0);
     EXPECT_FALSE(f->restoringHistory());
+}
+
+// Without a compositing manager an overlay in Operate is a window cut to its marks. Whatever changes
+// what a display shows, the window is cut anew before it is painted: a part left over would stand as a
+// dark block over the programs below.
+struct ShapedSession : Session {
+    ShapedSession() {
+        platform->composite = false;
+        controller->setMode(false);
+    }
+    // What the display's window takes in at the middle of a mark drawn at (x, y).
+    bool covers(std::uint32_t number, double x, double y) {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        const auto& shape = panel(number).shape();
+        return shape && shape->contains(QPoint(int(x), int(y) + 10));
+    }
+};
+
+TEST(DesktopShapedOverlays, FollowEveryChangeOfWhatTheDisplayShows) {
+    ShapedSession f;
+    addMark(f, 1, bar(100, 100));
+    addMark(f, 1, bar(200, 200));
+    ASSERT_TRUE(f.covers(1, 100, 100) && f.covers(1, 200, 200));
+    // The scene is cut into the shape, with no block around or inside the marks.
+    EXPECT_FALSE(f.covers(1, 20, 200));
+
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        bool first, second;
+    };
+    const Step steps[] = {
+        {"undo", [&] { f->undo(); }, true, false},
+        {"undo from the canvas", [&] { f.canvas(1).undo(); }, false, false},
+        {"redo", [&] { f->redo(); }, true, false},
+        {"redo again", [&] { f->redo(); }, true, true},
+        {"history previewed at its first step", [&] { f->jumpHistory(1); }, true, false},
+        {"back to the latest", [&] { f->returnToLatestHistory(); }, true, true},
+        {"group switched off",
+         [&] { f->setHistoryActionsEnabled({f->sceneHistory().current().groups.first().id}, false); }, false,
+         true},
+        {"group switched on",
+         [&] { f->setHistoryActionsEnabled({f->sceneHistory().current().groups.first().id}, true); }, true,
+         true},
+        {"clear", [&] { f->clearAllToInitial(); }, false, false},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        EXPECT_EQ(f.covers(1, 100, 100), step.first) << step.name;
+        EXPECT_EQ(f.covers(1, 200, 200), step.second) << step.name;
+    }
+    EXPECT_TRUE(f.host.errors.isEmpty());
+}
+
+TEST(DesktopShapedOverlays, FollowStickersToAnotherDisplayAndBackAndAStyleOnlyPreviewed) {
+    ShapedSession f;
+    const Sticker moving = stickerAt(Rect(100, 100, 80, 60));
+    ASSERT_TRUE(f.at(1).model->commit(Scene({}, {moving}), QSet<QUuid>{moving.id}));
+    f->selectDisplay(1, false);
+    ASSERT_TRUE(f.covers(1, 120, 110));
+    // Moving chooses the select tool, which brings Annotate; back in Operate, an undo moves them back.
+    f->moveSelectedStickers(2);
+    f.platform->tick();
+    f.platform->answerGrabs(QColor(Qt::white));
+    f->setMode(false);
+    ASSERT_EQ(f.at(2).model->scene().stickers().size(), 1);
+    const Rect landed = f.at(2).model->scene().stickers().first().frame;
+    EXPECT_FALSE(f.covers(1, 120, 110));
+    EXPECT_TRUE(f.covers(2, landed.minX() + 20, landed.minY()));
+    f->undo();
+    ASSERT_EQ(f.at(1).model->scene().stickers().size(), 1);
+    EXPECT_TRUE(f.covers(1, 120, 110));
+    EXPECT_FALSE(f.covers(2, landed.minX() + 20, landed.minY()));
+
+    // A style previewed on the selection reaches no model, only the canvas.
+    const Mark mark = bar(200, 200);
+    ASSERT_TRUE(f.at(1).model->commit(adding(f.at(1).model->scene(), mark), QSet<QUuid>{mark.id}));
+    ASSERT_TRUE(f.canvas(1).beginPropertyStylePreview());
+    InkStyle wide = mark.style;
+    wide.width = 30;
+    f.canvas(1).previewPropertyStyle(wide);
+    EXPECT_TRUE(f.covers(1, 200, 190)) << "the wider outline";
+    f.canvas(1).cancelPropertyStylePreview();
+}
+
+// A display that goes while its window waits to be cut anew, and an undo during a drag that the mode
+// switch waits for, leave no shape of what is no longer shown.
+TEST(DesktopShapedOverlays, ADisplayGoneOrAnUndoDuringADragLeaveNoStaleShape) {
+    ShapedSession f;
+    addMark(f, 2, bar(100, 100));
+    ASSERT_TRUE(f.covers(2, 100, 100));
+    f.at(2).canvas->update();
+    f.platform->screens.pop_back();
+    f->syncScreens(false);
+    f->undo();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(f.panel(2).isVisible());
+    EXPECT_TRUE(f.host.errors.isEmpty());
+    f.platform->screens.push_back(display(2, Rect(400, 0, 320, 240)));
+    f->syncScreens(false);
+    EXPECT_TRUE(f.panel(2).isVisible());
+    EXPECT_FALSE(f.covers(2, 100, 100));
+
+    f->setMode(true);
+    f.platform->tick();
+    f.platform->answerGrabs(QColor(Qt::white));
+    addMark(f, 1, bar(200, 200));
+    f.beginDrag(1);
+    f->setMode(false);
+    f->undo();
+    f.endDrag(1);
+    f.platform->tick();
+    ASSERT_FALSE(f->annotating());
+    const auto marks = f.at(1).model->scene().marks();
+    for (const Mark& mark : marks)
+        EXPECT_TRUE(f.covers(1, mark.points.first().x, mark.points.first().y));
+    EXPECT_EQ(f.covers(1, 200, 200), std::any_of(marks.begin(), marks.end(), [](const Mark& mark) {
+                  return mark.points.first() == Point{200, 200};
+              }));
+    EXPECT_TRUE(f.host.errors.isEmpty());
 }
 
 TEST(DesktopTextRecovery, TheTextOfAVanishedDisplayIsFinishedInAWindowOfItsOwn) {

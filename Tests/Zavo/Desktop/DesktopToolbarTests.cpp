@@ -7,14 +7,18 @@
 #include "GoldenImage.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
+#include "Kit/KitServices.h"
 #include "KitTestSupport.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Workspace/TaskCommands.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -476,6 +480,103 @@ TEST_F(DesktopToolbarTest, OutputMenuEnablesWhatCanProduceSomething) {
     const_cast<QAction*>(action(menu.get(), QStringLiteral("Capture region")))->trigger();
     const_cast<QAction*>(action(menu.get(), copyTitle))->trigger();
     EXPECT_EQ(host.calls, QStringList({"capture 1 1", "export 1"}));
+}
+
+// The outline is one pixel wide, two while the user asks for more contrast.
+TEST_F(DesktopToolbarTest, TheOutlineWidensWithMoreContrast) {
+    for (const bool more : {false, true}) {
+        setBool(KitKeys::highContrast, more);
+        DesktopToolbarOutline outline;
+        outline.resize(200, 80);
+        QImage image(outline.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        outline.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int rows = 0;
+        for (int y = 0; y < 10; ++y)
+            rows += qAlpha(image.pixel(100, y)) > 0 ? 1 : 0;
+        EXPECT_EQ(rows, more ? 2 : 1) << more;
+    }
+}
+
+TEST(DesktopToolbarMenus, OpenBelowTheirButtonElseAboveAndStayOnTheScreen) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize menu(200, 150);
+    struct Case {
+        const char* name;
+        QRect button;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"room below", QRect(300, 100, 120, 30), QPoint(300, 130)},
+        {"at the bottom of the screen", QRect(1344, 1022, 140, 30), QPoint(1344, 872)},
+        {"at the right edge", QRect(1860, 100, 60, 30), QPoint(1720, 130)},
+        {"left of the screen", QRect(-40, 100, 60, 30), QPoint(0, 130)},
+        {"no room either way, more above", QRect(10, 100, 60, 900), QPoint(10, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToolPanel::menuPosition(c.button, menu, screen), c.expected) << c.name;
+    // Too little room on both sides, more below: the menu keeps to the bottom of the screen.
+    EXPECT_EQ(ToolPanel::menuPosition(QRect(10, 60, 60, 20), QSize(200, 1070), screen), QPoint(10, 10));
+}
+
+// Each menu opens against its own button, whatever the form and place of the toolbar.
+TEST_F(DesktopToolbarTest, MenusOpenAtTheirOwnButton) {
+    // The test screen as the window system has it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    frames = {QRectF(screen)};
+    desktop.controller->show(std::nullopt);
+    struct Form {
+        const char* name;
+        std::vector<std::pair<QString, DefaultsValue>> stored;
+    };
+    const Form forms[] = {
+        {"full", {}},
+        {"compact", {{"toolbarCompact", true}}},
+        {"docked sidebar", {{"toolbarDocked", true}}},
+    };
+    struct Menu {
+        const char* button;
+        const char* menu;
+        void (ToolPanel::*show)();
+    };
+    const Menu menus[] = {
+        {"desktop-toolbar-more", "desktop-control-centre-menu", &ToolPanel::showMore},
+        {"desktop-output", "desktop-output-menu", &ToolPanel::showOutputMenu},
+        {"desktop-toolbar-stickers", "desktop-sticker-menu", &ToolPanel::showStickerMenu},
+    };
+    for (const Form& form : forms) {
+        defaults.values.clear();
+        for (const auto& [key, value] : form.stored)
+            defaults.values.insert_or_assign(key, value);
+        ToolPanel& panel = make();
+        panel.panel()->show();
+        for (const bool top : {true, false}) {
+            if (!panel.docked())
+                panel.panel()->move(screen.left() + 10,
+                                    top ? screen.top() : screen.bottom() + 1 - panel.panel()->height());
+            QCoreApplication::processEvents();
+            for (const Menu& m : menus) {
+                auto* button = panel.surface()->findChild<QWidget*>(QString::fromLatin1(m.button));
+                if (!button || !button->isVisible())
+                    continue;
+                (panel.*m.show)();
+                QMenu* opened = nullptr;
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (window->objectName() == QLatin1String(m.menu) && window->isVisible())
+                        opened = qobject_cast<QMenu*>(window);
+                ASSERT_TRUE(opened) << form.name << " " << m.menu;
+                const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+                const QRect frame = opened->geometry();
+                EXPECT_TRUE(frame.top() == at.bottom() + 1 || frame.bottom() + 1 == at.top())
+                    << form.name << " " << m.menu << (top ? " top" : " bottom");
+                EXPECT_TRUE(frame.left() <= at.right() && frame.right() >= at.left())
+                    << form.name << " " << m.menu;
+                EXPECT_TRUE(screen.contains(frame)) << form.name << " " << m.menu;
+                opened->close();
+                QCoreApplication::processEvents();
+            }
+        }
+    }
 }
 
 TEST_F(DesktopToolbarTest, StickerMenuEditsTheSelectionItWasBuiltFor) {

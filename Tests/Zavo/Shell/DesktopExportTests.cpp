@@ -9,7 +9,11 @@
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "ImageSamples.h"
+#include "Kit/OperationProgress.h"
+#include "Output/FileExportQueue.h"
+#include "Output/SavedImageNotice.h"
 #include "Shell/AppDesktopToolbar.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/CaptureSaves.h"
 #include "ShellTestSupport.h"
 #include "Storage/ProjectStore.h"
@@ -18,12 +22,15 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -51,15 +58,19 @@ struct DesktopExportFixture : ShellFixture {
     }
 };
 
-// Answers the next save panel with `path`, or cancels it when `path` is empty.
-void answerSavePanel(const QString& path) {
+// Answers the next save panel with `path`, or cancels it when `path` is empty; `proposed` gets the name
+// the panel offered.
+void answerSavePanel(const QString& path, QString* proposed = nullptr) {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, proposed] {
         auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!panel)
             return;
         poll->deleteLater();
         poll->stop();
+        if (proposed)
+            if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                *proposed = name->text();
         if (path.isEmpty()) {
             panel->reject();
             return;
@@ -188,6 +199,116 @@ TEST(DesktopExport, CopyPutsTheAnnotationsAloneOnTheClipboard) {
         QCoreApplication::processEvents();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("theirs"));
     EXPECT_FALSE(clipboardImage().has_value());
+    EXPECT_TRUE(f.alerts.empty());
+}
+
+SavedImageNoticeView* savedNotice(DesktopExportFixture& f) {
+    QWidget* panel = f.app().presentation().toastPanel();
+    return panel && panel->isVisible() ? panel->findChild<SavedImageNoticeView*>() : nullptr;
+}
+
+// The file export proposes a name of its own, with the local time the panel opened at; the file holds
+// the annotations alone over the display's whole frame, and the notice tells of it. A cancelled panel
+// writes nothing and leaves the display free for the next command.
+TEST(DesktopExport, ExportWritesTheChosenFileUnderItsOwnNameAndTellsOfIt) {
+    DesktopExportFixture f;
+    DesktopController& desktop = f.desktop();
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    DesktopScreen* current = desktop.current();
+    ASSERT_TRUE(current);
+    drawRectangle(*current->model, 20);
+
+    QString proposed;
+    answerSavePanel(QString(), &proposed);
+    const QDateTime opened = QDateTime::currentDateTime();
+    exportDesktopAnnotations(f.app(), false);
+    const QDateTime closed = QDateTime::currentDateTime();
+    const QRegularExpression name(QString::fromUtf8("^Zavo-标注-(\\d{8}-\\d{6})\\.png$"));
+    const QRegularExpressionMatch match = name.match(proposed);
+    ASSERT_TRUE(match.hasMatch()) << proposed.toStdString();
+    const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+    EXPECT_GE(stamp.secsTo(opened), -1);
+    EXPECT_LE(stamp.secsTo(closed), 1 + closed.toSecsSinceEpoch() - opened.toSecsSinceEpoch());
+    EXPECT_TRUE(QDir(f.folder.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(savedNotice(f));
+
+    const QString path = f.folder.filePath(QStringLiteral("marks.png"));
+    answerSavePanel(path);
+    exportDesktopAnnotations(f.app(), false);
+    ASSERT_TRUE(spinUntil([&] { return savedNotice(f) != nullptr; }));
+    EXPECT_TRUE(f.alerts.empty());
+    const QImage written(path);
+    const Size size = current->screen.frame.size;
+    EXPECT_EQ(written.size(), QSize(int(std::ceil(size.width * current->screen.scale)),
+                                    int(std::ceil(size.height * current->screen.scale))));
+    EXPECT_EQ(qAlpha(written.pixel(written.width() - 5, written.height() - 5)), 0);
+    EXPECT_GT(qAlpha(written.pixel(int(20 * current->screen.scale), int(35 * current->screen.scale))), 0);
+}
+
+// One command at a time per display: a copy asked for while the display's export is still writing does
+// nothing at all, and one asked for afterwards copies.
+TEST(DesktopExport, ASecondCommandWhileTheDisplayIsBusyDoesNothing) {
+    DesktopExportFixture f;
+    DesktopController& desktop = f.desktop();
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    DesktopScreen* current = desktop.current();
+    ASSERT_TRUE(current);
+    drawRectangle(*current->model, 20);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    const QString path = f.folder.filePath(QStringLiteral("busy.png"));
+    answerSavePanel(path);
+    exportDesktopAnnotations(f.app(), false);
+    exportDesktopAnnotations(f.app(), true);
+    ASSERT_TRUE(spinUntil([&] { return savedNotice(f) != nullptr; }));
+    QThread::msleep(200);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_FALSE(clipboardImage().has_value());
+    EXPECT_TRUE(f.toasts.shown.empty() ||
+                !f.lastToastIs(QStringLiteral("Add an annotation or sticker first.")));
+
+    exportDesktopAnnotations(f.app(), true);
+    EXPECT_TRUE(spinUntil([] { return clipboardImage().has_value(); }));
+    EXPECT_TRUE(f.alerts.empty());
+}
+
+// A newer export to the same file that got its ticket first wins: the older one writes nothing, tells
+// nothing and frees its display.
+TEST(DesktopExport, AnExportOvertakenByANewerOneToTheSameFileWritesAndTellsNothing) {
+    DesktopExportFixture f;
+    DesktopController& desktop = f.desktop();
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    DesktopScreen* current = desktop.current();
+    ASSERT_TRUE(current);
+    drawRectangle(*current->model, 20);
+
+    const QString path = f.folder.filePath(QStringLiteral("shared.png"));
+    answerSavePanel(path);
+    exportDesktopAnnotations(f.app(), false);
+    // Asked on the same serial worker right after the export's own, the newer ticket is the latest
+    // before the export has its bytes.
+    std::optional<bool> newerWritten;
+    f.app().outputQueue().beginAsync(path, false, &f.app(), [&](AsyncResult<FileExportQueue::Ticket> ticket) {
+        ASSERT_FALSE(ticket.error());
+        f.app().outputQueue().write(
+            ticket.get(), nullptr, [] { return QByteArray("newer"); }, &f.app(),
+            [&](AsyncResult<bool> written) {
+                ASSERT_FALSE(written.error());
+                newerWritten = written.get();
+            });
+    });
+    ASSERT_TRUE(spinUntil([&] { return newerWritten.has_value(); }));
+    EXPECT_TRUE(*newerWritten);
+    // The overtaken export ends, freeing the display: a copy runs.
+    ASSERT_TRUE(spinUntil([&] { return f.app().operations().isEmpty(); }));
+    exportDesktopAnnotations(f.app(), true);
+    ASSERT_TRUE(spinUntil([] { return clipboardImage().has_value(); }));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("newer"));
+    EXPECT_FALSE(savedNotice(f));
     EXPECT_TRUE(f.alerts.empty());
 }
 

@@ -1,0 +1,79 @@
+#include "Canvas/CanvasView.h"
+#include "CanvasHistoryTestSupport.h"
+#include "Desktop/DesktopController.h"
+#include "Desktop/DesktopToolbarHost.h"
+#include "Editing/SceneModel.h"
+#include "Inspectors/LayerInspectorView.h"
+#include "Properties/StylePanel.h"
+#include "Shell/AppDesktopToolbar.h"
+#include "ShellTestSupport.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace zavo::test {
+namespace {
+
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+QWidget* shownStylePanel() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<StylePanel*>(window) && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// The style panel and the layers window opened from the desktop toolbar belong to the running session:
+// they go when it ends, pauses or gives the screen to another window, and the toolbar stays where the
+// session keeps it.
+TEST(DesktopInspectors, CloseWhenTheSessionEndsPausesOrIsSuspended) {
+    struct Case {
+        const char* name;
+        std::function<bool(DesktopController&)> leave;
+        bool toolbarStays;
+    };
+    const Case cases[] = {
+        {"end", [](DesktopController& desktop) { return desktop.endSession(true); }, false},
+        {"pause", [](DesktopController& desktop) { return desktop.pauseSession(); }, true},
+        {"suspend", [](DesktopController& desktop) { return desktop.suspend(); }, false},
+    };
+    for (const Case& c : cases) {
+        ShellFixture shell;
+        ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+        auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+        ASSERT_TRUE(desktop.show(std::nullopt));
+        settle();
+        DesktopScreen* current = desktop.current();
+        ASSERT_TRUE(current);
+        CanvasView& canvas = *current->canvas;
+        ASSERT_TRUE(canvas.model().commit(adding(canvas.model().scene(), markAt(Tool::rectangle, 10, 10))));
+
+        const auto host = makeDesktopToolbarHost(shell.app());
+        host->showStyle(*current->model);
+        host->showLayers(canvas);
+        settle();
+        const QPointer<QWidget> style(shownStylePanel());
+        const QPointer<QWidget> layers(layersWindow(&canvas));
+        ASSERT_TRUE(style) << c.name;
+        ASSERT_TRUE(layers && layers->isVisible()) << c.name;
+
+        ASSERT_TRUE(c.leave(desktop)) << c.name;
+        settle();
+        EXPECT_FALSE(style && style->isVisible()) << c.name;
+        EXPECT_FALSE(layers && layers->isVisible()) << c.name;
+        QWidget* toolbar = desktop.toolbarPanel();
+        ASSERT_TRUE(toolbar) << c.name;
+        EXPECT_EQ(toolbar->isVisible(), c.toolbarStays) << c.name;
+        desktop.endSession(true);
+        settle();
+    }
+}
+
+} // namespace
+} // namespace zavo::test
