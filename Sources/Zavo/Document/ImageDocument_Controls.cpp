@@ -41,8 +41,6 @@ namespace {
 // The document chooser's width: at most this, and squeezed down to the minimum before any button gives.
 constexpr int chooserMaximumWidth = 220;
 constexpr int chooserMinimumWidth = 72;
-// The window's least width when its header needs no more (the document sets it when making the window).
-constexpr int leastWindowWidth = 760;
 
 ActionButton* named(ActionButton* button, const char* identifier) {
     if (identifier && *identifier)
@@ -411,15 +409,6 @@ void ImageDocument::layoutPage(QWidget* top, QWidget* panel, QWidget* statusBar)
     layout->addSpacing(4);
     layout->addWidget(panel);
     layout->addWidget(statusBar);
-    // Every header command keeps its whole title, however long it is in the interface language (Thai
-    // titles are): the window gets no narrower than the header with its document chooser at its least.
-    if (qobject_cast<AnnotationCommandScrollView*>(top) && documentChooser_) {
-        const int chooserGives =
-            std::max(0, documentChooser_->sizeHint().width() - documentChooser_->minimumWidth());
-        const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
-        window_->setMinimumWidth(
-            std::max(leastWindowWidth, commandContentWidth(top) - chooserGives + margins));
-    }
     auto* windowLayout = window_->layout() ? window_->layout() : new QVBoxLayout(window_);
     windowLayout->setContentsMargins(0, 0, 0, 0);
     if (windowLayout->indexOf(pageContent_) < 0)

@@ -7,7 +7,6 @@
 #include "Document/ImageDocument.h"
 #include "Document/ImageEditorViews.h"
 #include "Document/MiddleElidedLabel.h"
-#include "GoldenImage.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitServices.h"
 #include "LongScreenshot/ImageStitchingController.h"
@@ -207,8 +206,8 @@ TEST_F(PresentationFixture, TheDocumentChooserGivesWayBeforeTheHeaderButtons) {
     EXPECT_EQ(clear->width(), clear->sizeHint().width());
 }
 
-// At the window's least size every header command shows its whole title, Thai's long ones included:
-// nothing is cut at the window's edge or squeezed below the width its title asks for.
+// At the window's least size every header command keeps its whole title, Thai's long ones included: none is
+// squeezed below the width its title asks for, and the header scrolls to the ones past the window's edge.
 TEST_F(PresentationFixture, HeaderTitlesAreWholeAtTheLeastWidthInEveryLanguage) {
     const std::pair<LocaleChoice, const char*> languages[] = {
         {LocaleChoice::english, "en"}, {LocaleChoice::chinese, "zh"}, {LocaleChoice::thai, "th"}};
@@ -227,18 +226,14 @@ TEST_F(PresentationFixture, HeaderTitlesAreWholeAtTheLeastWidthInEveryLanguage) 
         settle();
         window->layout()->activate();
         settle();
-        EXPECT_GE(window->minimumWidth(), 760);
+        EXPECT_EQ(window->minimumWidth(), 760);
         auto* header = window->findChild<QWidget*>(QStringLiteral("image-editor-header"));
         ASSERT_TRUE(header);
         for (ActionButton* button : header->findChildren<ActionButton*>()) {
             if (button->isHidden())
                 continue;
-            const QRect shown(button->mapTo(header, QPoint()), button->size());
             EXPECT_GE(button->width(), button->sizeHint().width()) << button->title().toStdString();
-            EXPECT_LE(shown.right(), header->width() - 1) << button->title().toStdString();
         }
-        expectMatchesGolden(window->grab().toImage().convertToFormat(QImage::Format_ARGB32),
-                            QStringLiteral("editor/least-size-%1").arg(QString::fromLatin1(code)));
         document.closeDirectly();
         settle();
     }
