@@ -20,7 +20,9 @@ QString writeImage(const E2EHarness& session, const QString& name, const char* f
 }
 
 TEST(ShareProgram, OpensTwoSharedImagesInTheRunningCopyFromOneStageFolder) {
-    E2EHarness session;
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
     QProcess* zavo = session.start(program);
     ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
@@ -37,8 +39,10 @@ TEST(ShareProgram, OpensTwoSharedImagesInTheRunningCopyFromOneStageFolder) {
     const QString stage = root + QLatin1Char('/') + stages[0];
     EXPECT_EQ(QDir(stage).entryList(QDir::Files | QDir::Hidden), (QStringList{"1-a.png", "2-b.jpg"}));
 
-    // The running copy opened both (the second may be behind the first, listed in the Window menu).
-    EXPECT_TRUE(session.waitForWindow("^(1-a|2-b)\\*? — Zavo$", 20000).has_value())
+    // The running copy opened both, each in a window on screen.
+    EXPECT_TRUE(session.waitForWindow("^1-a\\*? — Zavo$", 20000).has_value())
+        << session.output(zavo).toStdString();
+    EXPECT_TRUE(session.waitForWindow("^2-b\\*? — Zavo$", 20000).has_value())
         << session.output(zavo).toStdString();
     QString log;
     for (int i = 0; i < 200 && !log.contains("opened " + stage + "/2-b.jpg"); ++i) {

@@ -1,6 +1,7 @@
 #include "Canvas/EditingAuxiliaryPresentation.h"
 
 #include "Canvas/CanvasView.h"
+#include "Desktop/WindowFrame.h"
 #include "Desktop/WindowLevel.h"
 #include "Kit/ProductNativeModalPresentation.h"
 
@@ -13,6 +14,7 @@
 
 namespace zavo {
 
+using platform::WindowFrame;
 using platform::WindowLevel;
 
 namespace {
@@ -141,10 +143,17 @@ void EditingAuxiliaryPresentation::removeInputWindow(const CanvasView* canvas, Q
 }
 
 void EditingAuxiliaryPresentation::place() {
-    const QRect ownerFrame = owner_->frameGeometry();
-    const QScreen* screen = owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();
+    // The owner where it stands now: one mapped a moment ago may have been put somewhere the toolkit has
+    // not been told of yet.
+    const QRect ownerFrame = WindowFrame::onScreen(owner_);
+    const QScreen* screen = QGuiApplication::screenAt(ownerFrame.center());
+    if (!screen)
+        screen = owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();
     const QRect visible = screen ? screen->availableGeometry() : ownerFrame;
-    const QSize size = window_->frameGeometry().size();
+    QSize size = window_->frameGeometry().size();
+    // A window not shown yet has no decoration; the window manager will give it one like its owner's.
+    if (!window_->isVisible())
+        size += (ownerFrame.size() - owner_->size()).expandedTo(QSize(0, 0));
     const QPoint centred = ownerFrame.center() - QPoint(size.width() / 2, size.height() / 2);
     auto axis = [](int position, int minimum, int extent, int length) {
         return minimum + std::clamp(position - minimum, 0, std::max(extent - length, 0));

@@ -16,6 +16,7 @@
 #include "Foundation/ProgramNames.h"
 #include "History/ActionHistoryArchive.h"
 #include "History/CanvasHistory.h"
+#include "Kit/WindowPlacement.h"
 #include "Localization/Localizer.h"
 #include "Output/OutputPreferences.h"
 #include "Preferences/UserDefaults.h"
@@ -28,7 +29,6 @@
 #include <QLayout>
 #include <QLoggingCategory>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QShortcut>
 
 Q_LOGGING_CATEGORY(documentLog, "zavo.document")
@@ -143,8 +143,6 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
     window_->resize(windowWidth, windowHeight);
     window_->setMinimumSize(760, 480);
     pageContent_->setParent(window_);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window_->move(screen->availableGeometry().center() - QPoint(windowWidth / 2, windowHeight / 2));
 
     scroll_->zoomAtPoint = [self = QPointer<ImageDocument>(this)](double factor, QPointF point) {
         if (!self)
@@ -349,6 +347,16 @@ void ImageDocument::show() {
     platform::WindowLevel::set(window_, aboveCapture ? platform::WindowLevel::aboveCapturePanel
                                                      : platform::WindowLevel::normal);
     HideOnDeactivate::set(window_, aboveCapture);
+    if (!placed_) {
+        // A new window steps down and right from the document the user works in, so that neither
+        // hides the other; the first one opens in the middle of the display in use.
+        placed_ = true;
+        const ImageDocument* previous = host_.documents().active();
+        if (previous && previous != this && previous->isOpen() && previous->window_->isVisible())
+            WindowPlacement::cascadeFrom(window_, previous->window_);
+        else
+            WindowPlacement::placeOnScreenInUse(window_);
+    }
     host_.documents().setActive(this);
     // Brought forward now, or once a capture pause has ended.
     host_.presentAfterCapturePauseHide(*this);

@@ -319,6 +319,8 @@ private:
     bool exporting_ = false;
     bool selectingProjectDestination_ = false;
     bool cropActive_ = false;
+    // The window was given its place when it first came forward.
+    bool placed_ = false;
     bool transforming_ = false;
     bool closing_ = false;
     bool closedByCopy_ = false;

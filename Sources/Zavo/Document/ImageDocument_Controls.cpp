@@ -2,6 +2,7 @@
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Document/ArchivedDesktopHistoryContext.h"
+#include "Document/DocumentChooser.h"
 #include "Document/DocumentHost.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
@@ -195,6 +196,7 @@ QMenu* ImageDocument::makeCommandMenu() {
         {"Pin to desktop", "pin"},
         {"Magnifier and color picker", "eyedropper"},
         {"Insert image as sticker…", "photo.badge.plus"},
+        {"Stitch images", "rectangle.grid.1x2"},
         {"Desktop", "display"},
         {"Crop", "crop"},
         {"Rotate", "rotate.right"},
@@ -272,14 +274,9 @@ QWidget* ImageDocument::makeActionRow() {
 
 QWidget* ImageDocument::makeHeader() {
     const QPointer<ImageDocument> self(this);
-    auto* chooser = new QComboBox();
+    auto* chooser = new DocumentChooser(chooserMinimumWidth, chooserMaximumWidth);
     chooser->setObjectName(QStringLiteral("workspace-document-selector"));
     chooser->setAccessibleName(localized(QStringLiteral("Open documents")));
-    chooser->setMaximumWidth(chooserMaximumWidth);
-    // Of the header's controls the chooser gives way first when the row is too narrow: it shrinks below
-    // its longest name down to a small width, while the buttons keep theirs.
-    chooser->setSizePolicy(QSizePolicy::Preferred, chooser->sizePolicy().verticalPolicy());
-    chooser->setMinimumWidth(chooserMinimumWidth);
     documentChooser_ = chooser;
     connect(chooser, qOverload<int>(&QComboBox::activated), this, [self, chooser](int index) {
         if (!self || index < 0)

@@ -1,5 +1,7 @@
 #include "Kit/WindowPlacement.h"
 
+#include "Desktop/WindowFrame.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -18,6 +20,19 @@ QRect WindowPlacement::centredWhole(QSize wanted, const QRect& available, const 
     return QRect(corner + QPoint(frame.left(), frame.top()), size);
 }
 
+QRect WindowPlacement::cascaded(QSize wanted, const QRect& previous, const QRect& available,
+                                const QMargins& frame) {
+    const QSize size = centredWhole(wanted, available, frame).size();
+    const QSize outer = size.grownBy(frame);
+    const int step = frame.top();
+    auto axis = [](int position, int start, int extent, int length) {
+        return position < start || position + length > start + extent ? start : position;
+    };
+    const QPoint corner(axis(previous.x() + step, available.x(), available.width(), outer.width()),
+                        axis(previous.y() + step, available.y(), available.height(), outer.height()));
+    return QRect(corner + QPoint(frame.left(), frame.top()), size);
+}
+
 void WindowPlacement::placeOnScreenInUse(QWidget* window) {
     if (!window)
         return;
@@ -29,6 +44,23 @@ void WindowPlacement::placeOnScreenInUse(QWidget* window) {
     const QRect inner = centredWhole(window->size(), screen->availableGeometry());
     window->resize(inner.size().expandedTo(window->minimumSize()));
     // A top-level window is moved by the corner of its decoration.
+    window->move(inner.topLeft() - QPoint(typicalFrame.left(), typicalFrame.top()));
+}
+
+void WindowPlacement::cascadeFrom(QWidget* window, const QWidget* previous) {
+    if (!window)
+        return;
+    // Where the previous window stands now, which the toolkit may not have heard of yet.
+    const QRect from = platform::WindowFrame::onScreen(previous);
+    QScreen* screen = QGuiApplication::screenAt(from.center());
+    if (!screen && previous)
+        screen = previous->screen();
+    if (!previous || !screen) {
+        placeOnScreenInUse(window);
+        return;
+    }
+    const QRect inner = cascaded(window->size(), from, screen->availableGeometry());
+    window->resize(inner.size().expandedTo(window->minimumSize()));
     window->move(inner.topLeft() - QPoint(typicalFrame.left(), typicalFrame.top()));
 }
 

@@ -35,6 +35,8 @@ public:
 
     // What is on screen and underway now (AppPresentationState.cpp).
     PresentationState presentationState() const;
+    // The same once `window`, just brought forward, has become the active window with its `canvas`.
+    PresentationState presentationStateInFront(QWidget* window, QObject* canvas) const;
     // Filled by the windows and sessions that know more of what the user is doing (canvases, the
     // desktop session, capture panels).
     std::function<void(PresentationState&)> presentationProbe;

@@ -69,4 +69,22 @@ PresentationState AppPresentation::presentationState() const {
     return state;
 }
 
+PresentationState AppPresentation::presentationStateInFront(QWidget* window, QObject* canvas) const {
+    PresentationState state = presentationState();
+    if (!window)
+        return state;
+    state.mainWindowNumber = static_cast<quintptr>(window->winId());
+    state.appIsActive = true;
+    state.foregroundPID = state.ownPID;
+    state.homeIsMainAndKey = window == state.home.data();
+    if (auto* view = qobject_cast<CanvasView*>(canvas)) {
+        state.model = view;
+        state.revision = view->currentRevision();
+    } else {
+        state.model = nullptr;
+        state.revision.reset();
+    }
+    return state;
+}
+
 } // namespace zavo

@@ -25,7 +25,19 @@ bool DocumentPresentationContext::initialHomeApplies(const PresentationState& no
            !now.captureRunning && !now.longScreenshotActive;
 }
 
+DocumentPresentationContext
+DocumentPresentationContext::afterBringingForward(const PresentationState& now,
+                                                  const PresentationState& inFront) {
+    DocumentPresentationContext context(now, false);
+    context.inFront_ = std::make_shared<const DocumentPresentationContext>(inFront, false);
+    return context;
+}
+
 bool DocumentPresentationContext::isCurrent(const PresentationState& now) const {
+    return holds(now) || (inFront_ && inFront_->holds(now));
+}
+
+bool DocumentPresentationContext::holds(const PresentationState& now) const {
     if (!foregroundUnchanged(now) && !initialHomeApplies(now))
         return false;
     if (now.homePresentationEpoch != homePresentationEpoch_)

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 namespace zavo {
@@ -53,12 +54,20 @@ public:
     // `allowInitialHomeActivation` is true only for files that arrived before launch finished.
     DocumentPresentationContext(const PresentationState& now, bool allowInitialHomeActivation);
 
+    // Taken right after a window was brought forward: the window system makes it the active window a
+    // moment later, and until then the snapshot of `now` holds. Either is where the program left the
+    // user, so a result that arrives in either state still comes forward (`inFront` is `now` with the
+    // window active).
+    static DocumentPresentationContext afterBringingForward(const PresentationState& now,
+                                                            const PresentationState& inFront);
+
     bool isCurrent(const PresentationState& now) const;
 
     const std::optional<quintptr>& mainWindowNumber() const { return mainWindowNumber_; }
     QWidget* initialHomeWindow() const { return initialHomeWindow_; }
 
 private:
+    bool holds(const PresentationState& now) const;
     bool foregroundUnchanged(const PresentationState& now) const;
     bool initialHomeApplies(const PresentationState& now) const;
 
@@ -72,6 +81,7 @@ private:
     bool hadModel_ = false;
     std::optional<QUuid> revision_;
     QPointer<QWidget> initialHomeWindow_;
+    std::shared_ptr<const DocumentPresentationContext> inFront_;
 };
 
 } // namespace zavo

@@ -171,7 +171,7 @@ bool FileOpening::showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& reque
             continue;
         if (isLatestAndCurrent(request->id, request->context)) {
             document->show();
-            request->context = DocumentPresentationContext(app_.presentation().presentationState(), false);
+            request->context = contextAfterShowing(*document);
         }
         return true;
     }
@@ -184,11 +184,18 @@ bool FileOpening::showIfRecovered(const std::shared_ptr<OpeningRequest>& request
             continue;
         if (isLatestAndCurrent(request->id, request->context)) {
             document->show();
-            request->context = DocumentPresentationContext(app_.presentation().presentationState(), false);
+            request->context = contextAfterShowing(*document);
         }
         return true;
     }
     return false;
+}
+
+DocumentPresentationContext FileOpening::contextAfterShowing(const OpenDocument& document) const {
+    const AppPresentation& presentation = app_.presentation();
+    return DocumentPresentationContext::afterBringingForward(
+        presentation.presentationState(),
+        presentation.presentationStateInFront(document.window(), document.canvas()));
 }
 
 bool FileOpening::isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const {
@@ -225,9 +232,9 @@ void FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, co
     else
         loaded.projectURL.reset();
     const Scene scene = loaded.scene;
-    addDocument(std::move(loaded), forward, standard);
+    const auto document = addDocument(std::move(loaded), forward, standard);
     if (forward)
-        request->context = DocumentPresentationContext(app_.presentation().presentationState(), false);
+        request->context = contextAfterShowing(*document);
     if (!request->recovered)
         addRecent(standard);
     checkFonts(scene);

@@ -56,6 +56,8 @@ private:
     bool showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path);
     bool showIfRecovered(const std::shared_ptr<OpeningRequest>& request, const QUuid& draftID);
     bool isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const;
+    // The request's snapshot once it brought `document` forward.
+    DocumentPresentationContext contextAfterShowing(const OpenDocument& document) const;
     void reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
                             const std::exception_ptr& failure);
     std::shared_ptr<OpenDocument> addDocument(LoadedDocument loaded, bool forward, const QString& sourcePath);

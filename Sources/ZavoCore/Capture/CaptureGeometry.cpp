@@ -75,9 +75,13 @@ std::vector<CaptureWindow> captureWindowList(const std::vector<CaptureWindowCand
             continue;
         if (!(candidate.frame.width() >= 2) || !(candidate.frame.height() >= 2))
             continue;
+        // A window is offered under the application that owns it; one that names none is nobody's to
+        // offer.
+        const QString application = candidate.applicationName.trimmed();
+        if (application.isEmpty())
+            continue;
         const QString title = candidate.windowTitle.trimmed();
-        const QString shown = title.isEmpty() ? candidate.applicationName
-                                              : candidate.applicationName + QStringLiteral(" — ") + title;
+        const QString shown = title.isEmpty() ? application : application + QStringLiteral(" — ") + title;
         windows.emplace_back(shown, CaptureWindow{candidate.id, shown.toStdString(), candidate.frame,
                                                   candidate.ownerPID.value_or(0)});
     }

@@ -41,7 +41,7 @@ struct VisibleWindowGeometry {
 struct CaptureWindowCandidate {
     std::uint32_t id = 0;
     std::optional<std::int32_t> ownerPID; // none when no program could be found for it
-    QString applicationName;
+    QString applicationName;              // empty when the window names no application and no process
     QString windowTitle;
     Rect frame;
     bool onScreen = true;
@@ -50,8 +50,8 @@ struct CaptureWindowCandidate {
 };
 
 // The capturable windows of other programs in title order: our own windows, windows of `ownPID`, off
-// screen, on another layer or smaller than 2 x 2 are left out (a window whose program is not known is
-// listed, with owner 0); a title is "App — Window", or the
+// screen, on another layer, smaller than 2 x 2 or without an application name are left out (a named
+// application whose process is not known is listed, with owner 0); a title is "App — Window", or the
 // application name alone when the trimmed window title is empty. Equal titles keep their order.
 std::vector<CaptureWindow> captureWindowList(const std::vector<CaptureWindowCandidate>& candidates,
                                              std::int32_t ownPID, const QLocale& locale = QLocale());

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -58,6 +59,14 @@ std::optional<std::int32_t> serverKnownPID(xcb_connection_t* c, xcb_window_t win
             return static_cast<std::int32_t>(pid);
     }
     return std::nullopt;
+}
+
+// The name the kernel keeps for a local process; empty when there is no such process.
+QString processName(std::int32_t pid) {
+    QFile file(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(file.readAll()).trimmed();
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
@@ -345,7 +354,8 @@ std::vector<CaptureWindowCandidate> X11ScreenCaptureBackend::windowsOf(const std
         if (!managed && attributes->override_redirect)
             candidate.normalLayer = false;
 
-        candidate.ownerPID = serverKnownPID(c, id);
+        const std::optional<std::int32_t> localPID = serverKnownPID(c, id);
+        candidate.ownerPID = localPID;
         const QByteArray pid =
             candidate.ownerPID ? QByteArray() : property(c, id, pidAtom, XCB_ATOM_CARDINAL);
         if (pid.size() >= 4) {
@@ -358,6 +368,10 @@ std::vector<CaptureWindowCandidate> X11ScreenCaptureBackend::windowsOf(const std
             candidate.applicationName = QString::fromLocal8Bit(classes[1]);
         else if (!classes.isEmpty())
             candidate.applicationName = QString::fromLocal8Bit(classes[0]);
+        // A window without a class goes by the process that made it, when that is a process of this
+        // machine (a process id the window states itself may be another machine's).
+        if (candidate.applicationName.trimmed().isEmpty() && localPID)
+            candidate.applicationName = processName(*localPID);
         QByteArray title = property(c, id, nameAtom, utf8);
         candidate.windowTitle = title.isEmpty()
                                     ? QString::fromLatin1(property(c, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING))

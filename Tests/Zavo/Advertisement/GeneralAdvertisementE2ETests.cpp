@@ -65,10 +65,17 @@ TEST(GeneralAdvertisement, ThePopupComesOnceTheTickerStopsWithoutFocusAndAClosed
     QProcess* zavo = session.start(program);
     const auto home = session.waitForWindow("^Zavo$", 60000);
     ASSERT_TRUE(home.has_value()) << session.output(zavo).toStdString();
-    // Once, above Home, after launch.
-    ASSERT_TRUE(session.waitForWindow("^Advertisement$", 15000).has_value())
-        << session.output(zavo).toStdString();
+    // Once, above Home, after launch: centred on it where the window manager put it, not where Home
+    // stood before it was mapped.
+    const auto popup = session.waitForWindow("^Advertisement$", 15000);
+    ASSERT_TRUE(popup.has_value()) << session.output(zavo).toStdString();
     EXPECT_EQ(session.findWindows("^Advertisement$").size(), 1);
+    const auto homeFrame = windowFrame(session, *home);
+    const auto popupFrame = windowFrame(session, *popup);
+    ASSERT_TRUE(homeFrame && popupFrame);
+    EXPECT_LE((homeFrame->center() - popupFrame->center()).manhattanLength(), 4)
+        << "Home " << homeFrame->x() << "," << homeFrame->y() << ", popup " << popupFrame->x() << ","
+        << popupFrame->y();
 
     // Home closed and shown again: the popup goes with it and does not come back.
     const auto shownAgain = reopenHome(session, zavo, *home);

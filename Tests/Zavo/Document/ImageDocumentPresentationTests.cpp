@@ -3,6 +3,7 @@
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Desktop/WindowLevel.h"
+#include "Document/DocumentChooser.h"
 #include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocument.h"
 #include "Document/ImageEditorViews.h"
@@ -188,22 +189,42 @@ TEST(MiddleElidedLabel, TheWidthItAsksForShowsTheWholeText) {
     }
 }
 
-TEST_F(PresentationFixture, TheDocumentChooserGivesWayBeforeTheHeaderButtons) {
-    ImageDocument& document =
-        open({200, 100}, QStringLiteral("/tmp/a screenshot with a very long name indeed "
-                                        "that no chooser can show in full.png"));
-    auto* chooser = document.window()->findChild<QComboBox*>(QStringLiteral("workspace-document-selector"));
-    ASSERT_TRUE(chooser);
-    narrow(document, 1500);
-    EXPECT_EQ(chooser->width(), 220);
-    ActionButton* clear = document.window()->findChild<ActionButton*>(QStringLiteral("image-clear"));
-    ASSERT_TRUE(clear);
-
-    narrow(document, 700);
-    EXPECT_LT(chooser->width(), 220);
-    EXPECT_GE(chooser->width(), 72);
-    // The buttons keep the width they ask for.
-    EXPECT_EQ(clear->width(), clear->sizeHint().width());
+// The chooser shows the whole name of its document however narrow the window: the header scrolls
+// instead. A name wider than the widest chooser is shortened in the middle. The buttons keep their width.
+TEST_F(PresentationFixture, TheDocumentChooserShowsItsWholeNameAndTheHeaderButtonsKeepTheirs) {
+    const QString longName =
+        QStringLiteral("a screenshot with a very long name indeed that no chooser can show in full");
+    const struct {
+        QString path;
+        bool whole;
+    } cases[] = {
+        {QStringLiteral("/tmp/Stitched image.png"), true},
+        {QStringLiteral("/tmp/a.png"), true},
+        {QStringLiteral("/tmp/") + longName + QStringLiteral(".png"), false},
+    };
+    for (const auto& c : cases) {
+        ImageDocument& document = open({200, 100}, c.path);
+        auto* chooser =
+            document.window()->findChild<DocumentChooser*>(QStringLiteral("workspace-document-selector"));
+        ASSERT_TRUE(chooser);
+        ActionButton* clear = document.window()->findChild<ActionButton*>(QStringLiteral("image-clear"));
+        ASSERT_TRUE(clear);
+        for (const int width : {1500, 1120, 700}) {
+            SCOPED_TRACE(document.name().toStdString() + " at " + std::to_string(width));
+            narrow(document, width);
+            EXPECT_LE(chooser->width(), 220);
+            EXPECT_EQ(clear->width(), clear->sizeHint().width());
+            if (c.whole) {
+                EXPECT_EQ(chooser->shownText(), document.name());
+            } else {
+                EXPECT_EQ(chooser->width(), 220);
+                EXPECT_TRUE(chooser->shownText().startsWith(QStringLiteral("a screenshot")));
+                EXPECT_TRUE(chooser->shownText().endsWith(QStringLiteral("in full")));
+                EXPECT_TRUE(chooser->shownText().contains(QChar(0x2026)));
+            }
+        }
+        document.closeDirectly();
+    }
 }
 
 // At the window's least size every header command keeps its whole title, Thai's long ones included: none is

@@ -65,6 +65,8 @@ TEST(ImageStitching, TwoImagesBecomeOneNewDocument) {
     // The second picture, matched to the first one's width, lies right below it in the new document.
     const auto resultFrame = windowFrame(session, *result);
     ASSERT_TRUE(resultFrame.has_value());
+    // It steps down and right from the document it was made from, rather than hiding it exactly.
+    EXPECT_GT(resultFrame->x(), frame->x());
     const QImage shown = waitForScreen(session, [&](const QImage& shot) {
         return countPixels(shot, *resultFrame, [](QRgb p) { return nearColour(p, sky, 2); }) > 1000;
     });

@@ -85,6 +85,55 @@ TEST(DocumentPresentationContext, AModelReplacedAtTheSameAddressIsNotTheSame) {
     EXPECT_FALSE(withoutModel.isCurrent(none));
 }
 
+// After a request brought its first document forward, the next may follow it whether or not the window
+// system has made that document the active window yet; anything else the user did still holds it back.
+TEST(DocumentPresentationContext, AfterBringingADocumentForwardTheNextMayFollowIt) {
+    QObject shownCanvas;
+    const QUuid shownRevision = QUuid::createUuid();
+    const auto inFront = [&](World& w) {
+        w.state.mainWindowNumber = 21;
+        w.state.model = &shownCanvas;
+        w.state.revision = shownRevision;
+    };
+    const struct {
+        const char* name;
+        std::function<void(World&)> meanwhile;
+        bool current;
+    } cases[] = {
+        {"not active yet", [](World&) {}, true},
+        {"now the active window", inFront, true},
+        {"active, and the user draws on it",
+         [&](World& w) {
+             inFront(w);
+             w.state.revision = QUuid::createUuid();
+         },
+         false},
+        {"active, and the user types",
+         [&](World& w) {
+             inFront(w);
+             w.state.inputUnderway = true;
+         },
+         false},
+        {"another window became active", [](World& w) { w.state.mainWindowNumber = 22; }, false},
+        {"the program went to the background",
+         [&](World& w) {
+             inFront(w);
+             w.state.appIsActive = false;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        World world;
+        const PresentationState before = world.state;
+        inFront(world);
+        const PresentationState front = world.state;
+        world.state = before;
+        const auto context = DocumentPresentationContext::afterBringingForward(before, front);
+        c.meanwhile(world);
+        EXPECT_EQ(context.isCurrent(world.state), c.current) << c.name;
+    }
+}
+
 TEST(DocumentPresentationContext, AFileOfTheStartComesForwardOverTheUntouchedStartPage) {
     // Taken while the program was inactive with only its start page showing.
     const auto starting = [](World& w) {

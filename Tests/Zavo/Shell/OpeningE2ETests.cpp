@@ -45,5 +45,27 @@ TEST(Opening, AFileNamedToASecondStartOpensInFront) {
     session.stop(first);
 }
 
+// Two files named at the start both come forward, each in its window: the second steps down and right
+// from the first, which stays on screen, and the second has the focus.
+TEST(Opening, TwoFilesNamedAtTheStartBothComeForwardOneBesideTheOther) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QString first = writePlainPicture(session, "first.png", QColor(30, 160, 90));
+    const QString second = writePlainPicture(session, "second.png", QColor(160, 30, 90));
+    QProcess* zavo = session.start(program, {first, second}, documentLogging());
+    const auto firstWindow = session.waitForWindow("^first\\*? — Zavo$", 60000);
+    const auto secondWindow = session.waitForWindow("^second\\*? — Zavo$", 15000);
+    ASSERT_TRUE(firstWindow && secondWindow) << session.output(zavo).toStdString();
+    EXPECT_EQ(waitForActiveWindow(session, *secondWindow, 5000), *secondWindow);
+    const auto firstFrame = windowFrame(session, *firstWindow);
+    const auto secondFrame = windowFrame(session, *secondWindow);
+    ASSERT_TRUE(firstFrame && secondFrame);
+    EXPECT_NE(firstFrame->topLeft(), secondFrame->topLeft());
+    EXPECT_GT(secondFrame->x(), firstFrame->x());
+    session.stop(zavo);
+}
+
 } // namespace
 } // namespace zavo::test

@@ -75,16 +75,17 @@ TEST(CaptureWindowList, FiltersTitlesAndNaturalOrder) {
         {8, 300, "Hidden", "Away", Rect(0, 0, 400, 300), false, true}, // off screen
         {9, 200, "Browser", "", Rect(0, 0, 400, 300)},
         {10, std::nullopt, "Zavo", "Overlay", Rect(0, 0, 400, 300), true, true, true}, // our own
+        {11, 300, "", "Orphan", Rect(0, 0, 400, 300)},               // no application: not listed
+        {12, std::nullopt, " \n", "Nameless", Rect(0, 0, 400, 300)}, // a blank name is none
+        {13, 400, " Viewer ", "", Rect(0, 0, 400, 300)},             // the class name alone, trimmed
     };
     const auto windows = captureWindowList(candidates, 42);
     std::vector<std::pair<std::uint32_t, std::string>> listed;
     for (const auto& window : windows)
         listed.emplace_back(window.id, window.title);
-    const std::vector<std::pair<std::uint32_t, std::string>> expected{{3, "browser"},
-                                                                      {9, "Browser"},
-                                                                      {2, "Editor — notes 9.txt"},
-                                                                      {1, "Editor — notes 10.txt"},
-                                                                      {5, "Ghost — No owner"}};
+    const std::vector<std::pair<std::uint32_t, std::string>> expected{
+        {3, "browser"},          {9, "Browser"}, {2, "Editor — notes 9.txt"}, {1, "Editor — notes 10.txt"},
+        {5, "Ghost — No owner"}, {13, "Viewer"}};
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(windows[0].ownerPID, 200);
     EXPECT_EQ(windows[4].ownerPID, 0);

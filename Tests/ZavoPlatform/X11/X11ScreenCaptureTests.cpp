@@ -5,6 +5,7 @@
 #include "X11/X11WindowStacking.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -190,17 +191,26 @@ TEST_F(X11Capture, WindowListWithoutAWindowManagerWalksTheTree) {
     paintedWindow(QRect(200, 10, 100, 80), 0x00ff00, "Browser", 4343);
     // Many programs never say their process id: their windows are listed all the same.
     paintedWindow(QRect(400, 10, 100, 80), 0x0000ff, "Terminal");
+    // A window without a class goes by the process that made it (this test's).
+    const xcb_window_t classless = paintedWindow(QRect(10, 200, 100, 80), 0xffff00);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, classless, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        6, "Sketch");
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    const std::string process = QString::fromLocal8Bit(comm.readAll()).trimmed().toStdString();
     X11ScreenCaptureBackend backend(connection_);
     const auto listed = backend.windows();
-    ASSERT_EQ(listed.size(), 3u);
+    ASSERT_EQ(listed.size(), 4u);
     for (const auto& window : listed)
         EXPECT_EQ(window.ownerPID, static_cast<std::int32_t>(getpid())) << window.windowTitle.toStdString();
     const auto windows = captureWindowList(listed, 4343);
-    ASSERT_EQ(windows.size(), 3u);
+    ASSERT_EQ(windows.size(), 4u);
     EXPECT_EQ(windows[0].title, "Browser — Browser");
     EXPECT_EQ(windows[1].title, "Editor — Editor");
     EXPECT_EQ(windows[1].frame, Rect(10, 10, 100, 80));
     EXPECT_EQ(windows[2].title, "Terminal — Terminal");
+    EXPECT_EQ(windows[3].title, process + " — Sketch");
     // The program's own windows are never offered.
     EXPECT_TRUE(captureWindowList(listed, static_cast<std::int32_t>(getpid())).empty());
 }
