@@ -18,8 +18,11 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -92,6 +95,33 @@ void XShmGrabIntoImage(benchmark::State& state) {
     state.SetLabel(grabber.usesSharedMemory() ? "shm" : "no shm");
 }
 BENCHMARK(XShmGrabIntoImage)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+// The floor of a grab: one XShmGetImage into a segment made and touched beforehand, seen as an image
+// without a copy.
+void BareXShmGetImage(benchmark::State& state) {
+    auto* c = connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    const std::size_t bytes = std::size_t(w) * h * 4;
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    void* memory = shmat(id, nullptr, 0);
+    const xcb_shm_seg_t segment = xcb_generate_id(c);
+    std::free(xcb_request_check(c, xcb_shm_attach_checked(c, segment, id, 0)));
+    shmctl(id, IPC_RMID, nullptr);
+    const auto grab = [&] {
+        std::free(xcb_shm_get_image_reply(
+            c, xcb_shm_get_image(c, root, 0, 0, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0), nullptr));
+        return QImage(static_cast<uchar*>(memory), w, h, w * 4, QImage::Format_RGB32);
+    };
+    benchmark::DoNotOptimize(grab()); // warm
+    for (auto _ : state)
+        benchmark::DoNotOptimize(grab());
+    xcb_shm_detach(c, segment);
+    xcb_flush(c);
+    shmdt(memory);
+}
+BENCHMARK(BareXShmGetImage)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
 void QScreenGrabWindow(benchmark::State& state) {
     application();

@@ -1,10 +1,10 @@
 // Placing images dropped on a capture task: 32 screenshots of 1920 × 1080 decoded, re-encoded and placed
 // as stickers, beside a bare decode of the same files in the same run.
+#include "BenchSupport.h"
 #include "Capture/CaptureImagePreparation.h"
 #include "Foundation/OperationCancellation.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -18,11 +18,7 @@ using namespace zavo;
 const QList<QByteArray>& screenshots() {
     static const QList<QByteArray> files = [] {
         // The text is drawn with the platform's fonts.
-        static int argc = 1;
-        static char name[] = "CaptureImportBench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QGuiApplication(argc, argv);
+        bench::ensureApplication();
         QList<QByteArray> list;
         for (int i = 0; i < 32; ++i) {
             QImage image(1920, 1080, QImage::Format_RGB32);

@@ -53,9 +53,17 @@ struct FullWindow {
     std::unique_ptr<ClipboardHistoryController> window;
 };
 
-FullWindow& fullWindow() {
-    static FullWindow shared;
+// Made on first use and ended in `main` while the application still runs: a window outliving it would
+// be destroyed after Qt's own statics.
+std::unique_ptr<FullWindow>& sharedWindow() {
+    static std::unique_ptr<FullWindow> shared;
     return shared;
+}
+
+FullWindow& fullWindow() {
+    if (!sharedWindow())
+        sharedWindow() = std::make_unique<FullWindow>();
+    return *sharedWindow();
 }
 
 // One keystroke in the search field: the list is filtered, sorted and the table reloaded with every record
@@ -99,3 +107,13 @@ BENCHMARK(BM_ClipboardWindowRefreshPerKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClipboardWindowBareModelReset)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sharedWindow().reset();
+    return 0;
+}

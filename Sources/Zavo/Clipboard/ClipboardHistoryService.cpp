@@ -74,6 +74,31 @@ QByteArray encodedPng(const QImage& image) {
     return png;
 }
 
+// A PNG of one still picture that needs no turning decodes to exactly what it would hold once encoded
+// again, so it is kept as offered: encoding a large image again costs seconds. Animation (acTL) and an
+// orientation (eXIf) change what decoding yields, so such data, and anything that is not a well-formed
+// chunk list ending the data, takes the decoding road.
+bool keptAsOffered(const QByteArray& data) {
+    if (!platform::SystemPasteboard::looksLikePng(data))
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype size = data.size();
+    qsizetype at = 8;
+    while (size - at >= 12) {
+        const std::uint32_t length = (std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16) |
+                                     (std::uint32_t(bytes[at + 2]) << 8) | std::uint32_t(bytes[at + 3]);
+        const QByteArrayView type(data.constData() + at + 4, 4);
+        if (type == "acTL" || type == "eXIf")
+            return false;
+        if (length > std::uint32_t(size - at - 12))
+            return false;
+        at += 12 + qsizetype(length);
+        if (type == "IEND")
+            return at == size;
+    }
+    return false;
+}
+
 QSet<QUuid> identifiers(const std::vector<ClipboardHistoryEntry>& records,
                         const std::function<bool(const ClipboardHistoryEntry&)>& keep) {
     QSet<QUuid> ids;
@@ -601,6 +626,10 @@ void ClipboardHistoryService::normalizedImage(const QByteArray& data, Completion
         [data] {
             if (data.size() > largestImageBytes)
                 throw ClipboardServiceError(ClipboardServiceError::Kind::imageTooLarge);
+            if (keptAsOffered(data)) {
+                SceneRenderer::checkDecodable(data, decodedByteLimit);
+                return data;
+            }
             return encodedPng(SceneRenderer::decodeImage(data, decodedByteLimit));
         },
         this,

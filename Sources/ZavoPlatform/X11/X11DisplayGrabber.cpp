@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <vector>
@@ -25,6 +27,83 @@ template <class T> Reply<T> reply(T* value) {
 
 } // namespace
 
+namespace {
+
+// Shared-memory segments: the one the next grab reads into, and those whose images were let go, kept
+// for reuse. An image of a grab is the segment's memory itself, so a grab costs no copy; the segment comes
+// back here when the last copy of the image is gone, on whichever thread that happens, and may outlive
+// the grabber (it is then only detached).
+struct SegmentPool {
+    struct Segment {
+        xcb_shm_seg_t id = 0;
+        void* memory = nullptr;
+        std::size_t capacity = 0;
+        // Every page has been touched on both sides.
+        bool warm = false;
+    };
+
+    std::mutex lock;
+    xcb_connection_t* connection = nullptr; // none once the grabber is gone
+    std::vector<Segment> spare;
+
+    // The server lets go of its side at once; ours goes when unmapped.
+    static void release(xcb_connection_t* connection, const Segment& segment) {
+        if (connection) {
+            xcb_shm_detach(connection, segment.id);
+            xcb_flush(connection);
+        }
+        shmdt(segment.memory);
+    }
+
+    // One segment of at least `bytes` from the spares, the smallest that fits.
+    std::optional<Segment> take(std::size_t bytes) {
+        const std::lock_guard guard(lock);
+        auto best = spare.end();
+        for (auto it = spare.begin(); it != spare.end(); ++it)
+            if (it->capacity >= bytes && (best == spare.end() || it->capacity < best->capacity))
+                best = it;
+        if (best == spare.end())
+            return std::nullopt;
+        const Segment found = *best;
+        spare.erase(best);
+        return found;
+    }
+
+    // Keeps one spare beside the grabber's own, the larger: the memory of two grabs of the display, as
+    // long as images are held.
+    void giveBack(const Segment& segment) {
+        const std::lock_guard guard(lock);
+        if (connection && (spare.empty() || spare.front().capacity <= segment.capacity)) {
+            if (!spare.empty())
+                release(connection, spare.front());
+            spare.assign(1, segment);
+            return;
+        }
+        release(connection, segment);
+    }
+
+    void close() {
+        const std::lock_guard guard(lock);
+        for (const Segment& segment : spare)
+            release(connection, segment);
+        spare.clear();
+        connection = nullptr;
+    }
+};
+
+struct HeldSegment {
+    std::shared_ptr<SegmentPool> pool;
+    SegmentPool::Segment segment;
+};
+
+void returnSegment(void* info) {
+    auto* held = static_cast<HeldSegment*>(info);
+    held->pool->giveBack(held->segment);
+    delete held;
+}
+
+} // namespace
+
 struct X11DisplayGrabber::State {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
@@ -33,69 +112,73 @@ struct X11DisplayGrabber::State {
     bool xfixes = false;
     // Windows redirected ahead of their grab.
     std::vector<xcb_window_t> redirected;
-    xcb_shm_seg_t segment = 0;
-    void* memory = nullptr;
-    std::size_t capacity = 0;
+    std::shared_ptr<SegmentPool> pool = std::make_shared<SegmentPool>();
+    // The segment the next grab reads into.
+    std::optional<SegmentPool::Segment> current;
 
-    void releaseSegment() {
-        if (!memory)
-            return;
-        xcb_shm_detach(connection, segment);
-        xcb_flush(connection);
-        shmdt(memory);
-        memory = nullptr;
-        capacity = 0;
-    }
-
-    // A segment of at least `bytes`; false when the server cannot share memory with us.
-    bool ensureSegment(std::size_t bytes) {
-        if (memory && capacity >= bytes)
-            return true;
-        releaseSegment();
+    // A new segment of `bytes`; none when the server cannot share memory with us.
+    std::optional<SegmentPool::Segment> newSegment(std::size_t bytes) {
         const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
         if (id < 0)
-            return false;
+            return std::nullopt;
         void* address = shmat(id, nullptr, 0);
         if (address == reinterpret_cast<void*>(-1)) {
             shmctl(id, IPC_RMID, nullptr);
-            return false;
+            return std::nullopt;
         }
-        segment = xcb_generate_id(connection);
+        const xcb_shm_seg_t segment = xcb_generate_id(connection);
         auto* error = xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, id, 0));
         // Marked for removal now: it disappears once both sides have detached, even if we crash.
         shmctl(id, IPC_RMID, nullptr);
         if (error) {
             std::free(error);
             shmdt(address);
-            return false;
+            return std::nullopt;
         }
-        memory = address;
-        capacity = bytes;
-        return true;
+        return SegmentPool::Segment{segment, address, bytes};
     }
 
-    // Converts Z-pixmap rows of 32 bits per pixel (BGRX/BGRA in memory) into an image. The pixels
-    // go into the buffer of the last grab when nobody holds that image any more: a fresh buffer of a
-    // large display costs more in first-touch page faults than the copy itself.
-    QImage imageFrom(const std::uint8_t* data, int width, int height, int depth) {
+    // A segment of at least `bytes` to read into; false when the server cannot share memory with us.
+    bool ensureSegment(std::size_t bytes) {
+        if (current && current->capacity >= bytes)
+            return true;
+        if (current) {
+            SegmentPool::release(connection, *current);
+            current.reset();
+        }
+        current = pool->take(bytes);
+        if (!current)
+            current = newSegment(bytes);
+        return current.has_value();
+    }
+
+    // Z-pixmap rows of 32 bits per pixel (BGRX/BGRA in memory) as an image: over the segment itself, which
+    // then belongs to the image until it is let go.
+    QImage imageOverSegment(int width, int height, int depth) {
         const auto format = depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-        if (spare.width() != width || spare.height() != height || spare.format() != format ||
-            !spare.isDetached())
-            spare = QImage(width, height, format);
-        QImage& image = spare;
-        if (image.isNull())
+        auto* held = new HeldSegment{pool, *current};
+        held->segment.warm = true;
+        current.reset();
+        QImage image(static_cast<uchar*>(held->segment.memory), width, height, width * 4, format,
+                     returnSegment, held);
+        if (image.isNull()) {
+            returnSegment(held);
             throw CaptureError::invalidImage();
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-        if (static_cast<std::size_t>(image.bytesPerLine()) == rowBytes) {
-            std::memcpy(image.bits(), data, rowBytes * height);
-        } else {
-            for (int y = 0; y < height; ++y)
-                std::memcpy(image.scanLine(y), data + rowBytes * y, rowBytes);
         }
         return image;
     }
 
-    QImage spare;
+    // Rows read through the ordinary protocol, copied into a new image.
+    static QImage imageFrom(const std::uint8_t* data, int width, int height, int depth) {
+        const auto format = depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        QImage image(width, height, format);
+        if (image.isNull())
+            throw CaptureError::invalidImage();
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.scanLine(y), data + rowBytes * y, rowBytes);
+        return image;
+    }
 
     QImage read(xcb_drawable_t drawable, const QRect& rect, int depth) {
         const std::size_t bytes = static_cast<std::size_t>(rect.width()) * rect.height() * 4;
@@ -104,7 +187,7 @@ struct X11DisplayGrabber::State {
             auto answer = reply(xcb_shm_get_image_reply(
                 connection,
                 xcb_shm_get_image(connection, drawable, rect.x(), rect.y(), rect.width(), rect.height(), ~0u,
-                                  XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+                                  XCB_IMAGE_FORMAT_Z_PIXMAP, current->id, 0),
                 &error));
             if (error || !answer) {
                 const bool gone =
@@ -112,7 +195,7 @@ struct X11DisplayGrabber::State {
                 std::free(error);
                 throw gone ? CaptureError::targetChanged() : CaptureError::invalidImage();
             }
-            return imageFrom(static_cast<const std::uint8_t*>(memory), rect.width(), rect.height(), depth);
+            return imageOverSegment(rect.width(), rect.height(), depth);
         }
         xcb_generic_error_t* error = nullptr;
         auto answer =
@@ -151,6 +234,7 @@ X11DisplayGrabber::X11DisplayGrabber(xcb_connection_t* connection, std::uint32_t
     : state_(std::make_unique<State>()) {
     state_->connection = connection;
     state_->root = root;
+    state_->pool->connection = connection;
     if (const auto* shm = xcb_get_extension_data(connection, &xcb_shm_id); shm && shm->present)
         state_->shm = state_->ensureSegment(1920u * 1080u * 4u);
     if (const auto* composite = xcb_get_extension_data(connection, &xcb_composite_id);
@@ -167,7 +251,9 @@ X11DisplayGrabber::X11DisplayGrabber(xcb_connection_t* connection, std::uint32_t
 }
 
 X11DisplayGrabber::~X11DisplayGrabber() {
-    state_->releaseSegment();
+    if (state_->current)
+        SegmentPool::release(state_->connection, *state_->current);
+    state_->pool->close();
 }
 
 bool X11DisplayGrabber::usesSharedMemory() const {
@@ -175,14 +261,23 @@ bool X11DisplayGrabber::usesSharedMemory() const {
 }
 
 void X11DisplayGrabber::prepare(QSize size) {
-    if (size.isEmpty())
+    if (size.isEmpty() || !state_->shm)
         return;
-    if (state_->shm)
-        state_->ensureSegment(static_cast<std::size_t>(size.width()) * size.height() * 4);
-    if (state_->spare.size() != size || !state_->spare.isDetached()) {
-        state_->spare = QImage(size, QImage::Format_RGB32);
-        state_->spare.fill(0); // touches every page now
-    }
+    const std::size_t bytes = static_cast<std::size_t>(size.width()) * size.height() * 4;
+    if (!state_->ensureSegment(bytes) || state_->current->warm)
+        return;
+    // Every page is touched now, on both sides: here, and in the server by a grab of the same size that
+    // nobody looks at. A fresh segment of a large display costs more in first-touch page faults than the
+    // grab itself.
+    std::memset(state_->current->memory, 0, bytes);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(state_->connection)).data;
+    if (size.width() <= screen->width_in_pixels && size.height() <= screen->height_in_pixels)
+        std::free(xcb_shm_get_image_reply(
+            state_->connection,
+            xcb_shm_get_image(state_->connection, state_->root, 0, 0, size.width(), size.height(), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, state_->current->id, 0),
+            nullptr));
+    state_->current->warm = true;
 }
 
 QImage X11DisplayGrabber::grabRoot(const QRect& rect, bool includeCursor) {

@@ -9,10 +9,11 @@ struct xcb_connection_t;
 
 namespace zavo::platform {
 
-// Reads rectangles of the root window, or a window's own contents, over one X connection. Uses one
-// shared-memory segment, kept between grabs and grown when needed, so a warm grab costs one server
-// round trip and one copy into the image. Without the shared-memory extension (a remote server) it
-// reads through the ordinary protocol. Failures (an X error, a vanished window) throw CaptureError.
+// Reads rectangles of the root window, or a window's own contents, over one X connection. The server
+// writes a grab into a shared-memory segment that then is the image's own memory, handed back for reuse
+// when the image is let go, so a warm grab costs one server round trip and no copy. Without the
+// shared-memory extension (a remote server) it reads through the ordinary protocol. Failures (an X
+// error, a vanished window) throw CaptureError.
 class X11DisplayGrabber {
 public:
     X11DisplayGrabber(xcb_connection_t* connection, std::uint32_t root);
@@ -21,8 +22,8 @@ public:
     X11DisplayGrabber& operator=(const X11DisplayGrabber&) = delete;
 
     bool usesSharedMemory() const;
-    // Makes the segment and the image buffer for a grab of `size` pixels ahead of time, without
-    // reading any pixels, so the first capture does not pay for them.
+    // Makes the segment for the next grab of `size` pixels ahead of time and touches all of it, so that
+    // grab does not pay for it. Costs about a grab when there is something to make.
     void prepare(QSize size);
     // `rect` in root pixels.
     QImage grabRoot(const QRect& rect, bool includeCursor);

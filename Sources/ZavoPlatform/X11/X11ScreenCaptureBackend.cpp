@@ -96,6 +96,8 @@ std::vector<xcb_atom_t> atoms(const QByteArray& bytes) {
     return list;
 }
 
+constexpr int nextGrabPreparationDelay = 250;
+
 QScreen* screenNumbered(std::uint32_t number) {
     for (QScreen* screen : QGuiApplication::screens())
         if (displayNumber(screen->name()) == number)
@@ -254,6 +256,10 @@ void X11ScreenCaptureBackend::grabHiding(const CaptureDisplayState& display, boo
         if (connection_)
             xcb_flush(connection_);
         done(std::move(*result));
+        // The image keeps the memory it was read into: the next grab's is made once this one's overlay
+        // is up and the user is choosing.
+        QTimer::singleShot(nextGrabPreparationDelay, &pendingGrabs_,
+                           [this, display] { prepareGrab(display); });
     };
     if (settle == 0) {
         grab();

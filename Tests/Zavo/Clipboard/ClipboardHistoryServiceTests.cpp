@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -118,6 +119,81 @@ TEST(ClipboardHistoryService, RecordsEachNewCopyOnceAndSkipsWhatItMustNot) {
         {{QStringLiteral("text/plain"), "shown"}, {QStringLiteral("x-kde-passwordManagerHint"), "no"}});
     f.tick();
     EXPECT_EQ(f.texts().front(), "shown");
+}
+
+// One PNG chunk: length, type, payload and checksum.
+QByteArray chunk(const QByteArray& type, const QByteArray& payload) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : type + payload) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    auto bigEndian = [](std::uint32_t value) {
+        QByteArray bytes(4, 0);
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>(value >> (24 - 8 * i));
+        return bytes;
+    };
+    return bigEndian(std::uint32_t(payload.size())) + type + payload + bigEndian(crc ^ 0xFFFFFFFFu);
+}
+
+// `png` with `added` put in front of the first chunk of type `before`.
+QByteArray withChunk(const QByteArray& png, const QByteArray& before, const QByteArray& added) {
+    return QByteArray(png).insert(png.indexOf(before) - 4, added);
+}
+
+// A PNG is stored as the clipboard offers it when decoding it yields all it holds; otherwise it is decoded
+// and encoded again, and undecodable data is refused however well formed its chunks are.
+TEST(ClipboardHistoryService, APngOfOneStillPictureIsKeptAsOffered) {
+    Fixture f;
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x * y % 256, x * 6, y * 8, 128 + x));
+    QByteArray tight;
+    QBuffer buffer(&tight);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(89); // the fastest level, not the store's, so encoding again shows
+    ASSERT_TRUE(writer.write(picture));
+    buffer.close();
+    // An orientation of a quarter turn (tag 0x0112 = 6), big-endian.
+    const QByteArray exif = QByteArray::fromHex("4d4d002a00000008000101120003000000010006000000000000");
+    struct Case {
+        const char* what;
+        QByteArray offered;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {"plain", tight, true},
+        {"with a text chunk", withChunk(tight, "IEND", chunk("tEXt", QByteArray("Comment\0hi", 10))), true},
+        {"animated", withChunk(tight, "IDAT", chunk("acTL", QByteArray::fromHex("0000000100000000"))), false},
+        {"turned", withChunk(tight, "IDAT", chunk("eXIf", exif)), false},
+        {"with bytes after its end", tight + "trailing", false},
+    };
+    for (const Case& copy : cases) {
+        f.pasteboard.offer({{QStringLiteral("image/png"), copy.offered}});
+        f.tick();
+        ASSERT_FALSE(f.service->entries().empty()) << copy.what;
+        test::Awaited<QByteArray> stored;
+        f.service->imageDataForEditing(f.service->entries().front(), stored.completion());
+        const QByteArray bytes = stored.wait().get();
+        EXPECT_EQ(bytes == copy.offered, copy.kept) << copy.what;
+        EXPECT_FALSE(QImage::fromData(bytes).isNull()) << copy.what;
+        f.service->deleteRecords(f.service->entries());
+        f.settle();
+    }
+
+    // Chunks in order and checksums right, but the compressed pixels are not a compressed stream.
+    QByteArray damaged = tight;
+    const qsizetype start = damaged.indexOf("IDAT") - 4;
+    const qsizetype end = damaged.indexOf("IEND") - 4;
+    damaged.replace(start, end - start, chunk("IDAT", QByteArray(end - start - 12, '\xff')));
+    f.pasteboard.offer({{QStringLiteral("image/png"), damaged}});
+    f.tick();
+    EXPECT_TRUE(f.service->entries().empty());
+    EXPECT_FALSE(f.error().isEmpty());
 }
 
 TEST(ClipboardHistoryService, ContentChangingWhileReadOrOversizedIsNotRecorded) {

@@ -114,6 +114,27 @@ TEST_F(X11Capture, RootGrabShowsAnotherProgramsWindow) {
     EXPECT_THROW(grabber.grabRoot(QRect(600, 0, 100, 100), false), CaptureError);
 }
 
+// A grab's image is the memory the server wrote it into: later grabs, with images held or let go, and the
+// end of the grabber leave every image as it was taken.
+TEST_F(X11Capture, AGrabsImageKeepsItsPixelsWhileOthersAreTaken) {
+    paintedWindow(QRect(100, 50, 200, 120), 0xff0000);
+    QImage first;
+    {
+        X11DisplayGrabber grabber(connection_, screen_->root);
+        grabber.prepare(QSize(640, 480));
+        first = grabber.grabRoot(QRect(0, 0, 640, 480), false);
+        for (const std::uint32_t colour : {0x00ff00u, 0x0000ffu, 0xffff00u}) {
+            paintedWindow(QRect(100, 50, 200, 120), colour);
+            const QImage later = grabber.grabRoot(QRect(0, 0, 640, 480), false);
+            EXPECT_EQ(later.pixel(150, 100) & 0xffffff, colour);
+            grabber.prepare(QSize(640, 480));
+        }
+        EXPECT_EQ(first.pixel(150, 100) & 0xffffff, 0xff0000u);
+    }
+    EXPECT_EQ(first.pixel(150, 100) & 0xffffff, 0xff0000u) << "the image outlives its grabber";
+    EXPECT_EQ(first.copy().pixel(299, 169) & 0xffffff, 0xff0000u);
+}
+
 TEST_F(X11Capture, WindowGrabReadsCoveredContentsAndFailsForAClosedWindow) {
     const xcb_window_t green = paintedWindow(QRect(10, 10, 100, 80), 0x00ff00);
     paintedWindow(QRect(60, 10, 100, 80), 0x0000ff); // covers the right half of the green one
