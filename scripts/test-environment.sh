@@ -6,3 +6,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_strin
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/Tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
+
+# Writes CTest's resource file with `$1` X sessions to `$2`: the end-to-end suites take one each.
+write_sessions() {
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"sessions": [{"id": "0", "slots": %d}]}]}\n' "$1" >"$2"
+}
