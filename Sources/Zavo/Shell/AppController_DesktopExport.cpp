@@ -77,10 +77,10 @@ void exportDesktopAnnotations(AppController& app, bool copy) {
         app.toast(DesktopController::historyEditOpenMessage);
         return;
     }
-    // A refused finish has said why ("Finish composing text first"); nothing is added over it.
-    if (!desktop->finishInputs(false))
-        return;
-    DesktopScreen* current = desktop->current();
+    // Text that cannot be finished yet, no display and nothing drawn all leave nothing to export; the
+    // one toast replaces the finish's own.
+    const bool finished = desktop->finishInputs(false);
+    DesktopScreen* current = finished ? desktop->current() : nullptr;
     if (!current || current->model->scene().layerOrder().isEmpty()) {
         app.toast(QStringLiteral("Add an annotation or sticker first."));
         return;

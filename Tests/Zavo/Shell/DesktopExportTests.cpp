@@ -1,4 +1,5 @@
 #include "AsyncTestSupport.h"
+#include "Canvas/CanvasView.h"
 #include "CanvasHistoryTestSupport.h"
 #include "Capture/CaptureSaving.h"
 #include "Desktop/DesktopController.h"
@@ -28,6 +29,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -181,6 +183,17 @@ TEST(DesktopExport, CopyPutsTheAnnotationsAloneOnTheClipboard) {
     SceneModel& model = *current->model;
     ASSERT_TRUE(model.commit(adding(
         model.scene(), Mark(Tool::rectangle, {Point{20, 20}, Point{60, 50}}, QString(), plainStyle(), 1))));
+    // Text still being composed cannot be finished: the command says only that nothing is ready.
+    CanvasView& canvas = *current->canvas;
+    canvas.beginText(Mark(Tool::text, {Point{80, 80}}, QString(), plainStyle(), 0));
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(&canvas, &composing);
+    ASSERT_TRUE(canvas.hasMarkedText());
+    exportDesktopAnnotations(f.app(), true);
+    EXPECT_TRUE(f.lastToastIs(QStringLiteral("Add an annotation or sticker first.")));
+    canvas.acceptComposition();
+    ASSERT_TRUE(canvas.finishText());
+
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     exportDesktopAnnotations(f.app(), true);
     ASSERT_TRUE(spinUntil([] { return clipboardImage().has_value(); }));
