@@ -196,7 +196,6 @@ QMenu* ImageDocument::makeCommandMenu() {
         {"Pin to desktop", "pin"},
         {"Magnifier and color picker", "eyedropper"},
         {"Insert image as sticker…", "photo.badge.plus"},
-        {"Stitch images", "rectangle.grid.1x2"},
         {"Desktop", "display"},
         {"Crop", "crop"},
         {"Rotate", "rotate.right"},
