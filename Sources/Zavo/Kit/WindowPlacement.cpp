@@ -22,14 +22,23 @@ QRect WindowPlacement::centredWhole(QSize wanted, const QRect& available, const 
 
 QRect WindowPlacement::cascaded(QSize wanted, const QRect& previous, const QRect& available,
                                 const QMargins& frame) {
-    const QSize size = centredWhole(wanted, available, frame).size();
-    const QSize outer = size.grownBy(frame);
     const int step = frame.top();
     auto axis = [](int position, int start, int extent, int length) {
         return position < start || position + length > start + extent ? start : position;
     };
-    const QPoint corner(axis(previous.x() + step, available.x(), available.width(), outer.width()),
-                        axis(previous.y() + step, available.y(), available.height(), outer.height()));
+    auto placed = [&](QSize size) {
+        const QSize outer = size.grownBy(frame);
+        return QPoint(axis(previous.x() + step, available.x(), available.width(), outer.width()),
+                      axis(previous.y() + step, available.y(), available.height(), outer.height()));
+    };
+    QSize size = centredWhole(wanted, available, frame).size();
+    QPoint corner = placed(size);
+    // A window as large as the display would start again exactly where the previous one stands: it gives
+    // up one step so that it can stand a step further.
+    if (corner == previous.topLeft()) {
+        size = centredWhole(wanted, available.adjusted(0, 0, -step, -step), frame).size();
+        corner = placed(size);
+    }
     return QRect(corner + QPoint(frame.left(), frame.top()), size);
 }
 

@@ -55,7 +55,7 @@ TEST(WindowPlacement, ANewWindowCascadesFromThePreviousOne) {
          {79, 5, 1122, 789},
          {0, 0, 1280, 800},
          {108, 28, 1120, 760}},
-        {"larger than the display", {3000, 2000}, {0, 24, 1024, 744}, {0, 24, 1024, 744}, {1, 52, 1022, 715}},
+        {"larger than the display", {3000, 2000}, {0, 24, 1024, 744}, {0, 24, 1024, 744}, {29, 80, 994, 687}},
     };
     for (const auto& c : cases) {
         const QRect placed = WindowPlacement::cascaded(c.wanted, c.previous, c.available, frame);
