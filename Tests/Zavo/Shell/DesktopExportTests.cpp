@@ -169,6 +169,25 @@ TEST(DesktopProjectSaving, UnfinishedSavesKeepTheSessionUnsaved) {
     }
 }
 
+TEST(DesktopExport, TextStillBeingComposedLeavesNothingReady) {
+    DesktopExportFixture f;
+    DesktopController& desktop = f.desktop();
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    DesktopScreen* current = desktop.current();
+    ASSERT_TRUE(current);
+    SceneModel& model = *current->model;
+    ASSERT_TRUE(model.commit(adding(
+        model.scene(), Mark(Tool::rectangle, {Point{20, 20}, Point{60, 50}}, QString(), plainStyle(), 1))));
+    CanvasView& canvas = *current->canvas;
+    canvas.beginText(Mark(Tool::text, {Point{80, 80}}, QString(), plainStyle(), 0));
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(&canvas, &composing);
+    ASSERT_TRUE(canvas.hasMarkedText());
+    // The one toast says only that nothing is ready, in place of the finish's own.
+    exportDesktopAnnotations(f.app(), true);
+    EXPECT_TRUE(f.lastToastIs(QStringLiteral("Add an annotation or sticker first.")));
+}
+
 TEST(DesktopExport, CopyPutsTheAnnotationsAloneOnTheClipboard) {
     DesktopExportFixture f;
     DesktopController& desktop = f.desktop();
@@ -183,17 +202,6 @@ TEST(DesktopExport, CopyPutsTheAnnotationsAloneOnTheClipboard) {
     SceneModel& model = *current->model;
     ASSERT_TRUE(model.commit(adding(
         model.scene(), Mark(Tool::rectangle, {Point{20, 20}, Point{60, 50}}, QString(), plainStyle(), 1))));
-    // Text still being composed cannot be finished: the command says only that nothing is ready.
-    CanvasView& canvas = *current->canvas;
-    canvas.beginText(Mark(Tool::text, {Point{80, 80}}, QString(), plainStyle(), 0));
-    QInputMethodEvent composing(QStringLiteral("ni"), {});
-    QCoreApplication::sendEvent(&canvas, &composing);
-    ASSERT_TRUE(canvas.hasMarkedText());
-    exportDesktopAnnotations(f.app(), true);
-    EXPECT_TRUE(f.lastToastIs(QStringLiteral("Add an annotation or sticker first.")));
-    canvas.acceptComposition();
-    ASSERT_TRUE(canvas.finishText());
-
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     exportDesktopAnnotations(f.app(), true);
     ASSERT_TRUE(spinUntil([] { return clipboardImage().has_value(); }));
