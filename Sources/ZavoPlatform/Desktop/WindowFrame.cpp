@@ -1,5 +1,6 @@
 #include "Desktop/WindowFrame.h"
 
+#include "X11/X11Reply.h"
 #include "X11/X11WindowFrame.h"
 
 #include <QGuiApplication>
@@ -10,15 +11,6 @@
 #include <xcb/xcb.h>
 
 namespace zavo::platform {
-
-namespace {
-
-template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <class T> Reply<T> reply(T* value) {
-    return Reply<T>(value, &std::free);
-}
-
-} // namespace
 
 QRect WindowFrame::onScreen(const QWidget* window) {
     if (!window)

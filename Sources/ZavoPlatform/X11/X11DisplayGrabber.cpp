@@ -1,6 +1,7 @@
 #include "X11/X11DisplayGrabber.h"
 
 #include "Capture/CaptureError.h"
+#include "X11/X11Reply.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -17,15 +18,6 @@
 #include <xcb/xfixes.h>
 
 namespace zavo::platform {
-
-namespace {
-
-template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <class T> Reply<T> reply(T* value) {
-    return Reply<T>(value, &std::free);
-}
-
-} // namespace
 
 namespace {
 

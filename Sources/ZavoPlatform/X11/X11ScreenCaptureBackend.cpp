@@ -4,6 +4,7 @@
 #include "Capture/CaptureLatencyLog.h"
 #include "Desktop/WindowLevel.h"
 #include "X11/X11DisplayGrabber.h"
+#include "X11/X11Reply.h"
 #include "X11/X11WindowFrame.h"
 #include "X11/X11WindowStacking.h"
 
@@ -31,11 +32,6 @@
 namespace zavo::platform {
 
 namespace {
-
-template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <class T> Reply<T> reply(T* value) {
-    return Reply<T>(value, &std::free);
-}
 
 // The process of the X client that made `window`, as the server knows it (X-Resource client ids): a
 // window's own _NET_WM_PID is only what its program chose to say, and many say nothing. None for a

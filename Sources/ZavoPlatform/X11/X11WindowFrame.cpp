@@ -1,20 +1,13 @@
 #include "X11/X11WindowFrame.h"
 
+#include "X11/X11Reply.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <xcb/xcb.h>
 
 namespace zavo::platform {
-
-namespace {
-
-template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <class T> Reply<T> reply(T* value) {
-    return Reply<T>(value, &std::free);
-}
-
-} // namespace
 
 QMargins x11FrameExtents(xcb_connection_t* c, std::uint32_t window) {
     static constexpr char name[] = "_NET_FRAME_EXTENTS";

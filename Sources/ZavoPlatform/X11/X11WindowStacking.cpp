@@ -1,5 +1,7 @@
 #include "X11/X11WindowStacking.h"
 
+#include "X11/X11Reply.h"
+
 #include <QGuiApplication>
 #include <QVariant>
 #include <QWindow>
@@ -12,11 +14,6 @@
 namespace zavo::platform {
 
 namespace {
-
-template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <class T> Reply<T> reply(T* value) {
-    return Reply<T>(value, &std::free);
-}
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     auto answer = reply(xcb_intern_atom_reply(
