@@ -186,12 +186,17 @@ TEST(InstallerWindow, AskedCopyQuitsAndTheInstalledNewCopyOpens) {
     EXPECT_EQ(opened.size(), 1);
     for (const pid_t pid : opened)
         ::kill(pid, SIGTERM);
-    // Done ends the installer.
-    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", installer.window}), 0);
-    ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
-    EXPECT_TRUE(session.waitForExit(installer.process, slowProgramMs))
-        << session.output(installer.process).toStdString();
+    // The new copy's windows going away move the window manager's focus, so the installer is
+    // activated only once they are gone, and again if a key still landed elsewhere.
     EXPECT_TRUE(waitUntil([&] { return processesOf(app).isEmpty(); }, slowProgramMs));
+    // Done ends the installer.
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        ASSERT_EQ(session.xdotool({"windowactivate", "--sync", installer.window}), 0);
+        ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
+        ended = session.waitForExit(installer.process, slowProgramMs / 4);
+    }
+    EXPECT_TRUE(ended) << session.output(installer.process).toStdString();
 }
 
 TEST(InstallerWindow, UnsavedWorkKeepsItWaitingAndCancelLeavesTheOldCopy) {
