@@ -2,6 +2,7 @@
 
 #include "Application/NotificationCenter.h"
 #include "Canvas/FieldCompositionWatch.h"
+#include "Clipboard/ClipboardAdaptiveControls.h"
 #include "Clipboard/ClipboardPageWidgets.h"
 #include "Clipboard/ClipboardProductNavigation.h"
 #include "Clipboard/ClipboardRecordActions.h"

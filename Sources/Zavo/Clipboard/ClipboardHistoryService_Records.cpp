@@ -2,6 +2,7 @@
 #include "Clipboard/ClipboardHistoryServiceTexts.h"
 #include "Foundation/CoreError.h"
 #include "Foundation/PlatformError.h"
+#include "Output/ImageWorkQueue.h"
 #include "Pasteboard/SystemPasteboard.h"
 
 #include <QBuffer>
