@@ -178,9 +178,23 @@ void ToolPanel::buildPaused(QWidget* effect, double visibleWidth) {
 void ToolPanel::buildRunning(QWidget* effect, double width) {
     const double panelWidth = std::max(width, DesktopToolbarLayout::minimumWidth);
     const int cw = int(panelWidth) - 28;
+    const RunningModeButtons modes = runningModeButtons();
+    QWidget* sessionControls = runningSessionControls(cw);
+    QWidget* working = pairedRows(controlRows({modes.annotate, modes.operate}, cw, false, 12),
+                                  {modes.visibility, modes.dock, modes.expand, modes.more}, cw);
+    working->setObjectName(QStringLiteral("desktop-toolbar-working-controls"));
+    QList<QWidget*> rows{sessionControls, working};
+
+    appendRunningTools(rows, cw);
+    QWidget* content = runningContent(rows, effect, cw);
+
+    const std::optional<QRectF> visible = sizingFrame();
+    finishLayout(content, 28, panelWidth, *visible, panel_->geometry().top());
+}
+
+ToolPanel::RunningModeButtons ToolPanel::runningModeButtons() {
     const QPointer<ToolPanel> self(this);
     const QPointer<DesktopController> session(&desktop_);
-
     // Annotate and Operate.
     ActionButton* annotate =
         commandTextButton(QStringLiteral("Annotate"), QStringLiteral("pencil.tip"), [self, session] {
@@ -257,7 +271,12 @@ void ToolPanel::buildRunning(QWidget* effect, double width) {
     dock->setCommandDisplayKey(isDocked ? QStringLiteral("Restore floating")
                                         : QStringLiteral("Dock to edge"));
     dock->setObjectName(QStringLiteral("desktop-toolbar-dock"));
+    return {annotate, operate, visibility, more, expand, dock};
+}
 
+// The heading with the status, and Pause and End.
+QWidget* ToolPanel::runningSessionControls(int cw) {
+    const QPointer<DesktopController> session(&desktop_);
     auto* heading = new QLabel(tr(QStringLiteral("Desktop annotation")));
     heading->setFont(systemFont(15, QFont::DemiBold));
     ActionButton* pause = commandTextButton(QStringLiteral("Pause desktop annotation"),
@@ -291,12 +310,13 @@ void ToolPanel::buildRunning(QWidget* effect, double width) {
         sessionColumn->addWidget(edgeRow(headingStack, nullptr, cw));
         sessionColumn->addWidget(edgeRow(nullptr, controlRows({pause, end}, cw, true, 8), cw));
     }
+    return session_controls;
+}
 
-    QWidget* working =
-        pairedRows(controlRows({annotate, operate}, cw, false, 12), {visibility, dock, expand, more}, cw);
-    working->setObjectName(QStringLiteral("desktop-toolbar-working-controls"));
-    QList<QWidget*> rows{session_controls, working};
-
+// Save and share, and the tools of the current screen's canvas when there is one.
+void ToolPanel::appendRunningTools(QList<QWidget*>& rows, int cw) {
+    const QPointer<ToolPanel> self(this);
+    const QPointer<DesktopController> session(&desktop_);
     ActionButton* output =
         commandPrimaryButton(QStringLiteral("Save and share"), QStringLiteral("square.and.arrow.up"), [self] {
             if (self)
@@ -324,100 +344,113 @@ void ToolPanel::buildRunning(QWidget* effect, double width) {
                 DesktopScreen* shown = session ? session->current() : nullptr;
                 self->host_.capture(true, shown ? std::optional(shown->screen.number) : std::nullopt);
             });
-        if (compact_) {
-            ActionButton* undo =
-                commandIconButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"), [canvasOf] {
-                    if (CanvasView* canvas = canvasOf())
-                        canvas->undo();
-                });
-            undo->setUnavailableReason(QStringLiteral("No earlier editing step."));
-            ActionButton* redo =
-                commandIconButton(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"), [canvasOf] {
-                    if (CanvasView* canvas = canvasOf())
-                        canvas->redo();
-                });
-            redo->setUnavailableReason(QStringLiteral("No later editing step."));
-            ActionButton* history =
-                commandIconButton(QStringLiteral("Editing history"), QStringLiteral("clock.arrow.circlepath"),
-                                  [self, canvasOf] {
-                                      if (CanvasView* canvas = canvasOf(); canvas && self)
-                                          self->host_.showEditingHistory(*canvas);
-                                  });
-            history->setUnavailableReason(QStringLiteral("Draw an annotation to create desktop history."));
-            compactUndo_ = undo;
-            compactRedo_ = redo;
-            compactHistory_ = history;
-            rows.append(fixedActionRow({capture, undo, redo, history}, {output}));
-        } else {
-            compactUndo_.clear();
-            compactRedo_.clear();
-            compactHistory_.clear();
-            QList<QWidget*> tools;
-            const Scene& scene = current->model->scene();
-            for (Tool tool : commandTools()) {
-                ActionButton* button =
-                    annotationToolButton(tool, scene, current->model->tool() == tool, [session, tool] {
-                        if (session)
-                            session->choose(tool);
-                    });
-                if (tool == Tool::mosaic) {
-                    button->setCommandEnabled(false);
-                    button->setUnavailableReason(DesktopController::mosaicMessage);
-                }
-                toolButtons_.insert(int(tool), button);
-                tools.append(button);
-            }
-            ActionButton* layers = commandTextButton(QStringLiteral("Layers"),
-                                                     QStringLiteral("square.3.layers.3d"), [self, canvasOf] {
-                                                         if (CanvasView* canvas = canvasOf(); canvas && self)
-                                                             self->host_.showLayers(*canvas);
-                                                     });
-            ActionButton* import = commandTextButton(QStringLiteral("Import from clipboard"),
-                                                     QStringLiteral("doc.on.clipboard"), [self, canvasOf] {
-                                                         if (CanvasView* canvas = canvasOf(); canvas && self)
-                                                             self->host_.showClipboardHistory(*canvas);
-                                                     });
-            ActionButton* stickers =
-                commandTextButton(QStringLiteral("Stickers"), QStringLiteral("pin"), [self] {
-                    if (self)
-                        self->showStickerMenu();
-                });
-            stickers->setObjectName(QStringLiteral("desktop-toolbar-stickers"));
-            QList<QWidget*> history = host_.historyCommands(*current->canvas);
-            QWidget* properties = host_.propertyBar(*current->model, *current->canvas);
-            if (sidebar()) {
-                std::vector<double> widths;
-                for (const QWidget* tool : tools)
-                    widths.push_back(commandContentWidth(tool));
-                const std::vector<std::size_t> starts = DesktopToolbarLayout::flowRows(widths, cw, 8);
-                auto* toolRows = new QWidget;
-                auto* toolColumn = new QVBoxLayout(toolRows);
-                toolColumn->setContentsMargins(0, 0, 0, 0);
-                toolColumn->setSpacing(6);
-                for (std::size_t row = 0; row < starts.size(); ++row) {
-                    const std::size_t endIndex = row + 1 < starts.size() ? starts[row + 1] : tools.size();
-                    toolColumn->addWidget(
-                        stack(tools.mid(qsizetype(starts[row]), qsizetype(endIndex - starts[row])), false, 8),
-                        0, Qt::AlignLeft);
-                }
-                rows.append(toolRows);
-                if (!history.isEmpty())
-                    rows.append(annotationRow(history, 6, false));
-                if (properties)
-                    rows.append(properties);
-                rows.append(stack({layers, import, stickers, capture}, true, 6));
-                rows.append(output);
-            } else {
-                QWidget* first = dividedActionRow(tools, history);
-                QList<QWidget*> panelRows{first};
-                if (properties)
-                    panelRows.append(properties);
-                panelRows.append(dividedActionRow({layers, import, stickers, capture}, {output}));
-                rows.append(new CommandPanelView(panelRows));
-            }
-        }
+        if (compact_)
+            rows.append(compactToolRow(capture, output, canvasOf));
+        else
+            appendToolRows(rows, *current, capture, output, canvasOf, cw);
     }
+}
 
+QWidget* ToolPanel::compactToolRow(ActionButton* capture, ActionButton* output,
+                                   const std::function<CanvasView*()>& canvasOf) {
+    const QPointer<ToolPanel> self(this);
+    ActionButton* undo =
+        commandIconButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"), [canvasOf] {
+            if (CanvasView* canvas = canvasOf())
+                canvas->undo();
+        });
+    undo->setUnavailableReason(QStringLiteral("No earlier editing step."));
+    ActionButton* redo =
+        commandIconButton(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"), [canvasOf] {
+            if (CanvasView* canvas = canvasOf())
+                canvas->redo();
+        });
+    redo->setUnavailableReason(QStringLiteral("No later editing step."));
+    ActionButton* history = commandIconButton(QStringLiteral("Editing history"),
+                                              QStringLiteral("clock.arrow.circlepath"), [self, canvasOf] {
+                                                  if (CanvasView* canvas = canvasOf(); canvas && self)
+                                                      self->host_.showEditingHistory(*canvas);
+                                              });
+    history->setUnavailableReason(QStringLiteral("Draw an annotation to create desktop history."));
+    compactUndo_ = undo;
+    compactRedo_ = redo;
+    compactHistory_ = history;
+    return fixedActionRow({capture, undo, redo, history}, {output});
+}
+
+void ToolPanel::appendToolRows(QList<QWidget*>& rows, DesktopScreen& current, ActionButton* capture,
+                               ActionButton* output, const std::function<CanvasView*()>& canvasOf, int cw) {
+    const QPointer<ToolPanel> self(this);
+    const QPointer<DesktopController> session(&desktop_);
+    compactUndo_.clear();
+    compactRedo_.clear();
+    compactHistory_.clear();
+    QList<QWidget*> tools;
+    const Scene& scene = current.model->scene();
+    for (Tool tool : commandTools()) {
+        ActionButton* button =
+            annotationToolButton(tool, scene, current.model->tool() == tool, [session, tool] {
+                if (session)
+                    session->choose(tool);
+            });
+        if (tool == Tool::mosaic) {
+            button->setCommandEnabled(false);
+            button->setUnavailableReason(DesktopController::mosaicMessage);
+        }
+        toolButtons_.insert(int(tool), button);
+        tools.append(button);
+    }
+    ActionButton* layers =
+        commandTextButton(QStringLiteral("Layers"), QStringLiteral("square.3.layers.3d"), [self, canvasOf] {
+            if (CanvasView* canvas = canvasOf(); canvas && self)
+                self->host_.showLayers(*canvas);
+        });
+    ActionButton* import = commandTextButton(QStringLiteral("Import from clipboard"),
+                                             QStringLiteral("doc.on.clipboard"), [self, canvasOf] {
+                                                 if (CanvasView* canvas = canvasOf(); canvas && self)
+                                                     self->host_.showClipboardHistory(*canvas);
+                                             });
+    ActionButton* stickers = commandTextButton(QStringLiteral("Stickers"), QStringLiteral("pin"), [self] {
+        if (self)
+            self->showStickerMenu();
+    });
+    stickers->setObjectName(QStringLiteral("desktop-toolbar-stickers"));
+    QList<QWidget*> history = host_.historyCommands(*current.canvas);
+    QWidget* properties = host_.propertyBar(*current.model, *current.canvas);
+    if (sidebar()) {
+        std::vector<double> widths;
+        for (const QWidget* tool : tools)
+            widths.push_back(commandContentWidth(tool));
+        const std::vector<std::size_t> starts = DesktopToolbarLayout::flowRows(widths, cw, 8);
+        auto* toolRows = new QWidget;
+        auto* toolColumn = new QVBoxLayout(toolRows);
+        toolColumn->setContentsMargins(0, 0, 0, 0);
+        toolColumn->setSpacing(6);
+        for (std::size_t row = 0; row < starts.size(); ++row) {
+            const std::size_t endIndex = row + 1 < starts.size() ? starts[row + 1] : tools.size();
+            toolColumn->addWidget(
+                stack(tools.mid(qsizetype(starts[row]), qsizetype(endIndex - starts[row])), false, 8), 0,
+                Qt::AlignLeft);
+        }
+        rows.append(toolRows);
+        if (!history.isEmpty())
+            rows.append(annotationRow(history, 6, false));
+        if (properties)
+            rows.append(properties);
+        rows.append(stack({layers, import, stickers, capture}, true, 6));
+        rows.append(output);
+    } else {
+        QWidget* first = dividedActionRow(tools, history);
+        QList<QWidget*> panelRows{first};
+        if (properties)
+            panelRows.append(properties);
+        panelRows.append(dividedActionRow({layers, import, stickers, capture}, {output}));
+        rows.append(new CommandPanelView(panelRows));
+    }
+}
+
+// The rows in a scrolling column on the panel's effect view.
+QWidget* ToolPanel::runningContent(const QList<QWidget*>& rows, QWidget* effect, int cw) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("desktop-toolbar-content"));
     auto* column = new QVBoxLayout(content);
@@ -440,9 +473,7 @@ void ToolPanel::buildRunning(QWidget* effect, double width) {
     // The rows show the surface, not a page colour of their own.
     content->setAutoFillBackground(false);
     pin(scroller, effect, 14);
-
-    const std::optional<QRectF> visible = sizingFrame();
-    finishLayout(content, 28, panelWidth, *visible, panel_->geometry().top());
+    return content;
 }
 
 void ToolPanel::finishLayout(QWidget* content, double extra, double panelWidth, const QRectF& visible,
