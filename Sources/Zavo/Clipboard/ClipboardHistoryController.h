@@ -1,6 +1,17 @@
 #pragma once
 
+#include "Clipboard/ClipboardActionBar.h"
+#include "Clipboard/ClipboardClearingRow.h"
+#include "Clipboard/ClipboardCollectionControls.h"
+#include "Clipboard/ClipboardDetailPane.h"
 #include "Clipboard/ClipboardHistoryService.h"
+#include "Clipboard/ClipboardImportRole.h"
+#include "Clipboard/ClipboardProductNavigation.h"
+#include "Clipboard/ClipboardReadingCardView.h"
+#include "Clipboard/ClipboardRecordList.h"
+#include "Clipboard/ClipboardRecordSheets.h"
+#include "Clipboard/ClipboardSearchFilters.h"
+#include "Clipboard/ClipboardTaskActions.h"
 #include "Clipboard/ClipboardTaskItem.h"
 #include "Foundation/OperationCancellation.h"
 
@@ -37,53 +48,21 @@ class DefaultsStore;
 class NotificationCenter;
 class ActionButton;
 
-// A question the window asks as a sheet: its buttons in order; the answer is the chosen button's index,
-// or -1 when the sheet ended otherwise.
-struct ClipboardAlert {
-    QString message;
-    QString informativeText;
-    QStringList buttons;
-};
-
-// What the clipboard window is built over besides its service. Empty members take the program's own.
-struct ClipboardControllerEnvironment {
-    DefaultsStore* defaults = nullptr;
-    NotificationCenter* center = nullptr;
-    // Shows an alert as a sheet of `window`.
-    std::function<void(QWidget* window, const ClipboardAlert&, std::function<void(int)>)> presentAlert;
-    // Shows an open panel for one image file as a sheet of `window`; the path, or none when cancelled.
-    std::function<void(QWidget* window, const QString& title, std::function<void(std::optional<QString>)>)>
-        chooseImageFile;
-    // A warning toast.
-    std::function<void(const QString&)> warn;
-};
-
-// What the page's personal reading card shows and calls; unset members leave the card without them.
-struct ClipboardReadingCard {
-    std::function<QString()> statusCaption;
-    std::function<bool()> enabled;
-    std::function<bool()> paused;
-    std::function<bool()> hasCurrentMatch;
-    std::function<void()> configure;
-    std::function<void()> toggle;
-    std::function<void()> pause;
-    std::function<void()> current;
-};
-
 // The clipboard history window, in its three forms: a window of its own, the record picker of an editing
 // task, or a page inside a host window. It shows the service's records in a checked list, starts the
 // commands on them and hands chosen records to an editing task. Main thread only.
-class ClipboardHistoryController : public QObject {
+// The list, the detail pane, the action bar and the import role are sections of their own; this class
+// builds the page around them and runs the commands between them.
+class ClipboardHistoryController : public QObject, private ClipboardImportHost {
     Q_OBJECT
 public:
     using Entry = ClipboardHistoryEntry;
     using Environment = ClipboardControllerEnvironment;
-    using ImportHandler = std::function<void(std::vector<ClipboardTaskItem>,
-                                             std::shared_ptr<OperationCancellation>, Completion<bool>)>;
+    using ImportHandler = ClipboardImportRole::ImportHandler;
 
     static constexpr const char* windowIdentifier = "clipboard-history";
     static constexpr const char* taskImportIdentifier = "clipboard-task-import";
-    static constexpr int maximumImportRecords = 32;
+    static constexpr int maximumImportRecords = ClipboardTaskActions::maximumImportRecords;
     static constexpr std::size_t maximumInsertedTextBytes = 1'000'000;
 
     ClipboardHistoryController(ClipboardHistoryService& service, QWidget* hostWindow, bool taskImport,
@@ -107,71 +86,73 @@ public:
     std::function<bool()> canSwitchWorkspace;
 
     // ---- list state
-    const std::vector<Entry>& visibleEntries() const { return visibleEntries_; }
-    const QSet<QUuid>& selectedIDs() const { return selectedIDs_; }
-    const std::optional<QUuid>& selectedID() const { return selectedID_; }
-    const std::optional<QUuid>& inlineActionID() const { return inlineActionID_; }
+    const std::vector<Entry>& visibleEntries() const { return list_->entries(); }
+    const QSet<QUuid>& selectedIDs() const { return list_->selectedIDs(); }
+    const std::optional<QUuid>& selectedID() const { return list_->selectedID(); }
+    const std::optional<QUuid>& inlineActionID() const { return list_->inlineActionID(); }
     std::optional<Entry> selectedEntry() const;
-    ClipboardRecordTable* table() const { return table_; }
-    ClipboardRecordActions* batchActions() const { return batchActions_; }
-    QWidget* batchActionHost() const { return batchActionHost_; }
-    QLabel* status() const { return status_; }
+    ClipboardRecordTable* table() const { return list_->table(); }
+    ClipboardRecordActions* batchActions() const { return actionBar_->actions(); }
+    QWidget* batchActionHost() const { return actionBar_->host(); }
+    QLabel* status() const { return collection_->status(); }
     // The recycle-bin retention pop-up; none in the task picker.
-    QComboBox* retention() const { return retention_; }
-    QLineEdit* search() const { return search_; }
-    QTabBar* filters() const { return filters_; }
-    QComboBox* filterPicker() const { return filterPicker_; }
-    ClipboardFilterLayout* filterLayout() const { return filterLayout_; }
-    QLabel* count() const { return count_; }
-    QLabel* listEmpty() const { return listEmpty_; }
-    QWidget* emptyActions() const { return emptyActions_; }
-    ActionButton* resetSearchButton() const { return resetSearchButton_; }
-    ActionButton* clearButton() const { return clearButton_; }
-    ActionButton* batchFavorite() const { return batchFavorite_; }
-    ActionButton* batchPin() const { return batchPin_; }
-    ActionButton* batchRestore() const { return batchRestore_; }
-    ActionButton* batchDelete() const { return batchDelete_; }
-    ActionButton* applyTextButton() const { return applyTextButton_; }
-    ActionButton* returnButton() const { return returnButton_; }
-    QCheckBox* selectAllButton() const { return selectAllButton_; }
-    ActionButton* clearSelectionButton() const { return clearSelectionButton_; }
-    QLabel* selectionCount() const { return selectionCount_; }
+    QComboBox* retention() const { return clearing_->retention(); }
+    QLineEdit* search() const { return searchFilters_->search(); }
+    QTabBar* filters() const { return searchFilters_->filters(); }
+    QComboBox* filterPicker() const { return searchFilters_->filterPicker(); }
+    ClipboardFilterLayout* filterLayout() const { return searchFilters_->filterLayout(); }
+    QLabel* count() const { return list_->count(); }
+    QLabel* listEmpty() const { return list_->listEmpty(); }
+    QWidget* emptyActions() const { return list_->emptyActions(); }
+    ActionButton* resetSearchButton() const { return list_->resetSearchButton(); }
+    ActionButton* clearButton() const { return clearing_->clearButton(); }
+    ActionButton* batchFavorite() const { return actionBar_->favorite(); }
+    ActionButton* batchPin() const { return actionBar_->pin(); }
+    ActionButton* batchRestore() const { return actionBar_->restore(); }
+    ActionButton* batchDelete() const { return actionBar_->remove(); }
+    ActionButton* applyTextButton() const { return taskActions_->applyButton(); }
+    ActionButton* returnButton() const { return taskActions_->returnButton(); }
+    QCheckBox* selectAllButton() const { return list_->selectAllButton(); }
+    ActionButton* clearSelectionButton() const { return list_->clearSelectionButton(); }
+    QLabel* selectionCount() const { return taskActions_->selectionCount(); }
     // The checked records that are listed, in list order.
-    std::vector<Entry> checkedVisibleEntries() const;
-    ActionButton* copyButton() const { return copyButton_; }
-    ActionButton* editButton() const { return editButton_; }
-    ActionButton* replaceButton() const { return replaceButton_; }
-    ActionButton* insertButton() const { return insertButton_; }
-    ActionButton* annotateImageButton() const { return annotateImageButton_; }
+    std::vector<Entry> checkedVisibleEntries() const { return list_->checkedEntries(); }
+    ActionButton* copyButton() const { return detailPane_->copyButton(); }
+    ActionButton* editButton() const { return detailPane_->editButton(); }
+    ActionButton* replaceButton() const { return detailPane_->replaceButton(); }
+    ActionButton* insertButton() const { return detailPane_->insertButton(); }
+    ActionButton* annotateImageButton() const { return detailPane_->annotateImageButton(); }
     ActionButton* captureButton() const { return captureButton_; }
-    ActionButton* refreshButton() const { return refreshButton_; }
-    ActionButton* authorizationButton() const { return authorizationButton_; }
-    ClipboardHistoryCheckbox* recording() const { return recording_; }
-    ClipboardHistoryCheckbox* savingPausedBox() const { return savingPaused_; }
-    QWidget* listPane() const { return listPane_; }
-    QWidget* previewPane() const { return previewPane_; }
-    QWidget* detail() const { return detail_; }
-    QLabel* detailEmpty() const { return detailEmpty_; }
-    QLabel* detailTitle() const { return detailTitle_; }
-    QLabel* detailMetadata() const { return detailMetadata_; }
-    QLabel* detailTags() const { return detailTags_; }
-    QPlainTextEdit* textPreview() const { return textPreview_; }
-    ClipboardImagePreview* imagePreview() const { return imagePreview_; }
-    QLabel* previewNotice() const { return previewNotice_; }
-    const std::optional<QUuid>& previewID() const { return previewID_; }
+    ActionButton* refreshButton() const { return searchFilters_->refreshButton(); }
+    ActionButton* authorizationButton() const { return collection_->authorizationButton(); }
+    ClipboardHistoryCheckbox* recording() const { return collection_->recording(); }
+    ClipboardHistoryCheckbox* savingPausedBox() const { return collection_->savingPaused(); }
+    QWidget* listPane() const { return list_->pane(); }
+    QWidget* previewPane() const { return detailPane_->pane(); }
+    QWidget* detail() const { return detailPane_->detail(); }
+    QLabel* detailEmpty() const { return detailPane_->detailEmpty(); }
+    QLabel* detailTitle() const { return detailPane_->detailTitle(); }
+    QLabel* detailMetadata() const { return detailPane_->detailMetadata(); }
+    QLabel* detailTags() const { return detailPane_->detailTags(); }
+    QPlainTextEdit* textPreview() const { return detailPane_->textPreview(); }
+    ClipboardImagePreview* imagePreview() const { return detailPane_->imagePreview(); }
+    QLabel* previewNotice() const { return detailPane_->previewNotice(); }
+    const std::optional<QUuid>& previewID() const { return detailPane_->previewID(); }
     bool pendingLanguageRows() const { return pendingLanguageRows_; }
     // The search test: "#tag" (more than the sign) matches one tag exactly, ignoring case; any other
     // query is contained in the title, the text or a tag, ignoring case and diacritics.
-    static bool matchesQuery(const Entry& record, const QString& query);
+    static bool matchesQuery(const Entry& record, const QString& query) {
+        return ClipboardRecordList::matchesQuery(record, query);
+    }
     // Opens the permissions and setup guide; without one the service asks for access itself.
     std::function<void()> onShowPermissions;
     ClipboardRecordEditor* editor() const;
     const QUuid& presentationEpoch() const { return presentationEpoch_; }
     bool isWindowClosed() const { return isWindowClosed_; }
-    bool openingImage() const { return imageOpeningID_.has_value() || importID_.has_value(); }
-    bool importing() const { return importID_.has_value(); }
+    bool openingImage() const { return importRole_->openingImage(); }
+    bool importing() const { return importRole_->importing(); }
     // Open, without a sheet, and holding no uncommitted input-method text.
-    bool canCompleteImport() const;
+    bool canCompleteImport() const override;
     // A check bound to this presentation: true while the controller lives, its window stays open and it
     // has not been presented anew.
     std::function<bool()> captureImageEditorValidity() const;
@@ -185,12 +166,12 @@ public:
     // and a null sender follow none.
     void installReadingReminderObservation(const QString& name, const void* sender);
     void refreshReadingReminderControls();
-    QWidget* navigationContainer() const { return navigationContainer_; }
-    QWidget* readingCard() const { return readingCard_; }
-    ActionButton* readingToggle() const { return readingToggle_; }
-    ActionButton* readingPause() const { return readingPause_; }
-    ActionButton* readingCurrent() const { return readingCurrent_; }
-    QLabel* readingStatus() const { return readingStatus_; }
+    QWidget* navigationContainer() const { return navigation_; }
+    QWidget* readingCard() const { return readingView_ ? readingView_->card() : nullptr; }
+    ActionButton* readingToggle() const { return readingView_ ? readingView_->toggle() : nullptr; }
+    ActionButton* readingPause() const { return readingView_ ? readingView_->pause() : nullptr; }
+    ActionButton* readingCurrent() const { return readingView_ ? readingView_->current() : nullptr; }
+    QLabel* readingStatus() const { return readingView_ ? readingView_->status() : nullptr; }
 
     // ---- window
     // A window shown again after it closed is a new presentation.
@@ -237,17 +218,20 @@ public:
 
 private:
     void build();
-    void tableSelectionChanged();
-    void reselectRows();
-    void setStatus(const QString& key, bool error = false);
+    void buildTaskActions(QVBoxLayout* page, QVBoxLayout* content);
+    void buildRecordCommands(QVBoxLayout* page);
+    void buildClosingRows(QVBoxLayout* page);
+    void buildSections();
+    void setStatus(const QString& key, bool error = false) override;
     QString tr(const QString& key) const;
-    QString errorText(const std::exception_ptr& error) const;
+    QString errorText(const std::exception_ptr& error) const override;
+    bool presents(const QUuid& epoch) const override;
+    void importStopped() override;
+    void importFinished() override;
+    void imageOpeningFinished() override;
     bool savingPaused() const;
     bool showsRecycleBin() const;
     int segment() const;
-    // Title, tooltip, accessible name and image from `key`; the title from `displayKey` when given.
-    void setButton(ActionButton* button, const QString& key, const QString& symbol,
-                   const std::optional<QString>& displayKey = std::nullopt);
     void refreshCollectionControls();
     void refreshStatusLine();
     void searchEditingEnded();
@@ -255,12 +239,6 @@ private:
     void warnComposing();
     void refreshSelectAll();
     bool hasSheet() const;
-    std::optional<int> rowOf(const QUuid& id) const;
-    void presentAlert(const ClipboardAlert& alert, std::function<void(int)> completion);
-    void runImport(std::vector<Entry> records, std::shared_ptr<OperationCancellation> token, QUuid id,
-                   QUuid epoch, ImportHandler handler);
-    void finishImport(const QUuid& id);
-    void runImageOpening(Entry record, std::shared_ptr<OperationCancellation> token, QUuid id, QUuid epoch);
 
     ClipboardHistoryService& service_;
     Environment environment_;
@@ -272,93 +250,29 @@ private:
     QLabel* heading_ = nullptr;
     QLabel* explanation_ = nullptr;
     QLabel* importHint_ = nullptr;
-    QLabel* status_ = nullptr;
-    QComboBox* retention_ = nullptr;
-    ClipboardHistoryCheckbox* recording_ = nullptr;
-    ClipboardHistoryCheckbox* savingPaused_ = nullptr;
-    ActionButton* authorizationButton_ = nullptr;
-    QWidget* taskActions_ = nullptr;
-    ActionButton* returnButton_ = nullptr;
-    ActionButton* applyTextButton_ = nullptr;
-    QLineEdit* search_ = nullptr;
-    ActionButton* refreshButton_ = nullptr;
+    ClipboardTaskActions* taskActions_ = nullptr;
     ActionButton* addButton_ = nullptr;
     ActionButton* importButton_ = nullptr;
     ActionButton* captureButton_ = nullptr;
-    QTabBar* filters_ = nullptr;
-    QComboBox* filterPicker_ = nullptr;
-    ClipboardFilterLayout* filterLayout_ = nullptr;
-    QCheckBox* selectAllButton_ = nullptr;
-    ActionButton* clearSelectionButton_ = nullptr;
-    QLabel* count_ = nullptr;
-    QLabel* selectionCount_ = nullptr;
-    QLabel* listHeading_ = nullptr;
-    QLabel* previewHeading_ = nullptr;
-    QWidget* listPane_ = nullptr;
-    QLabel* listEmpty_ = nullptr;
-    QWidget* emptyActions_ = nullptr;
-    ActionButton* resetSearchButton_ = nullptr;
-    QWidget* previewPane_ = nullptr;
-    QLabel* detailEmpty_ = nullptr;
-    QWidget* detailEmptyArea_ = nullptr;
-    QWidget* detail_ = nullptr;
-    QLabel* detailTitle_ = nullptr;
-    QLabel* detailMetadata_ = nullptr;
-    QLabel* detailTags_ = nullptr;
-    QPlainTextEdit* textPreview_ = nullptr;
-    ClipboardImagePreview* imagePreview_ = nullptr;
-    QLabel* previewNotice_ = nullptr;
-    ActionButton* copyButton_ = nullptr;
-    ActionButton* editButton_ = nullptr;
-    ActionButton* replaceButton_ = nullptr;
-    ActionButton* insertButton_ = nullptr;
-    ActionButton* annotateImageButton_ = nullptr;
-    ActionButton* clearButton_ = nullptr;
-    QWidget* navigationContainer_ = nullptr;
-    QWidget* readingCard_ = nullptr;
-    QLabel* readingHeading_ = nullptr;
-    QLabel* readingStatus_ = nullptr;
-    ActionButton* readingConfigure_ = nullptr;
-    ActionButton* readingToggle_ = nullptr;
-    ActionButton* readingPause_ = nullptr;
-    ActionButton* readingCurrent_ = nullptr;
-    std::optional<ClipboardReadingCard> reading_;
+    // None in the task picker.
+    ClipboardProductNavigation* navigation_ = nullptr;
+    ClipboardClearingRow* clearing_ = nullptr;
+    // None in the task picker.
+    ClipboardReadingCardView* readingView_ = nullptr;
     QUuid readingObserver_;
-    ActionButton* batchFavorite_ = nullptr;
-    ActionButton* batchPin_ = nullptr;
-    ActionButton* batchRestore_ = nullptr;
-    ActionButton* batchDelete_ = nullptr;
-    std::shared_ptr<OperationCancellation> previewCancellation_;
-    QUuid previewToken_ = QUuid::createUuid();
-    std::optional<QUuid> previewID_;
-    std::optional<Date> previewVersion_;
-    std::optional<QString> localError_;
-    std::optional<std::pair<QUuid, Date>> shownTextVersion_;
-    QWidget* batchActionHost_ = nullptr;
-    QVBoxLayout* batchHostLayout_ = nullptr;
-    ClipboardRecordTable* table_ = nullptr;
-    ClipboardRecordModel* model_ = nullptr;
-    ClipboardRecordDelegate* delegate_ = nullptr;
-    ClipboardRecordActions* batchActions_ = nullptr;
-    QList<ActionButton*> actionButtons_;
-    QPointer<ClipboardRecordEditor> editor_;
     QUuid serviceObserver_;
     std::function<void()> onReturnToTask_;
+    ClipboardActionBar* actionBar_ = nullptr;
+    ClipboardRecordList* list_ = nullptr;
+    ClipboardDetailPane* detailPane_ = nullptr;
+    ClipboardImportRole* importRole_ = nullptr;
+    ClipboardRecordSheets* sheets_ = nullptr;
+    ClipboardSearchFilters* searchFilters_ = nullptr;
+    ClipboardCollectionControls* collection_ = nullptr;
 
-    std::vector<Entry> visibleEntries_;
-    QSet<QUuid> selectedIDs_;
-    std::optional<QUuid> selectedID_;
-    std::optional<QUuid> inlineActionID_;
-    bool reloading_ = false;
     bool pendingLanguageRows_ = false;
-    bool didSelectInitialRecord_ = false;
     bool isWindowClosed_ = false;
-    bool sheetOpen_ = false;
     QUuid presentationEpoch_ = QUuid::createUuid();
-    std::optional<QUuid> importID_;
-    std::shared_ptr<OperationCancellation> importCancellation_;
-    std::optional<QUuid> imageOpeningID_;
-    std::shared_ptr<OperationCancellation> imageOpeningCancellation_;
 };
 
 } // namespace zavo

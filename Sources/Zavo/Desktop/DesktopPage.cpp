@@ -100,6 +100,40 @@ void enableCommand(ActionButton* made, bool enabled, const QString& reason) {
     made->setUnavailableReason(reason);
 }
 
+// Takes the view's layout down; the views it held go once the event loop is back.
+void dropLayout(QWidget& view) {
+    if (QLayout* old = view.layout()) {
+        while (QLayoutItem* item = old->takeAt(0)) {
+            if (QWidget* held = item->widget())
+                held->deleteLater();
+            delete item;
+        }
+        delete old;
+    }
+}
+
+// What the page is for, under its heading.
+QLabel* introduction() {
+    return note(QStringLiteral("Draw over your desktop, switch back to using your computer, and keep your "
+                               "annotations ready to continue."));
+}
+
+QComboBox* displaySelector() {
+    auto* selector = new QComboBox;
+    selector->setObjectName(QStringLiteral("desktop-display-selector"));
+    selector->setAccessibleName(localized(QStringLiteral("Active display")));
+    return selector;
+}
+
+// Captures a region, or the screen, of the display `current` shows.
+std::function<void()> captureCommand(std::function<DesktopScreen*()> current, DesktopToolbarHost* host,
+                                     bool region) {
+    return [current = std::move(current), host, region] {
+        DesktopScreen* screen = current();
+        host->capture(region, screen ? std::optional(screen->screen.number) : std::nullopt);
+    };
+}
+
 } // namespace
 
 DesktopWorkspaceView::DesktopWorkspaceView(std::unique_ptr<DesktopToolbarHost> host,
@@ -136,14 +170,7 @@ bool DesktopWorkspaceView::holdsObject(const DesktopScreen* screen) {
 }
 
 void DesktopWorkspaceView::build() {
-    if (QLayout* old = layout()) {
-        while (QLayoutItem* item = old->takeAt(0)) {
-            if (QWidget* view = item->widget())
-                view->deleteLater();
-            delete item;
-        }
-        delete old;
-    }
+    dropLayout(*this);
     const QPointer<DesktopController> session = desktop_;
     DesktopToolbarHost* host = host_.get();
     const auto shown = [session]() {
@@ -155,9 +182,7 @@ void DesktopWorkspaceView::build() {
 
     auto* heading = textLabel(localized(QStringLiteral("Desktop annotation")), 24, QFont::Bold);
     heading->setObjectName(QStringLiteral("desktop-workspace-heading"));
-    QLabel* intro =
-        note(QStringLiteral("Draw over your desktop, switch back to using your computer, and keep your "
-                            "annotations ready to continue."));
+    QLabel* intro = introduction();
     state_ = textLabel(QString(), 15, QFont::DemiBold);
     state_->setObjectName(QStringLiteral("desktop-session-status"));
     detail_ = textLabel(QString(), 12, QFont::Normal, true);
@@ -237,16 +262,12 @@ void DesktopWorkspaceView::build() {
                QStringLiteral("desktop-export-annotations"), [host] { host->exportAnnotations(false); });
     copy_ = button(QStringLiteral("Copy transparent annotations"), QStringLiteral("doc.on.doc"),
                    QStringLiteral("desktop-copy-annotations"), [host] { host->exportAnnotations(true); });
-    const auto capture = [current, host](bool region) {
-        return [current, host, region] {
-            DesktopScreen* screen = current();
-            host->capture(region, screen ? std::optional(screen->screen.number) : std::nullopt);
-        };
-    };
-    ActionButton* region = button(QStringLiteral("Capture region"), QStringLiteral("viewfinder"),
-                                  QStringLiteral("desktop-capture-region"), capture(true));
-    ActionButton* screen = button(QStringLiteral("Capture screen"), QStringLiteral("rectangle.dashed"),
-                                  QStringLiteral("desktop-capture-screen"), capture(false));
+    ActionButton* region =
+        button(QStringLiteral("Capture region"), QStringLiteral("viewfinder"),
+               QStringLiteral("desktop-capture-region"), captureCommand(current, host, true));
+    ActionButton* screen =
+        button(QStringLiteral("Capture screen"), QStringLiteral("rectangle.dashed"),
+               QStringLiteral("desktop-capture-screen"), captureCommand(current, host, false));
     clear_ = button(QStringLiteral("Clear annotations on this display"), QStringLiteral("trash"),
                     QStringLiteral("desktop-clear-display"), [session, current] {
                         if (!session || !session->finishInputs(false) || session->editingHistory())
@@ -255,9 +276,7 @@ void DesktopWorkspaceView::build() {
                             shownScreen->model->clear();
                     });
 
-    display_ = new QComboBox;
-    display_->setObjectName(QStringLiteral("desktop-display-selector"));
-    display_->setAccessibleName(localized(QStringLiteral("Active display")));
+    display_ = displaySelector();
     connect(display_, &QComboBox::activated, this, [this] { displayChanged(); });
 
     QWidget* sessionSection = section(

@@ -115,6 +115,23 @@ private:
 
     void buildPaused(QWidget* effect, double visibleWidth);
     void buildRunning(QWidget* effect, double width);
+    // Annotate and Operate, the visibility switch, More, and the switches of the compact and the docked form.
+    struct RunningModeButtons {
+        ActionButton* annotate;
+        ActionButton* operate;
+        ActionButton* visibility;
+        ActionButton* more;
+        ActionButton* expand;
+        ActionButton* dock;
+    };
+    RunningModeButtons runningModeButtons();
+    QWidget* runningSessionControls(int cw);
+    void appendRunningTools(QList<QWidget*>& rows, int cw);
+    QWidget* compactToolRow(ActionButton* capture, ActionButton* output,
+                            const std::function<CanvasView*()>& canvasOf);
+    void appendToolRows(QList<QWidget*>& rows, DesktopScreen& current, ActionButton* capture,
+                        ActionButton* output, const std::function<CanvasView*()>& canvasOf, int cw);
+    QWidget* runningContent(const QList<QWidget*>& rows, QWidget* effect, int cw);
     void finishLayout(QWidget* content, double extra, double panelWidth, const QRectF& visible, int top);
     bool shouldDefer() const;
     ActionButton* endButton();

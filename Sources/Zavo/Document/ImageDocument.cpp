@@ -35,6 +35,18 @@ Q_LOGGING_CATEGORY(documentLog, "zavo.document")
 
 namespace zavo {
 
+namespace {
+
+// A key `window` answers itself by calling `action` of `document`.
+void windowShortcut(QWidget* window, const QKeySequence& keys, ImageDocument* document,
+                    void (ImageDocument::*action)()) {
+    auto* key = new QShortcut(keys, window);
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, document, action);
+}
+
+} // namespace
+
 ImageDocumentWindow::ImageDocumentWindow(ImageDocument& document) : document_(&document) {
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -221,14 +233,9 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
                                                                      self->refreshDocumentChooser();
                                                              }));
 
-    // Keys the window answers itself, besides those of its main menu.
-    auto shortcut = [this](const QKeySequence& keys, void (ImageDocument::*action)()) {
-        auto* key = new QShortcut(keys, window_);
-        key->setContext(Qt::WindowShortcut);
-        connect(key, &QShortcut::activated, this, action);
-    };
-    // Ctrl+Y is the other common redo key; undo, redo and close are the menu's.
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &ImageDocument::redo);
+    // Keys the window answers itself, besides those of its main menu. Ctrl+Y is the other common redo
+    // key; undo, redo and close are the menu's.
+    windowShortcut(window_, QKeySequence(Qt::CTRL | Qt::Key_Y), this, &ImageDocument::redo);
     installOutputKeys();
 
     rebuildUI();

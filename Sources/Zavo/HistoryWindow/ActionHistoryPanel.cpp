@@ -378,6 +378,56 @@ void ActionHistoryPanel::rebuild() {
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
 
+    column->addLayout(versionHeader(versions, ready));
+    column->addLayout(wholeHistoryCommands(records, versions, ready));
+    const std::set<QUuid> all = present;
+    column->addLayout(selectionCommands(all, ready));
+    column->addLayout(recordCommands(all, ready, !records.isEmpty()));
+    column->addSpacing(4);
+    column->addWidget(recordList(records, currentIndex, valid, editing), 1);
+    column->addSpacing(4);
+
+    // 6: hint.
+    auto* hint =
+        label(tr(editing ? QStringLiteral("Edit the object's properties in its canvas, then Apply. Later "
+                                          "actions and the original version are preserved.")
+                         : QStringLiteral("Unchecked actions remain recoverable. Dependent actions keep "
+                                          "their choices and resume when their creation is enabled.")),
+              12);
+    hint->setObjectName(QStringLiteral("history-hint"));
+    hint->setWordWrap(true);
+    QPalette hintPalette = hint->palette();
+    hintPalette.setColor(QPalette::WindowText, ProductPalette::colors(window_).secondaryLabel);
+    hint->setPalette(hintPalette);
+    column->addWidget(hint);
+
+    // 7: latest.
+    auto* latestRow = row();
+    ActionButton* latest =
+        commandTextButton(QStringLiteral("Return to latest"), QStringLiteral("forward.end"),
+                          [this] { guarded([&] { binding_.latest(); }); });
+    enable(latest, ready);
+    latestRow->addWidget(latest);
+    latestRow->addStretch();
+    column->addLayout(latestRow);
+
+    column->addLayout(pageFooter(count, valid, editing));
+
+    // The old content may hold the control whose click is running now: take it out of the window at
+    // once (so lookups see only the new content) and delete it when the event loop is back.
+    if (QWidget* old = content_) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    delete window_->layout();
+    auto* holder = new QVBoxLayout(window_);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(root);
+    content_ = root;
+}
+
+QHBoxLayout* ActionHistoryPanel::versionHeader(const QList<HistoryVersion>& versions, bool ready) {
     // 1: header and versions.
     auto* header = row();
     header->addWidget(label(scope_, 15, true));
@@ -409,8 +459,11 @@ void ActionHistoryPanel::rebuild() {
         guarded([&] { binding_.chooseVersion(chosen); });
     });
     header->addWidget(versionPopup);
-    column->addLayout(header);
+    return header;
+}
 
+QHBoxLayout* ActionHistoryPanel::wholeHistoryCommands(const QList<HistoryRecord>& records,
+                                                      const QList<HistoryVersion>& versions, bool ready) {
     // 2: whole-history commands.
     auto* whole = row();
     if (binding_.restoreInitial) {
@@ -451,10 +504,11 @@ void ActionHistoryPanel::rebuild() {
         enable(clearAll, ready);
         whole->addWidget(clearAll);
     }
-    column->addLayout(whole);
+    return whole;
+}
 
+QHBoxLayout* ActionHistoryPanel::selectionCommands(const std::set<QUuid>& all, bool ready) {
     // 3: selection.
-    std::set<QUuid> all = present;
     auto* selecting = row();
     ActionButton* selectAll = commandTextButton(QStringLiteral("Select all records"),
                                                 QStringLiteral("checkmark.square"), [this, all] {
@@ -481,8 +535,10 @@ void ActionHistoryPanel::rebuild() {
     for (ActionButton* button : {selectAll, clearSelection, enableSelected, disableSelected})
         selecting->addWidget(button);
     selecting->addStretch();
-    column->addLayout(selecting);
+    return selecting;
+}
 
+QHBoxLayout* ActionHistoryPanel::recordCommands(const std::set<QUuid>& all, bool ready, bool hasRecords) {
     // 4: all records, undo and redo.
     auto* everything = row();
     ActionButton* enableAll =
@@ -490,8 +546,8 @@ void ActionHistoryPanel::rebuild() {
                           [this, all] { set(all, true); });
     ActionButton* disableAll = commandTextButton(QStringLiteral("Disable all"), QStringLiteral("circle"),
                                                  [this, all] { set(all, false); });
-    enable(enableAll, ready && !records.isEmpty());
-    enable(disableAll, ready && !records.isEmpty());
+    enable(enableAll, ready && hasRecords);
+    enable(disableAll, ready && hasRecords);
     everything->addWidget(enableAll);
     everything->addWidget(disableAll);
     everything->addStretch();
@@ -503,10 +559,14 @@ void ActionHistoryPanel::rebuild() {
     enable(redo, ready);
     everything->addWidget(undo);
     everything->addWidget(redo);
-    column->addLayout(everything);
+    return everything;
+}
 
+QWidget* ActionHistoryPanel::recordList(const QList<HistoryRecord>& records, std::int64_t currentIndex,
+                                        bool valid, bool editing) {
+    const bool ready = valid && !editing;
+    const auto count = records.size();
     // 5: the records of the page.
-    column->addSpacing(4);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -532,33 +592,10 @@ void ActionHistoryPanel::rebuild() {
         rows->addWidget(buildRecordRow(records[n - 1], n, currentIndex, valid, editing));
     rows->addStretch(1);
     scroll->setWidget(list);
-    column->addWidget(scroll, 1);
-    column->addSpacing(4);
+    return scroll;
+}
 
-    // 6: hint.
-    auto* hint =
-        label(tr(editing ? QStringLiteral("Edit the object's properties in its canvas, then Apply. Later "
-                                          "actions and the original version are preserved.")
-                         : QStringLiteral("Unchecked actions remain recoverable. Dependent actions keep "
-                                          "their choices and resume when their creation is enabled.")),
-              12);
-    hint->setObjectName(QStringLiteral("history-hint"));
-    hint->setWordWrap(true);
-    QPalette hintPalette = hint->palette();
-    hintPalette.setColor(QPalette::WindowText, ProductPalette::colors(window_).secondaryLabel);
-    hint->setPalette(hintPalette);
-    column->addWidget(hint);
-
-    // 7: latest.
-    auto* latestRow = row();
-    ActionButton* latest =
-        commandTextButton(QStringLiteral("Return to latest"), QStringLiteral("forward.end"),
-                          [this] { guarded([&] { binding_.latest(); }); });
-    enable(latest, ready);
-    latestRow->addWidget(latest);
-    latestRow->addStretch();
-    column->addLayout(latestRow);
-
+QHBoxLayout* ActionHistoryPanel::pageFooter(qsizetype count, bool valid, bool editing) {
     // 8: pages and the open edit.
     auto* footer = row();
     ActionButton* previous =
@@ -589,20 +626,7 @@ void ActionHistoryPanel::rebuild() {
     footer->addStretch();
     footer->addWidget(cancel);
     footer->addWidget(apply);
-    column->addLayout(footer);
-
-    // The old content may hold the control whose click is running now: take it out of the window at
-    // once (so lookups see only the new content) and delete it when the event loop is back.
-    if (QWidget* old = content_) {
-        old->hide();
-        old->setParent(nullptr);
-        old->deleteLater();
-    }
-    delete window_->layout();
-    auto* holder = new QVBoxLayout(window_);
-    holder->setContentsMargins(0, 0, 0, 0);
-    holder->addWidget(root);
-    content_ = root;
+    return footer;
 }
 
 } // namespace zavo

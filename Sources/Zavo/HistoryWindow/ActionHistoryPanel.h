@@ -14,6 +14,8 @@
 
 class QLabel;
 
+class QHBoxLayout;
+
 namespace zavo {
 
 class NotificationCenter;
@@ -98,6 +100,15 @@ private:
     QString tr(const QString& key) const;
     QWidget* buildRecordRow(const HistoryRecord& record, qsizetype position, std::int64_t currentIndex,
                             bool valid, bool editing);
+    // The rows of the panel, top to bottom.
+    QHBoxLayout* versionHeader(const QList<HistoryVersion>& versions, bool ready);
+    QHBoxLayout* wholeHistoryCommands(const QList<HistoryRecord>& records,
+                                      const QList<HistoryVersion>& versions, bool ready);
+    QHBoxLayout* selectionCommands(const std::set<QUuid>& all, bool ready);
+    QHBoxLayout* recordCommands(const std::set<QUuid>& all, bool ready, bool hasRecords);
+    QWidget* recordList(const QList<HistoryRecord>& records, std::int64_t currentIndex, bool valid,
+                        bool editing);
+    QHBoxLayout* pageFooter(qsizetype count, bool valid, bool editing);
 
     ActionHistoryWindow* window_ = nullptr;
     QPointer<QWidget> content_;

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class QPushButton;
+
 namespace zavo {
 
 class ActionButton;
@@ -101,6 +103,20 @@ private:
         QSet<QUuid> selection;
     };
     struct PropertiesCapture;
+    // The texts and states the property controls start from: the selection's common values, empty or
+    // mixed where they differ.
+    struct PropertyTexts {
+        QString opacity;
+        QString width;
+        QString size;
+        QString hex;
+        Qt::CheckState outline = Qt::Unchecked;
+        Qt::CheckState capture = Qt::Unchecked;
+        bool anyTextBearing = false;
+        double opacityFallback = 1;
+    };
+    static PropertyTexts propertyTexts(const Snapshot& snapshot);
+    void connectColorWell(QPushButton* well, QLineEdit* hex);
 
     Snapshot snapshot() const;
     QWidget* section(const QString& title, const QList<QWidget*>& views, const QString& id);

@@ -89,54 +89,7 @@ QWidget* LayerInspectorView::propertiesSection(const Snapshot& s) {
     const double scale = s.stylePixelScale;
     const InkStyle& ink = s.ink;
 
-    // Field texts.
-    QList<double> opacities;
-    if (s.textEditing)
-        opacities = {ink.color.a};
-    else
-        for (const SceneObject& object : s.selectedObjects)
-            opacities.append(opacityOf(object));
-    const double opacityFallback = usesEffectOpacity(s.panelTool) ? ink.opacity : ink.color.a;
-    const QString commonOpacity = common(opacities, opacityFallback);
-    QString opacityText;
-    if (!commonOpacity.isEmpty()) {
-        const std::optional<double> read = propertyText::parseNumber(commonOpacity);
-        opacityText = formatG(100 * read.value_or(opacityFallback));
-    }
-    QList<double> widths;
-    QList<double> fontSizes;
-    bool anyTextBearing = false;
-    for (const Mark& mark : s.selectedMarks) {
-        widths.append(scale * mark.style.width);
-        if (isTextBearing(mark)) {
-            fontSizes.append(scale * mark.style.fontSize);
-            anyTextBearing = true;
-        }
-    }
-    const QString widthText = common(widths, scale * ink.width);
-    const QString sizeText = common(fontSizes, scale * ink.fontSize);
-    QString hexText;
-    if (s.selectedMarks.isEmpty()) {
-        hexText = hexString(ink.color);
-    } else {
-        hexText = hexString(s.selectedMarks.first().style.color);
-        for (const Mark& mark : s.selectedMarks)
-            if (hexString(mark.style.color) != hexText) {
-                hexText.clear();
-                break;
-            }
-    }
-    Qt::CheckState outlineState = checkState(ink.outline);
-    for (const Mark& mark : s.selectedMarks)
-        if (mark.style.outline != s.selectedMarks.first().style.outline)
-            outlineState = Qt::PartiallyChecked;
-    Qt::CheckState captureState = Qt::Unchecked;
-    if (!s.selectedStickers.isEmpty()) {
-        captureState = checkState(s.selectedStickers.first().includedInCapture);
-        for (const Sticker& sticker : s.selectedStickers)
-            if (sticker.includedInCapture != s.selectedStickers.first().includedInCapture)
-                captureState = Qt::PartiallyChecked;
-    }
+    const PropertyTexts texts = propertyTexts(s);
 
     // Controls.
     QPushButton* well = nullptr;
@@ -150,17 +103,18 @@ QWidget* LayerInspectorView::propertiesSection(const Snapshot& s) {
         well = new InspectorColorWell(ink.color);
     }
     well->setAccessibleName(tr(QStringLiteral("Color")));
-    auto* hex = field(QStringLiteral("HEX"), hexText, QStringLiteral("inspector-hex"));
-    auto* opacity = field(QStringLiteral("Opacity"), opacityText, QStringLiteral("inspector-opacity"));
-    auto* lineWidth = field(QStringLiteral("Line width"), widthText, QStringLiteral("inspector-line-width"));
-    auto* textSize = field(QStringLiteral("Text size"), sizeText, QStringLiteral("inspector-text-size"));
+    auto* hex = field(QStringLiteral("HEX"), texts.hex, QStringLiteral("inspector-hex"));
+    auto* opacity = field(QStringLiteral("Opacity"), texts.opacity, QStringLiteral("inspector-opacity"));
+    auto* lineWidth =
+        field(QStringLiteral("Line width"), texts.width, QStringLiteral("inspector-line-width"));
+    auto* textSize = field(QStringLiteral("Text size"), texts.size, QStringLiteral("inspector-text-size"));
     auto* outline = checkbox(QStringLiteral("Outline"), QStringLiteral("inspector-outline"));
     outline->setTristate(true);
-    outline->setCheckState(outlineState);
+    outline->setCheckState(texts.outline);
     auto* captured =
         checkbox(QStringLiteral("Include in capture"), QStringLiteral("inspector-included-in-capture"));
     captured->setTristate(true);
-    captured->setCheckState(captureState);
+    captured->setCheckState(texts.capture);
     // A click moves a mixed box to on or off, never back to mixed.
     for (QCheckBox* box : {outline, captured})
         connect(box, &QCheckBox::clicked, box, [box] {
@@ -168,41 +122,23 @@ QWidget* LayerInspectorView::propertiesSection(const Snapshot& s) {
                 box->setCheckState(Qt::Checked);
         });
     capture->hex = hex;
-    capture->hexInitial = hexText;
+    capture->hexInitial = texts.hex;
     capture->opacity = opacity;
-    capture->opacityInitial = opacityText;
+    capture->opacityInitial = texts.opacity;
     capture->lineWidth = lineWidth;
-    capture->lineWidthInitial = widthText;
+    capture->lineWidthInitial = texts.width;
     capture->textSize = textSize;
-    capture->textSizeInitial = sizeText;
+    capture->textSizeInitial = texts.size;
     capture->outline = outline;
-    capture->outlineInitial = outlineState;
+    capture->outlineInitial = texts.outline;
     capture->capture = captured;
-    capture->captureInitial = captureState;
+    capture->captureInitial = texts.capture;
     capture->well = well;
 
-    const QPointer<QLineEdit> weakHex(hex);
-    if (auto* captureWell = qobject_cast<CaptureColorWell*>(well)) {
-        connect(captureWell, &ColorWell::colorChanged, this, [weakHex](const QColor& chosen) {
-            const QColor srgb = chosen.toRgb();
-            if (weakHex)
-                weakHex->setText(hexString(InkColor(srgb.redF(), srgb.greenF(), srgb.blueF(), 1)));
-        });
-    }
-    const QPointer<InspectorColorWell> weakWell(dynamic_cast<InspectorColorWell*>(well));
-    connect(well, &QPushButton::clicked, this, [weakHex, weakWell] {
-        if (!weakWell)
-            return;
-        const QColor chosen = QColorDialog::getColor(weakWell->color(), weakWell);
-        if (!chosen.isValid() || !weakWell || !weakHex)
-            return;
-        const QColor srgb = chosen.toRgb();
-        weakWell->setColor(srgb);
-        weakHex->setText(hexString(InkColor(srgb.redF(), srgb.greenF(), srgb.blueF(), 1)));
-    });
+    connectColorWell(well, hex);
 
     const double firstOpacity =
-        s.selectedObjects.isEmpty() ? opacityFallback : opacityOf(s.selectedObjects.first());
+        s.selectedObjects.isEmpty() ? texts.opacityFallback : opacityOf(s.selectedObjects.first());
     QWidget* opacityControl = numericControl(opacity, 0, 100, 1, 100 * firstOpacity);
     QWidget* widthControl = numericControl(lineWidth, 1, 100, 1, scale * ink.width);
     QWidget* sizeControl = numericControl(textSize, 6, 400, 1, scale * ink.fontSize);
@@ -245,7 +181,7 @@ QWidget* LayerInspectorView::propertiesSection(const Snapshot& s) {
     views.append(row(QStringLiteral("Opacity"), opacityControl));
     const bool textTool = s.panelTool == Tool::text || s.panelTool == Tool::number;
     const bool showsSize =
-        !s.stickersOnly && (textTool || isTextBearingTool(s.panelTool, ink) || anyTextBearing);
+        !s.stickersOnly && (textTool || isTextBearingTool(s.panelTool, ink) || texts.anyTextBearing);
     if (showsSize)
         views.append(row(QStringLiteral("Text size"), sizeControl));
     else
@@ -289,6 +225,80 @@ QWidget* LayerInspectorView::propertiesSection(const Snapshot& s) {
         control->hide();
     }
     return built;
+}
+
+LayerInspectorView::PropertyTexts LayerInspectorView::propertyTexts(const Snapshot& s) {
+    using namespace layerInspector;
+    PropertyTexts texts;
+    const double scale = s.stylePixelScale;
+    const InkStyle& ink = s.ink;
+    QList<double> opacities;
+    if (s.textEditing)
+        opacities = {ink.color.a};
+    else
+        for (const SceneObject& object : s.selectedObjects)
+            opacities.append(opacityOf(object));
+    texts.opacityFallback = usesEffectOpacity(s.panelTool) ? ink.opacity : ink.color.a;
+    const QString commonOpacity = common(opacities, texts.opacityFallback);
+    if (!commonOpacity.isEmpty()) {
+        const std::optional<double> read = propertyText::parseNumber(commonOpacity);
+        texts.opacity = formatG(100 * read.value_or(texts.opacityFallback));
+    }
+    QList<double> widths;
+    QList<double> fontSizes;
+    for (const Mark& mark : s.selectedMarks) {
+        widths.append(scale * mark.style.width);
+        if (isTextBearing(mark)) {
+            fontSizes.append(scale * mark.style.fontSize);
+            texts.anyTextBearing = true;
+        }
+    }
+    texts.width = common(widths, scale * ink.width);
+    texts.size = common(fontSizes, scale * ink.fontSize);
+    if (s.selectedMarks.isEmpty()) {
+        texts.hex = hexString(ink.color);
+    } else {
+        texts.hex = hexString(s.selectedMarks.first().style.color);
+        for (const Mark& mark : s.selectedMarks)
+            if (hexString(mark.style.color) != texts.hex) {
+                texts.hex.clear();
+                break;
+            }
+    }
+    texts.outline = checkState(ink.outline);
+    for (const Mark& mark : s.selectedMarks)
+        if (mark.style.outline != s.selectedMarks.first().style.outline)
+            texts.outline = Qt::PartiallyChecked;
+    if (!s.selectedStickers.isEmpty()) {
+        texts.capture = checkState(s.selectedStickers.first().includedInCapture);
+        for (const Sticker& sticker : s.selectedStickers)
+            if (sticker.includedInCapture != s.selectedStickers.first().includedInCapture)
+                texts.capture = Qt::PartiallyChecked;
+    }
+    return texts;
+}
+
+// The well's colour shows in the HEX field as it is chosen.
+void LayerInspectorView::connectColorWell(QPushButton* well, QLineEdit* hex) {
+    const QPointer<QLineEdit> weakHex(hex);
+    if (auto* captureWell = qobject_cast<CaptureColorWell*>(well)) {
+        connect(captureWell, &ColorWell::colorChanged, this, [weakHex](const QColor& chosen) {
+            const QColor srgb = chosen.toRgb();
+            if (weakHex)
+                weakHex->setText(hexString(InkColor(srgb.redF(), srgb.greenF(), srgb.blueF(), 1)));
+        });
+    }
+    const QPointer<InspectorColorWell> weakWell(dynamic_cast<InspectorColorWell*>(well));
+    connect(well, &QPushButton::clicked, this, [weakHex, weakWell] {
+        if (!weakWell)
+            return;
+        const QColor chosen = QColorDialog::getColor(weakWell->color(), weakWell);
+        if (!chosen.isValid() || !weakWell || !weakHex)
+            return;
+        const QColor srgb = chosen.toRgb();
+        weakWell->setColor(srgb);
+        weakHex->setText(hexString(InkColor(srgb.redF(), srgb.greenF(), srgb.blueF(), 1)));
+    });
 }
 
 bool LayerInspectorView::captureIsCurrent(const PropertiesCapture& capture) const {

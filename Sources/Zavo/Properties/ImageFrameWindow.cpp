@@ -62,41 +62,7 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     enabled_ = new QCheckBox(localized(QStringLiteral("Image frame")));
     enabled_->setObjectName(QStringLiteral("image-frame-enabled"));
     enabled_->setChecked(frame.has_value());
-    auto well = [this](const QString& name, const QString& label, InkColor* color) -> QWidget* {
-        if (canvas_ && canvas_->regionCaptureMode()) {
-            // Over a region overlay the shared colour panel comes up above this window; a chosen colour
-            // is taken as the dialog's would be.
-            auto* captureWell = new CaptureColorWell(canvas_);
-            captureWell->setObjectName(name);
-            captureWell->setAccessibleName(localized(label));
-            showColor(captureWell, *color);
-            connect(captureWell, &ColorWell::colorChanged, this, [this, color](const QColor& chosen) {
-                const QColor rgb = chosen.toRgb();
-                *color = InkColor(rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
-                if (color == &color_)
-                    hex_->setText(hexString(InkColor(color->r, color->g, color->b, 1)));
-            });
-            return captureWell;
-        }
-        auto* button = new QPushButton;
-        button->setObjectName(name);
-        button->setAccessibleName(localized(label));
-        button->setFixedSize(44, 24);
-        connect(button, &QPushButton::clicked, this, [this, button, color] {
-            const QColor chosen = QColorDialog::getColor(
-                QColor::fromRgbF(float(color->r), float(color->g), float(color->b), float(color->a)), this,
-                QString(), QColorDialog::ShowAlphaChannel);
-            if (!chosen.isValid())
-                return;
-            *color = InkColor(chosen.redF(), chosen.greenF(), chosen.blueF(), chosen.alphaF());
-            showColor(button, *color);
-            if (color == &color_)
-                hex_->setText(hexString(InkColor(color->r, color->g, color->b, 1)));
-        });
-        showColor(button, *color);
-        return button;
-    };
-    colorWell_ = well(QStringLiteral("image-frame-color"), QStringLiteral("Color"), &color_);
+    colorWell_ = colorWell(QStringLiteral("image-frame-color"), QStringLiteral("Color"), &color_);
     hex_ = new QLineEdit(hexString(color_));
     hex_->setObjectName(QStringLiteral("image-frame-hex"));
     hex_->setAccessibleName(localized(QStringLiteral("HEX")));
@@ -134,7 +100,7 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
         percent_->setText(percentText(opacity_->value()));
     });
     contrastWell_ =
-        well(QStringLiteral("image-frame-contrast-color"), QStringLiteral("Contrast color"), &contrast_);
+        colorWell(QStringLiteral("image-frame-contrast-color"), QStringLiteral("Contrast color"), &contrast_);
     contrastWidth_ = new QLineEdit(shortest(frame ? frame->contrastWidth : 0));
     contrastWidth_->setObjectName(QStringLiteral("image-frame-contrast-width"));
     contrastWidth_->setAccessibleName(localized(QStringLiteral("Contrast width")));
@@ -203,6 +169,43 @@ ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidge
     const QScreen* screen = QGuiApplication::primaryScreen();
     resize(640, screen ? std::min(screen->availableGeometry().height() - 50, 660) : 660);
     refreshFinalSize();
+}
+
+// A colour well for `color`: the shared colour panel's over a region overlay, a button opening the colour
+// dialog otherwise. Choosing the frame colour also shows it as HEX.
+QWidget* ImageFrameWindow::colorWell(const QString& name, const QString& label, InkColor* color) {
+    if (canvas_ && canvas_->regionCaptureMode()) {
+        // Over a region overlay the shared colour panel comes up above this window; a chosen colour
+        // is taken as the dialog's would be.
+        auto* captureWell = new CaptureColorWell(canvas_);
+        captureWell->setObjectName(name);
+        captureWell->setAccessibleName(localized(label));
+        showColor(captureWell, *color);
+        connect(captureWell, &ColorWell::colorChanged, this, [this, color](const QColor& chosen) {
+            const QColor rgb = chosen.toRgb();
+            *color = InkColor(rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
+            if (color == &color_)
+                hex_->setText(hexString(InkColor(color->r, color->g, color->b, 1)));
+        });
+        return captureWell;
+    }
+    auto* button = new QPushButton;
+    button->setObjectName(name);
+    button->setAccessibleName(localized(label));
+    button->setFixedSize(44, 24);
+    connect(button, &QPushButton::clicked, this, [this, button, color] {
+        const QColor chosen = QColorDialog::getColor(
+            QColor::fromRgbF(float(color->r), float(color->g), float(color->b), float(color->a)), this,
+            QString(), QColorDialog::ShowAlphaChannel);
+        if (!chosen.isValid())
+            return;
+        *color = InkColor(chosen.redF(), chosen.greenF(), chosen.blueF(), chosen.alphaF());
+        showColor(button, *color);
+        if (color == &color_)
+            hex_->setText(hexString(InkColor(color->r, color->g, color->b, 1)));
+    });
+    showColor(button, *color);
+    return button;
 }
 
 void ImageFrameWindow::showColor(QWidget* well, InkColor color) {

@@ -40,6 +40,7 @@ public:
     QImage previewImage() const { return previewImage_; }
 
 private:
+    QWidget* colorWell(const QString& name, const QString& label, InkColor* color);
     struct Parsed {
         double width;
         double contrastWidth;

@@ -204,6 +204,19 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
     connect(background_, &QCheckBox::toggled, this, &StylePanel::refreshDetails);
     connect(outline_, &QCheckBox::toggled, this, &StylePanel::refreshDetails);
 
+    layOut(model, canvas);
+
+    new StyleLiveInputBinding(
+        this,
+        {fillWell_, customColor_, hex_, opacity_, outlineWell_, outlineHex_, outlineOpacity_, outlineWidth_,
+         lineWidth_, fontSize_, outline_, bold_, italic_, background_, backgroundWell_, backgroundOpacity_,
+         backgroundPadding_, font_},
+        [this] { return apply(); }, [this](QLineEdit* field) { return validate(field); },
+        [this](QLineEdit* field) { return current(field); });
+}
+
+// The panel's sections, shown over its footer with the presets' restore command and Done.
+void StylePanel::layOut(SceneModel& model, CanvasView* canvas) {
     auto section = [](const QString& title, const QList<QWidget*>& views, const char* identifier) {
         QWidget* content = stack(views, true, 12);
         QWidget* result = productSection(title, std::nullopt, content);
@@ -257,14 +270,6 @@ StylePanel::StylePanel(SceneModel& model, CanvasView* canvas, bool textBackgroun
                                                            : QStringLiteral("Annotation style"),
                                            sections, panelRow({presets_->restoreButton(), gap, done})));
     refreshDetails();
-
-    new StyleLiveInputBinding(
-        this,
-        {fillWell_, customColor_, hex_, opacity_, outlineWell_, outlineHex_, outlineOpacity_, outlineWidth_,
-         lineWidth_, fontSize_, outline_, bold_, italic_, background_, backgroundWell_, backgroundOpacity_,
-         backgroundPadding_, font_},
-        [this] { return apply(); }, [this](QLineEdit* field) { return validate(field); },
-        [this](QLineEdit* field) { return current(field); });
 }
 
 QPushButton* StylePanel::colorWell(InkColor* color, const QString& label, std::function<void()> picked) {

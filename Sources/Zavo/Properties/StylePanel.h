@@ -52,6 +52,7 @@ public:
     StylePanelPresets* presets() const { return presets_; }
 
 private:
+    void layOut(SceneModel& model, CanvasView* canvas);
     friend class StylePanelPresets;
     InkStyle referenceStyle() const;
     std::optional<QString> validate(QLineEdit* field) const;

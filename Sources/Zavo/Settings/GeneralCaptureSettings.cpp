@@ -138,6 +138,60 @@ GeneralCaptureCheckpoint checkpoint(const GeneralCaptureServices& services) {
     return point;
 }
 
+namespace {
+
+// The new scene of `canvas`, checked, with what puts its history back; none when the scene stays as it is.
+// Throws what refuses the change.
+std::optional<Prepared> prepareCanvas(CanvasView& canvas, const GeneralCaptureParameters& parameters,
+                                      bool selection, bool frame, bool output,
+                                      const std::vector<CaptureParameterSnapshot>& restoring) {
+    const Scene& current = canvas.model().scene();
+    Scene scene = current;
+    const auto snapshot = std::find_if(restoring.begin(), restoring.end(),
+                                       [&](const auto& taken) { return taken.canvas == &canvas; });
+    if (snapshot != restoring.end()) {
+        scene.captureRegion = snapshot->region;
+        scene.captureAspectRatio = snapshot->ratio;
+        scene.imageFrame = snapshot->frame;
+        scene.outputOptions = snapshot->output;
+    } else {
+        if (frame)
+            scene.imageFrame = parameters.frame;
+        if (output)
+            scene.outputOptions = parameters.output;
+        if (selection && canvas.regionCaptureMode() && canvas.selectionRect()) {
+            scene.captureAspectRatio = parameters.selection.ratio;
+            scene.captureRegion = presetSelection(canvas, parameters.selection);
+        }
+    }
+    const Size scale = canvas.capturePixelScale();
+    const Size native = canvas.regionCaptureMode() && scene.captureRegion
+                            ? Size{pixels(scene.captureRegion->width(), scale.width),
+                                   pixels(scene.captureRegion->height(), scale.height)}
+                            : effectiveNativeSize(canvas);
+    ImageOutputEncoder(scene.outputOptions.value_or(canvas.initialOutputOptions))
+        .finalSize(native, scene.imageFrame);
+    CanvasHistory* history = canvasHistory(canvas);
+    const Size logical = history && history->state().size ? *history->state().size : canvas.logicalSize();
+    // The objects are the current scene's, which the history holds only after validating them; the
+    // settings are what changed, so they are validated alone, with the counters they travel with.
+    ProjectStore::validateScene(settingsOf(scene), logical, false);
+    if (scene == current)
+        return std::nullopt;
+    // Only a history that can be put back exactly takes part.
+    if (!history)
+        throw CoreError::invalidProject("The canvas history cannot be restored.");
+    Prepared change{&canvas, std::move(scene), history->persistence(), canvas.model().selected()};
+    // The history must take one more action. Appending it to a copy would replay the whole journal
+    // of every canvas; what refuses a plain scene change there is the journal's limit on actions,
+    // so that is what is checked.
+    if (keptActions(change.saved) >= ActionHistoryJournal::maximumActions)
+        throw ActionHistoryError::limit();
+    return change;
+}
+
+} // namespace
+
 bool apply(const GeneralCaptureServices& services, const GeneralCaptureParameters& parameters, bool selection,
            bool frame, bool output, const std::vector<CaptureParameterSnapshot>& restoring,
            QWidget* preserving) {
@@ -194,50 +248,9 @@ bool apply(const GeneralCaptureServices& services, const GeneralCaptureParameter
     std::vector<Prepared> prepared;
     try {
         for (CanvasView* canvas : canvases) {
-            const Scene& current = canvas->model().scene();
-            Scene scene = current;
-            const auto snapshot = std::find_if(restoring.begin(), restoring.end(),
-                                               [&](const auto& taken) { return taken.canvas == canvas; });
-            if (snapshot != restoring.end()) {
-                scene.captureRegion = snapshot->region;
-                scene.captureAspectRatio = snapshot->ratio;
-                scene.imageFrame = snapshot->frame;
-                scene.outputOptions = snapshot->output;
-            } else {
-                if (frame)
-                    scene.imageFrame = parameters.frame;
-                if (output)
-                    scene.outputOptions = parameters.output;
-                if (selection && canvas->regionCaptureMode() && canvas->selectionRect()) {
-                    scene.captureAspectRatio = parameters.selection.ratio;
-                    scene.captureRegion = presetSelection(*canvas, parameters.selection);
-                }
-            }
-            const Size scale = canvas->capturePixelScale();
-            const Size native = canvas->regionCaptureMode() && scene.captureRegion
-                                    ? Size{pixels(scene.captureRegion->width(), scale.width),
-                                           pixels(scene.captureRegion->height(), scale.height)}
-                                    : effectiveNativeSize(*canvas);
-            ImageOutputEncoder(scene.outputOptions.value_or(canvas->initialOutputOptions))
-                .finalSize(native, scene.imageFrame);
-            CanvasHistory* history = canvasHistory(*canvas);
-            const Size logical =
-                history && history->state().size ? *history->state().size : canvas->logicalSize();
-            // The objects are the current scene's, which the history holds only after validating them; the
-            // settings are what changed, so they are validated alone, with the counters they travel with.
-            ProjectStore::validateScene(settingsOf(scene), logical, false);
-            if (scene == current)
-                continue;
-            // Only a history that can be put back exactly takes part.
-            if (!history)
-                throw CoreError::invalidProject("The canvas history cannot be restored.");
-            Prepared change{canvas, std::move(scene), history->persistence(), canvas->model().selected()};
-            // The history must take one more action. Appending it to a copy would replay the whole journal
-            // of every canvas; what refuses a plain scene change there is the journal's limit on actions,
-            // so that is what is checked.
-            if (keptActions(change.saved) >= ActionHistoryJournal::maximumActions)
-                throw ActionHistoryError::limit();
-            prepared.push_back(std::move(change));
+            if (std::optional<Prepared> change =
+                    prepareCanvas(*canvas, parameters, selection, frame, output, restoring))
+                prepared.push_back(std::move(*change));
         }
     } catch (...) {
         report(std::current_exception());

@@ -151,6 +151,66 @@ QString errorText(const std::exception& error) {
     return KitServices::current().tr(QString::fromUtf8(error.what()));
 }
 
+// A titled row of controls; the title takes the room left over, the controls keep their natural width.
+QWidget* outputRow(const char* title, const QList<QWidget*>& views) {
+    const QString shown = localized(title);
+    QLabel* label = textLabel(12, false);
+    label->setText(shown);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QList<QWidget*> all{label};
+    for (QWidget* view : views) {
+        view->setAccessibleName(shown);
+        if (!qobject_cast<QSlider*>(view))
+            view->setSizePolicy(QSizePolicy::Fixed, view->sizePolicy().verticalPolicy());
+        all.append(view);
+    }
+    return new ProductAdaptiveRow(all, 8);
+}
+
+// The compact layout puts a row's wide control under it.
+QWidget* outputColumn(const QList<QWidget*>& views, const QList<bool>& across) {
+    CommandStack* result = stack(views, true, 8);
+    for (int i = 0; i < views.size(); ++i)
+        result->setFillsAcross(views[i], across[i]);
+    return static_cast<QWidget*>(result);
+}
+
+// A titled group of views on `root`: a card of its own in the compact layout, a page section otherwise.
+void addOutputSection(CommandStack* root, bool compact, const char* title, const QList<QWidget*>& views) {
+    auto* content = new CommandStack(Qt::Vertical, 8);
+    for (QWidget* view : views) {
+        content->addArrangedView(view);
+        content->setFillsAcross(view, true);
+    }
+    QWidget* surface = nullptr;
+    if (compact) {
+        auto* column = new CommandStack(Qt::Vertical, 12);
+        QLabel* heading = textLabel(13, false);
+        QFont font = heading->font();
+        font.setWeight(QFont::DemiBold);
+        heading->setFont(font);
+        heading->setText(localized(title));
+        auto* separator = new QFrame;
+        separator->setFrameShape(QFrame::HLine);
+        separator->setFrameShadow(QFrame::Plain);
+        separator->setForegroundRole(QPalette::Mid);
+        separator->setFixedHeight(1);
+        column->addArrangedView(heading);
+        column->addArrangedView(separator);
+        column->addArrangedView(content);
+        column->setFillsAcross(separator, true);
+        column->setFillsAcross(content, true);
+        auto* card = new ProductSurfaceView;
+        pin(column, card, 14);
+        card->setObjectName(QStringLiteral("output-group-") +
+                            QString::fromUtf8(title).toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+        surface = card;
+    } else {
+        surface = productSection(QString::fromUtf8(title), std::nullopt, content);
+    }
+    root->addArrangedView(surface);
+}
+
 } // namespace
 
 OutputSettingsSlider::OutputSettingsSlider(double value, std::function<void(double)> changed, QWidget* parent)
@@ -214,9 +274,6 @@ bool OutputSettingsView::isEditingField() const {
 }
 
 void OutputSettingsView::build(const ImageOutputOptions& initial) {
-    const bool compact = configuration_.compact;
-    QPointer<OutputSettingsView> self(this);
-
     folder_ = new PathLabel(11, false);
     folder_->setObjectName(QStringLiteral("output-folder"));
     setTone(folder_, Tone::secondary);
@@ -239,63 +296,25 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
 
-    const auto row = [](const char* title, const QList<QWidget*>& views) {
-        const QString shown = localized(title);
-        QLabel* label = textLabel(12, false);
-        label->setText(shown);
-        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        QList<QWidget*> all{label};
-        for (QWidget* view : views) {
-            view->setAccessibleName(shown);
-            // The title takes the room left over; the controls keep their natural width.
-            if (!qobject_cast<QSlider*>(view))
-                view->setSizePolicy(QSizePolicy::Fixed, view->sizePolicy().verticalPolicy());
-            all.append(view);
-        }
-        return new ProductAdaptiveRow(all, 8);
-    };
-    // The compact layout puts a row's wide control under it.
-    const auto column = [](const QList<QWidget*>& views, const QList<bool>& across) {
-        CommandStack* result = stack(views, true, 8);
-        for (int i = 0; i < views.size(); ++i)
-            result->setFillsAcross(views[i], across[i]);
-        return static_cast<QWidget*>(result);
-    };
-    const auto section = [compact, root](const char* title, const QList<QWidget*>& views) {
-        auto* content = new CommandStack(Qt::Vertical, 8);
-        for (QWidget* view : views) {
-            content->addArrangedView(view);
-            content->setFillsAcross(view, true);
-        }
-        QWidget* surface = nullptr;
-        if (compact) {
-            auto* column = new CommandStack(Qt::Vertical, 12);
-            QLabel* heading = textLabel(13, false);
-            QFont font = heading->font();
-            font.setWeight(QFont::DemiBold);
-            heading->setFont(font);
-            heading->setText(localized(title));
-            auto* separator = new QFrame;
-            separator->setFrameShape(QFrame::HLine);
-            separator->setFrameShadow(QFrame::Plain);
-            separator->setForegroundRole(QPalette::Mid);
-            separator->setFixedHeight(1);
-            column->addArrangedView(heading);
-            column->addArrangedView(separator);
-            column->addArrangedView(content);
-            column->setFillsAcross(separator, true);
-            column->setFillsAcross(content, true);
-            auto* card = new ProductSurfaceView;
-            pin(column, card, 14);
-            card->setObjectName(QStringLiteral("output-group-") + QString::fromUtf8(title).toLower().replace(
-                                                                      QLatin1Char(' '), QLatin1Char('-')));
-            surface = card;
-        } else {
-            surface = productSection(QString::fromUtf8(title), std::nullopt, content);
-        }
-        root->addArrangedView(surface);
-    };
+    buildDestination(root);
+    QLabel* formatNote = buildImageFormat(root, initial);
+    QWidget* dimensionBlock = buildPixelSize(root, initial);
+    buildFilename(root);
+    // Controls of sections not shown still belong to the view, so they go when it goes; they wait in a
+    // hidden holder, where showing one of them shows nothing.
+    auto* holder = new QWidget(this);
+    holder->hide();
+    for (QWidget* control :
+         QList<QWidget*>{destinationMode_, choose_, folder_, folderStatus_, format_, quality_, qualityLabel_,
+                         transparency_, formatNote, scale_, aspect_, dimensionBlock, dimensions_,
+                         stretchWarning_, prefix_, nameDate_, nameTime_, nameSequence_, filename_})
+        if (!control->parentWidget())
+            control->setParent(holder);
+}
 
+void OutputSettingsView::buildDestination(CommandStack* root) {
+    const bool compact = configuration_.compact;
+    QPointer<OutputSettingsView> self(this);
     // Destination.
     destinationMode_ = new SettingsPopup([self](int index) {
         if (self)
@@ -313,11 +332,16 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
     choose_->setObjectName(QStringLiteral("output-choose-folder"));
     choose_->setCommandRole(ActionButton::CommandRole::quiet);
     if (configuration_.showsDestination) {
-        QWidget* save = compact ? column({row("Save to", {destinationMode_}), choose_}, {true, false})
-                                : row("Save to", {destinationMode_, choose_});
-        section("Destination", {save, folder_, folderStatus_});
+        QWidget* save = compact
+                            ? outputColumn({outputRow("Save to", {destinationMode_}), choose_}, {true, false})
+                            : outputRow("Save to", {destinationMode_, choose_});
+        addOutputSection(root, compact, "Destination", {save, folder_, folderStatus_});
     }
+}
 
+QLabel* OutputSettingsView::buildImageFormat(CommandStack* root, const ImageOutputOptions& initial) {
+    const bool compact = configuration_.compact;
+    QPointer<OutputSettingsView> self(this);
     // Image format.
     format_ = new SettingsPopup([self](int index) {
         if (!self || index < 0 || index >= static_cast<int>(formats.size()))
@@ -365,11 +389,18 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
         note("JPEG, HEIC, BMP and PDF use a white background. PDF contains one flattened image "
              "page. WebP is available only when this computer can encode it.");
     if (configuration_.showsImageOptions) {
-        QWidget* qualityRow = compact ? column({row("Quality", {qualityLabel_}), quality_}, {true, true})
-                                      : row("Quality", {quality_, qualityLabel_});
-        section("Image format", {row("Format", {format_}), qualityRow, transparency_, formatNote});
+        QWidget* qualityRow =
+            compact ? outputColumn({outputRow("Quality", {qualityLabel_}), quality_}, {true, true})
+                    : outputRow("Quality", {quality_, qualityLabel_});
+        addOutputSection(root, compact, "Image format",
+                         {outputRow("Format", {format_}), qualityRow, transparency_, formatNote});
     }
+    return formatNote;
+}
 
+QWidget* OutputSettingsView::buildPixelSize(CommandStack* root, const ImageOutputOptions& initial) {
+    const bool compact = configuration_.compact;
+    QPointer<OutputSettingsView> self(this);
     // Pixel size.
     scale_ = new SettingsPopup([self](int index) {
         if (!self || index < 0 || index >= static_cast<int>(scales.size()))
@@ -436,9 +467,15 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
     }
     stretchWarning_ = note("Unlocked output dimensions can stretch the image.");
     if (configuration_.showsImageOptions)
-        section("Pixel size", {row("Scale", {scale_}), row("Aspect ratio", {aspect_}), dimensionBlock,
-                               dimensions_, stretchWarning_});
+        addOutputSection(root, compact, "Pixel size",
+                         {outputRow("Scale", {scale_}), outputRow("Aspect ratio", {aspect_}), dimensionBlock,
+                          dimensions_, stretchWarning_});
+    return dimensionBlock;
+}
 
+void OutputSettingsView::buildFilename(CommandStack* root) {
+    const bool compact = configuration_.compact;
+    QPointer<OutputSettingsView> self(this);
     // Filename.
     const OutputNamingPolicy naming = preferences_.naming();
     prefix_ = new SettingsTextField;
@@ -472,22 +509,12 @@ void OutputSettingsView::build(const ImageOutputOptions& initial) {
     nameSequence_ = nameToggle("Auto sequence", "output-name-sequence", naming.automaticSequence,
                                &OutputNamingPolicy::automaticSequence);
     if (configuration_.showsDestination) {
-        section("Filename",
-                {row("Prefix", {prefix_}),
-                 stack({nameDate_, nameTime_, nameSequence_}, compact, compact ? 8 : 12), filename_,
-                 note("Fixed-folder filenames never replace existing files. If another writer takes "
-                      "the name, save again to choose a new one.")});
+        addOutputSection(root, compact, "Filename",
+                         {outputRow("Prefix", {prefix_}),
+                          stack({nameDate_, nameTime_, nameSequence_}, compact, compact ? 8 : 12), filename_,
+                          note("Fixed-folder filenames never replace existing files. If another writer takes "
+                               "the name, save again to choose a new one.")});
     }
-    // Controls of sections not shown still belong to the view, so they go when it goes; they wait in a
-    // hidden holder, where showing one of them shows nothing.
-    auto* holder = new QWidget(this);
-    holder->hide();
-    for (QWidget* control :
-         QList<QWidget*>{destinationMode_, choose_, folder_, folderStatus_, format_, quality_, qualityLabel_,
-                         transparency_, formatNote, scale_, aspect_, dimensionBlock, dimensions_,
-                         stretchWarning_, prefix_, nameDate_, nameTime_, nameSequence_, filename_})
-        if (!control->parentWidget())
-            control->setParent(holder);
 }
 
 QWidget* OutputSettingsView::steppedDimension(SettingsTextField* field, bool isWidth) {

@@ -20,6 +20,7 @@ class QLineEdit;
 namespace zavo {
 
 class ActionButton;
+class CommandStack;
 class OutputPreferences;
 class SettingsPopup;
 class SettingsTextField;
@@ -92,6 +93,10 @@ public:
 
 private:
     void build(const ImageOutputOptions& initial);
+    void buildDestination(CommandStack* root);
+    QLabel* buildImageFormat(CommandStack* root, const ImageOutputOptions& initial);
+    QWidget* buildPixelSize(CommandStack* root, const ImageOutputOptions& initial);
+    void buildFilename(CommandStack* root);
     ImageOutputOptions read() const;
     void write(const ImageOutputOptions& options);
     std::optional<OutputSettingsSource> currentSource() const;

@@ -55,6 +55,50 @@ struct ImageBudget {
     }
 };
 
+// The versions and their groups: names and counts within bounds, each group the same wherever it is listed,
+// its members on displays of their own and owning the actions they name. Collects the groups by identifier
+// and the actions that belong to one.
+void validateGroups(const QList<const DesktopHistoryVersion*>& versions, const QSet<DisplayID>& displayIDs,
+                    const QHash<QUuid, DisplayID>& actionDisplays,
+                    QHash<QUuid, const DesktopHistoryGroup*>& groupsByID, QSet<QUuid>& memberActions) {
+    for (const DesktopHistoryVersion* version : versions) {
+        QSet<QUuid> groupIDs;
+        for (const auto& group : version->groups)
+            groupIDs.insert(group.id);
+        bool valid = version->name.size() <= maximumNameBytes && version->groups.size() <= maximumGroups &&
+                     groupIDs.size() == version->groups.size();
+        for (const QUuid& id : version->disabled)
+            valid = valid && groupIDs.contains(id);
+        require(valid, "invalid desktop history version");
+
+        for (const auto& group : version->groups) {
+            if (const DesktopHistoryGroup* seen = groupsByID.value(group.id, nullptr))
+                require(*seen == group, "inconsistent desktop action identity");
+            groupsByID.insert(group.id, &group);
+            QSet<DisplayID> memberDisplays;
+            for (const auto& member : group.members)
+                memberDisplays.insert(member.displayID);
+            require(group.name.size() <= maximumNameBytes && !group.members.isEmpty() &&
+                        group.members.size() <= qsizetype(DesktopHistoryGroup::maximumMembers) &&
+                        memberDisplays.size() == group.members.size(),
+                    "invalid desktop action group");
+            for (const auto& member : group.members) {
+                const QSet<QUuid> ids(member.actionIDs.begin(), member.actionIDs.end());
+                bool belongs =
+                    displayIDs.contains(member.displayID) && !member.actionIDs.isEmpty() &&
+                    member.actionIDs.size() <= qsizetype(DesktopHistoryGroupMember::maximumActionIDs) &&
+                    ids.size() == member.actionIDs.size();
+                for (const QUuid& id : member.actionIDs) {
+                    const auto owner = actionDisplays.constFind(id);
+                    belongs = belongs && owner != actionDisplays.cend() && *owner == member.displayID;
+                }
+                require(belongs, "invalid desktop action membership");
+                memberActions.unite(ids);
+            }
+        }
+    }
+}
+
 } // namespace
 
 void DesktopHistoryArchive::validate(ValidationWork* work) const {
@@ -159,42 +203,7 @@ void DesktopHistoryArchive::validate(ValidationWork* work) const {
     // 5. Versions and their groups.
     QHash<QUuid, const DesktopHistoryGroup*> groupsByID;
     QSet<QUuid> memberActions;
-    for (const DesktopHistoryVersion* version : std::as_const(distinctVersions)) {
-        QSet<QUuid> groupIDs;
-        for (const auto& group : version->groups)
-            groupIDs.insert(group.id);
-        bool valid = version->name.size() <= maximumNameBytes && version->groups.size() <= maximumGroups &&
-                     groupIDs.size() == version->groups.size();
-        for (const QUuid& id : version->disabled)
-            valid = valid && groupIDs.contains(id);
-        require(valid, "invalid desktop history version");
-
-        for (const auto& group : version->groups) {
-            if (const DesktopHistoryGroup* seen = groupsByID.value(group.id, nullptr))
-                require(*seen == group, "inconsistent desktop action identity");
-            groupsByID.insert(group.id, &group);
-            QSet<DisplayID> memberDisplays;
-            for (const auto& member : group.members)
-                memberDisplays.insert(member.displayID);
-            require(group.name.size() <= maximumNameBytes && !group.members.isEmpty() &&
-                        group.members.size() <= qsizetype(DesktopHistoryGroup::maximumMembers) &&
-                        memberDisplays.size() == group.members.size(),
-                    "invalid desktop action group");
-            for (const auto& member : group.members) {
-                const QSet<QUuid> ids(member.actionIDs.begin(), member.actionIDs.end());
-                bool belongs =
-                    displayIDs.contains(member.displayID) && !member.actionIDs.isEmpty() &&
-                    member.actionIDs.size() <= qsizetype(DesktopHistoryGroupMember::maximumActionIDs) &&
-                    ids.size() == member.actionIDs.size();
-                for (const QUuid& id : member.actionIDs) {
-                    const auto owner = actionDisplays.constFind(id);
-                    belongs = belongs && owner != actionDisplays.cend() && *owner == member.displayID;
-                }
-                require(belongs, "invalid desktop action membership");
-                memberActions.unite(ids);
-            }
-        }
-    }
+    validateGroups(distinctVersions, displayIDs, actionDisplays, groupsByID, memberActions);
 
     // 6. Every stored action belongs to a group, within the group budget.
     require(groupsByID.size() <= maximumGroups && memberActions.size() == actionDisplays.size(),

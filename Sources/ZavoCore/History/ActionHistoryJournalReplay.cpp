@@ -361,6 +361,54 @@ void SceneEditor::renumberArrows(const HistoryMutation& mutation) {
     scene_.nextArrowNumber = largest + 1;
 }
 
+// What applying an action's mutations did: whether the action took effect, and whether part of it had none.
+struct MutationOutcome {
+    bool effective;
+    bool withoutEffect;
+};
+
+// Applies the mutations of an action that edits no image through `conversion`. An action that changes
+// objects takes effect when one of its object or settings changes does; any other when anything changed.
+MutationOutcome applyMutations(SceneEditor& editor, const Scene& scene, const HistoryAction& action,
+                               const Transform& conversion) {
+    int objectMutations = 0;
+    int objectEffects = 0;
+    int globalsEffects = 0;
+    int effects = 0;
+    int withoutEffect = 0;
+    for (const HistoryMutation& mutation : action.mutations) {
+        if (mutation.kind == Kind::globals && !scene.imageFrame) {
+            // Settings of a frame that is not there (its creation was switched off) have nothing to
+            // change; the rest of the mutation still applies.
+            HistoryMutation kept = mutation;
+            const qsizetype dropped = kept.properties.removeIf([](const HistoryPropertyPatch& patch) {
+                return patch.path.size() >= 2 && patch.path.front() == "imageFrame";
+            });
+            if (dropped > 0) {
+                ++withoutEffect;
+                if (kept.properties.isEmpty())
+                    continue;
+                editor.apply(kept, conversion);
+                ++globalsEffects;
+                ++effects;
+                continue;
+            }
+        }
+        const bool object = isObjectMutation(mutation.kind);
+        objectMutations += object;
+        const bool took = editor.apply(mutation, conversion);
+        if (took) {
+            ++effects;
+            objectEffects += object;
+            globalsEffects += mutation.kind == Kind::globals;
+        } else {
+            ++withoutEffect;
+        }
+    }
+    editor.finish();
+    return {objectMutations == 0 ? effects > 0 : objectEffects > 0 || globalsEffects > 0, withoutEffect > 0};
+}
+
 } // namespace
 
 HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
@@ -497,46 +545,11 @@ HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
         const Transform conversion = dependencyTransform(action, "invalid history coordinate space")
                                          .inverted()
                                          .concatenating(cumulative);
-        int objectMutations = 0;
-        int objectEffects = 0;
-        int globalsEffects = 0;
-        int effects = 0;
-        int withoutEffect = 0;
-        for (const HistoryMutation& mutation : action.mutations) {
-            if (mutation.kind == Kind::globals && !scene.imageFrame) {
-                // Settings of a frame that is not there (its creation was switched off) have nothing to
-                // change; the rest of the mutation still applies.
-                HistoryMutation kept = mutation;
-                const qsizetype dropped = kept.properties.removeIf([](const HistoryPropertyPatch& patch) {
-                    return patch.path.size() >= 2 && patch.path.front() == "imageFrame";
-                });
-                if (dropped > 0) {
-                    ++withoutEffect;
-                    if (kept.properties.isEmpty())
-                        continue;
-                    editor.apply(kept, conversion);
-                    ++globalsEffects;
-                    ++effects;
-                    continue;
-                }
-            }
-            const bool object = isObjectMutation(mutation.kind);
-            objectMutations += object;
-            const bool took = editor.apply(mutation, conversion);
-            if (took) {
-                ++effects;
-                objectEffects += object;
-                globalsEffects += mutation.kind == Kind::globals;
-            } else {
-                ++withoutEffect;
-            }
-        }
-        editor.finish();
-        const bool effective = objectMutations == 0 ? effects > 0 : objectEffects > 0 || globalsEffects > 0;
+        const MutationOutcome outcome = applyMutations(editor, scene, action, conversion);
         if (validateIntermediate)
             check(scene, size);
-        record(action, true, effective,
-               withoutEffect > 0 ? std::optional<std::string>(withoutEffectReason) : std::nullopt);
+        record(action, true, outcome.effective,
+               outcome.withoutEffect ? std::optional<std::string>(withoutEffectReason) : std::nullopt);
     }
     return result;
 }

@@ -172,6 +172,60 @@ bool preservesOriginalTexts(const QString& merged, const QStringList& originals)
     return true;
 }
 
+namespace {
+
+// The observations left in the slots, top to bottom and, within a row, left to right; lines without a
+// usable box keep their order after every placed line.
+std::vector<TextObservation> inReadingOrder(const std::vector<const TextObservation*>& slotList,
+                                            const std::vector<std::optional<Rect>>& boxes,
+                                            const OperationCancellation* cancellation) {
+    struct Placed {
+        const TextObservation* observation;
+        Rect box;
+    };
+    std::vector<Placed> placed;
+    std::vector<const TextObservation*> unplaced;
+    for (std::size_t index = 0; index < slotList.size(); ++index) {
+        if (!slotList[index])
+            continue;
+        if (boxes[index])
+            placed.push_back({slotList[index], *boxes[index]});
+        else
+            unplaced.push_back(slotList[index]);
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.box.midY() != b.box.midY())
+            return a.box.midY() > b.box.midY();
+        return a.box.minX() < b.box.minX();
+    });
+    std::vector<TextObservation> merged;
+    merged.reserve(placed.size() + unplaced.size());
+    std::vector<Placed> row;
+    auto flushRow = [&] {
+        std::stable_sort(row.begin(), row.end(),
+                         [](const Placed& a, const Placed& b) { return a.box.minX() < b.box.minX(); });
+        for (const Placed& item : row)
+            merged.push_back(*item.observation);
+        row.clear();
+    };
+    for (std::size_t index = 0; index < placed.size(); ++index) {
+        if (index % 32 == 0)
+            check(cancellation);
+        const Placed& item = placed[index];
+        if (!row.empty() && std::abs(item.box.midY() - row.front().box.midY()) >
+                                0.45 * std::min(item.box.height(), row.front().box.height()))
+            flushRow();
+        row.push_back(item);
+    }
+    flushRow();
+    // Lines without a usable box keep their order after every placed line.
+    for (const TextObservation* observation : unplaced)
+        merged.push_back(*observation);
+    return merged;
+}
+
+} // namespace
+
 std::vector<TextObservation> mergeRecognitions(const std::vector<TextObservation>& first,
                                                const std::vector<TextObservation>& second,
                                                const OperationCancellation* cancellation) {
@@ -296,49 +350,7 @@ std::vector<TextObservation> mergeRecognitions(const std::vector<TextObservation
     if (!changed)
         return first;
 
-    struct Placed {
-        const TextObservation* observation;
-        Rect box;
-    };
-    std::vector<Placed> placed;
-    std::vector<const TextObservation*> unplaced;
-    for (std::size_t index = 0; index < slotList.size(); ++index) {
-        if (!slotList[index])
-            continue;
-        if (boxes[index])
-            placed.push_back({slotList[index], *boxes[index]});
-        else
-            unplaced.push_back(slotList[index]);
-    }
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        if (a.box.midY() != b.box.midY())
-            return a.box.midY() > b.box.midY();
-        return a.box.minX() < b.box.minX();
-    });
-    std::vector<TextObservation> merged;
-    merged.reserve(placed.size() + unplaced.size());
-    std::vector<Placed> row;
-    auto flushRow = [&] {
-        std::stable_sort(row.begin(), row.end(),
-                         [](const Placed& a, const Placed& b) { return a.box.minX() < b.box.minX(); });
-        for (const Placed& item : row)
-            merged.push_back(*item.observation);
-        row.clear();
-    };
-    for (std::size_t index = 0; index < placed.size(); ++index) {
-        if (index % 32 == 0)
-            check(cancellation);
-        const Placed& item = placed[index];
-        if (!row.empty() && std::abs(item.box.midY() - row.front().box.midY()) >
-                                0.45 * std::min(item.box.height(), row.front().box.height()))
-            flushRow();
-        row.push_back(item);
-    }
-    flushRow();
-    // Lines without a usable box keep their order after every placed line.
-    for (const TextObservation* observation : unplaced)
-        merged.push_back(*observation);
-    return merged;
+    return inReadingOrder(slotList, boxes, cancellation);
 }
 
 } // namespace zavo::platform::LocalOCRBackend
