@@ -37,6 +37,7 @@
 #include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/CaptureSaves.h"
+#include "Shell/ClipboardTaskHosting.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DocumentOpenings.h"
 #include "Shell/DraftsAndHistory.h"
@@ -74,7 +75,6 @@ public:
 AppController::AppController(AppServices services)
     : services_(std::move(services)), documentHost_(std::make_unique<AppDocumentHost>(*this)),
       documentRegistry_(std::make_unique<DocumentRegistry>(*documentHost_)),
-      openings_(std::make_unique<DocumentOpenings>(*this)),
       defaults_(services_.defaults ? services_.defaults : &UserDefaults::standard()),
       center_(services_.center ? services_.center : &NotificationCenter::defaultCenter()),
       localizer_(services_.localizer ? services_.localizer : &sharedLocalizer()),
@@ -84,19 +84,39 @@ AppController::AppController(AppServices services)
       captureService_(services_.captureBackend ? std::make_unique<CaptureService>(services_.captureBackend)
                                                : std::make_unique<CaptureService>()),
       clipboardID_(QUuid::createUuid()), outputQueue_(std::make_unique<FileExportQueue>()) {
+    openings_ = std::make_unique<DocumentOpenings>(*this, *documentRegistry_, *localizer_, *center_,
+                                                   Peer(presentation_), Peer(menus_), Peer(workspace_),
+                                                   Peer(histories_), Peer(drafts_));
     // The root is only named here; the launch sequence checks it and its users create what they need.
     dataLocation_ = services_.dataLocation.value_or(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
-    quit_ = std::make_unique<AppQuit>(*this, services_.terminate);
-    activation_ = std::make_unique<AppActivation>(*this);
+    quit_ = std::make_unique<AppQuit>(AppQuit::Peers{*this, *this, *documentRegistry_, *sessions_,
+                                                     sessionRegistry_, *defaults_, *localizer_,
+                                                     Peer(presentation_), Peer(launch_), Peer(capture_),
+                                                     Peer(drafts_), Peer(results_)},
+                                      services_.terminate);
+    activation_ =
+        std::make_unique<AppActivation>(*this, *this, *documentRegistry_, Peer(quit_), Peer(workspace_),
+                                        Peer(capture_), Peer(savedImages_), Peer(authorization_));
     menus_ = std::make_unique<AppMenus>(*this);
-    authorization_ = std::make_unique<AppAuthorization>(*this, services_);
+    authorization_ = std::make_unique<AppAuthorization>(
+        *this, *sessions_, tasks_, *defaults_, *center_, Peer(launch_), Peer(quit_), Peer(menus_),
+        Peer(workspace_), Peer(capture_), Peer(auxiliaries_),
+        AuthorizationGuide::Peers{*this, *defaults_, *localizer_, *hotkeys_, *captureService_, *sessions_,
+                                  Peer(presentation_), Peer(launch_), Peer(authorization_),
+                                  Peer(auxiliaries_)},
+        services_);
     libraries_ = std::make_unique<CaptureLibraries>(*this);
-    histories_ = std::make_unique<TaskHistories>(*this);
-    help_ = std::make_unique<HelpCommands>(*this, services_);
-    auxiliaries_ = std::make_unique<TaskAuxiliaries>(*this, services_.showsWindows);
-    captureSaves_ = std::make_unique<CaptureSaves>(*this);
+    histories_ = std::make_unique<TaskHistories>(*this, *documentRegistry_, *sessions_, *localizer_, *center_,
+                                                 Peer(presentation_), Peer(menus_), Peer(auxiliaries_),
+                                                 Peer(results_), Peer(capture_));
+    help_ = std::make_unique<HelpCommands>(*documentRegistry_, *localizer_, Peer(presentation_),
+                                           Peer(workspace_), services_);
+    auxiliaries_ = std::make_unique<TaskAuxiliaries>(*documentRegistry_, tasks_, Peer(workspace_),
+                                                     services_.showsWindows);
+    captureSaves_ = std::make_unique<CaptureSaves>(*this, *this, *defaults_, *localizer_, *outputQueue_,
+                                                   Peer(presentation_), Peer(savedImages_));
     presentation_ = std::make_unique<AppPresentation>(*this, services_);
     launch_ = std::make_unique<AppLaunch>(*this, services_, *localizer_);
     clock_ = services_.clock ? services_.clock : &KitClock::system();
@@ -107,26 +127,43 @@ AppController::AppController(AppServices services)
         [this] {
             return quit_->quitting();
         }});
-    files_ = std::make_unique<FileOpening>(*this, services_);
+    files_ = std::make_unique<FileOpening>(*this, *documentRegistry_, *defaults_, *localizer_,
+                                           Peer(presentation_), Peer(launch_), Peer(menus_), services_);
     if (services_.makeDocument)
         documentRegistry_->setMaker(services_.makeDocument);
     openings_->connectRegistry();
     makeWorkspace();
-    sessions_->advertisements = std::make_unique<AppAdvertisements>(*this);
-    sessions_->readingReminder = std::make_unique<AppReadingReminder>(*this);
-    capture_ = std::make_unique<AppCapture>(*this);
-    sessions_->longCapture = std::make_unique<AppLongCapture>(*this);
-    sessions_->ocr = std::make_unique<OCRSession>(*this);
+    sessions_->advertisements = std::make_unique<AppAdvertisements>(
+        AppAdvertisements::Peers{*this, *sessions_, *defaults_, Peer(presentation_), Peer(capture_),
+                                 Peer(workspace_), Peer(auxiliaries_)});
+    sessions_->readingReminder = std::make_unique<AppReadingReminder>(
+        *this, *sessions_, *defaults_, *localizer_, *center_, Peer(presentation_), Peer(quit_),
+        Peer(workspace_), Peer(capture_));
+    auto* clipboardHosting = new ClipboardTaskHosting(
+        {*this, *documentRegistry_, *sessions_, *localizer_, Peer(presentation_), Peer(menus_),
+         Peer(histories_), Peer(auxiliaries_), Peer(files_), Peer(workspace_), Peer(capture_)},
+        this);
+    capture_ = std::make_unique<AppCapture>(*this, *clipboardHosting);
+    sessions_->longCapture = std::make_unique<AppLongCapture>(
+        AppLongCapture::Peers{*this, *sessions_, *defaults_, *localizer_, *center_, *captureService_,
+                              Peer(presentation_), Peer(workspace_), Peer(capture_), Peer(histories_),
+                              Peer(captureSaves_), Peer(drafts_), Peer(openings_)});
+    sessions_->ocr = std::make_unique<OCRSession>(*this, Peer(presentation_), Peer(auxiliaries_));
     sessions_->settings = std::make_unique<SettingsSession>(*this);
-    savedImages_ = std::make_unique<SavedImageNotices>(*this, presentation_->toasts());
-    pins_ = std::make_unique<DesktopPins>(*this);
+    savedImages_ =
+        std::make_unique<SavedImageNotices>(*this, *documentRegistry_, *localizer_, Peer(presentation_),
+                                            Peer(workspace_), Peer(capture_), presentation_->toasts());
+    pins_ = std::make_unique<DesktopPins>(*documentRegistry_, Peer(presentation_), Peer(capture_));
     installDesktopSession(*this);
-    results_ = std::make_unique<CaptureResults>(*this, capture_->host());
+    results_ = std::make_unique<CaptureResults>(Peer(drafts_), capture_->host());
     registerTasks();
     registerSessions();
     histories_->installCommands();
-    inspectors_ = std::make_unique<TaskInspectors>(*this);
-    stylePresets_ = std::make_unique<StylePresetManagers>(*this);
+    inspectors_ =
+        std::make_unique<TaskInspectors>(*this, *this, *documentRegistry_, *center_, Peer(presentation_),
+                                         Peer(menus_), Peer(histories_), Peer(auxiliaries_));
+    stylePresets_ = std::make_unique<StylePresetManagers>(*this, *this, *defaults_, Peer(presentation_),
+                                                          Peer(auxiliaries_));
     inspectors_->installCommands();
     openings_->installSaveCommands();
     // Last: the menu's own commands complete those the subsystems installed.

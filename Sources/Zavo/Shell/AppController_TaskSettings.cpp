@@ -99,12 +99,4 @@ void AppController::showTaskSettings(CanvasView& canvas, std::optional<int> sele
         window->close();
 }
 
-void AppCaptureHost::showTaskSettings(CanvasView& canvas) {
-    app_.showTaskSettings(canvas);
-}
-
-void AppDocumentHost::showTaskSettings(CanvasView& canvas, std::optional<int> tab) {
-    app_.showTaskSettings(canvas, tab);
-}
-
 } // namespace zavo

@@ -1,11 +1,23 @@
 #include "Shell/AppDocumentHost.h"
 
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Document/ImageDocument.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
 #include "Output/ClipboardCopy.h"
 #include "Output/OutputDestination.h"
+#include "Output/OutputPreferences.h"
 #include "Pinning/DesktopInsertionTarget.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "Settings/SettingsControls.h"
+#include "Settings/TaskGeneralSettingsController.h"
+#include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
 #include "Shell/AppQuit.h"
 #include "Shell/AppSessions.h"
+#include "Shell/CaptureSaves.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
@@ -129,6 +141,10 @@ void AppDocumentHost::pinEncodedImage(QByteArray png, double width, double heigh
                                       std::function<void(bool, std::exception_ptr)> completion) {
     app_.pins().pinEncodedImage(std::move(png), width, height, target, std::move(cancellation),
                                 regionCaptureID, std::move(completion));
+}
+
+void AppDocumentHost::showTaskSettings(CanvasView& canvas, std::optional<int> tab) {
+    app_.showTaskSettings(canvas, tab);
 }
 
 } // namespace zavo
