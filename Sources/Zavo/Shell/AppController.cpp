@@ -1,10 +1,13 @@
 #include "Shell/AppController.h"
 
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasView.h"
 #include "Canvas/FieldCompositionWatch.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/SystemCopyPasteboard.h"
+#include "Desktop/AutostartLoginItem.h"
+#include "Desktop/DesktopControl.h"
 #include "Document/ImageDocument.h"
 #include "Foundation/JobScheduler.h"
 #include "Foundation/ProgramNames.h"
@@ -18,6 +21,8 @@
 #include "Preferences/UserDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/LoginItemMonitor.h"
+#include "Settings/SettingsController.h"
+#include "Settings/SettingsServices.h"
 #include "Shell/AppActivation.h"
 #include "Shell/AppAdvertisements.h"
 #include "Shell/AppAuthorization.h"
@@ -37,6 +42,7 @@
 #include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/CaptureSaves.h"
+#include "Shell/ClipboardHistorySession.h"
 #include "Shell/ClipboardTaskHosting.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DocumentOpenings.h"
@@ -52,10 +58,14 @@
 #include "Shell/TaskInspectors.h"
 #include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace zavo {
 
@@ -69,6 +79,137 @@ public:
         ProductNativeModalPresentation::deferUntilFinished(std::move(action));
     }
 };
+
+// What the settings page is built over: the program's stores and the steps it asks the program for.
+SettingsServices settingsServices(AppController& app) {
+    QPointer<AppController> owner(&app);
+    SettingsServices services;
+    services.defaults = &app.defaults();
+    services.center = &app.notifications();
+    services.localizer = const_cast<Localizer*>(&app.localizer());
+    services.hotkeys = &app.hotkeys();
+    services.toast = [owner](const QString& message, std::optional<TransientToastContent::Kind> kind) {
+        if (owner)
+            owner->toast(message, kind);
+    };
+    services.error = [owner](std::exception_ptr failure) {
+        if (owner)
+            owner->error(failure);
+    };
+    services.showAuthorizationGuide = [owner] {
+        if (owner)
+            owner->authorization().showAuthorizationGuide();
+    };
+    services.refreshLanguage = [owner] {
+        if (owner)
+            owner->launch().refreshLanguage();
+    };
+    services.refreshToolbarPreferences = [owner] {
+        if (owner)
+            owner->workspace().refreshToolbarPreferences();
+    };
+    services.refreshDesktopToolbar = [owner] {
+        if (owner && owner->sessions().desktop->active())
+            owner->sessions().desktop->syncScreens(true);
+    };
+    services.loginItemStatus = [owner] {
+        return owner ? owner->authorization().loginItemStatus() : platform::LoginItemStatus::notRegistered;
+    };
+    services.setLoginItemEnabled = [owner](bool enabled) {
+        if (owner)
+            owner->authorization().setLoginItemEnabled(enabled);
+    };
+    services.checkLoginItemAuthorization = [owner] {
+        if (owner)
+            owner->authorization().checkLoginItemAuthorization(false);
+    };
+    services.openLoginItemsSettings = [] {
+        const QString folder =
+            QFileInfo(platform::AutostartLoginItem::forThisProgram().entryPath()).absolutePath();
+        QDir().mkpath(folder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
+    const auto history = [owner]() -> ClipboardHistoryService* {
+        auto* session = owner
+                            ? dynamic_cast<ClipboardHistorySession*>(owner->sessions().clipboardHistory.get())
+                            : nullptr;
+        return session ? &session->service() : nullptr;
+    };
+    services.clipboardPreferencesChanged = [history] {
+        if (ClipboardHistoryService* service = history())
+            service->preferencesChanged();
+    };
+    services.clipboardCapacity = [history] {
+        ClipboardHistoryService* service = history();
+        return service ? std::pair<int, int>(service->activeMaximumEntries(), service->activeMaximumMiB())
+                       : std::pair<int, int>(ClipboardHistoryService::defaultMaximumEntries,
+                                             ClipboardHistoryService::defaultMaximumMiB);
+    };
+    services.configureClipboardCapacity = [history](int entries, int miB,
+                                                    std::function<void(bool)> completion) {
+        if (ClipboardHistoryService* service = history())
+            service->configureCapacity(entries, miB, std::move(completion));
+        else if (completion)
+            completion(false);
+    };
+    services.clipboardLastError = [history]() -> std::optional<QString> {
+        ClipboardHistoryService* service = history();
+        return service ? service->lastError() : std::nullopt;
+    };
+    services.showClipboardHistory = [owner] {
+        if (owner)
+            owner->menus().runCommand(QStringLiteral("clipboard-history"));
+    };
+    services.clearPrivateData = [owner](bool clearsHistory) {
+        if (!owner)
+            return;
+        if (clearsHistory)
+            owner->drafts().clearHistory();
+        else
+            owner->drafts().clearDrafts();
+    };
+    services.loadStylePresets = [owner] {
+        return owner ? owner->stylePresets().loadPresets() : std::map<QString, InkStyle>();
+    };
+    services.showAdvertisementSettings = [owner](QWidget* window) {
+        if (owner && owner->sessions().advertisements)
+            owner->sessions().advertisements->showSettings(window);
+    };
+    services.showReadingReminderSettings = [owner](QWidget* window) {
+        if (owner && owner->sessions().readingReminder)
+            owner->sessions().readingReminder->showConfiguration(window);
+    };
+    services.manageStylePresets = [owner](QWidget* window) {
+        if (owner)
+            owner->stylePresets().showStylePresets(window);
+    };
+    services.hasInspectorCanvas = [owner] {
+        return owner && owner->inspectors().inspectorCanvas() != nullptr;
+    };
+    services.inspectCanvas = [owner] {
+        if (owner)
+            owner->inspectors().inspectCurrentCanvasPixels();
+    };
+    services.restoreServices = [owner] {
+        return owner->preferenceRestoreServices();
+    };
+    services.restoreClipboard = [history]() -> std::optional<ProductPreferencesRestore::ClipboardCapacity> {
+        if (ClipboardHistoryService* service = history())
+            return service->capacity();
+        return std::nullopt;
+    };
+    services.outputPreferences = [owner]() -> OutputPreferences* {
+        return owner ? &owner->captureSaves().captureOutput() : nullptr;
+    };
+    services.generalCaptureParameters = [owner] {
+        return owner ? owner->generalCaptureCheckpoint().parameters : GeneralCaptureParameters();
+    };
+    services.applyGeneralCaptureParameters = [owner](const GeneralCaptureParameters& parameters,
+                                                     bool selection, bool frame, bool output) {
+        return owner && owner->applyGeneralCaptureParameters(parameters, selection, frame, output);
+    };
+    return services;
+}
 
 } // namespace
 
@@ -107,7 +248,7 @@ AppController::AppController(AppServices services)
                                   Peer(presentation_), Peer(launch_), Peer(authorization_),
                                   Peer(auxiliaries_)},
         services_);
-    libraries_ = std::make_unique<CaptureLibraries>(*this);
+    libraries_ = std::make_unique<CaptureLibraries>(std::make_unique<AppLibraryHost>(*this));
     histories_ = std::make_unique<TaskHistories>(*this, *documentRegistry_, *sessions_, *localizer_, *center_,
                                                  Peer(presentation_), Peer(menus_), Peer(auxiliaries_),
                                                  Peer(results_), Peer(capture_));
@@ -117,7 +258,8 @@ AppController::AppController(AppServices services)
                                                      services_.showsWindows);
     captureSaves_ = std::make_unique<CaptureSaves>(*this, *this, *defaults_, *localizer_, *outputQueue_,
                                                    Peer(presentation_), Peer(savedImages_));
-    presentation_ = std::make_unique<AppPresentation>(*this, services_);
+    presentation_ = std::make_unique<AppPresentation>(
+        *this, *sessions_, tasks_, Peer(menus_), Peer(workspace_), Peer(capture_), *localizer_, services_);
     launch_ = std::make_unique<AppLaunch>(*this, services_, *localizer_);
     clock_ = services_.clock ? services_.clock : &KitClock::system();
     drafts_ = std::make_unique<DraftsAndHistory>(DraftsAndHistory::Services{
@@ -149,7 +291,8 @@ AppController::AppController(AppServices services)
                               Peer(presentation_), Peer(workspace_), Peer(capture_), Peer(histories_),
                               Peer(captureSaves_), Peer(drafts_), Peer(openings_)});
     sessions_->ocr = std::make_unique<OCRSession>(*this, Peer(presentation_), Peer(auxiliaries_));
-    sessions_->settings = std::make_unique<SettingsSession>(*this);
+    sessions_->settings =
+        std::make_unique<SettingsSession>(*this, settingsServices(*this), Peer(workspace_), Peer(menus_));
     savedImages_ =
         std::make_unique<SavedImageNotices>(*this, *documentRegistry_, *localizer_, Peer(presentation_),
                                             Peer(workspace_), Peer(capture_), presentation_->toasts());

@@ -176,7 +176,10 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
     };
     actions.showSharingAbout = [self] {
         if (self)
-            showSharingAbout(*self);
+            showSharingAbout(*self, *self, self->workspace(), self->menus(), [self] {
+                if (self)
+                    self->showAppUpdates();
+            });
     };
     actions.showDesktop = [self] {
         if (self)

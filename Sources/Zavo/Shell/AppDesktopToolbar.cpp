@@ -52,7 +52,7 @@ public:
     }
     void fillCaptureMenu(QMenu& menu) override {
         if (app_)
-            MainMenu::fill(menu, captureMenu(*app_), app_->localizer());
+            MainMenu::fill(menu, captureMenu(app_->menus()), app_->localizer());
     }
     void showLayers(CanvasView& canvas) override {
         if (app_)
