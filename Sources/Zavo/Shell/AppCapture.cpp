@@ -75,7 +75,7 @@ AppCapture::AppCapture(AppController& app, ClipboardTaskHosting& clipboardHostin
             environment.center = &app_.notifications();
             environment.warn = [owner = QPointer<AppController>(&app_)](const QString& message) {
                 if (owner)
-                    owner->toast(message);
+                    owner->presentation().toast(message);
             };
             auto window =
                 std::make_unique<ClipboardHistoryController>(service, nullptr, taskImport, environment);
@@ -153,7 +153,7 @@ void AppCapture::installCommands() {
         if (!self)
             return;
         if (!self->flow_->lastWindow()) {
-            self->app_.toast(QStringLiteral("Select a window first"));
+            self->app_.presentation().toast(QStringLiteral("Select a window first"));
             return;
         }
         self->flow_->captureWindow(*self->flow_->lastWindow(), self->flow_->lastWindowIsVisible());
@@ -183,30 +183,6 @@ void AppCapture::watchScreens() {
             QTimer::singleShot(0, this, screensChanged);
         });
     }
-}
-
-void AppController::capture(CaptureKind kind, std::optional<std::uint32_t> screenID,
-                            std::optional<CaptureConfiguration> configuration) {
-    capture_->flow().capture(kind, screenID, configuration);
-}
-
-void AppController::cancelCapture() {
-    capture_->flow().cancelCapture();
-}
-
-CaptureFlow& AppController::captureFlow() const {
-    return capture_->flow();
-}
-
-ClipboardCopier& AppController::clipboardCopier() const {
-    return capture_->clipboardCopier();
-}
-
-void AppController::importClipboardItems(std::vector<ClipboardTaskItem> items, CanvasView& canvas,
-                                         std::shared_ptr<OperationCancellation> cancellation,
-                                         std::function<bool()> isCurrent, Completion<bool> completion) {
-    ClipboardTaskImport::run(std::move(items), canvas, std::move(cancellation), std::move(isCurrent),
-                             ImageWorkQueue::shared(), std::move(completion));
 }
 
 } // namespace zavo

@@ -106,7 +106,7 @@ void AppCaptureHost::showImageInspector(const QImage& image, CanvasView& canvas,
     app_.inspectors().inspector().show(image, &canvas, sourceWindow);
 }
 TaskCommandHooks AppCaptureHost::taskCommandHooks() {
-    return app_.taskCommandHooks();
+    return app_.histories().taskCommandHooks();
 }
 void AppCaptureHost::dismissResult(QWidget* panel) {
     app_.results().dismissResult(panel);
@@ -189,11 +189,11 @@ void AppCaptureHost::deferUntilModalEnds(std::function<void()> step) {
 }
 
 void AppCaptureHost::toast(const QString& message) {
-    app_.toast(message);
+    app_.presentation().toast(message);
 }
 
 void AppCaptureHost::error(const std::exception_ptr& error) {
-    app_.error(error);
+    app_.presentation().error(error);
 }
 
 bool AppCaptureHost::isModalRunning() const {
@@ -336,7 +336,7 @@ CaptureFlowHost::PinStep AppCaptureHost::beginPin() {
                     return;
                 }
             }
-            app->error(error);
+            app->presentation().error(error);
         };
         const QImage base = request.result.base;
         const Scene scene = request.result.scene;

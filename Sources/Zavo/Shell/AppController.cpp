@@ -71,15 +71,6 @@ namespace zavo {
 
 namespace {
 
-// The progress panels wait while a native dialog is up.
-class NativeModalState : public ModalPresentationState {
-public:
-    bool isModalRunning() const override { return ProductNativeModalPresentation::depth() > 0; }
-    void deferUntilFinished(std::function<void()> action) override {
-        ProductNativeModalPresentation::deferUntilFinished(std::move(action));
-    }
-};
-
 // What the settings page is built over: the program's stores and the steps it asks the program for.
 SettingsServices settingsServices(AppController& app) {
     QPointer<AppController> owner(&app);
@@ -332,14 +323,6 @@ AppController::~AppController() {
 
 DocumentHost& AppController::documentHost() const {
     return *documentHost_;
-}
-
-OperationRegistry& AppController::operations() {
-    if (!operations_) {
-        static NativeModalState modal;
-        operations_ = std::make_unique<OperationRegistry>(KitClock::system(), modal);
-    }
-    return *operations_;
 }
 
 ImageDocument* AppController::documentOf(const CanvasView& canvas) const {

@@ -86,7 +86,7 @@ public:
     const QString& supportURL() const override { return supportURL_; }
     QUuid clipboardID() const override { return clipboardID_; }
     void renewClipboardID() override { clipboardID_ = QUuid::createUuid(); }
-    // The background operations in progress, shown in the progress panels.
+    // The background operations in progress, shown in the progress panels (AppController_Operations.cpp).
     OperationRegistry& operations() override;
 
     // ---- The coordinators holding each section's state and logic, in the files named after them.
@@ -116,7 +116,7 @@ public:
     CaptureSaves& captureSaves() const { return *captureSaves_; }
     SavedImageNotices& savedImages() const { return *savedImages_; }
 
-    // ---- Launch (AppLaunch.cpp)
+    // ---- Launch (AppController_Launch.cpp)
     // Runs the launch sequence once; false (the reason shown in an alert) when the program cannot run.
     bool applicationDidFinishLaunching();
     // Launching counts as finished once the launch sequence has run its first steps.
@@ -132,7 +132,7 @@ public:
     // Whether the workspace may take the user elsewhere now (the workspace's rule).
     bool canSwitchWorkspace() const override;
 
-    // ---- Capture (AppCapture.cpp)
+    // ---- Capture (AppController_Capture.cpp)
     // Starts a capture of `kind`; `screenID` none means the display under the pointer.
     void capture(CaptureKind kind, std::optional<std::uint32_t> screenID = std::nullopt,
                  std::optional<CaptureConfiguration> configuration = std::nullopt);

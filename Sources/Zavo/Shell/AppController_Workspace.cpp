@@ -13,7 +13,9 @@
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
 #include "Shell/AppDesktopToolbar.h"
+#include "Shell/AppLaunch.h"
 #include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/AppQuit.h"
 #include "Shell/AppSharingAbout.h"
 #include "Shell/CaptureLibraries.h"
@@ -275,7 +277,7 @@ void AppController::makeWorkspace() {
         // get here then).
         CaptureFlow& flow = self->captureFlow();
         if (!flow.lastWindow()) {
-            self->toast(QStringLiteral("Select a window first"));
+            self->presentation().toast(QStringLiteral("Select a window first"));
             return;
         }
         flow.captureWindow(*flow.lastWindow(), flow.lastWindowIsVisible());
@@ -289,7 +291,7 @@ void AppController::makeWorkspace() {
     };
     actions.toast = [self](const QString& message) {
         if (self)
-            self->toast(message);
+            self->presentation().toast(message);
     };
     actions.openPractice = [self] {
         if (self)
@@ -316,7 +318,7 @@ void AppController::makeWorkspace() {
     workspace_ =
         std::make_unique<WorkspaceController>(*defaults_, std::move(actions), services_.showsWindows);
     workspace_->launchFinished = [self] {
-        return self && self->hasFinishedLaunching();
+        return self && self->launch().launched();
     };
 }
 

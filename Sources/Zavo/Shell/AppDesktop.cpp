@@ -14,6 +14,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppController.h"
 #include "Shell/AppDesktopToolbar.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
@@ -42,12 +43,12 @@ public:
     const Localizer* localizer() const override { return app_ ? &app_->localizer() : nullptr; }
     void toast(const QString& key) override {
         if (app_)
-            app_->toast(key);
+            app_->presentation().toast(key);
     }
     void beep() override { QApplication::beep(); }
     void error(const std::exception_ptr& failure) override {
         if (app_)
-            app_->error(failure);
+            app_->presentation().error(failure);
     }
     bool modalUp() const override {
         return ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget() != nullptr;

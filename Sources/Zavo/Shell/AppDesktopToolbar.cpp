@@ -77,7 +77,7 @@ public:
         const QPointer<AppController> app(app_);
         panel->toast = [app](const QString& message) {
             if (app)
-                app->toast(message);
+                app->presentation().toast(message);
         };
         style_ = panel;
         if (!EditingAuxiliaryPresentation::present(panel, canvas->window(), canvas, true))
@@ -86,14 +86,15 @@ public:
     void restoreInitial(CanvasView& canvas) override {
         if (!app_)
             return;
-        const TaskCommandHooks hooks = app_->taskCommandHooks();
+        const TaskCommandHooks hooks = app_->histories().taskCommandHooks();
         if (taskCommandMayRun(canvas, hooks) && hooks.restoreInitial)
             hooks.restoreInitial(canvas);
     }
     QList<QWidget*> historyCommands(CanvasView& canvas) override {
         QList<QWidget*> views;
         if (app_)
-            for (ActionButton* button : taskHistoryCommands(&canvas, true, app_->taskCommandHooks(), center_))
+            for (ActionButton* button :
+                 taskHistoryCommands(&canvas, true, app_->histories().taskCommandHooks(), center_))
                 views.append(button);
         return views;
     }
@@ -178,7 +179,7 @@ void AppDesktopToolbarHost::recoverDisplay(const Scene& scene, QSizeF size) {
             const bool current = context->isCurrent(app->presentation().presentationState());
             if (!cancelled && result.error()) {
                 if (current)
-                    app->error(result.error());
+                    app->presentation().error(result.error());
                 else
                     app->toast(app->presentation().localizedError(result.error()),
                                TransientToastContent::Kind::warning);

@@ -15,6 +15,7 @@
 #include "Settings/TaskGeneralSettingsController.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/AppQuit.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureSaves.h"
@@ -24,6 +25,7 @@
 #include "Shell/OCRSession.h"
 #include "Shell/SavedImageNotices.h"
 #include "Shell/TaskAuxiliaries.h"
+#include "Shell/TaskHistories.h"
 #include "Shell/TaskInspectors.h"
 #include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceController.h"
@@ -58,10 +60,10 @@ DocumentRegistry& AppDocumentHost::documents() {
     return app_.documentRegistry();
 }
 void AppDocumentHost::toast(const QString& message, std::optional<TransientToastContent::Kind> kind) {
-    app_.toast(message, kind);
+    app_.presentation().toast(message, kind);
 }
 void AppDocumentHost::error(const std::exception_ptr& failure) {
-    app_.error(failure);
+    app_.presentation().error(failure);
 }
 void AppDocumentHost::scheduleDraftSave() {
     app_.drafts().scheduleDraftSave();
@@ -112,7 +114,7 @@ bool AppDocumentHost::presentTaskAuxiliary(QWidget* window, CanvasView* canvas, 
     return app_.auxiliaries().presentTaskAuxiliary(window, canvas, sourceWindow, registerInput);
 }
 TaskCommandHooks AppDocumentHost::taskCommandHooks() {
-    return app_.taskCommandHooks();
+    return app_.histories().taskCommandHooks();
 }
 void AppDocumentHost::showLayers(CanvasView& canvas) {
     app_.inspectors().showLayers(canvas);

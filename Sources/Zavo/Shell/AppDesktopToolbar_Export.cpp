@@ -15,6 +15,7 @@
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
 #include "Shell/AppDesktopToolbar.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/SavedImageNotices.h"
 #include "Workspace/WorkspaceWindow.h"
 
@@ -74,7 +75,7 @@ void exportDesktopAnnotations(AppController& app, bool copy) {
     if (!desktop)
         return;
     if (desktop->editingHistory()) {
-        app.toast(DesktopController::historyEditOpenMessage);
+        app.presentation().toast(DesktopController::historyEditOpenMessage);
         return;
     }
     // Text that cannot be finished yet, no display and nothing drawn all leave nothing to export; the
@@ -82,7 +83,7 @@ void exportDesktopAnnotations(AppController& app, bool copy) {
     const bool finished = desktop->finishInputs(false);
     DesktopScreen* current = finished ? desktop->current() : nullptr;
     if (!current || current->model->scene().layerOrder().isEmpty()) {
-        app.toast(QStringLiteral("Add an annotation or sticker first."));
+        app.presentation().toast(QStringLiteral("Add an annotation or sticker first."));
         return;
     }
     const std::uint32_t display = current->screen.number;
@@ -142,7 +143,7 @@ void exportDesktopAnnotations(AppController& app, bool copy) {
     const QPointer<QScreen> target(screen);
     const auto fail = [self, token](const std::exception_ptr& error) {
         if (self && (token->hasStartedCommit() || !token->isCancelled()))
-            self->error(error);
+            self->presentation().error(error);
     };
     app.outputQueue().beginAsync(
         destination, false, &app,

@@ -17,6 +17,7 @@
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
 #include "Shell/AppDesktopToolbar.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/CaptureSaves.h"
 #include "Shell/DesktopPins.h"
 #include "Storage/ProjectSnapshot.h"
@@ -78,7 +79,7 @@ void saveDesktopProject(AppController& app) {
     if (!desktop)
         return;
     if (desktop->historyEditingCanvas()) {
-        app.toast(DesktopController::historyEditOpenMessage);
+        app.presentation().toast(DesktopController::historyEditOpenMessage);
         return;
     }
     if (!desktop->finishInputs(false))
@@ -116,7 +117,7 @@ void saveDesktopProject(AppController& app) {
         write.archive = std::make_shared<const DesktopHistoryArchive>(
             desktop->makeHistoryArchive(current->screen.number));
     } catch (...) {
-        app.error(std::current_exception());
+        app.presentation().error(std::current_exception());
         leave();
         return;
     }
@@ -161,9 +162,9 @@ void saveDesktopProject(AppController& app) {
                 if (session && session->asyncInsertionEpoch() == epoch)
                     session->setSavedProjectArchive(*archive);
                 if (self)
-                    self->toast(QStringLiteral("Project saved"));
+                    self->presentation().toast(QStringLiteral("Project saved"));
             } else if (self && (token->hasStartedCommit() || !token->isCancelled())) {
-                self->error(result.error());
+                self->presentation().error(result.error());
             }
             leave();
             operation->finish();
@@ -205,7 +206,7 @@ void addDesktopStickerFile(AppController& app, const QString& path) {
         [self, token, operation, target = *target](AsyncResult<DecodedSticker> result) {
             const auto report = [self, token](const std::exception_ptr& error) {
                 if (self && (token->hasStartedCommit() || !token->isCancelled()))
-                    self->error(error);
+                    self->presentation().error(error);
             };
             if (!self || result.error()) {
                 if (result.error())
