@@ -9,6 +9,7 @@
 #include "Shell/AppCapture.h"
 #include "Shell/AppHost.h"
 #include "Shell/AppMenus.h"
+#include "Shell/AppServices.h"
 #include "Shell/AppSessions.h"
 #include "Shell/TaskRegistry.h"
 #include "Workspace/WorkspaceController.h"
