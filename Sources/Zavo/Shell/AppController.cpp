@@ -29,6 +29,7 @@
 #include "Shell/AppCapture.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppDesktop.h"
+#include "Shell/AppDesktopPeers.h"
 #include "Shell/AppDocumentHost.h"
 #include "Shell/AppLaunch.h"
 #include "Shell/AppLibraryHost.h"
@@ -288,7 +289,13 @@ AppController::AppController(AppServices services)
         std::make_unique<SavedImageNotices>(*this, *documentRegistry_, *localizer_, Peer(presentation_),
                                             Peer(workspace_), Peer(capture_), presentation_->toasts());
     pins_ = std::make_unique<DesktopPins>(*documentRegistry_, Peer(presentation_), Peer(capture_));
-    installDesktopSession(*this);
+    desktopPeers_ = new AppDesktopPeers({*this, *documentRegistry_, *sessions_, *defaults_, *localizer_,
+                                         *center_, *captureService_, *outputQueue_, Peer(presentation_),
+                                         Peer(capture_), Peer(workspace_), Peer(menus_), Peer(drafts_),
+                                         Peer(histories_), Peer(inspectors_), Peer(files_), Peer(pins_),
+                                         Peer(captureSaves_), Peer(savedImages_)},
+                                        this);
+    installDesktopSession(*desktopPeers_);
     results_ = std::make_unique<CaptureResults>(Peer(drafts_), capture_->host());
     registerTasks();
     registerSessions();

@@ -22,6 +22,7 @@
 namespace zavo {
 
 class AppCapture;
+class AppDesktopPeers;
 class AppDocumentHost;
 class CaptureResults;
 class StylePresetManagers;
@@ -115,6 +116,8 @@ public:
     CaptureResults& results() const { return *results_; }
     CaptureSaves& captureSaves() const { return *captureSaves_; }
     SavedImageNotices& savedImages() const { return *savedImages_; }
+    // The program as the desktop session, its toolbar and its page see it.
+    AppDesktopPeers& desktopPeers() const { return *desktopPeers_; }
 
     // ---- Launch (AppController_Launch.cpp)
     // Runs the launch sequence once; false (the reason shown in an alert) when the program cannot run.
@@ -237,6 +240,8 @@ private:
     std::unique_ptr<HelpCommands> help_;
     std::unique_ptr<TaskAuxiliaries> auxiliaries_;
     std::unique_ptr<DesktopPins> pins_;
+    // A child of this object: the desktop session's later steps end with the program.
+    AppDesktopPeers* desktopPeers_ = nullptr;
 
     std::unique_ptr<TaskInspectors> inspectors_;
     std::unique_ptr<StylePresetManagers> stylePresets_;

@@ -185,7 +185,7 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
     };
     actions.showDesktop = [self] {
         if (self)
-            presentDesktopPage(*self);
+            presentDesktopPage(self->desktopPeers());
     };
     actions.scrollingCapture = [self] {
         if (self)
