@@ -2,11 +2,13 @@
 
 #include "Capture/CaptureFlow.h"
 #include "Desktop/DesktopOverlayPanel.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Document/OpenDocument.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppAuthorization.h"
-#include "Shell/AppController.h"
+#include "Shell/AppCapture.h"
+#include "Shell/AppHost.h"
 #include "Shell/AppQuit.h"
 #include "Shell/SavedImageNotices.h"
 #include "Workspace/CapturePause.h"
@@ -18,7 +20,11 @@
 
 namespace zavo {
 
-AppActivation::AppActivation(AppController& app) : app_(app) {}
+AppActivation::AppActivation(QObject& context, AppHost& host, DocumentRegistry& documents, Peer<AppQuit> quit,
+                             Peer<WorkspaceController> workspace, Peer<AppCapture> capture,
+                             Peer<SavedImageNotices> savedImages, Peer<AppAuthorization> authorization)
+    : context_(context), host_(host), documents_(documents), quit_(quit), workspace_(workspace),
+      capture_(capture), savedImages_(savedImages), authorization_(authorization) {}
 
 AppActivation::~AppActivation() = default;
 
@@ -33,24 +39,24 @@ QList<AppActivation::ReopenCandidate> AppActivation::reopenTable() const {
     // desktop: bringing it forward would leave a program with no way back to its windows.
     if (QWidget* key = QApplication::activeWindow(); key && !qobject_cast<DesktopOverlayPanel*>(key))
         table.append({key, [key, front] { front(key); }, true});
-    if (ImageDocument* active = app_.documentRegistry().active(); active && active->window())
+    if (ImageDocument* active = documents_.active(); active && active->window())
         table.append({active->window(), [active] {
                           active->show();
                       }});
-    for (const auto& document : app_.documentRegistry().documents())
+    for (const auto& document : documents_.documents())
         if (QWidget* window = document->window())
             table.append({window, [document] {
                               document->show();
                           }});
-    if (QWidget* empty = app_.workspace().emptyImageWindow())
+    if (QWidget* empty = workspace_->emptyImageWindow())
         table.append({empty, [empty, front] {
                           front(empty);
                       }});
-    if (QWidget* workspace = app_.home())
+    if (QWidget* workspace = host_.home())
         table.append({workspace, [workspace, front] {
                           front(workspace);
                       }});
-    if (QWidget* selection = app_.captureFlow().selectionPanel())
+    if (QWidget* selection = capture_->flow().selectionPanel())
         table.append({selection, [selection, front] {
                           front(selection);
                       }});
@@ -63,25 +69,25 @@ bool AppActivation::applicationShouldHandleReopen() {
             candidate.bringForward();
             return false;
         }
-    if (app_.savedImages().resumeSavedImageTask())
+    if (savedImages_->resumeSavedImageTask())
         return false;
-    if (RegionCaptureOverlay* overlay = app_.captureFlow().selectionPanel()) {
-        app_.captureFlow().resume(*overlay);
+    if (RegionCaptureOverlay* overlay = capture_->flow().selectionPanel()) {
+        capture_->flow().resume(*overlay);
         return false;
     }
-    app_.showHome();
+    host_.showHome();
     return true;
 }
 
 void AppActivation::applicationDidBecomeActive() {
-    QTimer::singleShot(0, &app_, [self = QPointer<AppController>(&app_)] {
+    QTimer::singleShot(0, &context_, [self = QPointer<QObject>(&context_), authorization = authorization_] {
         if (self)
-            self->authorization().checkLoginItemAuthorization(false);
+            authorization->checkLoginItemAuthorization(false);
     });
     const auto mayResume = [this] {
-        if (app_.quit().isReviewingTermination() || app_.workspace().isPresentingWorkspace())
+        if (quit_->isReviewingTermination() || workspace_->isPresentingWorkspace())
             return false;
-        if (app_.workspace().capturePause().holdsBack())
+        if (workspace_->capturePause().holdsBack())
             return false;
         for (const ReopenCandidate& candidate : reopenTable())
             if (!candidate.keyWindow && candidate.window && candidate.window->isVisible())
@@ -90,19 +96,19 @@ void AppActivation::applicationDidBecomeActive() {
     };
     if (!mayResume())
         return;
-    if (app_.savedImages().resumeSavedImageTask() || !mayResume())
+    if (savedImages_->resumeSavedImageTask() || !mayResume())
         return;
     // Coming back to the program brings back a region task that was put aside for another program.
-    if (RegionCaptureOverlay* overlay = app_.captureFlow().selectionPanel(); overlay && overlay->isPaused())
-        app_.captureFlow().resume(*overlay);
+    if (RegionCaptureOverlay* overlay = capture_->flow().selectionPanel(); overlay && overlay->isPaused())
+        capture_->flow().resume(*overlay);
 }
 
 void AppActivation::windowWillClose(QWidget* window) {
     if (!window)
         return;
     // An open that began while the home window showed must not bring its result over what replaced it.
-    if (window == app_.home())
-        app_.workspace().renewHomePresentationEpoch();
+    if (window == host_.home())
+        workspace_->renewHomePresentationEpoch();
 }
 
 } // namespace zavo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shell/Peer.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,14 +11,22 @@ class QWidget;
 
 namespace zavo {
 
-class AppController;
+class AppCapture;
+class AppAuthorization;
+class AppHost;
+class AppQuit;
+class DocumentRegistry;
+class SavedImageNotices;
+class WorkspaceController;
 
 // What happens when the program is started again, its launcher clicked or it becomes the active
 // application, and when a window it watches closes. Owned by the application object.
 class AppActivation : public QObject {
     Q_OBJECT
 public:
-    explicit AppActivation(AppController& app);
+    AppActivation(QObject& context, AppHost& host, DocumentRegistry& documents, Peer<AppQuit> quit,
+                  Peer<WorkspaceController> workspace, Peer<AppCapture> capture,
+                  Peer<SavedImageNotices> savedImages, Peer<AppAuthorization> authorization);
     ~AppActivation() override;
 
     // The program was started again or its launcher clicked: brings the first visible window forward,
@@ -38,7 +48,15 @@ private:
     };
     QList<ReopenCandidate> reopenTable() const;
 
-    AppController& app_;
+    // The application object: the delayed steps end with it.
+    QObject& context_;
+    AppHost& host_;
+    DocumentRegistry& documents_;
+    Peer<AppQuit> quit_;
+    Peer<WorkspaceController> workspace_;
+    Peer<AppCapture> capture_;
+    Peer<SavedImageNotices> savedImages_;
+    Peer<AppAuthorization> authorization_;
 };
 
 } // namespace zavo

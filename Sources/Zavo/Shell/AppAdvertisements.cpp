@@ -5,7 +5,7 @@
 #include "Advertisement/GeneralAdvertisementHost.h"
 #include "Capture/CaptureFlow.h"
 #include "Preferences/UserDefaults.h"
-#include "Shell/AppController.h"
+#include "Shell/AppCapture.h"
 #include "Shell/AppPresentation.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "Workspace/WorkspaceController.h"
@@ -19,59 +19,61 @@ namespace {
 // The application object as the notice sees it.
 class AppAdvertisementHost final : public GeneralAdvertisementHost {
 public:
-    explicit AppAdvertisementHost(AppController& app) : app_(app) {}
+    explicit AppAdvertisementHost(const AppAdvertisements::Peers& peers) : peers_(peers) {}
 
-    void toast(const QString& message) override { app_.toast(message); }
+    void toast(const QString& message) override { peers_.presentation->toast(message); }
     QString localizedError(const std::exception_ptr& failure) override {
-        return app_.presentation().localizedError(failure);
+        return peers_.presentation->localizedError(failure);
     }
-    bool captureRunning() override { return app_.captureFlow().captureID().has_value(); }
+    bool captureRunning() override { return peers_.capture->flow().captureID().has_value(); }
     bool longCaptureActive() override {
-        return app_.sessions().longCapture && app_.sessions().longCapture->active();
+        return peers_.sessions.longCapture && peers_.sessions.longCapture->active();
     }
     bool desktopShowing() override {
-        const DesktopControl* desktop = app_.sessions().desktop.get();
+        const DesktopControl* desktop = peers_.sessions.desktop.get();
         return desktop && desktop->active() && !desktop->suspended() && !desktop->paused() &&
                desktop->visible();
     }
-    bool applicationHidden() override { return app_.workspace().programHidden(); }
+    bool applicationHidden() override { return peers_.workspace->programHidden(); }
     bool presentAuxiliary(QWidget* window, QWidget* owner) override {
-        return app_.auxiliaries().presentTaskAuxiliary(window, nullptr, owner, false);
+        return peers_.auxiliaries->presentTaskAuxiliary(window, nullptr, owner, false);
     }
     void dismissAuxiliary(QWidget* window, bool returnFocus) override {
-        app_.auxiliaries().dismissTaskAuxiliary(window, returnFocus);
+        peers_.auxiliaries->dismissTaskAuxiliary(window, returnFocus);
     }
 
 private:
-    AppController& app_;
+    AppAdvertisements::Peers peers_;
 };
 
 // The workspace asks the session the application holds now: a test may have put its own in.
-BannerControl* current(const QPointer<AppController>& app) {
-    return app ? app->sessions().advertisements.get() : nullptr;
+BannerControl* current(const QPointer<QObject>& app, AppSessions& sessions) {
+    return app ? sessions.advertisements.get() : nullptr;
 }
 
 } // namespace
 
-AppAdvertisements::AppAdvertisements(AppController& app)
-    : host_(std::make_unique<AppAdvertisementHost>(app)),
-      controller_(std::make_unique<GeneralAdvertisementController>(*host_, app.defaults())) {
-    const QPointer<AppController> self(&app);
-    WorkspaceActions& actions = app.workspace().actions();
-    actions.makeAdvertisementBanner = [self]() -> QWidget* {
-        BannerControl* banners = current(self);
+AppAdvertisements::AppAdvertisements(const Peers& peers)
+    : host_(std::make_unique<AppAdvertisementHost>(peers)),
+      controller_(std::make_unique<GeneralAdvertisementController>(*host_, peers.defaults)) {
+    const QPointer<QObject> self(&peers.context);
+    AppSessions* sessions = &peers.sessions;
+    WorkspaceActions& actions = peers.workspace->actions();
+    actions.makeAdvertisementBanner = [self, sessions]() -> QWidget* {
+        BannerControl* banners = current(self, *sessions);
         return banners ? banners->makeBanner() : nullptr;
     };
-    actions.dismissAdvertisementPopup = [self] {
-        if (BannerControl* banners = current(self))
+    actions.dismissAdvertisementPopup = [self, sessions] {
+        if (BannerControl* banners = current(self, *sessions))
             banners->dismissPopup(false);
     };
-    actions.advertisementWorkspacePresented = [self](QWidget* window, ProductNavigationSection section) {
-        if (BannerControl* banners = current(self))
+    actions.advertisementWorkspacePresented = [self, sessions](QWidget* window,
+                                                               ProductNavigationSection section) {
+        if (BannerControl* banners = current(self, *sessions))
             banners->workspacePresented(window, section);
     };
-    actions.suppressStartupAdvertisement = [self] {
-        if (BannerControl* banners = current(self))
+    actions.suppressStartupAdvertisement = [self, sessions] {
+        if (BannerControl* banners = current(self, *sessions))
             banners->suppressStartup();
     };
 }

@@ -1,12 +1,19 @@
 #pragma once
 
 #include "Shell/AppSessions.h"
+#include "Shell/Peer.h"
 
 #include <memory>
 
+class QObject;
+
 namespace zavo {
 
-class AppController;
+class AppCapture;
+class AppPresentation;
+class TaskAuxiliaries;
+class UserDefaults;
+class WorkspaceController;
 class GeneralAdvertisementController;
 class GeneralAdvertisementHost;
 
@@ -14,7 +21,17 @@ class GeneralAdvertisementHost;
 // capture library, the long screenshot, the capture start and the settings window all reach here.
 class AppAdvertisements : public BannerControl {
 public:
-    explicit AppAdvertisements(AppController& app);
+    struct Peers {
+        // The application object: the workspace's calls do nothing once it has gone.
+        QObject& context;
+        AppSessions& sessions;
+        UserDefaults& defaults;
+        Peer<AppPresentation> presentation;
+        Peer<AppCapture> capture;
+        Peer<WorkspaceController> workspace;
+        Peer<TaskAuxiliaries> auxiliaries;
+    };
+    explicit AppAdvertisements(const Peers& peers);
     ~AppAdvertisements() override;
 
     GeneralAdvertisementController& controller() const { return *controller_; }

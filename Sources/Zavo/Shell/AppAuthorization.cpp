@@ -11,12 +11,17 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/LoginAtLogin.h"
 #include "Settings/LoginItemMonitor.h"
-#include "Shell/AppController.h"
+#include "Shell/AppCapture.h"
+#include "Shell/AppHost.h"
+#include "Shell/AppLaunch.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppQuit.h"
+#include "Shell/AppServices.h"
+#include "Shell/AppSessions.h"
 #include "Shell/AuthorizationGuide.h"
 #include "Shell/QuitReview.h"
 #include "Shell/TaskAuxiliaries.h"
+#include "Shell/TaskRegistry.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -26,46 +31,52 @@
 
 namespace zavo {
 
-AppAuthorization::AppAuthorization(AppController& app, const AppServices& services)
-    : app_(app), services_(services),
+AppAuthorization::AppAuthorization(AppHost& host, AppSessions& sessions, TaskRegistry& tasks,
+                                   UserDefaults& defaults, NotificationCenter& center, Peer<AppLaunch> launch,
+                                   Peer<AppQuit> quit, Peer<AppMenus> menus,
+                                   Peer<WorkspaceController> workspace, Peer<AppCapture> capture,
+                                   Peer<TaskAuxiliaries> auxiliaries,
+                                   const AuthorizationGuide::Peers& guidePeers, const AppServices& services)
+    : host_(host), sessions_(sessions), tasks_(tasks), defaults_(defaults), launch_(launch), quit_(quit),
+      menus_(menus), workspace_(workspace), capture_(capture), auxiliaries_(auxiliaries),
+      guidePeers_(guidePeers), services_(services),
       loginItemMonitor_(std::make_unique<LoginItemAuthorizationMonitor>(
-          services.loginItemStatus, services.registerLoginItem, &app.notifications())) {}
+          services.loginItemStatus, services.registerLoginItem, &center)) {}
 
 AppAuthorization::~AppAuthorization() = default;
 
 void AppAuthorization::checkLoginItemAuthorization(bool registerDefault) {
-    if (!app_.hasFinishedLaunching())
+    if (!launch_->launched())
         return;
     if (!services_.installedProgram.value_or(platform::runsFromInstalledProgram()))
         return;
-    loginItemMonitor_->check(LoginAtLogin::desired(app_.defaults()), registerDefault,
+    loginItemMonitor_->check(LoginAtLogin::desired(defaults_), registerDefault,
                              canPresentAuthorizationNotice(),
                              [this](LoginItemAuthorizationMonitor::Status) { showAuthorizationGuide(); });
 }
 
 bool AppAuthorization::canPresentAuthorizationNotice() const {
     // Only while the user idles on the start page of the home window: a notice never interrupts work.
-    const WorkspaceWindow* window = app_.home();
-    if (!app_.hasFinishedLaunching() || !window)
+    const WorkspaceWindow* window = host_.home();
+    if (!launch_->launched() || !window)
         return false;
     if (QGuiApplication::applicationState() != Qt::ApplicationActive)
         return false;
     if (!window->isVisible() || window->isMinimized() || !window->isActiveWindow())
         return false;
-    if (app_.workspace().workspaceSection() != ProductNavigationSection::start)
+    if (workspace_->workspaceSection() != ProductNavigationSection::start)
         return false;
-    if (app_.quit().quitting() || app_.quit().isReviewingTermination() ||
-        app_.workspace().isPresentingWorkspace())
+    if (quit_->quitting() || quit_->isReviewingTermination() || workspace_->isPresentingWorkspace())
         return false;
-    if (app_.workspace().capturePause().holdsBack())
+    if (workspace_->capturePause().holdsBack())
         return false;
-    if (app_.sessions().desktop->active())
+    if (sessions_.desktop->active())
         return false;
-    if (app_.captureFlow().captureID())
+    if (capture_->flow().captureID())
         return false;
-    if (app_.sessions().longCapture->active())
+    if (sessions_.longCapture->active())
         return false;
-    if (!app_.operations().isEmpty())
+    if (!host_.operations().isEmpty())
         return false;
     // A modal window, or a window-modal one standing for a sheet.
     if (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget() ||
@@ -75,7 +86,7 @@ bool AppAuthorization::canPresentAuthorizationNotice() const {
         if (widget->isVisible() && widget->windowModality() != Qt::NonModal)
             return false;
     // Every canvas the user may be working in must be idle.
-    if (app_.tasks().any([](const CanvasView& canvas) {
+    if (tasks_.any([](const CanvasView& canvas) {
             return canvas.selectionMode() || canvas.textSession() || canvas.mouseTracking() ||
                    canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField();
         }))
@@ -92,12 +103,12 @@ bool AppAuthorization::canPresentAuthorizationNotice() const {
 void AppAuthorization::showAuthorizationGuide() {
     ++authorizationGuideRequests_;
     if (!authorizationGuide_)
-        authorizationGuide_ = std::make_unique<AuthorizationGuide>(app_);
+        authorizationGuide_ = std::make_unique<AuthorizationGuide>(guidePeers_);
     // Shown above the task the user works on, else above the visible home window, else on its own.
-    auto* canvas = qobject_cast<CanvasView*>(app_.menus().currentCanvas());
-    QWidget* source = canvas ? app_.auxiliaries().taskSourceWindow(*canvas) : nullptr;
+    auto* canvas = qobject_cast<CanvasView*>(menus_->currentCanvas());
+    QWidget* source = canvas ? auxiliaries_->taskSourceWindow(*canvas) : nullptr;
     if (!source || !source->isVisible())
-        source = app_.home() && app_.home()->isVisible() ? app_.home() : nullptr;
+        source = host_.home() && host_.home()->isVisible() ? host_.home() : nullptr;
     authorizationGuide_->show(canvas, source);
 }
 

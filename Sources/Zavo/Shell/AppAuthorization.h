@@ -1,12 +1,24 @@
 #pragma once
 
 #include "Desktop/AutostartLoginItem.h"
+#include "Shell/AuthorizationGuide.h"
+#include "Shell/Peer.h"
 
 #include <memory>
 
 namespace zavo {
 
-class AppController;
+class AppCapture;
+class AppHost;
+class NotificationCenter;
+class AppLaunch;
+class AppMenus;
+class AppQuit;
+struct AppSessions;
+class TaskAuxiliaries;
+class TaskRegistry;
+class UserDefaults;
+class WorkspaceController;
 class AuthorizationGuide;
 class LoginItemAuthorizationMonitor;
 struct AppServices;
@@ -15,7 +27,12 @@ struct AppServices;
 // and when a notice may open the guide by itself. Owned by the application object.
 class AppAuthorization {
 public:
-    AppAuthorization(AppController& app, const AppServices& services);
+    AppAuthorization(AppHost& host, AppSessions& sessions, TaskRegistry& tasks, UserDefaults& defaults,
+                     NotificationCenter& center, Peer<AppLaunch> launch, Peer<AppQuit> quit,
+                     Peer<AppMenus> menus, Peer<WorkspaceController> workspace, Peer<AppCapture> capture,
+                     Peer<TaskAuxiliaries> auxiliaries,
+                     // What the permissions guide is made over, once asked for.
+                     const AuthorizationGuide::Peers& guidePeers, const AppServices& services);
     ~AppAuthorization();
     AppAuthorization(const AppAuthorization&) = delete;
     AppAuthorization& operator=(const AppAuthorization&) = delete;
@@ -32,7 +49,17 @@ public:
     LoginItemAuthorizationMonitor& loginItemMonitor() const { return *loginItemMonitor_; }
 
 private:
-    AppController& app_;
+    AppHost& host_;
+    AppSessions& sessions_;
+    TaskRegistry& tasks_;
+    UserDefaults& defaults_;
+    Peer<AppLaunch> launch_;
+    Peer<AppQuit> quit_;
+    Peer<AppMenus> menus_;
+    Peer<WorkspaceController> workspace_;
+    Peer<AppCapture> capture_;
+    Peer<TaskAuxiliaries> auxiliaries_;
+    AuthorizationGuide::Peers guidePeers_;
     const AppServices& services_;
     std::unique_ptr<LoginItemAuthorizationMonitor> loginItemMonitor_;
     int authorizationGuideRequests_ = 0;

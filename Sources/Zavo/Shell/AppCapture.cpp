@@ -37,190 +37,11 @@
 #include <QScreen>
 #include <QTimer>
 
-Q_LOGGING_CATEGORY(captureLog, "zavo.capture")
-
 namespace zavo {
-
-bool AppCaptureHost::isModalUp() const {
-    return ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget() != nullptr;
-}
-
-bool AppCaptureHost::longScreenshotActive() const {
-    return app_.sessions().longCapture->active();
-}
-
-// A capture takes the user away from the current edit: pending input is committed first.
-bool AppCaptureHost::finishWorkflowInputs() {
-    return app_.finishWorkflowInputs();
-}
-
-void AppCaptureHost::hideWorkspace() {
-    if (WorkspaceWindow* home = app_.home())
-        home->hide();
-}
-
-void AppCaptureHost::putAwayWorkspace() {
-    WorkspaceWindow* home = app_.home();
-    // Asked again while the capture runs, the window stays remembered as it stood when it began.
-    if (workspaceAway_.holds())
-        hideWorkspace();
-    else
-        workspaceAway_ = platform::PutAwayWindow::hide(home);
-}
-
-void AppCaptureHost::bringBackWorkspace() {
-    workspaceAway_.bringBack();
-}
-
-void AppCaptureHost::showAuthorizationGuide() {
-    app_.authorization().showAuthorizationGuide();
-}
-
-void AppCaptureHost::presentCompletedCapture(const CaptureResult& result) {
-    lastResult_ = result;
-    qCInfo(captureLog) << "capture completed:" << result.image.size();
-    // The result panel records the screenshot history when it shows the result.
-    app_.results().presentResult(result);
-    emit app_.captureCompleted();
-}
-
-void AppCaptureHost::recordHistory(const QImage& image) {
-    app_.drafts().recordHistory(image);
-}
-
-OCRController* AppCaptureHost::textRecognition() {
-    // Tests may hold a recognition session of their own, which has no window.
-    auto* session = dynamic_cast<OCRSession*>(app_.sessions().ocr.get());
-    return session ? &session->controller() : nullptr;
-}
-
-std::shared_ptr<OperationProgress> AppCaptureHost::beginOperation(const QString& title) {
-    return app_.operations().beginOperation(title, QString());
-}
-
-void AppCaptureHost::deferUntilModalEnds(std::function<void()> step) {
-    ProductNativeModalPresentation::deferUntilFinished(std::move(step));
-}
-
-void AppCaptureHost::toast(const QString& message) {
-    app_.toast(message);
-}
-
-void AppCaptureHost::error(const std::exception_ptr& error) {
-    app_.error(error);
-}
-
-bool AppCaptureHost::isModalRunning() const {
-    return isModalUp();
-}
-
-void AppCaptureHost::deferUntilFinished(std::function<void()> action) {
-    ProductNativeModalPresentation::deferUntilFinished(std::move(action));
-}
 
 // ---- The running capture and its pause
 
-void AppCaptureHost::captureIDChanged(const std::optional<QUuid>& previous,
-                                      const std::optional<QUuid>& current) {
-    if (current && current != previous)
-        app_.sessions().readingReminder->interruptForCapture();
-    app_.workspace().captureIDChanged(previous, current);
-}
-
-bool AppCaptureHost::suspendDesktopForPause(std::optional<DesktopSuspensionLease>& lease) {
-    DesktopControl& desktop = *app_.sessions().desktop;
-    if (!desktop.active() || desktop.suspended() || desktop.paused())
-        return true;
-    if (!desktop.suspend())
-        return false;
-    lease = DesktopSuspensionLease{desktop.suspensionEpoch(), desktop.asyncInsertionEpoch()};
-    return true;
-}
-
-void AppCaptureHost::resumeDesktopSuspension(const DesktopSuspensionLease& lease) {
-    app_.sessions().desktop->resumeTemporarySuspension(lease.epoch, lease.session);
-}
-
-void AppCaptureHost::hideDesktopToolbar() {
-    if (QWidget* toolbar = app_.sessions().desktop->toolbarPanel())
-        toolbar->hide();
-}
-
-void AppCaptureHost::hideToast() {
-    if (QWidget* panel = app_.presentation().toastPanel())
-        panel->hide();
-}
-
-void AppCaptureHost::setupStatus() {
-    app_.workspace().statusItem().setupStatus();
-}
-
-bool AppCaptureHost::canSwitchWorkspace() {
-    return app_.canSwitchWorkspace();
-}
-
-void AppCaptureHost::hideAfterKeepingCapture(RegionCaptureOverlay& overlay) {
-    const CaptureFlow& flow = app_.captureFlow();
-    if (flow.captureID() != overlay.captureID() || flow.selectionPanel() != &overlay || !overlay.isPaused())
-        return;
-    // The program hides itself: a reading prompt steps aside like for any capture.
-    app_.sessions().readingReminder->interruptForCapture();
-    app_.workspace().capturePause().hideAfterKeepingCapture(overlay.captureID());
-}
-
-bool AppCaptureHost::capturePauseHidePending() const {
-    return app_.workspace().capturePause().pending().has_value();
-}
-
-void AppCaptureHost::presentRegionAfterCapturePauseHide(RegionCaptureOverlay& overlay) {
-    const QUuid id = overlay.captureID();
-    const auto matches = [owner = QPointer<AppController>(&app_),
-                          view = QPointer<RegionCaptureOverlay>(&overlay), id] {
-        return owner && view && owner->captureFlow().captureID() == id &&
-               owner->captureFlow().selectionPanel() == view;
-    };
-    if (!matches())
-        return;
-    QPointer<AppController> owner(&app_);
-    QPointer<RegionCaptureOverlay> view(&overlay);
-    CapturePause::Presentation presentation{CapturePause::PresentationKind::region, matches, [owner, view] {
-                                                // Brought back by its own road, which now finds no hide under
-                                                // way and shows it.
-                                                if (owner && view && !view->isPaused() &&
-                                                    owner->captureService().isCurrent(view->target()))
-                                                    owner->captureFlow().resume(*view);
-                                            }};
-    app_.workspace().capturePause().present(std::move(presentation), [view] {
-        if (view)
-            view->present();
-    });
-}
-
-void AppCaptureHost::cancelCapturePausePresentation(QUuid captureID) {
-    app_.workspace().capturePause().cancelRegionPresentation(captureID);
-}
-
-bool AppCaptureHost::workspaceAwaitsPresentation() const {
-    const WorkspaceWindow* home = app_.home();
-    return (home && home->isVisible()) ||
-           app_.workspace().capturePause().hasPendingPresentation(CapturePause::PresentationKind::workspace);
-}
-
-void AppCaptureHost::presentWorkspaceAfterCapture() {
-    WorkspaceWindow* home = app_.home();
-    if (!home)
-        return;
-    const DesktopControl& desktop = *app_.sessions().desktop;
-    const bool overDesktop =
-        desktop.active() && !desktop.suspended() && !desktop.paused() && desktop.visible();
-    platform::WindowLevel::set(home, overDesktop ? platform::WindowLevel::aboveCapturePanel
-                                                 : platform::WindowLevel::normal);
-    // Above the desktop session's overlays it must not cover the program the user turns to next.
-    HideOnDeactivate::set(home, overDesktop);
-    app_.workspace().presentWorkspaceAfterCapturePauseHide();
-}
-
-AppCapture::AppCapture(AppController& app) : app_(app) {
+AppCapture::AppCapture(AppController& app, ClipboardTaskHosting& clipboardHosting) : app_(app) {
     host_ = std::make_unique<AppCaptureHost>(app);
     copyPasteboard_ = std::make_unique<SystemCopyPasteboard>();
     // The history watches the same pasteboard the copies write, so its change count knows them.
@@ -254,7 +75,7 @@ AppCapture::AppCapture(AppController& app) : app_(app) {
             environment.center = &app_.notifications();
             environment.warn = [owner = QPointer<AppController>(&app_)](const QString& message) {
                 if (owner)
-                    owner->toast(message);
+                    owner->presentation().toast(message);
             };
             auto window =
                 std::make_unique<ClipboardHistoryController>(service, nullptr, taskImport, environment);
@@ -277,7 +98,7 @@ AppCapture::AppCapture(AppController& app) : app_(app) {
             return window;
         });
     ClipboardHistorySession* history = clipboardHistory.get();
-    history->setPresenter([hosting = QPointer<ClipboardTaskHosting>(new ClipboardTaskHosting(app))](
+    history->setPresenter([hosting = QPointer<ClipboardTaskHosting>(&clipboardHosting)](
                               ClipboardHistoryController& window, CanvasView* canvas) {
         if (hosting)
             hosting->show(window, canvas);
@@ -332,7 +153,7 @@ void AppCapture::installCommands() {
         if (!self)
             return;
         if (!self->flow_->lastWindow()) {
-            self->app_.toast(QStringLiteral("Select a window first"));
+            self->app_.presentation().toast(QStringLiteral("Select a window first"));
             return;
         }
         self->flow_->captureWindow(*self->flow_->lastWindow(), self->flow_->lastWindowIsVisible());
@@ -362,30 +183,6 @@ void AppCapture::watchScreens() {
             QTimer::singleShot(0, this, screensChanged);
         });
     }
-}
-
-void AppController::capture(CaptureKind kind, std::optional<std::uint32_t> screenID,
-                            std::optional<CaptureConfiguration> configuration) {
-    capture_->flow().capture(kind, screenID, configuration);
-}
-
-void AppController::cancelCapture() {
-    capture_->flow().cancelCapture();
-}
-
-CaptureFlow& AppController::captureFlow() const {
-    return capture_->flow();
-}
-
-ClipboardCopier& AppController::clipboardCopier() const {
-    return capture_->clipboardCopier();
-}
-
-void AppController::importClipboardItems(std::vector<ClipboardTaskItem> items, CanvasView& canvas,
-                                         std::shared_ptr<OperationCancellation> cancellation,
-                                         std::function<bool()> isCurrent, Completion<bool> completion) {
-    ClipboardTaskImport::run(std::move(items), canvas, std::move(cancellation), std::move(isCurrent),
-                             ImageWorkQueue::shared(), std::move(completion));
 }
 
 } // namespace zavo

@@ -11,6 +11,7 @@ class AppCaptureHost;
 class AppController;
 class CaptureFlow;
 class ClipboardCopier;
+class ClipboardTaskHosting;
 class SystemCopyPasteboard;
 
 // The capture in flight and what it is built over: the capture flow, the host through which it reaches
@@ -19,7 +20,8 @@ class SystemCopyPasteboard;
 class AppCapture : public QObject, public AppSession {
     Q_OBJECT
 public:
-    explicit AppCapture(AppController& app);
+    // `clipboardHosting` presents the clipboard history window; it lives as long as the application object.
+    AppCapture(AppController& app, ClipboardTaskHosting& clipboardHosting);
     ~AppCapture() override;
 
     CaptureFlow& flow() const { return *flow_; }

@@ -1,10 +1,13 @@
 #include "Shell/AppController.h"
 
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasView.h"
 #include "Canvas/FieldCompositionWatch.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Capture/SystemCopyPasteboard.h"
+#include "Desktop/AutostartLoginItem.h"
+#include "Desktop/DesktopControl.h"
 #include "Document/ImageDocument.h"
 #include "Foundation/JobScheduler.h"
 #include "Foundation/ProgramNames.h"
@@ -18,12 +21,15 @@
 #include "Preferences/UserDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Settings/LoginItemMonitor.h"
+#include "Settings/SettingsController.h"
+#include "Settings/SettingsServices.h"
 #include "Shell/AppActivation.h"
 #include "Shell/AppAdvertisements.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppCapture.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppDesktop.h"
+#include "Shell/AppDesktopPeers.h"
 #include "Shell/AppDocumentHost.h"
 #include "Shell/AppLaunch.h"
 #include "Shell/AppLibraryHost.h"
@@ -37,6 +43,8 @@
 #include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/CaptureSaves.h"
+#include "Shell/ClipboardHistorySession.h"
+#include "Shell/ClipboardTaskHosting.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DocumentOpenings.h"
 #include "Shell/DraftsAndHistory.h"
@@ -51,30 +59,155 @@
 #include "Shell/TaskInspectors.h"
 #include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace zavo {
 
 namespace {
 
-// The progress panels wait while a native dialog is up.
-class NativeModalState : public ModalPresentationState {
-public:
-    bool isModalRunning() const override { return ProductNativeModalPresentation::depth() > 0; }
-    void deferUntilFinished(std::function<void()> action) override {
-        ProductNativeModalPresentation::deferUntilFinished(std::move(action));
-    }
-};
+// What the settings page is built over: the program's stores and the steps it asks the program for.
+SettingsServices settingsServices(AppController& app) {
+    QPointer<AppController> owner(&app);
+    SettingsServices services;
+    services.defaults = &app.defaults();
+    services.center = &app.notifications();
+    services.localizer = const_cast<Localizer*>(&app.localizer());
+    services.hotkeys = &app.hotkeys();
+    services.toast = [owner](const QString& message, std::optional<TransientToastContent::Kind> kind) {
+        if (owner)
+            owner->toast(message, kind);
+    };
+    services.error = [owner](std::exception_ptr failure) {
+        if (owner)
+            owner->error(failure);
+    };
+    services.showAuthorizationGuide = [owner] {
+        if (owner)
+            owner->authorization().showAuthorizationGuide();
+    };
+    services.refreshLanguage = [owner] {
+        if (owner)
+            owner->launch().refreshLanguage();
+    };
+    services.refreshToolbarPreferences = [owner] {
+        if (owner)
+            owner->workspace().refreshToolbarPreferences();
+    };
+    services.refreshDesktopToolbar = [owner] {
+        if (owner && owner->sessions().desktop->active())
+            owner->sessions().desktop->syncScreens(true);
+    };
+    services.loginItemStatus = [owner] {
+        return owner ? owner->authorization().loginItemStatus() : platform::LoginItemStatus::notRegistered;
+    };
+    services.setLoginItemEnabled = [owner](bool enabled) {
+        if (owner)
+            owner->authorization().setLoginItemEnabled(enabled);
+    };
+    services.checkLoginItemAuthorization = [owner] {
+        if (owner)
+            owner->authorization().checkLoginItemAuthorization(false);
+    };
+    services.openLoginItemsSettings = [] {
+        const QString folder =
+            QFileInfo(platform::AutostartLoginItem::forThisProgram().entryPath()).absolutePath();
+        QDir().mkpath(folder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
+    const auto history = [owner]() -> ClipboardHistoryService* {
+        auto* session = owner
+                            ? dynamic_cast<ClipboardHistorySession*>(owner->sessions().clipboardHistory.get())
+                            : nullptr;
+        return session ? &session->service() : nullptr;
+    };
+    services.clipboardPreferencesChanged = [history] {
+        if (ClipboardHistoryService* service = history())
+            service->preferencesChanged();
+    };
+    services.clipboardCapacity = [history] {
+        ClipboardHistoryService* service = history();
+        return service ? std::pair<int, int>(service->activeMaximumEntries(), service->activeMaximumMiB())
+                       : std::pair<int, int>(ClipboardHistoryService::defaultMaximumEntries,
+                                             ClipboardHistoryService::defaultMaximumMiB);
+    };
+    services.configureClipboardCapacity = [history](int entries, int miB,
+                                                    std::function<void(bool)> completion) {
+        if (ClipboardHistoryService* service = history())
+            service->configureCapacity(entries, miB, std::move(completion));
+        else if (completion)
+            completion(false);
+    };
+    services.clipboardLastError = [history]() -> std::optional<QString> {
+        ClipboardHistoryService* service = history();
+        return service ? service->lastError() : std::nullopt;
+    };
+    services.showClipboardHistory = [owner] {
+        if (owner)
+            owner->menus().runCommand(QStringLiteral("clipboard-history"));
+    };
+    services.clearPrivateData = [owner](bool clearsHistory) {
+        if (!owner)
+            return;
+        if (clearsHistory)
+            owner->drafts().clearHistory();
+        else
+            owner->drafts().clearDrafts();
+    };
+    services.loadStylePresets = [owner] {
+        return owner ? owner->stylePresets().loadPresets() : std::map<QString, InkStyle>();
+    };
+    services.showAdvertisementSettings = [owner](QWidget* window) {
+        if (owner && owner->sessions().advertisements)
+            owner->sessions().advertisements->showSettings(window);
+    };
+    services.showReadingReminderSettings = [owner](QWidget* window) {
+        if (owner && owner->sessions().readingReminder)
+            owner->sessions().readingReminder->showConfiguration(window);
+    };
+    services.manageStylePresets = [owner](QWidget* window) {
+        if (owner)
+            owner->stylePresets().showStylePresets(window);
+    };
+    services.hasInspectorCanvas = [owner] {
+        return owner && owner->inspectors().inspectorCanvas() != nullptr;
+    };
+    services.inspectCanvas = [owner] {
+        if (owner)
+            owner->inspectors().inspectCurrentCanvasPixels();
+    };
+    services.restoreServices = [owner] {
+        return owner->preferenceRestoreServices();
+    };
+    services.restoreClipboard = [history]() -> std::optional<ProductPreferencesRestore::ClipboardCapacity> {
+        if (ClipboardHistoryService* service = history())
+            return service->capacity();
+        return std::nullopt;
+    };
+    services.outputPreferences = [owner]() -> OutputPreferences* {
+        return owner ? &owner->captureSaves().captureOutput() : nullptr;
+    };
+    services.generalCaptureParameters = [owner] {
+        return owner ? owner->generalCaptureCheckpoint().parameters : GeneralCaptureParameters();
+    };
+    services.applyGeneralCaptureParameters = [owner](const GeneralCaptureParameters& parameters,
+                                                     bool selection, bool frame, bool output) {
+        return owner && owner->applyGeneralCaptureParameters(parameters, selection, frame, output);
+    };
+    return services;
+}
 
 } // namespace
 
 AppController::AppController(AppServices services)
     : services_(std::move(services)), documentHost_(std::make_unique<AppDocumentHost>(*this)),
       documentRegistry_(std::make_unique<DocumentRegistry>(*documentHost_)),
-      openings_(std::make_unique<DocumentOpenings>(*this)),
       defaults_(services_.defaults ? services_.defaults : &UserDefaults::standard()),
       center_(services_.center ? services_.center : &NotificationCenter::defaultCenter()),
       localizer_(services_.localizer ? services_.localizer : &sharedLocalizer()),
@@ -84,20 +217,41 @@ AppController::AppController(AppServices services)
       captureService_(services_.captureBackend ? std::make_unique<CaptureService>(services_.captureBackend)
                                                : std::make_unique<CaptureService>()),
       clipboardID_(QUuid::createUuid()), outputQueue_(std::make_unique<FileExportQueue>()) {
+    openings_ = std::make_unique<DocumentOpenings>(*this, *documentRegistry_, *localizer_, *center_,
+                                                   Peer(presentation_), Peer(menus_), Peer(workspace_),
+                                                   Peer(histories_), Peer(drafts_));
     // The root is only named here; the launch sequence checks it and its users create what they need.
     dataLocation_ = services_.dataLocation.value_or(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     supportURL_ = dataLocation_ + QLatin1Char('/') + QLatin1String(dataRootName);
-    quit_ = std::make_unique<AppQuit>(*this, services_.terminate);
-    activation_ = std::make_unique<AppActivation>(*this);
+    quit_ = std::make_unique<AppQuit>(AppQuit::Peers{*this, *this, *documentRegistry_, *sessions_,
+                                                     sessionRegistry_, *defaults_, *localizer_,
+                                                     Peer(presentation_), Peer(launch_), Peer(capture_),
+                                                     Peer(drafts_), Peer(results_)},
+                                      services_.terminate);
+    activation_ =
+        std::make_unique<AppActivation>(*this, *this, *documentRegistry_, Peer(quit_), Peer(workspace_),
+                                        Peer(capture_), Peer(savedImages_), Peer(authorization_));
     menus_ = std::make_unique<AppMenus>(*this);
-    authorization_ = std::make_unique<AppAuthorization>(*this, services_);
-    libraries_ = std::make_unique<CaptureLibraries>(*this);
-    histories_ = std::make_unique<TaskHistories>(*this);
-    help_ = std::make_unique<HelpCommands>(*this, services_);
-    auxiliaries_ = std::make_unique<TaskAuxiliaries>(*this, services_.showsWindows);
-    captureSaves_ = std::make_unique<CaptureSaves>(*this);
-    presentation_ = std::make_unique<AppPresentation>(*this, services_);
+    authorization_ = std::make_unique<AppAuthorization>(
+        *this, *sessions_, tasks_, *defaults_, *center_, Peer(launch_), Peer(quit_), Peer(menus_),
+        Peer(workspace_), Peer(capture_), Peer(auxiliaries_),
+        AuthorizationGuide::Peers{*this, *defaults_, *localizer_, *hotkeys_, *captureService_, *sessions_,
+                                  Peer(presentation_), Peer(launch_), Peer(authorization_),
+                                  Peer(auxiliaries_)},
+        services_);
+    libraries_ = std::make_unique<CaptureLibraries>(std::make_unique<AppLibraryHost>(*this));
+    histories_ = std::make_unique<TaskHistories>(*this, *documentRegistry_, *sessions_, *localizer_, *center_,
+                                                 Peer(presentation_), Peer(menus_), Peer(auxiliaries_),
+                                                 Peer(results_), Peer(capture_));
+    help_ = std::make_unique<HelpCommands>(*documentRegistry_, *localizer_, Peer(presentation_),
+                                           Peer(workspace_), services_);
+    auxiliaries_ = std::make_unique<TaskAuxiliaries>(*documentRegistry_, tasks_, Peer(workspace_),
+                                                     services_.showsWindows);
+    captureSaves_ = std::make_unique<CaptureSaves>(*this, *this, *defaults_, *localizer_, *outputQueue_,
+                                                   Peer(presentation_), Peer(savedImages_));
+    presentation_ = std::make_unique<AppPresentation>(
+        *this, *sessions_, tasks_, Peer(menus_), Peer(workspace_), Peer(capture_), *localizer_, services_);
     launch_ = std::make_unique<AppLaunch>(*this, services_, *localizer_);
     clock_ = services_.clock ? services_.clock : &KitClock::system();
     drafts_ = std::make_unique<DraftsAndHistory>(DraftsAndHistory::Services{
@@ -107,26 +261,50 @@ AppController::AppController(AppServices services)
         [this] {
             return quit_->quitting();
         }});
-    files_ = std::make_unique<FileOpening>(*this, services_);
+    files_ = std::make_unique<FileOpening>(*this, *documentRegistry_, *defaults_, *localizer_,
+                                           Peer(presentation_), Peer(launch_), Peer(menus_), services_);
     if (services_.makeDocument)
         documentRegistry_->setMaker(services_.makeDocument);
     openings_->connectRegistry();
     makeWorkspace();
-    sessions_->advertisements = std::make_unique<AppAdvertisements>(*this);
-    sessions_->readingReminder = std::make_unique<AppReadingReminder>(*this);
-    capture_ = std::make_unique<AppCapture>(*this);
-    sessions_->longCapture = std::make_unique<AppLongCapture>(*this);
-    sessions_->ocr = std::make_unique<OCRSession>(*this);
-    sessions_->settings = std::make_unique<SettingsSession>(*this);
-    savedImages_ = std::make_unique<SavedImageNotices>(*this, presentation_->toasts());
-    pins_ = std::make_unique<DesktopPins>(*this);
-    installDesktopSession(*this);
-    results_ = std::make_unique<CaptureResults>(*this, capture_->host());
+    sessions_->advertisements = std::make_unique<AppAdvertisements>(
+        AppAdvertisements::Peers{*this, *sessions_, *defaults_, Peer(presentation_), Peer(capture_),
+                                 Peer(workspace_), Peer(auxiliaries_)});
+    sessions_->readingReminder = std::make_unique<AppReadingReminder>(
+        *this, *sessions_, *defaults_, *localizer_, *center_, Peer(presentation_), Peer(quit_),
+        Peer(workspace_), Peer(capture_));
+    auto* clipboardHosting = new ClipboardTaskHosting(
+        {*this, *documentRegistry_, *sessions_, *localizer_, Peer(presentation_), Peer(menus_),
+         Peer(histories_), Peer(auxiliaries_), Peer(files_), Peer(workspace_), Peer(capture_)},
+        this);
+    capture_ = std::make_unique<AppCapture>(*this, *clipboardHosting);
+    sessions_->longCapture = std::make_unique<AppLongCapture>(
+        AppLongCapture::Peers{*this, *sessions_, *defaults_, *localizer_, *center_, *captureService_,
+                              Peer(presentation_), Peer(workspace_), Peer(capture_), Peer(histories_),
+                              Peer(captureSaves_), Peer(drafts_), Peer(openings_)});
+    sessions_->ocr = std::make_unique<OCRSession>(*this, Peer(presentation_), Peer(auxiliaries_));
+    sessions_->settings =
+        std::make_unique<SettingsSession>(*this, settingsServices(*this), Peer(workspace_), Peer(menus_));
+    savedImages_ =
+        std::make_unique<SavedImageNotices>(*this, *documentRegistry_, *localizer_, Peer(presentation_),
+                                            Peer(workspace_), Peer(capture_), presentation_->toasts());
+    pins_ = std::make_unique<DesktopPins>(*documentRegistry_, Peer(presentation_), Peer(capture_));
+    desktopPeers_ = new AppDesktopPeers({*this, *documentRegistry_, *sessions_, *defaults_, *localizer_,
+                                         *center_, *captureService_, *outputQueue_, Peer(presentation_),
+                                         Peer(capture_), Peer(workspace_), Peer(menus_), Peer(drafts_),
+                                         Peer(histories_), Peer(inspectors_), Peer(files_), Peer(pins_),
+                                         Peer(captureSaves_), Peer(savedImages_)},
+                                        this);
+    installDesktopSession(*desktopPeers_);
+    results_ = std::make_unique<CaptureResults>(Peer(drafts_), capture_->host());
     registerTasks();
     registerSessions();
     histories_->installCommands();
-    inspectors_ = std::make_unique<TaskInspectors>(*this);
-    stylePresets_ = std::make_unique<StylePresetManagers>(*this);
+    inspectors_ =
+        std::make_unique<TaskInspectors>(*this, *this, *documentRegistry_, *center_, Peer(presentation_),
+                                         Peer(menus_), Peer(histories_), Peer(auxiliaries_));
+    stylePresets_ = std::make_unique<StylePresetManagers>(*this, *this, *defaults_, Peer(presentation_),
+                                                          Peer(auxiliaries_));
     inspectors_->installCommands();
     openings_->installSaveCommands();
     // Last: the menu's own commands complete those the subsystems installed.
@@ -152,14 +330,6 @@ AppController::~AppController() {
 
 DocumentHost& AppController::documentHost() const {
     return *documentHost_;
-}
-
-OperationRegistry& AppController::operations() {
-    if (!operations_) {
-        static NativeModalState modal;
-        operations_ = std::make_unique<OperationRegistry>(KitClock::system(), modal);
-    }
-    return *operations_;
 }
 
 ImageDocument* AppController::documentOf(const CanvasView& canvas) const {

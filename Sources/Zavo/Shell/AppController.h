@@ -8,6 +8,7 @@
 #include "Settings/GeneralCaptureSettings.h"
 #include "Settings/HotKeyManager.h"
 #include "Settings/ProductPreferencesRestore.h"
+#include "Shell/AppHost.h"
 #include "Shell/AppServices.h"
 #include "Shell/AppSessions.h"
 #include "Shell/TaskRegistry.h"
@@ -21,6 +22,7 @@
 namespace zavo {
 
 class AppCapture;
+class AppDesktopPeers;
 class AppDocumentHost;
 class CaptureResults;
 class StylePresetManagers;
@@ -60,7 +62,7 @@ class AppUpdateController;
 
 // The one object through which every window, menu and service reaches shared state, for the whole run: its
 // state lives in the coordinators and registries it owns. A new subsystem registers with the registries.
-class AppController : public QObject {
+class AppController : public QObject, public AppHost {
     Q_OBJECT
 public:
     static constexpr const char* dataRootName = "zavo.orvik.app";
@@ -82,11 +84,11 @@ public:
     const Localizer& localizer() const { return *localizer_; }
     NotificationCenter& notifications() const { return *center_; }
     // The private data root: drafts, screenshot history and the clipboard store live under it.
-    const QString& supportURL() const { return supportURL_; }
-    QUuid clipboardID() const { return clipboardID_; }
-    void renewClipboardID() { clipboardID_ = QUuid::createUuid(); }
-    // The background operations in progress, shown in the progress panels.
-    OperationRegistry& operations();
+    const QString& supportURL() const override { return supportURL_; }
+    QUuid clipboardID() const override { return clipboardID_; }
+    void renewClipboardID() override { clipboardID_ = QUuid::createUuid(); }
+    // The background operations in progress, shown in the progress panels (AppController_Operations.cpp).
+    OperationRegistry& operations() override;
 
     // ---- The coordinators holding each section's state and logic, in the files named after them.
     // The program as a whole: launch sequence, global shortcuts and language; the main menu and the
@@ -114,24 +116,26 @@ public:
     CaptureResults& results() const { return *results_; }
     CaptureSaves& captureSaves() const { return *captureSaves_; }
     SavedImageNotices& savedImages() const { return *savedImages_; }
+    // The program as the desktop session, its toolbar and its page see it.
+    AppDesktopPeers& desktopPeers() const { return *desktopPeers_; }
 
-    // ---- Launch (AppLaunch.cpp)
+    // ---- Launch (AppController_Launch.cpp)
     // Runs the launch sequence once; false (the reason shown in an alert) when the program cannot run.
     bool applicationDidFinishLaunching();
     // Launching counts as finished once the launch sequence has run its first steps.
     bool hasFinishedLaunching() const;
     // False, leaving input as it is, while a modal runs or text cannot be committed (_Inputs.cpp).
-    bool finishWorkflowInputs();
+    bool finishWorkflowInputs() override;
 
     // ---- Workspace (AppController_Workspace.cpp)
-    void showHome();
-    WorkspaceWindow* home() const;
+    void showHome() override;
+    WorkspaceWindow* home() const override;
     // The workspace window's pages, the status item and the capture pause.
     WorkspaceController& workspace() const { return *workspace_; }
     // Whether the workspace may take the user elsewhere now (the workspace's rule).
-    bool canSwitchWorkspace() const;
+    bool canSwitchWorkspace() const override;
 
-    // ---- Capture (AppCapture.cpp)
+    // ---- Capture (AppController_Capture.cpp)
     // Starts a capture of `kind`; `screenID` none means the display under the pointer.
     void capture(CaptureKind kind, std::optional<std::uint32_t> screenID = std::nullopt,
                  std::optional<CaptureConfiguration> configuration = std::nullopt);
@@ -139,6 +143,8 @@ public:
     void cancelCapture();
     CaptureFlow& captureFlow() const;
     ClipboardCopier& clipboardCopier() const;
+    // The capture in flight and what it is built over.
+    AppCapture& captureSession() const { return *capture_; }
     // Puts records chosen in the clipboard window into a task's canvas as one edit (ClipboardTaskImport).
     void importClipboardItems(std::vector<ClipboardTaskItem> items, CanvasView& canvas,
                               std::shared_ptr<OperationCancellation> cancellation,
@@ -170,7 +176,7 @@ public:
     // ---- Shared capture settings and preference restore (AppController_Preferences.cpp)
     // Every canvas the general capture parameters reach: open documents, desktop displays, the region
     // overlay, the long screenshot's output, then the result panel's canvases; each listed once.
-    QList<CanvasView*> generalCaptureCanvases() const;
+    QList<CanvasView*> generalCaptureCanvases() const override;
     GeneralCaptureServices generalCaptureServices();
     bool applyGeneralCaptureParameters(const GeneralCaptureParameters& parameters, bool selection, bool frame,
                                        bool output,
@@ -178,7 +184,7 @@ public:
                                        QWidget* preservingFieldEditorIn = nullptr);
     GeneralCaptureCheckpoint generalCaptureCheckpoint();
     // Opens, or brings forward on `selectedTab`, the "General settings" window of a live task canvas.
-    void showTaskSettings(CanvasView& canvas, std::optional<int> selectedTab = std::nullopt);
+    void showTaskSettings(CanvasView& canvas, std::optional<int> selectedTab = std::nullopt) override;
     // The stores a restore of preference categories spans.
     PreferenceRestoreServices preferenceRestoreServices();
 
@@ -234,6 +240,8 @@ private:
     std::unique_ptr<HelpCommands> help_;
     std::unique_ptr<TaskAuxiliaries> auxiliaries_;
     std::unique_ptr<DesktopPins> pins_;
+    // A child of this object: the desktop session's later steps end with the program.
+    AppDesktopPeers* desktopPeers_ = nullptr;
 
     std::unique_ptr<TaskInspectors> inspectors_;
     std::unique_ptr<StylePresetManagers> stylePresets_;

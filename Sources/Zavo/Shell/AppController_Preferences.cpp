@@ -6,6 +6,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/CaptureSaves.h"
 
@@ -45,10 +46,10 @@ GeneralCaptureServices AppController::generalCaptureServices() {
         captureSaves_->captureOutput().setOptions(options);
     };
     services.toast = [this](const QString& message) {
-        toast(message);
+        presentation_->toast(message);
     };
     services.error = [this](std::exception_ptr failure) {
-        error(failure);
+        presentation_->error(failure);
     };
     return services;
 }

@@ -13,6 +13,7 @@
 #include "Shell/AppDocumentHost.h"
 #include "Shell/CaptureSaves.h"
 #include "Shell/TaskAuxiliaries.h"
+#include "Shell/TaskHistories.h"
 
 namespace zavo {
 
@@ -88,7 +89,7 @@ void AppController::showTaskSettings(CanvasView& canvas, std::optional<int> sele
     services.output = &captureSaves_->captureOutput();
     services.beginCrop = [app](CanvasView& target) {
         if (app)
-            if (ImageDocument* document = app->documentOf(target))
+            if (ImageDocument* document = app->histories().documentOf(target))
                 document->beginCrop();
     };
     QWidget* window = TaskGeneralSettingsController::makeWindow(std::move(services), canvas, initialRegion,
@@ -97,14 +98,6 @@ void AppController::showTaskSettings(CanvasView& canvas, std::optional<int> sele
         return;
     if (!auxiliaries().presentTaskAuxiliary(window, &canvas, nullptr, true))
         window->close();
-}
-
-void AppCaptureHost::showTaskSettings(CanvasView& canvas) {
-    app_.showTaskSettings(canvas);
-}
-
-void AppDocumentHost::showTaskSettings(CanvasView& canvas, std::optional<int> tab) {
-    app_.showTaskSettings(canvas, tab);
 }
 
 } // namespace zavo

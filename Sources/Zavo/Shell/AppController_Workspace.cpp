@@ -13,7 +13,9 @@
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
 #include "Shell/AppDesktopToolbar.h"
+#include "Shell/AppLaunch.h"
 #include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/AppQuit.h"
 #include "Shell/AppSharingAbout.h"
 #include "Shell/CaptureLibraries.h"
@@ -176,11 +178,14 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
     };
     actions.showSharingAbout = [self] {
         if (self)
-            showSharingAbout(*self);
+            showSharingAbout(*self, *self, self->workspace(), self->menus(), [self] {
+                if (self)
+                    self->showAppUpdates();
+            });
     };
     actions.showDesktop = [self] {
         if (self)
-            presentDesktopPage(*self);
+            presentDesktopPage(self->desktopPeers());
     };
     actions.scrollingCapture = [self] {
         if (self)
@@ -272,7 +277,7 @@ void AppController::makeWorkspace() {
         // get here then).
         CaptureFlow& flow = self->captureFlow();
         if (!flow.lastWindow()) {
-            self->toast(QStringLiteral("Select a window first"));
+            self->presentation().toast(QStringLiteral("Select a window first"));
             return;
         }
         flow.captureWindow(*flow.lastWindow(), flow.lastWindowIsVisible());
@@ -286,7 +291,7 @@ void AppController::makeWorkspace() {
     };
     actions.toast = [self](const QString& message) {
         if (self)
-            self->toast(message);
+            self->presentation().toast(message);
     };
     actions.openPractice = [self] {
         if (self)
@@ -313,7 +318,7 @@ void AppController::makeWorkspace() {
     workspace_ =
         std::make_unique<WorkspaceController>(*defaults_, std::move(actions), services_.showsWindows);
     workspace_->launchFinished = [self] {
-        return self && self->hasFinishedLaunching();
+        return self && self->launch().launched();
     };
 }
 

@@ -1,5 +1,6 @@
 #include "Shell/AppDesktop.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
@@ -9,11 +10,19 @@
 #include "Desktop/DesktopPinningAdapter.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
+#include "Localization/Localizer.h"
+#include "Output/ClipboardCopy.h"
+#include "Output/FileExportQueue.h"
 #include "Preferences/UserDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
-#include "Shell/AppController.h"
+#include "Shell/AppDesktopPeers.h"
 #include "Shell/AppDesktopToolbar.h"
+#include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
+#include "Shell/AppSessions.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
@@ -34,7 +43,7 @@ namespace {
 // of the application object, which it reaches only while running.
 class AppDesktopHost : public DesktopHost {
 public:
-    explicit AppDesktopHost(AppController& app)
+    explicit AppDesktopHost(AppDesktopPeers& app)
         : app_(&app), center_(app.notifications()), defaults_(app.defaults()) {}
 
     NotificationCenter& notifications() override { return center_; }
@@ -42,12 +51,12 @@ public:
     const Localizer* localizer() const override { return app_ ? &app_->localizer() : nullptr; }
     void toast(const QString& key) override {
         if (app_)
-            app_->toast(key);
+            app_->presentation().toast(key);
     }
     void beep() override { QApplication::beep(); }
     void error(const std::exception_ptr& failure) override {
         if (app_)
-            app_->error(failure);
+            app_->presentation().error(failure);
     }
     bool modalUp() const override {
         return ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget() != nullptr;
@@ -124,7 +133,7 @@ public:
     }
 
 private:
-    QPointer<AppController> app_;
+    QPointer<AppDesktopPeers> app_;
     NotificationCenter& center_;
     DefaultsStore& defaults_;
 };
@@ -132,7 +141,7 @@ private:
 // The controller owns its host, so the pair lives and goes as one session.
 class AppDesktopController : public DesktopController {
 public:
-    AppDesktopController(AppController& app, std::unique_ptr<AppDesktopHost> host,
+    AppDesktopController(AppDesktopPeers& app, std::unique_ptr<AppDesktopHost> host,
                          std::unique_ptr<DesktopPlatform> platform)
         : DesktopController(*host, std::move(platform)), host_(std::move(host)), app_(&app) {}
 
@@ -144,12 +153,12 @@ public:
 
 private:
     std::unique_ptr<AppDesktopHost> host_;
-    QPointer<AppController> app_;
+    QPointer<AppDesktopPeers> app_;
 };
 
 } // namespace
 
-DesktopController& installDesktopSession(AppController& app) {
+DesktopController& installDesktopSession(AppDesktopPeers& app) {
     auto host = std::make_unique<AppDesktopHost>(app);
     auto controller = std::make_unique<AppDesktopController>(
         app, std::move(host), DesktopPlatform::makeSystem(app.captureService().backend()));

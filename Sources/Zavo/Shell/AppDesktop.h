@@ -4,11 +4,11 @@
 
 namespace zavo {
 
-class AppController;
+class AppDesktopPeers;
 class DesktopController;
 
 // Makes the desktop annotation session over the application object, puts it into the application's
 // sessions and hands it to pinning. Answers the controller (owned by the sessions).
-DesktopController& installDesktopSession(AppController& app);
+DesktopController& installDesktopSession(AppDesktopPeers& app);
 
 } // namespace zavo

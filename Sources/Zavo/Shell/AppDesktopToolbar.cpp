@@ -1,7 +1,10 @@
 #include "Shell/AppDesktopToolbar.h"
 
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Capture/CaptureFlow.h"
+#include "Capture/CaptureService.h"
 #include "Desktop/DesktopPage.h"
 #include "Desktop/DesktopToolbar.h"
 #include "Desktop/DesktopToolbarHost.h"
@@ -12,13 +15,17 @@
 #include "Kit/CommandRows.h"
 #include "Kit/OperationProgress.h"
 #include "Localization/Localizer.h"
+#include "Output/ClipboardCopy.h"
+#include "Output/FileExportQueue.h"
 #include "Output/ImageWorkQueue.h"
 #include "Preferences/UserDefaults.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Properties/StylePanel.h"
 #include "Rendering/SceneRenderer.h"
-#include "Shell/AppController.h"
+#include "Shell/AppDesktopPeers.h"
+#include "Shell/AppMenus.h"
 #include "Shell/AppPresentation.h"
+#include "Shell/AppSessions.h"
 #include "Shell/CaptureMenu.h"
 #include "Shell/DocumentOpenings.h"
 #include "Shell/DocumentPresentationContext.h"
@@ -28,19 +35,20 @@
 #include "Workspace/ProductNavigation.h"
 #include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QMenu>
 #include <QPointer>
 
 namespace zavo {
 
-void presentDesktopPage(AppController& app);
+void presentDesktopPage(AppDesktopPeers& app);
 
 namespace {
 
 class AppDesktopToolbarHost : public DesktopToolbarHost {
 public:
-    explicit AppDesktopToolbarHost(AppController& app)
+    explicit AppDesktopToolbarHost(AppDesktopPeers& app)
         : app_(&app), center_(app.notifications()), defaults_(app.defaults()) {}
 
     NotificationCenter& notifications() override { return center_; }
@@ -52,7 +60,7 @@ public:
     }
     void fillCaptureMenu(QMenu& menu) override {
         if (app_)
-            MainMenu::fill(menu, captureMenu(*app_), app_->localizer());
+            MainMenu::fill(menu, captureMenu(app_->menus()), app_->localizer());
     }
     void showLayers(CanvasView& canvas) override {
         if (app_)
@@ -74,10 +82,10 @@ public:
             style_->close();
         auto* panel = new StylePanel(model, canvas, false);
         panel->setAttribute(Qt::WA_DeleteOnClose);
-        const QPointer<AppController> app(app_);
+        const QPointer<AppDesktopPeers> app(app_);
         panel->toast = [app](const QString& message) {
             if (app)
-                app->toast(message);
+                app->presentation().toast(message);
         };
         style_ = panel;
         if (!EditingAuxiliaryPresentation::present(panel, canvas->window(), canvas, true))
@@ -86,14 +94,15 @@ public:
     void restoreInitial(CanvasView& canvas) override {
         if (!app_)
             return;
-        const TaskCommandHooks hooks = app_->taskCommandHooks();
+        const TaskCommandHooks hooks = app_->histories().taskCommandHooks();
         if (taskCommandMayRun(canvas, hooks) && hooks.restoreInitial)
             hooks.restoreInitial(canvas);
     }
     QList<QWidget*> historyCommands(CanvasView& canvas) override {
         QList<QWidget*> views;
         if (app_)
-            for (ActionButton* button : taskHistoryCommands(&canvas, true, app_->taskCommandHooks(), center_))
+            for (ActionButton* button :
+                 taskHistoryCommands(&canvas, true, app_->histories().taskCommandHooks(), center_))
                 views.append(button);
         return views;
     }
@@ -145,7 +154,7 @@ private:
         return nullptr;
     }
 
-    QPointer<AppController> app_;
+    QPointer<AppDesktopPeers> app_;
     NotificationCenter& center_;
     DefaultsStore& defaults_;
     QPointer<QWidget> style_;
@@ -159,7 +168,7 @@ void AppDesktopToolbarHost::recoverDisplay(const Scene& scene, QSizeF size) {
     auto operation = app_->operations().beginOperation(
         app_->localizer().string(QStringLiteral("Recovering display…")), QString());
     const Size points(size.width(), size.height());
-    const QPointer<AppController> app(app_);
+    const QPointer<AppDesktopPeers> app(app_);
     // The display's own overlay keeps its content; the document gets a copy of the scene over a
     // transparent picture of one pixel per point.
     ImageWorkQueue::shared().perform<QImage>(
@@ -178,10 +187,10 @@ void AppDesktopToolbarHost::recoverDisplay(const Scene& scene, QSizeF size) {
             const bool current = context->isCurrent(app->presentation().presentationState());
             if (!cancelled && result.error()) {
                 if (current)
-                    app->error(result.error());
+                    app->presentation().error(result.error());
                 else
-                    app->toast(app->presentation().localizedError(result.error()),
-                               TransientToastContent::Kind::warning);
+                    app->presentation().toast(app->presentation().localizedError(result.error()),
+                                              TransientToastContent::Kind::warning);
             } else if (!cancelled) {
                 LoadedDocument loaded;
                 loaded.image = result.get();
@@ -205,11 +214,11 @@ void AppDesktopToolbarHost::recoverDisplay(const Scene& scene, QSizeF size) {
 
 } // namespace
 
-std::unique_ptr<DesktopToolbarHost> makeDesktopToolbarHost(AppController& app) {
+std::unique_ptr<DesktopToolbarHost> makeDesktopToolbarHost(AppDesktopPeers& app) {
     return std::make_unique<AppDesktopToolbarHost>(app);
 }
 
-void presentDesktopPage(AppController& app) {
+void presentDesktopPage(AppDesktopPeers& app) {
     auto* desktop = dynamic_cast<DesktopController*>(app.sessions().desktop.get());
     auto* page =
         new DesktopWorkspaceView(makeDesktopToolbarHost(app), desktop,
@@ -217,7 +226,7 @@ void presentDesktopPage(AppController& app) {
     app.workspace().presentWorkspace(ProductNavigationSection::desktop, page);
 }
 
-std::unique_ptr<DesktopToolbar> makeDesktopToolbar(AppController& app, DesktopController& desktop) {
+std::unique_ptr<DesktopToolbar> makeDesktopToolbar(AppDesktopPeers& app, DesktopController& desktop) {
     // The toolbar keeps its host for as long as it lives.
     struct Owned : ToolPanel {
         Owned(std::unique_ptr<AppDesktopToolbarHost> host, DesktopController& session)

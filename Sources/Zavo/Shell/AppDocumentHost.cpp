@@ -1,17 +1,31 @@
 #include "Shell/AppDocumentHost.h"
 
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Document/ImageDocument.h"
+#include "Editing/CanvasSceneHistory.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
 #include "Output/ClipboardCopy.h"
 #include "Output/OutputDestination.h"
+#include "Output/OutputPreferences.h"
 #include "Pinning/DesktopInsertionTarget.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "Settings/SettingsControls.h"
+#include "Settings/TaskGeneralSettingsController.h"
+#include "Shell/AppCaptureHost.h"
 #include "Shell/AppController.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/AppQuit.h"
 #include "Shell/AppSessions.h"
+#include "Shell/CaptureSaves.h"
 #include "Shell/DesktopPins.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
 #include "Shell/OCRSession.h"
 #include "Shell/SavedImageNotices.h"
 #include "Shell/TaskAuxiliaries.h"
+#include "Shell/TaskHistories.h"
 #include "Shell/TaskInspectors.h"
 #include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceController.h"
@@ -46,10 +60,10 @@ DocumentRegistry& AppDocumentHost::documents() {
     return app_.documentRegistry();
 }
 void AppDocumentHost::toast(const QString& message, std::optional<TransientToastContent::Kind> kind) {
-    app_.toast(message, kind);
+    app_.presentation().toast(message, kind);
 }
 void AppDocumentHost::error(const std::exception_ptr& failure) {
-    app_.error(failure);
+    app_.presentation().error(failure);
 }
 void AppDocumentHost::scheduleDraftSave() {
     app_.drafts().scheduleDraftSave();
@@ -100,7 +114,7 @@ bool AppDocumentHost::presentTaskAuxiliary(QWidget* window, CanvasView* canvas, 
     return app_.auxiliaries().presentTaskAuxiliary(window, canvas, sourceWindow, registerInput);
 }
 TaskCommandHooks AppDocumentHost::taskCommandHooks() {
-    return app_.taskCommandHooks();
+    return app_.histories().taskCommandHooks();
 }
 void AppDocumentHost::showLayers(CanvasView& canvas) {
     app_.inspectors().showLayers(canvas);
@@ -129,6 +143,10 @@ void AppDocumentHost::pinEncodedImage(QByteArray png, double width, double heigh
                                       std::function<void(bool, std::exception_ptr)> completion) {
     app_.pins().pinEncodedImage(std::move(png), width, height, target, std::move(cancellation),
                                 regionCaptureID, std::move(completion));
+}
+
+void AppDocumentHost::showTaskSettings(CanvasView& canvas, std::optional<int> tab) {
+    app_.showTaskSettings(canvas, tab);
 }
 
 } // namespace zavo

@@ -17,6 +17,7 @@
 #include "Shell/AppAuthorization.h"
 #include "Shell/AppController.h"
 #include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/CaptureLibraries.h"
 #include "Shell/DataRoot.h"
 #include "Shell/FileOpening.h"
@@ -52,31 +53,6 @@ const DefaultsValue::Dictionary& AppLaunch::registeredDefaults() {
     return defaults;
 }
 
-bool AppController::applicationDidFinishLaunching() {
-    if (launch_->launched())
-        return true;
-    // Nothing may be written before the data root is known to be usable: a relative or missing root
-    // would put drafts into the working directory.
-    try {
-        supportURL_ = DataRoot::resolve(dataLocation_, QString::fromLatin1(dataRootName));
-    } catch (const DataRootError& failure) {
-        qCCritical(launchLog) << "cannot start:" << failure.what();
-        const QString text = localizer_->string(QString::fromStdString(failure.message()));
-        if (services_.alert)
-            services_.alert(localizer_->string(QStringLiteral("Zavo cannot start")), text);
-        else
-            ProductNativeModalPresentation::withModal(nullptr, [&] {
-                QMessageBox box(QMessageBox::Critical, QStringLiteral("Zavo"),
-                                localizer_->string(QStringLiteral("Zavo cannot start")), QMessageBox::Ok);
-                box.setInformativeText(text);
-                return box.exec();
-            });
-        return false;
-    }
-    launch_->run();
-    return true;
-}
-
 void AppLaunch::run() {
     AppController& app = app_;
     app.defaults().registerDefaults(registeredDefaults());
@@ -105,7 +81,7 @@ void AppLaunch::run() {
         for (const auto& [action, error] : app.hotkeys().startupFailures)
             qCWarning(launchLog) << "global shortcut of" << toString(action).data()
                                  << "failed:" << error.what();
-        app.toast(QString::fromLatin1(AppController::failedShortcutsMessage));
+        app.presentation().toast(QString::fromLatin1(AppController::failedShortcutsMessage));
     }
     observe(AppController::sceneBudgetNotice,
             [this](const QVariantMap& info) { showSceneBudgetNotice(info); });
@@ -150,8 +126,8 @@ void AppLaunch::showSceneBudgetNotice(const QVariantMap& userInfo) {
         return;
     const QVariant isError = userInfo.value(QStringLiteral("isError"));
     const bool error = isError.typeId() == QMetaType::Bool && isError.toBool();
-    app_.toast(message.toString(),
-               error ? std::optional(TransientToastContent::Kind::warning) : std::nullopt);
+    app_.presentation().toast(message.toString(),
+                              error ? std::optional(TransientToastContent::Kind::warning) : std::nullopt);
 }
 
 void AppLaunch::handleGlobalAction(GlobalAction action) {

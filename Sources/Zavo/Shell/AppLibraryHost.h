@@ -2,6 +2,7 @@
 
 #include "Library/CaptureLibraryHost.h"
 #include "Shell/AppController.h"
+#include "Shell/AppLaunch.h"
 #include "Shell/AppPresentation.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
@@ -16,11 +17,11 @@ public:
     UserDefaults& defaults() override { return app_.defaults(); }
     OperationRegistry& operations() override { return app_.operations(); }
     QString supportURL() override { return app_.supportURL(); }
-    void error(const std::exception_ptr& failure) override { app_.error(failure); }
+    void error(const std::exception_ptr& failure) override { app_.presentation().error(failure); }
     QString localizedError(const std::exception_ptr& failure) override {
         return app_.presentation().localizedError(failure);
     }
-    bool hasFinishedLaunching() override { return app_.hasFinishedLaunching(); }
+    bool hasFinishedLaunching() override { return app_.launch().launched(); }
     void loadURLs(const QStringList& paths, bool recovered) override {
         app_.files().loadURLs(paths, recovered, false);
     }

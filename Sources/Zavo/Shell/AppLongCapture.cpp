@@ -2,13 +2,17 @@
 
 #include "Application/NotificationCenter.h"
 #include "Capture/CaptureFlow.h"
+#include "Capture/CaptureService.h"
 #include "Kit/KitServices.h"
 #include "Kit/OperationProgress.h"
 #include "Localization/Localizer.h"
 #include "LongScreenshot/LongCaptureController.h"
 #include "Preferences/UserDefaults.h"
 #include "Settings/ProductPreferences.h"
-#include "Shell/AppController.h"
+#include "Shell/AppCapture.h"
+#include "Shell/AppHost.h"
+#include "Shell/AppPresentation.h"
+#include "Shell/AppSessions.h"
 #include "Shell/CaptureSaves.h"
 #include "Shell/DocumentOpenings.h"
 #include "Shell/DraftsAndHistory.h"
@@ -21,22 +25,22 @@ namespace zavo {
 // The application object as the long screenshot sees it.
 class AppLongScreenshotHost : public LongScreenshotHost {
 public:
-    explicit AppLongScreenshotHost(AppController& app) : app_(app) {}
+    explicit AppLongScreenshotHost(const AppLongCapture::Peers& peers) : peers_(peers) {}
 
-    CaptureService& captureService() override { return app_.captureService(); }
-    ClipboardCopier& clipboardCopier() override { return app_.clipboardCopier(); }
-    NotificationCenter& notifications() override { return app_.notifications(); }
-    DefaultsStore& defaults() override { return app_.defaults(); }
-    const Localizer* localizer() const override { return &app_.localizer(); }
-    bool captureRunning() const override { return app_.captureFlow().captureID().has_value(); }
-    bool finishWorkflowInputs() override { return app_.finishWorkflowInputs(); }
-    void error(const std::exception_ptr& error) override { app_.error(error); }
+    CaptureService& captureService() override { return peers_.captureService; }
+    ClipboardCopier& clipboardCopier() override { return peers_.capture->clipboardCopier(); }
+    NotificationCenter& notifications() override { return peers_.center; }
+    DefaultsStore& defaults() override { return peers_.defaults; }
+    const Localizer* localizer() const override { return &peers_.localizer; }
+    bool captureRunning() const override { return peers_.capture->flow().captureID().has_value(); }
+    bool finishWorkflowInputs() override { return peers_.host.finishWorkflowInputs(); }
+    void error(const std::exception_ptr& error) override { peers_.presentation->error(error); }
     void interruptForCapture() override {
-        if (BannerControl* banners = app_.sessions().advertisements.get())
+        if (BannerControl* banners = peers_.sessions.advertisements.get())
             banners->suppressStartup();
-        app_.sessions().readingReminder->interruptForCapture();
+        peers_.sessions.readingReminder->interruptForCapture();
     }
-    void showOperations() override { app_.operations().showOperations(); }
+    void showOperations() override { peers_.host.operations().showOperations(); }
 
     bool desktopActive() const override { return desktop().active(); }
     bool desktopSuspended() const override { return desktop().suspended(); }
@@ -65,46 +69,46 @@ public:
 
     std::optional<OutputPreferences::Snapshot>
     outputSnapshot(std::optional<ImageOutputOptions> options) override {
-        return app_.captureSaves().captureOutput().snapshot(options);
+        return peers_.captureSaves->captureOutput().snapshot(options);
     }
     std::optional<ImageFrameStyle> defaultImageFrame() override {
-        return ProductPreferences::defaultImageFrame(app_.defaults());
+        return ProductPreferences::defaultImageFrame(peers_.defaults);
     }
-    void recordHistory(const QImage& image) override { app_.drafts().recordHistory(image); }
+    void recordHistory(const QImage& image) override { peers_.drafts->recordHistory(image); }
     void saveCapture(CaptureSaveRequest request) override {
-        app_.captureSaves().saveCapture(std::move(request));
+        peers_.captureSaves->saveCapture(std::move(request));
     }
-    void showEditingHistory(CanvasView& canvas) override { app_.histories().showEditingHistory(canvas); }
-    void showTaskSettings(CanvasView& canvas) override { app_.showTaskSettings(canvas); }
+    void showEditingHistory(CanvasView& canvas) override { peers_.histories->showEditingHistory(canvas); }
+    void showTaskSettings(CanvasView& canvas) override { peers_.host.showTaskSettings(canvas, std::nullopt); }
     void openDocument(const QImage& base, const Scene& scene, const QString& name,
                       const CanvasHistoryPersistence& history) override {
-        app_.openings().openCaptureDocument(base, scene, history, Tool::select,
-                                            app_.localizer().string(name));
+        peers_.openings->openCaptureDocument(base, scene, history, Tool::select,
+                                             peers_.localizer.string(name));
     }
     QWidget* workspaceShell(QWidget* content) override {
-        WorkspaceController& workspace = app_.workspace();
-        BannerControl* banners = app_.sessions().advertisements.get();
+        WorkspaceController& workspace = *peers_.workspace;
+        BannerControl* banners = peers_.sessions.advertisements.get();
         return new ProductWorkspaceShellView(
             workspace.productMenuRow(), workspace.productNavigation(ProductNavigationSection::screenshots),
             content, banners ? banners->makeBanner() : nullptr);
     }
 
 private:
-    DesktopControl& desktop() const { return *app_.sessions().desktop; }
-    AppController& app_;
+    DesktopControl& desktop() const { return *peers_.sessions.desktop; }
+    AppLongCapture::Peers peers_;
 };
 
-AppLongCapture::AppLongCapture(AppController& app)
-    : app_(app), host_(std::make_unique<AppLongScreenshotHost>(app)),
+AppLongCapture::AppLongCapture(const Peers& peers)
+    : center_(peers.center), host_(std::make_unique<AppLongScreenshotHost>(peers)),
       controller_(std::make_unique<LongCaptureController>(*host_)) {
     LongCaptureController* controller = controller_.get();
-    languageObserver_ = app.notifications().addObserver(
-        QString::fromLatin1(KitKeys::interfaceLanguageDidChange), nullptr, controller,
-        [controller](const Notification&) { controller->refreshLanguage(); });
+    languageObserver_ =
+        center_.addObserver(QString::fromLatin1(KitKeys::interfaceLanguageDidChange), nullptr, controller,
+                            [controller](const Notification&) { controller->refreshLanguage(); });
 }
 
 AppLongCapture::~AppLongCapture() {
-    app_.notifications().removeObserver(languageObserver_);
+    center_.removeObserver(languageObserver_);
     controller_.reset();
 }
 

@@ -1,20 +1,48 @@
 #pragma once
 
 #include "Shell/AppSessions.h"
+#include "Shell/Peer.h"
 
 #include <QUuid>
 #include <memory>
 
 namespace zavo {
 
-class AppController;
+class AppCapture;
+class AppHost;
+class AppPresentation;
+struct AppSessions;
+class CaptureSaves;
+class CaptureService;
+class DocumentOpenings;
+class DraftsAndHistory;
+class Localizer;
+class NotificationCenter;
+class TaskHistories;
+class UserDefaults;
+class WorkspaceController;
 class AppLongScreenshotHost;
 class LongCaptureController;
 
 // The long screenshot as the shell holds it: the session controller over the application object.
 class AppLongCapture : public LongCaptureControl {
 public:
-    explicit AppLongCapture(AppController& app);
+    struct Peers {
+        AppHost& host;
+        AppSessions& sessions;
+        UserDefaults& defaults;
+        const Localizer& localizer;
+        NotificationCenter& center;
+        CaptureService& captureService;
+        Peer<AppPresentation> presentation;
+        Peer<WorkspaceController> workspace;
+        Peer<AppCapture> capture;
+        Peer<TaskHistories> histories;
+        Peer<CaptureSaves> captureSaves;
+        Peer<DraftsAndHistory> drafts;
+        Peer<DocumentOpenings> openings;
+    };
+    explicit AppLongCapture(const Peers& peers);
     ~AppLongCapture() override;
 
     bool active() const override;
@@ -27,7 +55,7 @@ public:
     LongCaptureController& controller() const { return *controller_; }
 
 private:
-    AppController& app_;
+    NotificationCenter& center_;
     std::unique_ptr<AppLongScreenshotHost> host_;
     std::unique_ptr<LongCaptureController> controller_;
     QUuid languageObserver_;

@@ -9,6 +9,7 @@
 #include "Shell/AppController.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppSessions.h"
+#include "Shell/TaskHistories.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/TaskCommands.h"
 #include "Workspace/WorkspaceController.h"
@@ -39,7 +40,7 @@ void AppMenus::installOutputCommands() {
         if (!menus)
             return nullptr;
         auto* canvas = qobject_cast<CanvasView*>(menus->currentCanvas());
-        return canvas ? menus->app_.documentOf(*canvas) : nullptr;
+        return canvas ? menus->app_.histories().documentOf(*canvas) : nullptr;
     };
     commandHandlers[QStringLiteral("export-image")] = [target] {
         if (ImageDocument* document = target())
@@ -134,18 +135,18 @@ void AppMenus::installCommands() {
     set("copy-style", onCanvas([](AppController&, CanvasView& canvas) { canvas.copyStyle(); }));
     set("paste-style", onCanvas([](AppController&, CanvasView& canvas) { canvas.pasteStyle(); }));
     set("restore-initial", onCanvas([](AppController& app, CanvasView& canvas) {
-            const TaskCommandHooks hooks = app.taskCommandHooks();
+            const TaskCommandHooks hooks = app.histories().taskCommandHooks();
             if (taskCommandMayRun(canvas, hooks) && hooks.restoreInitial)
                 hooks.restoreInitial(canvas);
         }));
     set("clear-canvas", onCanvas([](AppController& app, CanvasView& canvas) {
-            clearTaskCanvas(canvas, app.taskCommandHooks());
+            clearTaskCanvas(canvas, app.histories().taskCommandHooks());
         }));
 
     // "Copy image" copies the document's picture; over a capture panel it is the panel's own copy.
     const std::function<void()> documentCopy = commandHandlers[QStringLiteral("copy-image")];
     set("copy-image", onCanvas([documentCopy](AppController& app, CanvasView& canvas) {
-            if (app.documentOf(canvas)) {
+            if (app.histories().documentOf(canvas)) {
                 if (documentCopy)
                     documentCopy();
             } else if (canvas.onCopyImage) {
@@ -156,7 +157,7 @@ void AppMenus::installCommands() {
     // Zoom commands need a document: over a capture panel they do nothing.
     const auto onDocument = [onCanvas](std::function<void(ImageDocument&)> work) {
         return onCanvas([work = std::move(work)](AppController& app, CanvasView& canvas) {
-            if (ImageDocument* document = app.documentOf(canvas))
+            if (ImageDocument* document = app.histories().documentOf(canvas))
                 work(*document);
         });
     };

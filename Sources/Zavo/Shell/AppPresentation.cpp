@@ -6,7 +6,13 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageOutputError.h"
-#include "Shell/AppController.h"
+#include "Shell/AppCapture.h"
+#include "Shell/AppHost.h"
+#include "Shell/AppMenus.h"
+#include "Shell/AppServices.h"
+#include "Shell/AppSessions.h"
+#include "Shell/TaskRegistry.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -68,8 +74,12 @@ QString coreMessage(const CoreError& failure, const Localizer& localizer) {
 
 } // namespace
 
-AppPresentation::AppPresentation(AppController& app, const AppServices& services)
-    : app_(app), services_(services), localizer_(app.localizer()),
+AppPresentation::AppPresentation(AppHost& host, AppSessions& sessions, TaskRegistry& tasks,
+                                 Peer<AppMenus> menus, Peer<WorkspaceController> workspace,
+                                 Peer<AppCapture> capture, const Localizer& localizer,
+                                 const AppServices& services)
+    : host_(host), sessions_(sessions), tasks_(tasks), menus_(menus), workspace_(workspace),
+      capture_(capture), services_(services), localizer_(localizer),
       toasts_(std::make_unique<ToastPresenter>(localizer_, services.toast)) {}
 
 AppPresentation::~AppPresentation() = default;

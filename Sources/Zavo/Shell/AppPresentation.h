@@ -2,6 +2,7 @@
 
 #include "Kit/TransientToast.h"
 #include "Shell/DocumentPresentationContext.h"
+#include "Shell/Peer.h"
 
 #include <exception>
 #include <functional>
@@ -12,7 +13,12 @@ class QWidget;
 
 namespace zavo {
 
-class AppController;
+class AppCapture;
+class AppHost;
+class AppMenus;
+struct AppSessions;
+class TaskRegistry;
+class WorkspaceController;
 class Localizer;
 struct AppServices;
 
@@ -21,7 +27,9 @@ struct AppServices;
 // in the background may come forward. Owned by the application object.
 class AppPresentation {
 public:
-    AppPresentation(AppController& app, const AppServices& services);
+    AppPresentation(AppHost& host, AppSessions& sessions, TaskRegistry& tasks, Peer<AppMenus> menus,
+                    Peer<WorkspaceController> workspace, Peer<AppCapture> capture, const Localizer& localizer,
+                    const AppServices& services);
     ~AppPresentation();
 
     // Shows the short text and kind that the toast table gives for `message`; `kind` overrides the kind.
@@ -42,7 +50,12 @@ public:
     std::function<void(PresentationState&)> presentationProbe;
 
 private:
-    AppController& app_;
+    AppHost& host_;
+    AppSessions& sessions_;
+    TaskRegistry& tasks_;
+    Peer<AppMenus> menus_;
+    Peer<WorkspaceController> workspace_;
+    Peer<AppCapture> capture_;
     const AppServices& services_;
     const Localizer& localizer_;
     std::unique_ptr<ToastPresenter> toasts_;

@@ -2,10 +2,12 @@
 #include "Capture/CaptureFlow.h"
 #include "Document/ImageDocument.h"
 #include "Region/RegionCaptureOverlay.h"
-#include "Shell/AppController.h"
+#include "Shell/AppCapture.h"
+#include "Shell/AppHost.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppPresentation.h"
 #include "Shell/AppSessions.h"
+#include "Shell/TaskRegistry.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
@@ -15,30 +17,29 @@
 namespace zavo {
 
 PresentationState AppPresentation::presentationState() const {
-    const AppController& app = app_;
     PresentationState state;
     QWidget* active = QApplication::activeWindow();
     if (active)
         state.mainWindowNumber = static_cast<quintptr>(active->winId());
-    state.homePresentationEpoch = app.workspace().homePresentationEpoch();
+    state.homePresentationEpoch = workspace_->homePresentationEpoch();
     state.appIsActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     state.ownPID = QCoreApplication::applicationPid();
     // X11 tells another program's process only through its windows; while this program is active it is
     // the one in front, otherwise the front process is unknown and counts as unchanged.
     if (state.appIsActive)
         state.foregroundPID = state.ownPID;
-    WorkspaceWindow* home = app.home();
+    WorkspaceWindow* home = host_.home();
     state.home = home;
     state.homeVisible = home && home->isVisible();
-    state.startPageShown = home && app.workspace().workspaceSection() == ProductNavigationSection::start;
-    state.captureRunning = app.captureFlow().captureID().has_value();
-    state.longScreenshotActive = app_.sessions().longCapture->active();
-    const DesktopControl& desktop = *app_.sessions().desktop;
+    state.startPageShown = home && workspace_->workspaceSection() == ProductNavigationSection::start;
+    state.captureRunning = capture_->flow().captureID().has_value();
+    state.longScreenshotActive = sessions_.longCapture->active();
+    const DesktopControl& desktop = *sessions_.desktop;
     state.desktop.active = desktop.active();
     state.desktop.suspended = desktop.suspended();
     state.desktop.paused = desktop.paused();
     // The canvas stands for its model: each canvas edits exactly one.
-    if (auto* canvas = qobject_cast<CanvasView*>(app.menus().currentCanvas())) {
+    if (auto* canvas = qobject_cast<CanvasView*>(menus_->currentCanvas())) {
         state.model = canvas;
         state.revision = canvas->currentRevision();
     }
@@ -50,10 +51,10 @@ PresentationState AppPresentation::presentationState() const {
     // The capture panels' canvases count through their windows: the overlay below, the result panel
     // through the focus.
     using Kind = TaskRegistry::Kind;
-    if (app_.tasks().any(editing, {Kind::document, Kind::longScreenshot, Kind::desktop}))
+    if (tasks_.any(editing, {Kind::document, Kind::longScreenshot, Kind::desktop}))
         state.inputUnderway = true;
     // A region being chosen on screen is input too.
-    if (const RegionCaptureOverlay* overlay = app.captureFlow().selectionPanel())
+    if (const RegionCaptureOverlay* overlay = capture_->flow().selectionPanel())
         if (overlay->isVisible())
             state.inputUnderway = true;
     state.homeIsMainAndKey = home && active == home;

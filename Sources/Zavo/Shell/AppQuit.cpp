@@ -5,6 +5,7 @@
 #include "Canvas/FieldCompositionWatch.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/TextEditingSession.h"
 #include "Foundation/ProgramNames.h"
@@ -14,10 +15,15 @@
 #include "Localization/Localizer.h"
 #include "Preferences/UserDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
-#include "Shell/AppController.h"
+#include "Shell/AppCapture.h"
+#include "Shell/AppHost.h"
+#include "Shell/AppLaunch.h"
+#include "Shell/AppPresentation.h"
+#include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/QuitReview.h"
+#include "Shell/SessionRegistry.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
@@ -36,38 +42,38 @@ namespace {
 // their idle stand-ins: nothing running, nothing to save, nothing to end.
 class AppQuitHost : public QuitHost {
 public:
-    AppQuitHost(AppController& app, AppQuit& quit) : app_(app), quit_(quit) {}
+    AppQuitHost(const AppQuit::Peers& peers, AppQuit& quit) : peers_(peers), quit_(quit) {}
 
-    bool hasFinishedLaunching() const override { return app_.hasFinishedLaunching(); }
-    bool clipboardHistoryBusy() const override { return app_.sessions().clipboardHistory->isBusy(); }
-    bool editingDesktopHistory() const override { return app_.sessions().desktop->editingHistory(); }
-    bool finishWorkflowInputs() override { return app_.finishWorkflowInputs(); }
+    bool hasFinishedLaunching() const override { return peers_.launch->launched(); }
+    bool clipboardHistoryBusy() const override { return peers_.sessions.clipboardHistory->isBusy(); }
+    bool editingDesktopHistory() const override { return peers_.sessions.desktop->editingHistory(); }
+    bool finishWorkflowInputs() override { return peers_.host.finishWorkflowInputs(); }
     bool backgroundWorkRuns() const override {
-        const LongCaptureControl& longCapture = *app_.sessions().longCapture;
+        const LongCaptureControl& longCapture = *peers_.sessions.longCapture;
         // A long screenshot with no window on screen cannot be finished by the user: it is work running.
-        return !app_.operations().isEmpty() ||
+        return !peers_.host.operations().isEmpty() ||
                (longCapture.active() && longCapture.presentationWindows().isEmpty());
     }
-    void showOperations() override { app_.operations().showOperations(); }
+    void showOperations() override { peers_.host.operations().showOperations(); }
     bool documentSaving() const override {
-        for (const ImageDocument* document : app_.documentRegistry().imageDocuments())
+        for (const ImageDocument* document : peers_.documents.imageDocuments())
             if (document && document->saving())
                 return true;
         return false;
     }
-    void toast(const QString& message) override { app_.toast(message); }
+    void toast(const QString& message) override { peers_.presentation->toast(message); }
     std::vector<ManagedWindow> managedWindows() const override {
         std::vector<ManagedWindow> windows;
-        const DesktopControl& desktop = *app_.sessions().desktop;
+        const DesktopControl& desktop = *peers_.sessions.desktop;
         for (QWidget* overlay : desktop.overlayPanels())
             windows.push_back({overlay, ManagedWindow::Role::desktopOverlay});
         if (QWidget* toolbar = desktop.toolbarPanel())
             windows.push_back({toolbar, ManagedWindow::Role::desktopToolbar});
-        if (RegionCaptureOverlay* selection = app_.captureFlow().selectionPanel())
+        if (RegionCaptureOverlay* selection = peers_.capture->flow().selectionPanel())
             windows.push_back({selection, ManagedWindow::Role::selectionPanel});
-        if (QWidget* result = app_.results().resultPanel())
+        if (QWidget* result = peers_.results->resultPanel())
             windows.push_back({result, ManagedWindow::Role::resultPanel});
-        for (QWidget* window : app_.sessions().longCapture->presentationWindows())
+        for (QWidget* window : peers_.sessions.longCapture->presentationWindows())
             windows.push_back({window, ManagedWindow::Role::longScreenshot});
         return windows;
     }
@@ -84,10 +90,10 @@ public:
             QStringLiteral("Review documents"));
     }
     bool draftsEnabled() const override {
-        return app_.defaults().boolForKey(preferenceKeys::enableDrafts) &&
-               !app_.defaults().boolForKey(preferenceKeys::privacySession);
+        return peers_.defaults.boolForKey(preferenceKeys::enableDrafts) &&
+               !peers_.defaults.boolForKey(preferenceKeys::privacySession);
     }
-    bool desktopHasUnsavedProject() const override { return app_.sessions().desktop->hasUnsavedProject(); }
+    bool desktopHasUnsavedProject() const override { return peers_.sessions.desktop->hasUnsavedProject(); }
     Answer askAboutUnsavedDesktop() override {
         return ask(
             QStringLiteral("There are unsaved desktop annotations"),
@@ -96,20 +102,20 @@ public:
             QStringLiteral("Save desktop project…"));
     }
     void queueSaveDesktop() override {
-        QPointer<AppController> app(&app_);
+        QPointer<QObject> app(&peers_.context);
         // After the review has answered: the save opens its own panel.
-        QTimer::singleShot(0, &app_, [app] {
+        QTimer::singleShot(0, &peers_.context, [app, sessions = &peers_.sessions] {
             if (app)
-                app->sessions().desktop->saveDesktop();
+                sessions->desktop->saveDesktop();
         });
     }
-    bool saveDraftsSynchronously() override { return app_.drafts().saveDraftsSynchronously(); }
+    bool saveDraftsSynchronously() override { return peers_.drafts->saveDraftsSynchronously(); }
     void setQuitting(bool quitting) override { quit_.setQuitting(quitting); }
-    void teardownSessions() override { app_.sessionRegistry().teardown(); }
+    void teardownSessions() override { peers_.sessionRegistry.teardown(); }
 
 private:
     OpenDocument* firstDirty() const {
-        for (const auto& document : app_.documentRegistry().documents())
+        for (const auto& document : peers_.documents.documents())
             if (document->isDirty())
                 return document.get();
         return nullptr;
@@ -118,7 +124,7 @@ private:
     Answer ask(const QString& message, const QString& informative, const QString& first) {
         if (quit_.quitQuestion)
             return quit_.quitQuestion(message, informative);
-        const Localizer& localizer = app_.localizer();
+        const Localizer& localizer = peers_.localizer;
         return ProductNativeModalPresentation::withModal(nullptr, [&] {
             // Titled by its question, as the document's own review is, so the desktop's window list names it.
             QMessageBox box(QMessageBox::Warning, localizer.string(message), localizer.string(message));
@@ -139,20 +145,20 @@ private:
         });
     }
 
-    AppController& app_;
+    AppQuit::Peers peers_;
     AppQuit& quit_;
 };
 
 } // namespace
 
-AppQuit::AppQuit(AppController& app, std::function<void()> terminate)
-    : app_(app), terminate_(std::move(terminate)) {}
+AppQuit::AppQuit(const Peers& peers, std::function<void()> terminate)
+    : peers_(peers), terminate_(std::move(terminate)) {}
 
 AppQuit::~AppQuit() = default;
 
 QuitReview& AppQuit::review() {
     if (!review_) {
-        host_ = std::make_unique<AppQuitHost>(app_, *this);
+        host_ = std::make_unique<AppQuitHost>(peers_, *this);
         review_ = std::make_unique<QuitReview>(*host_);
     }
     return *review_;
@@ -179,10 +185,10 @@ void AppQuit::requestQuit() {
 void AppQuit::requestTermination() {
     if (terminationWaiting_)
         return;
-    if (!quitting_ && app_.sessions().clipboardHistory->isBusy()) {
+    if (!quitting_ && peers_.sessions.clipboardHistory->isBusy()) {
         terminationWaiting_ = true;
         qCInfo(quitLog) << "termination waits for the clipboard history";
-        QTimer::singleShot(250, &app_, [this] {
+        QTimer::singleShot(250, &peers_.context, [this] {
             terminationWaiting_ = false;
             requestTermination();
         });

@@ -1,20 +1,48 @@
 #pragma once
 
+#include "Shell/Peer.h"
 #include "Shell/QuitReview.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace zavo {
 
-class AppController;
+class AppCapture;
+class AppHost;
+class AppLaunch;
+class AppPresentation;
+struct AppSessions;
+class CaptureResults;
+class DocumentRegistry;
+class DraftsAndHistory;
+class Localizer;
+class SessionRegistry;
+class UserDefaults;
 
 // Every quit request (the menu, termination signals, the session manager) and the review that decides
 // whether the program may end. Owned by the application object.
 class AppQuit {
 public:
-    AppQuit(AppController& app, std::function<void()> terminate);
+    struct Peers {
+        // The application object: the delayed steps end with it.
+        QObject& context;
+        AppHost& host;
+        DocumentRegistry& documents;
+        AppSessions& sessions;
+        SessionRegistry& sessionRegistry;
+        UserDefaults& defaults;
+        const Localizer& localizer;
+        Peer<AppPresentation> presentation;
+        Peer<AppLaunch> launch;
+        Peer<AppCapture> capture;
+        Peer<DraftsAndHistory> drafts;
+        Peer<CaptureResults> results;
+    };
+    AppQuit(const Peers& peers, std::function<void()> terminate);
     ~AppQuit();
     AppQuit(const AppQuit&) = delete;
     AppQuit& operator=(const AppQuit&) = delete;
@@ -36,7 +64,7 @@ public:
 private:
     QuitReview& review();
 
-    AppController& app_;
+    Peers peers_;
     std::function<void()> terminate_;
     std::unique_ptr<QuitHost> host_;
     std::unique_ptr<QuitReview> review_;

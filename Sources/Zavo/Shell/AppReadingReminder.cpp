@@ -1,6 +1,7 @@
 #include "Shell/AppReadingReminder.h"
 
 #include "Advertisement/GeneralAdvertisementConfiguration.h"
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
@@ -11,8 +12,11 @@
 #include "Reading/PersonalReadingPrompt.h"
 #include "Reading/PersonalReadingSettingsView.h"
 #include "Settings/SettingsControls.h"
-#include "Shell/AppController.h"
+#include "Shell/AppCapture.h"
+#include "Shell/AppHost.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/AppQuit.h"
+#include "Shell/AppSessions.h"
 #include "Shell/ClipboardHistorySession.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
@@ -30,7 +34,7 @@ namespace zavo {
 namespace {
 
 // An input method composes in the focus field of one of the program's windows.
-bool anyWindowComposes(const AppController& app) {
+bool anyWindowComposes(const AppHost& app) {
     if (app.home() && app.home()->hasMarkedText())
         return true;
     for (const QWidget* window : QApplication::topLevelWidgets())
@@ -60,15 +64,20 @@ bool AppReadingReminder::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && watched == settingsWindow_.data() &&
         fieldHasMarkedText(settingsWindow_->focusWidget())) {
         event->ignore();
-        app_.toast(QString::fromLatin1(PersonalReadingSettingsView::composingMessage));
+        presentation_->toast(QString::fromLatin1(PersonalReadingSettingsView::composingMessage));
         return true;
     }
     return false;
 }
 
-AppReadingReminder::AppReadingReminder(AppController& app) : app_(app) {
+AppReadingReminder::AppReadingReminder(AppHost& host, AppSessions& sessions, UserDefaults& defaults,
+                                       const Localizer& localizer, NotificationCenter& center,
+                                       Peer<AppPresentation> presentation, Peer<AppQuit> quit,
+                                       Peer<WorkspaceController> workspace, Peer<AppCapture> capture)
+    : host_(host), sessions_(sessions), defaults_(defaults), localizer_(localizer), center_(center),
+      presentation_(presentation), quit_(quit), workspace_(workspace), capture_(capture) {
     controller_ = std::make_unique<PersonalReadingReminderController>(
-        static_cast<PersonalReadingReminderHost&>(*this), app.defaults(), app.notifications(),
+        static_cast<PersonalReadingReminderHost&>(*this), defaults, center,
         static_cast<const ReadingReminderControl*>(this), KitClock::system());
     controller_->onShowConfiguration = [this](QWidget* sourceWindow) {
         showConfiguration(sourceWindow);
@@ -103,7 +112,7 @@ void AppReadingReminder::interruptForCapture() {
 }
 
 QString AppReadingReminder::statusCaption() const {
-    return app_.localizer().string(controller_->statusCaption());
+    return localizer_.string(controller_->statusCaption());
 }
 
 bool AppReadingReminder::enabled() const {
@@ -142,26 +151,25 @@ void AppReadingReminder::showConfiguration(QWidget* sourceWindow) {
         anchor = presentation ? presentation->owner() : nullptr;
     }
     if (!usable(anchor)) {
-        if (!app_.home() || !app_.home()->isVisible())
-            app_.sessions().clipboardHistory->showWindow();
-        anchor = app_.home();
+        if (!host_.home() || !host_.home()->isVisible())
+            sessions_.clipboardHistory->showWindow();
+        anchor = host_.home();
         if (!usable(anchor)) {
-            app_.toast(QString::fromLatin1(PersonalReadingSettingsView::composingMessage));
+            presentation_->toast(QString::fromLatin1(PersonalReadingSettingsView::composingMessage));
             return;
         }
     }
     if (!settingsWindow_) {
         auto* window = new QWidget(nullptr, Qt::Window);
         window->setObjectName(QStringLiteral("personal-reading-settings"));
-        window->setWindowTitle(app_.localizer().string(QStringLiteral("Personal reading reminders")));
+        window->setWindowTitle(localizer_.string(QStringLiteral("Personal reading reminders")));
         window->setMinimumSize(520, 440);
         window->resize(620, 720);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->installEventFilter(this);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new PersonalReadingSettingsView(*controller_, app_.localizer(),
-                                                          app_.notifications(),
+        layout->addWidget(new PersonalReadingSettingsView(*controller_, localizer_, center_,
                                                           static_cast<const ReadingReminderControl*>(this)));
         settingsWindow_ = window;
     }
@@ -173,7 +181,7 @@ void AppReadingReminder::showCurrentPrompt(QWidget* sourceWindow) {
 }
 
 bool AppReadingReminder::clipboardRecords() const {
-    auto* session = dynamic_cast<ClipboardHistorySession*>(app_.sessions().clipboardHistory.get());
+    auto* session = dynamic_cast<ClipboardHistorySession*>(sessions_.clipboardHistory.get());
     if (!session)
         return false;
     const ClipboardHistoryService& service = session->service();
@@ -182,20 +190,19 @@ bool AppReadingReminder::clipboardRecords() const {
 }
 
 bool AppReadingReminder::safeForAutomaticPresentation() const {
-    if (app_.quit().quitting() || app_.quit().isReviewingTermination() ||
-        app_.workspace().isPresentingWorkspace())
+    if (quit_->quitting() || quit_->isReviewingTermination() || workspace_->isPresentingWorkspace())
         return false;
-    if (app_.workspace().capturePause().holdsBack())
+    if (workspace_->capturePause().holdsBack())
         return false;
-    if (app_.captureFlow().captureID())
+    if (capture_->flow().captureID())
         return false;
-    if (app_.sessions().longCapture && app_.sessions().longCapture->active())
+    if (sessions_.longCapture && sessions_.longCapture->active())
         return false;
-    if (app_.workspace().programHidden())
+    if (workspace_->programHidden())
         return false;
-    if (anyModalWindow() || anyWindowComposes(app_))
+    if (anyModalWindow() || anyWindowComposes(host_))
         return false;
-    for (const CanvasView* canvas : app_.generalCaptureCanvases()) {
+    for (const CanvasView* canvas : host_.generalCaptureCanvases()) {
         if (!canvas)
             continue;
         if (canvas->selectionMode() || canvas->textSession() || canvas->gestureInProgress() ||
@@ -206,16 +213,16 @@ bool AppReadingReminder::safeForAutomaticPresentation() const {
 }
 
 void AppReadingReminder::toast(const QString& message) {
-    app_.toast(message);
+    presentation_->toast(message);
 }
 
 bool AppReadingReminder::promptPossible(QWidget* sourceWindow) const {
     if (!promptScreen(sourceWindow))
         return false;
     // Not even on request while an input method composes somewhere: the prompt would break into it.
-    if (anyWindowComposes(app_))
+    if (anyWindowComposes(host_))
         return false;
-    for (const CanvasView* canvas : app_.generalCaptureCanvases())
+    for (const CanvasView* canvas : host_.generalCaptureCanvases())
         if (canvas && (canvas->hasMarkedText() || canvas->hasMarkedFieldText()))
             return false;
     return true;
@@ -226,7 +233,7 @@ bool AppReadingReminder::showPrompt(ReadingTopic topic, const ReadingReminderCon
     QScreen* screen = promptScreen(sourceWindow);
     if (!screen)
         return false;
-    const Localizer& localizer = app_.localizer();
+    const Localizer& localizer = localizer_;
     PersonalReadingPromptPanel::Texts texts;
     texts.title = localizer.string(PersonalReadingReminderController::displayTitle(content.title, topic));
     texts.subtitle = localizer.string(manual ? QStringLiteral("Manual preview")
@@ -239,7 +246,7 @@ bool AppReadingReminder::showPrompt(ReadingTopic topic, const ReadingReminderCon
     const QRect visible = screen->availableGeometry();
     const ReadingPromptLayout layout = ReadingPromptLayout::make(
         visible.width(), texts.subtitle, PersonalReadingPromptPanel::subtitleFont(), texts.body,
-        PersonalReadingPromptPanel::bodyFont(), app_.defaults().boolForKey(QStringLiteral("largeControls")));
+        PersonalReadingPromptPanel::bodyFont(), defaults_.boolForKey(QStringLiteral("largeControls")));
 
     QPointer<PersonalReadingReminderController> controller(controller_.get());
     QPointer<QWidget> source(sourceWindow);

@@ -2,6 +2,7 @@
 
 #include "Reading/PersonalReadingReminderController.h"
 #include "Shell/AppSessions.h"
+#include "Shell/Peer.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +10,15 @@
 
 namespace zavo {
 
-class AppController;
+class AppCapture;
+class AppHost;
+class AppPresentation;
+class AppQuit;
+struct AppSessions;
+class Localizer;
+class NotificationCenter;
+class UserDefaults;
+class WorkspaceController;
 
 // The personal reading reminder as the application runs it: the one controller, fed by the clipboard
 // history's new text copies and told of captures, hides and the quit; its safety test reads the
@@ -18,7 +27,10 @@ class AppReadingReminder : public QObject,
                            public ReadingReminderControl,
                            private PersonalReadingReminderHost {
 public:
-    explicit AppReadingReminder(AppController& app);
+    AppReadingReminder(AppHost& host, AppSessions& sessions, UserDefaults& defaults,
+                       const Localizer& localizer, NotificationCenter& center,
+                       Peer<AppPresentation> presentation, Peer<AppQuit> quit,
+                       Peer<WorkspaceController> workspace, Peer<AppCapture> capture);
     ~AppReadingReminder() override;
 
     PersonalReadingReminderController& controller() const { return *controller_; }
@@ -50,7 +62,15 @@ private:
                     QWidget* sourceWindow) override;
     void closePrompt() override;
 
-    AppController& app_;
+    AppHost& host_;
+    AppSessions& sessions_;
+    UserDefaults& defaults_;
+    const Localizer& localizer_;
+    NotificationCenter& center_;
+    Peer<AppPresentation> presentation_;
+    Peer<AppQuit> quit_;
+    Peer<WorkspaceController> workspace_;
+    Peer<AppCapture> capture_;
     std::unique_ptr<PersonalReadingReminderController> controller_;
     QPointer<QWidget> prompt_;
     QPointer<QWidget> settingsWindow_;

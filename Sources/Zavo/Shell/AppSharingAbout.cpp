@@ -1,6 +1,6 @@
 #include "Shell/AppSharingAbout.h"
 
-#include "Shell/AppController.h"
+#include "Shell/AppHost.h"
 #include "Shell/AppMenus.h"
 #include "Update/RunningBundle.h"
 #include "Update/SharingAboutView.h"
@@ -52,8 +52,8 @@ public:
 
 } // namespace
 
-void showSharingAbout(AppController& app) {
-    WorkspaceController& workspace = app.workspace();
+void showSharingAbout(QObject& app, AppHost& host, WorkspaceController& workspace, AppMenus& menus,
+                      std::function<void()> checkUpdates) {
     if (!workspace.canSwitchWorkspace())
         return;
     // Found by name and checked by type: the session has no meta-object of its own for findChild to match.
@@ -62,7 +62,6 @@ void showSharingAbout(AppController& app) {
     std::unique_ptr<SharingAboutView> made;
     SharingAboutView* page = session ? session->page.get() : nullptr;
     if (!page) {
-        QPointer<AppController> self(&app);
         SharingAboutView::Services services;
         services.openURL = [](const QUrl& url) {
             return QDesktopServices::openUrl(url);
@@ -71,10 +70,7 @@ void showSharingAbout(AppController& app) {
             if (QClipboard* clipboard = QGuiApplication::clipboard())
                 clipboard->setText(text);
         };
-        services.checkUpdates = [self] {
-            if (self)
-                self->showAppUpdates();
-        };
+        services.checkUpdates = std::move(checkUpdates);
         made.reset(SharingAboutView::forBundle(RunningBundle::current().root(), std::move(services)));
         page = made.get();
     }
@@ -87,7 +83,7 @@ void showSharingAbout(AppController& app) {
             session = new SharingAboutSession(&app);
         session->page = std::move(made);
     }
-    app.menus().registerTaskWindow(app.home());
+    menus.registerTaskWindow(host.home());
 }
 
 } // namespace zavo

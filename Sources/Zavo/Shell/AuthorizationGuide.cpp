@@ -8,10 +8,12 @@
 #include "Kit/ProductPage.h"
 #include "Localization/Localizer.h"
 #include "Preferences/UserDefaults.h"
+#include "Settings/HotKeyManager.h"
 #include "Settings/LoginAtLogin.h"
 #include "Shell/AppAuthorization.h"
-#include "Shell/AppController.h"
 #include "Shell/AppLaunch.h"
+#include "Shell/AppPresentation.h"
+#include "Shell/AppSessions.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "Workspace/WorkspaceWindow.h"
 
@@ -104,14 +106,14 @@ QString AuthorizationState::loginStatus() const {
     return launchAtLoginDesired ? QStringLiteral("Needs authorization") : QStringLiteral("Disabled by you");
 }
 
-AuthorizationGuide::AuthorizationGuide(AppController& app) : app_(&app) {
+AuthorizationGuide::AuthorizationGuide(const Peers& peers) : peers_(peers), app_(&peers.context) {
     window_ = std::make_unique<GuideWindow>(timer_);
     window_->setWindowFlag(Qt::Window);
     window_->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     window_->setObjectName(QStringLiteral("authorization-guide-window"));
     window_->resize(660, 680);
     window_->setMinimumSize(560, 460);
-    window_->setWindowTitle(app.localizer().string(QStringLiteral("Permissions and setup")));
+    window_->setWindowTitle(peers.localizer.string(QStringLiteral("Permissions and setup")));
     new QVBoxLayout(window_.get());
     window_->layout()->setContentsMargins(0, 0, 0, 0);
     timer_.setInterval(refreshIntervalMs);
@@ -140,9 +142,9 @@ AuthorizationState AuthorizationGuide::readState() const {
     AuthorizationState state;
     if (!app_)
         return state;
-    const UserDefaults& defaults = app_->defaults();
-    state.screenRecording = app_->captureService().hasPermission();
-    state.loginItem = app_->authorization().loginItemStatus();
+    const UserDefaults& defaults = peers_.defaults;
+    state.screenRecording = peers_.captureService.hasPermission();
+    state.loginItem = peers_.authorization->loginItemStatus();
     state.launchAtLoginDesired = LoginAtLogin::desired(defaults);
     // Clipboard history records from the start unless the user turned it off.
     const auto recording = defaults.object(QStringLiteral("clipboardRecordingEnabled"));
@@ -150,8 +152,8 @@ AuthorizationState AuthorizationGuide::readState() const {
     state.clipboardPaused = defaults.boolForKey(QStringLiteral("clipboardPrivacyPaused"));
     // An X11 clipboard can be read by every client of the display: there is nothing to authorize.
     state.clipboardAccess = QStringLiteral("unrestricted");
-    state.shortcutFailures = int(app_->hotkeys().startupFailures.size());
-    state.languageCode = app_->localizer().languageCode();
+    state.shortcutFailures = int(peers_.hotkeys.startupFailures.size());
+    state.languageCode = peers_.localizer.languageCode();
     return state;
 }
 
@@ -168,7 +170,7 @@ void AuthorizationGuide::refresh() {
 
 QWidget* AuthorizationGuide::card(const QString& title, const QString& identifier, const QString& status,
                                   const QString& detail, const QList<QWidget*>& buttons) const {
-    const Localizer& localizer = app_->localizer();
+    const Localizer& localizer = peers_.localizer;
     auto* heading = new QLabel(localizer.string(title));
     QFont headingFont = heading->font();
     headingFont.setPointSize(16);
@@ -203,7 +205,7 @@ QWidget* AuthorizationGuide::card(const QString& title, const QString& identifie
 void AuthorizationGuide::rebuild(const AuthorizationState& state) {
     ++rebuilds_;
     shown_ = state;
-    const Localizer& localizer = app_->localizer();
+    const Localizer& localizer = peers_.localizer;
     QPointer self(this);
     const auto act = [self](void (AuthorizationGuide::*work)()) {
         return [self, work] {
@@ -216,12 +218,12 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
         commandTextButton(QStringLiteral("Try screenshot"), QStringLiteral("viewfinder"), [self] {
             if (!self || !self->app_)
                 return;
-            if (!self->app_->captureService().hasPermission()) {
-                self->app_->toast(QStringLiteral("Screen recording permission"));
+            if (!self->peers_.captureService.hasPermission()) {
+                self->peers_.presentation->toast(QStringLiteral("Screen recording permission"));
                 return;
             }
             self->window_->close();
-            self->app_->launch().handleGlobalAction(GlobalAction::region);
+            self->peers_.launch->handleGlobalAction(GlobalAction::region);
         });
     tryScreenshot->setCommandEnabled(state.screenRecording);
     tryScreenshot->setToolTip(localizer.string(state.screenRecording
@@ -282,7 +284,7 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
                 if (!self || !self->app_)
                     return;
                 self->window_->close();
-                self->app_->sessions().settings->show();
+                self->peers_.sessions.settings->show();
             });
         sections.append(
             card(QStringLiteral("Shortcuts"), QStringLiteral("authorization-shortcuts"),
@@ -326,7 +328,7 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
 }
 
 void AuthorizationGuide::toggleClipboardRecording() {
-    UserDefaults& defaults = app_->defaults();
+    UserDefaults& defaults = peers_.defaults;
     if (shown_.clipboardRecording && shown_.clipboardPaused)
         defaults.set(QStringLiteral("clipboardPrivacyPaused"), false);
     else
@@ -337,12 +339,12 @@ void AuthorizationGuide::toggleClipboardRecording() {
 
 void AuthorizationGuide::setLaunchAtLogin(bool enabled) {
     try {
-        app_->authorization().setLoginItemEnabled(enabled);
+        peers_.authorization->setLoginItemEnabled(enabled);
     } catch (...) {
-        app_->error(std::current_exception());
+        peers_.presentation->error(std::current_exception());
         return;
     }
-    app_->defaults().set(QString::fromLatin1(LoginAtLogin::desiredKey), enabled);
+    peers_.defaults.set(QString::fromLatin1(LoginAtLogin::desiredKey), enabled);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(KitKeys::productPreferencesDidChange));
     refresh();
 }
@@ -351,7 +353,7 @@ void AuthorizationGuide::show(CanvasView* canvas, QWidget* sourceWindow) {
     refresh();
     if (!app_)
         return;
-    if (!app_->auxiliaries().presentTaskAuxiliary(window_.get(), canvas, sourceWindow, false))
+    if (!peers_.auxiliaries->presentTaskAuxiliary(window_.get(), canvas, sourceWindow, false))
         return;
     if (!timer_.isActive())
         timer_.start();
@@ -360,7 +362,7 @@ void AuthorizationGuide::show(CanvasView* canvas, QWidget* sourceWindow) {
 void AuthorizationGuide::languageChanged() {
     snapshot_.reset();
     if (app_)
-        window_->setWindowTitle(app_->localizer().string(QStringLiteral("Permissions and setup")));
+        window_->setWindowTitle(peers_.localizer.string(QStringLiteral("Permissions and setup")));
     refresh();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desktop/AutostartLoginItem.h"
+#include "Shell/Peer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,7 +14,15 @@
 
 namespace zavo {
 
-class AppController;
+class AppAuthorization;
+class AppLaunch;
+class AppPresentation;
+struct AppSessions;
+class CaptureService;
+class HotKeyManager;
+class Localizer;
+class TaskAuxiliaries;
+class UserDefaults;
 class CanvasView;
 
 // What the permissions page shows, read afresh at every refresh.
@@ -47,7 +56,20 @@ class AuthorizationGuide : public QObject {
 public:
     static constexpr int refreshIntervalMs = 3000;
 
-    explicit AuthorizationGuide(AppController& app);
+    struct Peers {
+        // The application object: the window does nothing once it has gone.
+        QObject& context;
+        UserDefaults& defaults;
+        const Localizer& localizer;
+        HotKeyManager& hotkeys;
+        CaptureService& captureService;
+        AppSessions& sessions;
+        Peer<AppPresentation> presentation;
+        Peer<AppLaunch> launch;
+        Peer<AppAuthorization> authorization;
+        Peer<TaskAuxiliaries> auxiliaries;
+    };
+    explicit AuthorizationGuide(const Peers& peers);
     ~AuthorizationGuide() override;
 
     QWidget* window() const { return window_.get(); }
@@ -69,7 +91,8 @@ private:
     void toggleClipboardRecording();
     void setLaunchAtLogin(bool enabled);
 
-    QPointer<AppController> app_;
+    Peers peers_;
+    QPointer<QObject> app_;
     std::unique_ptr<QWidget> window_;
     QTimer timer_;
     std::optional<QString> snapshot_;

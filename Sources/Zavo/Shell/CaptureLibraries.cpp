@@ -1,8 +1,7 @@
 #include "Shell/CaptureLibraries.h"
 
 #include "Library/CaptureLibraryController.h"
-#include "Shell/AppController.h"
-#include "Shell/AppLibraryHost.h"
+#include "Library/CaptureLibraryHost.h"
 
 #include <QApplication>
 
@@ -17,8 +16,7 @@ void present(CaptureLibraryController& library) {
 
 } // namespace
 
-CaptureLibraries::CaptureLibraries(AppController& app)
-    : app_(app), host_(std::make_unique<AppLibraryHost>(app)) {}
+CaptureLibraries::CaptureLibraries(std::unique_ptr<CaptureLibraryHost> host) : host_(std::move(host)) {}
 
 CaptureLibraries::~CaptureLibraries() {
     delete screenshotLibrary_.data();

@@ -5,15 +5,15 @@
 
 namespace zavo {
 
-class AppController;
-class AppLibraryHost;
+class CaptureLibraryHost;
 class CaptureLibraryController;
 
 // The screenshot history and the recoverable drafts, each one window made on first use. Owned by the
 // application object.
 class CaptureLibraries {
 public:
-    explicit CaptureLibraries(AppController& app);
+    // The libraries reach the program through `host`.
+    explicit CaptureLibraries(std::unique_ptr<CaptureLibraryHost> host);
     ~CaptureLibraries();
     CaptureLibraries(const CaptureLibraries&) = delete;
     CaptureLibraries& operator=(const CaptureLibraries&) = delete;
@@ -25,8 +25,7 @@ public:
     void refreshLanguage();
 
 private:
-    AppController& app_;
-    std::unique_ptr<AppLibraryHost> host_;
+    std::unique_ptr<CaptureLibraryHost> host_;
     QPointer<CaptureLibraryController> screenshotLibrary_;
     QPointer<CaptureLibraryController> draftLibrary_;
 };

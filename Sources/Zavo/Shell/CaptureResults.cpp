@@ -4,7 +4,6 @@
 #include "Capture/CaptureResultLayout.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Desktop/WindowLevel.h"
-#include "Shell/AppController.h"
 #include "Shell/DraftsAndHistory.h"
 
 #include <QGuiApplication>
@@ -13,8 +12,8 @@
 
 namespace zavo {
 
-CaptureResults::CaptureResults(AppController& app, CaptureResultHost& host)
-    : QObject(nullptr), app_(app), host_(host) {}
+CaptureResults::CaptureResults(Peer<DraftsAndHistory> drafts, CaptureResultHost& host)
+    : QObject(nullptr), drafts_(drafts), host_(host) {}
 
 // The panel's view works through the application object: it cannot outlive it.
 CaptureResults::~CaptureResults() {
@@ -53,7 +52,7 @@ void CaptureResults::presentResult(const CaptureResult& result) {
     panel->show();
     panel->raise();
     view->fitZoom();
-    app_.drafts().recordHistory(result.image);
+    drafts_->recordHistory(result.image);
 }
 
 CaptureResultEditingView* CaptureResults::resultView() const {

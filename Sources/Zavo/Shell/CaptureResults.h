@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shell/Peer.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -7,7 +9,7 @@
 
 namespace zavo {
 
-class AppController;
+class DraftsAndHistory;
 class CaptureResultEditingView;
 class CaptureResultHost;
 struct CaptureResult;
@@ -17,7 +19,7 @@ struct CaptureResult;
 class CaptureResults : public QObject {
     Q_OBJECT
 public:
-    CaptureResults(AppController& app, CaptureResultHost& host);
+    CaptureResults(Peer<DraftsAndHistory> drafts, CaptureResultHost& host);
     ~CaptureResults() override;
 
     // Shows a finished capture in a new floating result panel, replacing the current one, and records
@@ -31,7 +33,7 @@ public:
     CaptureResultEditingView* resultView() const;
 
 private:
-    AppController& app_;
+    Peer<DraftsAndHistory> drafts_;
     CaptureResultHost& host_;
     QPointer<QWidget> resultPanel_;
     std::shared_ptr<const CaptureResult> captureResult_;

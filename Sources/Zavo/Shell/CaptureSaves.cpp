@@ -4,49 +4,56 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
+#include "Localization/Localizer.h"
+#include "Output/FileExportQueue.h"
 #include "Output/OutputPreferences.h"
 #include "Preferences/UserDefaults.h"
 #include "Shell/AppCaptureHost.h"
-#include "Shell/AppController.h"
+#include "Shell/AppHost.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/SavedImageNotices.h"
 
 #include <QApplication>
 
 namespace zavo {
 
-CaptureSaves::CaptureSaves(AppController& app) : app_(app) {}
+CaptureSaves::CaptureSaves(QObject& context, AppHost& host, UserDefaults& defaults,
+                           const Localizer& localizer, FileExportQueue& outputQueue,
+                           Peer<AppPresentation> presentation, Peer<SavedImageNotices> savedImages)
+    : context_(context), host_(host), defaults_(defaults), localizer_(localizer), outputQueue_(outputQueue),
+      presentation_(presentation), savedImages_(savedImages) {}
 
 CaptureSaves::~CaptureSaves() = default;
 
 OutputPreferences& CaptureSaves::captureOutput() {
     return captureOutputPreferences ? *captureOutputPreferences
-                                    : OutputPreferences::over(app_.defaults(), &app_.localizer(), &app_);
+                                    : OutputPreferences::over(defaults_, &localizer_, &context_);
 }
 
 CaptureSaver& CaptureSaves::captureSaver() {
     if (!captureSaver_) {
-        QPointer<AppController> self(&app_);
+        QPointer<CaptureSaves> self(this);
         CaptureSaver::Services services;
         services.preferences = [this]() -> OutputPreferences& {
             return captureOutput();
         };
-        services.queue = &app_.outputQueue();
+        services.queue = &outputQueue_;
         services.modalUp = [] {
             return ProductNativeModalPresentation::depth() > 0 ||
                    QApplication::activeModalWidget() != nullptr;
         };
         services.beginOperation = [self](const QString& title) -> std::shared_ptr<OperationProgress> {
-            return self ? self->operations().beginOperation(title, QString()) : nullptr;
+            return self ? self->host_.operations().beginOperation(title, QString()) : nullptr;
         };
         services.error = [self](const std::exception_ptr& failure) {
             if (self)
-                self->error(failure);
+                self->presentation_->error(failure);
         };
         services.showSaved = [self](const QString& path, QScreen* screen,
                                     std::shared_ptr<OutputDestination> holding, QWidget* window,
                                     QWidget* content) {
             if (self)
-                self->savedImages().showImageSaved(path, screen, std::move(holding), window, content);
+                self->savedImages_->showImageSaved(path, screen, std::move(holding), window, content);
         };
         captureSaver_ = new CaptureSaver(std::move(services), this);
     }
@@ -59,15 +66,4 @@ void CaptureSaves::saveCapture(CaptureSaveRequest request) {
 
 } // namespace zavo
 
-namespace zavo {
-
-void AppCaptureHost::saveCapture(CaptureSaveRequest request) {
-    app_.captureSaves().saveCapture(std::move(request));
-}
-
-std::optional<OutputPreferences::Snapshot>
-AppCaptureHost::outputSnapshot(std::optional<ImageOutputOptions> options) {
-    return app_.captureSaves().captureOutput().snapshot(options);
-}
-
-} // namespace zavo
+namespace zavo {} // namespace zavo

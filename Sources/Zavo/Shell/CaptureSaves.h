@@ -1,11 +1,18 @@
 #pragma once
 
+#include "Shell/Peer.h"
+
 #include <QObject>
 #include <QPointer>
 
 namespace zavo {
 
-class AppController;
+class AppHost;
+class AppPresentation;
+class FileExportQueue;
+class Localizer;
+class SavedImageNotices;
+class UserDefaults;
 class CaptureSaver;
 class OutputPreferences;
 struct CaptureSaveRequest;
@@ -15,7 +22,9 @@ struct CaptureSaveRequest;
 class CaptureSaves : public QObject {
     Q_OBJECT
 public:
-    explicit CaptureSaves(AppController& app);
+    CaptureSaves(QObject& context, AppHost& host, UserDefaults& defaults, const Localizer& localizer,
+                 FileExportQueue& outputQueue, Peer<AppPresentation> presentation,
+                 Peer<SavedImageNotices> savedImages);
     ~CaptureSaves() override;
 
     // Writes a capture task's image to the destination the output preferences give and announces it;
@@ -29,7 +38,14 @@ public:
     CaptureSaver& captureSaver();
 
 private:
-    AppController& app_;
+    // The application object: the capture output preferences live as long as it.
+    QObject& context_;
+    AppHost& host_;
+    UserDefaults& defaults_;
+    const Localizer& localizer_;
+    FileExportQueue& outputQueue_;
+    Peer<AppPresentation> presentation_;
+    Peer<SavedImageNotices> savedImages_;
     QPointer<CaptureSaver> captureSaver_;
 };
 

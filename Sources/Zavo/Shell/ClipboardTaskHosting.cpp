@@ -3,6 +3,7 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Clipboard/ClipboardHistoryController.h"
+#include "Clipboard/ClipboardTaskImport.h"
 #include "Desktop/DesktopControl.h"
 #include "Desktop/WindowLevel.h"
 #include "Document/DocumentRegistry.h"
@@ -10,8 +11,11 @@
 #include "Document/ImageDocument.h"
 #include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
-#include "Shell/AppController.h"
+#include "Output/ImageWorkQueue.h"
+#include "Shell/AppCapture.h"
+#include "Shell/AppHost.h"
 #include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/AppSessions.h"
 #include "Shell/FileOpening.h"
 #include "Shell/TaskAuxiliaries.h"
@@ -39,14 +43,14 @@ bool desktopShowing(const DesktopControl& desktop) {
 
 } // namespace
 
-ClipboardTaskHosting::ClipboardTaskHosting(AppController& app) : QObject(&app), app_(app) {}
+ClipboardTaskHosting::ClipboardTaskHosting(Peers peers, QObject* parent) : QObject(parent), peers_(peers) {}
 
 ClipboardImportTarget ClipboardTaskHosting::findTarget(CanvasView* given) const {
     ClipboardImportTarget target;
-    DesktopControl& desktop = *app_.sessions().desktop;
-    CanvasView* working = given ? given : qobject_cast<CanvasView*>(app_.menus().currentCanvas());
-    QWidget* panel = working ? app_.histories().capturePanel(*working) : nullptr;
-    CanvasView* output = app_.sessions().longCapture->outputCanvas();
+    DesktopControl& desktop = *peers_.sessions.desktop;
+    CanvasView* working = given ? given : qobject_cast<CanvasView*>(peers_.menus->currentCanvas());
+    QWidget* panel = working ? peers_.histories->capturePanel(*working) : nullptr;
+    CanvasView* output = peers_.sessions.longCapture->outputCanvas();
     const bool scrolling = working && working == output;
     if (panel || scrolling) {
         target.canvas = working;
@@ -55,24 +59,24 @@ ClipboardImportTarget ClipboardTaskHosting::findTarget(CanvasView* given) const 
         target.scrollingOutput = scrolling;
     } else if (given) {
         target.canvas = given;
-        if (ImageDocument* document = app_.documentOf(*given)) {
+        if (ImageDocument* document = peers_.histories->documentOf(*given)) {
             target.hasDocument = true;
             target.document = document;
         } else {
             // A canvas of no document and no capture is a desktop display's.
             target.desktopCanvas = given;
         }
-    } else if (ImageDocument* own = working ? app_.documentOf(*working) : nullptr) {
+    } else if (ImageDocument* own = working ? peers_.histories->documentOf(*working) : nullptr) {
         target.canvas = working;
         target.hasDocument = true;
         target.document = own;
     } else {
         ImageDocument* document = nullptr;
-        if (OpenDocument* chosen = app_.menus().commandDocument())
+        if (OpenDocument* chosen = peers_.menus->commandDocument())
             if (auto* canvas = qobject_cast<CanvasView*>(chosen->canvas()))
-                document = app_.documentOf(*canvas);
+                document = peers_.histories->documentOf(*canvas);
         if (!document && (!desktop.active() || desktop.suspended()))
-            document = app_.documentRegistry().active();
+            document = peers_.documents.active();
         if (document) {
             target.canvas = &document->canvas();
             target.hasDocument = true;
@@ -94,15 +98,16 @@ CanvasView* ClipboardTaskHosting::check(const ClipboardImportTarget& target) con
     if (!canvas)
         return nullptr;
     if (target.hasCapturePanel)
-        return target.capturePanel && app_.histories().capturePanel(*canvas) == target.capturePanel ? canvas
-                                                                                                    : nullptr;
+        return target.capturePanel && peers_.histories->capturePanel(*canvas) == target.capturePanel
+                   ? canvas
+                   : nullptr;
     if (target.hasDocument)
-        return target.document && app_.documentRegistry().imageDocuments().contains(target.document.data())
+        return target.document && peers_.documents.imageDocuments().contains(target.document.data())
                    ? canvas
                    : nullptr;
     if (target.scrollingOutput)
-        return app_.sessions().longCapture->outputCanvas() == canvas ? canvas : nullptr;
-    const DesktopControl& desktop = *app_.sessions().desktop;
+        return peers_.sessions.longCapture->outputCanvas() == canvas ? canvas : nullptr;
+    const DesktopControl& desktop = *peers_.sessions.desktop;
     if (target.desktopCanvas != canvas || !desktopShowing(desktop) ||
         desktop.asyncInsertionEpoch() != target.insertionEpoch ||
         desktop.suspensionEpoch() != target.suspensionEpoch || !target.display ||
@@ -112,9 +117,9 @@ CanvasView* ClipboardTaskHosting::check(const ClipboardImportTarget& target) con
 }
 
 void ClipboardTaskHosting::returnToTask(CanvasView& canvas) {
-    if (ImageDocument* document = app_.documentOf(canvas)) {
+    if (ImageDocument* document = peers_.histories->documentOf(canvas)) {
         document->show();
-    } else if (QWidget* source = app_.auxiliaries().taskSourceWindow(canvas)) {
+    } else if (QWidget* source = peers_.auxiliaries->taskSourceWindow(canvas)) {
         source->show();
         source->raise();
         source->activateWindow();
@@ -125,19 +130,19 @@ void ClipboardTaskHosting::returnToTask(CanvasView& canvas) {
 void ClipboardTaskHosting::show(ClipboardHistoryController& window, CanvasView* canvas) {
     if (canvas) {
         if (canvasComposes(*canvas) || !canvas->finishPropertyFieldEditing(nullptr)) {
-            app_.toast(QStringLiteral("Finish composing text first"));
+            peers_.presentation->toast(QStringLiteral("Finish composing text first"));
             return;
         }
         canvas->cancelGesture();
         window.beginTaskImportPresentation();
-    } else if (!app_.canSwitchWorkspace()) {
+    } else if (!peers_.host.canSwitchWorkspace()) {
         return;
     }
     window.beginPresentation();
     const QUuid epoch = window.presentationEpoch();
-    QPointer<AppController> app(&app_);
+    QPointer<ClipboardTaskHosting> app(this);
     window.canSwitchWorkspace = [app] {
-        return !app || app->canSwitchWorkspace();
+        return !app || app->peers_.host.canSwitchWorkspace();
     };
     window.onEditImage = nullptr;
     if (!window.isTaskImport()) {
@@ -145,18 +150,19 @@ void ClipboardTaskHosting::show(ClipboardHistoryController& window, CanvasView* 
         window.onEditImage = [app, owner](const QByteArray& png, const QString& name) {
             if (!app || !owner)
                 return;
-            app->files().importImageData(png, name, owner->captureImageEditorValidity(), owner->window());
+            app->peers_.files->importImageData(png, name, owner->captureImageEditorValidity(),
+                                               owner->window());
         };
     }
     if (!window.isTaskImport()) {
-        window.installProductNavigation(app_.workspace().productMenuRow(), [app] {
+        window.installProductNavigation(peers_.workspace->productMenuRow(), [app] {
             if (app)
-                app->showHome();
+                app->peers_.host.showHome();
         });
         window.setReadingCard(readingCard(window));
         window.installReadingReminderObservation(
             QString::fromLatin1(ReadingReminderControl::didChangeNotification),
-            app_.sessions().readingReminder.get());
+            peers_.sessions.readingReminder.get());
     }
     if (window.annotateImageButton())
         window.refreshDetail();
@@ -166,11 +172,11 @@ void ClipboardTaskHosting::show(ClipboardHistoryController& window, CanvasView* 
 }
 
 ClipboardReadingCard ClipboardTaskHosting::readingCard(ClipboardHistoryController& window) {
-    QPointer<AppController> app(&app_);
+    QPointer<ClipboardTaskHosting> app(this);
     QPointer<ClipboardHistoryController> owner(&window);
     // Each call asks the reminders the program has now.
     auto reminder = [app]() -> ReadingReminderControl* {
-        return app ? app->sessions().readingReminder.get() : nullptr;
+        return app ? app->peers_.sessions.readingReminder.get() : nullptr;
     };
     auto opens = [app, owner, reminder](const char* key, void (ReadingReminderControl::*open)(QWidget*)) {
         return [app, owner, reminder, key, open] {
@@ -178,7 +184,8 @@ ClipboardReadingCard ClipboardTaskHosting::readingCard(ClipboardHistoryControlle
             if (!reading)
                 return;
             if (!reading->available())
-                return app->toast(unavailableCommandMessage(app->localizer().string(QString::fromUtf8(key))));
+                return app->peers_.presentation->toast(
+                    unavailableCommandMessage(app->peers_.localizer.string(QString::fromUtf8(key))));
             (reading->*open)(owner ? owner->window() : nullptr);
         };
     };
@@ -241,18 +248,18 @@ void ClipboardTaskHosting::installCallbacks(ClipboardHistoryController& window,
         if (CanvasView* canvas = self->check(target))
             self->returnToTask(*canvas);
         else
-            self->app_.toast(changedMessage);
+            self->peers_.presentation->toast(changedMessage);
     });
     window.onInsertText = [self, owner, target, windowCurrent, page](const QString& text) {
         if (!self || !windowCurrent() || !owner->canCompleteImport())
             return;
         CanvasView* canvas = self->check(target);
         if (!canvas)
-            return self->app_.toast(changedMessage);
+            return self->peers_.presentation->toast(changedMessage);
         if (canvasComposes(*canvas))
-            return self->app_.toast(composingInCanvasMessage);
+            return self->peers_.presentation->toast(composingInCanvasMessage);
         if (target.desktopCanvas)
-            self->app_.sessions().desktop->setMode(true);
+            self->peers_.sessions.desktop->setMode(true);
         if (canvas->regionCaptureMode())
             canvas->setSelectionMode(false);
         if (!canvas->insertAnnotationText(text))
@@ -272,7 +279,7 @@ void ClipboardTaskHosting::installCallbacks(ClipboardHistoryController& window,
         if (!canvas)
             return done(AsyncResult<bool>::success(false));
         if (canvasComposes(*canvas)) {
-            self->app_.toast(composingInCanvasMessage);
+            self->peers_.presentation->toast(composingInCanvasMessage);
             return done(AsyncResult<bool>::success(false));
         }
         QPointer<CanvasView> written(canvas);
@@ -282,19 +289,19 @@ void ClipboardTaskHosting::installCallbacks(ClipboardHistoryController& window,
                 return false;
             return page || (owner->window() && owner->window()->isVisible());
         };
-        self->app_.importClipboardItems(std::move(items), *canvas, std::move(cancellation), isCurrent,
-                                        [self, owner, target, written, page, done](AsyncResult<bool> result) {
-                                            if (result.hasValue() && result.get() && self && written) {
-                                                if (target.desktopCanvas)
-                                                    self->app_.sessions().desktop->setMode(true);
-                                                if (page)
-                                                    self->returnToTask(*written);
-                                                else if (owner && owner->canCompleteImport() &&
-                                                         owner->window())
-                                                    owner->window()->close();
-                                            }
-                                            done(std::move(result));
-                                        });
+        ClipboardTaskImport::run(std::move(items), *canvas, std::move(cancellation), isCurrent,
+                                 ImageWorkQueue::shared(),
+                                 [self, owner, target, written, page, done](AsyncResult<bool> result) {
+                                     if (result.hasValue() && result.get() && self && written) {
+                                         if (target.desktopCanvas)
+                                             self->peers_.sessions.desktop->setMode(true);
+                                         if (page)
+                                             self->returnToTask(*written);
+                                         else if (owner && owner->canCompleteImport() && owner->window())
+                                             owner->window()->close();
+                                     }
+                                     done(std::move(result));
+                                 });
     };
     window.cancelImport();
     window.refreshDetail();
@@ -303,7 +310,7 @@ void ClipboardTaskHosting::installCallbacks(ClipboardHistoryController& window,
 
 void ClipboardTaskHosting::presentPage(ClipboardHistoryController& window) {
     QWidget* shown = window.window();
-    const DesktopControl& desktop = *app_.sessions().desktop;
+    const DesktopControl& desktop = *peers_.sessions.desktop;
     const QPointer<QWidget> previousKey = QApplication::activeWindow();
     CanvasView* desktopCanvas = desktop.currentCanvas();
     const QPointer<QWidget> desktopPanel = desktopCanvas ? desktopCanvas->window() : nullptr;
@@ -311,7 +318,7 @@ void ClipboardTaskHosting::presentPage(ClipboardHistoryController& window) {
     // it also steps aside when the user turns to another program.
     const bool floats = desktopShowing(desktop);
     if (shown) {
-        platform::WindowLevel::set(shown, floats || app_.captureFlow().liveSelectionPanel()
+        platform::WindowLevel::set(shown, floats || peers_.capture->flow().liveSelectionPanel()
                                               ? platform::WindowLevel::aboveCapturePanel
                                               : platform::WindowLevel::normal);
         HideOnDeactivate::set(shown, floats);
@@ -339,10 +346,10 @@ void ClipboardTaskHosting::present(ClipboardHistoryController& window, const Cli
         return;
     }
     CanvasView* canvas = target.canvas;
-    QWidget* source = canvas ? app_.auxiliaries().taskSourceWindow(*canvas) : nullptr;
+    QWidget* source = canvas ? peers_.auxiliaries->taskSourceWindow(*canvas) : nullptr;
     if (!source || !source->isVisible() || !window.window())
         return;
-    if (app_.auxiliaries().presentTaskAuxiliary(window.window(), canvas, source, false))
+    if (peers_.auxiliaries->presentTaskAuxiliary(window.window(), canvas, source, false))
         window.showWindow();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shell/Peer.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
@@ -10,11 +12,21 @@ class QWidget;
 
 namespace zavo {
 
-class AppController;
+class AppCapture;
+class AppHost;
+class AppMenus;
+class AppPresentation;
 class CanvasView;
 class ClipboardHistoryController;
 struct ClipboardReadingCard;
+class DocumentRegistry;
+class FileOpening;
 class ImageDocument;
+class Localizer;
+class TaskAuxiliaries;
+class TaskHistories;
+class WorkspaceController;
+struct AppSessions;
 
 // The task a clipboard window writes into, fixed when the window opens and checked again before every
 // write. Everything is held weakly: a task that ends is never kept alive by the window.
@@ -37,7 +49,21 @@ struct ClipboardImportTarget {
 class ClipboardTaskHosting : public QObject {
     Q_OBJECT
 public:
-    explicit ClipboardTaskHosting(AppController& app);
+    struct Peers {
+        AppHost& host;
+        DocumentRegistry& documents;
+        AppSessions& sessions;
+        const Localizer& localizer;
+        Peer<AppPresentation> presentation;
+        Peer<AppMenus> menus;
+        Peer<TaskHistories> histories;
+        Peer<TaskAuxiliaries> auxiliaries;
+        Peer<FileOpening> files;
+        Peer<WorkspaceController> workspace;
+        Peer<AppCapture> capture;
+    };
+    // A child of `parent`, the application object.
+    ClipboardTaskHosting(Peers peers, QObject* parent);
 
     // With no canvas the page; with one, the picker above that canvas's task.
     void show(ClipboardHistoryController& window, CanvasView* canvas);
@@ -55,7 +81,7 @@ private:
     void presentPage(ClipboardHistoryController& window);
     ClipboardReadingCard readingCard(ClipboardHistoryController& window);
 
-    AppController& app_;
+    Peers peers_;
 };
 
 } // namespace zavo

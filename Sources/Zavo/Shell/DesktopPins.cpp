@@ -3,9 +3,11 @@
 #include "Canvas/CanvasView.h"
 #include "Canvas/PropertyCanvasAccess.h"
 #include "Capture/CaptureFlow.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Pinning/DesktopPinning.h"
-#include "Shell/AppController.h"
+#include "Shell/AppCapture.h"
+#include "Shell/AppPresentation.h"
 
 #include <QApplication>
 
@@ -21,7 +23,9 @@ std::optional<std::int64_t> mainWindowNumber() {
 
 } // namespace
 
-DesktopPins::DesktopPins(AppController& app) : QObject(nullptr), app_(app) {}
+DesktopPins::DesktopPins(DocumentRegistry& documents, Peer<AppPresentation> presentation,
+                         Peer<AppCapture> capture)
+    : QObject(nullptr), documents_(documents), presentation_(presentation), capture_(capture) {}
 
 DesktopPins::~DesktopPins() = default;
 
@@ -40,7 +44,7 @@ bool DesktopPins::isInsertionTargetCurrent(const DesktopInsertionTarget& target)
         return false;
     // An open document holding unfinished input would lose it to the focus change of the insertion.
     bool documentsBusy = false;
-    for (const ImageDocument* document : app_.documentRegistry().imageDocuments()) {
+    for (const ImageDocument* document : documents_.imageDocuments()) {
         const CanvasView& canvas = document->canvas();
         if (canvas.selectionMode() || propertyCanvas::hasTextEditor(&canvas) || canvas.gestureIsCurrent() ||
             canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField())
@@ -67,12 +71,12 @@ void DesktopPins::pinEncodedImage(QByteArray png, double width, double height,
     if (regionCaptureID)
         // The pinning region capture is live while it is still the capture in flight with its overlay.
         hooks.regionCaptureCurrent = [self, id = *regionCaptureID] {
-            return self && self->app_.captureFlow().captureID() == id &&
-                   self->app_.captureFlow().selectionPanel();
+            return self && self->capture_->flow().captureID() == id &&
+                   self->capture_->flow().selectionPanel();
         };
     hooks.toast = [self](const QString& key) {
         if (self)
-            self->app_.toast(key);
+            self->presentation_->toast(key);
     };
     hooks.afterValidation = [self] {
         if (self && self->pinValidated)

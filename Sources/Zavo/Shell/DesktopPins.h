@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shell/Peer.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QUuid>
@@ -10,7 +12,9 @@
 
 namespace zavo {
 
-class AppController;
+class AppCapture;
+class AppPresentation;
+class DocumentRegistry;
 class DesktopPinningSession;
 class OperationCancellation;
 struct DesktopInsertionTarget;
@@ -21,7 +25,7 @@ struct DesktopInsertionTarget;
 class DesktopPins : public QObject {
     Q_OBJECT
 public:
-    explicit DesktopPins(AppController& app);
+    DesktopPins(DocumentRegistry& documents, Peer<AppPresentation> presentation, Peer<AppCapture> capture);
     ~DesktopPins() override;
 
     // The desktop session that pinned images go to; without one nothing is pinned.
@@ -39,7 +43,9 @@ public:
 private:
     bool isInsertionTargetCurrent(const DesktopInsertionTarget& target) const;
 
-    AppController& app_;
+    DocumentRegistry& documents_;
+    Peer<AppPresentation> presentation_;
+    Peer<AppCapture> capture_;
     std::shared_ptr<DesktopPinningSession> pinningDesktop_;
 };
 

@@ -6,10 +6,13 @@
 #include "Document/ImageDocument.h"
 #include "Editing/TextEditingSession.h"
 #include "Foundation/ProgramNames.h"
-#include "Shell/AppController.h"
+#include "Localization/Localizer.h"
 #include "Shell/AppDocumentHost.h"
 #include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/DraftsAndHistory.h"
+#include "Shell/TaskHistories.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -23,7 +26,13 @@ constexpr const char* backgroundMessage =
     "The image or project opened in the background. Find it in the Window menu.";
 } // namespace
 
-DocumentOpenings::DocumentOpenings(AppController& app) : app_(app) {}
+DocumentOpenings::DocumentOpenings(QObject& context, DocumentRegistry& documents, const Localizer& localizer,
+                                   NotificationCenter& center, Peer<AppPresentation> presentation,
+                                   Peer<AppMenus> menus, Peer<WorkspaceController> workspace,
+                                   Peer<TaskHistories> histories, Peer<DraftsAndHistory> drafts)
+    : context_(context), documents_(documents), localizer_(localizer), center_(center),
+      presentation_(presentation), menus_(menus), workspace_(workspace), histories_(histories),
+      drafts_(drafts) {}
 
 ImageDocument* DocumentOpenings::openImageDocument(const QImage& image, const QString& sourcePath) {
     LoadedDocument loaded;
@@ -31,16 +40,16 @@ ImageDocument* DocumentOpenings::openImageDocument(const QImage& image, const QS
     loaded.name = QFileInfo(sourcePath).completeBaseName();
     DocumentRegistry::Opening how;
     how.imageWindow = true;
-    return DocumentRegistry::imageDocument(*app_.documentRegistry().open(std::move(loaded), how));
+    return DocumentRegistry::imageDocument(*documents_.open(std::move(loaded), how));
 }
 
 void DocumentOpenings::connectRegistry() {
-    DocumentRegistry& registry = app_.documentRegistry();
+    DocumentRegistry& registry = documents_;
     registry.configure = [this](ImageDocument& document) {
         if (configureDocument)
             configureDocument(document);
     };
-    app_.drafts().setDraftDocuments([&registry] {
+    drafts_->setDraftDocuments([&registry] {
         std::vector<DraftDocument> drafts;
         for (ImageDocument* open : registry.imageDocuments())
             if (open)
@@ -48,28 +57,28 @@ void DocumentOpenings::connectRegistry() {
         return drafts;
     });
     connect(&registry, &DocumentRegistry::changed, this, [this] {
-        app_.menus().setupMenu();
-        app_.notifications().post(notices::documentsDidChange, &app_);
+        menus_->setupMenu();
+        center_.post(notices::documentsDidChange, &context_);
     });
     connect(&registry, &DocumentRegistry::opened, this, [this](OpenDocument*, bool forward) {
-        app_.drafts().scheduleDraftSave();
+        drafts_->scheduleDraftSave();
         if (!forward)
-            app_.toast(QString::fromLatin1(backgroundMessage));
+            presentation_->toast(QString::fromLatin1(backgroundMessage));
     });
 }
 
 void DocumentOpenings::installSaveCommands() {
     auto command = [this](bool asNew) {
-        return [owner = QPointer<AppController>(&app_), asNew] {
+        return [owner = QPointer<DocumentOpenings>(this), asNew] {
             if (!owner)
                 return;
-            if (auto* canvas = qobject_cast<CanvasView*>(owner->menus().currentCanvas()))
-                if (ImageDocument* document = owner->documentOf(*canvas))
+            if (auto* canvas = qobject_cast<CanvasView*>(owner->menus_->currentCanvas()))
+                if (ImageDocument* document = owner->histories_->documentOf(*canvas))
                     document->saveProject(asNew);
         };
     };
-    app_.menus().commandHandlers[QStringLiteral("save-project")] = command(false);
-    app_.menus().commandHandlers[QStringLiteral("save-project-as")] = command(true);
+    menus_->commandHandlers[QStringLiteral("save-project")] = command(false);
+    menus_->commandHandlers[QStringLiteral("save-project-as")] = command(true);
 }
 
 } // namespace zavo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Document/ToolKinds.h"
+#include "Shell/Peer.h"
 
 #include <QObject>
 #include <QString>
@@ -11,7 +12,14 @@ class QImage;
 
 namespace zavo {
 
-class AppController;
+class AppMenus;
+class AppPresentation;
+class DocumentRegistry;
+class DraftsAndHistory;
+class Localizer;
+class NotificationCenter;
+class TaskHistories;
+class WorkspaceController;
 class ImageDocument;
 struct CanvasHistoryPersistence;
 class Scene;
@@ -22,7 +30,10 @@ class Scene;
 class DocumentOpenings : public QObject {
     Q_OBJECT
 public:
-    explicit DocumentOpenings(AppController& app);
+    DocumentOpenings(QObject& context, DocumentRegistry& documents, const Localizer& localizer,
+                     NotificationCenter& center, Peer<AppPresentation> presentation, Peer<AppMenus> menus,
+                     Peer<WorkspaceController> workspace, Peer<TaskHistories> histories,
+                     Peer<DraftsAndHistory> drafts);
 
     // Opens `image` in a document window of its own, named after the file; the document is listed and
     // brought to the front.
@@ -43,7 +54,16 @@ public:
     void installSaveCommands();
 
 private:
-    AppController& app_;
+    // The application object: the sender of the documents' notices.
+    QObject& context_;
+    DocumentRegistry& documents_;
+    const Localizer& localizer_;
+    NotificationCenter& center_;
+    Peer<AppPresentation> presentation_;
+    Peer<AppMenus> menus_;
+    Peer<WorkspaceController> workspace_;
+    Peer<TaskHistories> histories_;
+    Peer<DraftsAndHistory> drafts_;
 };
 
 } // namespace zavo

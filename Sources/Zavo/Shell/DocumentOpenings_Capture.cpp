@@ -8,9 +8,12 @@
 #include "History/CanvasHistory.h"
 #include "Localization/Localizer.h"
 #include "Shell/AppCaptureHost.h"
-#include "Shell/AppController.h"
+#include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/AppSessions.h"
 #include "Shell/DocumentOpenings.h"
+#include "Shell/DraftsAndHistory.h"
+#include "Shell/TaskHistories.h"
 #include "Workspace/WorkspaceController.h"
 
 namespace zavo {
@@ -19,13 +22,13 @@ ImageDocument* DocumentOpenings::openCaptureDocument(const QImage& image, const 
                                                      const std::optional<CanvasHistoryPersistence>& history,
                                                      Tool tool, const QString& name) {
     // Text still being typed in the active document is finished first; if it cannot be, nothing opens.
-    DocumentRegistry& registry = app_.documentRegistry();
+    DocumentRegistry& registry = documents_;
     if (ImageDocument* active = registry.active(); active && !active->canvas().finishText())
         return nullptr;
     LoadedDocument loaded;
     loaded.image = image;
     loaded.scene = scene;
-    loaded.name = name.isEmpty() ? app_.localizer().string(QStringLiteral("Screenshot")) : name;
+    loaded.name = name.isEmpty() ? localizer_.string(QStringLiteral("Screenshot")) : name;
     ImageDocument* document = nullptr;
     DocumentRegistry::Opening how;
     how.imageWindow = true;
@@ -39,26 +42,18 @@ ImageDocument* DocumentOpenings::openCaptureDocument(const QImage& image, const 
             document->history().adoptPersistence(*history);
             document->canvas().updateImage(document->base(), document->size());
         } catch (...) {
-            app_.error(std::current_exception());
+            presentation_->error(std::current_exception());
         }
     };
     how.listed = [&](OpenDocument&) {
         // The standalone import window gives way to the document.
-        if (QWidget* importWindow = app_.workspace().emptyImageWindow())
+        if (QWidget* importWindow = workspace_->emptyImageWindow())
             importWindow->hide();
         document->model().selectTool(tool);
         document->rebuildUI();
     };
     registry.open(std::move(loaded), how);
     return document;
-}
-
-bool AppCaptureHost::openCaptureDocument(const CaptureResult& result, Tool tool) {
-    // Text typed on the desktop is finished first; while an input method still composes there (the
-    // desktop says so), nothing opens and the overlay stays.
-    if (!app_.sessions().desktop->finishInputs(false))
-        return false;
-    return app_.openings().openCaptureDocument(result.base, result.scene, result.history, tool) != nullptr;
 }
 
 } // namespace zavo

@@ -10,11 +10,14 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
+#include "Preferences/UserDefaults.h"
 #include "Rendering/FontAliases.h"
 #include "Rendering/SceneRenderer.h"
-#include "Shell/AppController.h"
+#include "Shell/AppHost.h"
+#include "Shell/AppLaunch.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppPresentation.h"
+#include "Shell/AppServices.h"
 #include "Shell/DocumentLoading.h"
 #include "Shell/RecentFiles.h"
 
@@ -92,7 +95,11 @@ struct FileOpening::OpeningRequest {
     std::shared_ptr<OperationProgress> operation;
 };
 
-FileOpening::FileOpening(AppController& app, const AppServices& services) : app_(app), services_(services) {}
+FileOpening::FileOpening(AppHost& host, DocumentRegistry& documents, UserDefaults& defaults,
+                         const Localizer& localizer, Peer<AppPresentation> presentation,
+                         Peer<AppLaunch> launch, Peer<AppMenus> menus, const AppServices& services)
+    : host_(host), documents_(documents), defaults_(defaults), localizer_(localizer),
+      presentation_(presentation), launch_(launch), menus_(menus), services_(services) {}
 
 FileOpening::~FileOpening() = default;
 
@@ -109,24 +116,24 @@ void FileOpening::loadURLs(const QStringList& paths, bool recovered, bool allowI
         return;
     // A snapshot needs the sessions that launch creates: what arrives earlier waits and is opened by
     // launch as a file of the start.
-    if (!app_.hasFinishedLaunching()) {
+    if (!launch_->launched()) {
         pendingLaunchURLs_ += paths;
         return;
     }
-    if (!app_.finishWorkflowInputs()) {
-        app_.toast(QString::fromLatin1(composingMessage));
+    if (!host_.finishWorkflowInputs()) {
+        presentation_->toast(QString::fromLatin1(composingMessage));
         return;
     }
     openingID_ = QUuid::createUuid();
     auto request = std::make_shared<OpeningRequest>(OpeningRequest{
         openingID_, paths, 0, recovered,
-        DocumentPresentationContext(app_.presentation().presentationState(), allowInitialHomeActivation),
+        DocumentPresentationContext(presentation_->presentationState(), allowInitialHomeActivation),
         nullptr});
     const QString detail = paths.size() == 1
                                ? QFileInfo(DocumentLoading::standardized(paths.front())).fileName()
                                : QString::number(paths.size());
-    request->operation = app_.operations().beginOperation(
-        app_.localizer().string(QStringLiteral("Opening images and projects…")), detail);
+    request->operation = host_.operations().beginOperation(
+        localizer_.string(QStringLiteral("Opening images and projects…")), detail);
     openNext(request);
 }
 
@@ -165,7 +172,7 @@ void FileOpening::openNext(const std::shared_ptr<OpeningRequest>& request) {
 
 bool FileOpening::showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path) {
     const QString standard = DocumentLoading::standardized(path);
-    for (const auto& document : app_.documentRegistry().documents()) {
+    for (const auto& document : documents_.documents()) {
         const auto project = document->projectURL();
         if (!project || DocumentLoading::standardized(*project) != standard)
             continue;
@@ -179,7 +186,7 @@ bool FileOpening::showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& reque
 }
 
 bool FileOpening::showIfRecovered(const std::shared_ptr<OpeningRequest>& request, const QUuid& draftID) {
-    for (const auto& document : app_.documentRegistry().documents()) {
+    for (const auto& document : documents_.documents()) {
         if (document->draftID() != draftID)
             continue;
         if (isLatestAndCurrent(request->id, request->context)) {
@@ -192,23 +199,23 @@ bool FileOpening::showIfRecovered(const std::shared_ptr<OpeningRequest>& request
 }
 
 DocumentPresentationContext FileOpening::contextAfterShowing(const OpenDocument& document) const {
-    const AppPresentation& presentation = app_.presentation();
+    const AppPresentation& presentation = *presentation_;
     return DocumentPresentationContext::afterBringingForward(
         presentation.presentationState(),
         presentation.presentationStateInFront(document.window(), document.canvas()));
 }
 
 bool FileOpening::isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const {
-    return openingID_ == id && context.isCurrent(app_.presentation().presentationState());
+    return openingID_ == id && context.isCurrent(presentation_->presentationState());
 }
 
 void FileOpening::reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
                                      const std::exception_ptr& failure) {
     // An alert over whatever the user turned to would be a surprise; a late failure is a toast.
     if (isLatestAndCurrent(id, context))
-        app_.error(failure);
+        presentation_->error(failure);
     else
-        app_.toast(app_.presentation().localizedError(failure), TransientToastContent::Kind::warning);
+        presentation_->toast(presentation_->localizedError(failure), TransientToastContent::Kind::warning);
 }
 
 void FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
@@ -225,7 +232,7 @@ void FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, co
             return;
     }
     const bool forward = isLatestAndCurrent(request->id, request->context);
-    loaded.name = request->recovered ? app_.localizer().string(QStringLiteral("Recovered draft"))
+    loaded.name = request->recovered ? localizer_.string(QStringLiteral("Recovered draft"))
                                      : QFileInfo(standard).completeBaseName();
     if (project && !request->recovered)
         loaded.projectURL = standard;
@@ -250,7 +257,7 @@ std::shared_ptr<OpenDocument> FileOpening::addDocument(LoadedDocument loaded, bo
             openedFiles_.append(sourcePath);
         }
     };
-    return app_.documentRegistry().open(std::move(loaded), how);
+    return documents_.open(std::move(loaded), how);
 }
 
 void FileOpening::checkFonts(const Scene& scene) {
@@ -259,22 +266,22 @@ void FileOpening::checkFonts(const Scene& scene) {
         // Names of the system's own interface face begin with a dot and always resolve.
         if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !fonts::faceFor(name).system)
             continue;
-        app_.toast(QStringLiteral("A document font is unavailable. A system font is being used."));
+        presentation_->toast(QStringLiteral("A document font is unavailable. A system font is being used."));
         return;
     }
 }
 
 void FileOpening::addRecent(const QString& path) {
-    if (RecentFiles::record(app_.defaults(), path))
-        app_.menus().setupMenu();
+    if (RecentFiles::record(defaults_, path))
+        menus_->setupMenu();
 }
 
 void FileOpening::openPanel() {
-    if (!app_.finishWorkflowInputs()) {
-        app_.toast(QString::fromLatin1(composingMessage));
+    if (!host_.finishWorkflowInputs()) {
+        presentation_->toast(QString::fromLatin1(composingMessage));
         return;
     }
-    const QStringList paths = services_.openDialog ? services_.openDialog() : runOpenDialog(app_.localizer());
+    const QStringList paths = services_.openDialog ? services_.openDialog() : runOpenDialog(localizer_);
     loadURLs(paths, false, false);
 }
 
@@ -286,7 +293,7 @@ void FileOpening::pasteImage() {
     }
     const QByteArray image = services_.pasteboardImage ? services_.pasteboardImage() : QByteArray();
     if (image.isEmpty()) {
-        app_.toast(QStringLiteral("No image on clipboard"));
+        presentation_->toast(QStringLiteral("No image on clipboard"));
         return;
     }
     importImageData(image);
@@ -300,16 +307,15 @@ void FileOpening::importImageData(const QByteArray& data, const std::optional<QS
         };
     if (!requestIsCurrent())
         return;
-    if (!app_.finishWorkflowInputs()) {
-        app_.toast(QString::fromLatin1(composingMessage));
+    if (!host_.finishWorkflowInputs()) {
+        presentation_->toast(QString::fromLatin1(composingMessage));
         return;
     }
     openingID_ = QUuid::createUuid();
     const QUuid id = openingID_;
-    auto context =
-        std::make_shared<DocumentPresentationContext>(app_.presentation().presentationState(), false);
-    auto operation = app_.operations().beginOperation(
-        app_.localizer().string(QStringLiteral("Opening images and projects…")), QString());
+    auto context = std::make_shared<DocumentPresentationContext>(presentation_->presentationState(), false);
+    auto operation = host_.operations().beginOperation(
+        localizer_.string(QStringLiteral("Opening images and projects…")), QString());
     std::shared_ptr<CloseWatcher> watcher;
     if (cancelWhenWindowCloses)
         watcher = std::make_shared<CloseWatcher>(cancelWhenWindowCloses, operation->cancellation());
@@ -334,7 +340,7 @@ void FileOpening::importImageData(const QByteArray& data, const std::optional<QS
             } else if (!cancelled && requestIsCurrent()) {
                 LoadedDocument loaded;
                 loaded.image = result.get();
-                loaded.name = name.value_or(self->app_.localizer().string(QStringLiteral("Pasted image")));
+                loaded.name = name.value_or(self->localizer_.string(QStringLiteral("Pasted image")));
                 self->addDocument(std::move(loaded), self->isLatestAndCurrent(id, *context), QString());
             }
             operation->finish();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Document/DocumentRegistry.h"
+#include "Shell/Peer.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -15,7 +16,13 @@ class QWidget;
 
 namespace zavo {
 
-class AppController;
+class AppHost;
+class AppLaunch;
+class AppMenus;
+class AppPresentation;
+class DocumentRegistry;
+class Localizer;
+class UserDefaults;
 struct AppServices;
 class DocumentPresentationContext;
 class Scene;
@@ -27,7 +34,9 @@ class Scene;
 class FileOpening : public QObject {
     Q_OBJECT
 public:
-    FileOpening(AppController& app, const AppServices& services);
+    FileOpening(AppHost& host, DocumentRegistry& documents, UserDefaults& defaults,
+                const Localizer& localizer, Peer<AppPresentation> presentation, Peer<AppLaunch> launch,
+                Peer<AppMenus> menus, const AppServices& services);
     ~FileOpening() override;
 
     // Files handed over by the system or by another copy of the program: held until launching has
@@ -63,7 +72,13 @@ private:
     std::shared_ptr<OpenDocument> addDocument(LoadedDocument loaded, bool forward, const QString& sourcePath);
     void checkFonts(const Scene& scene);
 
-    AppController& app_;
+    AppHost& host_;
+    DocumentRegistry& documents_;
+    UserDefaults& defaults_;
+    const Localizer& localizer_;
+    Peer<AppPresentation> presentation_;
+    Peer<AppLaunch> launch_;
+    Peer<AppMenus> menus_;
     const AppServices& services_;
     QStringList pendingLaunchURLs_;
     QStringList openedFiles_;

@@ -5,8 +5,9 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Practice/PracticeCanvas.h"
-#include "Shell/AppController.h"
 #include "Shell/AppInfo.h"
+#include "Shell/AppPresentation.h"
+#include "Shell/AppServices.h"
 #include "Workspace/WorkspaceController.h"
 
 #include <QCoreApplication>
@@ -42,8 +43,11 @@ QStringList documentFolders() {
 
 } // namespace
 
-HelpCommands::HelpCommands(AppController& app, const AppServices& services)
-    : app_(app), services_(services) {}
+HelpCommands::HelpCommands(DocumentRegistry& documents, const Localizer& localizer,
+                           Peer<AppPresentation> presentation, Peer<WorkspaceController> workspace,
+                           const AppServices& services)
+    : documents_(documents), localizer_(localizer), presentation_(presentation), workspace_(workspace),
+      services_(services) {}
 
 QString HelpCommands::quickStartPath(const QString& folder, const QString& language) {
     QString name = QStringLiteral("QUICKSTART.en");
@@ -69,19 +73,19 @@ void HelpCommands::inform(const QString& message, const QString& informative) {
 void HelpCommands::about() {
     const QString message = productName() + QStringLiteral(" · ") + productVersion();
     // The toolkit's version is the one this process runs with, never translated.
-    const QString informative = app_.localizer().string(QString::fromUtf8(aboutInformative)) +
+    const QString informative = localizer_.string(QString::fromUtf8(aboutInformative)) +
                                 QStringLiteral("\nQt ") + QString::fromLatin1(qVersion());
     inform(message, informative);
 }
 
 void HelpCommands::quickStart() {
     for (const QString& folder : documentFolders()) {
-        const QString path = quickStartPath(folder, app_.localizer().languageCode());
+        const QString path = quickStartPath(folder, localizer_.languageCode());
         if (QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             return;
     }
-    const QString message = app_.localizer().string(QStringLiteral("Quick start"));
-    const QString informative = app_.localizer().string(QString::fromUtf8(quickStartInformative));
+    const QString message = localizer_.string(QStringLiteral("Quick start"));
+    const QString informative = localizer_.string(QString::fromUtf8(quickStartInformative));
     inform(message, informative);
 }
 
@@ -92,21 +96,21 @@ void HelpCommands::openPractice() {
     try {
         loaded.image = PracticeCanvas::baseImage();
     } catch (...) {
-        app_.error(std::current_exception());
+        presentation_->error(std::current_exception());
         return;
     }
     const auto translate = [this](const QString& key) {
-        return app_.localizer().string(key);
+        return localizer_.string(key);
     };
     loaded.scene = PracticeCanvas::scene(translate);
     loaded.name = translate(QStringLiteral("Practice"));
     // Built here and always brought forward: no background work, no staleness, no recent entry.
     DocumentRegistry::Opening how;
     how.listed = [this](OpenDocument&) {
-        if (QWidget* importWindow = app_.workspace().emptyImageWindow())
+        if (QWidget* importWindow = workspace_->emptyImageWindow())
             importWindow->hide();
     };
-    app_.documentRegistry().open(std::move(loaded), how);
+    documents_.open(std::move(loaded), how);
 }
 
 } // namespace zavo

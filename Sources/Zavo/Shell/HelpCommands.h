@@ -1,17 +1,23 @@
 #pragma once
 
+#include "Shell/Peer.h"
+
 #include <QString>
 
 namespace zavo {
 
-class AppController;
+class AppPresentation;
+class DocumentRegistry;
+class Localizer;
+class WorkspaceController;
 struct AppServices;
 
 // The Help menu's commands: the about box, the quick start and the practice canvas. Owned by the
 // application object.
 class HelpCommands {
 public:
-    HelpCommands(AppController& app, const AppServices& services);
+    HelpCommands(DocumentRegistry& documents, const Localizer& localizer, Peer<AppPresentation> presentation,
+                 Peer<WorkspaceController> workspace, const AppServices& services);
 
     void about();
     void quickStart();
@@ -24,7 +30,10 @@ public:
 private:
     // Through the services' alert where tests or the shell installed one, else a modal message box.
     void inform(const QString& message, const QString& informative);
-    AppController& app_;
+    DocumentRegistry& documents_;
+    const Localizer& localizer_;
+    Peer<AppPresentation> presentation_;
+    Peer<WorkspaceController> workspace_;
     const AppServices& services_;
     bool practiceOpened_ = false;
 };

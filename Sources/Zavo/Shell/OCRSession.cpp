@@ -1,14 +1,15 @@
 #include "Shell/OCRSession.h"
 
 #include "Recognition/OCRController.h"
-#include "Shell/AppController.h"
+#include "Shell/AppHost.h"
 #include "Shell/AppPresentation.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "TextRecognition/TextRecognizer.h"
 
 namespace zavo {
 
-OCRSession::OCRSession(AppController& app) : app_(app) {}
+OCRSession::OCRSession(AppHost& host, Peer<AppPresentation> presentation, Peer<TaskAuxiliaries> auxiliaries)
+    : host_(host), presentation_(presentation), auxiliaries_(auxiliaries) {}
 
 OCRSession::~OCRSession() = default;
 
@@ -27,27 +28,27 @@ void OCRSession::cancel() {
 
 bool OCRSession::presentTaskAuxiliary(QWidget* window, CanvasView* canvas, QWidget* sourceWindow,
                                       bool registerInput) {
-    return app_.auxiliaries().presentTaskAuxiliary(window, canvas, sourceWindow, registerInput);
+    return auxiliaries_->presentTaskAuxiliary(window, canvas, sourceWindow, registerInput);
 }
 
 void OCRSession::dismissTaskAuxiliary(QWidget* window, bool returnFocus) {
-    app_.auxiliaries().dismissTaskAuxiliary(window, returnFocus);
+    auxiliaries_->dismissTaskAuxiliary(window, returnFocus);
 }
 
 void OCRSession::toast(const QString& message) {
-    app_.toast(message);
+    presentation_->toast(message);
 }
 
 QString OCRSession::localizedError(const std::exception_ptr& failure) const {
-    return app_.presentation().localizedError(failure);
+    return presentation_->localizedError(failure);
 }
 
 QUuid OCRSession::clipboardID() const {
-    return app_.clipboardID();
+    return host_.clipboardID();
 }
 
 void OCRSession::renewClipboardID() {
-    app_.renewClipboardID();
+    host_.renewClipboardID();
 }
 
 std::int64_t OCRSession::pasteboardChangeCount() const {

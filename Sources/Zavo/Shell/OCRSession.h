@@ -3,19 +3,22 @@
 #include "Pasteboard/SystemPasteboard.h"
 #include "Recognition/OCRHost.h"
 #include "Shell/AppSessions.h"
+#include "Shell/Peer.h"
 
 #include <memory>
 
 namespace zavo {
 
-class AppController;
+class AppHost;
+class AppPresentation;
+class TaskAuxiliaries;
 class OCRController;
 
 // Text recognition as the application holds it: the recognition window's controller, made on first use
 // over the installed recogniser and kept for the life of the process, and what it needs of the program.
 class OCRSession : public TextRecognitionControl, public OCRHost {
 public:
-    explicit OCRSession(AppController& app);
+    OCRSession(AppHost& host, Peer<AppPresentation> presentation, Peer<TaskAuxiliaries> auxiliaries);
     ~OCRSession() override;
 
     OCRController& controller();
@@ -32,7 +35,9 @@ public:
     bool writePasteboardText(const QString& text) override;
 
 private:
-    AppController& app_;
+    AppHost& host_;
+    Peer<AppPresentation> presentation_;
+    Peer<TaskAuxiliaries> auxiliaries_;
     std::unique_ptr<platform::SystemPasteboard> pasteboard_;
     std::unique_ptr<OCRController> controller_;
 };

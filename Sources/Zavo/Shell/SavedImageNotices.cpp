@@ -2,13 +2,16 @@
 
 #include "Capture/CaptureFlow.h"
 #include "Desktop/FileManagerReveal.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Kit/ProductNativeModalPresentation.h"
+#include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
 #include "Output/OutputDestination.h"
 #include "Output/SavedImageHandoff.h"
 #include "Output/SavedImageNotice.h"
-#include "Shell/AppController.h"
+#include "Shell/AppCapture.h"
+#include "Shell/AppHost.h"
 #include "Shell/AppPresentation.h"
 #include "Workspace/StatusItem.h"
 #include "Workspace/WorkspaceController.h"
@@ -40,8 +43,11 @@ QWidget* taskWindowContent(QWidget* window) {
     return nullptr;
 }
 
-SavedImageNotices::SavedImageNotices(AppController& app, ToastPresenter& toasts)
-    : QObject(nullptr), app_(app), toasts_(toasts) {}
+SavedImageNotices::SavedImageNotices(AppHost& host, DocumentRegistry& documents, const Localizer& localizer,
+                                     Peer<AppPresentation> presentation, Peer<WorkspaceController> workspace,
+                                     Peer<AppCapture> capture, ToastPresenter& toasts)
+    : QObject(nullptr), host_(host), documents_(documents), localizer_(localizer),
+      presentation_(presentation), workspace_(workspace), capture_(capture), toasts_(toasts) {}
 
 SavedImageNotices::~SavedImageNotices() = default;
 
@@ -59,8 +65,8 @@ void SavedImageNotices::showImageSaved(const QString& path, QScreen* screen,
                                        std::shared_ptr<OutputDestination> holding, QWidget* sourceWindow,
                                        QWidget* expectedContent,
                                        std::optional<QUuid> expectedDesktopSession) {
-    if (!screen && app_.captureFlow().selectionPanel())
-        screen = app_.captureFlow().selectionPanel()->screen();
+    if (!screen && capture_->flow().selectionPanel())
+        screen = capture_->flow().selectionPanel()->screen();
     if (!screen && QApplication::activeWindow())
         screen = QApplication::activeWindow()->screen();
     if (!screen)
@@ -131,14 +137,14 @@ void SavedImageNotices::showImageSaved(const QString& path, QScreen* screen,
         path, [] { return false; }, nullptr,
         [perform](SavedImageNoticeView::Completion completion) { perform(false, std::move(completion)); },
         [perform](SavedImageNoticeView::Completion completion) { perform(true, std::move(completion)); },
-        close, &app_.localizer(), panel.get());
+        close, &localizer_, panel.get());
     panel->setGeometry(frame);
     view->setGeometry(0, 0, frame.width(), frame.height());
     toasts_.occupy(panel);
 
     QPointer<SavedImageNoticeView> weakView(view);
     ProductNativeModalPresentation::deferUntilFinished([self, weakPanel, weakView, close] {
-        if (!self || !weakPanel || self->app_.presentation().toastPanel() != weakPanel)
+        if (!self || !weakPanel || self->presentation_->toastPanel() != weakPanel)
             return;
         weakPanel->show();
         weakPanel->raise();
@@ -161,16 +167,15 @@ bool SavedImageNotices::handoffSavedImageToExternalApp(QWidget* sourceWindow, QW
     if (expectedDesktopSession || !expectedContent || taskWindowContent(sourceWindow) != expectedContent)
         return false;
     // A region task steps aside for the other program and comes back when the user returns.
-    if (RegionCaptureOverlay* overlay = app_.captureFlow().selectionPanel();
-        overlay && sourceWindow == overlay)
-        return app_.captureFlow().pauseForExternalApplication(*overlay);
-    bool taskWindow = sourceWindow == app_.home();
-    for (ImageDocument* document : app_.documentRegistry().imageDocuments())
+    if (RegionCaptureOverlay* overlay = capture_->flow().selectionPanel(); overlay && sourceWindow == overlay)
+        return capture_->flow().pauseForExternalApplication(*overlay);
+    bool taskWindow = sourceWindow == host_.home();
+    for (ImageDocument* document : documents_.imageDocuments())
         taskWindow = taskWindow || document->window() == sourceWindow;
     // A window that is no task of ours is left alone.
     if (!taskWindow)
         return true;
-    if (!app_.finishWorkflowInputs())
+    if (!host_.finishWorkflowInputs())
         return false;
     auto context = std::make_shared<SavedImageExternalTaskContext>();
     context->window = sourceWindow;
@@ -178,7 +183,7 @@ bool SavedImageNotices::handoffSavedImageToExternalApp(QWidget* sourceWindow, QW
     context->desktopSourceSession = expectedDesktopSession;
     savedImageExternalTask_ = std::move(context);
     sourceWindow->hide();
-    app_.workspace().statusItem().setupStatus();
+    workspace_->statusItem().setupStatus();
 
     // Coming back to the program brings the task back (applicationDidBecomeActive), unless a window of
     // ours already shows.
@@ -190,9 +195,8 @@ bool SavedImageNotices::rollbackSavedImageExternalAppHandoff(QWidget* sourceWind
     if (!sourceWindow || expectedDesktopSession || !expectedContent ||
         taskWindowContent(sourceWindow) != expectedContent)
         return false;
-    if (RegionCaptureOverlay* overlay = app_.captureFlow().selectionPanel();
-        overlay && sourceWindow == overlay)
-        return overlay->isPaused() && app_.captureFlow().resume(*overlay);
+    if (RegionCaptureOverlay* overlay = capture_->flow().selectionPanel(); overlay && sourceWindow == overlay)
+        return overlay->isPaused() && capture_->flow().resume(*overlay);
     const auto& context = savedImageExternalTask_;
     if (!context || !context->window || context->window != sourceWindow)
         return false;
@@ -210,8 +214,8 @@ bool SavedImageNotices::resumeSavedImageTask() {
         return false;
     }
     QWidget* window = context->window;
-    bool taskWindow = window == app_.home();
-    for (ImageDocument* document : app_.documentRegistry().imageDocuments())
+    bool taskWindow = window == host_.home();
+    for (ImageDocument* document : documents_.imageDocuments())
         taskWindow = taskWindow || document->window() == window;
     // Stale: the window shows other content now, or is no task window any more.
     if (!context->content || taskWindowContent(window) != context->content || context->desktopSourceSession ||
@@ -220,17 +224,17 @@ bool SavedImageNotices::resumeSavedImageTask() {
         return false;
     }
     // Another capture is under way: the task waits for a later return.
-    if (app_.captureFlow().selectionPanel() && app_.captureFlow().selectionPanel()->isVisible())
+    if (capture_->flow().selectionPanel() && capture_->flow().selectionPanel()->isVisible())
         return false;
-    if (!app_.canSwitchWorkspace())
+    if (!host_.canSwitchWorkspace())
         return false;
     savedImageExternalTask_.reset();
-    if (app_.home() && app_.home() != window)
-        app_.home()->hide();
+    if (host_.home() && host_.home() != window)
+        host_.home()->hide();
     window->show();
     window->raise();
     window->activateWindow();
-    app_.workspace().statusItem().setupStatus();
+    workspace_->statusItem().setupStatus();
     return true;
 }
 

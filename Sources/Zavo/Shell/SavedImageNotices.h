@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shell/Peer.h"
+
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -12,7 +14,12 @@ class QWidget;
 
 namespace zavo {
 
-class AppController;
+class AppCapture;
+class AppHost;
+class AppPresentation;
+class DocumentRegistry;
+class Localizer;
+class WorkspaceController;
 class ToastPresenter;
 struct OutputDestination;
 
@@ -21,7 +28,9 @@ struct OutputDestination;
 class SavedImageNotices : public QObject {
     Q_OBJECT
 public:
-    SavedImageNotices(AppController& app, ToastPresenter& toasts);
+    SavedImageNotices(AppHost& host, DocumentRegistry& documents, const Localizer& localizer,
+                      Peer<AppPresentation> presentation, Peer<WorkspaceController> workspace,
+                      Peer<AppCapture> capture, ToastPresenter& toasts);
     ~SavedImageNotices() override;
 
     // Announces a written file in the toast slot. `holding` is kept while the notice can still open or
@@ -46,7 +55,12 @@ public:
     std::function<bool(const QString& path, bool reveal)> savedImageWorkspace;
 
 private:
-    AppController& app_;
+    AppHost& host_;
+    DocumentRegistry& documents_;
+    const Localizer& localizer_;
+    Peer<AppPresentation> presentation_;
+    Peer<WorkspaceController> workspace_;
+    Peer<AppCapture> capture_;
     ToastPresenter& toasts_;
     std::shared_ptr<SavedImageExternalTaskContext> savedImageExternalTask_;
 };

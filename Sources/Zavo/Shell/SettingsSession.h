@@ -1,19 +1,25 @@
 #pragma once
 
+#include "Settings/SettingsServices.h"
 #include "Shell/AppSessions.h"
+#include "Shell/Peer.h"
 
 #include <memory>
 
 namespace zavo {
 
-class AppController;
+class AppHost;
+class AppMenus;
+class WorkspaceController;
 class SettingsController;
 
 // The settings page as the application drives it: one controller, made the first time the page is asked
 // for and kept for the run, shown as the workspace window's settings section.
 class SettingsSession : public SettingsControl {
 public:
-    explicit SettingsSession(AppController& app);
+    // The page is made over `services` when first shown.
+    SettingsSession(AppHost& host, SettingsServices services, Peer<WorkspaceController> workspace,
+                    Peer<AppMenus> menus);
     ~SettingsSession() override;
 
     void show() override;
@@ -22,7 +28,10 @@ public:
     SettingsController* controller() const { return controller_.get(); }
 
 private:
-    AppController& app_;
+    AppHost& host_;
+    SettingsServices services_;
+    Peer<WorkspaceController> workspace_;
+    Peer<AppMenus> menus_;
     std::unique_ptr<SettingsController> controller_;
 };
 

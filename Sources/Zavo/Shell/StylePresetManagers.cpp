@@ -4,7 +4,8 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Preferences/UserDefaults.h"
 #include "Presets/StylePresetsWindow.h"
-#include "Shell/AppController.h"
+#include "Shell/AppHost.h"
+#include "Shell/AppPresentation.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "Workspace/WorkspaceWindow.h"
 
@@ -15,20 +16,20 @@ namespace zavo {
 
 std::map<QString, InkStyle> StylePresetManagers::loadPresets() {
     try {
-        return StylePreferencesStore(app_.defaults(), StylePreferencesStore::Kind::stylePresets).load();
+        return StylePreferencesStore(defaults_, StylePreferencesStore::Kind::stylePresets).load();
     } catch (const std::exception&) {
-        app_.toast(QStringLiteral("Unable to complete"));
+        presentation_->toast(QStringLiteral("Unable to complete"));
         return {};
     }
 }
 
 StylePresetsWindow* StylePresetManagers::showStylePresets(QWidget* sourceWindow) {
-    QWidget* source = sourceWindow ? sourceWindow : static_cast<QWidget*>(app_.home());
+    QWidget* source = sourceWindow ? sourceWindow : static_cast<QWidget*>(host_.home());
     const QString identifier =
         StylePresetsWindow::identifierPrefix +
         (source ? QString::number(quintptr(source), 16) : QStringLiteral("standalone"));
     auto present = [this, source](StylePresetsWindow* window) {
-        return app_.auxiliaries().presentTaskAuxiliary(window, nullptr, source, false);
+        return auxiliaries_->presentTaskAuxiliary(window, nullptr, source, false);
     };
     // One manager per source window: a second request brings the same one back, as it was.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -39,25 +40,26 @@ StylePresetsWindow* StylePresetManagers::showStylePresets(QWidget* sourceWindow)
         }
     }
     StylePresetsWindow::Services services;
-    const QPointer<AppController> self(&app_);
-    services.toast = [self](const QString& key) {
+    const QPointer<QObject> self(&context_);
+    const Peer<AppPresentation> presentation = presentation_;
+    services.toast = [self, presentation](const QString& key) {
         if (self)
-            self->toast(key);
+            presentation->toast(key);
     };
-    services.error = [self](const std::exception_ptr& failure) {
+    services.error = [self, presentation](const std::exception_ptr& failure) {
         if (self)
-            self->error(failure);
+            presentation->error(failure);
     };
     StylePresetsWindow* window = nullptr;
     try {
-        window = new StylePresetsWindow(app_.defaults(), services);
+        window = new StylePresetsWindow(defaults_, services);
     } catch (...) {
-        app_.error(std::current_exception());
+        presentation_->error(std::current_exception());
         return nullptr;
     }
     window->setObjectName(identifier);
     // Kept when closed and ended with the program or with its source window.
-    QObject::connect(&app_, &QObject::destroyed, window, &QObject::deleteLater);
+    QObject::connect(&context_, &QObject::destroyed, window, &QObject::deleteLater);
     if (source)
         QObject::connect(source, &QObject::destroyed, window, &QObject::deleteLater);
     if (!present(window)) {

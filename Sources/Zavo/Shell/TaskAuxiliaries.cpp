@@ -2,9 +2,10 @@
 
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Kit/ProductNativeModalPresentation.h"
-#include "Shell/AppController.h"
+#include "Shell/TaskRegistry.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
 
@@ -13,13 +14,14 @@
 
 namespace zavo {
 
-TaskAuxiliaries::TaskAuxiliaries(AppController& app, bool showsWindows)
-    : app_(app), showsWindows_(showsWindows) {}
+TaskAuxiliaries::TaskAuxiliaries(DocumentRegistry& documents, TaskRegistry& tasks,
+                                 Peer<WorkspaceController> workspace, bool showsWindows)
+    : documents_(documents), tasks_(tasks), workspace_(workspace), showsWindows_(showsWindows) {}
 
 TaskAuxiliaries::~TaskAuxiliaries() = default;
 
 QWidget* TaskAuxiliaries::taskSourceWindow(const CanvasView& canvas) const {
-    if (QWidget* window = app_.tasks().window(canvas))
+    if (QWidget* window = tasks_.window(canvas))
         return window;
     if (capturePanelWindow)
         if (QWidget* panel = capturePanelWindow(canvas))
@@ -66,9 +68,9 @@ void TaskAuxiliaries::dismissTaskAuxiliary(QWidget* window, bool returnFocus) {
 void TaskAuxiliaries::presentImageDocumentAfterCapturePauseHide(ImageDocument& document) {
     QWidget* window = document.window();
     auto* content = window ? window->findChild<QWidget*>(QStringLiteral("image-editor-page")) : nullptr;
-    if (!document.isOpen() || app_.documentRegistry().active() != &document || !content || !showsWindows_)
+    if (!document.isOpen() || documents_.active() != &document || !content || !showsWindows_)
         return;
-    const QPointer<AppController> self(&app_);
+    const QPointer<TaskAuxiliaries> self(this);
     const QPointer<ImageDocument> target(&document);
     const QPointer<QWidget> shownWindow(window);
     const QPointer<QWidget> shownContent(content);
@@ -77,14 +79,14 @@ void TaskAuxiliaries::presentImageDocumentAfterCapturePauseHide(ImageDocument& d
         // Only the same document, still open and active, in the same window with the same content.
         [self, target, shownWindow, shownContent] {
             return self && target && shownWindow && shownContent && target->isOpen() &&
-                   self->documentRegistry().active() == target && target->window() == shownWindow &&
+                   self->documents_.active() == target && target->window() == shownWindow &&
                    shownContent->window() == shownWindow;
         },
         [target] {
             if (target)
                 target->show();
         }};
-    app_.workspace().capturePause().present(std::move(presentation), [shownWindow] {
+    workspace_->capturePause().present(std::move(presentation), [shownWindow] {
         if (!shownWindow)
             return;
         shownWindow->show();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shell/Peer.h"
+
 #include <QList>
 #include <QObject>
 #include <functional>
@@ -8,7 +10,9 @@ class QWidget;
 
 namespace zavo {
 
-class AppController;
+class DocumentRegistry;
+class TaskRegistry;
+class WorkspaceController;
 class CanvasView;
 class ImageDocument;
 
@@ -17,7 +21,8 @@ class ImageDocument;
 class TaskAuxiliaries : public QObject {
     Q_OBJECT
 public:
-    TaskAuxiliaries(AppController& app, bool showsWindows);
+    TaskAuxiliaries(DocumentRegistry& documents, TaskRegistry& tasks, Peer<WorkspaceController> workspace,
+                    bool showsWindows);
     ~TaskAuxiliaries() override;
 
     // Presents `window` above `sourceWindow`, else above the task window of `canvas`; with neither, the
@@ -40,7 +45,9 @@ private:
     // The other windows of the canvas's task that its auxiliary windows stay above.
     QList<QWidget*> taskAuxiliaryCompanions(const CanvasView* canvas) const;
 
-    AppController& app_;
+    DocumentRegistry& documents_;
+    TaskRegistry& tasks_;
+    Peer<WorkspaceController> workspace_;
     bool showsWindows_;
 };
 

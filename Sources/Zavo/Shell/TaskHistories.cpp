@@ -13,8 +13,11 @@
 #include "HistoryWindow/HistoryWindowOpener.h"
 #include "Localization/Localizer.h"
 #include "Region/RegionCaptureOverlay.h"
-#include "Shell/AppController.h"
+#include "Shell/AppCapture.h"
+#include "Shell/AppHost.h"
 #include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
+#include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "Workspace/TaskCommands.h"
@@ -40,7 +43,14 @@ bool clearOwnHistory(CanvasView& canvas, bool preservingCurrentGlobals) {
 
 } // namespace
 
-TaskHistories::TaskHistories(AppController& app) : app_(app) {}
+TaskHistories::TaskHistories(AppHost& host, DocumentRegistry& documents, AppSessions& sessions,
+                             const Localizer& localizer, NotificationCenter& center,
+                             Peer<AppPresentation> presentation, Peer<AppMenus> menus,
+                             Peer<TaskAuxiliaries> auxiliaries, Peer<CaptureResults> results,
+                             Peer<AppCapture> capture)
+    : host_(host), documents_(documents), sessions_(sessions), localizer_(localizer), center_(center),
+      presentation_(presentation), menus_(menus), auxiliaries_(auxiliaries), results_(results),
+      capture_(capture) {}
 
 TaskHistories::~TaskHistories() = default;
 
@@ -50,7 +60,7 @@ ArchivedDesktopHistoryContext* TaskHistories::archivedContextOf(const CanvasView
 }
 
 ImageDocument* TaskHistories::documentOf(const CanvasView& canvas) const {
-    for (ImageDocument* document : app_.documentRegistry().imageDocuments())
+    for (ImageDocument* document : documents_.imageDocuments())
         if (document && &document->canvas() == &canvas && document->isOpen())
             return document;
     return nullptr;
@@ -60,23 +70,23 @@ bool TaskHistories::isTaskCanvasCurrent(const CanvasView& canvas) const {
     if (documentOf(canvas))
         return true;
     // Documents made by other means (the workspace's records) are open while they are listed.
-    for (const auto& document : app_.documentRegistry().documents())
+    for (const auto& document : documents_.documents())
         if (document->canvas() == &canvas)
             return true;
     if (capturePanel(canvas))
         return true;
-    if (app_.sessions().longCapture->outputCanvas() == &canvas)
+    if (sessions_.longCapture->outputCanvas() == &canvas)
         return true;
-    const DesktopControl& desktop = *app_.sessions().desktop;
+    const DesktopControl& desktop = *sessions_.desktop;
     return desktop.active() && !desktop.suspended() && !desktop.paused() &&
            desktop.canvases().contains(&canvas);
 }
 
 QWidget* TaskHistories::capturePanel(const CanvasView& canvas) const {
-    if (const CaptureResultEditingView* view = app_.results().resultView())
+    if (const CaptureResultEditingView* view = results_->resultView())
         if (&view->canvas() == &canvas && view->isCurrent())
-            return app_.results().resultPanel();
-    if (RegionCaptureOverlay* overlay = app_.captureFlow().liveSelectionPanel())
+            return results_->resultPanel();
+    if (RegionCaptureOverlay* overlay = capture_->flow().liveSelectionPanel())
         if (&overlay->canvas() == &canvas)
             return overlay;
     return nullptr;
@@ -94,9 +104,8 @@ TaskCommandHooks TaskHistories::taskCommandHooks() {
             return nullptr;
         if (QWidget* panel = self->capturePanel(canvas))
             return panel;
-        return self->app_.auxiliaries().capturePanelWindow
-                   ? self->app_.auxiliaries().capturePanelWindow(canvas)
-                   : nullptr;
+        return self->auxiliaries_->capturePanelWindow ? self->auxiliaries_->capturePanelWindow(canvas)
+                                                      : nullptr;
     };
     hooks.showEditingHistory = [self](CanvasView& canvas, bool desktopSession) {
         if (!self)
@@ -111,7 +120,7 @@ TaskCommandHooks TaskHistories::taskCommandHooks() {
     hooks.ownerRestoreInitial = [self](CanvasView& canvas) {
         if (!self)
             return false;
-        DesktopControl& desktop = *self->app_.sessions().desktop;
+        DesktopControl& desktop = *self->sessions_.desktop;
         if (desktop.canvases().contains(&canvas))
             return desktop.restoreInitial();
         if (ArchivedDesktopHistoryContext* archived = self->archivedContextOf(canvas))
@@ -121,7 +130,7 @@ TaskCommandHooks TaskHistories::taskCommandHooks() {
     hooks.ownerClearAllToInitial = [self](CanvasView& canvas, bool preservingCurrentGlobals) {
         if (!self)
             return false;
-        DesktopControl& desktop = *self->app_.sessions().desktop;
+        DesktopControl& desktop = *self->sessions_.desktop;
         if (desktop.canvases().contains(&canvas))
             return desktop.clearAllToInitial();
         if (ArchivedDesktopHistoryContext* archived = self->archivedContextOf(canvas))
@@ -129,10 +138,10 @@ TaskCommandHooks TaskHistories::taskCommandHooks() {
         return clearOwnHistory(canvas, preservingCurrentGlobals);
     };
     hooks.desktopCanUndo = [self] {
-        return self && self->app_.sessions().desktop->canUndoEditing();
+        return self && self->sessions_.desktop->canUndoEditing();
     };
     hooks.desktopCanRedo = [self] {
-        return self && self->app_.sessions().desktop->canRedoEditing();
+        return self && self->sessions_.desktop->canRedoEditing();
     };
     // Restore and clear-all act on the document canvas's own history (the shared task commands).
     hooks.restoreInitial = [self](CanvasView& canvas) {
@@ -144,16 +153,16 @@ TaskCommandHooks TaskHistories::taskCommandHooks() {
 
 void TaskHistories::installCommands() {
     QPointer<TaskHistories> self(this);
-    app_.menus().commandHandlers[QStringLiteral("editing-history")] = [self] {
+    menus_->commandHandlers[QStringLiteral("editing-history")] = [self] {
         if (!self)
             return;
-        if (auto* canvas = qobject_cast<CanvasView*>(self->app_.menus().currentCanvas()))
+        if (auto* canvas = qobject_cast<CanvasView*>(self->menus_->currentCanvas()))
             self->showEditingHistory(*canvas);
     };
 }
 
 void TaskHistories::showDesktopEditingHistory(CanvasView& canvas) {
-    DesktopControl& desktop = *app_.sessions().desktop;
+    DesktopControl& desktop = *sessions_.desktop;
     QPointer<CanvasView> asking(&canvas);
     if (!desktop.show(std::nullopt) || !asking)
         return;
@@ -172,14 +181,14 @@ void TaskHistories::showDesktopEditingHistory(CanvasView& canvas) {
     };
     host.toast = [self](const QString& message) {
         if (self)
-            self->app_.toast(message);
+            self->presentation_->toast(message);
     };
     host.error = [self](const std::exception&) {
         if (self)
-            self->app_.error(std::current_exception());
+            self->presentation_->error(std::current_exception());
     };
     host.present = [self, asking](QWidget* window) {
-        return self && asking && self->app_.auxiliaries().presentTaskAuxiliary(window, asking, nullptr, true);
+        return self && asking && self->auxiliaries_->presentTaskAuxiliary(window, asking, nullptr, true);
     };
     // Every history window clears the canvas it was opened for; the session's binding leaves that to
     // the application's command.
@@ -188,37 +197,36 @@ void TaskHistories::showDesktopEditingHistory(CanvasView& canvas) {
     };
     host.showOutputSettings = [self, asking] {
         if (self && asking)
-            self->app_.showTaskSettings(*asking, 2);
+            self->host_.showTaskSettings(*asking, 2);
     };
     host.ownerBinding = std::move(binding);
-    zavo::showEditingHistory(host, app_.notifications());
+    zavo::showEditingHistory(host, center_);
 }
 
 void TaskHistories::showEditingHistory(CanvasView& canvas) {
     ImageDocument* document = documentOf(canvas);
-    if (!document && app_.sessions().desktop->canvases().contains(&canvas)) {
+    if (!document && sessions_.desktop->canvases().contains(&canvas)) {
         showDesktopEditingHistory(canvas);
         return;
     }
     // The long screenshot's output canvas lives in no window: its history stays above the controls window.
-    const bool longOutput = !document && app_.sessions().longCapture->outputCanvas() == &canvas;
+    const bool longOutput = !document && sessions_.longCapture->outputCanvas() == &canvas;
     if (!document && !longOutput)
         return;
     QPointer<TaskHistories> self(this);
     QPointer<ImageDocument> owner(document);
     QPointer<CanvasView> output(&canvas);
     QPointer<QWidget> controls;
-    if (longOutput && !app_.sessions().longCapture->presentationWindows().isEmpty())
-        controls = app_.sessions().longCapture->presentationWindows().last();
+    if (longOutput && !sessions_.longCapture->presentationWindows().isEmpty())
+        controls = sessions_.longCapture->presentationWindows().last();
     TaskHistoryHost host;
     host.canvas = &canvas;
     host.taskWindow = document ? document->window() : controls.data();
-    host.documentTitle =
-        document ? document->name() : app_.localizer().string(QStringLiteral("Long screenshot"));
+    host.documentTitle = document ? document->name() : localizer_.string(QStringLiteral("Long screenshot"));
     host.capturePanel = false;
     host.ownerValid = [self, owner, output, longOutput] {
         if (longOutput)
-            return self && output && self->app_.sessions().longCapture->outputCanvas() == output;
+            return self && output && self->sessions_.longCapture->outputCanvas() == output;
         return self && owner && owner->isOpen();
     };
     host.hasMarkedFieldText = [] {
@@ -226,11 +234,11 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
     };
     host.toast = [self](const QString& message) {
         if (self)
-            self->app_.toast(message);
+            self->presentation_->toast(message);
     };
     host.error = [self](const std::exception&) {
         if (self)
-            self->app_.error(std::current_exception());
+            self->presentation_->error(std::current_exception());
     };
     // An archived desktop's window drives the shared history of all its displays.
     if (ArchivedDesktopHistoryContext* archived = document ? document->archivedHistoryContext() : nullptr) {
@@ -243,16 +251,15 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
     }
     host.present = [self, owner, output, controls](QWidget* window) {
         if (owner)
-            return self &&
-                   self->app_.auxiliaries().presentTaskAuxiliary(window, &owner->canvas(), nullptr, true);
+            return self && self->auxiliaries_->presentTaskAuxiliary(window, &owner->canvas(), nullptr, true);
         return self && output && controls &&
-               self->app_.auxiliaries().presentTaskAuxiliary(window, output, controls, true);
+               self->auxiliaries_->presentTaskAuxiliary(window, output, controls, true);
     };
     host.showOutputSettings = [self, output] {
         if (self && output)
-            self->app_.showTaskSettings(*output, 2);
+            self->host_.showTaskSettings(*output, 2);
     };
-    zavo::showEditingHistory(host, app_.notifications());
+    zavo::showEditingHistory(host, center_);
 }
 
 } // namespace zavo

@@ -1,13 +1,24 @@
 #pragma once
 
+#include "Shell/Peer.h"
+
 #include <QObject>
 
 class QWidget;
 
 namespace zavo {
 
-class AppController;
+class AppCapture;
+class AppHost;
+class AppMenus;
+class AppPresentation;
 class ArchivedDesktopHistoryContext;
+class CaptureResults;
+class DocumentRegistry;
+class Localizer;
+class NotificationCenter;
+class TaskAuxiliaries;
+struct AppSessions;
 class CanvasView;
 class ImageDocument;
 struct TaskCommandHooks;
@@ -17,7 +28,10 @@ struct TaskCommandHooks;
 class TaskHistories : public QObject {
     Q_OBJECT
 public:
-    explicit TaskHistories(AppController& app);
+    TaskHistories(AppHost& host, DocumentRegistry& documents, AppSessions& sessions,
+                  const Localizer& localizer, NotificationCenter& center, Peer<AppPresentation> presentation,
+                  Peer<AppMenus> menus, Peer<TaskAuxiliaries> auxiliaries, Peer<CaptureResults> results,
+                  Peer<AppCapture> capture);
     ~TaskHistories() override;
 
     // The open document whose canvas this is, or null.
@@ -40,7 +54,16 @@ public:
     void installCommands();
 
 private:
-    AppController& app_;
+    AppHost& host_;
+    DocumentRegistry& documents_;
+    AppSessions& sessions_;
+    const Localizer& localizer_;
+    NotificationCenter& center_;
+    Peer<AppPresentation> presentation_;
+    Peer<AppMenus> menus_;
+    Peer<TaskAuxiliaries> auxiliaries_;
+    Peer<CaptureResults> results_;
+    Peer<AppCapture> capture_;
 };
 
 } // namespace zavo

@@ -1,11 +1,20 @@
 #pragma once
 
+#include "Shell/Peer.h"
+
 #include <QObject>
 #include <QPointer>
 
 namespace zavo {
 
-class AppController;
+class AppHost;
+class AppMenus;
+class AppPresentation;
+class DocumentRegistry;
+class NotificationCenter;
+class TaskAuxiliaries;
+class TaskHistories;
+class TaskInspectors;
 class CanvasView;
 class ImageInspectorController;
 
@@ -14,7 +23,9 @@ class ImageInspectorController;
 class TaskInspectors : public QObject {
     Q_OBJECT
 public:
-    explicit TaskInspectors(AppController& app);
+    TaskInspectors(QObject& context, AppHost& host, DocumentRegistry& documents, NotificationCenter& center,
+                   Peer<AppPresentation> presentation, Peer<AppMenus> menus, Peer<TaskHistories> histories,
+                   Peer<TaskAuxiliaries> auxiliaries);
     ~TaskInspectors() override;
 
     // The one magnifier and colour picker, made on first use.
@@ -29,7 +40,15 @@ public:
     void installCommands();
 
 private:
-    AppController& app_;
+    // The application object: the inspector and the inspection work end with it.
+    QObject& context_;
+    AppHost& host_;
+    DocumentRegistry& documents_;
+    NotificationCenter& center_;
+    Peer<AppPresentation> presentation_;
+    Peer<AppMenus> menus_;
+    Peer<TaskHistories> histories_;
+    Peer<TaskAuxiliaries> auxiliaries_;
     QPointer<ImageInspectorController> inspector_;
 };
 

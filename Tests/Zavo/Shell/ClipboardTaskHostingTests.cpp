@@ -52,6 +52,21 @@ struct ScrollingOutput : LongCaptureControl {
     void cancel() override {}
 };
 
+// The peers the application object hands its own hosting.
+ClipboardTaskHosting::Peers hostingPeers(AppController& app) {
+    return {app,
+            app.documentRegistry(),
+            app.sessions(),
+            app.localizer(),
+            Peer(app.presentation()),
+            Peer(app.menus()),
+            Peer(app.histories()),
+            Peer(app.auxiliaries()),
+            Peer(app.files()),
+            Peer(app.workspace()),
+            Peer(app.captureSession())};
+}
+
 class ClipboardTaskHostingTest : public ClipboardWindowTest {
 protected:
     ~ClipboardTaskHostingTest() override {
@@ -71,7 +86,7 @@ protected:
 };
 
 TEST_F(ClipboardTaskHostingTest, TheTargetHoldsOnlyWhileItsTaskIsTheSame) {
-    ClipboardTaskHosting hosting(shell.app());
+    ClipboardTaskHosting hosting(hostingPeers(shell.app()), &shell.app());
     auto desktop = std::make_unique<DisplayDesktop>();
     DisplayDesktop& display = *desktop;
     shell.app().sessions().desktop = std::move(desktop);
@@ -137,7 +152,7 @@ TEST_F(ClipboardTaskHostingTest, TheTargetHoldsOnlyWhileItsTaskIsTheSame) {
 }
 
 TEST_F(ClipboardTaskHostingTest, ThePickerInsertsIntoItsDocumentAndRefusesOnceItIsGone) {
-    ClipboardTaskHosting hosting(shell.app());
+    ClipboardTaskHosting hosting(hostingPeers(shell.app()), &shell.app());
     addText("first");
     addText("second");
     ImageDocument* document = &openShown();
@@ -174,7 +189,7 @@ TEST_F(ClipboardTaskHostingTest, ThePickerInsertsIntoItsDocumentAndRefusesOnceIt
 // back); over a running desktop session it targets the current display's canvas, floats above its panels
 // and hides when the program is left.
 TEST_F(ClipboardTaskHostingTest, ThePageTargetsTheDocumentOrTheShownDesktop) {
-    ClipboardTaskHosting hosting(shell.app());
+    ClipboardTaskHosting hosting(hostingPeers(shell.app()), &shell.app());
     ClipboardHistoryController& page = makeController();
     page.window()->setAttribute(Qt::WA_DontShowOnScreen);
     ImageDocument& document = openShown();
@@ -222,7 +237,7 @@ struct SwitchedReminder : ReadingReminderControl {
 };
 
 TEST_F(ClipboardTaskHostingTest, ThePageCarriesTheNavigationAndTheReadingCard) {
-    ClipboardTaskHosting hosting(shell.app());
+    ClipboardTaskHosting hosting(hostingPeers(shell.app()), &shell.app());
     ClipboardHistoryController& page = makeController();
     page.window()->setAttribute(Qt::WA_DontShowOnScreen);
     ClipboardHistoryController& picker = makeController(nullptr, true);

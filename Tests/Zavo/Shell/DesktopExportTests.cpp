@@ -102,7 +102,7 @@ TEST(DesktopProjectSaving, WritesAPackageThatReopens) {
 
     const QString path = f.folder.filePath(QStringLiteral("Desk.zavo"));
     answerSavePanel(path);
-    saveDesktopProject(f.app());
+    saveDesktopProject(f.app().desktopPeers());
     ASSERT_TRUE(spinUntil([&] { return f.lastToastIs(QStringLiteral("Project saved")); }));
     EXPECT_TRUE(f.alerts.empty());
     EXPECT_FALSE(desktop.hasUnsavedProject());
@@ -150,7 +150,7 @@ TEST(DesktopProjectSaving, UnfinishedSavesKeepTheSessionUnsaved) {
             path = plain.fileName() + QStringLiteral("/Desk.zavo");
         }
         answerSavePanel(c.cancel ? QString() : path);
-        saveDesktopProject(f.app());
+        saveDesktopProject(f.app().desktopPeers());
         if (c.drawWhileWriting)
             drawRectangle(*current->model, 100);
         if (c.endWhileWriting) {
@@ -184,7 +184,7 @@ TEST(DesktopExport, TextStillBeingComposedLeavesNothingReady) {
     QCoreApplication::sendEvent(&canvas, &composing);
     ASSERT_TRUE(canvas.hasMarkedText());
     // The one toast says only that nothing is ready, in place of the finish's own.
-    exportDesktopAnnotations(f.app(), true);
+    exportDesktopAnnotations(f.app().desktopPeers(), true);
     EXPECT_TRUE(f.lastToastIs(QStringLiteral("Add an annotation or sticker first.")));
 }
 
@@ -196,14 +196,14 @@ TEST(DesktopExport, CopyPutsTheAnnotationsAloneOnTheClipboard) {
     ASSERT_TRUE(current);
 
     // Nothing drawn yet.
-    exportDesktopAnnotations(f.app(), true);
+    exportDesktopAnnotations(f.app().desktopPeers(), true);
     EXPECT_TRUE(f.lastToastIs(QStringLiteral("Add an annotation or sticker first.")));
 
     SceneModel& model = *current->model;
     ASSERT_TRUE(model.commit(adding(
         model.scene(), Mark(Tool::rectangle, {Point{20, 20}, Point{60, 50}}, QString(), plainStyle(), 1))));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    exportDesktopAnnotations(f.app(), true);
+    exportDesktopAnnotations(f.app().desktopPeers(), true);
     ASSERT_TRUE(spinUntil([] { return clipboardImage().has_value(); }));
     const QImage image = *clipboardImage();
     const Size size = current->screen.frame.size;
@@ -213,7 +213,7 @@ TEST(DesktopExport, CopyPutsTheAnnotationsAloneOnTheClipboard) {
     EXPECT_GT(qAlpha(image.pixel(int(20 * current->screen.scale), int(35 * current->screen.scale))), 0);
 
     // Text copied by someone else before the image is ready stays on the clipboard.
-    exportDesktopAnnotations(f.app(), true);
+    exportDesktopAnnotations(f.app().desktopPeers(), true);
     QGuiApplication::clipboard()->setText(QStringLiteral("theirs"));
     QThread::msleep(300);
     for (int turn = 0; turn < 20; ++turn)
@@ -242,7 +242,7 @@ TEST(DesktopExport, ExportWritesTheChosenFileUnderItsOwnNameAndTellsOfIt) {
     QString proposed;
     answerSavePanel(QString(), &proposed);
     const QDateTime opened = QDateTime::currentDateTime();
-    exportDesktopAnnotations(f.app(), false);
+    exportDesktopAnnotations(f.app().desktopPeers(), false);
     const QDateTime closed = QDateTime::currentDateTime();
     const QRegularExpression name(QString::fromUtf8("^Zavo-标注-(\\d{8}-\\d{6})\\.png$"));
     const QRegularExpressionMatch match = name.match(proposed);
@@ -255,7 +255,7 @@ TEST(DesktopExport, ExportWritesTheChosenFileUnderItsOwnNameAndTellsOfIt) {
 
     const QString path = f.folder.filePath(QStringLiteral("marks.png"));
     answerSavePanel(path);
-    exportDesktopAnnotations(f.app(), false);
+    exportDesktopAnnotations(f.app().desktopPeers(), false);
     ASSERT_TRUE(spinUntil([&] { return savedNotice(f) != nullptr; }));
     EXPECT_TRUE(f.alerts.empty());
     const QImage written(path);
@@ -279,8 +279,8 @@ TEST(DesktopExport, ASecondCommandWhileTheDisplayIsBusyDoesNothing) {
 
     const QString path = f.folder.filePath(QStringLiteral("busy.png"));
     answerSavePanel(path);
-    exportDesktopAnnotations(f.app(), false);
-    exportDesktopAnnotations(f.app(), true);
+    exportDesktopAnnotations(f.app().desktopPeers(), false);
+    exportDesktopAnnotations(f.app().desktopPeers(), true);
     ASSERT_TRUE(spinUntil([&] { return savedNotice(f) != nullptr; }));
     QThread::msleep(200);
     for (int turn = 0; turn < 20; ++turn)
@@ -290,7 +290,7 @@ TEST(DesktopExport, ASecondCommandWhileTheDisplayIsBusyDoesNothing) {
     EXPECT_TRUE(f.toasts.shown.empty() ||
                 !f.lastToastIs(QStringLiteral("Add an annotation or sticker first.")));
 
-    exportDesktopAnnotations(f.app(), true);
+    exportDesktopAnnotations(f.app().desktopPeers(), true);
     EXPECT_TRUE(spinUntil([] { return clipboardImage().has_value(); }));
     EXPECT_TRUE(f.alerts.empty());
 }
@@ -307,7 +307,7 @@ TEST(DesktopExport, AnExportOvertakenByANewerOneToTheSameFileWritesAndTellsNothi
 
     const QString path = f.folder.filePath(QStringLiteral("shared.png"));
     answerSavePanel(path);
-    exportDesktopAnnotations(f.app(), false);
+    exportDesktopAnnotations(f.app().desktopPeers(), false);
     // Asked on the same serial worker right after the export's own, the newer ticket is the latest
     // before the export has its bytes.
     std::optional<bool> newerWritten;
@@ -324,7 +324,7 @@ TEST(DesktopExport, AnExportOvertakenByANewerOneToTheSameFileWritesAndTellsNothi
     EXPECT_TRUE(*newerWritten);
     // The overtaken export ends, freeing the display: a copy runs.
     ASSERT_TRUE(spinUntil([&] { return f.app().operations().isEmpty(); }));
-    exportDesktopAnnotations(f.app(), true);
+    exportDesktopAnnotations(f.app().desktopPeers(), true);
     ASSERT_TRUE(spinUntil([] { return clipboardImage().has_value(); }));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -368,7 +368,7 @@ TEST(DesktopStickers, BadFilesAreReportedAndAddNothing) {
         file.close();
         const auto alerts = f.alerts.size();
         const auto stickers = current->model->scene().stickers().size();
-        addDesktopStickerFile(f.app(), path);
+        addDesktopStickerFile(f.app().desktopPeers(), path);
         spinUntil(
             [&] { return f.alerts.size() > alerts || current->model->scene().stickers().size() > stickers; });
         EXPECT_EQ(current->model->scene().stickers().size() > stickers, c.added) << c.name;
@@ -383,7 +383,7 @@ TEST(DesktopRecovery, OpensACopyOverATransparentPicture) {
     Scene scene;
     scene = adding(scene, Mark(Tool::rectangle, {Point{20, 20}, Point{60, 50}}, QString(), plainStyle(), 1));
     const auto before = f.app().documentRegistry().imageDocuments().size();
-    makeDesktopToolbarHost(f.app())->recoverDisplay(scene, QSizeF(320, 200));
+    makeDesktopToolbarHost(f.app().desktopPeers())->recoverDisplay(scene, QSizeF(320, 200));
     ASSERT_TRUE(spinUntil([&] { return f.app().documentRegistry().imageDocuments().size() > before; }));
     ImageDocument* document = f.app().documentRegistry().imageDocuments().last();
     ASSERT_TRUE(document);

@@ -54,7 +54,7 @@ TEST(DesktopInspectors, CloseWhenTheSessionEndsPausesOrIsSuspended) {
         CanvasView& canvas = *current->canvas;
         ASSERT_TRUE(canvas.model().commit(adding(canvas.model().scene(), markAt(Tool::rectangle, 10, 10))));
 
-        const auto host = makeDesktopToolbarHost(shell.app());
+        const auto host = makeDesktopToolbarHost(shell.app().desktopPeers());
         host->showStyle(*current->model);
         host->showLayers(canvas);
         settle();

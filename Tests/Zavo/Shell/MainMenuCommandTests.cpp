@@ -393,7 +393,7 @@ TEST(MainMenuCommands, CaptureCommandsReachTheCapture) {
     EXPECT_EQ(fixture.toasts.shown[0].text, "Select a window first");
 
     // The status menu and the desktop toolbar take the same entries.
-    const std::vector<MenuEntry> shared = captureMenu(app);
+    const std::vector<MenuEntry> shared = captureMenu(app.menus());
     QStringList ids;
     for (const MenuEntry& entry : shared)
         ids << entry.id;

@@ -82,7 +82,11 @@ struct Tasks {
         for (ImageDocument* open : QList<ImageDocument*>(app().documentRegistry().imageDocuments()))
             delete open;
         app().sessions().desktop = AppSessions::idle().desktop;
-        app().sessions().longCapture = std::make_unique<AppLongCapture>(app());
+        AppController& a = app();
+        a.sessions().longCapture = std::make_unique<AppLongCapture>(AppLongCapture::Peers{
+            a, a.sessions(), a.defaults(), a.localizer(), a.notifications(), a.captureService(),
+            Peer(a.presentation()), Peer(a.workspace()), Peer(a.captureSession()), Peer(a.histories()),
+            Peer(a.captureSaves()), Peer(a.drafts()), Peer(a.openings())});
     }
     AppController& app() { return shell.app(); }
     bool current(const CanvasView& canvas) const {

@@ -1,10 +1,14 @@
 // The transparent export and copy of what is drawn on one display of the desktop session: the
 // annotations alone, over the display's whole frame at its native density.
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
 #include "Capture/CaptureSaving.h"
+#include "Capture/CaptureService.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/DesktopOverlayPanel.h"
 #include "Desktop/DesktopToolbar.h"
+#include "Document/DocumentRegistry.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
@@ -12,10 +16,15 @@
 #include "Localization/Localizer.h"
 #include "Output/ClipboardCopy.h"
 #include "Output/FileExportQueue.h"
+#include "Preferences/UserDefaults.h"
 #include "Rendering/SceneRenderer.h"
-#include "Shell/AppController.h"
+#include "Shell/AppDesktopPeers.h"
 #include "Shell/AppDesktopToolbar.h"
+#include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
+#include "Shell/AppSessions.h"
 #include "Shell/SavedImageNotices.h"
+#include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
@@ -41,7 +50,7 @@ public:
     }
     std::set<std::uint32_t> displays;
 
-    static DesktopAnnotationExports& of(AppController& app) {
+    static DesktopAnnotationExports& of(AppDesktopPeers& app) {
         auto* found = app.findChild<DesktopAnnotationExports*>(QStringLiteral("desktop-annotation-exports"),
                                                                Qt::FindDirectChildrenOnly);
         return found ? *found : *new DesktopAnnotationExports(&app);
@@ -67,14 +76,14 @@ QWidget* contentOf(const QWidget* window) {
 
 } // namespace
 
-void exportDesktopAnnotations(AppController& app, bool copy) {
+void exportDesktopAnnotations(AppDesktopPeers& app, bool copy) {
     if (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget())
         return;
     auto* desktop = dynamic_cast<DesktopController*>(app.sessions().desktop.get());
     if (!desktop)
         return;
     if (desktop->editingHistory()) {
-        app.toast(DesktopController::historyEditOpenMessage);
+        app.presentation().toast(DesktopController::historyEditOpenMessage);
         return;
     }
     // Text that cannot be finished yet, no display and nothing drawn all leave nothing to export; the
@@ -82,7 +91,7 @@ void exportDesktopAnnotations(AppController& app, bool copy) {
     const bool finished = desktop->finishInputs(false);
     DesktopScreen* current = finished ? desktop->current() : nullptr;
     if (!current || current->model->scene().layerOrder().isEmpty()) {
-        app.toast(QStringLiteral("Add an annotation or sticker first."));
+        app.presentation().toast(QStringLiteral("Add an annotation or sticker first."));
         return;
     }
     const std::uint32_t display = current->screen.number;
@@ -138,11 +147,11 @@ void exportDesktopAnnotations(AppController& app, bool copy) {
     auto operation = app.operations().beginOperation(
         app.localizer().string(QStringLiteral("Exporting image…")), QFileInfo(destination).fileName());
     const auto token = operation->cancellation();
-    const QPointer<AppController> self(&app);
+    const QPointer<AppDesktopPeers> self(&app);
     const QPointer<QScreen> target(screen);
     const auto fail = [self, token](const std::exception_ptr& error) {
         if (self && (token->hasStartedCommit() || !token->isCancelled()))
-            self->error(error);
+            self->presentation().error(error);
     };
     app.outputQueue().beginAsync(
         destination, false, &app,

@@ -1,8 +1,12 @@
 // Saving the desktop session as an editable project, and stickers from image files.
+#include "Application/NotificationCenter.h"
+#include "Capture/CaptureFlow.h"
 #include "Capture/CaptureSaving.h"
+#include "Capture/CaptureService.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/DesktopOverlayPanel.h"
 #include "DesktopHistory/DesktopHistoryArchive.h"
+#include "Document/DocumentRegistry.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/ActionHistoryArchive.h"
@@ -11,16 +15,23 @@
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
+#include "Output/ClipboardCopy.h"
+#include "Output/FileExportQueue.h"
 #include "Output/ImageWorkQueue.h"
 #include "Output/SavedImageHandoff.h"
 #include "Pinning/DesktopInsertionTarget.h"
+#include "Preferences/UserDefaults.h"
 #include "Rendering/SceneRenderer.h"
-#include "Shell/AppController.h"
+#include "Shell/AppDesktopPeers.h"
 #include "Shell/AppDesktopToolbar.h"
+#include "Shell/AppMenus.h"
+#include "Shell/AppPresentation.h"
+#include "Shell/AppSessions.h"
 #include "Shell/CaptureSaves.h"
 #include "Shell/DesktopPins.h"
 #include "Storage/ProjectSnapshot.h"
 #include "Storage/ProjectStore.h"
+#include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
@@ -71,14 +82,14 @@ bool writeDesktopProject(const DesktopProjectWrite& write) {
 
 } // namespace
 
-void saveDesktopProject(AppController& app) {
+void saveDesktopProject(AppDesktopPeers& app) {
     if (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget())
         return;
     auto* desktop = dynamic_cast<DesktopController*>(app.sessions().desktop.get());
     if (!desktop)
         return;
     if (desktop->historyEditingCanvas()) {
-        app.toast(DesktopController::historyEditOpenMessage);
+        app.presentation().toast(DesktopController::historyEditOpenMessage);
         return;
     }
     if (!desktop->finishInputs(false))
@@ -116,7 +127,7 @@ void saveDesktopProject(AppController& app) {
         write.archive = std::make_shared<const DesktopHistoryArchive>(
             desktop->makeHistoryArchive(current->screen.number));
     } catch (...) {
-        app.error(std::current_exception());
+        app.presentation().error(std::current_exception());
         leave();
         return;
     }
@@ -151,7 +162,7 @@ void saveDesktopProject(AppController& app) {
     write.destination = std::filesystem::path(QFile::encodeName(destination).toStdString());
     const auto token = write.cancellation;
     const auto archive = write.archive;
-    const QPointer<AppController> self(&app);
+    const QPointer<AppDesktopPeers> self(&app);
     const QPointer<DesktopController> session(desktop);
     ImageWorkQueue::shared().perform<bool>(
         token, [write = std::move(write)] { return writeDesktopProject(write); }, &app,
@@ -161,16 +172,16 @@ void saveDesktopProject(AppController& app) {
                 if (session && session->asyncInsertionEpoch() == epoch)
                     session->setSavedProjectArchive(*archive);
                 if (self)
-                    self->toast(QStringLiteral("Project saved"));
+                    self->presentation().toast(QStringLiteral("Project saved"));
             } else if (self && (token->hasStartedCommit() || !token->isCancelled())) {
-                self->error(result.error());
+                self->presentation().error(result.error());
             }
             leave();
             operation->finish();
         });
 }
 
-void addDesktopSticker(AppController& app) {
+void addDesktopSticker(AppDesktopPeers& app) {
     const QString path = ProductNativeModalPresentation::withModal(nullptr, [&] {
         QFileDialog dialog(nullptr, app.localizer().string(QStringLiteral("Add sticker…")));
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -186,7 +197,7 @@ void addDesktopSticker(AppController& app) {
         addDesktopStickerFile(app, path);
 }
 
-void addDesktopStickerFile(AppController& app, const QString& path) {
+void addDesktopStickerFile(AppDesktopPeers& app, const QString& path) {
     // The target is taken once the panel has closed, so that what the user did meanwhile counts.
     const auto target = app.pins().captureDesktopInsertionTarget();
     if (!target)
@@ -194,7 +205,7 @@ void addDesktopStickerFile(AppController& app, const QString& path) {
     auto operation = app.operations().beginOperation(
         app.localizer().string(QStringLiteral("Importing image…")), QFileInfo(path).fileName());
     const auto token = operation->cancellation();
-    const QPointer<AppController> self(&app);
+    const QPointer<AppDesktopPeers> self(&app);
     ImageWorkQueue::shared().perform<DecodedSticker>(
         token,
         [path] {
@@ -205,7 +216,7 @@ void addDesktopStickerFile(AppController& app, const QString& path) {
         [self, token, operation, target = *target](AsyncResult<DecodedSticker> result) {
             const auto report = [self, token](const std::exception_ptr& error) {
                 if (self && (token->hasStartedCommit() || !token->isCancelled()))
-                    self->error(error);
+                    self->presentation().error(error);
             };
             if (!self || result.error()) {
                 if (result.error())
