@@ -133,6 +133,13 @@ ClipboardHistoryService::ClipboardHistoryService(std::filesystem::path directory
     lastChange_ = pasteboard_.changeCount();
     previousRecording_ = recordingEnabled();
     previousPrivacy_ = privacyPaused();
+    // The window system tells of a new owner at once: looking then, rather than at the next tick, saves
+    // up to a whole interval. The tick stays for what arrives untold.
+    if (auto* system = dynamic_cast<platform::SystemPasteboard*>(&pasteboard_))
+        connect(system, &platform::SystemPasteboard::changed, this, [this] {
+            if (timer_)
+                QTimer::singleShot(0, this, &ClipboardHistoryService::poll);
+        });
     if (environment_.center && environment_.defaultsSender) {
         QPointer<ClipboardHistoryService> self(this);
         defaultsObserver_ =
@@ -491,7 +498,7 @@ void ClipboardHistoryService::reload() {
 void ClipboardHistoryService::poll() {
     preferencesChangedIfNeeded();
     refreshAccessStatus();
-    if (!loaded_ || busy_)
+    if (!loaded_ || busy_ || reading_)
         return;
     if (trashRetentionDays() > 0 &&
         (!lastTrashSweep_ ||
@@ -511,7 +518,7 @@ void ClipboardHistoryService::poll() {
 }
 
 void ClipboardHistoryService::saveCurrentClipboard() {
-    if (busy_)
+    if (busy_ || reading_)
         return;
     if (privacyPaused()) {
         fail(QString::fromLatin1(pausedMessage));
@@ -549,26 +556,69 @@ void ClipboardHistoryService::capture(bool manual) {
     QElapsedTimer reading;
     reading.start();
     const std::int64_t before = pasteboard_.changeCount();
-    const QStringList formats = pasteboard_.formats();
-    std::optional<QByteArray> image;
-    std::optional<QString> text;
-    for (const char* format : {"image/png", "image/tiff"}) {
-        if (formats.contains(QString::fromLatin1(format)))
-            image = pasteboard_.data(QString::fromLatin1(format));
-        if (image)
-            break;
+    const QUuid generation = generation_;
+    const QStringList offered = pasteboard_.formats();
+    QStringList images;
+    for (const char* format : {"image/png", "image/tiff"})
+        if (offered.contains(QString::fromLatin1(format)))
+            images.append(QString::fromLatin1(format));
+    const qint64 askingNs = reading.nsecsElapsed();
+    reading_ = true;
+    QPointer<ClipboardHistoryService> self(this);
+    readOfferedImage(images, [self, manual, before, generation, reading,
+                              askingNs](std::optional<QByteArray> image) {
+        if (!self)
+            return;
+        self->reading_ = false;
+        // Stopped, paused or switched off while the bytes came in: what they were is no longer wanted.
+        if (self->generation_ != generation)
+            return;
+        QElapsedTimer here;
+        here.start();
+        std::optional<QString> text;
+        if (!image)
+            text = self->pasteboard_.text();
+        // The benchmark of recording a large image reads this: the transfer itself runs on a worker
+        // thread where the platform allows, the rest of the work off this thread.
+        qCDebug(clipboardLog).noquote()
+            << QStringLiteral("read %1 bytes from the clipboard in %2 ms on the main thread, %3 ms in all")
+                   .arg(image  ? image->size()
+                        : text ? text->size()
+                               : 0)
+                   .arg((askingNs + here.nsecsElapsed()) / 1e6, 0, 'f', 1)
+                   .arg(reading.nsecsElapsed() / 1e6, 0, 'f', 1);
+        self->record(manual, before, std::move(image), std::move(text));
+    });
+}
+
+void ClipboardHistoryService::readOfferedImage(QStringList formats,
+                                               std::function<void(std::optional<QByteArray>)> done) {
+    if (formats.isEmpty()) {
+        done(std::nullopt);
+        return;
     }
-    if (!image)
-        text = pasteboard_.text();
-    // The benchmark of recording a large image reads this: the rest of the work is off this thread.
-    qCDebug(clipboardLog).noquote() << QStringLiteral(
-                                           "read %1 bytes from the clipboard in %2 ms on the main thread")
-                                           .arg(image  ? image->size()
-                                                : text ? text->size()
-                                                       : 0)
-                                           .arg(reading.nsecsElapsed() / 1e6, 0, 'f', 1);
+    const QString format = formats.takeFirst();
+    QPointer<ClipboardHistoryService> self(this);
+    // Reading stops just past the largest image accepted: the rest would be refused anyway.
+    pasteboard_.readData(format, largestImageBytes, this,
+                         [self, formats, done](std::optional<QByteArray> image) {
+                             if (image || !self)
+                                 done(std::move(image));
+                             else
+                                 self->readOfferedImage(formats, done);
+                         });
+}
+
+void ClipboardHistoryService::record(bool manual, std::int64_t before, std::optional<QByteArray> image,
+                                     std::optional<QString> text) {
     if (pasteboard_.changeCount() != before)
         return;
+    // An operation begun while the bytes came in would refuse this one: the next tick looks again.
+    if (busy_) {
+        if (!manual)
+            lastChange_ = before - 1;
+        return;
+    }
     const QUuid generation = generation_;
     QPointer<ClipboardHistoryService> self(this);
     // Dropped without a record when the context changed while the work waited.

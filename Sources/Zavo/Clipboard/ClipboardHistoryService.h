@@ -193,6 +193,10 @@ private:
     void readImage(const QString& path, Completion<QByteArray> completion);
     void refreshAccessStatus();
     void capture(bool manual);
+    // Reads the first of `formats` that the owner hands over, in turn, and passes its bytes on.
+    void readOfferedImage(QStringList formats, std::function<void(std::optional<QByteArray>)> done);
+    void record(bool manual, std::int64_t before, std::optional<QByteArray> image,
+                std::optional<QString> text);
     void preferencesChangedIfNeeded();
     void applyCapacityPreferences();
     Capacity requestedCapacity() const;
@@ -232,6 +236,8 @@ private:
     std::vector<Entry> entries_;
     std::vector<Entry> trashedEntries_;
     bool busy_ = false;
+    // An image is being read from another program: no second capture starts meanwhile.
+    bool reading_ = false;
     std::optional<QString> lastError_;
 };
 

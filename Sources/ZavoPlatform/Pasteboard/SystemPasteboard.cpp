@@ -1,8 +1,12 @@
 #include "Pasteboard/SystemPasteboard.h"
 
+#include "Pasteboard/X11SelectionReader.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace zavo::platform {
 
@@ -30,8 +34,10 @@ bool setContents(QMimeData* contents) {
 SystemPasteboard::SystemPasteboard(QObject* parent) : QObject(parent) {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-            if (mode == QClipboard::Clipboard)
+            if (mode == QClipboard::Clipboard) {
                 ++changeCount_;
+                emit changed();
+            }
         });
 }
 
@@ -50,6 +56,35 @@ std::optional<QByteArray> SystemPasteboard::data(const QString& format) const {
     if (!contents || !contents->hasFormat(format))
         return std::nullopt;
     return contents->data(format);
+}
+
+void SystemPasteboard::readData(const QString& format, qsizetype limit, QObject* context,
+                                std::function<void(std::optional<QByteArray>)> done) const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const bool x11 = qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Our own contents are at hand, and our own main thread would have to serve a request for them.
+    if (!x11 || !clipboard || clipboard->ownsClipboard()) {
+        done(data(format));
+        return;
+    }
+    // The reply goes through the application object, which outlives the worker: the pool is drained
+    // before it goes. `context` is only looked at on this thread.
+    QThreadPool::globalInstance()->start([self = QPointer<const SystemPasteboard>(this),
+                                          receiver = QPointer<QObject>(context), target = format.toUtf8(),
+                                          format, limit, done = std::move(done)]() mutable {
+        X11SelectionReader::Result read = X11SelectionReader::read({}, "CLIPBOARD", target, limit);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self = std::move(self), receiver = std::move(receiver), format = std::move(format),
+             done = std::move(done), read = std::move(read)]() mutable {
+                if (!receiver)
+                    return;
+                if (!read.connected)
+                    read.data = self ? self->data(format) : std::nullopt;
+                done(std::move(read.data));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 std::optional<QString> SystemPasteboard::text() const {

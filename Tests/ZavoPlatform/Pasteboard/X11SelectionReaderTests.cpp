@@ -1,0 +1,129 @@
+#include "Pasteboard/X11SelectionReader.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zavo::platform {
+namespace {
+
+// A private X server for one test, and xclip as the other program that owns the CLIPBOARD selection.
+// Only the server this fixture started is stopped; xclip's owner ends with it.
+class SelectionReading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+            GTEST_SKIP() << "Xvfb or xclip is not installed";
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        server_ = fork();
+        ASSERT_GE(server_, 0);
+        if (server_ == 0) {
+            if (pipeFds[0] != 3)
+                close(pipeFds[0]);
+            dup2(pipeFds[1], 3);
+            const QByteArray path = xvfb.toLocal8Bit();
+            execl(path.constData(), "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "320x200x24",
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        std::string number;
+        char byte = 0;
+        while (read(pipeFds[0], &byte, 1) == 1 && byte != '\n')
+            number.push_back(byte);
+        close(pipeFds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display_ = QByteArray(":") + QByteArray::fromStdString(number);
+    }
+
+    void TearDown() override {
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+    }
+
+    // xclip takes the selection with `bytes` as `target` and leaves a child that serves it.
+    void offer(const QByteArray& bytes, const QString& target) {
+        const QString path = folder_.filePath(QStringLiteral("offered"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-display"), QString::fromLatin1(display_), QStringLiteral("-selection"),
+                     QStringLiteral("clipboard"), QStringLiteral("-t"), target, QStringLiteral("-i"), path});
+        ASSERT_TRUE(xclip.waitForFinished(5000));
+        ASSERT_EQ(xclip.exitCode(), 0);
+    }
+
+    X11SelectionReader::Result read(const QByteArray& target, qsizetype limit = 1 << 30) {
+        return X11SelectionReader::read(display_, "CLIPBOARD", target, limit, 3000);
+    }
+
+    static QByteArray noise(qsizetype size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator generator(7);
+        for (char& byte : bytes)
+            byte = static_cast<char>(generator.generate());
+        return bytes;
+    }
+
+    QByteArray display_;
+    pid_t server_ = -1;
+    QTemporaryDir folder_;
+};
+
+TEST_F(SelectionReading, ReadsSmallAndIncrementalTransfersWhole) {
+    // Past a few hundred kilobytes the owner hands the bytes over in chunks.
+    for (const qsizetype size : {qsizetype(1000), qsizetype(6 << 20)}) {
+        const QByteArray bytes = noise(size);
+        offer(bytes, QStringLiteral("image/png"));
+        const X11SelectionReader::Result result = read("image/png");
+        EXPECT_TRUE(result.connected);
+        ASSERT_TRUE(result.data.has_value()) << size;
+        EXPECT_EQ(result.data->size(), size);
+        EXPECT_TRUE(*result.data == bytes) << size;
+    }
+}
+
+TEST_F(SelectionReading, StopsJustPastTheLimit) {
+    for (const qsizetype size : {qsizetype(1000), qsizetype(6 << 20)}) {
+        const QByteArray bytes = noise(size);
+        offer(bytes, QStringLiteral("image/png"));
+        const qsizetype limit = size / 3;
+        const X11SelectionReader::Result result = read("image/png", limit);
+        ASSERT_TRUE(result.data.has_value()) << size;
+        EXPECT_EQ(result.data->size(), limit + 1);
+        EXPECT_TRUE(*result.data == bytes.left(limit + 1)) << size;
+    }
+}
+
+TEST_F(SelectionReading, NothingForATargetNotOfferedOrASelectionWithoutOwner) {
+    const X11SelectionReader::Result unowned = read("image/png");
+    EXPECT_TRUE(unowned.connected);
+    EXPECT_FALSE(unowned.data.has_value());
+
+    offer("text", QStringLiteral("text/plain"));
+    EXPECT_FALSE(read("image/png").data.has_value());
+    EXPECT_EQ(read("text/plain").data, QByteArray("text"));
+
+    const X11SelectionReader::Result nowhere =
+        X11SelectionReader::read(":" + QByteArray::number(65000), "CLIPBOARD", "image/png", 100, 1000);
+    EXPECT_FALSE(nowhere.connected);
+    EXPECT_FALSE(nowhere.data.has_value());
+}
+
+} // namespace
+} // namespace zavo::platform
