@@ -134,11 +134,14 @@ ClipboardHistoryService::ClipboardHistoryService(std::filesystem::path directory
     previousRecording_ = recordingEnabled();
     previousPrivacy_ = privacyPaused();
     // The window system tells of a new owner at once: looking then, rather than at the next tick, saves
-    // up to a whole interval. The tick stays for what arrives untold.
+    // up to a whole interval. The tick stays for what arrives untold. A look made early restarts the
+    // interval, so looks stay an interval apart and copies made within one still yield one record.
     if (auto* system = dynamic_cast<platform::SystemPasteboard*>(&pasteboard_))
         connect(system, &platform::SystemPasteboard::changed, this, [this] {
-            if (timer_)
-                QTimer::singleShot(0, this, &ClipboardHistoryService::poll);
+            if (!timer_ || (lastLook_.isValid() && lastLook_.elapsed() < pollIntervalMilliseconds))
+                return;
+            timer_->start();
+            QTimer::singleShot(0, this, &ClipboardHistoryService::poll);
         });
     if (environment_.center && environment_.defaultsSender) {
         QPointer<ClipboardHistoryService> self(this);
@@ -496,6 +499,7 @@ void ClipboardHistoryService::reload() {
 // ---- Capture
 
 void ClipboardHistoryService::poll() {
+    lastLook_.start();
     preferencesChangedIfNeeded();
     refreshAccessStatus();
     if (!loaded_ || busy_ || reading_)

@@ -6,6 +6,7 @@
 #include "Foundation/ZavoError.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -217,6 +218,8 @@ private:
     ImageWorkQueue& imageWorkQueue_;
     Environment environment_;
     QTimer* timer_ = nullptr;
+    // When poll() last ran: an owner change looks at once only an interval after it.
+    QElapsedTimer lastLook_;
     bool started_ = false;
     QUuid defaultsObserver_;
     std::int64_t lastChange_ = 0;

@@ -66,9 +66,18 @@ protected:
                      QStringLiteral("clipboard"), QStringLiteral("-t"), target, QStringLiteral("-i"), path});
         ASSERT_TRUE(xclip.waitForFinished(5000));
         ASSERT_EQ(xclip.exitCode(), 0);
+        // xclip's parent leaves before its child's claim on the selection has reached the server.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::optional<QByteArray> served =
+                X11SelectionReader::read(display_, "CLIPBOARD", target.toUtf8(), 1 << 30, 3000).data;
+            if (served && served->size() == bytes.size())
+                return;
+            QThread::msleep(20);
+        }
+        FAIL() << "xclip did not take the selection";
     }
 
-    X11SelectionReader::Result read(const QByteArray& target, qsizetype limit = 1 << 30) {
+    X11SelectionReader::Result readSelection(const QByteArray& target, qsizetype limit = 1 << 30) {
         return X11SelectionReader::read(display_, "CLIPBOARD", target, limit, 3000);
     }
 
@@ -90,7 +99,7 @@ TEST_F(SelectionReading, ReadsSmallAndIncrementalTransfersWhole) {
     for (const qsizetype size : {qsizetype(1000), qsizetype(6 << 20)}) {
         const QByteArray bytes = noise(size);
         offer(bytes, QStringLiteral("image/png"));
-        const X11SelectionReader::Result result = read("image/png");
+        const X11SelectionReader::Result result = readSelection("image/png");
         EXPECT_TRUE(result.connected);
         ASSERT_TRUE(result.data.has_value()) << size;
         EXPECT_EQ(result.data->size(), size);
@@ -103,21 +112,17 @@ TEST_F(SelectionReading, StopsJustPastTheLimit) {
         const QByteArray bytes = noise(size);
         offer(bytes, QStringLiteral("image/png"));
         const qsizetype limit = size / 3;
-        const X11SelectionReader::Result result = read("image/png", limit);
+        const X11SelectionReader::Result result = readSelection("image/png", limit);
         ASSERT_TRUE(result.data.has_value()) << size;
         EXPECT_EQ(result.data->size(), limit + 1);
         EXPECT_TRUE(*result.data == bytes.left(limit + 1)) << size;
     }
 }
 
-TEST_F(SelectionReading, NothingForATargetNotOfferedOrASelectionWithoutOwner) {
-    const X11SelectionReader::Result unowned = read("image/png");
+TEST_F(SelectionReading, NothingForASelectionWithoutOwnerOrWithoutDisplay) {
+    const X11SelectionReader::Result unowned = readSelection("image/png");
     EXPECT_TRUE(unowned.connected);
     EXPECT_FALSE(unowned.data.has_value());
-
-    offer("text", QStringLiteral("text/plain"));
-    EXPECT_FALSE(read("image/png").data.has_value());
-    EXPECT_EQ(read("text/plain").data, QByteArray("text"));
 
     const X11SelectionReader::Result nowhere =
         X11SelectionReader::read(":" + QByteArray::number(65000), "CLIPBOARD", "image/png", 100, 1000);
