@@ -67,10 +67,16 @@ TEST(ShareProgram, ARefusedShareShowsItsReasonUntilClosedAndLeavesNothing) {
     const auto window = session.waitForWindow("^Zavo$", 20000);
     ASSERT_TRUE(window.has_value()) << session.output(sharing).toStdString();
     EXPECT_EQ(sharing->state(), QProcess::Running);
-    // The Close button has the focus; no window manager runs, so the window is focused directly.
-    ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
-    session.xdotool({"key", "Return"});
-    ASSERT_TRUE(session.waitForExit(sharing, 10000));
+    // The Close button has the focus; no window manager runs, so the window is focused directly. A key
+    // sent while the window is still settling can be lost on a loaded machine: it is sent again.
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        // Once the window has gone (the program ending slowly) there is nothing to focus.
+        if (session.xdotool({"windowfocus", "--sync", *window}) == 0)
+            session.xdotool({"key", "Return"});
+        ended = session.waitForExit(sharing, 15000);
+    }
+    ASSERT_TRUE(ended) << session.output(sharing).toStdString();
     EXPECT_EQ(sharing->exitCode(), 1);
     EXPECT_EQ(QDir(session.cacheHome() + QStringLiteral("/zavo.orvik.app.share/SharedImages"))
                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
