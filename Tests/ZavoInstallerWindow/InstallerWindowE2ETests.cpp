@@ -192,8 +192,9 @@ TEST(InstallerWindow, AskedCopyQuitsAndTheInstalledNewCopyOpens) {
     // Done ends the installer.
     bool ended = false;
     for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
-        ASSERT_EQ(session.xdotool({"windowactivate", "--sync", installer.window}), 0);
-        ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
+        // Once the window has gone (the installer ending slowly) there is nothing to activate.
+        if (session.xdotool({"windowactivate", "--sync", installer.window}) == 0)
+            session.xdotool({"key", "Return"});
         ended = session.waitForExit(installer.process, slowProgramMs / 4);
     }
     EXPECT_TRUE(ended) << session.output(installer.process).toStdString();
