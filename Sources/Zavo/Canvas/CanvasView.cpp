@@ -134,9 +134,12 @@ void CanvasView::resizeEvent(QResizeEvent* event) {
     refreshSelectionChrome();
 }
 
-void CanvasView::focusOutEvent(QFocusEvent* event) {
+// Nothing the canvas draws depends on the keyboard focus: the whole repaint the base class asks for on
+// each change would paint a full-screen overlay a second time just as it comes up.
+void CanvasView::focusInEvent(QFocusEvent*) {}
+
+void CanvasView::focusOutEvent(QFocusEvent*) {
     cancelGesture();
-    QWidget::focusOutEvent(event);
 }
 
 // ---- undo routing

@@ -72,11 +72,21 @@ void DesktopController::setToolbar(std::unique_ptr<DesktopToolbar> toolbar) {
 }
 
 void DesktopController::orderToolbarFront() {
-    if (toolbar_ && toolbar_->panel())
-        toolbar_->panel()->show();
+    if (!toolbar_ || !toolbar_->panel())
+        return;
+    // A toolbar that comes up while the displays are being taken would have to leave the screen again
+    // for the picture, and the picture would then wait for what it uncovered to be repainted: it comes
+    // up with the overlays instead.
+    if (!toolbar_->panel()->isVisible() && awaitingBackdrop()) {
+        toolbarAwaitsBackdrop_ = true;
+        return;
+    }
+    toolbarAwaitsBackdrop_ = false;
+    toolbar_->panel()->show();
 }
 
 void DesktopController::orderToolbarOut() {
+    toolbarAwaitsBackdrop_ = false;
     if (toolbar_ && toolbar_->panel())
         toolbar_->panel()->hide();
 }

@@ -26,7 +26,9 @@ class SceneModel;
 // One display's overlay: the display as last synchronised, its editing model, its canvas and the panel
 // holding the canvas. Made the first time the display is seen and kept for the whole run.
 struct DesktopScreen {
-    DesktopScreen(const DesktopDisplayState& screen, std::unique_ptr<SceneModel> model, DesktopHost& host);
+    // `blended`: a compositing manager blends the overlay with what is below.
+    DesktopScreen(const DesktopDisplayState& screen, std::unique_ptr<SceneModel> model, DesktopHost& host,
+                  bool blended);
     ~DesktopScreen();
 
     DesktopDisplayState screen;
@@ -220,6 +222,8 @@ private:
     void post();
     void orderToolbarFront();
     void orderToolbarOut();
+    // A shown overlay waits for the still picture of its display.
+    bool awaitingBackdrop() const;
     void refreshToolbar();
     void refreshToolbarStatus();
 
@@ -273,6 +277,8 @@ private:
     std::optional<std::uint32_t> selectedDisplayID_;
     // A failed grab of a display is told once per session.
     bool grabFailureTold_ = false;
+    // The toolbar was ordered front while the overlays' pictures were being taken; it comes with them.
+    bool toolbarAwaitsBackdrop_ = false;
 };
 
 } // namespace zavo

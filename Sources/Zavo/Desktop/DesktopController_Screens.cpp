@@ -27,9 +27,9 @@ QRect frameRect(const Rect& frame) {
 } // namespace
 
 DesktopScreen::DesktopScreen(const DesktopDisplayState& display, std::unique_ptr<SceneModel> editing,
-                             DesktopHost& host)
+                             DesktopHost& host, bool blended)
     : screen(display), model(std::move(editing)) {
-    panel = std::make_unique<DesktopOverlayPanel>(frameRect(display.frame));
+    panel = std::make_unique<DesktopOverlayPanel>(frameRect(display.frame), blended);
     canvas = new CanvasView(*model, display.frame.size, std::nullopt, host.notifications(), panel.get());
     canvas->setObjectName(QStringLiteral("desktop-canvas"));
     canvas->localizer = host.localizer();
@@ -126,7 +126,8 @@ DesktopScreen& DesktopController::addScreen(const DesktopDisplayState& display) 
     auto model = std::make_unique<SceneModel>(
         std::make_unique<CanvasSceneHistory>(std::move(history), host_.notifications()), host_.defaults(),
         host_.notifications());
-    auto created = std::make_unique<DesktopScreen>(display, std::move(model), host_);
+    auto created =
+        std::make_unique<DesktopScreen>(display, std::move(model), host_, platform_->compositing());
     DesktopScreen& screen = *created;
     screens_.emplace(display.number, std::move(created));
     screen.model->selectTool(selectedTool_);
@@ -267,10 +268,13 @@ void DesktopController::applyVisibility() {
             screen->frozen = false;
             continue;
         }
-        // Taking a fresh picture hides the overlay first (the compositing manager went away), which would
-        // cut a drag on it off: the picture waits for the release, the overlay stays as it is meanwhile.
-        if (!compositing && annotating_ && !screen->frozen && !screen->grabPending &&
-            screen->panel->isVisible() && screen->canvas->mouseTracking() && pointerHeld()) {
+        // Taking a fresh picture hides the overlay first (the compositing manager went away), and so does
+        // making the window anew for or without a compositing manager; either would cut a drag on it off:
+        // they wait for the release, the overlay stays as it is meanwhile.
+        const bool regrab = !compositing && annotating_ && !screen->frozen && !screen->grabPending;
+        const bool remake = screen->panel->blended() != compositing;
+        if ((regrab || remake) && screen->panel->isVisible() && screen->canvas->mouseTracking() &&
+            pointerHeld()) {
             retry = true;
             continue;
         }
@@ -279,6 +283,10 @@ void DesktopController::applyVisibility() {
             screen->panel->show();
             ordered = true;
         }
+    }
+    if (toolbarAwaitsBackdrop_ && !awaitingBackdrop()) {
+        ordered = true;
+        orderToolbarFront();
     }
     // The overlays stay below the program's higher windows (capture panels, the toolbar).
     if (ordered)
@@ -294,6 +302,7 @@ void DesktopController::applyVisibility() {
 
 void DesktopController::applyForm(std::uint32_t display, DesktopScreen& screen, bool shown) {
     DesktopOverlayPanel& panel = *screen.panel;
+    panel.setBlended(platform_->compositing());
     // Cut to its marks, the window shows its pixels as they are, unblended: smoothed edges are drawn
     // solid rather than dark. Blended or over a picture, they stay smooth.
     const bool shaped = !platform_->compositing() && (!annotating_ || !shown);
@@ -323,6 +332,15 @@ void DesktopController::applyForm(std::uint32_t display, DesktopScreen& screen, 
     }
     if (!screen.grabPending)
         requestBackdrop(display, screen);
+}
+
+bool DesktopController::awaitingBackdrop() const {
+    if (platform_->compositing())
+        return false;
+    for (const auto& [number, screen] : screens_)
+        if (screen->grabPending)
+            return true;
+    return false;
 }
 
 void DesktopController::reshape(DesktopScreen& screen) {
@@ -365,13 +383,19 @@ void DesktopController::requestBackdrop(std::uint32_t display, DesktopScreen& sc
 
 void DesktopController::compositingChanged() {
     // The form follows at once; the marks are the canvases' and nothing else changes.
+    bool hadKeyboard = false;
     for (const auto& [number, screen] : screens_) {
         screen->frozen = false;
         ++screen->grabGeneration;
         screen->grabPending = false;
+        hadKeyboard = hadKeyboard || screen->panel->isActiveWindow();
     }
-    if (active_)
-        applyVisibility();
+    if (!active_)
+        return;
+    applyVisibility();
+    // An overlay made anew for the new kind of window has lost the keyboard on the way.
+    if (hadKeyboard)
+        restoreInputFocus(std::nullopt);
 }
 
 // ---- the current and the selected display

@@ -10,13 +10,15 @@
 
 namespace zavo {
 
-DesktopOverlayPanel::DesktopOverlayPanel(const QRect& frame)
+DesktopOverlayPanel::DesktopOverlayPanel(const QRect& frame, bool blended)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
     setObjectName(QStringLiteral("desktop-overlay"));
     // The window's name lets the window system's tools (and end-to-end tests) find the overlays.
     setWindowTitle(KitServices::current().tr(QStringLiteral("Zavo desktop annotation")));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Every pixel is painted here, in either kind of window.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground, blended);
     platform::WindowLevel::set(this, platform::WindowLevel::desktopOverlay);
     setGeometry(frame);
     winId();
@@ -28,6 +30,17 @@ void DesktopOverlayPanel::setVisible(bool visible) {
     if (visible && !isVisible())
         platform::WindowLevel::setOnAllDesktops(this);
     QWidget::setVisible(visible);
+}
+
+void DesktopOverlayPanel::setBlended(bool blended) {
+    if (this->blended() == blended)
+        return;
+    hide();
+    destroy();
+    setAttribute(Qt::WA_TranslucentBackground, blended);
+    setAttribute(Qt::WA_NoSystemBackground);
+    winId();
+    applyInputFlags();
 }
 
 void DesktopOverlayPanel::setIgnoresMouseEvents(bool ignores) {

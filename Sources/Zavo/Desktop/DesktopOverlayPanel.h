@@ -15,11 +15,18 @@ namespace zavo {
 //
 // Without a compositing manager its transparent pixels would show black, so it takes one of two forms
 // (`setShape`, `setBackdrop`): shaped to its painted area, or unshaped over a still picture of its
-// display.
+// display. Either way nothing of it is see-through, and it is then an opaque window (`setBlended`).
 class DesktopOverlayPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit DesktopOverlayPanel(const QRect& frame);
+    explicit DesktopOverlayPanel(const QRect& frame, bool blended = true);
+
+    // See-through, for a compositing manager to blend with what is below. Without one an X server still
+    // keeps a see-through window's pixels apart and copies them to the screen itself after every paint,
+    // a full-screen copy each time the overlay comes up; an opaque window is drawn on the screen
+    // directly. The kind of window is fixed when it is made: a change makes it anew (out of sight).
+    bool blended() const { return testAttribute(Qt::WA_TranslucentBackground); }
+    void setBlended(bool blended);
 
     bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
     void setIgnoresMouseEvents(bool ignores);

@@ -1,9 +1,9 @@
 #include "Kit/CommandPanelView.h"
 
 #include "Kit/CommandRows.h"
+#include "Kit/PanelShadowEffect.h"
 #include "Kit/ProductPalette.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
@@ -36,11 +36,13 @@ CommandPanelView::CommandPanelView(const QList<QWidget*>& rows) {
         rows_.append(row);
         content_->addWidget(row);
     }
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 26));
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, 0);
-    setGraphicsEffect(shadow);
+    setGraphicsEffect(new PanelShadowEffect(
+        QColor(0, 0, 0, 26), 8, [this](const QRectF& bounds) { return outline(bounds); }, this));
+}
+
+QPainterPath CommandPanelView::outline(const QRectF& bounds) const {
+    const qreal line = ProductPalette::highContrast() ? 2 : 1;
+    return ProductSurfaceStroke::path(bounds, 12, line, devicePixelRatioF());
 }
 
 int CommandPanelView::rowHeight(int index) {
@@ -88,11 +90,11 @@ void CommandPanelView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const ProductColors colors = ProductPalette::colors(this);
     const qreal line = ProductPalette::highContrast() ? 2 : 1;
-    const QPainterPath shape = ProductSurfaceStroke::path(QRectF(rect()), 12, line, devicePixelRatioF());
-    QColor outline = colors.separator;
-    outline.setAlphaF(0.65f);
+    const QPainterPath shape = outline(QRectF(rect()));
+    QColor edge = colors.separator;
+    edge.setAlphaF(0.65f);
     painter.fillPath(shape, colors.surface);
-    painter.strokePath(shape, QPen(outline, line));
+    painter.strokePath(shape, QPen(edge, line));
 }
 
 } // namespace zavo

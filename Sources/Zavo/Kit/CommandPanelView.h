@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 
+class QPainterPath;
 class QVBoxLayout;
 
 namespace zavo {
@@ -45,6 +46,8 @@ protected:
 
 private:
     QWidget* prepareRow(int index, QWidget* view);
+    // The panel's shape over `bounds`, which its shadow follows.
+    QPainterPath outline(const QRectF& bounds) const;
 
     QList<QWidget*> rows_;
     QVBoxLayout* content_;

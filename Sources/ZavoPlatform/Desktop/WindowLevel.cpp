@@ -69,15 +69,23 @@ void WindowLevel::setOnAllDesktops(QWidget* window) {
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c)
         return;
-    static const char name[] = "_NET_WM_DESKTOP";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    if (!atom)
-        return;
+    // Asked once: a window comes up while the window manager holds the server for another one, and a
+    // round trip then waits for it.
+    static xcb_atom_t desktop = XCB_ATOM_NONE;
+    static xcb_connection_t* askedOn = nullptr;
+    if (askedOn != c) {
+        static const char name[] = "_NET_WM_DESKTOP";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        if (!atom)
+            return;
+        desktop = atom->atom;
+        askedOn = c;
+        std::free(atom);
+    }
     const std::uint32_t all = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), atom->atom,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), desktop,
                         XCB_ATOM_CARDINAL, 32, 1, &all);
-    std::free(atom);
     xcb_flush(c);
 }
 
