@@ -1,4 +1,5 @@
 #include "Pasteboard/X11SelectionReader.h"
+#include "PrivateXServer.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -20,37 +21,12 @@ namespace {
 class SelectionReading : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        if (!test::PrivateXServer::installed() ||
+            QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
             GTEST_SKIP() << "Xvfb or xclip is not installed";
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        server_ = fork();
-        ASSERT_GE(server_, 0);
-        if (server_ == 0) {
-            if (pipeFds[0] != 3)
-                close(pipeFds[0]);
-            dup2(pipeFds[1], 3);
-            const QByteArray path = xvfb.toLocal8Bit();
-            execl(path.constData(), "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "320x200x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        std::string number;
-        char byte = 0;
-        while (read(pipeFds[0], &byte, 1) == 1 && byte != '\n')
-            number.push_back(byte);
-        close(pipeFds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display_ = QByteArray(":") + QByteArray::fromStdString(number);
-    }
-
-    void TearDown() override {
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
+        const auto display = server_.start("320x200x24");
+        ASSERT_TRUE(display.has_value()) << "Xvfb did not start";
+        display_ = QByteArray::fromStdString(*display);
     }
 
     // xclip takes the selection with `bytes` as `target` and leaves a child that serves it.
@@ -90,7 +66,7 @@ protected:
     }
 
     QByteArray display_;
-    pid_t server_ = -1;
+    test::PrivateXServer server_;
     QTemporaryDir folder_;
 };
 

@@ -1,4 +1,5 @@
 #include "Capture/CaptureError.h"
+#include "PrivateXServer.h"
 #include "X11/X11DisplayGrabber.h"
 #include "X11/X11ScreenCaptureBackend.h"
 #include "X11/X11WindowFrame.h"
@@ -18,38 +19,15 @@
 namespace zavo::platform {
 namespace {
 
-// A private X server for one test, found on a free display through -displayfd, and a plain client
-// connection to it. Only the server this fixture started is stopped.
+// A private X server for one test and a plain client connection to it.
 class X11Capture : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
+        if (!test::PrivateXServer::installed())
             GTEST_SKIP() << "Xvfb is not installed";
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        server_ = fork();
-        ASSERT_GE(server_, 0);
-        if (server_ == 0) {
-            // The read end may itself be descriptor 3; dup2 then replaces it.
-            if (pipeFds[0] != 3)
-                close(pipeFds[0]);
-            dup2(pipeFds[1], 3);
-            const QByteArray path = xvfb.toLocal8Bit();
-            // -noreset: the server would reset when its last client leaves and refuse the next one
-            // meanwhile.
-            execl(path.constData(), "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "640x480x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        std::string number;
-        char byte = 0;
-        while (read(pipeFds[0], &byte, 1) == 1 && byte != '\n')
-            number.push_back(byte);
-        close(pipeFds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display_ = ":" + number;
+        const auto display = server_.start("640x480x24");
+        ASSERT_TRUE(display.has_value()) << "Xvfb did not start";
+        display_ = *display;
         connection_ = xcb_connect(display_.c_str(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(connection_));
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
@@ -58,10 +36,7 @@ protected:
     void TearDown() override {
         if (connection_)
             xcb_disconnect(connection_);
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
+        server_.stop();
     }
 
     // A mapped window whose background the server itself paints, so no client has to repaint it.
@@ -91,7 +66,7 @@ protected:
         return window;
     }
 
-    pid_t server_ = 0;
+    test::PrivateXServer server_;
     std::string display_;
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
