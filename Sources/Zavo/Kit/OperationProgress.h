@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/OperationCancellation.h"
+#include "Kit/ActionButton.h"
 #include "Kit/KitClock.h"
 
 #include <QPointer>
@@ -18,7 +19,6 @@ class QWidget;
 
 namespace zavo {
 
-class ActionButton;
 
 // What the progress panels need to know about native modal alerts and panels: whether one is up now,
 // and a way to run an action once none is (at once when nothing modal is up any more).
