@@ -1,5 +1,5 @@
-// The Appearance page: light or dark, accent, accessibility switches, the desktop toolbar and the style
-// future annotations start with.
+#include "Settings/SettingsAppearancePage.h"
+
 #include "Document/InkColorHex.h"
 #include "Foundation/DefaultsStore.h"
 #include "Kit/ActionButton.h"
@@ -9,8 +9,9 @@
 #include "Localization/Localizer.h"
 #include "Settings/PreferenceColorWell.h"
 #include "Settings/ProductPreferencesRestore.h"
-#include "Settings/SettingsController.h"
 #include "Settings/SettingsControls.h"
+#include "Settings/SettingsPageContext.h"
+#include "Settings/SettingsSections.h"
 #include "Workspace/InterfaceAppearance.h"
 
 #include <QHBoxLayout>
@@ -34,27 +35,38 @@ QString storedString(const DefaultsStore& defaults, const QString& key) {
 
 } // namespace
 
-void SettingsController::buildAppearance() {
-    QPointer<SettingsController> self(this);
-    DefaultsStore& defaults = *services_.defaults;
+SettingsAppearancePage::SettingsAppearancePage(SettingsPageContext& context,
+                                               SettingsServices::Appearance services, QObject* parent)
+    : SettingsPage(context, parent), services_(std::move(services)) {}
+
+void SettingsAppearancePage::forget() {
+    presetPopup_ = nullptr;
+    presetNames_.clear();
+}
+
+void SettingsAppearancePage::build(SettingsSections& sections) {
+    QPointer<SettingsAppearancePage> self(this);
+    const SettingsPageContext& context = context_;
+    DefaultsStore& defaults = context.defaults();
     const auto changed = [self] {
         if (self)
-            self->post(KitKeys::productPreferencesDidChange);
+            self->context_.post(KitKeys::productPreferencesDidChange);
     };
 
-    heading(QStringLiteral("Appearance"));
+    sections.heading(QStringLiteral("Appearance"));
     auto* mode = new SettingsPopup([self](int index) {
         if (!self || index < 0 || index >= appearances.size())
             return;
-        self->services_.defaults->set(QString::fromLatin1(interfaceAppearance::key),
-                                      DefaultsValue(appearances[index]));
-        applyAppearance(*self->services_.defaults);
+        DefaultsStore& store = self->context_.defaults();
+        store.set(QString::fromLatin1(interfaceAppearance::key), DefaultsValue(appearances[index]));
+        interfaceAppearance::apply(interfaceAppearance::stored(store));
     });
     mode->setObjectName(QStringLiteral("settings-appearance-mode"));
-    mode->fill({tr(QStringLiteral("Follow system")), tr(QStringLiteral("Light")), tr(QStringLiteral("Dark"))},
+    mode->fill({context.tr(QStringLiteral("Follow system")), context.tr(QStringLiteral("Light")),
+                context.tr(QStringLiteral("Dark"))},
                std::max(0, int(appearances.indexOf(
                                storedString(defaults, QString::fromLatin1(interfaceAppearance::key))))));
-    add(SettingsControls::row(QStringLiteral("Appearance mode"), mode));
+    sections.add(SettingsControls::row(QStringLiteral("Appearance mode"), mode));
 
     auto* well = new PreferenceColorWell;
     well->setObjectName(QStringLiteral("settings-accent-color"));
@@ -72,52 +84,53 @@ void SettingsController::buildAppearance() {
         const QColor rgb = well->color().toRgb();
         if (!rgb.isValid())
             return;
-        self->services_.defaults->set(
+        self->context_.defaults().set(
             QString::fromLatin1(KitKeys::interfaceAccentHex),
             DefaultsValue(hexString(InkColor(rgb.redF(), rgb.greenF(), rgb.blueF(), 1))));
-        self->post(KitKeys::productPreferencesDidChange);
+        self->context_.post(KitKeys::productPreferencesDidChange);
     });
-    add(SettingsControls::row(QStringLiteral("Accent color"), well));
+    sections.add(SettingsControls::row(QStringLiteral("Accent color"), well));
 
-    add(SettingsControls::toggle(this, defaults, QStringLiteral("High contrast"),
-                                 QString::fromLatin1(KitKeys::highContrast), false, changed));
-    add(SettingsControls::toggle(this, defaults, QStringLiteral("Reduce motion"),
-                                 QStringLiteral("reducedMotion"), false, changed));
-    add(SettingsControls::toggle(this, defaults, QStringLiteral("Large controls"),
-                                 QString::fromLatin1(KitKeys::largeControls), false, [self] {
-                                     if (!self || !self->finishEditing())
-                                         return;
-                                     if (self->services_.refreshLanguage)
-                                         self->services_.refreshLanguage();
-                                     self->rebuild();
-                                     if (self->window_) {
-                                         self->window_->raise();
-                                         self->window_->activateWindow();
-                                     }
-                                 }));
+    sections.add(SettingsControls::toggle(this, defaults, QStringLiteral("High contrast"),
+                                          QString::fromLatin1(KitKeys::highContrast), false, changed));
+    sections.add(SettingsControls::toggle(this, defaults, QStringLiteral("Reduce motion"),
+                                          QStringLiteral("reducedMotion"), false, changed));
+    sections.add(SettingsControls::toggle(this, defaults, QStringLiteral("Large controls"),
+                                          QString::fromLatin1(KitKeys::largeControls), false, [self] {
+                                              if (!self || !self->context_.finishEditing())
+                                                  return;
+                                              emit self->interfaceRefreshRequested();
+                                              emit self->rebuildRequested();
+                                              self->context_.bringWindowForward();
+                                          }));
 
     auto* layout = new SettingsPopup([self](int index) {
         if (!self || index < 0 || index >= layouts.size())
             return;
-        self->services_.defaults->set(QStringLiteral("toolbarLayout"), DefaultsValue(layouts[index]));
-        if (self->services_.refreshDesktopToolbar)
-            self->services_.refreshDesktopToolbar();
+        self->context_.defaults().set(QStringLiteral("toolbarLayout"), DefaultsValue(layouts[index]));
+        emit self->toolbarLayoutChanged();
     });
     layout->setObjectName(QStringLiteral("settings-toolbar-layout"));
-    layout->fill({tr(QStringLiteral("Floating toolbar")), tr(QStringLiteral("Side toolbar"))},
+    layout->fill({context.tr(QStringLiteral("Floating toolbar")), context.tr(QStringLiteral("Side toolbar"))},
                  std::max(0, int(layouts.indexOf(storedString(defaults, QStringLiteral("toolbarLayout"))))));
-    add(SettingsControls::row(QStringLiteral("Toolbar layout"), layout));
-    note(QStringLiteral(
+    sections.add(SettingsControls::row(QStringLiteral("Toolbar layout"), layout));
+    sections.note(QStringLiteral(
         "The compact toolbar keeps primary actions visible. Expand it to show tools and colors; More "
         "also contains all tools."));
-    add(separator());
-    add(SettingsControls::toggle(this, defaults, QStringLiteral("Toolbar text labels"),
-                                 QString::fromLatin1(KitKeys::toolbarShowLabels), false, [self] {
-                                     if (self && self->services_.refreshToolbarPreferences)
-                                         self->services_.refreshToolbarPreferences();
-                                 }));
+    sections.add(SettingsSections::separator());
+    sections.add(SettingsControls::toggle(this, defaults, QStringLiteral("Toolbar text labels"),
+                                          QString::fromLatin1(KitKeys::toolbarShowLabels), false, [self] {
+                                              if (self)
+                                                  emit self->toolbarPreferencesChanged();
+                                          }));
 
-    heading(QStringLiteral("Future annotation styles"));
+    buildFutureStyles(sections);
+}
+
+void SettingsAppearancePage::buildFutureStyles(SettingsSections& sections) {
+    QPointer<SettingsAppearancePage> self(this);
+    const SettingsPageContext& context = context_;
+    sections.heading(QStringLiteral("Future annotation styles"));
     std::map<QString, InkStyle> presets;
     if (services_.loadStylePresets) {
         try {
@@ -133,9 +146,9 @@ void SettingsController::buildAppearance() {
     presetNames_ = names;
     auto* preset = new SettingsPopup([](int) {});
     preset->setObjectName(QStringLiteral("settings-future-style"));
-    QStringList titles{tr(QStringLiteral("Factory style"))};
+    QStringList titles{context.tr(QStringLiteral("Factory style"))};
     for (const QString& name : names)
-        titles << tr(name);
+        titles << context.tr(name);
     preset->fill(titles, 0);
     presetPopup_ = preset;
     ActionButton* apply =
@@ -152,26 +165,27 @@ void SettingsController::buildAppearance() {
     lineLayout->addWidget(preset);
     lineLayout->addWidget(apply);
     lineLayout->addStretch(1);
-    add(line);
-    action(commandTextButton(QStringLiteral("Manage custom presets…"), QStringLiteral("bookmark"), [self] {
-        if (self && self->finishEditing() && self->services_.manageStylePresets)
-            self->services_.manageStylePresets(self->window_);
-    }));
-    note(QStringLiteral(
+    sections.add(line);
+    sections.action(
+        commandTextButton(QStringLiteral("Manage custom presets…"), QStringLiteral("bookmark"), [self] {
+            if (self && self->context_.finishEditing())
+                emit self->stylePresetsRequested(self->context_.window());
+        }));
+    sections.note(QStringLiteral(
         "Presets change future drawing defaults. Existing annotations keep their own styles."));
     ActionButton* inspector =
         commandTextButton(QStringLiteral("Magnifier and color picker"), QStringLiteral("eyedropper"), [self] {
-            if (self && self->finishEditing() && self->services_.inspectCanvas)
-                self->services_.inspectCanvas();
+            if (self && self->context_.finishEditing())
+                emit self->canvasInspectionRequested();
         });
     inspector->setObjectName(QStringLiteral("settings-image-inspector"));
     inspector->setCommandEnabled(services_.hasInspectorCanvas && services_.hasInspectorCanvas());
-    action(inspector);
-    note(QStringLiteral("The image inspector provides magnification and color sampling."));
+    sections.action(inspector);
+    sections.note(QStringLiteral("The image inspector provides magnification and color sampling."));
 }
 
-void SettingsController::applyFutureStyle() {
-    if (!presetPopup_ || !finishEditing())
+void SettingsAppearancePage::applyFutureStyle() {
+    if (!presetPopup_ || !context_.finishEditing())
         return;
     const int index = presetPopup_->currentIndex();
     std::map<QString, InkStyle> presets;
@@ -179,26 +193,26 @@ void SettingsController::applyFutureStyle() {
         if (services_.loadStylePresets)
             presets = services_.loadStylePresets();
     } catch (...) {
-        report(std::current_exception());
+        context_.report(std::current_exception());
         return;
     }
     std::optional<InkStyle> style;
     if (index >= 1 && index <= presetNames_.size()) {
         const auto found = presets.find(presetNames_[index - 1]);
         if (found == presets.end()) {
-            toast(QStringLiteral("This preset no longer exists. Choose another preset."));
-            rebuild();
+            context_.toast(QStringLiteral("This preset no longer exists. Choose another preset."));
+            emit rebuildRequested();
             return;
         }
         style = found->second;
     }
     try {
-        ProductPreferencesRestore::setFutureAnnotationStyle(style, *services_.defaults, *services_.center);
+        ProductPreferencesRestore::setFutureAnnotationStyle(style, context_.defaults(), *context_.center());
     } catch (...) {
-        report(std::current_exception());
+        context_.report(std::current_exception());
         return;
     }
-    toast(QStringLiteral("Future annotations will use this style. Existing objects were kept."));
+    context_.toast(QStringLiteral("Future annotations will use this style. Existing objects were kept."));
 }
 
 } // namespace zavo

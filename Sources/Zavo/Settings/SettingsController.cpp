@@ -7,16 +7,19 @@
 #include "Kit/ProductPage.h"
 #include "Localization/Localizer.h"
 #include "Settings/LoginItemMonitor.h"
+#include "Settings/SettingsAppearancePage.h"
 #include "Settings/SettingsCategoryNavigation.h"
-#include "Settings/SettingsControls.h"
-#include "Settings/ShortcutRecorderController.h"
+#include "Settings/SettingsGeneralPage.h"
+#include "Settings/SettingsOutputPage.h"
+#include "Settings/SettingsPrivacyPage.h"
+#include "Settings/SettingsRestore.h"
+#include "Settings/SettingsSections.h"
+#include "Settings/SettingsShortcutsPage.h"
 #include "Workspace/InterfaceAppearance.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -119,34 +122,86 @@ std::optional<SettingsController::Category> SettingsController::category(const Q
 }
 
 SettingsController::SettingsController(SettingsServices services, QObject* parent)
-    : QObject(parent), services_(std::move(services)) {
+    : QObject(parent), context_(services) {
     pageContent_ = new QWidget;
     pageContent_->setObjectName(QStringLiteral("settings-page-content"));
     auto* layout = new QVBoxLayout(pageContent_);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (services_.center) {
+    restore_ = new SettingsRestore(context_, services.restore, services.checkLoginItemAuthorization, this);
+    general_ = new SettingsGeneralPage(context_, services.general, services.checkLoginItemAuthorization,
+                                       *restore_, this);
+    shortcuts_ = new SettingsShortcutsPage(context_, services.shortcuts, this);
+    appearance_ = new SettingsAppearancePage(context_, services.appearance, this);
+    output_ = new SettingsOutputPage(context_, services.output, this);
+    privacy_ = new SettingsPrivacyPage(context_, services.privacy, this);
+    connectPages();
+    if (NotificationCenter* center = context_.center()) {
         QPointer<SettingsController> self(this);
         const auto changed = [self](const Notification&) {
             if (self)
                 self->languageChanged();
         };
-        observers_.push_back(services_.center->addObserver(
-            QString::fromLatin1(Localizer::interfaceLanguageDidChange), nullptr, this, changed));
-        observers_.push_back(services_.center->addObserver(
-            QString::fromLatin1(LoginItemAuthorizationMonitor::didChangeNotification), nullptr, this,
-            changed));
+        observers_.push_back(center->addObserver(QString::fromLatin1(Localizer::interfaceLanguageDidChange),
+                                                 nullptr, this, changed));
+        observers_.push_back(
+            center->addObserver(QString::fromLatin1(LoginItemAuthorizationMonitor::didChangeNotification),
+                                nullptr, this, changed));
     }
-    if (services_.defaults)
-        applyAppearance(*services_.defaults);
+    if (services.defaults)
+        applyAppearance(*services.defaults);
 }
 
 SettingsController::~SettingsController() {
-    if (services_.center)
+    if (NotificationCenter* center = context_.center())
         for (const QUuid& token : observers_)
-            services_.center->removeObserver(token);
+            center->removeObserver(token);
     stopRecording();
-    delete initializationProgress_.data();
+    delete restore_;
     delete pageContent_.data();
+}
+
+void SettingsController::connectPages() {
+    for (SettingsPage* each : {static_cast<SettingsPage*>(general_), static_cast<SettingsPage*>(shortcuts_),
+                               static_cast<SettingsPage*>(appearance_), static_cast<SettingsPage*>(output_),
+                               static_cast<SettingsPage*>(privacy_)})
+        connect(each, &SettingsPage::rebuildRequested, this, &SettingsController::rebuild);
+    connect(general_, &SettingsGeneralPage::loginItemsFolderRequested, this,
+            &SettingsController::loginItemsFolderRequested);
+    connect(general_, &SettingsGeneralPage::advertisementSettingsRequested, this,
+            &SettingsController::advertisementSettingsRequested);
+    connect(general_, &SettingsGeneralPage::readingReminderSettingsRequested, this,
+            &SettingsController::readingReminderSettingsRequested);
+    connect(appearance_, &SettingsAppearancePage::interfaceRefreshRequested, this,
+            &SettingsController::interfaceRefreshRequested);
+    connect(appearance_, &SettingsAppearancePage::toolbarLayoutChanged, this,
+            &SettingsController::toolbarLayoutChanged);
+    connect(appearance_, &SettingsAppearancePage::toolbarPreferencesChanged, this,
+            &SettingsController::toolbarPreferencesChanged);
+    connect(appearance_, &SettingsAppearancePage::stylePresetsRequested, this,
+            &SettingsController::stylePresetsRequested);
+    connect(appearance_, &SettingsAppearancePage::canvasInspectionRequested, this,
+            &SettingsController::canvasInspectionRequested);
+    connect(privacy_, &SettingsPrivacyPage::clipboardPreferencesChanged, this,
+            &SettingsController::clipboardPreferencesChanged);
+    connect(privacy_, &SettingsPrivacyPage::clipboardHistoryRequested, this,
+            &SettingsController::clipboardHistoryRequested);
+    connect(restore_, &SettingsRestore::defaultsRestored, this, &SettingsController::defaultsRestored);
+}
+
+SettingsPage* SettingsController::page(Category category) const {
+    switch (category) {
+    case Category::general:
+        return general_;
+    case Category::shortcuts:
+        return shortcuts_;
+    case Category::appearance:
+        return appearance_;
+    case Category::output:
+        return output_;
+    case Category::privacy:
+        return privacy_;
+    }
+    return general_;
 }
 
 QWidget* SettingsController::makePageHolder() {
@@ -159,17 +214,18 @@ void SettingsController::placePage(QWidget* holder) {
 }
 
 void SettingsController::setWindow(QWidget* window) {
-    if (window_ == window)
+    QWidget* previous = context_.window();
+    if (previous == window)
         return;
-    if (window_)
-        window_->removeEventFilter(this);
-    window_ = window;
-    if (window_)
-        window_->installEventFilter(this);
+    if (previous)
+        previous->removeEventFilter(this);
+    context_.setWindow(window);
+    if (window)
+        window->installEventFilter(this);
 }
 
 bool SettingsController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.data()) {
+    if (watched && watched == context_.window()) {
         switch (event->type()) {
         case QEvent::WindowActivate:
             windowDidBecomeKey();
@@ -187,78 +243,43 @@ bool SettingsController::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-QString SettingsController::tr(const QString& key) const {
-    return services_.localizer ? services_.localizer->string(key) : key;
+bool SettingsController::initializing() const {
+    return restore_->running();
 }
 
-void SettingsController::toast(const QString& message,
-                               std::optional<TransientToastContent::Kind> kind) const {
-    if (services_.toast)
-        services_.toast(message, kind);
+QWidget* SettingsController::initializationProgress() const {
+    return restore_->progress();
 }
 
-void SettingsController::report(std::exception_ptr failure) const {
-    if (services_.error)
-        services_.error(failure);
+void SettingsController::initialize(const ProductPreferences::Groups& groups) {
+    restore_->run(groups);
 }
 
-void SettingsController::post(const char* name) const {
-    if (services_.center)
-        services_.center->post(QString::fromLatin1(name));
+// The restored defaults reach what they drive before the outcome is told.
+void SettingsController::defaultsRestored() {
+    applyAppearance(context_.defaults());
+    emit clipboardPreferencesChanged();
+    emit interfaceRefreshRequested();
+    rebuild();
 }
 
-// ---- Editing
-
-bool SettingsController::finishEditing() {
-    if (!window_)
-        return true;
-    QWidget* focus = window_->focusWidget();
-    if (focus && fieldHasMarkedText(focus)) {
-        toast(QString::fromLatin1(composingMessage));
-        return false;
-    }
-    // Giving up the focus commits the field and ends its editing, which validates it first.
-    if (focus && qobject_cast<QLineEdit*>(focus))
-        focus->clearFocus();
-    return true;
+ShortcutRecorderController* SettingsController::shortcutRecorder() const {
+    return shortcuts_->shortcutRecorder();
 }
 
 void SettingsController::stopRecording() {
-    if (shortcutRecorder_ && !shortcutRecorder_->finished())
-        shortcutRecorder_->finish();
-    shortcutRecorder_ = nullptr;
+    shortcuts_->stopRecording();
 }
 
 bool SettingsController::canLeave() {
-    if (initializing_ || !finishEditing())
+    if (initializing() || !finishEditing())
         return false;
     stopRecording();
     return true;
 }
 
-void SettingsController::watchField(QLineEdit* field) {
-    QPointer<SettingsController> self(this);
-    connect(field, &QLineEdit::editingFinished, this, [self, field = QPointer<QLineEdit>(field)] {
-        if (!self || !field)
-            return;
-        SettingsControls::EditingFields fields;
-        fields.numericKeys = self->numericKeys_;
-        fields.editorFields = self->editorFields_;
-        SettingsControls::editingDidEnd(
-            field, fields,
-            [self](QLineEdit* edited, const QString& key) {
-                if (self)
-                    self->validateNumber(edited, key);
-            },
-            [self](QLineEdit* edited, const QString& tool) {
-                if (self)
-                    self->validateEditorKey(edited, tool);
-            });
-    });
-}
-
 void SettingsController::selectCategory(Category category) {
-    if (initializing_ || category == category_)
+    if (initializing() || category == category_)
         return;
     if (!finishEditing())
         return;
@@ -268,7 +289,7 @@ void SettingsController::selectCategory(Category category) {
 }
 
 void SettingsController::languageChanged() {
-    if (window_ && finishEditing())
+    if (context_.window() && finishEditing())
         rebuild();
 }
 
@@ -277,109 +298,55 @@ void SettingsController::windowWillClose() {
 }
 
 void SettingsController::windowDidResignKey() {
-    if (hasSheet(window_))
+    if (hasSheet(context_.window()))
         return;
     stopRecording();
+}
+
+void SettingsController::windowDidBecomeKey() {
+    output_->windowDidBecomeKey();
 }
 
 void SettingsController::applyAppearance(const DefaultsStore& defaults) {
     interfaceAppearance::apply(interfaceAppearance::stored(defaults));
 }
 
+QLabel* SettingsController::hotKeyLabel(GlobalAction action) const {
+    return shortcuts_->hotKeyLabel(action);
+}
+
+ActionButton* SettingsController::recordButton(GlobalAction action) const {
+    return shortcuts_->recordButton(action);
+}
+
+ActionButton* SettingsController::disableButton(GlobalAction action) const {
+    return shortcuts_->disableButton(action);
+}
+
+ActionButton* SettingsController::restoreGlobalButton() const {
+    return shortcuts_->restoreGlobalButton();
+}
+
+ActionButton* SettingsController::restoreEditorButton() const {
+    return shortcuts_->restoreEditorButton();
+}
+
+QLineEdit* SettingsController::editorField(const QString& tool) const {
+    return shortcuts_->editorField(tool);
+}
+
+OutputSettingsView* SettingsController::outputSettings() const {
+    return output_->outputSettings();
+}
+
 // ---- The frame
-
-QLabel* SettingsController::wrappingLabel(const QString& text, int pixelSize, bool secondary) const {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    label->setWordWrap(true);
-    // As narrow as the page needs; its height follows the width it gets.
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    label->setSizePolicy(policy);
-    label->setMinimumWidth(1);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-QWidget* SettingsController::separator() const {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    line->setFixedHeight(1);
-    return line;
-}
-
-void SettingsController::heading(const QString& title) {
-    auto* surface = new ProductSurfaceView;
-    QString suffix = title.toLower();
-    suffix.replace(QLatin1Char(' '), QLatin1Char('-'));
-    surface->setObjectName(QStringLiteral("settings-section-") + suffix);
-    auto* column = new QVBoxLayout(surface);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-    auto* label = new QLabel(tr(title));
-    QFont font = label->font();
-    font.setPixelSize(15);
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    label->setWordWrap(true);
-    column->addWidget(label);
-    QVBoxLayout* destination = pageStack_;
-    if (category_ == Category::general) {
-        if (title == QLatin1String("General") || title == QLatin1String("App access"))
-            destination = leftColumn_;
-        else if (title != QLatin1String("Initialize APP settings"))
-            destination = rightColumn_;
-    }
-    // The columns space their sections themselves, so that their flexible tails add no gap.
-    if (destination != pageStack_.data() && destination->count() > 0)
-        destination->addSpacing(14);
-    destination->addWidget(surface);
-    section_ = column;
-}
-
-void SettingsController::add(QWidget* view) {
-    QVBoxLayout* destination = section_ ? section_.data() : pageStack_.data();
-    destination->addWidget(view);
-}
-
-void SettingsController::note(const QString& text) {
-    add(wrappingLabel(tr(text), 12, true));
-}
-
-void SettingsController::action(ActionButton* button) {
-    auto* line = new QWidget;
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    layout->addWidget(button, 0, Qt::AlignVCenter);
-    layout->addStretch(1);
-    add(line);
-}
 
 void SettingsController::rebuild() {
     stopRecording();
-    if (!window_)
+    if (!context_.window())
         return;
-    hotKeyLabels_.clear();
-    recordButtons_.clear();
-    disableButtons_.clear();
-    editorFields_.clear();
-    numericKeys_.clear();
-    restoreGlobalButton_ = nullptr;
-    restoreEditorButton_ = nullptr;
-    startupWarning_ = nullptr;
-    status_ = nullptr;
-    outputSettings_ = nullptr;
-    presetPopup_ = nullptr;
-    presetNames_.clear();
-    capacityEntries_ = nullptr;
-    capacityMiB_ = nullptr;
+    for (Category each : categories())
+        page(each)->forget();
     // Nothing of the previous page survives. It is deleted later: the button that asked for the rebuild
     // may still be running inside it.
     for (QWidget* child : pageContent_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -393,16 +360,8 @@ void SettingsController::rebuild() {
     emit rebuilt();
 }
 
-void SettingsController::buildFrame() {
-    auto* root = new SettingsContent;
-    root->setObjectName(QStringLiteral("settings-root"));
-    pageContent_->layout()->addWidget(root);
-    auto* stack = new QVBoxLayout(root);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(16);
-
-    // Header.
-    auto* title = new QLabel(tr(QStringLiteral("Settings")));
+QWidget* SettingsController::buildHeader() {
+    auto* title = new QLabel(context_.tr(QStringLiteral("Settings")));
     QFont titleFont = title->font();
     titleFont.setPixelSize(22);
     titleFont.setWeight(QFont::DemiBold);
@@ -411,16 +370,18 @@ void SettingsController::buildFrame() {
     QPointer<SettingsController> self(this);
     ActionButton* guide =
         commandTextButton(QStringLiteral("Permissions and setup"), QStringLiteral("lock.shield"), [self] {
-            if (self && self->finishEditing() && self->services_.showAuthorizationGuide)
-                self->services_.showAuthorizationGuide();
+            if (self && self->finishEditing())
+                emit self->authorizationGuideRequested();
         });
     guide->setObjectName(QStringLiteral("settings-authorization-guide"));
     guide->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* header = new ProductAdaptiveRow({title, guide}, 12);
     header->setObjectName(QStringLiteral("settings-heading"));
-    stack->addWidget(header);
+    return header;
+}
 
-    // Navigation.
+QWidget* SettingsController::buildNavigation() {
+    QPointer<SettingsController> self(this);
     QList<ActionButton*> buttons;
     for (Category category : categories()) {
         ActionButton* button = commandTextButton(rawValue(category), symbolOf(category), [self, category] {
@@ -441,7 +402,18 @@ void SettingsController::buildFrame() {
     auto* navigationLayout = new QVBoxLayout(navigationSurface);
     navigationLayout->setContentsMargins(6, 6, 6, 6);
     navigationLayout->addWidget(navigation);
-    stack->addWidget(navigationSurface);
+    return navigationSurface;
+}
+
+void SettingsController::buildFrame() {
+    auto* root = new SettingsContent;
+    root->setObjectName(QStringLiteral("settings-root"));
+    pageContent_->layout()->addWidget(root);
+    auto* stack = new QVBoxLayout(root);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(16);
+    stack->addWidget(buildHeader());
+    stack->addWidget(buildNavigation());
 
     // The scrolling page.
     auto* scroll = new VerticalPageScrollArea;
@@ -467,66 +439,36 @@ void SettingsController::buildFrame() {
     // The scroll area fills its document by default: the page's own background must show through.
     document->setAutoFillBackground(false);
     stack->addWidget(scroll, 1);
-    pageStack_ = pageStack;
-    pageWidget_ = page;
-    section_ = nullptr;
-    leftColumn_ = nullptr;
-    rightColumn_ = nullptr;
 
     // The note every page starts with.
     auto* noteSurface = new ProductSurfaceView;
     auto* noteLayout = new QVBoxLayout(noteSurface);
     noteLayout->setContentsMargins(12, 12, 12, 12);
-    noteLayout->addWidget(wrappingLabel(
-        tr(QStringLiteral("Shared settings update active tasks and are saved for future tasks.")), 12, true));
+    noteLayout->addWidget(SettingsSections::wrappingLabel(
+        context_.tr(QStringLiteral("Shared settings update active tasks and are saved for future tasks.")),
+        12, true));
     pageStack->addWidget(noteSurface);
 
-    QWidget* left = nullptr;
-    QWidget* right = nullptr;
+    QVBoxLayout* leftColumn = nullptr;
+    QVBoxLayout* rightColumn = nullptr;
     if (category_ == Category::general) {
-        left = new QWidget;
-        right = new QWidget;
+        auto* left = new QWidget;
+        auto* right = new QWidget;
         for (QWidget* column : {left, right}) {
             auto* layout = new QVBoxLayout(column);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(0);
         }
-        leftColumn_ = qobject_cast<QVBoxLayout*>(left->layout());
-        rightColumn_ = qobject_cast<QVBoxLayout*>(right->layout());
+        leftColumn = qobject_cast<QVBoxLayout*>(left->layout());
+        rightColumn = qobject_cast<QVBoxLayout*>(right->layout());
         auto* columns = new ProductAdaptiveColumns({left, right}, 14, 700);
         columns->setObjectName(QStringLiteral("settings-general-columns"));
         pageStack->addWidget(columns);
     }
 
-    switch (category_) {
-    case Category::general:
-        buildGeneral();
-        break;
-    case Category::shortcuts:
-        buildShortcuts();
-        break;
-    case Category::appearance:
-        buildAppearance();
-        break;
-    case Category::output:
-        buildOutput();
-        break;
-    case Category::privacy:
-        buildPrivacy();
-        break;
-    }
-
-    // The columns stay top-aligned when their heights differ; nothing separates a tail from the view
-    // above it.
-    for (QVBoxLayout* column : {leftColumn_.data(), rightColumn_.data()}) {
-        if (!column)
-            continue;
-        auto* tail = new QWidget;
-        tail->setObjectName(QStringLiteral("settings-column-tail"));
-        tail->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        column->addWidget(tail, 1);
-    }
-    section_ = nullptr;
+    SettingsSections sections(context_, pageStack, leftColumn, rightColumn);
+    this->page(category_)->build(sections);
+    sections.finish();
     root->show();
     scroll->verticalScrollBar()->setValue(0);
 }

@@ -2,34 +2,37 @@
 
 #include "Kit/ActionButton.h"
 #include "Settings/GlobalAction.h"
+#include "Settings/SettingsPageContext.h"
 #include "Settings/SettingsServices.h"
 #include "Settings/ShortcutRecorderController.h"
 
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUuid>
-#include <map>
 #include <optional>
 #include <vector>
 
-class QBoxLayout;
-class QLabel;
-class QLineEdit;
-class QVBoxLayout;
 class QWidget;
 
 namespace zavo {
 
 class OutputSettingsView;
-class SettingsPopup;
+class SettingsAppearancePage;
+class SettingsGeneralPage;
+class SettingsOutputPage;
+class SettingsPage;
+class SettingsPrivacyPage;
+class SettingsRestore;
+class SettingsShortcutsPage;
 
 // The settings page: the program's shared preferences in five categories, built into one content view
-// that the application shows as its workspace window's settings section. Every page is rebuilt whole from
-// the stored preferences, never patched; each control writes its preference at once.
+// that the application shows as its workspace window's settings section. The controller holds the frame
+// (header, navigation, scrolling page) and what the pages share; each category is a page object of its
+// own. Every page is rebuilt whole from the stored preferences, never patched; each control writes its
+// preference at once.
 class SettingsController : public QObject {
     Q_OBJECT
 public:
@@ -39,13 +42,13 @@ public:
     static QString rawValue(Category category);
     static std::optional<Category> category(const QString& rawValue);
 
-    static constexpr const char* composingMessage = "Finish composing text first";
+    static constexpr const char* composingMessage = SettingsPageContext::composingMessage;
 
     explicit SettingsController(SettingsServices services, QObject* parent = nullptr);
     ~SettingsController() override;
 
     // The window that shows the page; set by the application before each showing.
-    QWidget* window() const { return window_; }
+    QWidget* window() const { return context_.window(); }
     void setWindow(QWidget* window);
     // The container every rebuild fills. Put in a page of the workspace window; when that page goes,
     // the container is taken out of it first, so it lives as long as the controller.
@@ -57,14 +60,13 @@ public:
     void placePage(QWidget* holder);
 
     Category currentCategory() const { return category_; }
-    bool initializing() const { return initializing_; }
-    QWidget* initializationProgress() const { return initializationProgress_; }
-    ShortcutRecorderController* shortcutRecorder() const { return shortcutRecorder_; }
-    const SettingsServices& services() const { return services_; }
+    bool initializing() const;
+    QWidget* initializationProgress() const;
+    ShortcutRecorderController* shortcutRecorder() const;
 
     void rebuild();
     // Commits the field being edited; false (with a toast) while an input method composes.
-    bool finishEditing();
+    bool finishEditing() { return context_.finishEditing(); }
     void stopRecording();
     // What the application's workspace asks before it leaves the page.
     bool canLeave();
@@ -77,107 +79,58 @@ public:
     void windowDidBecomeKey();
     // Sets the program's appearance from "interfaceAppearance".
     static void applyAppearance(const DefaultsStore& defaults);
-
-    // ---- Shortcuts page
-    QString bindingDescription(GlobalAction action) const;
-    void startRecording(GlobalAction action, bool disable);
-    void refreshBindings();
-    void restoreGlobalShortcuts();
-    void restoreEditorShortcuts();
-    void validateEditorKey(QLineEdit* field, const QString& tool);
-
-    // ---- Privacy page
-    void validateNumber(QLineEdit* field, const QString& key);
-    void applyClipboardCapacity();
-    void confirmClear(bool history);
-
-    // ---- General page
-    void setLaunchAtLogin(bool enabled);
-    // At least one of the taskbar entry and the status icon stays visible.
-    void ensureVisibleEntry();
-
-    // ---- Appearance page
-    void applyFutureStyle();
-
-    // ---- Output page
-    void showDefaultFrame();
-
-    // ---- Restore dialog
-    void confirmInitialization();
     // Runs the restore of `groups` with the progress sheet (the confirmed dialog's completion).
     void initialize(const ProductPreferences::Groups& groups);
 
-    // The views of the page shown now, for its own updates (and for tests).
+    // The views of the page shown now (for tests).
     QLabel* hotKeyLabel(GlobalAction action) const;
     ActionButton* recordButton(GlobalAction action) const;
     ActionButton* disableButton(GlobalAction action) const;
-    ActionButton* restoreGlobalButton() const { return restoreGlobalButton_; }
-    ActionButton* restoreEditorButton() const { return restoreEditorButton_; }
+    ActionButton* restoreGlobalButton() const;
+    ActionButton* restoreEditorButton() const;
     QLineEdit* editorField(const QString& tool) const;
-    QLabel* startupWarning() const { return startupWarning_; }
-    QLabel* status() const { return status_; }
     OutputSettingsView* outputSettings() const;
 
 signals:
     // A page was built (tests wait for it).
     void rebuilt();
 
+    // What the pages announce to the rest of the program.
+    void authorizationGuideRequested();
+    // The menus and windows are re-localised (which also resizes the command controls).
+    void interfaceRefreshRequested();
+    // The desktop session's toolbar is refreshed and brought back on screen, when a session runs.
+    void toolbarLayoutChanged();
+    // Every open document's interface is rebuilt, the desktop toolbar refreshed, the change announced.
+    void toolbarPreferencesChanged();
+    void loginItemsFolderRequested();
+    void advertisementSettingsRequested(QWidget* window);
+    void readingReminderSettingsRequested(QWidget* window);
+    void stylePresetsRequested(QWidget* window);
+    void canvasInspectionRequested();
+    void clipboardPreferencesChanged();
+    void clipboardHistoryRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // ---- The frame and the section builders
     void buildFrame();
-    void heading(const QString& title);
-    void add(QWidget* view);
-    void note(const QString& text);
-    void action(ActionButton* button);
-    QLabel* wrappingLabel(const QString& text, int pixelSize, bool secondary) const;
-    QWidget* separator() const;
-    QString tr(const QString& key) const;
-    void toast(const QString& message, std::optional<TransientToastContent::Kind> kind = std::nullopt) const;
-    void report(std::exception_ptr failure) const;
-    void post(const char* name) const;
-    void watchField(QLineEdit* field);
+    QWidget* buildHeader();
+    QWidget* buildNavigation();
+    SettingsPage* page(Category category) const;
+    void connectPages();
+    void defaultsRestored();
 
-    void buildGeneral();
-    void buildShortcuts();
-    void buildAppearance();
-    void buildOutput();
-    void buildPrivacy();
-    QLineEdit* numberField(const QString& key, int fallback);
-    void finishInitialization(std::exception_ptr failure, bool shortcuts);
-
-    SettingsServices services_;
-    QPointer<QWidget> window_;
+    SettingsPageContext context_;
     QPointer<QWidget> pageContent_;
-    QPointer<ShortcutRecorderController> shortcutRecorder_;
-    std::map<GlobalAction, QPointer<QLabel>> hotKeyLabels_;
-    std::map<GlobalAction, QPointer<ActionButton>> recordButtons_;
-    std::map<GlobalAction, QPointer<ActionButton>> disableButtons_;
-    QPointer<ActionButton> restoreGlobalButton_;
-    QPointer<ActionButton> restoreEditorButton_;
-    QHash<QString, QPointer<QLineEdit>> editorFields_;
-    QHash<const QLineEdit*, QString> numericKeys_;
-    QPointer<QLabel> status_;
-    QPointer<QLabel> startupWarning_;
-    QPointer<QWidget> outputSettings_;
     Category category_ = Category::general;
-    bool initializing_ = false;
-    QPointer<QWidget> initializationProgress_;
-
-    // The page being built: its stacks and the current section.
-    QPointer<QVBoxLayout> pageStack_;
-    QPointer<QWidget> pageWidget_;
-    QPointer<QVBoxLayout> leftColumn_;
-    QPointer<QVBoxLayout> rightColumn_;
-    QPointer<QVBoxLayout> section_;
-    // Appearance: the preset names listed when the page was built, and their pop-up.
-    QStringList presetNames_;
-    QPointer<SettingsPopup> presetPopup_;
-    // Privacy: the two capacity fields.
-    QPointer<QLineEdit> capacityEntries_;
-    QPointer<QLineEdit> capacityMiB_;
+    SettingsRestore* restore_ = nullptr;
+    SettingsGeneralPage* general_ = nullptr;
+    SettingsShortcutsPage* shortcuts_ = nullptr;
+    SettingsAppearancePage* appearance_ = nullptr;
+    SettingsOutputPage* output_ = nullptr;
+    SettingsPrivacyPage* privacy_ = nullptr;
     std::vector<QUuid> observers_;
 };
 

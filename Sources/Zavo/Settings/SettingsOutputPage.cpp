@@ -1,11 +1,13 @@
-// The Output page: the shared output settings through the one output editor, and the default image frame.
+#include "Settings/SettingsOutputPage.h"
+
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
 #include "Kit/ProductPage.h"
 #include "Localization/Localizer.h"
 #include "Settings/LiveCaptureFrameSettings.h"
 #include "Settings/OutputSettingsView.h"
-#include "Settings/SettingsController.h"
+#include "Settings/SettingsPageContext.h"
+#include "Settings/SettingsSections.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -14,9 +16,18 @@
 
 namespace zavo {
 
-void SettingsController::buildOutput() {
-    heading(QStringLiteral("Image output"));
-    QPointer<SettingsController> self(this);
+SettingsOutputPage::SettingsOutputPage(SettingsPageContext& context, SettingsServices::Output services,
+                                       QObject* parent)
+    : SettingsPage(context, parent), services_(std::move(services)) {}
+
+bool SettingsOutputPage::apply(const GeneralCaptureParameters& parameters, bool frame, bool output) {
+    return services_.applyGeneralCaptureParameters &&
+           services_.applyGeneralCaptureParameters(parameters, false, frame, output);
+}
+
+void SettingsOutputPage::build(SettingsSections& sections) {
+    sections.heading(QStringLiteral("Image output"));
+    QPointer<SettingsOutputPage> self(this);
     if (OutputPreferences* preferences =
             services_.outputPreferences ? services_.outputPreferences() : nullptr) {
         OutputSettingsConfiguration configuration;
@@ -27,7 +38,7 @@ void SettingsController::buildOutput() {
                 return false;
             GeneralCaptureParameters parameters = self->services_.generalCaptureParameters();
             parameters.output = options;
-            return self->services_.applyGeneralCaptureParameters(parameters, false, false, true);
+            return self->apply(parameters, false, true);
         };
         configuration.showsDestination = true;
         configuration.compact = true;
@@ -35,7 +46,7 @@ void SettingsController::buildOutput() {
         auto* editor = new OutputSettingsView(*preferences, std::move(configuration));
         editor->setObjectName(QStringLiteral("settings-output-editor"));
         outputSettings_ = editor;
-        add(editor);
+        sections.add(editor);
     }
     ActionButton* frame =
         commandTextButton(QStringLiteral("Default image frame…"), QStringLiteral("square.dashed"), [self] {
@@ -43,21 +54,22 @@ void SettingsController::buildOutput() {
                 self->showDefaultFrame();
         });
     frame->setObjectName(QStringLiteral("settings-default-frame"));
-    action(frame);
+    sections.action(frame);
 }
 
-void SettingsController::showDefaultFrame() {
-    if (!window_ || !finishEditing())
+void SettingsOutputPage::showDefaultFrame() {
+    QWidget* window = context_.window();
+    if (!window || !context_.finishEditing())
         return;
-    auto* panel = new QDialog(window_);
+    auto* panel = new QDialog(window);
     panel->setObjectName(QStringLiteral("settings-default-frame-sheet"));
-    panel->setWindowTitle(tr(QStringLiteral("Default image frame")));
+    panel->setWindowTitle(context_.tr(QStringLiteral("Default image frame")));
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->resize(560, 420);
     panel->setMinimumSize(520, 360);
 
-    QPointer<SettingsController> self(this);
+    QPointer<SettingsOutputPage> self(this);
     const std::optional<ImageFrameStyle> initial =
         services_.generalCaptureParameters ? services_.generalCaptureParameters().frame : std::nullopt;
     auto* editor = new LiveCaptureFrameSettings(initial, [self](const std::optional<ImageFrameStyle>& frame) {
@@ -66,7 +78,7 @@ void SettingsController::showDefaultFrame() {
             return false;
         GeneralCaptureParameters parameters = self->services_.generalCaptureParameters();
         parameters.frame = frame;
-        if (!self->services_.applyGeneralCaptureParameters(parameters, false, true, false))
+        if (!self->apply(parameters, true, false))
             return false;
         if (OutputSettingsView* output = self->outputSettings())
             output->refreshPixelSummary(false);
@@ -94,12 +106,13 @@ void SettingsController::showDefaultFrame() {
     panel->open();
 }
 
-void SettingsController::windowDidBecomeKey() {
+void SettingsOutputPage::windowDidBecomeKey() {
     OutputSettingsView* output = outputSettings();
     if (!output)
         return;
     // A field being typed in keeps its text: only the summary follows.
-    if (window_ && qobject_cast<QLineEdit*>(window_->focusWidget())) {
+    QWidget* window = context_.window();
+    if (window && qobject_cast<QLineEdit*>(window->focusWidget())) {
         output->refreshPixelSummary(false);
         return;
     }
@@ -107,7 +120,7 @@ void SettingsController::windowDidBecomeKey() {
     output->refresh();
 }
 
-OutputSettingsView* SettingsController::outputSettings() const {
+OutputSettingsView* SettingsOutputPage::outputSettings() const {
     return qobject_cast<OutputSettingsView*>(outputSettings_.data());
 }
 

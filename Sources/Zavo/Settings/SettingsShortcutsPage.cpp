@@ -1,4 +1,5 @@
-// The Shortcuts page: the five global shortcuts with their recorder, and the editor's one-key tool keys.
+#include "Settings/SettingsShortcutsPage.h"
+
 #include "Editing/EditorKeys.h"
 #include "Foundation/DefaultsStore.h"
 #include "Foundation/EnumNames.h"
@@ -8,9 +9,9 @@
 #include "Kit/ToolArtwork.h"
 #include "Localization/Localizer.h"
 #include "Settings/HotKeyManager.h"
-#include "Settings/SettingsController.h"
 #include "Settings/SettingsControls.h"
-#include "Settings/ShortcutRecorderController.h"
+#include "Settings/SettingsPageContext.h"
+#include "Settings/SettingsSections.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -144,73 +145,100 @@ bool validEditorKey(const QString& text) {
 
 } // namespace
 
-QString SettingsController::bindingDescription(GlobalAction action) const {
-    HotKeyManager& manager = *services_.hotkeys;
+SettingsShortcutsPage::SettingsShortcutsPage(SettingsPageContext& context,
+                                             SettingsServices::Shortcuts services, QObject* parent)
+    : SettingsPage(context, parent), services_(std::move(services)) {}
+
+void SettingsShortcutsPage::forget() {
+    hotKeyLabels_.clear();
+    recordButtons_.clear();
+    disableButtons_.clear();
+    editorFields_.clear();
+    restoreGlobalButton_ = nullptr;
+    restoreEditorButton_ = nullptr;
+    startupWarning_ = nullptr;
+    status_ = nullptr;
+}
+
+QString SettingsShortcutsPage::bindingDescription(GlobalAction action) const {
+    HotKeyManager& manager = context_.hotkeys();
     if (auto registered = manager.bindings().find(action); registered != manager.bindings().end())
         return manager.display(registered->second);
     if (auto configured = manager.configuredBindings().find(action);
         configured != manager.configuredBindings().end())
-        return tr(QStringLiteral("Not registered")) + QStringLiteral(" · ") +
+        return context_.tr(QStringLiteral("Not registered")) + QStringLiteral(" · ") +
                manager.display(configured->second);
-    return tr(QStringLiteral("Disabled"));
+    return context_.tr(QStringLiteral("Disabled"));
 }
 
-void SettingsController::buildShortcuts() {
-    QPointer<SettingsController> self(this);
-    HotKeyManager& manager = *services_.hotkeys;
-    heading(QStringLiteral("Global shortcuts"));
-    note(QStringLiteral("Press a combination with Super or Ctrl. Alt with an arrow or function key also "
-                        "works. Escape cancels; confirm to save."));
-    for (GlobalAction action : globalActions()) {
-        auto* card = new ProductSurfaceView;
-        card->setObjectName(QStringLiteral("settings-shortcut-") + enumText((action)));
-        auto* column = new QVBoxLayout(card);
-        column->setContentsMargins(14, 14, 14, 14);
-        column->setSpacing(6);
-        column->addWidget(wrappingLabel(tr(actionName(action)), 13, false));
-        // The shortcut's text never wraps or shrinks; on a narrow page the buttons go below it.
-        auto* binding = new QLabel(bindingDescription(action));
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPixelSize(13);
-        mono.setWeight(QFont::Medium);
-        binding->setFont(mono);
-        binding->setAccessibleName(tr(actionName(action)));
-        binding->setObjectName(QStringLiteral("settings-binding-") + enumText((action)));
-        if (auto failure = manager.startupFailures.find(action); failure != manager.startupFailures.end())
-            binding->setToolTip(failure->second.localizedDescription(*services_.localizer));
-        ActionButton* record =
-            commandTextButton(QStringLiteral("Record shortcut"), QString(), [self, action] {
-                if (self)
-                    self->startRecording(action, false);
-            });
-        record->setObjectName(QStringLiteral("settings-record-") + enumText((action)));
-        ActionButton* disable = commandTextButton(QStringLiteral("Disable"), QString(), [self, action] {
-            if (self)
-                self->startRecording(action, true);
-        });
-        disable->setObjectName(QStringLiteral("settings-disable-") + enumText((action)));
-        disable->setCommandEnabled(manager.configuredBindings().count(action) > 0);
-        disable->setAccessibleName(tr(QStringLiteral("Disable")) + QStringLiteral(" · ") +
-                                   tr(actionName(action)));
-        for (ActionButton* button : {record, disable})
-            button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        auto* line = new BindingLine(binding, {record, disable});
-        line->setObjectName(QStringLiteral("settings-shortcut-line-") + enumText((action)));
-        column->addWidget(line);
-        add(card);
-        hotKeyLabels_[action] = binding;
-        recordButtons_[action] = record;
-        disableButtons_[action] = disable;
-    }
-    status_ = wrappingLabel(QString(), 12, true);
+void SettingsShortcutsPage::build(SettingsSections& sections) {
+    buildGlobal(sections);
+    buildEditor(sections);
+    refreshBindings();
+}
+
+QWidget* SettingsShortcutsPage::shortcutCard(GlobalAction action) {
+    QPointer<SettingsShortcutsPage> self(this);
+    const SettingsPageContext& context = context_;
+    HotKeyManager& manager = context.hotkeys();
+    auto* card = new ProductSurfaceView;
+    card->setObjectName(QStringLiteral("settings-shortcut-") + enumText((action)));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(6);
+    column->addWidget(SettingsSections::wrappingLabel(context.tr(actionName(action)), 13, false));
+    // The shortcut's text never wraps or shrinks; on a narrow page the buttons go below it.
+    auto* binding = new QLabel(bindingDescription(action));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(13);
+    mono.setWeight(QFont::Medium);
+    binding->setFont(mono);
+    binding->setAccessibleName(context.tr(actionName(action)));
+    binding->setObjectName(QStringLiteral("settings-binding-") + enumText((action)));
+    if (auto failure = manager.startupFailures.find(action); failure != manager.startupFailures.end())
+        binding->setToolTip(failure->second.localizedDescription(context.localizer()));
+    ActionButton* record = commandTextButton(QStringLiteral("Record shortcut"), QString(), [self, action] {
+        if (self)
+            self->startRecording(action, false);
+    });
+    record->setObjectName(QStringLiteral("settings-record-") + enumText((action)));
+    ActionButton* disable = commandTextButton(QStringLiteral("Disable"), QString(), [self, action] {
+        if (self)
+            self->startRecording(action, true);
+    });
+    disable->setObjectName(QStringLiteral("settings-disable-") + enumText((action)));
+    disable->setCommandEnabled(manager.configuredBindings().count(action) > 0);
+    disable->setAccessibleName(context.tr(QStringLiteral("Disable")) + QStringLiteral(" · ") +
+                               context.tr(actionName(action)));
+    for (ActionButton* button : {record, disable})
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* line = new BindingLine(binding, {record, disable});
+    line->setObjectName(QStringLiteral("settings-shortcut-line-") + enumText((action)));
+    column->addWidget(line);
+    hotKeyLabels_[action] = binding;
+    recordButtons_[action] = record;
+    disableButtons_[action] = disable;
+    return card;
+}
+
+void SettingsShortcutsPage::buildGlobal(SettingsSections& sections) {
+    QPointer<SettingsShortcutsPage> self(this);
+    const SettingsPageContext& context = context_;
+    HotKeyManager& manager = context.hotkeys();
+    sections.heading(QStringLiteral("Global shortcuts"));
+    sections.note(QStringLiteral("Press a combination with Super or Ctrl. Alt with an arrow or function key "
+                                 "also works. Escape cancels; confirm to save."));
+    for (GlobalAction action : globalActions())
+        sections.add(shortcutCard(action));
+    status_ = SettingsSections::wrappingLabel(QString(), 12, true);
     status_->setObjectName(QStringLiteral("settings-shortcut-status"));
-    add(status_);
+    sections.add(status_);
     if (!manager.startupFailures.empty()) {
-        startupWarning_ =
-            wrappingLabel(tr(QStringLiteral("Some shortcuts could not be registered at startup. "
-                                            "Record another shortcut or restore defaults.")),
-                          12, true);
-        add(startupWarning_);
+        startupWarning_ = SettingsSections::wrappingLabel(
+            context.tr(QStringLiteral("Some shortcuts could not be registered at startup. "
+                                      "Record another shortcut or restore defaults.")),
+            12, true);
+        sections.add(startupWarning_);
     }
     ActionButton* restoreGlobal =
         commandTextButton(QStringLiteral("Restore global shortcuts"), QString(), [self] {
@@ -219,14 +247,17 @@ void SettingsController::buildShortcuts() {
         });
     restoreGlobal->setObjectName(QStringLiteral("settings-restore-global"));
     restoreGlobalButton_ = restoreGlobal;
-    action(restoreGlobal);
-    add(separator());
+    sections.action(restoreGlobal);
+    sections.add(SettingsSections::separator());
+}
 
-    heading(QStringLiteral("Editor tool shortcuts"));
-    note(QStringLiteral(
+void SettingsShortcutsPage::buildEditor(SettingsSections& sections) {
+    QPointer<SettingsShortcutsPage> self(this);
+    sections.heading(QStringLiteral("Editor tool shortcuts"));
+    sections.note(QStringLiteral(
         "Use one character per tool. Leave a field empty to disable it. Tool shortcuts pause while "
         "you type or compose text."));
-    const KeyMap effective = completeMap(EditorKeys::bindings(*services_.defaults));
+    const KeyMap effective = completeMap(EditorKeys::bindings(context_.defaults()));
     for (Tool tool : allCases<Tool>()) {
         const QString name = enumText((tool));
         auto* field = new SettingsTextField;
@@ -238,9 +269,20 @@ void SettingsController::buildShortcuts() {
         field->setFont(mono);
         field->setAlignment(Qt::AlignCenter);
         field->setFixedWidth(72);
-        watchField(field);
+        connect(field, &QLineEdit::editingFinished, this, [self, field = QPointer<QLineEdit>(field)] {
+            if (!self || !field)
+                return;
+            SettingsControls::EditingFields fields;
+            fields.editorFields = self->editorFields_;
+            SettingsControls::editingDidEnd(field, fields, {},
+                                            [self](QLineEdit* edited, const QString& tool) {
+                                                if (self)
+                                                    self->validateEditorKey(edited, tool);
+                                            });
+        });
         editorFields_.insert(name, field);
-        add(SettingsControls::row(tool == Tool::select ? QStringLiteral("Edit") : toolTitle(tool), field));
+        sections.add(
+            SettingsControls::row(tool == Tool::select ? QStringLiteral("Edit") : toolTitle(tool), field));
     }
     ActionButton* restoreEditor =
         commandTextButton(QStringLiteral("Restore editor shortcuts"), QString(), [self] {
@@ -250,19 +292,25 @@ void SettingsController::buildShortcuts() {
     restoreEditor->setObjectName(QStringLiteral("settings-restore-editor"));
     restoreEditor->setCommandEnabled(effective != completeMap(EditorKeys::defaults()));
     restoreEditorButton_ = restoreEditor;
-    action(restoreEditor);
-    add(separator());
-    refreshBindings();
+    sections.action(restoreEditor);
+    sections.add(SettingsSections::separator());
 }
 
-void SettingsController::startRecording(GlobalAction action, bool disable) {
+void SettingsShortcutsPage::stopRecording() {
+    if (shortcutRecorder_ && !shortcutRecorder_->finished())
+        shortcutRecorder_->finish();
+    shortcutRecorder_ = nullptr;
+}
+
+void SettingsShortcutsPage::startRecording(GlobalAction action, bool disable) {
     stopRecording();
-    if (!window_ || !finishEditing())
+    QWidget* window = context_.window();
+    if (!window || !context_.finishEditing())
         return;
-    QPointer<SettingsController> self(this);
+    QPointer<SettingsShortcutsPage> self(this);
     auto shown = std::make_shared<QPointer<ShortcutRecorderController>>();
     auto* recorder = new ShortcutRecorderController(
-        *services_.hotkeys, action, actionName(action),
+        context_.hotkeys(), action, actionName(action),
         [self, shown] {
             // A finished recorder is never shown again.
             if (*shown)
@@ -277,11 +325,11 @@ void SettingsController::startRecording(GlobalAction action, bool disable) {
     if (services_.mainMenu)
         recorder->mainMenu = services_.mainMenu;
     shortcutRecorder_ = recorder;
-    recorder->show(window_, disable);
+    recorder->show(window, disable);
 }
 
-void SettingsController::refreshBindings() {
-    HotKeyManager& manager = *services_.hotkeys;
+void SettingsShortcutsPage::refreshBindings() {
+    HotKeyManager& manager = context_.hotkeys();
     for (GlobalAction action : globalActions()) {
         QLabel* label = hotKeyLabel(action);
         if (!label)
@@ -289,7 +337,7 @@ void SettingsController::refreshBindings() {
         label->setText(bindingDescription(action));
         const auto failure = manager.startupFailures.find(action);
         label->setToolTip(failure != manager.startupFailures.end()
-                              ? failure->second.localizedDescription(*services_.localizer)
+                              ? failure->second.localizedDescription(context_.localizer())
                               : QString());
         if (ActionButton* disable = disableButton(action))
             disable->setCommandEnabled(manager.configuredBindings().count(action) > 0);
@@ -302,22 +350,22 @@ void SettingsController::refreshBindings() {
         startupWarning_->setVisible(!manager.startupFailures.empty());
 }
 
-void SettingsController::restoreGlobalShortcuts() {
+void SettingsShortcutsPage::restoreGlobalShortcuts() {
     stopRecording();
     try {
-        services_.hotkeys->restoreDefaults(HotKeyManager::defaultBindings());
+        context_.hotkeys().restoreDefaults(HotKeyManager::defaultBindings());
     } catch (...) {
-        report(std::current_exception());
+        context_.report(std::current_exception());
         return;
     }
     refreshBindings();
 }
 
-void SettingsController::restoreEditorShortcuts() {
-    if (!finishEditing())
+void SettingsShortcutsPage::restoreEditorShortcuts() {
+    if (!context_.finishEditing())
         return;
     const KeyMap factory = completeMap(EditorKeys::defaults());
-    storeMap(*services_.defaults, factory);
+    storeMap(context_.defaults(), factory);
     for (const auto& [tool, key] : factory)
         if (QLineEdit* field = editorField(tool))
             field->setText(key);
@@ -325,12 +373,12 @@ void SettingsController::restoreEditorShortcuts() {
         restoreEditorButton_->setCommandEnabled(false);
 }
 
-void SettingsController::validateEditorKey(QLineEdit* field, const QString& tool) {
-    KeyMap effective = completeMap(EditorKeys::bindings(*services_.defaults));
+void SettingsShortcutsPage::validateEditorKey(QLineEdit* field, const QString& tool) {
+    KeyMap effective = completeMap(EditorKeys::bindings(context_.defaults()));
     const QString text = field->text().toLower();
     const auto refuse = [&](std::exception_ptr failure) {
         field->setText(keyOf(effective, tool));
-        report(failure);
+        context_.report(failure);
     };
     if (!text.isEmpty()) {
         if (!validEditorKey(text))
@@ -342,28 +390,28 @@ void SettingsController::validateEditorKey(QLineEdit* field, const QString& tool
     for (auto& [entry, key] : effective)
         if (entry == tool)
             key = text;
-    storeMap(*services_.defaults, effective);
+    storeMap(context_.defaults(), effective);
     field->setText(text);
     if (restoreEditorButton_)
         restoreEditorButton_->setCommandEnabled(effective != completeMap(EditorKeys::defaults()));
 }
 
-QLabel* SettingsController::hotKeyLabel(GlobalAction action) const {
+QLabel* SettingsShortcutsPage::hotKeyLabel(GlobalAction action) const {
     const auto found = hotKeyLabels_.find(action);
     return found != hotKeyLabels_.end() ? found->second.data() : nullptr;
 }
 
-ActionButton* SettingsController::recordButton(GlobalAction action) const {
+ActionButton* SettingsShortcutsPage::recordButton(GlobalAction action) const {
     const auto found = recordButtons_.find(action);
     return found != recordButtons_.end() ? found->second.data() : nullptr;
 }
 
-ActionButton* SettingsController::disableButton(GlobalAction action) const {
+ActionButton* SettingsShortcutsPage::disableButton(GlobalAction action) const {
     const auto found = disableButtons_.find(action);
     return found != disableButtons_.end() ? found->second.data() : nullptr;
 }
 
-QLineEdit* SettingsController::editorField(const QString& tool) const {
+QLineEdit* SettingsShortcutsPage::editorField(const QString& tool) const {
     return editorFields_.value(tool).data();
 }
 

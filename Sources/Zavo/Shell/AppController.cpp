@@ -72,7 +72,8 @@ namespace zavo {
 
 namespace {
 
-// What the settings page is built over: the program's stores and the steps it asks the program for.
+// What the settings page is built over: the program's stores and the queries and commands it asks the
+// program for.
 SettingsServices settingsServices(AppController& app) {
     QPointer<AppController> owner(&app);
     SettingsServices services;
@@ -88,38 +89,16 @@ SettingsServices settingsServices(AppController& app) {
         if (owner)
             owner->error(failure);
     };
-    services.showAuthorizationGuide = [owner] {
-        if (owner)
-            owner->authorization().showAuthorizationGuide();
-    };
-    services.refreshLanguage = [owner] {
-        if (owner)
-            owner->launch().refreshLanguage();
-    };
-    services.refreshToolbarPreferences = [owner] {
-        if (owner)
-            owner->workspace().refreshToolbarPreferences();
-    };
-    services.refreshDesktopToolbar = [owner] {
-        if (owner && owner->sessions().desktop->active())
-            owner->sessions().desktop->syncScreens(true);
-    };
-    services.loginItemStatus = [owner] {
-        return owner ? owner->authorization().loginItemStatus() : platform::LoginItemStatus::notRegistered;
-    };
-    services.setLoginItemEnabled = [owner](bool enabled) {
-        if (owner)
-            owner->authorization().setLoginItemEnabled(enabled);
-    };
     services.checkLoginItemAuthorization = [owner] {
         if (owner)
             owner->authorization().checkLoginItemAuthorization(false);
     };
-    services.openLoginItemsSettings = [] {
-        const QString folder =
-            QFileInfo(platform::AutostartLoginItem::forThisProgram().entryPath()).absolutePath();
-        QDir().mkpath(folder);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    services.general.loginItemStatus = [owner] {
+        return owner ? owner->authorization().loginItemStatus() : platform::LoginItemStatus::notRegistered;
+    };
+    services.general.setLoginItemEnabled = [owner](bool enabled) {
+        if (owner)
+            owner->authorization().setLoginItemEnabled(enabled);
     };
     const auto history = [owner]() -> ClipboardHistoryService* {
         auto* session = owner
@@ -127,32 +106,24 @@ SettingsServices settingsServices(AppController& app) {
                             : nullptr;
         return session ? &session->service() : nullptr;
     };
-    services.clipboardPreferencesChanged = [history] {
-        if (ClipboardHistoryService* service = history())
-            service->preferencesChanged();
-    };
-    services.clipboardCapacity = [history] {
+    services.privacy.clipboardCapacity = [history] {
         ClipboardHistoryService* service = history();
         return service ? std::pair<int, int>(service->activeMaximumEntries(), service->activeMaximumMiB())
                        : std::pair<int, int>(ClipboardHistoryService::defaultMaximumEntries,
                                              ClipboardHistoryService::defaultMaximumMiB);
     };
-    services.configureClipboardCapacity = [history](int entries, int miB,
-                                                    std::function<void(bool)> completion) {
+    services.privacy.configureClipboardCapacity = [history](int entries, int miB,
+                                                            std::function<void(bool)> completion) {
         if (ClipboardHistoryService* service = history())
             service->configureCapacity(entries, miB, std::move(completion));
         else if (completion)
             completion(false);
     };
-    services.clipboardLastError = [history]() -> std::optional<QString> {
+    services.privacy.clipboardLastError = [history]() -> std::optional<QString> {
         ClipboardHistoryService* service = history();
         return service ? service->lastError() : std::nullopt;
     };
-    services.showClipboardHistory = [owner] {
-        if (owner)
-            owner->menus().runCommand(QStringLiteral("clipboard-history"));
-    };
-    services.clearPrivateData = [owner](bool clearsHistory) {
+    services.privacy.clearPrivateData = [owner](bool clearsHistory) {
         if (!owner)
             return;
         if (clearsHistory)
@@ -160,47 +131,74 @@ SettingsServices settingsServices(AppController& app) {
         else
             owner->drafts().clearDrafts();
     };
-    services.loadStylePresets = [owner] {
+    services.appearance.loadStylePresets = [owner] {
         return owner ? owner->stylePresets().loadPresets() : std::map<QString, InkStyle>();
     };
-    services.showAdvertisementSettings = [owner](QWidget* window) {
-        if (owner && owner->sessions().advertisements)
-            owner->sessions().advertisements->showSettings(window);
-    };
-    services.showReadingReminderSettings = [owner](QWidget* window) {
-        if (owner && owner->sessions().readingReminder)
-            owner->sessions().readingReminder->showConfiguration(window);
-    };
-    services.manageStylePresets = [owner](QWidget* window) {
-        if (owner)
-            owner->stylePresets().showStylePresets(window);
-    };
-    services.hasInspectorCanvas = [owner] {
+    services.appearance.hasInspectorCanvas = [owner] {
         return owner && owner->inspectors().inspectorCanvas() != nullptr;
     };
-    services.inspectCanvas = [owner] {
-        if (owner)
-            owner->inspectors().inspectCurrentCanvasPixels();
-    };
-    services.restoreServices = [owner] {
+    services.restore.restoreServices = [owner] {
         return owner->preferenceRestoreServices();
     };
-    services.restoreClipboard = [history]() -> std::optional<ProductPreferencesRestore::ClipboardCapacity> {
+    services.restore.restoreClipboard =
+        [history]() -> std::optional<ProductPreferencesRestore::ClipboardCapacity> {
         if (ClipboardHistoryService* service = history())
             return service->capacity();
         return std::nullopt;
     };
-    services.outputPreferences = [owner]() -> OutputPreferences* {
+    services.output.outputPreferences = [owner]() -> OutputPreferences* {
         return owner ? &owner->captureSaves().captureOutput() : nullptr;
     };
-    services.generalCaptureParameters = [owner] {
+    services.output.generalCaptureParameters = [owner] {
         return owner ? owner->generalCaptureCheckpoint().parameters : GeneralCaptureParameters();
     };
-    services.applyGeneralCaptureParameters = [owner](const GeneralCaptureParameters& parameters,
-                                                     bool selection, bool frame, bool output) {
+    services.output.applyGeneralCaptureParameters = [owner](const GeneralCaptureParameters& parameters,
+                                                            bool selection, bool frame, bool output) {
         return owner && owner->applyGeneralCaptureParameters(parameters, selection, frame, output);
     };
     return services;
+}
+
+// What the settings page announces, and what the program does about it.
+void connectSettings(AppController& app, SettingsController& settings) {
+    AppController* owner = &app;
+    QObject::connect(&settings, &SettingsController::authorizationGuideRequested, owner,
+                     [owner] { owner->authorization().showAuthorizationGuide(); });
+    QObject::connect(&settings, &SettingsController::interfaceRefreshRequested, owner,
+                     [owner] { owner->launch().refreshLanguage(); });
+    QObject::connect(&settings, &SettingsController::toolbarPreferencesChanged, owner,
+                     [owner] { owner->workspace().refreshToolbarPreferences(); });
+    QObject::connect(&settings, &SettingsController::toolbarLayoutChanged, owner, [owner] {
+        if (owner->sessions().desktop->active())
+            owner->sessions().desktop->syncScreens(true);
+    });
+    QObject::connect(&settings, &SettingsController::loginItemsFolderRequested, owner, [] {
+        const QString folder =
+            QFileInfo(platform::AutostartLoginItem::forThisProgram().entryPath()).absolutePath();
+        QDir().mkpath(folder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    });
+    QObject::connect(&settings, &SettingsController::clipboardPreferencesChanged, owner, [owner] {
+        auto* session = dynamic_cast<ClipboardHistorySession*>(owner->sessions().clipboardHistory.get());
+        if (session)
+            session->service().preferencesChanged();
+    });
+    QObject::connect(&settings, &SettingsController::clipboardHistoryRequested, owner,
+                     [owner] { owner->menus().runCommand(QStringLiteral("clipboard-history")); });
+    QObject::connect(&settings, &SettingsController::advertisementSettingsRequested, owner,
+                     [owner](QWidget* window) {
+                         if (owner->sessions().advertisements)
+                             owner->sessions().advertisements->showSettings(window);
+                     });
+    QObject::connect(&settings, &SettingsController::readingReminderSettingsRequested, owner,
+                     [owner](QWidget* window) {
+                         if (owner->sessions().readingReminder)
+                             owner->sessions().readingReminder->showConfiguration(window);
+                     });
+    QObject::connect(&settings, &SettingsController::stylePresetsRequested, owner,
+                     [owner](QWidget* window) { owner->stylePresets().showStylePresets(window); });
+    QObject::connect(&settings, &SettingsController::canvasInspectionRequested, owner,
+                     [owner] { owner->inspectors().inspectCurrentCanvasPixels(); });
 }
 
 } // namespace
@@ -283,8 +281,9 @@ AppController::AppController(AppServices services)
                               Peer(presentation_), Peer(workspace_), Peer(capture_), Peer(histories_),
                               Peer(captureSaves_), Peer(drafts_), Peer(openings_)});
     sessions_->ocr = std::make_unique<OCRSession>(*this, Peer(presentation_), Peer(auxiliaries_));
-    sessions_->settings =
-        std::make_unique<SettingsSession>(*this, settingsServices(*this), Peer(workspace_), Peer(menus_));
+    sessions_->settings = std::make_unique<SettingsSession>(
+        *this, settingsServices(*this), Peer(workspace_), Peer(menus_),
+        [this](SettingsController& settings) { connectSettings(*this, settings); });
     savedImages_ =
         std::make_unique<SavedImageNotices>(*this, *documentRegistry_, *localizer_, Peer(presentation_),
                                             Peer(workspace_), Peer(capture_), presentation_->toasts());

@@ -24,14 +24,19 @@
 namespace zavo {
 
 SettingsSession::SettingsSession(AppHost& host, SettingsServices services,
-                                 Peer<WorkspaceController> workspace, Peer<AppMenus> menus)
-    : host_(host), services_(std::move(services)), workspace_(workspace), menus_(menus) {}
+                                 Peer<WorkspaceController> workspace, Peer<AppMenus> menus,
+                                 std::function<void(SettingsController&)> connectController)
+    : host_(host), services_(std::move(services)), workspace_(workspace), menus_(menus),
+      connectController_(std::move(connectController)) {}
 
 SettingsSession::~SettingsSession() = default;
 
 void SettingsSession::show() {
-    if (!controller_)
+    if (!controller_) {
         controller_ = std::make_unique<SettingsController>(services_);
+        if (connectController_)
+            connectController_(*controller_);
+    }
     WorkspaceController& workspace = *workspace_;
     QWidget* holder = controller_->makePageHolder();
     if (!workspace.presentWorkspace(ProductNavigationSection::settings, holder))

@@ -4,6 +4,7 @@
 #include "Shell/AppSessions.h"
 #include "Shell/Peer.h"
 
+#include <functional>
 #include <memory>
 
 namespace zavo {
@@ -17,9 +18,10 @@ class SettingsController;
 // for and kept for the run, shown as the workspace window's settings section.
 class SettingsSession : public SettingsControl {
 public:
-    // The page is made over `services` when first shown.
+    // The page is made over `services` when first shown, and its announcements are then connected by
+    // `connectController`.
     SettingsSession(AppHost& host, SettingsServices services, Peer<WorkspaceController> workspace,
-                    Peer<AppMenus> menus);
+                    Peer<AppMenus> menus, std::function<void(SettingsController&)> connectController);
     ~SettingsSession() override;
 
     void show() override;
@@ -32,6 +34,7 @@ private:
     SettingsServices services_;
     Peer<WorkspaceController> workspace_;
     Peer<AppMenus> menus_;
+    std::function<void(SettingsController&)> connectController_;
     std::unique_ptr<SettingsController> controller_;
 };
 

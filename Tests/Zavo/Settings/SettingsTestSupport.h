@@ -59,19 +59,19 @@ protected:
                 errors.append(QString::fromUtf8(error.what()));
             }
         };
-        s.loginItemStatus = [this] {
+        s.general.loginItemStatus = [this] {
             return loginStatus;
         };
         s.checkLoginItemAuthorization = [this] {
             ++loginChecks;
         };
-        s.clearPrivateData = [this](bool history) {
+        s.privacy.clearPrivateData = [this](bool history) {
             cleared.push_back(history);
         };
-        s.clipboardCapacity = [this] {
+        s.privacy.clipboardCapacity = [this] {
             return capacity;
         };
-        s.configureClipboardCapacity = [this](int entries, int miB, std::function<void(bool)> done) {
+        s.privacy.configureClipboardCapacity = [this](int entries, int miB, std::function<void(bool)> done) {
             capacityRequests.push_back({entries, miB});
             if (capacityBusy) {
                 lastClipboardError = QStringLiteral("The clipboard history is busy.");
@@ -81,16 +81,13 @@ protected:
                 capacity = {entries, miB};
             done(!capacityRefuses);
         };
-        s.showAdvertisementSettings = [this](QWidget* anchor) {
-            advertisementAnchors.append(anchor);
-        };
-        s.clipboardLastError = [this] {
+        s.privacy.clipboardLastError = [this] {
             return lastClipboardError;
         };
-        s.loadStylePresets = [this] {
+        s.appearance.loadStylePresets = [this] {
             return presets;
         };
-        s.restoreServices = [this] {
+        s.restore.restoreServices = [this] {
             return PreferenceRestoreServices{defaults,
                                              center,
                                              localizer(),
@@ -99,7 +96,7 @@ protected:
                                              [](bool) {
                                              }};
         };
-        s.restoreClipboard = [this]() -> std::optional<ProductPreferencesRestore::ClipboardCapacity> {
+        s.restore.restoreClipboard = [this]() -> std::optional<ProductPreferencesRestore::ClipboardCapacity> {
             ProductPreferencesRestore::ClipboardCapacity capacityService;
             capacityService.configure = [this](int, int, std::function<void(bool)> done) {
                 pendingRestore = std::move(done);
@@ -109,14 +106,15 @@ protected:
             };
             return capacityService;
         };
-        s.outputPreferences = [this] {
+        s.output.outputPreferences = [this] {
             return output.get();
         };
-        s.generalCaptureParameters = [this] {
+        s.output.generalCaptureParameters = [this] {
             return GeneralCaptureParameters{CaptureSelectionDefaults(), frame, output->options()};
         };
-        s.applyGeneralCaptureParameters = [this](const GeneralCaptureParameters& parameters, bool selection,
-                                                 bool frameChanged, bool outputChanged) {
+        s.output.applyGeneralCaptureParameters = [this](const GeneralCaptureParameters& parameters,
+                                                        bool selection, bool frameChanged,
+                                                        bool outputChanged) {
             applied.push_back({selection, frameChanged, outputChanged});
             frame = parameters.frame;
             output->setOptions(parameters.output);
@@ -129,6 +127,8 @@ protected:
     SettingsController& open(Category category = Category::general) {
         if (!controller) {
             controller = std::make_unique<SettingsController>(services());
+            QObject::connect(controller.get(), &SettingsController::advertisementSettingsRequested,
+                             [this](QWidget* anchor) { advertisementAnchors.append(anchor); });
             QWidget* holder = controller->makePageHolder();
             window.layout()->addWidget(holder);
             controller->placePage(holder);

@@ -1,12 +1,12 @@
-// "Initialize…": the dialog that picks the categories to restore, the progress sheet while the restore
-// runs, and what the page does when it ends.
+#include "Settings/SettingsRestore.h"
+
 #include "Application/NotificationCenter.h"
 #include "Foundation/DefaultsStore.h"
 #include "Kit/ProductPalette.h"
 #include "Localization/Localizer.h"
 #include "Settings/HotKeyManager.h"
-#include "Settings/SettingsController.h"
 #include "Settings/SettingsControls.h"
+#include "Settings/SettingsPageContext.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -52,28 +52,39 @@ QLabel* textLabel(const QString& text, int pixelSize, bool secondary, bool bold 
 
 } // namespace
 
-void SettingsController::confirmInitialization() {
-    if (initializing_ || !window_ || !finishEditing())
+SettingsRestore::SettingsRestore(SettingsPageContext& context, SettingsServices::Restore services,
+                                 std::function<void()> checkLoginItemAuthorization, QObject* parent)
+    : QObject(parent), context_(context), services_(std::move(services)),
+      checkLoginItemAuthorization_(std::move(checkLoginItemAuthorization)) {}
+
+SettingsRestore::~SettingsRestore() {
+    delete progress_.data();
+}
+
+// No shortcut recorder can be open here: the button is on the General page, and building a page ends
+// the recorder.
+void SettingsRestore::confirm() {
+    QWidget* window = context_.window();
+    if (running_ || !window || !context_.finishEditing())
         return;
-    stopRecording();
-    HotKeyManager& hotkeys = *services_.hotkeys;
+    HotKeyManager& hotkeys = context_.hotkeys();
 
     // A dialog of our own: the message box takes no view of switches.
-    auto* dialog = new QDialog(window_);
+    auto* dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("settings-restore-dialog"));
-    dialog->setWindowTitle(tr(QStringLiteral("Initialize APP settings")));
+    dialog->setWindowTitle(context_.tr(QStringLiteral("Initialize APP settings")));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(10);
-    QLabel* message = textLabel(tr(QStringLiteral("Initialize APP settings?")), 14, false, true);
+    QLabel* message = textLabel(context_.tr(QStringLiteral("Initialize APP settings?")), 14, false, true);
     message->setObjectName(QStringLiteral("settings-restore-message"));
     layout->addWidget(message);
     layout->addWidget(
-        textLabel(tr(QStringLiteral("Restore the selected categories to factory settings. Projects, "
-                                    "histories, drafts, custom presets and active tasks are kept. "
-                                    "Login at startup will be enabled if General is selected.")),
+        textLabel(context_.tr(QStringLiteral("Restore the selected categories to factory settings. Projects, "
+                                             "histories, drafts, custom presets and active tasks are kept. "
+                                             "Login at startup will be enabled if General is selected.")),
                   12, false));
 
     auto selection = std::make_shared<ProductPreferences::Groups>(ProductPreferences::allGroups().begin(),
@@ -86,8 +97,10 @@ void SettingsController::confirmInitialization() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(12);
     auto* buttons = new QDialogButtonBox;
-    QPushButton* cancel = buttons->addButton(tr(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
-    QPushButton* confirm = buttons->addButton(tr(QStringLiteral("Initialize")), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel =
+        buttons->addButton(context_.tr(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
+    QPushButton* confirm =
+        buttons->addButton(context_.tr(QStringLiteral("Initialize")), QDialogButtonBox::AcceptRole);
     cancel->setObjectName(QStringLiteral("settings-restore-cancel"));
     // The first button answers Return: a stray key press restores nothing.
     cancel->setDefault(true);
@@ -95,11 +108,11 @@ void SettingsController::confirmInitialization() {
     QPointer<QPushButton> confirmButton(confirm);
     for (ProductPreferences::Group group : ProductPreferences::allGroups()) {
         const QString raw = ProductPreferences::rawValue(group);
-        QString description = tr(groupDescription(group));
+        QString description = context_.tr(groupDescription(group));
         if (group == ProductPreferences::Group::shortcuts) {
             const auto& factory = HotKeyManager::defaultBindings();
             if (auto region = factory.find(GlobalAction::region); region != factory.end())
-                description += QStringLiteral("\n") + tr(QStringLiteral("Capture region")) +
+                description += QStringLiteral("\n") + context_.tr(QStringLiteral("Capture region")) +
                                QStringLiteral("：") + hotkeys.display(region->second);
         }
         auto* toggle = new SettingsToggle(raw, true, [selection, group, confirmButton](bool on) {
@@ -124,21 +137,22 @@ void SettingsController::confirmInitialization() {
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QPointer<SettingsController> self(this);
+    QPointer<SettingsRestore> self(this);
     connect(dialog, &QDialog::finished, this, [self, selection](int result) {
         if (self && result == QDialog::Accepted && !selection->empty())
-            self->initialize(*selection);
+            self->run(*selection);
     });
     dialog->open();
 }
 
-void SettingsController::initialize(const ProductPreferences::Groups& groups) {
-    if (initializing_ || !services_.restoreServices)
+void SettingsRestore::run(const ProductPreferences::Groups& groups) {
+    if (running_ || !services_.restoreServices)
         return;
-    initializing_ = true;
-    auto* panel = new QDialog(window_);
+    running_ = true;
+    QWidget* window = context_.window();
+    auto* panel = new QDialog(window);
     panel->setObjectName(QStringLiteral("settings-restore-progress"));
-    panel->setWindowTitle(tr(QStringLiteral("Initialize APP settings")));
+    panel->setWindowTitle(context_.tr(QStringLiteral("Initialize APP settings")));
     panel->setWindowModality(Qt::WindowModal);
     panel->setFixedSize(380, 100);
     auto* row = new QHBoxLayout(panel);
@@ -149,51 +163,46 @@ void SettingsController::initialize(const ProductPreferences::Groups& groups) {
     spinner->setFixedWidth(32);
     spinner->setTextVisible(false);
     row->addWidget(spinner);
-    row->addWidget(textLabel(tr(QStringLiteral("Restoring selected defaults…")), 13, false), 1);
-    initializationProgress_ = panel;
-    if (window_)
+    row->addWidget(textLabel(context_.tr(QStringLiteral("Restoring selected defaults…")), 13, false), 1);
+    progress_ = panel;
+    if (window)
         panel->open();
 
-    QPointer<SettingsController> self(this);
+    QPointer<SettingsRestore> self(this);
     const bool shortcuts = groups.count(ProductPreferences::Group::shortcuts) > 0;
     ProductPreferencesRestore::initialize(groups, services_.restoreServices(),
                                           services_.restoreClipboard ? services_.restoreClipboard()
                                                                      : std::nullopt,
                                           [self, shortcuts](std::exception_ptr failure) {
                                               if (self)
-                                                  self->finishInitialization(failure, shortcuts);
+                                                  self->finish(failure, shortcuts);
                                           });
 }
 
-void SettingsController::finishInitialization(std::exception_ptr failure, bool shortcuts) {
-    initializing_ = false;
-    if (initializationProgress_) {
-        initializationProgress_->hide();
-        initializationProgress_->deleteLater();
+void SettingsRestore::finish(std::exception_ptr failure, bool shortcuts) {
+    running_ = false;
+    if (progress_) {
+        progress_->hide();
+        progress_->deleteLater();
     }
-    initializationProgress_ = nullptr;
-    applyAppearance(*services_.defaults);
-    if (services_.clipboardPreferencesChanged)
-        services_.clipboardPreferencesChanged();
-    if (services_.refreshLanguage)
-        services_.refreshLanguage();
-    rebuild();
+    progress_ = nullptr;
+    emit defaultsRestored();
     if (failure) {
-        report(failure);
+        context_.report(failure);
     } else {
         QString message =
             QStringLiteral("Selected APP defaults were restored. Active tasks and saved data were kept.");
         if (shortcuts) {
-            const auto& active = services_.hotkeys->bindings();
+            const auto& active = context_.hotkeys().bindings();
             if (auto region = active.find(GlobalAction::region); region != active.end())
-                message += QStringLiteral("\n") + tr(QStringLiteral("Capture region")) +
-                           QStringLiteral("：") + services_.hotkeys->display(region->second);
+                message += QStringLiteral("\n") + context_.tr(QStringLiteral("Capture region")) +
+                           QStringLiteral("：") + context_.hotkeys().display(region->second);
         }
-        toast(message);
+        context_.toast(message);
     }
     // A restore that was undone may still have touched the login item: its state is read again either way.
-    if (services_.checkLoginItemAuthorization)
-        services_.checkLoginItemAuthorization();
+    if (checkLoginItemAuthorization_)
+        checkLoginItemAuthorization_();
 }
 
 } // namespace zavo
