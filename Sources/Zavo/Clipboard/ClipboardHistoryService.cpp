@@ -247,6 +247,10 @@ void ClipboardHistoryService::onStore(std::function<T(ClipboardHistoryStore&)> w
         [reply] { reply->finish(AsyncResult<T>::cancelled()); });
 }
 
+// The records' file reads run on the store from their own source file.
+template void ClipboardHistoryService::onStore<QByteArray>(std::function<QByteArray(ClipboardHistoryStore&)>,
+                                                           Completion<QByteArray>);
+
 void ClipboardHistoryService::storeStep(std::function<void(ClipboardHistoryStore&)> work, Done done) {
     onStore<bool>(
         [work = std::move(work)](ClipboardHistoryStore& store) {
