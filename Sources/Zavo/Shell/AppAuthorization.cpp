@@ -102,8 +102,17 @@ bool AppAuthorization::canPresentAuthorizationNotice() const {
 
 void AppAuthorization::showAuthorizationGuide() {
     ++authorizationGuideRequests_;
-    if (!authorizationGuide_)
-        authorizationGuide_ = std::make_unique<AuthorizationGuide>(guidePeers_);
+    if (!authorizationGuide_) {
+        // The guide is this object's own: it reads and sets the login item through it.
+        AuthorizationGuide::Peers peers = guidePeers_;
+        peers.loginItemStatus = [this] {
+            return loginItemStatus();
+        };
+        peers.setLoginItemEnabled = [this](bool enabled) {
+            setLoginItemEnabled(enabled);
+        };
+        authorizationGuide_ = std::make_unique<AuthorizationGuide>(peers);
+    }
     // Shown above the task the user works on, else above the visible home window, else on its own.
     auto* canvas = qobject_cast<CanvasView*>(menus_->currentCanvas());
     QWidget* source = canvas ? auxiliaries_->taskSourceWindow(*canvas) : nullptr;

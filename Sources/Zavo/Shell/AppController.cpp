@@ -234,9 +234,21 @@ AppController::AppController(AppServices services)
     authorization_ = std::make_unique<AppAuthorization>(
         *this, *sessions_, tasks_, *defaults_, *center_, Peer(launch_), Peer(quit_), Peer(menus_),
         Peer(workspace_), Peer(capture_), Peer(auxiliaries_),
-        AuthorizationGuide::Peers{*this, *defaults_, *localizer_, *hotkeys_, *captureService_, *sessions_,
-                                  Peer(presentation_), Peer(launch_), Peer(authorization_),
-                                  Peer(auxiliaries_)},
+        AuthorizationGuide::Peers{*this,
+                                  *defaults_,
+                                  *localizer_,
+                                  *hotkeys_,
+                                  *captureService_,
+                                  *sessions_,
+                                  Peer(presentation_),
+                                  [self = QPointer<AppController>(this)] {
+                                      if (self)
+                                          self->launch().handleGlobalAction(GlobalAction::region);
+                                  },
+                                  // The login item: the authorization object fills it in.
+                                  Peer(auxiliaries_),
+                                  {},
+                                  {}},
         services_);
     libraries_ = std::make_unique<CaptureLibraries>(std::make_unique<AppLibraryHost>(*this));
     histories_ = std::make_unique<TaskHistories>(*this, *documentRegistry_, *sessions_, *localizer_, *center_,
@@ -260,7 +272,8 @@ AppController::AppController(AppServices services)
             return quit_->quitting();
         }});
     files_ = std::make_unique<FileOpening>(*this, *documentRegistry_, *defaults_, *localizer_,
-                                           Peer(presentation_), Peer(launch_), Peer(menus_), services_);
+                                           Peer(presentation_), Peer(launch_), services_);
+    connect(files_.get(), &FileOpening::recentFilesChanged, menus_.get(), &AppMenus::setupMenu);
     if (services_.makeDocument)
         documentRegistry_->setMaker(services_.makeDocument);
     openings_->connectRegistry();
@@ -298,7 +311,9 @@ AppController::AppController(AppServices services)
     results_ = std::make_unique<CaptureResults>(Peer(drafts_), capture_->host());
     registerTasks();
     registerSessions();
-    histories_->installCommands();
+    histories_->installCommands([menus = QPointer<AppMenus>(menus_.get())]() -> QObject* {
+        return menus ? menus->currentCanvas() : nullptr;
+    });
     inspectors_ =
         std::make_unique<TaskInspectors>(*this, *this, *documentRegistry_, *center_, Peer(presentation_),
                                          Peer(menus_), Peer(histories_), Peer(auxiliaries_));

@@ -66,7 +66,8 @@ bool activeDocumentAllowsSwitch(const AppController& app) {
     return true;
 }
 
-void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& actions) {
+// The capture in progress, its panels and the scrolling capture.
+void connectCaptureCommands(QPointer<AppController> self, WorkspaceActions& actions) {
     actions.cancelCapture = [self] {
         if (self)
             self->cancelCapture();
@@ -112,6 +113,15 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
         self->captureFlow().resume(*overlay);
         return true;
     };
+    actions.scrollingCapture = [self] {
+        if (self)
+            self->sessions().longCapture->begin();
+    };
+    actions.beginLongScreenshot = actions.scrollingCapture;
+}
+
+// Opening files, the libraries, help and the documents already open.
+void connectDocumentCommands(QPointer<AppController> self, WorkspaceActions& actions) {
     actions.showOperations = [self] {
         if (self)
             self->operations().showOperations();
@@ -165,6 +175,10 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
     actions.keyDocumentAllowsSwitch = [self] {
         return !self || activeDocumentAllowsSwitch(*self);
     };
+}
+
+// The windows of the clipboard history, settings, sharing and the desktop page.
+void connectWindowCommands(QPointer<AppController> self, WorkspaceActions& actions) {
     actions.showClipboardHistory = [self] {
         if (self)
             self->sessions().clipboardHistory->showWindow();
@@ -187,11 +201,9 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
         if (self)
             presentDesktopPage(self->desktopPeers());
     };
-    actions.scrollingCapture = [self] {
-        if (self)
-            self->sessions().longCapture->begin();
-    };
-    actions.beginLongScreenshot = actions.scrollingCapture;
+}
+
+void connectDesktopCommands(QPointer<AppController> self, WorkspaceActions& actions) {
     actions.desktopShow = [self] {
         if (self)
             self->sessions().desktop->show(std::nullopt);
@@ -237,6 +249,13 @@ void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& ac
         if (self && self->sessions().desktop)
             self->sessions().desktop->end(true);
     };
+}
+
+void connectWorkspaceCommands(QPointer<AppController> self, WorkspaceActions& actions) {
+    connectCaptureCommands(self, actions);
+    connectDocumentCommands(self, actions);
+    connectWindowCommands(self, actions);
+    connectDesktopCommands(self, actions);
 }
 
 } // namespace

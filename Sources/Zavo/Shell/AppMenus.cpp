@@ -6,6 +6,7 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Capture/ScreenCaptureBackend.h"
+#include "Document/DocumentRegistry.h"
 #include "Foundation/ProgramNames.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
@@ -65,6 +66,85 @@ QList<QAction*> desktopPauseItems(QMenuBar* bar) {
     return bar ? bar->findChildren<QAction*>(QStringLiteral("menu-desktop-menu-pause")) : QList<QAction*>();
 }
 
+// An item whose command is the handler installed under its id, looked up when chosen.
+MenuEntry handledItem(QPointer<AppMenus> menus, const QString& id, const QString& title,
+                      const QString& key = {}, Qt::KeyboardModifiers modifiers = command) {
+    return MenuEntry::command(
+        id, title,
+        [menus, id] {
+            if (menus)
+                menus->runCommand(id);
+        },
+        key, modifiers);
+}
+
+// "Recent files": empty during a privacy session.
+std::vector<MenuEntry> recentFileEntries(QPointer<AppController> self, bool privacySession) {
+    std::vector<MenuEntry> recent;
+    if (privacySession || !self)
+        return recent;
+    for (const QString& path : RecentFiles::newest(self->defaults(), RecentFiles::menuLimit)) {
+        MenuEntry entry =
+            MenuEntry::command(QStringLiteral("recent-file"), QFileInfo(path).fileName(), [self, path] {
+                // The privacy session may have begun since the build.
+                if (!self || self->defaults().boolForKey(preferenceKeys::privacySession))
+                    return;
+                self->files().openFiles({path});
+            });
+        entry.translated = false;
+        recent.push_back(std::move(entry));
+    }
+    return recent;
+}
+
+// "Capture", with a display chooser when there is more than one display.
+std::vector<MenuEntry> captureEntries(QPointer<AppMenus> menus, QPointer<AppController> self) {
+    std::vector<MenuEntry> capture{
+        handledItem(menus, QStringLiteral("capture-scrolling"), QStringLiteral("Scrolling capture…")),
+        handledItem(menus, QStringLiteral("capture-region"), QStringLiteral("Capture region")),
+        handledItem(menus, QStringLiteral("capture-window"), QStringLiteral("Capture window…")),
+        handledItem(menus, QStringLiteral("capture-full-screen"), QStringLiteral("Capture full screen")),
+        handledItem(menus, QStringLiteral("repeat-region"), QStringLiteral("Repeat last region")),
+        handledItem(menus, QStringLiteral("repeat-window"), QStringLiteral("Repeat last window")),
+        handledItem(menus, QStringLiteral("cancel-capture"), QStringLiteral("Cancel capture")),
+    };
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() > 1) {
+        std::vector<MenuEntry> displays;
+        for (int index = 0; index < screens.size(); ++index) {
+            const QString id = QStringLiteral("capture-display-") + QString::number(index);
+            // The display is named by its number at build time; one unplugged since is reported by the
+            // capture rather than replaced by another.
+            const std::uint32_t display = platform::displayNumber(screens[index]->name());
+            MenuEntry entry = MenuEntry::command(id, screens[index]->name(), [self, display] {
+                if (self)
+                    self->capture(CaptureKind::fullScreen, display);
+            });
+            entry.translated = false;
+            displays.push_back(std::move(entry));
+        }
+        capture.push_back(MenuEntry::submenu(QStringLiteral("choose-display"),
+                                             QStringLiteral("Choose display"), std::move(displays)));
+    }
+    return capture;
+}
+
+// "Window": the open documents, by name.
+std::vector<MenuEntry> documentWindowEntries(const DocumentRegistry& documents) {
+    std::vector<MenuEntry> windows;
+    for (const auto& document : documents.documents()) {
+        std::weak_ptr<OpenDocument> weak = document;
+        MenuEntry entry =
+            MenuEntry::command(QStringLiteral("window-document"), document->displayName(), [weak] {
+                if (const auto open = weak.lock())
+                    open->show();
+            });
+        entry.translated = false;
+        windows.push_back(std::move(entry));
+    }
+    return windows;
+}
+
 } // namespace
 
 AppMenus::AppMenus(AppController& app)
@@ -96,71 +176,13 @@ MenuDescription AppMenus::mainMenuDescription() {
                 std::invoke(method, *self.data());
         };
     };
-    const auto handled = [menus](const QString& id) {
-        return [menus, id] {
-            if (menus)
-                menus->runCommand(id);
-        };
-    };
     const auto item = [&](const QString& id, const QString& title, const QString& key = {},
                           Qt::KeyboardModifiers modifiers = command) {
-        return MenuEntry::command(id, title, handled(id), key, modifiers);
+        return handledItem(menus, id, title, key, modifiers);
     };
-
-    std::vector<MenuEntry> recent;
-    if (!menuPrivacySession_) {
-        for (const QString& path : RecentFiles::newest(app_.defaults(), RecentFiles::menuLimit)) {
-            MenuEntry entry =
-                MenuEntry::command(QStringLiteral("recent-file"), QFileInfo(path).fileName(), [self, path] {
-                    // The privacy session may have begun since the build.
-                    if (!self || self->defaults().boolForKey(preferenceKeys::privacySession))
-                        return;
-                    self->files().openFiles({path});
-                });
-            entry.translated = false;
-            recent.push_back(std::move(entry));
-        }
-    }
-
-    std::vector<MenuEntry> capture{
-        item(QStringLiteral("capture-scrolling"), QStringLiteral("Scrolling capture…")),
-        item(QStringLiteral("capture-region"), QStringLiteral("Capture region")),
-        item(QStringLiteral("capture-window"), QStringLiteral("Capture window…")),
-        item(QStringLiteral("capture-full-screen"), QStringLiteral("Capture full screen")),
-        item(QStringLiteral("repeat-region"), QStringLiteral("Repeat last region")),
-        item(QStringLiteral("repeat-window"), QStringLiteral("Repeat last window")),
-        item(QStringLiteral("cancel-capture"), QStringLiteral("Cancel capture")),
-    };
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.size() > 1) {
-        std::vector<MenuEntry> displays;
-        for (int index = 0; index < screens.size(); ++index) {
-            const QString id = QStringLiteral("capture-display-") + QString::number(index);
-            // The display is named by its number at build time; one unplugged since is reported by the
-            // capture rather than replaced by another.
-            const std::uint32_t display = platform::displayNumber(screens[index]->name());
-            MenuEntry entry = MenuEntry::command(id, screens[index]->name(), [self, display] {
-                if (self)
-                    self->capture(CaptureKind::fullScreen, display);
-            });
-            entry.translated = false;
-            displays.push_back(std::move(entry));
-        }
-        capture.push_back(MenuEntry::submenu(QStringLiteral("choose-display"),
-                                             QStringLiteral("Choose display"), std::move(displays)));
-    }
-
-    std::vector<MenuEntry> windows;
-    for (const auto& document : app_.documentRegistry().documents()) {
-        std::weak_ptr<OpenDocument> weak = document;
-        MenuEntry entry =
-            MenuEntry::command(QStringLiteral("window-document"), document->displayName(), [weak] {
-                if (const auto open = weak.lock())
-                    open->show();
-            });
-        entry.translated = false;
-        windows.push_back(std::move(entry));
-    }
+    std::vector<MenuEntry> recent = recentFileEntries(self, menuPrivacySession_);
+    std::vector<MenuEntry> capture = captureEntries(menus, self);
+    std::vector<MenuEntry> windows = documentWindowEntries(app_.documentRegistry());
 
     return {
         MenuEntry::submenu(
@@ -313,62 +335,6 @@ void AppMenus::registerTaskWindow(QWidget* window) {
          desktopPauseItems(MainMenu::install(*window, mainMenuDescription(), app_.localizer())))
         registerDesktopPauseMenuItem(item);
     window->installEventFilter(this);
-}
-
-QObject* AppMenus::currentCanvas() const {
-    QWidget* key = QApplication::activeWindow();
-    // The window whose own canvas it is.
-    if (key)
-        for (const auto& document : app_.documentRegistry().documents())
-            if (document->window() == key && document->canvas())
-                return document->canvas();
-
-    const auto live = [this](QObject* candidate) {
-        const auto* canvas = qobject_cast<const CanvasView*>(candidate);
-        return canvas && app_.histories().isTaskCanvasCurrent(*canvas);
-    };
-    // Every task canvas in order: the documents', the region overlay's, the result panel's, the long
-    // screenshot's output, the desktop session's displays.
-    const QList<CanvasView*> candidates = app_.tasks().canvases();
-    RegionCaptureOverlay* overlay = app_.captureFlow().selectionPanel();
-    CaptureResultEditingView* result = app_.results().resultView();
-    CanvasView* longOutput = app_.sessions().longCapture->outputCanvas();
-    const DesktopControl& desktop = *app_.sessions().desktop;
-
-    if (key) {
-        // A key auxiliary window (history, layers, style panel) acts for the task it serves, while that
-        // task is live.
-        if (const EditingAuxiliaryPresentation* binding = EditingAuxiliaryPresentation::binding(key))
-            if (live(binding->canvas()))
-                return binding->canvas();
-        for (CanvasView* candidate : candidates)
-            if (EditingAuxiliaryPresentation::inputWindows(candidate).contains(key)) {
-                if (live(candidate))
-                    return candidate;
-                break;
-            }
-    }
-    if (longOutput && key && longOutput->window() == key)
-        return longOutput;
-    if (result && key && key == app_.results().resultPanel())
-        return &result->canvas();
-    // A paused overlay is hidden; it is not the task the user works on until it shows again.
-    if (overlay && overlay == app_.captureFlow().liveSelectionPanel() && overlay->isVisible())
-        return &overlay->canvas();
-    if (desktop.active() && !desktop.suspended() && !desktop.paused())
-        if (CanvasView* canvas = desktop.currentCanvas())
-            return canvas;
-    return currentCanvasProvider ? currentCanvasProvider() : nullptr;
-}
-
-OpenDocument* AppMenus::commandDocument() const {
-    QObject* canvas = currentCanvas();
-    if (!canvas)
-        return nullptr;
-    for (const auto& document : app_.documentRegistry().documents())
-        if (document->canvas() == canvas)
-            return document.get();
-    return nullptr;
 }
 
 bool AppMenus::eventFilter(QObject* watched, QEvent* event) {

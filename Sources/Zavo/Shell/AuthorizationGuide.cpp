@@ -10,8 +10,6 @@
 #include "Preferences/UserDefaults.h"
 #include "Settings/HotKeyManager.h"
 #include "Settings/LoginAtLogin.h"
-#include "Shell/AppAuthorization.h"
-#include "Shell/AppLaunch.h"
 #include "Shell/AppPresentation.h"
 #include "Shell/AppSessions.h"
 #include "Shell/TaskAuxiliaries.h"
@@ -144,7 +142,7 @@ AuthorizationState AuthorizationGuide::readState() const {
         return state;
     const UserDefaults& defaults = peers_.defaults;
     state.screenRecording = peers_.captureService.hasPermission();
-    state.loginItem = peers_.authorization->loginItemStatus();
+    state.loginItem = peers_.loginItemStatus ? peers_.loginItemStatus() : state.loginItem;
     state.launchAtLoginDesired = LoginAtLogin::desired(defaults);
     // Clipboard history records from the start unless the user turned it off.
     const auto recording = defaults.object(QStringLiteral("clipboardRecordingEnabled"));
@@ -223,7 +221,8 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
                 return;
             }
             self->window_->close();
-            self->peers_.launch->handleGlobalAction(GlobalAction::region);
+            if (self->peers_.tryScreenshot)
+                self->peers_.tryScreenshot();
         });
     tryScreenshot->setCommandEnabled(state.screenRecording);
     tryScreenshot->setToolTip(localizer.string(state.screenRecording
@@ -339,7 +338,8 @@ void AuthorizationGuide::toggleClipboardRecording() {
 
 void AuthorizationGuide::setLaunchAtLogin(bool enabled) {
     try {
-        peers_.authorization->setLoginItemEnabled(enabled);
+        if (peers_.setLoginItemEnabled)
+            peers_.setLoginItemEnabled(enabled);
     } catch (...) {
         peers_.presentation->error(std::current_exception());
         return;

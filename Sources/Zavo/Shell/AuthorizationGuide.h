@@ -9,13 +9,12 @@
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace zavo {
 
-class AppAuthorization;
-class AppLaunch;
 class AppPresentation;
 struct AppSessions;
 class CaptureService;
@@ -65,9 +64,12 @@ public:
         CaptureService& captureService;
         AppSessions& sessions;
         Peer<AppPresentation> presentation;
-        Peer<AppLaunch> launch;
-        Peer<AppAuthorization> authorization;
+        // "Try screenshot": a region capture, as its global shortcut starts one.
+        std::function<void()> tryScreenshot;
         Peer<TaskAuxiliaries> auxiliaries;
+        // The login item as the program's owner of it reads and sets it; filled in by that owner.
+        std::function<platform::LoginItemStatus()> loginItemStatus;
+        std::function<void(bool)> setLoginItemEnabled;
     };
     explicit AuthorizationGuide(const Peers& peers);
     ~AuthorizationGuide() override;

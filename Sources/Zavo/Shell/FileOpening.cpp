@@ -15,7 +15,6 @@
 #include "Rendering/SceneRenderer.h"
 #include "Shell/AppHost.h"
 #include "Shell/AppLaunch.h"
-#include "Shell/AppMenus.h"
 #include "Shell/AppPresentation.h"
 #include "Shell/AppServices.h"
 #include "Shell/DocumentLoading.h"
@@ -97,9 +96,9 @@ struct FileOpening::OpeningRequest {
 
 FileOpening::FileOpening(AppHost& host, DocumentRegistry& documents, UserDefaults& defaults,
                          const Localizer& localizer, Peer<AppPresentation> presentation,
-                         Peer<AppLaunch> launch, Peer<AppMenus> menus, const AppServices& services)
+                         Peer<AppLaunch> launch, const AppServices& services)
     : host_(host), documents_(documents), defaults_(defaults), localizer_(localizer),
-      presentation_(presentation), launch_(launch), menus_(menus), services_(services) {}
+      presentation_(presentation), launch_(launch), services_(services) {}
 
 FileOpening::~FileOpening() = default;
 
@@ -273,7 +272,7 @@ void FileOpening::checkFonts(const Scene& scene) {
 
 void FileOpening::addRecent(const QString& path) {
     if (RecentFiles::record(defaults_, path))
-        menus_->setupMenu();
+        emit recentFilesChanged();
 }
 
 void FileOpening::openPanel() {

@@ -18,7 +18,6 @@ namespace zavo {
 
 class AppHost;
 class AppLaunch;
-class AppMenus;
 class AppPresentation;
 class DocumentRegistry;
 class Localizer;
@@ -36,7 +35,7 @@ class FileOpening : public QObject {
 public:
     FileOpening(AppHost& host, DocumentRegistry& documents, UserDefaults& defaults,
                 const Localizer& localizer, Peer<AppPresentation> presentation, Peer<AppLaunch> launch,
-                Peer<AppMenus> menus, const AppServices& services);
+                const AppServices& services);
     ~FileOpening() override;
 
     // Files handed over by the system or by another copy of the program: held until launching has
@@ -56,6 +55,10 @@ public:
                          std::function<bool()> requestIsCurrent = {},
                          QWidget* cancelWhenWindowCloses = nullptr);
     void addRecent(const QString& path);
+
+signals:
+    // The list of recent files changed; the menus that show it are built again.
+    void recentFilesChanged();
 
 private:
     struct OpeningRequest;
@@ -78,7 +81,6 @@ private:
     const Localizer& localizer_;
     Peer<AppPresentation> presentation_;
     Peer<AppLaunch> launch_;
-    Peer<AppMenus> menus_;
     const AppServices& services_;
     QStringList pendingLaunchURLs_;
     QStringList openedFiles_;

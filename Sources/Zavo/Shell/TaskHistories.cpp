@@ -152,12 +152,13 @@ TaskCommandHooks TaskHistories::taskCommandHooks() {
     return hooks;
 }
 
-void TaskHistories::installCommands() {
+void TaskHistories::installCommands(std::function<QObject*()> commandCanvas) {
     QPointer<TaskHistories> self(this);
-    menus_->commandHandlers[QStringLiteral("editing-history")] = [self] {
+    menus_->commandHandlers[QStringLiteral("editing-history")] = [self,
+                                                                  commandCanvas = std::move(commandCanvas)] {
         if (!self)
             return;
-        if (auto* canvas = qobject_cast<CanvasView*>(self->menus_->currentCanvas()))
+        if (auto* canvas = qobject_cast<CanvasView*>(commandCanvas()))
             self->showEditingHistory(*canvas);
     };
 }

@@ -3,6 +3,7 @@
 #include "Shell/Peer.h"
 
 #include <QObject>
+#include <functional>
 
 class QWidget;
 
@@ -50,8 +51,8 @@ public:
     void showEditingHistory(CanvasView& canvas);
     // Opens the desktop session's one history window over the session's binding, for a display's canvas.
     void showDesktopEditingHistory(CanvasView& canvas);
-    // Gives the main menu's "Editing history" its command.
-    void installCommands();
+    // Gives the main menu's "Editing history" its command, on the canvas `commandCanvas` names when chosen.
+    void installCommands(std::function<QObject*()> commandCanvas);
 
 private:
     AppHost& host_;

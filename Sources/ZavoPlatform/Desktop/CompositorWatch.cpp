@@ -1,5 +1,7 @@
 #include "Desktop/CompositorWatch.h"
 
+#include "X11/X11Atoms.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -19,10 +21,7 @@ public:
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         root_ = screen->root;
         const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, name.size(), name.constData()), nullptr);
-        selection_ = atom ? xcb_atom_t(atom->atom) : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(atom);
+        selection_ = internAtom(connection, std::string_view(name.constData(), name.size()));
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
         if (xfixes && xfixes->present && selection_ != XCB_ATOM_NONE) {
             firstEvent_ = xfixes->first_event;

@@ -1,5 +1,7 @@
 #include "Desktop/TaskbarListing.h"
 
+#include "X11/X11Atoms.h"
+
 #include <QGuiApplication>
 #include <QVariant>
 #include <QWidget>
@@ -17,14 +19,6 @@ namespace {
 
 constexpr const char* listedProperty = "zavoListedInTaskbar";
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> answer(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                              nullptr),
-        &std::free);
-    return answer ? answer->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
 xcb_connection_t* connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -34,7 +28,7 @@ xcb_connection_t* connection() {
 // it does not manage when it writes that property itself.
 void setOnUnmapped(xcb_connection_t* c, xcb_window_t window, const std::vector<xcb_atom_t>& states,
                    bool listed) {
-    const xcb_atom_t netState = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t netState = internAtom(c, "_NET_WM_STATE");
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> answer(
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, netState, XCB_ATOM_ATOM, 0, 1024), nullptr),
         &std::free);
@@ -58,7 +52,7 @@ void setOnMapped(xcb_connection_t* c, xcb_window_t window, xcb_atom_t first, xcb
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom(c, "_NET_WM_STATE");
+    event.type = internAtom(c, "_NET_WM_STATE");
     event.data.data32[0] = listed ? 0 : 1; // remove : add
     event.data.data32[1] = first;
     event.data.data32[2] = second;
@@ -78,8 +72,8 @@ void TaskbarListing::set(QWidget* window, bool listed) {
     if (!c)
         return;
     const auto id = static_cast<xcb_window_t>(window->winId());
-    const xcb_atom_t skipTaskbar = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t skipPager = atom(c, "_NET_WM_STATE_SKIP_PAGER");
+    const xcb_atom_t skipTaskbar = internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skipPager = internAtom(c, "_NET_WM_STATE_SKIP_PAGER");
     if (window->isVisible())
         setOnMapped(c, id, skipTaskbar, skipPager, listed);
     else

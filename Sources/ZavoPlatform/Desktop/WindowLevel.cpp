@@ -1,5 +1,7 @@
 #include "Desktop/WindowLevel.h"
 
+#include "X11/X11Atoms.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QVariant>
@@ -74,14 +76,11 @@ void WindowLevel::setOnAllDesktops(QWidget* window) {
     static xcb_atom_t desktop = XCB_ATOM_NONE;
     static xcb_connection_t* askedOn = nullptr;
     if (askedOn != c) {
-        static const char name[] = "_NET_WM_DESKTOP";
-        xcb_intern_atom_reply_t* atom =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-        if (!atom)
+        const xcb_atom_t atom = internAtom(c, "_NET_WM_DESKTOP");
+        if (atom == XCB_ATOM_NONE)
             return;
-        desktop = atom->atom;
+        desktop = atom;
         askedOn = c;
-        std::free(atom);
     }
     const std::uint32_t all = 0xFFFFFFFF;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), desktop,

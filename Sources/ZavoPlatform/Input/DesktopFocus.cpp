@@ -1,5 +1,7 @@
 #include "Input/DesktopFocus.h"
 
+#include "X11/X11Atoms.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -17,14 +19,6 @@ bool ownsWindow(std::uint32_t id) {
         if (window->handle() && window->winId() == id)
             return true;
     return false;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t atom = reply ? xcb_atom_t(reply->atom) : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
 }
 
 class X11DesktopFocus : public DesktopFocus, public QAbstractNativeEventFilter {

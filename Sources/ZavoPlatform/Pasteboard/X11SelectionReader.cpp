@@ -1,5 +1,6 @@
 #include "Pasteboard/X11SelectionReader.h"
 
+#include "X11/X11Atoms.h"
 #include "X11/X11Reply.h"
 
 #include <QDeadlineTimer>
@@ -53,19 +54,12 @@ X11SelectionReader::Result X11SelectionReader::read(const QByteArray& display, c
         return result;
     result.connected = true;
 
-    const QByteArray names[] = {selection, target, QByteArrayLiteral("ZAVO_SELECTION_TRANSFER"),
-                                QByteArrayLiteral("INCR")};
-    xcb_intern_atom_cookie_t cookies[4];
-    for (int i = 0; i < 4; ++i)
-        cookies[i] = xcb_intern_atom(x.connection, 0, static_cast<std::uint16_t>(names[i].size()),
-                                     names[i].constData());
+    const std::string_view names[] = {std::string_view(selection.constData(), selection.size()),
+                                      std::string_view(target.constData(), target.size()),
+                                      "ZAVO_SELECTION_TRANSFER", "INCR"};
     xcb_atom_t atoms[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        const auto atom = reply(xcb_intern_atom_reply(x.connection, cookies[i], nullptr));
-        if (!atom)
-            return result;
-        atoms[i] = atom->atom;
-    }
+    if (!internAtoms(x.connection, names, atoms))
+        return result;
     const xcb_atom_t selectionAtom = atoms[0], targetAtom = atoms[1], property = atoms[2],
                      incremental = atoms[3];
 

@@ -3,6 +3,7 @@
 #include "Capture/CaptureError.h"
 #include "Capture/CaptureLatencyLog.h"
 #include "Desktop/WindowLevel.h"
+#include "X11/X11Atoms.h"
 #include "X11/X11DisplayGrabber.h"
 #include "X11/X11Reply.h"
 #include "X11/X11WindowFrame.h"
@@ -63,12 +64,6 @@ QString processName(std::int32_t pid) {
     if (pid <= 0 || !file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLocal8Bit(file.readAll()).trimmed();
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    auto answer = reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return answer ? answer->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 // The property's raw bytes, and its format; empty when absent.
@@ -306,8 +301,8 @@ void X11ScreenCaptureBackend::grabWindow(std::uint32_t windowID, bool includeCur
 
 std::vector<std::uint32_t> X11ScreenCaptureBackend::clientList(bool& managed) {
     int format = 0;
-    const QByteArray stacking = property(connection_, root_, atom(connection_, "_NET_CLIENT_LIST_STACKING"),
-                                         XCB_ATOM_WINDOW, &format);
+    const QByteArray stacking = property(
+        connection_, root_, internAtom(connection_, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, &format);
     if (!stacking.isEmpty() && format == 32) {
         managed = true;
         std::vector<std::uint32_t> ids(stacking.size() / 4);
@@ -326,14 +321,14 @@ std::vector<std::uint32_t> X11ScreenCaptureBackend::clientList(bool& managed) {
 std::vector<CaptureWindowCandidate> X11ScreenCaptureBackend::windowsOf(const std::vector<std::uint32_t>& ids,
                                                                        bool managed) {
     xcb_connection_t* c = connection_;
-    const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
-    const xcb_atom_t nameAtom = atom(c, "_NET_WM_NAME");
-    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
-    const xcb_atom_t typeAtom = atom(c, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t stateAtom = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t hiddenState = atom(c, "_NET_WM_STATE_HIDDEN");
-    const xcb_atom_t normalTypes[] = {atom(c, "_NET_WM_WINDOW_TYPE_NORMAL"),
-                                      atom(c, "_NET_WM_WINDOW_TYPE_DIALOG")};
+    const xcb_atom_t pidAtom = internAtom(c, "_NET_WM_PID");
+    const xcb_atom_t nameAtom = internAtom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = internAtom(c, "UTF8_STRING");
+    const xcb_atom_t typeAtom = internAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t stateAtom = internAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t hiddenState = internAtom(c, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t normalTypes[] = {internAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL"),
+                                      internAtom(c, "_NET_WM_WINDOW_TYPE_DIALOG")};
     const double scale = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
 
     std::vector<CaptureWindowCandidate> candidates;

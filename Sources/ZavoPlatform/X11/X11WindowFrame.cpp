@@ -1,5 +1,6 @@
 #include "X11/X11WindowFrame.h"
 
+#include "X11/X11Atoms.h"
 #include "X11/X11Reply.h"
 
 #include <cstdlib>
@@ -10,12 +11,12 @@
 namespace zavo::platform {
 
 QMargins x11FrameExtents(xcb_connection_t* c, std::uint32_t window) {
-    static constexpr char name[] = "_NET_FRAME_EXTENTS";
-    auto atom = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof(name) - 1, name), nullptr));
-    if (!atom || atom->atom == XCB_ATOM_NONE)
+    // Only asked for when it exists: without a window manager that sets it there is no frame to read.
+    const xcb_atom_t atom = internAtom(c, "_NET_FRAME_EXTENTS", true);
+    if (atom == XCB_ATOM_NONE)
         return {};
-    auto answer = reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    auto answer = reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     // Four 32-bit numbers: left, right, top, bottom. Anything else is not a frame we can trust.
     if (!answer || answer->format != 32 || xcb_get_property_value_length(answer.get()) != 16)
         return {};

@@ -1,5 +1,6 @@
 #include "X11/X11WindowStacking.h"
 
+#include "X11/X11Atoms.h"
 #include "X11/X11Reply.h"
 
 #include <QGuiApplication>
@@ -15,16 +16,10 @@ namespace zavo::platform {
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    auto answer = reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return answer ? answer->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
 // A list of windows on the root window; empty when the property is absent or not a window list.
 std::vector<std::uint32_t> windowList(xcb_connection_t* c, xcb_window_t root, const char* name) {
     auto answer = reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, atom(c, name), XCB_ATOM_WINDOW, 0, 1u << 20), nullptr));
+        c, xcb_get_property(c, 0, root, internAtom(c, name), XCB_ATOM_WINDOW, 0, 1u << 20), nullptr));
     if (!answer || answer->format != 32)
         return {};
     const auto* ids = static_cast<const std::uint32_t*>(xcb_get_property_value(answer.get()));
@@ -112,7 +107,7 @@ void X11WindowStacking::restack(const StackingPlace& place, const std::vector<st
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = place.window;
-        event.type = atom(c, "_NET_RESTACK_WINDOW");
+        event.type = internAtom(c, "_NET_RESTACK_WINDOW");
         event.data.data32[0] = 2; // a request on the user's behalf
         event.data.data32[1] = *sibling;
         event.data.data32[2] = XCB_STACK_MODE_BELOW;

@@ -10,6 +10,7 @@
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "ImageSamples.h"
+#include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Output/FileExportQueue.h"
 #include "Output/SavedImageNotice.h"

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <xcb/xproto.h>
+
+namespace zavo::platform {
+
+// The atom the server keeps for `name`; XCB_ATOM_NONE when the server did not answer, or, asked
+// `onlyIfExists`, when no client has named it yet.
+xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name, bool onlyIfExists = false);
+
+// Several atoms in one round trip, into `atoms` (as many as `names`); false when any request went
+// unanswered.
+bool internAtoms(xcb_connection_t* c, std::span<const std::string_view> names, std::span<xcb_atom_t> atoms,
+                 bool onlyIfExists = false);
+
+} // namespace zavo::platform
