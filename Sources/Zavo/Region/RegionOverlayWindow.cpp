@@ -5,7 +5,6 @@
 
 #include <QBackingStore>
 #include <QCloseEvent>
-#include <QPainter>
 
 namespace zavo {
 
@@ -34,14 +33,9 @@ void RegionOverlayWindow::prepareAhead(const QRect& geometry) {
     QBackingStore* store = backingStore();
     if (!store || isVisible())
         return;
-    const QRect area(QPoint(0, 0), geometry.size());
-    store->resize(area.size());
-    store->beginPaint(area);
-    if (QPaintDevice* device = store->paintDevice()) {
-        QPainter painter(device);
-        painter.fillRect(area, Qt::black);
-    }
-    store->endPaint();
+    // Its memory is made but left untouched: a screenful of pixels is not kept resident at rest for a
+    // capture that may never come; the first paint brings the pages in as it writes them.
+    store->resize(geometry.size());
 }
 
 void RegionOverlayWindow::closeEvent(QCloseEvent* event) {

@@ -252,11 +252,11 @@ bool X11DisplayGrabber::usesSharedMemory() const {
     return state_->shm;
 }
 
-void X11DisplayGrabber::prepare(QSize size) {
+void X11DisplayGrabber::prepare(QSize size, bool touch) {
     if (size.isEmpty() || !state_->shm)
         return;
     const std::size_t bytes = static_cast<std::size_t>(size.width()) * size.height() * 4;
-    if (!state_->ensureSegment(bytes) || state_->current->warm)
+    if (!state_->ensureSegment(bytes) || state_->current->warm || !touch)
         return;
     // Every page is touched now, on both sides: here, and in the server by a grab of the same size that
     // nobody looks at. A fresh segment of a large display costs more in first-touch page faults than the

@@ -22,9 +22,11 @@ public:
     X11DisplayGrabber& operator=(const X11DisplayGrabber&) = delete;
 
     bool usesSharedMemory() const;
-    // Makes the segment for the next grab of `size` pixels ahead of time and touches all of it, so that
-    // grab does not pay for it. Costs about a grab when there is something to make.
-    void prepare(QSize size);
+    // Makes the segment for the next grab of `size` pixels ahead of time. Touched, all of its pages are
+    // there on both sides and that grab pays nothing for them, at about the cost of a grab now and the
+    // segment's size in resident memory from then on; untouched, it costs next to nothing until that
+    // grab, which then brings its pages in as it writes them, as any first grab of new memory does.
+    void prepare(QSize size, bool touch = true);
     // `rect` in root pixels.
     QImage grabRoot(const QRect& rect, bool includeCursor);
     // Starts keeping the window's pixels off screen and asks its programs to paint all of it again:
