@@ -14,7 +14,8 @@ public:
     RegionOverlayWindow();
 
     // Places the window over `geometry` (points of the virtual desktop) and makes its native window
-    // now, so that the first capture on this display does not wait for it.
+    // now, so that the first capture on this display does not wait for it; the first time, also brings
+    // in its picture memory at once, ahead of the first paint.
     void prepare(const QRect& geometry);
     // Also makes the window's picture memory, without touching it; done once after launch so that the
     // first capture finds it ready.
@@ -25,6 +26,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    void place(const QRect& geometry);
+    // Whether the picture memory has been brought in once.
+    bool populated_ = false;
 };
 
 } // namespace zavo

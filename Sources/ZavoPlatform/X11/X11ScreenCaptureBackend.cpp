@@ -263,6 +263,8 @@ void X11ScreenCaptureBackend::grabHiding(const CaptureDisplayState& display, boo
                                                   : stacking_->places(ids, X11WindowStacking::ownWindows());
     for (const auto& window : hidden)
         window->setVisible(false);
+    if (grabber_)
+        grabber_->mapPreparedSegment();
     // A window hidden a moment before (the workspace, as a capture starts) may still be on the server's
     // screen, and what it covered not yet repainted: the grab waits what is left of its settle time, as
     // long as for one hidden here. A window hidden long ago costs nothing.
@@ -342,8 +344,8 @@ std::uint32_t X11ScreenCaptureBackend::compositorSelection() {
 }
 
 void X11ScreenCaptureBackend::prepareGrab(const CaptureDisplayState& display) {
-    // Made at rest, long before any grab may come: the segment is not touched, so a program that never
-    // captures does not keep a screenful of memory for it.
+    // Made at rest, long before any grab may come: only the server's side is touched, so a program that
+    // never captures does not keep a screenful of memory of its own for it.
     if (grabber_)
         grabber_->prepare(
             QSize(static_cast<int>(display.pixelSize.width), static_cast<int>(display.pixelSize.height)),
