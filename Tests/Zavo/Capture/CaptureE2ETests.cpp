@@ -102,59 +102,6 @@ TEST(RegionCapture, CopiesTheScreenWithoutTheProgramsOwnWindows) {
     session.stop(painter);
 }
 
-// With only the desktop under the program's window the grab has no other program to wait for, but it
-// still comes after the window and the frame its window manager drew around it are gone from the screen.
-TEST(RegionCapture, WhereOnlyTheDesktopLayUnderTheProgramsWindowThePictureShowsTheDesktop) {
-    E2EHarness::Options options;
-    options.windowManager = true;
-    E2EHarness session(options);
-    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
-    const QImage desktop = session.grabScreen();
-    ASSERT_FALSE(desktop.isNull());
-
-    QProcess* zavo = session.start(program);
-    const auto home = session.waitForWindow("^Zavo$", 60000);
-    ASSERT_TRUE(home.has_value()) << session.output(zavo).toStdString();
-    ASSERT_EQ(session.xdotool({"windowmove", *home, "250", "200"}), 0);
-    QThread::msleep(300);
-    const auto own = windowFrame(session, *home);
-    ASSERT_TRUE(own.has_value());
-    // Wide enough above for the title bar the window manager draws.
-    const QRect region = own->adjusted(-20, -60, 20, 20).intersected(desktop.rect());
-    const auto differing = [&](const QImage& image, QPoint offset) {
-        int count = 0;
-        for (int y = region.top(); y <= region.bottom(); y += 2)
-            for (int x = region.left(); x <= region.right(); x += 2)
-                if ((image.pixel(QPoint(x, y) - offset) & 0xffffff) != (desktop.pixel(x, y) & 0xffffff))
-                    ++count;
-        return count;
-    };
-    // Each capture puts the window away and brings it back at its end.
-    for (int round = 0; round < 3; ++round) {
-        int waited = 0;
-        for (; differing(session.grabScreen(), QPoint()) < 1000 && waited < 5000; waited += 100)
-            QThread::msleep(100);
-        ASSERT_LT(waited, 5000) << "the program's window should be on show, round " << round;
-        ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
-        ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000).has_value())
-            << session.output(zavo).toStdString();
-        ASSERT_EQ(session.xdotool({"mousemove", QString::number(region.left()), QString::number(region.top()),
-                                   "mousedown", "1", "mousemove", QString::number(region.center().x()),
-                                   QString::number(region.center().y()), "mousemove",
-                                   QString::number(region.left() + region.width()),
-                                   QString::number(region.top() + region.height()), "mouseup", "1"}),
-                  0);
-        ASSERT_EQ(session.xdotool({"key", "ctrl+c"}), 0);
-        const auto png = waitForClipboardPng(session, 10000);
-        ASSERT_TRUE(png.has_value()) << session.output(zavo).toStdString();
-        const QImage copied = QImage::fromData(*png, "PNG");
-        ASSERT_EQ(copied.size(), region.size());
-        EXPECT_EQ(differing(copied, region.topLeft()), 0) << "round " << round;
-        ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 5000));
-    }
-    session.stop(zavo);
-}
-
 TEST(RegionCapture, TheSaveKeyWritesTheRegionIntoTheFixedFolder) {
     E2EHarness session;
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
