@@ -254,6 +254,10 @@ template void ClipboardHistoryService::onStore<QByteArray>(std::function<QByteAr
 template void ClipboardHistoryService::onStore<QByteArray>(std::function<QByteArray(ClipboardHistoryStore&)>,
                                                            Completion<QByteArray>);
 
+// The records' image bytes are read in another file of the service.
+template void ClipboardHistoryService::onStore<QByteArray>(std::function<QByteArray(ClipboardHistoryStore&)>,
+                                                           Completion<QByteArray>);
+
 void ClipboardHistoryService::storeStep(std::function<void(ClipboardHistoryStore&)> work, Done done) {
     onStore<bool>(
         [work = std::move(work)](ClipboardHistoryStore& store) {

@@ -5,7 +5,10 @@
 
 #include <QBackingStore>
 #include <QCloseEvent>
-#include <QPainter>
+#include <QImage>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace zavo {
 
@@ -23,25 +26,39 @@ RegionOverlayWindow::RegionOverlayWindow()
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void RegionOverlayWindow::prepare(const QRect& geometry) {
+void RegionOverlayWindow::place(const QRect& geometry) {
     if (this->geometry() != geometry)
         setGeometry(geometry);
     winId();
 }
 
+void RegionOverlayWindow::prepare(const QRect& geometry) {
+    place(geometry);
+    QBackingStore* store = backingStore();
+    if (populated_ || isVisible() || !store || geometry.isEmpty())
+        return;
+    // The memory made ahead is brought in by one call, before the first paint, instead of a fault per
+    // page while it paints.
+    populated_ = true;
+    store->resize(geometry.size());
+    store->beginPaint(QRegion());
+    if (const auto* image = dynamic_cast<const QImage*>(store->paintDevice()); image && !image->isNull()) {
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<std::uintptr_t>(image->constBits()) / page * page;
+        const auto end = reinterpret_cast<std::uintptr_t>(image->constBits()) + image->sizeInBytes();
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    }
+    store->endPaint();
+}
+
 void RegionOverlayWindow::prepareAhead(const QRect& geometry) {
-    prepare(geometry);
+    place(geometry);
     QBackingStore* store = backingStore();
     if (!store || isVisible())
         return;
-    const QRect area(QPoint(0, 0), geometry.size());
-    store->resize(area.size());
-    store->beginPaint(area);
-    if (QPaintDevice* device = store->paintDevice()) {
-        QPainter painter(device);
-        painter.fillRect(area, Qt::black);
-    }
-    store->endPaint();
+    // Its memory is made but left untouched: a screenful of pixels is not kept resident at rest for a
+    // capture that may never come; the first capture brings the pages in.
+    store->resize(geometry.size());
 }
 
 void RegionOverlayWindow::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <vector>
 #include <xcb/composite.h>
@@ -252,16 +253,18 @@ bool X11DisplayGrabber::usesSharedMemory() const {
     return state_->shm;
 }
 
-void X11DisplayGrabber::prepare(QSize size) {
+void X11DisplayGrabber::prepare(QSize size, bool touch) {
     if (size.isEmpty() || !state_->shm)
         return;
     const std::size_t bytes = static_cast<std::size_t>(size.width()) * size.height() * 4;
     if (!state_->ensureSegment(bytes) || state_->current->warm)
         return;
-    // Every page is touched now, on both sides: here, and in the server by a grab of the same size that
-    // nobody looks at. A fresh segment of a large display costs more in first-touch page faults than the
-    // grab itself.
-    std::memset(state_->current->memory, 0, bytes);
+    // Every page is made now by a grab of the same size that nobody looks at: a fresh segment of a large
+    // display costs more in first-touch page faults than the grab itself. Touched here as well, our side
+    // maps them too; left alone, it maps the server's pages as it reads them, a few at a time, and the
+    // program keeps no screenful of memory of its own at rest.
+    if (touch)
+        std::memset(state_->current->memory, 0, bytes);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(state_->connection)).data;
     if (size.width() <= screen->width_in_pixels && size.height() <= screen->height_in_pixels)
         std::free(xcb_shm_get_image_reply(
@@ -270,6 +273,13 @@ void X11DisplayGrabber::prepare(QSize size) {
                               XCB_IMAGE_FORMAT_Z_PIXMAP, state_->current->id, 0),
             nullptr));
     state_->current->warm = true;
+}
+
+void X11DisplayGrabber::mapPreparedSegment() {
+    // One call maps every page the server made instead of a fault per page as the image is first read.
+    // Only a hint: where the kernel cannot, the reads fault them in as before.
+    if (state_->current && state_->current->warm)
+        madvise(state_->current->memory, state_->current->capacity, MADV_POPULATE_READ);
 }
 
 QImage X11DisplayGrabber::grabRoot(const QRect& rect, bool includeCursor) {

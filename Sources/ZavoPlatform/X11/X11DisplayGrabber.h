@@ -22,9 +22,13 @@ public:
     X11DisplayGrabber& operator=(const X11DisplayGrabber&) = delete;
 
     bool usesSharedMemory() const;
-    // Makes the segment for the next grab of `size` pixels ahead of time and touches all of it, so that
-    // grab does not pay for it. Costs about a grab when there is something to make.
-    void prepare(QSize size);
+    // Makes the segment for the next grab of `size` pixels ahead of time, its pages made by the server,
+    // so that grab does not pay for them; costs about a grab when there is something to make. With
+    // `touch` our side maps every page now too; without, it maps them as the grab's image is read, and
+    // the segment stays out of the program's own resident memory until then.
+    void prepare(QSize size, bool touch = true);
+    // Maps our side of a segment prepared without `touch` all at once, ahead of the grab that reads it.
+    void mapPreparedSegment();
     // `rect` in root pixels.
     QImage grabRoot(const QRect& rect, bool includeCursor);
     // Starts keeping the window's pixels off screen and asks its programs to paint all of it again:

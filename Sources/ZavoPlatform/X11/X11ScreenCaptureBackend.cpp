@@ -88,6 +88,46 @@ std::vector<xcb_atom_t> atoms(const QByteArray& bytes) {
 }
 
 constexpr int nextGrabPreparationDelay = 250;
+// How often the settle time looks whether the screen has nothing left to repaint.
+constexpr int settledPollMilliseconds = 3;
+
+// Whether what the program's hidden windows covered over `area` (root pixels) is on the screen already:
+// no compositing manager stands between the windows and the screen (it repaints in its own time), and no
+// window but the root's own stands over the area, the window manager's frames of our hidden windows
+// included. The server paints the root's background itself as a window over it goes, so there is no
+// other program to wait for. Any window there, ours still shown or another program's, keeps the wait.
+bool onlyRootOver(xcb_connection_t* c, xcb_window_t root, xcb_atom_t compositorSelection, const QRect& area) {
+    if (compositorSelection == XCB_ATOM_NONE)
+        return false;
+    const auto compositor =
+        reply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection), nullptr));
+    auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!compositor || compositor->owner != XCB_NONE || !tree)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    // Asked all at once: one round trip however many windows there are.
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    std::vector<xcb_get_geometry_cookie_t> geometryCookies;
+    for (int i = 0; i < count; ++i) {
+        attributeCookies.push_back(xcb_get_window_attributes(c, children[i]));
+        geometryCookies.push_back(xcb_get_geometry(c, children[i]));
+    }
+    bool clear = true;
+    for (int i = 0; i < count; ++i) {
+        // A window gone meanwhile shows nothing.
+        const auto attributes = reply(xcb_get_window_attributes_reply(c, attributeCookies[i], nullptr));
+        const auto geometry = reply(xcb_get_geometry_reply(c, geometryCookies[i], nullptr));
+        if (!clear || !attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            continue;
+        const int border = geometry->border_width;
+        if (QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border)
+                .intersects(area))
+            clear = false;
+    }
+    return clear;
+}
 
 QScreen* screenNumbered(std::uint32_t number) {
     for (QScreen* screen : QGuiApplication::screens())
@@ -218,6 +258,8 @@ void X11ScreenCaptureBackend::grabHiding(const CaptureDisplayState& display, boo
                                                   : stacking_->places(ids, X11WindowStacking::ownWindows());
     for (const auto& window : hidden)
         window->setVisible(false);
+    if (grabber_)
+        grabber_->mapPreparedSegment();
     // A window hidden a moment before (the workspace, as a capture starts) may still be on the server's
     // screen, and what it covered not yet repainted: the grab waits what is left of its settle time, as
     // long as for one hidden here. A window hidden long ago costs nothing.
@@ -249,25 +291,60 @@ void X11ScreenCaptureBackend::grabHiding(const CaptureDisplayState& display, boo
         done(std::move(*result));
         // The image keeps the memory it was read into: the next grab's is made once this one's overlay
         // is up and the user is choosing.
-        QTimer::singleShot(nextGrabPreparationDelay, &pendingGrabs_,
-                           [this, display] { prepareGrab(display); });
+        QTimer::singleShot(nextGrabPreparationDelay, &pendingGrabs_, [this, display] {
+            if (grabber_)
+                grabber_->prepare(QSize(static_cast<int>(display.pixelSize.width),
+                                        static_cast<int>(display.pixelSize.height)));
+        });
     };
     if (settle == 0) {
         grab();
         return;
     }
-    if (connection_) {
-        // A round trip makes sure the server has unmapped them before the others start repainting.
-        xcb_flush(connection_);
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (!connection_) {
+        QTimer::singleShot(settle, &pendingGrabs_, std::move(grab));
+        return;
     }
-    QTimer::singleShot(settle, &pendingGrabs_, std::move(grab));
+    // A round trip makes sure the server has unmapped them before the others start repainting.
+    xcb_flush(connection_);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    // Where only the root shows once our windows and their frames are gone, the settle time ends then.
+    const QRect pixels(static_cast<int>(std::lround(display.displayBounds.minX() * display.scale)),
+                       static_cast<int>(std::lround(display.displayBounds.minY() * display.scale)),
+                       static_cast<int>(display.pixelSize.width), static_cast<int>(display.pixelSize.height));
+    QElapsedTimer waited;
+    waited.start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [this, pixels, settle, waited, grab = std::move(grab), weak = std::weak_ptr(poll)] {
+        const auto remaining = settle - waited.elapsed();
+        if (remaining <= 0 || onlyRootOver(connection_, root_, compositorSelection(), pixels))
+            return grab();
+        QTimer::singleShot(static_cast<int>(std::min<qint64>(remaining, settledPollMilliseconds)),
+                           &pendingGrabs_, [poll = weak.lock()] { (*poll)(); });
+    };
+    (*poll)();
+}
+
+std::uint32_t X11ScreenCaptureBackend::compositorSelection() {
+    if (!compositorSelection_) {
+        int number = 0;
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_)); it.rem; xcb_screen_next(&it)) {
+            if (it.data->root == root_)
+                break;
+            ++number;
+        }
+        compositorSelection_ = atom(connection_, ("_NET_WM_CM_S" + QByteArray::number(number)).constData());
+    }
+    return *compositorSelection_;
 }
 
 void X11ScreenCaptureBackend::prepareGrab(const CaptureDisplayState& display) {
+    // Made at rest, long before any grab may come: only the server's side is touched, so a program that
+    // never captures does not keep a screenful of memory of its own for it.
     if (grabber_)
         grabber_->prepare(
-            QSize(static_cast<int>(display.pixelSize.width), static_cast<int>(display.pixelSize.height)));
+            QSize(static_cast<int>(display.pixelSize.width), static_cast<int>(display.pixelSize.height)),
+            false);
 }
 
 void X11ScreenCaptureBackend::grabWindow(std::uint32_t windowID, bool includeCursor, ImageDone done) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWindow>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct xcb_connection_t;
@@ -72,6 +73,8 @@ private:
                     const std::function<bool(const QWindow*)>& hides, ImageDone done);
     std::vector<CaptureWindowCandidate> windowsOf(const std::vector<std::uint32_t>& ids, bool managed);
     std::vector<std::uint32_t> clientList(bool& managed);
+    // The selection a compositing manager of our screen holds.
+    std::uint32_t compositorSelection();
 
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<X11WindowStacking> stacking_;
     int settleMilliseconds_;
     std::unique_ptr<HiddenWindowLog> hiddenWindows_;
+    std::optional<std::uint32_t> compositorSelection_;
     // The context of grabs waiting out the settle time: a grab still waiting when the backend goes
     // is dropped with it instead of running on a destroyed backend.
     QObject pendingGrabs_;
