@@ -246,6 +246,9 @@ void ClipboardHistoryService::onStore(std::function<T(ClipboardHistoryStore&)> w
         },
         [reply] { reply->finish(AsyncResult<T>::cancelled()); });
 }
+// The record reads in ClipboardHistoryService_Records.cpp run through the same runner.
+template void ClipboardHistoryService::onStore<QByteArray>(std::function<QByteArray(ClipboardHistoryStore&)>,
+                                                           Completion<QByteArray>);
 
 void ClipboardHistoryService::storeStep(std::function<void(ClipboardHistoryStore&)> work, Done done) {
     onStore<bool>(
