@@ -250,14 +250,6 @@ void ClipboardHistoryService::onStore(std::function<T(ClipboardHistoryStore&)> w
 template void ClipboardHistoryService::onStore<QByteArray>(std::function<QByteArray(ClipboardHistoryStore&)>,
                                                            Completion<QByteArray>);
 
-// The records' file reads run on the store from their own source file.
-template void ClipboardHistoryService::onStore<QByteArray>(std::function<QByteArray(ClipboardHistoryStore&)>,
-                                                           Completion<QByteArray>);
-
-// The records' image bytes are read in another file of the service.
-template void ClipboardHistoryService::onStore<QByteArray>(std::function<QByteArray(ClipboardHistoryStore&)>,
-                                                           Completion<QByteArray>);
-
 void ClipboardHistoryService::storeStep(std::function<void(ClipboardHistoryStore&)> work, Done done) {
     onStore<bool>(
         [work = std::move(work)](ClipboardHistoryStore& store) {

@@ -32,7 +32,8 @@ QImage ImageOutputEncoder::render(const std::optional<QImage>& base, const Scene
     // much as drawing a few hundred marks.
     const bool copiesBase =
         baseIsCanvas && (base->format() == format || base->format() == QImage::Format_RGB32);
-    QImage canvas = baseIsCanvas && !copiesBase ? base->convertToFormat(format) : QImage(pixels, format);
+    QImage canvas = baseIsCanvas && !copiesBase ? base->convertToFormat(format)
+                                                : SceneRenderer::uninitialisedBitmap(pixels, format);
     if (canvas.isNull())
         throw CoreError::tooLarge();
     canvas.setColorSpace(SceneRenderer::space());

@@ -46,6 +46,9 @@ public:
     // A cleared bitmap in the renderer's format and colour space (opaque ones skip the alpha channel);
     // CoreError::tooLarge when it cannot be allocated.
     static QImage newBitmap(int width, int height, bool opaque);
+    // A bitmap of `size` in a format of 32 bits per pixel whose pixels are left for the caller to set;
+    // null when it cannot be allocated.
+    static QImage uninitialisedBitmap(QSize size, QImage::Format format);
 
     // Throws CoreError::tooLarge unless a bitmap of `size` points at `scale` stays within the limits.
     static void validateOutput(Size size, double scale);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <sys/mman.h>
 
 namespace zavo {
 namespace {
@@ -119,8 +120,57 @@ QImage render(const std::optional<QImage>& base, const Scene& scene, Size size, 
 
 } // namespace
 
+QImage SceneRenderer::uninitialisedBitmap(QSize size, QImage::Format format) {
+    // Each fresh page costs a fault on its first touch, and on a virtual machine a costly one: a 4K
+    // bitmap has eight thousand of them, which took longer than drawing two hundred marks over it. Large
+    // bitmaps are mapped in huge pages where the kernel offers them and populated in one call, which
+    // leaves a few dozen faults; the mapping goes back to the system with the last image that uses it.
+    constexpr std::size_t hugePage = std::size_t(2) << 20;
+    constexpr std::size_t fewestHugePages = 2;
+    if (size.isEmpty() || QImage::toPixelFormat(format).bitsPerPixel() != 32)
+        return QImage(size, format);
+    const std::size_t rowBytes = std::size_t(size.width()) * 4;
+    const std::size_t bytes = rowBytes * std::size_t(size.height());
+    if (bytes / rowBytes != std::size_t(size.height()) || bytes < fewestHugePages * hugePage)
+        return QImage(size, format);
+    const std::size_t length = (bytes + hugePage - 1) / hugePage * hugePage;
+    void* const mapped =
+        ::mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return QImage(size, format);
+    // Huge pages need an aligned start: the mapping is made a page larger and trimmed on both sides.
+    auto* const raw = static_cast<char*>(mapped);
+    char* const start =
+        reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(raw) + hugePage - 1) & ~(hugePage - 1));
+    if (start > raw)
+        ::munmap(raw, std::size_t(start - raw));
+    if (const std::size_t tail = std::size_t(raw + length + hugePage - (start + length)); tail > 0)
+        ::munmap(start + length, tail);
+    // Both are hints: without them the pages fault in one by one as before.
+    ::madvise(start, length, MADV_HUGEPAGE);
+    ::madvise(start, length, MADV_POPULATE_WRITE);
+    struct Mapping {
+        void* start;
+        std::size_t length;
+    };
+    auto* const mapping = new Mapping{start, length};
+    QImage bitmap(
+        reinterpret_cast<uchar*>(start), size.width(), size.height(), qsizetype(rowBytes), format,
+        [](void* info) {
+            const auto* owned = static_cast<Mapping*>(info);
+            ::munmap(owned->start, owned->length);
+            delete owned;
+        },
+        mapping);
+    if (bitmap.isNull()) {
+        ::munmap(start, length);
+        delete mapping;
+    }
+    return bitmap;
+}
+
 QImage SceneRenderer::newBitmap(int width, int height, bool opaque) {
-    QImage bitmap(width, height, opaque ? QImage::Format_RGB32 : bitmapFormat);
+    QImage bitmap = uninitialisedBitmap(QSize(width, height), opaque ? QImage::Format_RGB32 : bitmapFormat);
     if (bitmap.isNull())
         throw CoreError::tooLarge();
     bitmap.setColorSpace(space());

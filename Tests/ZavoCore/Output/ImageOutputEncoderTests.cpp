@@ -256,59 +256,63 @@ TEST(ImageOutputEncoder, RenderKeepsAlphaOnlyWhereAskedAndSupported) {
 
 TEST(ImageOutputEncoder, RenderDrawsAsOnePainterAndKeepsAlphaWhereAsked) {
     test::ensureApplication();
-    const QSize pixels(300, 400);
-    const Scene scene = test::everyKindOfObject(pixels.width(), pixels.height());
-    const QImage opaqueBase = test::noisyPicture(pixels.width(), pixels.height(), QImage::Format_RGB32);
-    QImage holedBase = opaqueBase.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 30; ++x)
-            holedBase.setPixel(x, y, qRgba(0, 0, 0, 0));
-    // The pixels as one painter draws the scene over the base: the road the export took so far.
-    const auto onePass = [&](const std::optional<QImage>& base, bool flatten) {
-        QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
-        canvas.fill(Qt::transparent);
-        if (base)
-            canvas =
-                base->convertToFormat(flatten ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-        canvas.setColorSpace(SceneRenderer::space());
-        QPainter painter(&canvas);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        SceneRenderer::drawScene(scene, painter, false, false);
-        painter.end();
-        return canvas;
-    };
-    const auto differingPixels = [](const QImage& a, const QImage& b) {
-        int count = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                count += a.pixel(x, y) != b.pixel(x, y);
-        return count;
-    };
-    struct Case {
-        const char* name;
-        std::optional<QImage> base;
-        bool transparent;
-        bool alpha;
-    } cases[] = {
-        {"opaque capture", opaqueBase, false, false},
-        {"opaque capture, transparency kept", opaqueBase, true, true},
-        {"opaque picture with an alpha channel", opaqueBase.convertToFormat(QImage::Format_ARGB32), false,
-         false},
-        {"picture with a hole, transparency kept", holedBase, true, true},
-        {"no base, transparency kept", std::nullopt, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QImage rendered = ImageOutputEncoder(withFormat(ImageOutputFormat::png, c.transparent))
-                                    .render(c.base, scene, Size{300, 400}, false);
-        EXPECT_EQ(rendered.hasAlphaChannel(), c.alpha);
-        const bool flatten = c.base && !c.base->hasAlphaChannel() && !c.transparent;
-        ASSERT_EQ(rendered.size(), pixels);
-        EXPECT_EQ(differingPixels(rendered, onePass(c.base, flatten)), 0);
-        const QImage decoded =
-            QImage::fromData(ImageOutputEncoder(withFormat(ImageOutputFormat::png, c.transparent))
-                                 .encode(c.base, scene, Size{300, 400}, false));
-        EXPECT_EQ(decoded.hasAlphaChannel(), c.alpha) << "as the file says";
+    // The larger canvas is big enough to be mapped on its own rather than taken from the heap.
+    for (const QSize pixels : {QSize(300, 400), QSize(1100, 1000)}) {
+        SCOPED_TRACE(pixels.width());
+        const Size size{double(pixels.width()), double(pixels.height())};
+        const Scene scene = test::everyKindOfObject(pixels.width(), pixels.height());
+        const QImage opaqueBase = test::noisyPicture(pixels.width(), pixels.height(), QImage::Format_RGB32);
+        QImage holedBase = opaqueBase.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 30; ++x)
+                holedBase.setPixel(x, y, qRgba(0, 0, 0, 0));
+        // The pixels as one painter draws the scene over the base: the road the export took so far.
+        const auto onePass = [&](const std::optional<QImage>& base, bool flatten) {
+            QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+            canvas.fill(Qt::transparent);
+            if (base)
+                canvas = base->convertToFormat(flatten ? QImage::Format_RGB32
+                                                       : QImage::Format_ARGB32_Premultiplied);
+            canvas.setColorSpace(SceneRenderer::space());
+            QPainter painter(&canvas);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            SceneRenderer::drawScene(scene, painter, false, false);
+            painter.end();
+            return canvas;
+        };
+        const auto differingPixels = [](const QImage& a, const QImage& b) {
+            int count = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    count += a.pixel(x, y) != b.pixel(x, y);
+            return count;
+        };
+        struct Case {
+            const char* name;
+            std::optional<QImage> base;
+            bool transparent;
+            bool alpha;
+        } cases[] = {
+            {"opaque capture", opaqueBase, false, false},
+            {"opaque capture, transparency kept", opaqueBase, true, true},
+            {"opaque picture with an alpha channel", opaqueBase.convertToFormat(QImage::Format_ARGB32), false,
+             false},
+            {"picture with a hole, transparency kept", holedBase, true, true},
+            {"no base, transparency kept", std::nullopt, true, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QImage rendered = ImageOutputEncoder(withFormat(ImageOutputFormat::png, c.transparent))
+                                        .render(c.base, scene, size, false);
+            EXPECT_EQ(rendered.hasAlphaChannel(), c.alpha);
+            const bool flatten = c.base && !c.base->hasAlphaChannel() && !c.transparent;
+            ASSERT_EQ(rendered.size(), pixels);
+            EXPECT_EQ(differingPixels(rendered, onePass(c.base, flatten)), 0);
+            const QImage decoded =
+                QImage::fromData(ImageOutputEncoder(withFormat(ImageOutputFormat::png, c.transparent))
+                                     .encode(c.base, scene, size, false));
+            EXPECT_EQ(decoded.hasAlphaChannel(), c.alpha) << "as the file says";
+        }
     }
 }
 

@@ -45,6 +45,37 @@ TEST(SceneCompositing, CompositeAlphaAndLimits) {
         QSize(30, 5));
 }
 
+// Large bitmaps live in a mapping of their own, which must last as long as any image that shares it.
+TEST(SceneCompositing, BitmapsKeepTheirPixelsWhileAnyCopyLives) {
+    const struct {
+        QSize size;
+        QImage::Format format;
+    } cases[] = {
+        {{40, 30}, QImage::Format_RGB32},
+        {{1500, 1000}, QImage::Format_RGB32},
+        {{1501, 999}, SceneRenderer::bitmapFormat},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        QImage bitmap = SceneRenderer::uninitialisedBitmap(c.size, c.format);
+        ASSERT_EQ(bitmap.size(), c.size);
+        EXPECT_EQ(bitmap.format(), c.format);
+        bitmap.fill(Qt::blue);
+        const QPoint last(c.size.width() - 1, c.size.height() - 1);
+        bitmap.setPixel(last, qRgb(0, 255, 0));
+        QImage copy = bitmap;
+        bitmap = QImage();
+        EXPECT_EQ(copy.pixel(last), qRgb(0, 255, 0));
+        QPainter painter(&copy);
+        painter.fillRect(0, 0, 2, 2, Qt::red);
+        painter.end();
+        EXPECT_EQ(copy.pixel(1, 1), qRgb(255, 0, 0));
+        EXPECT_EQ(copy.pixel(2, 2), qRgb(0, 0, 255));
+    }
+    const QImage cleared = SceneRenderer::newBitmap(1500, 1000, false);
+    EXPECT_EQ(cleared.pixel(1499, 999), 0u);
+}
+
 TEST(SceneCompositing, BrokenStickerStopsOutputsButNotTheCanvas) {
     Sticker broken(QByteArray("not an image"), Rect(0, 0, 10, 10), 1, false, true, true);
     const Scene scene({markOf(Tool::line, {{0, 5}, {20, 5}}, ink(InkColor{1, 0, 0, 1}, 4))}, {broken});
