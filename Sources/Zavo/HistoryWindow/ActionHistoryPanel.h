@@ -18,6 +18,7 @@ class QHBoxLayout;
 
 namespace zavo {
 
+class EditingCommandActions;
 class NotificationCenter;
 class SceneModel;
 class ActionHistoryPanel;
@@ -111,6 +112,7 @@ private:
     QHBoxLayout* pageFooter(qsizetype count, bool valid, bool editing);
 
     ActionHistoryWindow* window_ = nullptr;
+    EditingCommandActions* commands_ = nullptr;
     QPointer<QWidget> content_;
     ActionHistoryPanelBinding binding_;
     QString scope_;

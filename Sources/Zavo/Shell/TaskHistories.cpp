@@ -6,6 +6,7 @@
 #include "Capture/CaptureResultPanel.h"
 #include "Desktop/DesktopControl.h"
 #include "Document/ArchivedDesktopHistoryContext.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"

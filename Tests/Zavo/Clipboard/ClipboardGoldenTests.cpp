@@ -3,6 +3,7 @@
 #include "Clipboard/ClipboardRecordTable.h"
 #include "ClipboardTestSupport.h"
 #include "GoldenImage.h"
+#include "Kit/ActionButton.h"
 #include "Kit/ProductPalette.h"
 
 #include <QLineEdit>
