@@ -4,12 +4,10 @@
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
-#include "Kit/EditingCommandActions.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
 #include "Kit/WindowPlacement.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -77,11 +75,6 @@ ActionHistoryPanel::ActionHistoryPanel(ActionHistoryPanelBinding binding, QStrin
     window_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window_->resize(720, 560);
     window_->setMinimumSize(620, 470);
-    // Undo and redo of the window act on the owner's history through the binding; every rebuild shows the
-    // same two commands.
-    commands_ = new EditingCommandActions(this);
-    connect(commands_->undo(), &QAction::triggered, this, [this] { guarded([&] { binding_.undo(); }); });
-    connect(commands_->redo(), &QAction::triggered, this, [this] { guarded([&] { binding_.redo(); }); });
     observeModel(model);
     languageObserver_ =
         notifications_.addObserver(QString::fromLatin1(KitKeys::interfaceLanguageDidChange), nullptr, this,
@@ -558,12 +551,12 @@ QHBoxLayout* ActionHistoryPanel::recordCommands(const std::set<QUuid>& all, bool
     everything->addWidget(enableAll);
     everything->addWidget(disableAll);
     everything->addStretch();
-    commands_->undo()->setEnabled(ready);
-    commands_->redo()->setEnabled(ready);
-    ActionButton* undo = EditingCommandActions::button(
-        commands_->undo(), commandIconButton, QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"));
-    ActionButton* redo = EditingCommandActions::button(
-        commands_->redo(), commandIconButton, QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"));
+    ActionButton* undo = commandIconButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"),
+                                           [this] { guarded([&] { binding_.undo(); }); });
+    ActionButton* redo = commandIconButton(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"),
+                                           [this] { guarded([&] { binding_.redo(); }); });
+    enable(undo, ready);
+    enable(redo, ready);
     everything->addWidget(undo);
     everything->addWidget(redo);
     return everything;

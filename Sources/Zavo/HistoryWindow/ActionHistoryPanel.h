@@ -18,7 +18,6 @@ class QHBoxLayout;
 
 namespace zavo {
 
-class EditingCommandActions;
 class NotificationCenter;
 class SceneModel;
 class ActionHistoryPanel;
@@ -112,7 +111,6 @@ private:
     QHBoxLayout* pageFooter(qsizetype count, bool valid, bool editing);
 
     ActionHistoryWindow* window_ = nullptr;
-    EditingCommandActions* commands_ = nullptr;
     QPointer<QWidget> content_;
     ActionHistoryPanelBinding binding_;
     QString scope_;
