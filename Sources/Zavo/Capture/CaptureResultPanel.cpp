@@ -1,6 +1,7 @@
 #include "Capture/CaptureResultPanel.h"
 
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
@@ -23,6 +24,7 @@
 #include "Settings/ProductPreferences.h"
 #include "Workspace/TaskCommands.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
@@ -177,8 +179,7 @@ CaptureResultEditingView* CaptureResultPanel::content() const {
 void CaptureResultPanel::closeEvent(QCloseEvent* event) {
     // The application ends the panel itself (dismissResult), which hides it.
     event->ignore();
-    if (onCloseRequested)
-        onCloseRequested();
+    emit closeRequested();
 }
 
 CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, CaptureResultPanel& panel,
@@ -250,10 +251,19 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
         if (self)
             self->rebuildCommands();
     };
-    canvas_->onCopyImage = [self] {
-        if (self)
-            self->copyImage();
-    };
+    // The task's shared commands run this view's output, routed once for every rebuild of the bars; the
+    // canvas's own copy key is the same copy.
+    EditingCommandActions& commands = canvasEditingCommands(*canvas_);
+    connect(commands.action(EditingCommand::copy), &QAction::triggered, this, [this] { copyImage(); });
+    connect(commands.action(EditingCommand::save), &QAction::triggered, this, [this] {
+        if (!canvas_->finishText() || !canvas_->finishPropertyFieldEditing())
+            return;
+        saveImage(editingBase(), model_->scene());
+    });
+    connect(commands.action(EditingCommand::pin), &QAction::triggered, this, [this] { pinToDesktop(); });
+    connect(commands.action(EditingCommand::recognizeText), &QAction::triggered, this,
+            [this] { recognizeText(); });
+    canvas_->onCopyImage = EditingCommandActions::trigger(commands.action(EditingCommand::copy));
     canvas_->onImport = [self](const QList<QUrl>& urls) {
         if (!self)
             return;
@@ -360,6 +370,7 @@ void CaptureResultEditingView::rebuildCommands() {
     QList<QWidget*> history;
     for (ActionButton* button : taskHistoryCommands(canvas_, false, hooks, app_->notifications()))
         history.append(button);
+    EditingCommandActions& commands = canvasEditingCommands(*canvas_);
     const std::vector<MoreEntry> more{
         {QStringLiteral("General settings"), QStringLiteral("slider.horizontal.3"),
          [self] {
@@ -367,10 +378,7 @@ void CaptureResultEditingView::rebuildCommands() {
                  self->app_->showTaskSettings(*self->canvas_);
          }},
         {QStringLiteral("Pin to desktop"), QStringLiteral("pin"),
-         [self] {
-             if (self)
-                 self->pinToDesktop();
-         }},
+         EditingCommandActions::trigger(commands.action(EditingCommand::pin))},
         {QStringLiteral("Magnifier and color picker"), QStringLiteral("eyedropper"),
          [self] {
              if (!self)
@@ -394,10 +402,9 @@ void CaptureResultEditingView::rebuildCommands() {
     };
     ActionButton* moreButton = commandMoreButton(more);
     moreButton->setObjectName(QStringLiteral("task-more"));
-    ActionButton* ocr = commandTextButton(QStringLiteral("OCR"), QStringLiteral("text.viewfinder"), [self] {
-        if (self)
-            self->recognizeText();
-    });
+    ActionButton* ocr =
+        EditingCommandActions::button(commands.action(EditingCommand::recognizeText), commandTextButton,
+                                      QStringLiteral("OCR"), QStringLiteral("text.viewfinder"));
     ocr->setObjectName(QStringLiteral("capture-result-ocr"));
     ActionButton* import = commandTextButton(QStringLiteral("Import from clipboard"),
                                              QStringLiteral("doc.on.clipboard"), [self] {
@@ -412,18 +419,14 @@ void CaptureResultEditingView::rebuildCommands() {
     small.setPixelSize(11);
     ready->setFont(small);
     ActionButton* save =
-        commandPrimaryButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"), [self] {
-            if (!self || !self->canvas_->finishText() || !self->canvas_->finishPropertyFieldEditing())
-                return;
-            self->saveImage(self->editingBase(), self->model_->scene());
-        });
+        EditingCommandActions::button(commands.action(EditingCommand::save), commandPrimaryButton,
+                                      QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"));
     save->setObjectName(QStringLiteral("capture-result-save"));
     save->setAccessibleName(text(QStringLiteral("Save…")));
     save->setCommandToolTip(text(QStringLiteral("Save…")));
-    ActionButton* copy = commandPrimaryButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), [self] {
-        if (self)
-            self->copyImage();
-    });
+    ActionButton* copy =
+        EditingCommandActions::button(commands.action(EditingCommand::copy), commandPrimaryButton,
+                                      QStringLiteral("Copy"), QStringLiteral("doc.on.doc"));
     copy->setObjectName(QStringLiteral("capture-result-copy"));
     copy->setAccessibleName(text(QStringLiteral("Copy image")));
     ActionButton* cancel = commandIconButton(QStringLiteral("Cancel"), QStringLiteral("xmark"), [self] {

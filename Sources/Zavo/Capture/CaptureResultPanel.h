@@ -32,8 +32,9 @@ public:
     CaptureResultPanel();
     CaptureResultEditingView* content() const;
 
+signals:
     // The window asked to close (the window manager's close); the application dismisses the panel.
-    std::function<void()> onCloseRequested;
+    void closeRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,6 @@
 #include "Capture/CaptureSelectionControls.h"
 
+#include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureRatioPreferences.h"
 #include "Kit/ActionButton.h"
@@ -39,11 +40,9 @@ constexpr Preset presets[] = {{"1:1", 1}, {"4:3", 4.0 / 3.0}, {"3:2", 1.5}, {"16
 
 CaptureSelectionControls::CaptureSelectionControls(CanvasView& canvas, std::function<bool()> valid,
                                                    std::function<void(std::exception_ptr)> failure,
-                                                   std::function<void()> confirm,
-                                                   std::function<void()> cancel, DefaultsStore* defaults)
+                                                   DefaultsStore* defaults)
     : QWidget(&canvas), canvas_(&canvas), valid_(std::move(valid)), failure_(std::move(failure)),
-      confirm_(std::move(confirm)), cancel_(std::move(cancel)), width_(new QLineEdit(QStringLiteral("0"))),
-      height_(new QLineEdit(QStringLiteral("0"))),
+      width_(new QLineEdit(QStringLiteral("0"))), height_(new QLineEdit(QStringLiteral("0"))),
       defaults_(defaults ? defaults : &UserDefaults::standard()) {
     setObjectName(QStringLiteral("long-selection-ratio-bar"));
     const auto field = [this](QLineEdit* edit, const char* label, const char* identifier, bool widthDrives) {
@@ -64,23 +63,18 @@ CaptureSelectionControls::CaptureSelectionControls(CanvasView& canvas, std::func
             self->showRatios();
     });
     ratioButton_->setObjectName(QStringLiteral("long-selection-ratio"));
-    ActionButton* undo =
-        commandIconButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"), [self] {
-            if (self && self->canvas_)
-                self->canvas_->undo();
-        });
-    ActionButton* redo =
-        commandIconButton(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"), [self] {
-            if (self && self->canvas_)
-                self->canvas_->redo();
-        });
+    EditingCommandActions& commands = canvasEditingCommands(canvas);
+    ActionButton* undo = EditingCommandActions::button(
+        commands.undo(), commandIconButton, QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"));
+    ActionButton* redo = EditingCommandActions::button(
+        commands.redo(), commandIconButton, QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"));
     confirmButton_ = commandTextButton(QStringLiteral("Confirm"), QStringLiteral("checkmark"), [self] {
         if (self && self->valid_())
-            self->confirm_();
+            emit self->confirmed();
     });
     ActionButton* cancelButton = commandIconButton(QStringLiteral("Cancel"), QStringLiteral("xmark"), [self] {
         if (self && self->valid_())
-            self->cancel_();
+            emit self->cancelled();
     });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(5, 5, 5, 5);

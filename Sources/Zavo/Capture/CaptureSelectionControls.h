@@ -20,10 +20,11 @@ class CaptureSelectionControls : public QWidget {
     Q_OBJECT
 public:
     // `valid` tells whether the selection the owner opened is still the current one: every action is
-    // dropped when it is not. `defaults` hold the common ratios; none means the program's own.
+    // dropped when it is not. `defaults` hold the common ratios; none means the program's own. Undo and
+    // redo are the canvas's shared commands.
     CaptureSelectionControls(CanvasView& canvas, std::function<bool()> valid,
-                             std::function<void(std::exception_ptr)> failure, std::function<void()> confirm,
-                             std::function<void()> cancel, DefaultsStore* defaults = nullptr);
+                             std::function<void(std::exception_ptr)> failure,
+                             DefaultsStore* defaults = nullptr);
 
     // Reloads the fields, the ratio title, the confirm state, visibility and frame from the canvas.
     void refresh();
@@ -56,6 +57,11 @@ public:
     ActionButton* ratioButton() const { return ratioButton_; }
     ActionButton* confirmButton() const { return confirmButton_; }
 
+signals:
+    // Confirm and Cancel were chosen while the selection was still the owner's.
+    void confirmed();
+    void cancelled();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -66,8 +72,6 @@ private:
     QPointer<CanvasView> canvas_;
     std::function<bool()> valid_;
     std::function<void(std::exception_ptr)> failure_;
-    std::function<void()> confirm_;
-    std::function<void()> cancel_;
     QLineEdit* width_;
     QLineEdit* height_;
     ActionButton* ratioButton_ = nullptr;

@@ -214,12 +214,12 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
         if (self)
             self->sceneChanged(display);
     };
-    screen.panel->reshape = [self, display] {
+    connect(screen.panel.get(), &DesktopOverlayPanel::aboutToRepaintShaped, this, [this, display] {
         // The display may have gone meanwhile: its overlay is then out of sight and keeps no shape.
-        DesktopScreen* shaped = self ? self->screen(display) : nullptr;
-        if (shaped && self->isConnected(display))
-            self->reshape(*shaped);
-    };
+        DesktopScreen* shaped = this->screen(display);
+        if (shaped && isConnected(display))
+            reshape(*shaped);
+    });
 }
 
 void DesktopController::sceneChanged(std::uint32_t display) {

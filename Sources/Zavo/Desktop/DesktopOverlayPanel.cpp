@@ -84,8 +84,8 @@ void DesktopOverlayPanel::setShape(const std::optional<QRegion>& region) {
 bool DesktopOverlayPanel::event(QEvent* event) {
     // Every repaint of the canvas, whatever asked for it, comes through here as one request of the
     // window before anything is painted.
-    if (event->type() == QEvent::UpdateRequest && shape_ && isVisible() && reshape)
-        reshape();
+    if (event->type() == QEvent::UpdateRequest && shape_ && isVisible())
+        emit aboutToRepaintShaped();
     return QWidget::event(event);
 }
 

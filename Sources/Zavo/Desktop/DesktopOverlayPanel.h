@@ -41,16 +41,18 @@ public:
     const std::optional<QRegion>& shape() const { return shape_; }
 
     std::function<void()> closeRequest;
-    // Runs before every repaint of a shaped window, so that its shape follows whatever changed what
-    // the canvas shows (a commit, an undo, a history jump, a preview...) before the new picture reaches
-    // the screen: a part of the picture left outside the shape would never show, a part of the shape
-    // left over would show as a dark block over the programs below.
-    std::function<void()> reshape;
 
     void setVisible(bool visible) override;
 
     // The pixels of `image` (in this window's coordinates) that are not fully transparent.
     static QRegion paintedRegion(const QImage& image);
+
+signals:
+    // Told before every repaint of a shaped window, so that its shape follows whatever changed what the
+    // canvas shows (a commit, an undo, a history jump, a preview...) before the new picture reaches the
+    // screen: a part of the picture left outside the shape would never show, a part of the shape left
+    // over would show as a dark block over the programs below. Receivers connect directly.
+    void aboutToRepaintShaped();
 
 protected:
     bool event(QEvent* event) override;

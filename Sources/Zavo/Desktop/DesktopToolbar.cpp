@@ -2,6 +2,7 @@
 #include "Desktop/DesktopToolbar.h"
 
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Desktop/DesktopOverlayPanel.h"
@@ -19,6 +20,7 @@
 #include "Kit/ToolArtwork.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -424,10 +426,11 @@ void ToolPanel::refreshStatus() {
         const bool editingText = canvas.textSession() != nullptr;
         const bool canUndo = editingText || !sessionCanUndo ? canvas.canUndoEditing() : sessionCanUndo();
         const bool canRedo = editingText || !sessionCanRedo ? canvas.canRedoEditing() : sessionCanRedo();
+        EditingCommandActions& commands = canvasEditingCommands(canvas);
         if (compactUndo_)
-            compactUndo_->setCommandEnabled(canUndo);
+            commands.undo()->setEnabled(canUndo);
         if (compactRedo_)
-            compactRedo_->setCommandEnabled(canRedo);
+            commands.redo()->setEnabled(canRedo);
         if (compactHistory_) {
             const bool sessionUndo = sessionCanUndo ? sessionCanUndo() : canvas.canUndoEditing();
             const bool sessionRedo = sessionCanRedo ? sessionCanRedo() : canvas.canRedoEditing();

@@ -1,6 +1,7 @@
 // The toolbar panel's contents: the rows of the running session and of the paused one, laid out to the
 // panel's width.
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Desktop/DesktopOverlayPanel.h"
@@ -18,6 +19,7 @@
 #include "Kit/ProductPalette.h"
 #include "Kit/ToolArtwork.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -354,17 +356,24 @@ void ToolPanel::appendRunningTools(QList<QWidget*>& rows, int cw) {
 QWidget* ToolPanel::compactToolRow(ActionButton* capture, ActionButton* output,
                                    const std::function<CanvasView*()>& canvasOf) {
     const QPointer<ToolPanel> self(this);
-    ActionButton* undo =
-        commandIconButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"), [canvasOf] {
-            if (CanvasView* canvas = canvasOf())
-                canvas->undo();
-        });
+    // The current display's shared undo and redo; a bar left over from another display does nothing.
+    CanvasView* shown = canvasOf();
+    EditingCommandActions* commands = shown ? &canvasEditingCommands(*shown) : nullptr;
+    const auto onShown = [canvasOf](QAction* action) {
+        return [canvasOf, run = EditingCommandActions::trigger(action)] {
+            if (canvasOf())
+                run();
+        };
+    };
+    ActionButton* undo = commandIconButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"),
+                                           onShown(commands ? commands->undo() : nullptr));
     undo->setUnavailableReason(QStringLiteral("No earlier editing step."));
-    ActionButton* redo =
-        commandIconButton(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"), [canvasOf] {
-            if (CanvasView* canvas = canvasOf())
-                canvas->redo();
-        });
+    ActionButton* redo = commandIconButton(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"),
+                                           onShown(commands ? commands->redo() : nullptr));
+    if (commands) {
+        EditingCommandActions::follow(undo, commands->undo());
+        EditingCommandActions::follow(redo, commands->redo());
+    }
     redo->setUnavailableReason(QStringLiteral("No later editing step."));
     ActionButton* history = commandIconButton(QStringLiteral("Editing history"),
                                               QStringLiteral("clock.arrow.circlepath"), [self, canvasOf] {

@@ -192,15 +192,12 @@ void LongCaptureController::selectRegion(const CapturedFrame& frame, const Captu
             if (self)
                 self->host_.error(error);
         },
-        [weakCanvas] {
-            if (weakCanvas && weakCanvas->selectionRect() && weakCanvas->onSelection)
-                weakCanvas->onSelection(*weakCanvas->selectionRect());
-        },
-        [self] {
-            if (self)
-                self->cancel();
-        },
         &host_.defaults());
+    connect(selectionControls_, &CaptureSelectionControls::confirmed, canvas, [weakCanvas] {
+        if (weakCanvas && weakCanvas->selectionRect() && weakCanvas->onSelection)
+            weakCanvas->onSelection(*weakCanvas->selectionRect());
+    });
+    connect(selectionControls_, &CaptureSelectionControls::cancelled, this, &LongCaptureController::cancel);
     selectionModel_->changed = [self, weakCanvas] {
         if (!self || !weakCanvas)
             return;

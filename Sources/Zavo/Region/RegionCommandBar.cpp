@@ -1,6 +1,7 @@
 #include "Region/RegionCommandBar.h"
 
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Editing/SceneModel.h"
@@ -13,6 +14,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Region/RegionCommandPlacement.h"
 
+#include <QAction>
 #include <QLabel>
 
 namespace zavo {
@@ -38,7 +40,19 @@ const std::vector<Tool>& RegionCommandBar::tools() {
 }
 
 RegionCommandBar::RegionCommandBar(QWidget& overlay, CanvasView& canvas, const Localizer* localizer)
-    : overlay_(overlay), canvas_(canvas), localizer_(localizer) {}
+    : overlay_(overlay), canvas_(canvas), localizer_(localizer), routes_(std::make_unique<QObject>()) {
+    // The task's shared commands run the region's commands; routed once, for every rebuild of the bar.
+    EditingCommandActions& commands = canvasEditingCommands(canvas_);
+    // `action` names the member of `actions` read when the command runs: the owner may set it later.
+    const auto route = [&](EditingCommand shared, const QString& key, auto action) {
+        QObject::connect(commands.action(shared), &QAction::triggered, routes_.get(),
+                         [this, key, action] { command(key, actions.*action)(); });
+    };
+    route(EditingCommand::save, QStringLiteral("Save"), &RegionCommandActions::save);
+    route(EditingCommand::copy, QStringLiteral("Copy and finish"), &RegionCommandActions::copyFinish);
+    route(EditingCommand::pin, QStringLiteral("Pin to desktop"), &RegionCommandActions::pin);
+    route(EditingCommand::recognizeText, QStringLiteral("OCR"), &RegionCommandActions::ocr);
+}
 
 RegionCommandBar::~RegionCommandBar() {
     if (commands_)
@@ -108,11 +122,12 @@ void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, 
         properties = annotationProperties(canvas_.model(), canvas_, services);
     }
 
+    EditingCommandActions& commands = canvasEditingCommands(canvas_);
     const std::vector<MoreEntry> more{
         {QStringLiteral("General settings"), QStringLiteral("slider.horizontal.3"),
          command(QStringLiteral("General settings"), actions.settings)},
         {QStringLiteral("Pin to desktop"), QStringLiteral("pin"),
-         command(QStringLiteral("Pin to desktop"), actions.pin)},
+         EditingCommandActions::trigger(commands.action(EditingCommand::pin))},
         {QStringLiteral("Magnifier and color picker"), QStringLiteral("eyedropper"),
          command(QStringLiteral("Magnifier and color picker"), actions.inspector)},
         {QStringLiteral("Open in image editor"), QStringLiteral("square.and.pencil"),
@@ -122,15 +137,17 @@ void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, 
     };
     ActionButton* moreButton = commandMoreButton(more);
     moreButton->setObjectName(QStringLiteral("task-more"));
-    ActionButton* ocr = commandTextButton(QStringLiteral("OCR"), QStringLiteral("text.viewfinder"),
-                                          command(QStringLiteral("OCR"), actions.ocr));
+    ActionButton* ocr =
+        EditingCommandActions::button(commands.action(EditingCommand::recognizeText), commandTextButton,
+                                      QStringLiteral("OCR"), QStringLiteral("text.viewfinder"));
     ActionButton* import =
         commandTextButton(QStringLiteral("Import from clipboard"), QStringLiteral("doc.on.clipboard"),
                           command(QStringLiteral("Import from clipboard"), actions.importClipboard));
-    ActionButton* save = commandPrimaryButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"),
-                                              command(QStringLiteral("Save"), actions.save));
+    commands.action(EditingCommand::save)->setEnabled(!(actions.preparingSave && actions.preparingSave()));
+    ActionButton* save =
+        EditingCommandActions::button(commands.action(EditingCommand::save), commandPrimaryButton,
+                                      QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"));
     save->setObjectName(QStringLiteral("region-save"));
-    save->setCommandEnabled(!(actions.preparingSave && actions.preparingSave()));
     ActionButton* copyKeep =
         commandPrimaryButton(QStringLiteral("Copy and keep task"), QStringLiteral("doc.on.clipboard"),
                              command(QStringLiteral("Copy and keep task"), actions.copyKeep));
@@ -138,8 +155,9 @@ void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, 
     copyKeep->setCommandToolTip(
         text(QStringLiteral("Copy the image, keep this task and switch apps. Return to this "
                             "app to continue the same screenshot.")));
-    ActionButton* copy = commandPrimaryButton(QStringLiteral("Copy and finish"), QStringLiteral("doc.on.doc"),
-                                              command(QStringLiteral("Copy and finish"), actions.copyFinish));
+    ActionButton* copy =
+        EditingCommandActions::button(commands.action(EditingCommand::copy), commandPrimaryButton,
+                                      QStringLiteral("Copy and finish"), QStringLiteral("doc.on.doc"));
     copy->setObjectName(QStringLiteral("region-copy"));
     copy->setCommandToolTip(text(QStringLiteral("Copy the image and finish this screenshot.")));
     ActionButton* cancel = commandIconButton(QStringLiteral("Cancel"), QStringLiteral("xmark"),

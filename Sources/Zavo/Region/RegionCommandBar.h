@@ -101,6 +101,8 @@ private:
     std::optional<RegionCommandState> state_;
     bool deferredRebuild_ = false;
     bool deferredForcedRebuild_ = false;
+    // Holds the routes of the shared commands to `actions`; they end with the bar.
+    std::unique_ptr<QObject> routes_;
     // The open style panel of the overlay's canvas; shared with the property rows that open it.
     std::shared_ptr<QPointer<QWidget>> stylePanel_ = std::make_shared<QPointer<QWidget>>();
 };

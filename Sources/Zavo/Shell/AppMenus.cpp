@@ -1,6 +1,7 @@
 #include "Shell/AppMenus.h"
 
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
@@ -27,6 +28,7 @@
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -35,6 +37,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 Q_LOGGING_CATEGORY(menuLog, "zavo.menu")
 
@@ -48,17 +51,30 @@ constexpr Qt::KeyboardModifiers commandOption = Qt::ControlModifier | Qt::AltMod
 
 // The six standard edit commands go to the focused field, else to the canvas of the window in front, as
 // typing would.
-std::function<void()> toFocus(QPointer<AppMenus> menus, const char* slot) {
-    return [menus, slot] {
+std::function<void()> toFocus(QPointer<AppMenus> menus, const char* slot,
+                              std::optional<EditingCommand> shared = std::nullopt) {
+    return [menus, slot, shared] {
         const QByteArray signature = QByteArray(slot) + "()";
         QWidget* focus = QApplication::focusWidget();
         if (focus && focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
             QMetaObject::invokeMethod(focus, slot);
             return;
         }
-        if (QObject* canvas = menus ? menus->currentCanvas() : nullptr)
+        QObject* canvas = menus ? menus->currentCanvas() : nullptr;
+        if (auto* view = qobject_cast<CanvasView*>(canvas); view && shared)
+            canvasEditingCommands(*view).action(*shared)->trigger();
+        else if (canvas)
             QMetaObject::invokeMethod(canvas, slot);
     };
+}
+
+// Undo and redo: without a focused field that takes them, the canvas's shared commands, the ones its bars
+// show, with their shortcut and enabled state.
+MenuEntry sharedCommand(QPointer<AppMenus> menus, const QString& id, EditingCommand command,
+                        const char* slot) {
+    const EditingCommandActions::Description& shared = EditingCommandActions::describe(command);
+    return MenuEntry::command(id, QString::fromLatin1(shared.title), toFocus(menus, slot, command),
+                              QString::fromLatin1(shared.key), shared.modifiers);
 }
 
 // The desktop pause item is the one item updated in place, by the session's change notice.
@@ -226,10 +242,8 @@ MenuDescription AppMenus::mainMenuDescription() {
         MenuEntry::submenu(
             QStringLiteral("edit"), QStringLiteral("Edit"),
             {
-                MenuEntry::command(QStringLiteral("undo"), QStringLiteral("Undo"), toFocus(menus, "undo"),
-                                   QStringLiteral("Z")),
-                MenuEntry::command(QStringLiteral("redo"), QStringLiteral("Redo"), toFocus(menus, "redo"),
-                                   QStringLiteral("Z"), commandShift),
+                sharedCommand(menus, QStringLiteral("undo"), EditingCommand::undo, "undo"),
+                sharedCommand(menus, QStringLiteral("redo"), EditingCommand::redo, "redo"),
                 MenuEntry::command(QStringLiteral("cut"), QStringLiteral("Cut"), toFocus(menus, "cut"),
                                    QStringLiteral("X")),
                 MenuEntry::command(QStringLiteral("copy"), QStringLiteral("Copy"), toFocus(menus, "copy"),

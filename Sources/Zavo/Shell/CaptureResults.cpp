@@ -34,12 +34,11 @@ void CaptureResults::presentResult(const CaptureResult& result) {
     const Size size = CaptureResultLayout::panelSize(visible);
     auto* panel = new CaptureResultPanel();
     panel->resize(static_cast<int>(size.width), static_cast<int>(size.height));
-    QPointer<CaptureResults> self(this);
     QPointer<CaptureResultPanel> weakPanel(panel);
-    panel->onCloseRequested = [self, weakPanel] {
-        if (self && weakPanel)
-            self->dismissResult(weakPanel);
-    };
+    connect(panel, &CaptureResultPanel::closeRequested, this, [this, weakPanel] {
+        if (weakPanel)
+            dismissResult(weakPanel);
+    });
     auto* view = new CaptureResultEditingView(host_, *panel, result);
     view->setGeometry(panel->rect());
     if (visible) {

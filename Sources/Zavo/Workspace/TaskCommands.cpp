@@ -1,6 +1,7 @@
 #include "Workspace/TaskCommands.h"
 
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasView.h"
 #include "Desktop/WindowLevel.h"
 #include "Editing/CanvasSceneHistory.h"
@@ -12,6 +13,7 @@
 #include "Kit/KitServices.h"
 #include "Kit/ProductNativeModalPresentation.h"
 
+#include <QAction>
 #include <QMessageBox>
 #include <QPushButton>
 #include <memory>
@@ -204,19 +206,20 @@ void CanvasHistoryButtons::refresh() {
     if (history_)
         history_->setCommandEnabled(hasHistory || ((canUndo || canRedo) && !canvas.regionCaptureMode()));
     const bool editingText = canvas.textMark().has_value();
+    EditingCommandActions& commands = canvasEditingCommands(canvas);
     // A button not yet placed in its row has no parent: showing it would map it as a window of its own,
     // which the window manager would give the focus, taking it from the capture overlay.
     if (undo_) {
         if (undo_->parentWidget())
             undo_->setVisible(true);
-        undo_->setCommandEnabled((desktopSession_ || owned) && !editingText ? canUndo
-                                                                            : canvas.canUndoEditing());
+        commands.undo()->setEnabled((desktopSession_ || owned) && !editingText ? canUndo
+                                                                               : canvas.canUndoEditing());
     }
     if (redo_) {
         if (redo_->parentWidget())
             redo_->setVisible(true);
-        redo_->setCommandEnabled((desktopSession_ || owned) && !editingText ? canRedo
-                                                                            : canvas.canRedoEditing());
+        commands.redo()->setEnabled((desktopSession_ || owned) && !editingText ? canRedo
+                                                                               : canvas.canRedoEditing());
     }
 }
 
@@ -250,19 +253,14 @@ QList<ActionButton*> taskHistoryCommands(CanvasView* canvas, bool desktopSession
                           }));
     history->setObjectName(QStringLiteral("task-editing-history"));
     history->setUnavailableReason(QStringLiteral("There is no editing history yet."));
-    ActionButton* undo = commandIconButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"),
-                                           onCanvas([](CanvasView& c) {
-                                               // An open composition in a property field keeps its edit.
-                                               if (c.finishPropertyFieldEditing())
-                                                   c.undo();
-                                           }));
+    // Undo and redo are the task's shared commands: every bar that shows them shows one state.
+    EditingCommandActions& commands = canvasEditingCommands(*canvas);
+    ActionButton* undo = EditingCommandActions::button(
+        commands.undo(), commandIconButton, QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"));
     undo->setObjectName(QStringLiteral("task-undo"));
     undo->setUnavailableReason(QStringLiteral("There is no editing action to undo."));
-    ActionButton* redo = commandIconButton(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"),
-                                           onCanvas([](CanvasView& c) {
-                                               if (c.finishPropertyFieldEditing())
-                                                   c.redo();
-                                           }));
+    ActionButton* redo = EditingCommandActions::button(
+        commands.redo(), commandIconButton, QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"));
     redo->setObjectName(QStringLiteral("task-redo"));
     redo->setUnavailableReason(QStringLiteral("Undo an editing action before using Redo."));
 

@@ -59,7 +59,8 @@ struct SelectionBar : CanvasFixture {
         CanvasFixture::SetUp();
         canvas->setSelectionMode(true);
         bar = new CaptureSelectionControls(
-            *canvas, [this] { return valid; }, {}, [this] { ++confirms; }, [] {}, &defaults);
+            *canvas, [this] { return valid; }, {}, &defaults);
+        QObject::connect(bar, &CaptureSelectionControls::confirmed, [this] { ++confirms; });
     }
     // A field that still has the keyboard reports its edit when the canvas goes; that report reaches this
     // fixture's callbacks, so it must come while the fixture is whole.

@@ -1,8 +1,11 @@
 #include "../Canvas/CanvasTestSupport.h"
+#include "Canvas/CanvasEditingCommands.h"
 #include "Desktop/WindowLevel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/KitServices.h"
 #include "Workspace/TaskCommands.h"
+
+#include <QAction>
 
 namespace zavo::test {
 namespace {
@@ -237,6 +240,35 @@ TEST_F(TaskCommandsTest, RefresherLivesWhileEitherHistoryButtonDoes) {
     delete buttons[0];
     delete buttons[1];
     delete buttons[2];
+}
+
+// Every bar of a task shows the task's one undo and one redo: a click in one bar steps the canvas once and
+// every bar follows, and a disabled command does not run from any bar.
+TEST_F(TaskCommandsTest, BarsOfOneTaskShareUndoAndRedo) {
+    QList<ActionButton*> first = taskHistoryCommands(canvas.get(), false, hooks(), center);
+    QList<ActionButton*> second = taskHistoryCommands(canvas.get(), false, hooks(), center);
+    EditingCommandActions& commands = canvasEditingCommands(*canvas);
+    EXPECT_EQ(&commands, &canvasEditingCommands(*canvas));
+    commitStickers({sticker(Rect{{10, 10}, {20, 20}})});
+    canvas->refreshUndoAvailability();
+    ASSERT_TRUE(second[3]->commandEnabled());
+    EXPECT_TRUE(commands.undo()->isEnabled());
+
+    first[3]->performClick();
+    EXPECT_TRUE(model.scene().stickers().isEmpty());
+    for (const QList<ActionButton*>& bar : {first, second}) {
+        EXPECT_FALSE(bar[3]->commandEnabled());
+        EXPECT_TRUE(bar[4]->commandEnabled());
+    }
+    second[3]->performClick();
+    EXPECT_TRUE(model.scene().stickers().isEmpty());
+    EXPECT_TRUE(model.history().canRedo());
+
+    second[4]->performClick();
+    EXPECT_EQ(model.scene().stickers().size(), 1);
+    EXPECT_TRUE(first[3]->commandEnabled());
+    qDeleteAll(first);
+    qDeleteAll(second);
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#include "Canvas/CanvasEditingCommands.h"
+
+#include "Canvas/CanvasView.h"
+
+#include <QAction>
+
+namespace zavo {
+
+EditingCommandActions& canvasEditingCommands(CanvasView& canvas) {
+    if (EditingCommandActions* existing = EditingCommandActions::find(&canvas))
+        return *existing;
+    auto* commands = new EditingCommandActions(&canvas);
+    CanvasView* view = &canvas;
+    QObject::connect(commands->undo(), &QAction::triggered, view, [view] {
+        if (view->finishPropertyFieldEditing())
+            view->undo();
+    });
+    QObject::connect(commands->redo(), &QAction::triggered, view, [view] {
+        if (view->finishPropertyFieldEditing())
+            view->redo();
+    });
+    return *commands;
+}
+
+} // namespace zavo

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Kit/EditingCommandActions.h"
+
+namespace zavo {
+
+class CanvasView;
+
+// The shared commands of the task a canvas shows, made on the first request and owned by the canvas.
+// Undo and redo are routed here, once: they run on the canvas after any property field let go of its
+// value (an open composition keeps its edit). The other commands belong to the task's controller, which
+// connects them where it builds the task.
+EditingCommandActions& canvasEditingCommands(CanvasView& canvas);
+
+} // namespace zavo
