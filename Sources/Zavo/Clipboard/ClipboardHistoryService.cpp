@@ -250,10 +250,6 @@ void ClipboardHistoryService::onStore(std::function<T(ClipboardHistoryStore&)> w
 template void ClipboardHistoryService::onStore<QByteArray>(std::function<QByteArray(ClipboardHistoryStore&)>,
                                                            Completion<QByteArray>);
 
-// The record calls live in another file and need this one made here.
-template void ClipboardHistoryService::onStore<QByteArray>(std::function<QByteArray(ClipboardHistoryStore&)>,
-                                                           Completion<QByteArray>);
-
 void ClipboardHistoryService::storeStep(std::function<void(ClipboardHistoryStore&)> work, Done done) {
     onStore<bool>(
         [work = std::move(work)](ClipboardHistoryStore& store) {

@@ -333,7 +333,7 @@ std::uint32_t X11ScreenCaptureBackend::compositorSelection() {
                 break;
             ++number;
         }
-        compositorSelection_ = atom(connection_, ("_NET_WM_CM_S" + QByteArray::number(number)).constData());
+        compositorSelection_ = internAtom(connection_, ("_NET_WM_CM_S" + QByteArray::number(number)).constData());
     }
     return *compositorSelection_;
 }

@@ -9,7 +9,6 @@
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
-#include "Kit/ActionButton.h"
 #include "ImageSamples.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
