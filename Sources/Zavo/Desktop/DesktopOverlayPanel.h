@@ -46,6 +46,8 @@ public:
     // the screen: a part of the picture left outside the shape would never show, a part of the shape
     // left over would show as a dark block over the programs below.
     std::function<void()> reshape;
+    // Runs on the turn after each picture of the window has been handed to the window system.
+    std::function<void()> painted;
 
     void setVisible(bool visible) override;
 
