@@ -42,6 +42,8 @@ struct DesktopScreen {
     bool frozen = false;
     std::uint64_t grabGeneration = 0;
     bool grabPending = false;
+    // The overlay came up over a fresh still picture that has not been painted yet.
+    bool unpainted = false;
 };
 
 // The desktop toolbar as the session drives it. The session works without one: the toolbar is made
@@ -222,8 +224,9 @@ private:
     void post();
     void orderToolbarFront();
     void orderToolbarOut();
-    // A shown overlay waits for the still picture of its display.
+    // A shown overlay waits for the still picture of its display, or for its first picture of it.
     bool awaitingBackdrop() const;
+    void backdropPainted(std::uint32_t display);
     void refreshToolbar();
     void refreshToolbarStatus();
 
@@ -277,7 +280,8 @@ private:
     std::optional<std::uint32_t> selectedDisplayID_;
     // A failed grab of a display is told once per session.
     bool grabFailureTold_ = false;
-    // The toolbar was ordered front while the overlays' pictures were being taken; it comes with them.
+    // The toolbar was ordered front while the overlays' pictures were being taken; it comes right after
+    // them.
     bool toolbarAwaitsBackdrop_ = false;
 };
 

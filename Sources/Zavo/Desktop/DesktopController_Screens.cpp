@@ -214,6 +214,10 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
         if (self)
             self->sceneChanged(display);
     };
+    screen.panel->painted = [self, display] {
+        if (self)
+            self->backdropPainted(display);
+    };
     connect(screen.panel.get(), &DesktopOverlayPanel::aboutToRepaintShaped, this, [this, display] {
         // The display may have gone meanwhile: its overlay is then out of sight and keeps no shape.
         DesktopScreen* shaped = this->screen(display);
@@ -266,6 +270,7 @@ void DesktopController::applyVisibility() {
         if (!shown) {
             screen->panel->hide();
             screen->frozen = false;
+            screen->unpainted = false;
             continue;
         }
         // Taking a fresh picture hides the overlay first (the compositing manager went away), and so does
@@ -338,9 +343,22 @@ bool DesktopController::awaitingBackdrop() const {
     if (platform_->compositing())
         return false;
     for (const auto& [number, screen] : screens_)
-        if (screen->grabPending)
+        if (screen->grabPending || (screen->unpainted && screen->panel->isVisible()))
             return true;
     return false;
+}
+
+void DesktopController::backdropPainted(std::uint32_t display) {
+    DesktopScreen* painted = screen(display);
+    if (!painted || !painted->unpainted)
+        return;
+    painted->unpainted = false;
+    // Shown in the same turn, the toolbar would be laid out and painted before the overlays' picture,
+    // which is what the user waits for: it comes right after.
+    if (toolbarAwaitsBackdrop_ && !awaitingBackdrop()) {
+        orderToolbarFront();
+        platform::WindowLevel::raiseInOrder();
+    }
 }
 
 void DesktopController::reshape(DesktopScreen& screen) {
@@ -370,6 +388,7 @@ void DesktopController::requestBackdrop(std::uint32_t display, DesktopScreen& sc
         // Without a picture the overlay still takes the presses; its empty parts are dark.
         target->panel->setBackdrop(image);
         target->frozen = true;
+        target->unpainted = true;
         self->applyVisibility();
         self->restoreInputFocus(std::nullopt);
     };
@@ -388,6 +407,7 @@ void DesktopController::compositingChanged() {
         screen->frozen = false;
         ++screen->grabGeneration;
         screen->grabPending = false;
+        screen->unpainted = false;
         hadKeyboard = hadKeyboard || screen->panel->isActiveWindow();
     }
     if (!active_)

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 #include <vector>
 
@@ -96,6 +97,12 @@ void DesktopOverlayPanel::paintEvent(QPaintEvent* event) {
         painter.drawImage(rect(), *backdrop_);
     else
         painter.fillRect(event->rect(), Qt::transparent);
+    // The picture reaches the window system once every widget of the window has painted.
+    if (painted)
+        QTimer::singleShot(0, this, [this] {
+            if (painted)
+                painted();
+        });
 }
 
 void DesktopOverlayPanel::closeEvent(QCloseEvent* event) {

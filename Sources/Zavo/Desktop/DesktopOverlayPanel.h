@@ -41,6 +41,8 @@ public:
     const std::optional<QRegion>& shape() const { return shape_; }
 
     std::function<void()> closeRequest;
+    // Runs on the turn after each picture of the window has been handed to the window system.
+    std::function<void()> painted;
 
     void setVisible(bool visible) override;
 
