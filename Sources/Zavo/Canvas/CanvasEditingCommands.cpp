@@ -11,14 +11,8 @@ EditingCommandActions& canvasEditingCommands(CanvasView& canvas) {
         return *existing;
     auto* commands = new EditingCommandActions(&canvas);
     CanvasView* view = &canvas;
-    QObject::connect(commands->undo(), &QAction::triggered, view, [view] {
-        if (view->finishPropertyFieldEditing())
-            view->undo();
-    });
-    QObject::connect(commands->redo(), &QAction::triggered, view, [view] {
-        if (view->finishPropertyFieldEditing())
-            view->redo();
-    });
+    QObject::connect(commands->undo(), &QAction::triggered, view, [view] { view->undo(); });
+    QObject::connect(commands->redo(), &QAction::triggered, view, [view] { view->redo(); });
     return *commands;
 }
 

@@ -343,7 +343,7 @@ bool DesktopController::awaitingBackdrop() const {
     if (platform_->compositing())
         return false;
     for (const auto& [number, screen] : screens_)
-        if (screen->grabPending || (screen->unpainted && screen->panel->isVisible()))
+        if (screen->grabPending || (screen->unpainted && screen->frozen && screen->panel->isVisible()))
             return true;
     return false;
 }
@@ -376,7 +376,7 @@ void DesktopController::requestBackdrop(std::uint32_t display, DesktopScreen& sc
         DesktopScreen* target = self ? self->screen(display) : nullptr;
         return target && target->grabGeneration == generation ? target : nullptr;
     };
-    const auto arrived = [self, current](std::optional<QImage> image) {
+    const auto arrived = [self, display, current](std::optional<QImage> image) {
         DesktopScreen* target = current();
         if (!target)
             return;
@@ -391,6 +391,12 @@ void DesktopController::requestBackdrop(std::uint32_t display, DesktopScreen& sc
         target->unpainted = true;
         self->applyVisibility();
         self->restoreInputFocus(std::nullopt);
+        // An overlay that is never exposed (covered by another program's override-redirect window, or
+        // off every screen) never paints: the toolbar comes all the same.
+        self->platform_->schedule(250, [self, display] {
+            if (self)
+                self->backdropPainted(display);
+        });
     };
     // The grab starts on the next turn, once the caller's own changes (the home window ordered out) are
     // done: the grab hides the program's windows over the display and shows them again afterwards.

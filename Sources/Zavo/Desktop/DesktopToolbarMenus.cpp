@@ -1,6 +1,5 @@
 // The toolbar's pop-up menus: the control centre ("More"), the output menu ("Save and share") and the
 // sticker menu ("Stickers"), each built anew at every opening and dropped once closed.
-#include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasView.h"
 #include "Desktop/DesktopToolbar.h"
 #include "Desktop/DesktopToolbarLayout.h"
@@ -153,9 +152,9 @@ QMenu* ToolPanel::makeMoreMenu() {
     });
     item(menu, QStringLiteral("Style…"),
          withCurrent([](DesktopToolbarHost& host, DesktopScreen& screen) { host.showStyle(*screen.model); }));
-    item(menu, QStringLiteral("Redo"), withCurrent([](DesktopToolbarHost&, DesktopScreen& screen) {
-             canvasEditingCommands(*screen.canvas).redo()->trigger();
-         }));
+    // Offered always: it goes to the display's canvas whatever the history holds.
+    item(menu, QStringLiteral("Redo"),
+         withCurrent([](DesktopToolbarHost&, DesktopScreen& screen) { screen.canvas->redo(); }));
     const auto afterInputs = [self, session](void (SceneModel::*change)()) {
         return [self, session, change] {
             if (!self || !session || !session->finishInputs(false))

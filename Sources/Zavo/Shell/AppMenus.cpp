@@ -51,29 +51,25 @@ constexpr Qt::KeyboardModifiers commandOption = Qt::ControlModifier | Qt::AltMod
 
 // The six standard edit commands go to the focused field, else to the canvas of the window in front, as
 // typing would.
-std::function<void()> toFocus(QPointer<AppMenus> menus, const char* slot,
-                              std::optional<EditingCommand> shared = std::nullopt) {
-    return [menus, slot, shared] {
+std::function<void()> toFocus(QPointer<AppMenus> menus, const char* slot) {
+    return [menus, slot] {
         const QByteArray signature = QByteArray(slot) + "()";
         QWidget* focus = QApplication::focusWidget();
         if (focus && focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
             QMetaObject::invokeMethod(focus, slot);
             return;
         }
-        QObject* canvas = menus ? menus->currentCanvas() : nullptr;
-        if (auto* view = qobject_cast<CanvasView*>(canvas); view && shared)
-            canvasEditingCommands(*view).action(*shared)->trigger();
-        else if (canvas)
+        if (QObject* canvas = menus ? menus->currentCanvas() : nullptr)
             QMetaObject::invokeMethod(canvas, slot);
     };
 }
 
-// Undo and redo: without a focused field that takes them, the canvas's shared commands, the ones its bars
-// show, with their shortcut and enabled state.
+// Undo and redo: the title and shortcut the canvas's shared commands show; without a focused field that
+// takes them, they go to the canvas.
 MenuEntry sharedCommand(QPointer<AppMenus> menus, const QString& id, EditingCommand command,
                         const char* slot) {
     const EditingCommandActions::Description& shared = EditingCommandActions::describe(command);
-    return MenuEntry::command(id, QString::fromLatin1(shared.title), toFocus(menus, slot, command),
+    return MenuEntry::command(id, QString::fromLatin1(shared.title), toFocus(menus, slot),
                               QString::fromLatin1(shared.key), shared.modifiers);
 }
 

@@ -254,13 +254,22 @@ QList<ActionButton*> taskHistoryCommands(CanvasView* canvas, bool desktopSession
     history->setObjectName(QStringLiteral("task-editing-history"));
     history->setUnavailableReason(QStringLiteral("There is no editing history yet."));
     // Undo and redo are the task's shared commands: every bar that shows them shows one state.
+    // The task's row first ends editing in the property fields: an open composition keeps its edit.
     EditingCommandActions& commands = canvasEditingCommands(*canvas);
-    ActionButton* undo = EditingCommandActions::button(
-        commands.undo(), commandIconButton, QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"));
+    const auto afterFields = [&onCanvas](QAction* action) {
+        return onCanvas([action = QPointer<QAction>(action)](CanvasView& c) {
+            if (c.finishPropertyFieldEditing() && action)
+                action->trigger();
+        });
+    };
+    ActionButton* undo = commandIconButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"),
+                                           afterFields(commands.undo()));
+    EditingCommandActions::follow(undo, commands.undo());
     undo->setObjectName(QStringLiteral("task-undo"));
     undo->setUnavailableReason(QStringLiteral("There is no editing action to undo."));
-    ActionButton* redo = EditingCommandActions::button(
-        commands.redo(), commandIconButton, QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"));
+    ActionButton* redo = commandIconButton(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"),
+                                           afterFields(commands.redo()));
+    EditingCommandActions::follow(redo, commands.redo());
     redo->setObjectName(QStringLiteral("task-redo"));
     redo->setUnavailableReason(QStringLiteral("Undo an editing action before using Redo."));
 
