@@ -373,13 +373,8 @@ void CaptureFlow::prepareRegion(const Rect& region, std::function<void(const Cap
                     return;
                 // A cancelled preparation ends quietly; a delivery that had begun is news whatever the
                 // token says.
-                if (!token->hasStartedCommit()) {
-                    try {
-                        token->check();
-                    } catch (...) {
-                        return;
-                    }
-                }
+                if (token->cancelledBeforeCommit())
+                    return;
                 // The alert shows above the overlay, which goes back up once the user returns to it.
                 guard->lowerPanel();
                 toasts_.error(failure);

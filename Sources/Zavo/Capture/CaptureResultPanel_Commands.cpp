@@ -114,13 +114,8 @@ void CaptureResultEditingView::pinToDesktop() {
     auto report = [self, revision, token](const std::exception_ptr& error) {
         if (!self || !self->isCurrent() || self->canvas_->currentRevision() != revision || !self->app_)
             return;
-        if (!token->hasStartedCommit()) {
-            try {
-                token->check();
-            } catch (...) {
-                return;
-            }
-        }
+        if (token->cancelledBeforeCommit())
+            return;
         self->app_->error(error);
     };
     ImageWorkQueue::shared().perform<PreparedPin>(

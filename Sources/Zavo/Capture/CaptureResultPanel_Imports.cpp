@@ -108,13 +108,8 @@ void CaptureResultEditingView::prepareImage(bool ocr, ImageDelivery deliver) {
     auto report = [self, token, stillSame](const std::exception_ptr& failure) {
         if (!stillSame())
             return;
-        if (!token->hasStartedCommit()) {
-            try {
-                token->check();
-            } catch (...) {
-                return;
-            }
-        }
+        if (token->cancelledBeforeCommit())
+            return;
         self->app_->error(failure);
     };
     std::function<QImage()> work = [base, scene, size] {

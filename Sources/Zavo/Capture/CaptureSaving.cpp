@@ -137,15 +137,7 @@ void CaptureSaver::write(const std::shared_ptr<Run>& run) {
         CaptureSaver* saver = run->saver;
         if (!saver || !saver->services_.error)
             return;
-        bool cancelledEarly = false;
-        if (!run->token->hasStartedCommit()) {
-            try {
-                run->token->check();
-            } catch (...) {
-                cancelledEarly = true;
-            }
-        }
-        if (!cancelledEarly && !isCancellation(failure))
+        if (!run->token->cancelledBeforeCommit() && !isCancellation(failure))
             saver->services_.error(failure);
     };
     queue->beginAsync(run->destination->path, run->destination->mustNotReplace, this,

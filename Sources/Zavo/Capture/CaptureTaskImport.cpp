@@ -34,13 +34,8 @@ void report(const CaptureTaskImportHost& host, const Snapshot& snapshot,
     if (host.beforeAlert && !host.beforeAlert())
         return;
     // A cancelled import ends quietly; a commit that had begun is news whatever the token says.
-    if (!token->hasStartedCommit()) {
-        try {
-            token->check();
-        } catch (...) {
-            return;
-        }
-    }
+    if (token->cancelledBeforeCommit())
+        return;
     host.error(failure);
 }
 

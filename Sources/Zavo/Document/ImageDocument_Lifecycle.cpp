@@ -198,13 +198,8 @@ void ImageDocument::reportOperationError(const std::exception_ptr& error,
         return;
     } catch (...) {
     }
-    if (cancellation && !cancellation->hasStartedCommit()) {
-        try {
-            cancellation->check();
-        } catch (...) {
-            return;
-        }
-    }
+    if (cancellation && cancellation->cancelledBeforeCommit())
+        return;
     host_.error(error);
 }
 

@@ -329,13 +329,8 @@ CaptureFlowHost::PinStep AppCaptureHost::beginPin() {
         const auto report = [app, token, canReport = request.canReport](const std::exception_ptr& error) {
             if (!app || (canReport && !canReport()))
                 return;
-            if (!token->hasStartedCommit()) {
-                try {
-                    token->check();
-                } catch (...) {
-                    return;
-                }
-            }
+            if (token->cancelledBeforeCommit())
+                return;
             app->presentation().error(error);
         };
         const QImage base = request.result.base;

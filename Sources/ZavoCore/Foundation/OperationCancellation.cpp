@@ -58,6 +58,11 @@ bool OperationCancellation::hasStartedCommit() const {
     return beganCommit_;
 }
 
+bool OperationCancellation::cancelledBeforeCommit() const {
+    std::lock_guard guard(lock_);
+    return !beganCommit_ && state_ == State::cancelled;
+}
+
 OperationCancellation::State OperationCancellation::state() const {
     std::lock_guard guard(lock_);
     return state_;

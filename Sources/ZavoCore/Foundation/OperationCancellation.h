@@ -76,6 +76,9 @@ public:
 
     bool hasStartedCommit() const;
     bool isCancelled() const { return state() == State::cancelled; }
+    // A failure of an operation the user cancelled before its visible step began is no news; once that
+    // step had begun the failure is reported whatever the token says now.
+    bool cancelledBeforeCommit() const;
     State state() const;
 
     // The two halves of `commit`, for a caller that must hold a lock of its own across the visible

@@ -99,6 +99,13 @@ TEST(OperationCancellation, FailedCommitLeavesTheTokenCancellable) {
     EXPECT_TRUE(token.cancel());
     EXPECT_EQ(observer.calls, 1);
     EXPECT_TRUE(token.hasStartedCommit());
+    // The failed commit's error was news; a cancel after it must not hide it.
+    EXPECT_FALSE(token.cancelledBeforeCommit());
+
+    OperationCancellation untouched;
+    EXPECT_FALSE(untouched.cancelledBeforeCommit());
+    untouched.cancel();
+    EXPECT_TRUE(untouched.cancelledBeforeCommit());
 }
 
 TEST(OperationCancellation, CancelDuringARunningCommitLoses) {
