@@ -12,4 +12,9 @@ class CanvasView;
 // connects them where it builds the task.
 EditingCommandActions& canvasEditingCommands(CanvasView& canvas);
 
+// Undo or redo (`command`) of the canvas through its shared command, for a surface with its own rule for
+// when the step may be asked for (the main menu, the history window): the state the task's bars show does
+// not refuse it, the canvas then takes the step itself, as it did for that surface before.
+void runCanvasHistoryStep(CanvasView& canvas, EditingCommand command);
+
 } // namespace zavo

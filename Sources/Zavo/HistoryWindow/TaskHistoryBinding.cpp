@@ -8,7 +8,6 @@
 #include "History/CanvasHistory.h"
 #include "HistoryWindow/HistoryEditorInput.h"
 
-#include <QAction>
 #include <QGuiApplication>
 #include <algorithm>
 
@@ -54,24 +53,6 @@ bool anyPatchStartsWith(const HistoryAction& action, std::initializer_list<const
                 }))
                 return true;
     return false;
-}
-
-// Undo and redo of the window are the task's shared commands, the ones its bars show. The window has its
-// own rule for when they may run (its command guard), so one the bars show as unavailable still reaches
-// the canvas, as it did before the commands were shared.
-std::function<void()> sharedCommand(const QPointer<CanvasView>& canvas, EditingCommand command) {
-    return [canvas, command] {
-        if (!canvas)
-            return;
-        CanvasView& view = *canvas;
-        QAction* action = canvasEditingCommands(view).action(command);
-        if (action->isEnabled())
-            action->trigger();
-        else if (command == EditingCommand::undo)
-            view.undo();
-        else
-            view.redo();
-    };
 }
 
 } // namespace
@@ -125,8 +106,15 @@ ActionHistoryPanelBinding binding(const TaskHistoryHost& host) {
     b.editing = [history] {
         return history() && history()->isEditingHistoryAction();
     };
-    b.undo = sharedCommand(canvas, EditingCommand::undo);
-    b.redo = sharedCommand(canvas, EditingCommand::redo);
+    // The task's shared undo and redo; the window's command guard decides when they may run.
+    b.undo = [canvas] {
+        if (canvas)
+            runCanvasHistoryStep(*canvas, EditingCommand::undo);
+    };
+    b.redo = [canvas] {
+        if (canvas)
+            runCanvasHistoryStep(*canvas, EditingCommand::redo);
+    };
     b.latest = [history] {
         if (CanvasHistory* h = history())
             h->returnToLatest();
