@@ -16,4 +16,16 @@ EditingCommandActions& canvasEditingCommands(CanvasView& canvas) {
     return *commands;
 }
 
+void runCanvasHistoryStep(CanvasView& canvas, EditingCommand command) {
+    const bool forward = command == EditingCommand::redo;
+    QAction* action =
+        canvasEditingCommands(canvas).action(forward ? EditingCommand::redo : EditingCommand::undo);
+    if (action->isEnabled())
+        action->trigger();
+    else if (forward)
+        canvas.redo();
+    else
+        canvas.undo();
+}
+
 } // namespace zavo

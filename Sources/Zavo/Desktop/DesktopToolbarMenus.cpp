@@ -1,5 +1,6 @@
 // The toolbar's pop-up menus: the control centre ("More"), the output menu ("Save and share") and the
 // sticker menu ("Stickers"), each built anew at every opening and dropped once closed.
+#include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasView.h"
 #include "Desktop/DesktopToolbar.h"
 #include "Desktop/DesktopToolbarLayout.h"
@@ -152,9 +153,10 @@ QMenu* ToolPanel::makeMoreMenu() {
     });
     item(menu, QStringLiteral("Style…"),
          withCurrent([](DesktopToolbarHost& host, DesktopScreen& screen) { host.showStyle(*screen.model); }));
-    // Offered always: it goes to the display's canvas whatever the history holds.
-    item(menu, QStringLiteral("Redo"),
-         withCurrent([](DesktopToolbarHost&, DesktopScreen& screen) { screen.canvas->redo(); }));
+    // Offered always: the display's shared redo, which goes to its canvas whatever the history holds.
+    item(menu, QStringLiteral("Redo"), withCurrent([](DesktopToolbarHost&, DesktopScreen& screen) {
+             runCanvasHistoryStep(*screen.canvas, EditingCommand::redo);
+         }));
     const auto afterInputs = [self, session](void (SceneModel::*change)()) {
         return [self, session, change] {
             if (!self || !session || !session->finishInputs(false))

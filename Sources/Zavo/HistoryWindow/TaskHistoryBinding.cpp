@@ -1,5 +1,6 @@
 #include "HistoryWindow/TaskHistoryBinding.h"
 
+#include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureAspectGeometry.h"
 #include "Editing/CanvasSceneHistory.h"
@@ -105,13 +106,14 @@ ActionHistoryPanelBinding binding(const TaskHistoryHost& host) {
     b.editing = [history] {
         return history() && history()->isEditingHistoryAction();
     };
+    // The task's shared undo and redo; the window's command guard decides when they may run.
     b.undo = [canvas] {
         if (canvas)
-            canvas->undo();
+            runCanvasHistoryStep(*canvas, EditingCommand::undo);
     };
     b.redo = [canvas] {
         if (canvas)
-            canvas->redo();
+            runCanvasHistoryStep(*canvas, EditingCommand::redo);
     };
     b.latest = [history] {
         if (CanvasHistory* h = history())

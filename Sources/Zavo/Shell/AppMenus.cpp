@@ -49,28 +49,38 @@ constexpr Qt::KeyboardModifiers command = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers commandShift = Qt::ControlModifier | Qt::ShiftModifier;
 constexpr Qt::KeyboardModifiers commandOption = Qt::ControlModifier | Qt::AltModifier;
 
-// The six standard edit commands go to the focused field, else to the canvas of the window in front, as
-// typing would.
+// The target of a standard edit command: the focused field when it takes `slot`, else the canvas of the
+// window in front, as typing would.
+QObject* editTarget(const QPointer<AppMenus>& menus, const char* slot) {
+    const QByteArray signature = QByteArray(slot) + "()";
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->metaObject()->indexOfMethod(signature.constData()) >= 0)
+        return focus;
+    return menus ? menus->currentCanvas() : nullptr;
+}
+
+// The six standard edit commands go to their edit target.
 std::function<void()> toFocus(QPointer<AppMenus> menus, const char* slot) {
     return [menus, slot] {
-        const QByteArray signature = QByteArray(slot) + "()";
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
-            QMetaObject::invokeMethod(focus, slot);
-            return;
-        }
-        if (QObject* canvas = menus ? menus->currentCanvas() : nullptr)
-            QMetaObject::invokeMethod(canvas, slot);
+        if (QObject* target = editTarget(menus, slot))
+            QMetaObject::invokeMethod(target, slot);
     };
 }
 
-// Undo and redo: the title and shortcut the canvas's shared commands show; without a focused field that
-// takes them, they go to the canvas.
+// Undo and redo: the title and shortcut the canvas's shared commands show; on a canvas they are its shared
+// commands, offered whatever the task's bars show.
 MenuEntry sharedCommand(QPointer<AppMenus> menus, const QString& id, EditingCommand command,
                         const char* slot) {
     const EditingCommandActions::Description& shared = EditingCommandActions::describe(command);
-    return MenuEntry::command(id, QString::fromLatin1(shared.title), toFocus(menus, slot),
-                              QString::fromLatin1(shared.key), shared.modifiers);
+    const auto run = [menus, command, slot] {
+        QObject* target = editTarget(menus, slot);
+        if (auto* canvas = qobject_cast<CanvasView*>(target))
+            runCanvasHistoryStep(*canvas, command);
+        else if (target)
+            QMetaObject::invokeMethod(target, slot);
+    };
+    return MenuEntry::command(id, QString::fromLatin1(shared.title), run, QString::fromLatin1(shared.key),
+                              shared.modifiers);
 }
 
 // The desktop pause item is the one item updated in place, by the session's change notice.

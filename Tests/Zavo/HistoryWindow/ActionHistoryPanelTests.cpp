@@ -1,4 +1,7 @@
+#include "Canvas/CanvasEditingCommands.h"
 #include "HistoryWindowTestSupport.h"
+
+#include <QAction>
 
 namespace zavo::test {
 namespace {
@@ -232,6 +235,46 @@ TEST_F(HistoryWindowTest, SwitchingActionsOffAndOnIsOneUndoableChangeEach) {
     EXPECT_EQ(model.scene().marks().size(), 3);
     click(QStringLiteral("Clear selection"));
     EXPECT_TRUE(panel->selection().empty());
+}
+
+// Undo and redo of the window are the task's shared commands; the window's own guard decides when they
+// run, so one the task's bars show as unavailable still acts. Rebound to another task's canvas, the window
+// acts on that canvas only, also after the first canvas is gone.
+TEST_F(HistoryWindowTest, UndoAndRedoAreTheSharedCommandsOfTheCanvasTheWindowServesNow) {
+    addMarks({10, 60});
+    open();
+    QAction* sharedUndo = canvasEditingCommands(*canvas).undo();
+    int triggered = 0;
+    QObject::connect(sharedUndo, &QAction::triggered, [&] { ++triggered; });
+    click(QStringLiteral("Undo"));
+    EXPECT_EQ(model.scene().marks().size(), 1);
+    EXPECT_EQ(triggered, 1);
+    canvasEditingCommands(*canvas).redo()->setEnabled(false);
+    click(QStringLiteral("Redo"));
+    EXPECT_EQ(model.scene().marks().size(), 2);
+
+    auto* otherHistory = new CanvasSceneHistory(std::make_unique<CanvasHistory>(Scene(), &fixedDate), center);
+    SceneModel otherModel{std::unique_ptr<SceneHistory>(otherHistory), defaults, center};
+    auto other = std::make_unique<CanvasView>(otherModel, Size{200, 150}, std::nullopt, center);
+    Scene scene = otherModel.scene();
+    scene.updateMarks([](MarkList& marks) { marks.append(markAt(Tool::rectangle, 30, 30)); });
+    ASSERT_TRUE(otherModel.commit(scene));
+    TaskHistoryHost otherHost = host;
+    otherHost.canvas = other.get();
+    panel->reuse(taskHistory::binding(otherHost), QStringLiteral("Capture result"), &otherModel);
+    canvas.reset();
+    QCoreApplication::processEvents();
+    click(QStringLiteral("Undo"));
+    EXPECT_TRUE(otherModel.scene().marks().isEmpty());
+    EXPECT_EQ(model.scene().marks().size(), 2);
+    click(QStringLiteral("Redo"));
+    EXPECT_EQ(otherModel.scene().marks().size(), 1);
+
+    // The rebound canvas goes too: the window's commands then do nothing.
+    other.reset();
+    click(QStringLiteral("Undo"));
+    panel->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(HistoryWindowTest, RestoreInitialAndClearCanvasAreRecordedClearAllIsNot) {

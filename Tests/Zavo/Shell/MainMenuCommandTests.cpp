@@ -1,4 +1,5 @@
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "CanvasHistoryTestSupport.h"
@@ -382,6 +383,32 @@ TEST(MainMenuCommands, CopyImageOverACapturePanelUsesThePanelsOwnCopy) {
     EXPECT_EQ(copies, 1);
     EXPECT_TRUE(fixture.alerts.empty());
     app.menus().currentCanvasProvider = nullptr;
+}
+
+// Undo and redo of the menu are the canvas's shared commands, and they reach the canvas also while the
+// task's bars show them unavailable, as they always did.
+TEST(MainMenuCommands, UndoAndRedoAreTheCanvasSharedCommandsWhateverTheTaskBarsShow) {
+    DocumentFixture f;
+    const MenuDescription description = f.app().menus().mainMenuDescription();
+    const auto run = [&](const char* id) {
+        for (const MenuEntry& menu : description)
+            for (const MenuEntry& entry : menu.entries)
+                if (entry.id == QLatin1String(id) && menu.id == QLatin1String("edit"))
+                    entry.run();
+    };
+    EditingCommandActions& commands = canvasEditingCommands(f.document->canvas());
+    int undone = 0;
+    QObject::connect(commands.undo(), &QAction::triggered, [&] { ++undone; });
+    commands.undo()->setEnabled(true);
+    run("undo");
+    EXPECT_TRUE(f.model().scene().marks().isEmpty());
+    EXPECT_EQ(undone, 1);
+    commands.redo()->setEnabled(false);
+    run("redo");
+    EXPECT_EQ(f.model().scene().marks().size(), 3);
+    commands.undo()->setEnabled(false);
+    run("undo");
+    EXPECT_TRUE(f.model().scene().marks().isEmpty());
 }
 
 TEST(MainMenuCommands, CaptureCommandsReachTheCapture) {
