@@ -418,8 +418,7 @@ bool CanvasView::beginTextGeometryGesture() {
     }
     editingGestureOrigin_ = textMark_;
     editingGeometryChanged_ = false;
-    if (onInteraction)
-        onInteraction();
+    emit interacted();
     return true;
 }
 
@@ -476,10 +475,9 @@ void CanvasView::transformEditedText(Point offset, double scale) {
     update();
     if (applied != 1)
         post(SceneModel::annotationStyleChanged);
-    if (onTextChanged)
-        onTextChanged();
-    if (applied != 1 && onToolChanged)
-        onToolChanged();
+    emit editedTextChanged();
+    if (applied != 1)
+        emit toolChanged();
 }
 
 void CanvasView::resizeEditedTextWidth(Point delta, bool left) {
@@ -506,8 +504,7 @@ void CanvasView::resizeEditedTextWidth(Point delta, bool left) {
     textWrapLimit_ = width;
     layoutAnnotationText();
     update();
-    if (onTextChanged)
-        onTextChanged();
+    emit editedTextChanged();
 }
 
 void CanvasView::fitEditedTextWidth() {
@@ -521,8 +518,7 @@ void CanvasView::fitEditedTextWidth() {
     dropSelectionCache();
     layoutAnnotationText();
     update();
-    if (onTextChanged)
-        onTextChanged();
+    emit editedTextChanged();
     finishTextGeometryGesture();
     setFocus(Qt::OtherFocusReason);
 }
@@ -570,10 +566,8 @@ void CanvasView::restoreTextGeometry(const Mark& saved) {
     }
     layoutAnnotationText();
     update();
-    if (onTextChanged)
-        onTextChanged();
-    if (onToolChanged)
-        onToolChanged();
+    emit editedTextChanged();
+    emit toolChanged();
     post(SceneModel::annotationStyleChanged);
     if (regionControls_)
         regionControls_->refresh();
@@ -605,8 +599,7 @@ bool CanvasView::selectEditingTextObject() {
     update();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
-    if (onToolChanged)
-        onToolChanged();
+    emit toolChanged();
     QAccessibleEvent event(this, QAccessible::SelectionWithin);
     QAccessible::updateAccessibility(&event);
     return true;
