@@ -96,10 +96,15 @@ public:
     QUuid currentRevision() const;
 
     // ---- host flags
-    bool outsideFrameHosted = false;
-    bool acceptsDesktopFirstMouse = false;
-    bool requiresExplicitObjectSelection = false;
-    bool cropControlsHostedExternally = false;
+    // How the host holds the canvas: set once, when the host builds it.
+    struct Hosting {
+        bool outsideFrameHosted = false;
+        bool acceptsDesktopFirstMouse = false;
+        bool requiresExplicitObjectSelection = false;
+        bool cropControlsHostedExternally = false;
+    };
+    Hosting hosting;
+    // The display state of a desktop overlay, changed while the canvas lives.
     bool showSelection = true;
     // Every pixel the canvas paints is drawn at full strength in its own colour. A window whose pixels
     // nothing blends with what lies below (a desktop overlay cut to its marks without a compositing

@@ -68,7 +68,7 @@ bool CanvasView::gestureIsCurrent() const {
 }
 
 bool CanvasView::recentDrawingIsCurrent() const {
-    if (requiresExplicitObjectSelection || !recentDrawing_)
+    if (hosting.requiresExplicitObjectSelection || !recentDrawing_)
         return false;
     return recentDrawing_->tool == model_.tool() && recentDrawing_->revision == currentRevision() &&
            model_.selected() == QSet<QUuid>{recentDrawing_->id};
@@ -646,7 +646,7 @@ void CanvasView::commitRelease() {
         scene.nextNumber = std::min(draft.number + 1, Scene::maximumCounter);
     if (draft.tool == Tool::arrow && draft.style.arrowKind == ArrowKind::numbered)
         scene.nextArrowNumber = std::min(draft.number + 1, Scene::maximumCounter);
-    if (requiresExplicitObjectSelection ||
+    if (hosting.requiresExplicitObjectSelection ||
         (!boxResizable(draft) && !lineLike && draft.tool != Tool::number)) {
         model_.commit(scene);
         return;

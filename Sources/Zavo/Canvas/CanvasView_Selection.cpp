@@ -149,7 +149,7 @@ void CanvasView::updateRegionControls() {
     }
     if (selectionMode_ && !regionCaptureMode_) {
         regionControls_ = new CropControlsView(*this);
-        if (!cropControlsHostedExternally) {
+        if (!hosting.cropControlsHostedExternally) {
             regionControls_->setParent(this);
             const QRect visible =
                 visibleRegion().boundingRect().isEmpty() ? rect() : visibleRegion().boundingRect();

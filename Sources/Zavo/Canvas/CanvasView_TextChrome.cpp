@@ -202,7 +202,7 @@ void CanvasView::updateTextChrome() {
 
     // Inside a window of its own the chrome stays within the window; a frame host makes room instead.
     std::optional<Rect> clip;
-    if (!outsideFrameHosted) {
+    if (!hosting.outsideFrameHosted) {
         const QWidget* top = window();
         const QPoint corner = top == this ? QPoint() : mapFrom(top, QPoint(0, 0));
         clip = Rect(corner.x() - origin.x, corner.y() - origin.y, top->width(), top->height());

@@ -215,7 +215,7 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
     canvas_->setObjectName(QStringLiteral("capture-result-canvas"));
     canvas_->localizer = &app.localizer();
     canvas_->initialOutputOptions = outputSnapshot_.options;
-    canvas_->outsideFrameHosted = true;
+    canvas_->hosting.outsideFrameHosted = true;
     if (adopted)
         canvas_->updateImage(editingBase(), editingSize());
     frameHost_ = new CanvasFrameHost(*canvas_, center);

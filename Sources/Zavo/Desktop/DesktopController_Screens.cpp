@@ -35,8 +35,8 @@ DesktopScreen::DesktopScreen(const DesktopDisplayState& display, std::unique_ptr
     canvas->localizer = host.localizer();
     // The first click on an overlay of an inactive program already draws, and what it draws is not
     // selected by itself.
-    canvas->acceptsDesktopFirstMouse = true;
-    canvas->requiresExplicitObjectSelection = true;
+    canvas->hosting.acceptsDesktopFirstMouse = true;
+    canvas->hosting.requiresExplicitObjectSelection = true;
     canvas->setGeometry(panel->rect());
     model->configureStylePixelScale(display.scale);
     canvas->update();

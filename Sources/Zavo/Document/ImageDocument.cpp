@@ -224,7 +224,7 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
         if (self)
             self->updateCropAvailability();
     });
-    canvas_->cropControlsHostedExternally = true;
+    canvas_->hosting.cropControlsHostedExternally = true;
     watchCompositions();
 
     observerTokens_.append(host_.notifications().addObserver(notices::documentsDidChange, &host_.context(),
