@@ -349,8 +349,7 @@ bool CanvasView::accessibilitySelect(const QUuid& id) {
     if (isVisible())
         window()->activateWindow();
     setFocus(Qt::OtherFocusReason);
-    if (onToolChanged)
-        onToolChanged();
+    emit toolChanged();
     notify(this, QAccessible::SelectionWithin);
     return true;
 }

@@ -38,7 +38,7 @@ CanvasFrameHost::CanvasFrameHost(CanvasView& canvas, NotificationCenter& notific
     : QWidget(parent), canvas_(canvas), notifications_(notifications) {
     setObjectName(QStringLiteral("canvas-frame-host"));
     resize(canvas.size());
-    canvas.outsideFrameHosted = true;
+    canvas.hosting.outsideFrameHosted = true;
     canvas.setParent(this);
     canvas.installEventFilter(this);
     const auto again = [this](bool repaint) {

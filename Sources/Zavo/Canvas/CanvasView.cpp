@@ -125,7 +125,7 @@ void CanvasView::reportError(const std::exception& error) {
 
 void CanvasView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (regionControls_ && !cropControlsHostedExternally) {
+    if (regionControls_ && !hosting.cropControlsHostedExternally) {
         const QRect visible =
             visibleRegion().boundingRect().isEmpty() ? rect() : visibleRegion().boundingRect();
         regionControls_->setGeometry(visible.x() + 8, visible.y() + 8,

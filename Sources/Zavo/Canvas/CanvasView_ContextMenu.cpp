@@ -22,8 +22,7 @@ std::optional<CanvasContextMenuPlan> CanvasView::prepareContextMenu(QPointF view
     state.textFinished = finishText();
     if (!state.textFinished)
         return CanvasContextMenuPlan::make(state);
-    if (onInteraction)
-        onInteraction();
+    emit interacted();
     cancelGesture();
 
     // The click picks what the commands act on: an unselected object becomes the selection; a click on
@@ -43,8 +42,7 @@ std::optional<CanvasContextMenuPlan> CanvasView::prepareContextMenu(QPointF view
         }
     update();
     setFocus(Qt::MouseFocusReason);
-    if (onToolChanged)
-        onToolChanged();
+    emit toolChanged();
 
     state.regionCaptureWithSelection = regionCaptureMode_ && selectionRect_.has_value();
     state.canMakeSelectedLineHorizontal = canMakeSelectedLineHorizontal();
@@ -86,8 +84,7 @@ QMenu* CanvasView::makeContextMenu(const CanvasContextMenuPlan& plan, QWidget* p
 void CanvasView::runContextMenuCommand(const CanvasContextMenuPlan::Item& item) {
     const auto changed = [this] {
         update();
-        if (onToolChanged)
-            onToolChanged();
+        emit toolChanged();
     };
     switch (item.command) {
     case Command::separator:
@@ -104,8 +101,7 @@ void CanvasView::runContextMenuCommand(const CanvasContextMenuPlan::Item& item) 
     case Command::cancelSelection:
         if (!regionCaptureMode_ && selectionMode_ && !hasMarkedFieldText()) {
             setSelectionMode(false);
-            if (onCancelSelection)
-                onCancelSelection();
+            emit selectionCancelled();
         }
         return;
     case Command::switchToOperate:
@@ -121,8 +117,7 @@ void CanvasView::runContextMenuCommand(const CanvasContextMenuPlan::Item& item) 
             return;
         cancelGesture();
         setSelectionMode(true);
-        if (onToolChanged)
-            onToolChanged();
+        emit toolChanged();
         setFocus(Qt::OtherFocusReason);
         return;
     case Command::copy:

@@ -232,7 +232,7 @@ void CanvasView::drawFramePreview(QPainter& painter, const Scene& scene) {
     if (!scene.imageFrame)
         return;
     const ImageFrameStyle& frame = *scene.imageFrame;
-    if (frame.placement == ImageFramePlacement::outside && outsideFrameHosted)
+    if (frame.placement == ImageFramePlacement::outside && hosting.outsideFrameHosted)
         return;
     Rect f(0, 0, logicalSize_.width, logicalSize_.height);
     if (regionCaptureMode_ && selectionRect_ && selectionRect_->size.width > 0 &&
@@ -448,7 +448,7 @@ Point CanvasView::clamped(Point p) const {
 // ---- selection geometry
 
 std::optional<Rect> CanvasView::selectionViewport() const {
-    if (outsideFrameHosted)
+    if (hosting.outsideFrameHosted)
         return std::nullopt;
     const QWidget* top = window();
     if (top == this || !top)
@@ -460,7 +460,7 @@ std::optional<Rect> CanvasView::selectionViewport() const {
 QList<SelectionChromeGeometry> CanvasView::selectionGeometry(const Scene& scene) const {
     const QSet<QUuid>& selected = model_.selected();
     if (!showSelection || selectionMode_ || selected.isEmpty() ||
-        (requiresExplicitObjectSelection && model_.tool() != Tool::select)) {
+        (hosting.requiresExplicitObjectSelection && model_.tool() != Tool::select)) {
         selectionCache_.reset();
         return {};
     }

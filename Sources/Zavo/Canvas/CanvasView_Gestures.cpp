@@ -68,7 +68,7 @@ bool CanvasView::gestureIsCurrent() const {
 }
 
 bool CanvasView::recentDrawingIsCurrent() const {
-    if (requiresExplicitObjectSelection || !recentDrawing_)
+    if (hosting.requiresExplicitObjectSelection || !recentDrawing_)
         return false;
     return recentDrawing_->tool == model_.tool() && recentDrawing_->revision == currentRevision() &&
            model_.selected() == QSet<QUuid>{recentDrawing_->id};
@@ -193,8 +193,7 @@ void CanvasView::press(Point p, QPointF windowPoint, Qt::KeyboardModifiers modif
         }
     }
 
-    if (onInteraction)
-        onInteraction();
+    emit interacted();
     setFocus(Qt::MouseFocusReason);
     const bool space = isSpaceDown;
     const bool regionMove = rememberedRegionMove_;
@@ -224,8 +223,7 @@ void CanvasView::press(Point p, QPointF windowPoint, Qt::KeyboardModifiers modif
     }
 
     if (selectionMode_) {
-        if (onRegionDrag)
-            onRegionDrag(true);
+        emit regionDragChanged(true);
         selectionAnchor_.reset();
         bool moving = false;
         if (!selectionRect_) {
@@ -349,8 +347,7 @@ void CanvasView::selectPress(Point g, Qt::KeyboardModifiers modifiers, int click
             model_.setStyle(mark->style);
     }
     update();
-    if (onToolChanged)
-        onToolChanged();
+    emit toolChanged();
 }
 
 void CanvasView::drawingPress(Point g) {
@@ -610,13 +607,11 @@ void CanvasView::dragObjects(Point point, Point delta, QPointF windowPoint, Qt::
 void CanvasView::release(Point p) {
     if (selectionMode_) {
         recordRegion();
-        if (onRegionDrag)
-            onRegionDrag(false);
+        emit regionDragChanged(false);
     } else if (gestureIsCurrent()) {
         if (marquee_) {
             update();
-            if (onToolChanged)
-                onToolChanged();
+            emit toolChanged();
         }
         commitRelease();
     }
@@ -651,7 +646,7 @@ void CanvasView::commitRelease() {
         scene.nextNumber = std::min(draft.number + 1, Scene::maximumCounter);
     if (draft.tool == Tool::arrow && draft.style.arrowKind == ArrowKind::numbered)
         scene.nextArrowNumber = std::min(draft.number + 1, Scene::maximumCounter);
-    if (requiresExplicitObjectSelection ||
+    if (hosting.requiresExplicitObjectSelection ||
         (!boxResizable(draft) && !lineLike && draft.tool != Tool::number)) {
         model_.commit(scene);
         return;

@@ -111,8 +111,7 @@ bool CanvasView::textKey(QKeyEvent* event) {
     const Mark* mark = soleSelectedMark();
     if (!mark || mark->tool != Tool::text || !mark->visible || mark->locked)
         return false;
-    if (onInteraction)
-        onInteraction();
+    emit interacted();
     beginText(Mark(*mark));
     return true;
 }
@@ -120,8 +119,7 @@ bool CanvasView::textKey(QKeyEvent* event) {
 bool CanvasView::regionKey(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Escape) {
-        if (onCancelSelection)
-            onCancelSelection();
+        emit selectionCancelled();
         return true;
     }
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
@@ -130,8 +128,8 @@ bool CanvasView::regionKey(QKeyEvent* event) {
     if (!selectionRect_ || selectionRect_->width() < 1 / scale.width ||
         selectionRect_->height() < 1 / scale.height)
         return false;
-    if (finishText() && onSelection)
-        onSelection(*selectionRect_);
+    if (finishText())
+        emit selectionConfirmed(*selectionRect_);
     return true;
 }
 
@@ -152,8 +150,7 @@ bool CanvasView::toolKey(QKeyEvent* event) {
         cancelGesture();
         model_.deleteSelection();
         update();
-        if (onToolChanged)
-            onToolChanged();
+        emit toolChanged();
         announceSelection(this);
         return true;
     default:
@@ -191,8 +188,7 @@ void CanvasView::escapeKey() {
     if (!hadMarquee)
         return;
     update();
-    if (onToolChanged)
-        onToolChanged();
+    emit toolChanged();
     announceSelection(this);
 }
 
@@ -219,8 +215,7 @@ bool CanvasView::letterKey(QKeyEvent* event) {
     cancelGesture();
     model_.selectTool(*tool);
     unsetCursor();
-    if (onToolChanged)
-        onToolChanged();
+    emit toolChanged();
     return true;
 }
 
@@ -228,8 +223,7 @@ bool CanvasView::selectionModeKey(int key, Qt::KeyboardModifiers modifiers) {
     if (key == Qt::Key_Escape) {
         if (!regionCaptureMode_) {
             setSelectionMode(false);
-            if (onCancelSelection)
-                onCancelSelection();
+            emit selectionCancelled();
         }
         return true;
     }
@@ -306,8 +300,7 @@ void CanvasView::clearSelectionByKey() {
     model_.setSelected({});
     model_.setSelectedSticker(std::nullopt);
     update();
-    if (onToolChanged)
-        onToolChanged();
+    emit toolChanged();
     announceSelection(this);
 }
 

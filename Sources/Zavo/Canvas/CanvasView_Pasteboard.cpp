@@ -37,8 +37,8 @@ void CanvasView::copy() {
         return;
     if (!model_.selected().isEmpty())
         copySelectedObjects();
-    else if (onCopyImage)
-        onCopyImage();
+    else
+        emit copyImageRequested();
 }
 
 bool CanvasView::copySelectedObjects() {
@@ -72,8 +72,7 @@ void CanvasView::paste() {
     cancelGesture();
     const QByteArray data = readClipboard(CanvasPasteboard::objectType);
     if (data.isEmpty()) {
-        if (onPasteImage)
-            onPasteImage();
+        emit pasteImageRequested();
         return;
     }
     try {
@@ -100,8 +99,7 @@ void CanvasView::selectAll() {
             all.insert(sticker.id);
     model_.setSelected(all);
     update();
-    if (onToolChanged)
-        onToolChanged();
+    emit toolChanged();
 }
 
 void CanvasView::copyStyle() {
@@ -128,8 +126,7 @@ void CanvasView::pasteStyle() {
             return;
         cancelGesture();
         model_.applyStyle(*style);
-        if (onToolChanged)
-            onToolChanged();
+        emit toolChanged();
     } catch (const std::exception& error) {
         reportError(error);
     }

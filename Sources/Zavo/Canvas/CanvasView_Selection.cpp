@@ -63,8 +63,7 @@ void CanvasView::setSelectionRect(const std::optional<Rect>& rect) {
     if (regionControls_)
         regionControls_->refresh();
     update();
-    if (onRegionChanged)
-        onRegionChanged();
+    emit regionChanged();
 }
 
 std::optional<double> CanvasView::selectionAspectRatio() const {
@@ -150,7 +149,7 @@ void CanvasView::updateRegionControls() {
     }
     if (selectionMode_ && !regionCaptureMode_) {
         regionControls_ = new CropControlsView(*this);
-        if (!cropControlsHostedExternally) {
+        if (!hosting.cropControlsHostedExternally) {
             regionControls_->setParent(this);
             const QRect visible =
                 visibleRegion().boundingRect().isEmpty() ? rect() : visibleRegion().boundingRect();
@@ -159,8 +158,7 @@ void CanvasView::updateRegionControls() {
             regionControls_->show();
         }
     }
-    if (onCropControlsChanged)
-        onCropControlsChanged();
+    emit cropControlsChanged();
 }
 
 bool CanvasView::setSelectionAspect(std::optional<double> ratio) {
@@ -236,15 +234,14 @@ void CanvasView::confirmCropSelection() {
         return;
     if (!selectionRect_ || !atLeastOnePixel(*selectionRect_, capturePixelScale()))
         return;
-    if (onSelection)
-        onSelection(*selectionRect_);
+    emit selectionConfirmed(*selectionRect_);
 }
 
 void CanvasView::endRegionCapture() {
-    onRegionChanged = nullptr;
-    onRegionDrag = nullptr;
-    onSelection = nullptr;
-    onCancelSelection = nullptr;
+    disconnect(this, &CanvasView::regionChanged, nullptr, nullptr);
+    disconnect(this, &CanvasView::regionDragChanged, nullptr, nullptr);
+    disconnect(this, &CanvasView::selectionConfirmed, nullptr, nullptr);
+    disconnect(this, &CanvasView::selectionCancelled, nullptr, nullptr);
     regionCaptureMode_ = false;
     unsetCursor();
     setSelectionMode(false);

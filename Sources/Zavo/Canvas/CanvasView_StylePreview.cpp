@@ -75,8 +75,7 @@ bool CanvasView::updateEditingStyle(const InkStyle& style) {
         post(canvasUndoAvailabilityDidChange);
         layoutAnnotationText();
         update();
-        if (onTextChanged)
-            onTextChanged();
+        emit editedTextChanged();
         post(SceneModel::annotationStyleChanged);
         return true;
     }

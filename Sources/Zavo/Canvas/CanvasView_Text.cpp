@@ -65,8 +65,7 @@ void CanvasView::beginText(const Mark& mark) {
     if (regionControls_)
         regionControls_->refresh();
     post(canvasUndoAvailabilityDidChange);
-    if (onToolChanged)
-        onToolChanged();
+    emit toolChanged();
     // The canvas is the text editor: assistive tools hear that the layout changed and where focus is.
     QAccessibleEvent layout(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&layout);
@@ -101,8 +100,7 @@ bool CanvasView::finishText() {
         return false;
     closeText();
     post(canvasEditingControlsDidChange);
-    if (onToolChanged)
-        onToolChanged();
+    emit toolChanged();
     return true;
 }
 
@@ -111,10 +109,8 @@ void CanvasView::cancelText() {
         return;
     closeText();
     post(canvasEditingControlsDidChange);
-    if (onTextChanged)
-        onTextChanged();
-    if (onToolChanged)
-        onToolChanged();
+    emit editedTextChanged();
+    emit toolChanged();
 }
 
 void CanvasView::closeText() {
@@ -155,8 +151,7 @@ bool CanvasView::insertAnnotationText(const QString& text) {
         return false;
     model_.selectTool(Tool::text);
     pendingText_ = text;
-    if (onToolChanged)
-        onToolChanged();
+    emit toolChanged();
     setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -212,8 +207,7 @@ double CanvasView::editedWrapWidth() const {
 void CanvasView::textChanged() {
     layoutAnnotationText();
     update();
-    if (onTextChanged)
-        onTextChanged();
+    emit editedTextChanged();
     if (regionControls_)
         regionControls_->refresh();
     post(canvasUndoAvailabilityDidChange);

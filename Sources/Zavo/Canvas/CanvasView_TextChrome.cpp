@@ -202,7 +202,7 @@ void CanvasView::updateTextChrome() {
 
     // Inside a window of its own the chrome stays within the window; a frame host makes room instead.
     std::optional<Rect> clip;
-    if (!outsideFrameHosted) {
+    if (!hosting.outsideFrameHosted) {
         const QWidget* top = window();
         const QPoint corner = top == this ? QPoint() : mapFrom(top, QPoint(0, 0));
         clip = Rect(corner.x() - origin.x, corner.y() - origin.y, top->width(), top->height());
@@ -418,8 +418,7 @@ bool CanvasView::beginTextGeometryGesture() {
     }
     editingGestureOrigin_ = textMark_;
     editingGeometryChanged_ = false;
-    if (onInteraction)
-        onInteraction();
+    emit interacted();
     return true;
 }
 
@@ -476,10 +475,9 @@ void CanvasView::transformEditedText(Point offset, double scale) {
     update();
     if (applied != 1)
         post(SceneModel::annotationStyleChanged);
-    if (onTextChanged)
-        onTextChanged();
-    if (applied != 1 && onToolChanged)
-        onToolChanged();
+    emit editedTextChanged();
+    if (applied != 1)
+        emit toolChanged();
 }
 
 void CanvasView::resizeEditedTextWidth(Point delta, bool left) {
@@ -506,8 +504,7 @@ void CanvasView::resizeEditedTextWidth(Point delta, bool left) {
     textWrapLimit_ = width;
     layoutAnnotationText();
     update();
-    if (onTextChanged)
-        onTextChanged();
+    emit editedTextChanged();
 }
 
 void CanvasView::fitEditedTextWidth() {
@@ -521,8 +518,7 @@ void CanvasView::fitEditedTextWidth() {
     dropSelectionCache();
     layoutAnnotationText();
     update();
-    if (onTextChanged)
-        onTextChanged();
+    emit editedTextChanged();
     finishTextGeometryGesture();
     setFocus(Qt::OtherFocusReason);
 }
@@ -570,10 +566,8 @@ void CanvasView::restoreTextGeometry(const Mark& saved) {
     }
     layoutAnnotationText();
     update();
-    if (onTextChanged)
-        onTextChanged();
-    if (onToolChanged)
-        onToolChanged();
+    emit editedTextChanged();
+    emit toolChanged();
     post(SceneModel::annotationStyleChanged);
     if (regionControls_)
         regionControls_->refresh();
@@ -605,8 +599,7 @@ bool CanvasView::selectEditingTextObject() {
     update();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
-    if (onToolChanged)
-        onToolChanged();
+    emit toolChanged();
     QAccessibleEvent event(this, QAccessible::SelectionWithin);
     QAccessible::updateAccessibility(&event);
     return true;

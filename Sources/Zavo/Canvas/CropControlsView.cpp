@@ -162,8 +162,7 @@ CropControlsView::CropControlsView(CanvasView& canvas) : canvas_(&canvas) {
         if (canvas->selectionMode() && !canvas->regionCaptureMode()) {
             // Ends crop selection, which removes this bar.
             canvas->setSelectionMode(false);
-            if (canvas->onCancelSelection)
-                canvas->onCancelSelection();
+            emit canvas->selectionCancelled();
         }
         propertyCanvas::focusCanvas(canvas);
     });

@@ -215,7 +215,7 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
     canvas_->setObjectName(QStringLiteral("capture-result-canvas"));
     canvas_->localizer = &app.localizer();
     canvas_->initialOutputOptions = outputSnapshot_.options;
-    canvas_->outsideFrameHosted = true;
+    canvas_->hosting.outsideFrameHosted = true;
     if (adopted)
         canvas_->updateImage(editingBase(), editingSize());
     frameHost_ = new CanvasFrameHost(*canvas_, center);
@@ -247,10 +247,10 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
         if (self && self->isCurrent() && self->app_)
             self->app_->error(std::make_exception_ptr(std::runtime_error(error.what())));
     };
-    canvas_->onToolChanged = [self] {
+    connect(canvas_, &CanvasView::toolChanged, this, [self] {
         if (self)
             self->rebuildCommands();
-    };
+    });
     // The task's shared commands run this view's output, routed once for every rebuild of the bars; the
     // canvas's own copy key is the same copy.
     EditingCommandActions& commands = canvasEditingCommands(*canvas_);
@@ -263,7 +263,8 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
     connect(commands.action(EditingCommand::pin), &QAction::triggered, this, [this] { pinToDesktop(); });
     connect(commands.action(EditingCommand::recognizeText), &QAction::triggered, this,
             [this] { recognizeText(); });
-    canvas_->onCopyImage = EditingCommandActions::trigger(commands.action(EditingCommand::copy));
+    connect(canvas_, &CanvasView::copyImageRequested, commands.action(EditingCommand::copy),
+            &QAction::trigger);
     canvas_->onImport = [self](const QList<QUrl>& urls) {
         if (!self)
             return;
@@ -276,10 +277,10 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
         if (self)
             self->importImages({CaptureResultImageSource{data, std::nullopt}});
     };
-    canvas_->onPasteImage = [self] {
+    connect(canvas_, &CanvasView::pasteImageRequested, this, [self] {
         if (self)
             self->pasteImage();
-    };
+    });
     // The application's watch knows which field composes, in the panel and in its auxiliary windows.
     const QPointer<CanvasView> watched(canvas_);
     canvas_->markedFieldTextQuery = [watched] {

@@ -304,8 +304,7 @@ void ClipboardRecordTable::copy() {
 }
 
 void ClipboardRecordTable::selectAll() {
-    if (onSelectAll)
-        onSelectAll();
+    emit selectAllRequested();
 }
 
 void ClipboardRecordTable::keyPressEvent(QKeyEvent* event) {
@@ -318,8 +317,11 @@ void ClipboardRecordTable::keyPressEvent(QKeyEvent* event) {
     };
     if (key == Qt::Key_C && modifiers == Qt::ControlModifier)
         return run(onCopy);
-    if (key == Qt::Key_A && modifiers == Qt::ControlModifier)
-        return run(onSelectAll);
+    if (key == Qt::Key_A && modifiers == Qt::ControlModifier) {
+        event->accept();
+        emit selectAllRequested();
+        return;
+    }
     if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && modifiers == Qt::NoModifier)
         return run(onDelete);
     QTableView::keyPressEvent(event);
@@ -335,8 +337,8 @@ void ClipboardRecordTable::mousePressEvent(QMouseEvent* event) {
         const QRectF box = ClipboardListLayout::checkboxFrame(
                                QSizeF(cell.width(), cell.height() - ClipboardListLayout::rowSpacing))
                                .translated(cell.topLeft());
-        if (box.contains(event->position()) && onCheckClicked)
-            onCheckClicked(index.row());
+        if (box.contains(event->position()))
+            emit checkClicked(index.row());
         return;
     }
     QTableView::mousePressEvent(event);
@@ -350,8 +352,7 @@ void ClipboardRecordTable::resizeEvent(QResizeEvent* event) {
         resizing_ = true;
         QTimer::singleShot(0, this, [this] {
             resizing_ = false;
-            if (onWidthChanged)
-                onWidthChanged();
+            emit widthChanged();
         });
     }
     placeInlineActions();

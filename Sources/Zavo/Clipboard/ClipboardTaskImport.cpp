@@ -135,8 +135,7 @@ void ClipboardTaskImport::run(std::vector<ClipboardTaskItem> items, CanvasView& 
                     canvas->model().selectTool(Tool::select);
                     canvas->model().setSelected(prepared.stickerIDs);
                     canvas->update();
-                    if (canvas->onToolChanged)
-                        canvas->onToolChanged();
+                    emit canvas->toolChanged();
                     return true;
                 });
                 completion(AsyncResult<bool>::success(inserted));

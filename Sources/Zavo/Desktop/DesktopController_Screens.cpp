@@ -35,8 +35,8 @@ DesktopScreen::DesktopScreen(const DesktopDisplayState& display, std::unique_ptr
     canvas->localizer = host.localizer();
     // The first click on an overlay of an inactive program already draws, and what it draws is not
     // selected by itself.
-    canvas->acceptsDesktopFirstMouse = true;
-    canvas->requiresExplicitObjectSelection = true;
+    canvas->hosting.acceptsDesktopFirstMouse = true;
+    canvas->hosting.requiresExplicitObjectSelection = true;
     canvas->setGeometry(panel->rect());
     model->configureStylePixelScale(display.scale);
     canvas->update();
@@ -156,18 +156,18 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
         if (self)
             host->importFiles(urls);
     };
-    canvas.onPasteImage = [self, host] {
+    connect(&canvas, &CanvasView::pasteImageRequested, this, [self, host] {
         if (self)
             host->pasteImage();
-    };
-    canvas.onCopyImage = [self, host] {
+    });
+    connect(&canvas, &CanvasView::copyImageRequested, this, [self, host] {
         if (self)
             host->captureFullScreen();
-    };
-    canvas.onTextChanged = [self, host] {
+    });
+    connect(&canvas, &CanvasView::editedTextChanged, this, [self, host] {
         if (self)
             host->scheduleDraftSave();
-    };
+    });
     canvas.onError = [self, host](const std::exception& error) {
         if (self)
             host->error(std::make_exception_ptr(std::runtime_error(error.what())));
@@ -176,10 +176,10 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
         if (self)
             host->importImageData(data);
     };
-    canvas.onInteraction = [self, display] {
+    connect(&canvas, &CanvasView::interacted, this, [self, display] {
         if (self)
             self->selectDisplay(display, true);
-    };
+    });
     canvas.onDesktopOperate = [self] {
         if (self)
             self->setMode(false);
@@ -188,7 +188,7 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
         if (self)
             self->endSession(true);
     };
-    canvas.onToolChanged = [self, display] {
+    connect(&canvas, &CanvasView::toolChanged, this, [self, display] {
         if (!self)
             return;
         DesktopScreen* source = self->screen(display);
@@ -197,7 +197,7 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
         self->selectDisplay(display, false);
         self->synchronizeTool(source->model->tool(), source);
         self->refreshToolbar();
-    };
+    });
     installHistoryCallbacks(display, screen);
     if (auto* history = dynamic_cast<CanvasSceneHistory*>(&screen.model->history()))
         history->canvas().externalNumberReservations = [self, display](Tool tool,

@@ -165,8 +165,7 @@ bool ArchivedDesktopHistoryContext::finishInputs() {
         return false;
     if (!canvas.regionCaptureMode() && canvas.selectionMode()) {
         canvas.setSelectionMode(false);
-        if (canvas.onCancelSelection)
-            canvas.onCancelSelection();
+        emit canvas.selectionCancelled();
     }
     canvas.cancelGesture();
     return true;

@@ -178,12 +178,12 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
         if (host)
             host->error(std::make_exception_ptr(std::runtime_error(error.what())));
     };
-    canvas_->onTextChanged = [self] {
+    connect(canvas_, &CanvasView::editedTextChanged, this, [self] {
         if (!self)
             return;
         self->updateStatus();
         self->host_.scheduleDraftSave();
-    };
+    });
     canvas_->onImportImageData = [self](const QByteArray& data) {
         if (self)
             self->insertImageStickers({EditorStickerSource::bytes(data)});
@@ -192,39 +192,39 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
         if (self)
             self->importDroppedURLs(urls);
     };
-    canvas_->onPasteImage = [host = DocumentHostPointer(host_)] {
+    connect(canvas_, &CanvasView::pasteImageRequested, this, [host = DocumentHostPointer(host_)] {
         if (host)
             host->pasteImage();
-    };
-    canvas_->onCopyImage = [self] {
+    });
+    connect(canvas_, &CanvasView::copyImageRequested, this, [self] {
         if (self)
             self->copyImage(false);
-    };
-    canvas_->onToolChanged = [self] {
+    });
+    connect(canvas_, &CanvasView::toolChanged, this, [self] {
         if (self)
             self->rebuildUI();
-    };
-    canvas_->onCropControlsChanged = [self] {
+    });
+    connect(canvas_, &CanvasView::cropControlsChanged, this, [self] {
         if (!self)
             return;
         self->cropActive_ = self->canvas_->selectionMode();
         self->rebuildUI();
-    };
-    canvas_->onSelection = [self](const Rect& selection) {
+    });
+    connect(canvas_, &CanvasView::selectionConfirmed, this, [self](const Rect& selection) {
         if (self)
             self->finishCrop(selection);
-    };
-    canvas_->onCancelSelection = [self] {
+    });
+    connect(canvas_, &CanvasView::selectionCancelled, this, [self] {
         if (!self)
             return;
         self->cropActive_ = false;
         self->updateStatus();
-    };
-    canvas_->onRegionChanged = [self] {
+    });
+    connect(canvas_, &CanvasView::regionChanged, this, [self] {
         if (self)
             self->updateCropAvailability();
-    };
-    canvas_->cropControlsHostedExternally = true;
+    });
+    canvas_->hosting.cropControlsHostedExternally = true;
     watchCompositions();
 
     observerTokens_.append(host_.notifications().addObserver(notices::documentsDidChange, &host_.context(),

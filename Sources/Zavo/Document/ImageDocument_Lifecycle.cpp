@@ -181,8 +181,7 @@ void ImageDocument::cancelCrop() {
         return;
     if (!canvas_->regionCaptureMode() && canvas_->selectionMode()) {
         canvas_->setSelectionMode(false);
-        if (canvas_->onCancelSelection)
-            canvas_->onCancelSelection();
+        emit canvas_->selectionCancelled();
     }
     cropActive_ = false;
     updateStatus();

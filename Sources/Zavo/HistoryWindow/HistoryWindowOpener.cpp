@@ -93,8 +93,7 @@ ActionHistoryPanel* showEditingHistory(const TaskHistoryHost& host, Notification
     canvas->cancelGesture();
     if (!canvas->regionCaptureMode() && canvas->selectionMode()) {
         canvas->setSelectionMode(false);
-        if (canvas->onCancelSelection)
-            canvas->onCancelSelection();
+        emit canvas->selectionCancelled();
     }
     const QString scope = editingHistoryScope(host);
     ActionHistoryPanelBinding binding = host.ownerBinding ? *host.ownerBinding : taskHistory::binding(host);

@@ -40,8 +40,7 @@ bool composing(const TaskHistoryHost& host) {
 void leaveCropSelection(CanvasView& canvas, const TaskHistoryHost& host) {
     if (!canvas.regionCaptureMode() && canvas.selectionMode() && !composing(host)) {
         canvas.setSelectionMode(false);
-        if (canvas.onCancelSelection)
-            canvas.onCancelSelection();
+        emit canvas.selectionCancelled();
     }
 }
 

@@ -163,28 +163,29 @@ void LongCaptureController::selectRegion(const CapturedFrame& frame, const Captu
     QPointer<LongCaptureController> self(this);
     QPointer<QWidget> weakPanel(panel);
     const QSize pixels = frame.image.size();
-    canvas->onCancelSelection = [self] {
+    connect(canvas, &CanvasView::selectionCancelled, this, [self] {
         if (self)
             self->cancel();
-    };
+    });
     canvas->onError = [self](const std::exception& error) {
         if (self)
             self->host_.error(std::make_exception_ptr(ZavoError(error.what())));
     };
-    canvas->onSelection = [self, weakPanel, token, logical, pixels](const Rect& region) {
-        if (self && weakPanel)
-            self->lockRegion(region, logical, pixels, token);
-    };
-    canvas->onRegionChanged = [self] {
+    connect(canvas, &CanvasView::selectionConfirmed, this,
+            [self, weakPanel, token, logical, pixels](const Rect& region) {
+                if (self && weakPanel)
+                    self->lockRegion(region, logical, pixels, token);
+            });
+    connect(canvas, &CanvasView::regionChanged, this, [self] {
         if (self && self->selectionControls_)
             self->selectionControls_->refresh();
-    };
-    canvas->onRegionDrag = [self](bool dragging) {
+    });
+    connect(canvas, &CanvasView::regionDragChanged, this, [self](bool dragging) {
         if (self && self->selectionControls_) {
             self->selectionControls_->setDragging(dragging);
             self->selectionControls_->refresh();
         }
-    };
+    });
     QPointer<CanvasView> weakCanvas(canvas);
     selectionControls_ = new CaptureSelectionControls(
         *canvas, [self, token] { return self && self->runs(token); },
@@ -194,8 +195,8 @@ void LongCaptureController::selectRegion(const CapturedFrame& frame, const Captu
         },
         &host_.defaults());
     connect(selectionControls_, &CaptureSelectionControls::confirmed, canvas, [weakCanvas] {
-        if (weakCanvas && weakCanvas->selectionRect() && weakCanvas->onSelection)
-            weakCanvas->onSelection(*weakCanvas->selectionRect());
+        if (weakCanvas && weakCanvas->selectionRect())
+            emit weakCanvas->selectionConfirmed(*weakCanvas->selectionRect());
     });
     connect(selectionControls_, &CaptureSelectionControls::cancelled, this, &LongCaptureController::cancel);
     selectionModel_->changed = [self, weakCanvas] {

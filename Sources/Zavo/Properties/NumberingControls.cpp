@@ -143,8 +143,7 @@ QWidget* numberingSettings(SceneModel& model, CanvasView* canvas, numbering::Val
                     target->changed();
                 if (NotificationCenter* center = KitServices::current().center)
                     center->post(SceneModel::annotationStyleChanged, target);
-                if (weak->onToolChanged)
-                    weak->onToolChanged();
+                emit weak->toolChanged();
                 if (toast)
                     toast(KitServices::current().tr(
                               QStringLiteral("Recoverable arrows were renumbered. Next number:")) +

@@ -418,8 +418,7 @@ void OCRBlockSelectionView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     case OCRBlockGeometry::KeyCommand::copy:
-        if (onCopy)
-            onCopy();
+        emit copyRequested();
         event->accept();
         return;
     case OCRBlockGeometry::KeyCommand::none:

@@ -129,14 +129,14 @@ void OCRController::recognize(const QImage& image, CanvasView* sourceCanvas, QWi
         if (self)
             self->selectionChanged();
     };
-    blockView_->onCopy = [self, id] {
+    connect(blockView_, &OCRBlockSelectionView::copyRequested, this, [self, id] {
         if (self)
             self->copyAction(id);
-    };
-    textView_->onCopy = [self, id] {
+    });
+    connect(textView_, &OCRTextView::copyRequested, this, [self, id] {
         if (self)
             self->copyAction(id);
-    };
+    });
     textView_->onCut = [self, id](Utf16Range range) {
         return self && self->copyForCut(range, id);
     };

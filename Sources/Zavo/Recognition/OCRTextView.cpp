@@ -50,8 +50,7 @@ std::optional<Utf16Range> OCRTextView::composedRange(Utf16Range range) const {
 
 void OCRTextView::copySelection() {
     // The standard copy is never performed: the owner decides what reaches the pasteboard.
-    if (onCopy)
-        onCopy();
+    emit copyRequested();
 }
 
 void OCRTextView::cutSelection() {

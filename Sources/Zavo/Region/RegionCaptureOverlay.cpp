@@ -51,10 +51,12 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
         host_->prepare(area);
         setGeometry(0, 0, area.width(), area.height());
         QPointer<RegionCaptureOverlay> self(this);
-        host_->onCloseRequest = [self] {
+        // The window is shared by the display's overlays, one after another: only the newest decides.
+        disconnect(host_, &RegionOverlayWindow::closeRequested, nullptr, nullptr);
+        connect(host_, &RegionOverlayWindow::closeRequested, this, [self] {
             if (self)
                 self->close();
-        };
+        });
     } else {
         setGeometry(area);
     }
@@ -115,35 +117,35 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
         if (self)
             self->finishFieldEditing();
     };
-    canvas_->onToolChanged = [self] {
+    connect(canvas_, &CanvasView::toolChanged, this, [self] {
         if (self)
             self->rebuildCommands();
-    };
-    canvas_->onRegionChanged = [self] {
+    });
+    connect(canvas_, &CanvasView::regionChanged, this, [self] {
         if (self)
             self->regionChanged();
-    };
-    canvas_->onRegionDrag = [self](bool started) {
+    });
+    connect(canvas_, &CanvasView::regionDragChanged, this, [self](bool started) {
         if (self)
             self->regionDrag(started);
-    };
-    canvas_->onCancelSelection = [self] {
-        if (self && !self->invalidated_ && self->onCancel)
-            self->onCancel();
-    };
-    canvas_->onSelection = [self](const Rect&) {
+    });
+    connect(canvas_, &CanvasView::selectionCancelled, this, [self] {
+        if (self && !self->invalidated_)
+            emit self->cancelRequested();
+    });
+    connect(canvas_, &CanvasView::selectionConfirmed, this, [self](const Rect&) {
         // The canvas's rectangle is not used: the current valid region is.
         if (!self || self->invalidated_)
             return;
-        if (const auto region = self->validRegion(); region && self->onConfirm)
-            self->onConfirm(*region);
-    };
-    canvas_->onCopyImage = [self] {
+        if (const auto region = self->validRegion())
+            emit self->confirmRequested(*region);
+    });
+    connect(canvas_, &CanvasView::copyImageRequested, this, [self] {
         if (!self || self->invalidated_)
             return;
-        if (const auto region = self->validRegion(); region && self->onCopy)
-            self->onCopy(*region);
-    };
+        if (const auto region = self->validRegion())
+            emit self->copyRequested(*region);
+    });
     model_->changed = [self] {
         if (!self)
             return;
@@ -273,12 +275,11 @@ void RegionCaptureOverlay::invalidateSession() {
     center_->post(notices::regionCaptureDidEnd, canvas_);
     canvas_->endRegionCapture();
     hide();
-    if (onSessionEnded)
-        onSessionEnded();
-    onCancel = nullptr;
-    onConfirm = nullptr;
-    onCopy = nullptr;
-    onSave = nullptr;
+    emit sessionEnded();
+    disconnect(this, &RegionCaptureOverlay::cancelRequested, nullptr, nullptr);
+    disconnect(this, &RegionCaptureOverlay::confirmRequested, nullptr, nullptr);
+    disconnect(this, &RegionCaptureOverlay::copyRequested, nullptr, nullptr);
+    disconnect(this, &RegionCaptureOverlay::saveRequested, nullptr, nullptr);
 }
 
 const Scene& RegionCaptureOverlay::scene() const {
@@ -403,8 +404,7 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
         return;
     // Handlers may end the session and destroy nothing here: the flow deletes the window later.
     if (event->key() == Qt::Key_Escape) {
-        if (onCancel)
-            onCancel();
+        emit cancelRequested();
         return;
     }
     // No menu bar serves the overlay's window: its paste is here (the canvas's objects, else images or
@@ -415,18 +415,15 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
     }
     const auto region = validRegion();
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && region) {
-        if (onConfirm)
-            onConfirm(*region);
+        emit confirmRequested(*region);
         return;
     }
     if (event->matches(QKeySequence::Copy) && region) {
-        if (onCopy)
-            onCopy(*region);
+        emit copyRequested(*region);
         return;
     }
     if (event->matches(QKeySequence::Save) && region) {
-        if (onSave)
-            onSave();
+        emit saveRequested();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -435,8 +432,8 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
 void RegionCaptureOverlay::closeEvent(QCloseEvent* event) {
     // Closing goes through the capture's own end, which hides the window itself.
     event->ignore();
-    if (!invalidated_ && onCancel)
-        onCancel();
+    if (!invalidated_)
+        emit cancelRequested();
 }
 
 bool RegionCaptureOverlay::eventFilter(QObject* watched, QEvent* event) {

@@ -97,9 +97,7 @@ TEST_F(AccessibilityFixture, PressSelectsTheObjectAloneWithTheSelectTool) {
     model.selectTool(Tool::pen);
     model.setSelected({numbered.id});
     int toolChanges = 0;
-    canvas->onToolChanged = [&] {
-        ++toolChanges;
-    };
+    QObject::connect(canvas.get(), &CanvasView::toolChanged, [&] { ++toolChanges; });
     QAccessibleInterface* element = face()->child(3);
     QAccessibleActionInterface* action = element->actionInterface();
     ASSERT_TRUE(action);

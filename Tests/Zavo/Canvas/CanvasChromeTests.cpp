@@ -88,7 +88,7 @@ TEST_F(CanvasChrome, WhichObjectsGetOutlinesAndHandles) {
     EXPECT_EQ(rolesOf({line.id})[0][0].kind, Kind::endpoint);
 
     // The desktop overlays show the chrome only with the select tool.
-    canvas->requiresExplicitObjectSelection = true;
+    canvas->hosting.requiresExplicitObjectSelection = true;
     model.setSelected({line.id});
     model.selectTool(Tool::pen);
     model.setSelected({line.id});

@@ -73,7 +73,7 @@ TEST_F(CanvasFixture, FrameHostPaintsTheOutsideFrameAroundTheCanvas) {
     ASSERT_TRUE(model.commit(framed));
     CanvasFrameHost host(*canvas, center);
     EXPECT_EQ(host.objectName(), "canvas-frame-host");
-    EXPECT_TRUE(canvas->outsideFrameHosted);
+    EXPECT_TRUE(canvas->hosting.outsideFrameHosted);
     EXPECT_EQ(host.logicalPadding(), (Size{14, 14}));
     EXPECT_EQ(host.size(), QSize(228, 178));
     EXPECT_EQ(canvas->pos(), QPoint(14, 14));

@@ -121,9 +121,7 @@ TEST_F(KeyboardFixture, EscapeEndsTheGestureFirstThenTheSelection) {
     const Mark mark = add(Tool::rectangle, {{20, 20}, {60, 50}});
     model.selectTool(Tool::select);
     int toolChanges = 0;
-    canvas->onToolChanged = [&] {
-        ++toolChanges;
-    };
+    QObject::connect(canvas.get(), &CanvasView::toolChanged, [&] { ++toolChanges; });
     pointer->press({120, 120});
     pointer->move({10, 10});
     ASSERT_TRUE(canvas->marquee());
@@ -248,9 +246,7 @@ TEST_F(KeyboardFixture, SelectionModeArrowsMoveAndResizeInImagePixelsInsideTheIm
     EXPECT_EQ(actions(), 0);
 
     bool cancelled = false;
-    canvas->onCancelSelection = [&] {
-        cancelled = true;
-    };
+    QObject::connect(canvas.get(), &CanvasView::selectionCancelled, [&] { cancelled = true; });
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(canvas->selectionMode());

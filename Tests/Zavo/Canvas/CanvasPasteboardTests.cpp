@@ -150,9 +150,7 @@ TEST(CanvasPasteboardLimits, ObjectDataOfExactlyTheLimitIsReadAndOneByteMoreIsNo
 
 TEST_F(PasteboardFixture, CopyCutAndSelectAllFollowTheSelection) {
     int imageCopies = 0;
-    canvas->onCopyImage = [&] {
-        ++imageCopies;
-    };
+    QObject::connect(canvas.get(), &CanvasView::copyImageRequested, [&] { ++imageCopies; });
     canvas->copy();
     EXPECT_EQ(imageCopies, 1);
     canvas->cut();

@@ -24,12 +24,8 @@ struct CropSelection : CanvasFixture {
 TEST_F(CropSelection, DragsRecordStepsThatUndoAndRedoWalkWithoutTouchingTheModel) {
     int regionChanges = 0;
     std::vector<bool> drags;
-    canvas->onRegionChanged = [&] {
-        ++regionChanges;
-    };
-    canvas->onRegionDrag = [&](bool on) {
-        drags.push_back(on);
-    };
+    QObject::connect(canvas.get(), &CanvasView::regionChanged, [&] { ++regionChanges; });
+    QObject::connect(canvas.get(), &CanvasView::regionDragChanged, [&](bool on) { drags.push_back(on); });
 
     pointer->drag({{10.2, 10.4}, {60.3, 40.6}});
     ASSERT_TRUE(canvas->selectionRect());
@@ -98,9 +94,7 @@ TEST_F(CropSelection, TheHistoryKeepsTheLatestHundredSteps) {
 
 TEST_F(CropSelection, SwitchingSelectionModeAgainRestartsAndRemovesTheControlsOnExit) {
     int controlChanges = 0;
-    canvas->onCropControlsChanged = [&] {
-        ++controlChanges;
-    };
+    QObject::connect(canvas.get(), &CanvasView::cropControlsChanged, [&] { ++controlChanges; });
     canvas->setSelectionRect(Rect(10, 10, 20, 20));
     canvas->recordRegion();
     ASSERT_NE(canvas->regionControls(), nullptr);
@@ -194,9 +188,8 @@ TEST_F(CropSelection, ARectangleThatIsNotANumberIsNoSelection) {
 
 TEST_F(CropSelection, ConfirmNeedsAtLeastOnePixel) {
     std::vector<Rect> confirmed;
-    canvas->onSelection = [&](const Rect& r) {
-        confirmed.push_back(r);
-    };
+    QObject::connect(canvas.get(), &CanvasView::selectionConfirmed,
+                     [&](const Rect& r) { confirmed.push_back(r); });
     canvas->confirmCropSelection();
     pointer->drag({{30, 30}});
     canvas->confirmCropSelection();
@@ -211,10 +204,10 @@ struct RegionCapture : CanvasFixture {
         CanvasFixture::SetUp();
         canvas->setRegionCaptureMode(true);
         canvas->setSelectionMode(true);
-        canvas->onRegionDrag = [this](bool on) {
+        QObject::connect(canvas.get(), &CanvasView::regionDragChanged, [this](bool on) {
             if (!on)
                 canvas->setSelectionMode(false);
-        };
+        });
     }
 };
 

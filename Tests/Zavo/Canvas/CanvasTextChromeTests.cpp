@@ -238,7 +238,7 @@ TEST_F(TextChromeFixture, FontSizeStopsAtItsLimits) {
         InkStyle style = model.style();
         style.fontSize = c.font;
         model.setStyle(style);
-        canvas->outsideFrameHosted = true; // no window clip: every corner has its place
+        canvas->hosting.outsideFrameHosted = true; // no window clip: every corner has its place
         openText({10, 10}, QStringLiteral("A"));
         // A corner drag step on the right edge by the box's own width doubles; by minus half, halves.
         const QList<Point> corners = chrome().cornerHandles();
@@ -401,7 +401,7 @@ TEST_F(TextChromeFixture, ABorderClickSelectsTheTextAndAPressWithoutEffectRecord
 }
 
 TEST_F(TextChromeFixture, WidthGripsFixAndDoubleClickFreesTheWidth) {
-    canvas->outsideFrameHosted = true; // the narrowest text is taller than the image
+    canvas->hosting.outsideFrameHosted = true; // the narrowest text is taller than the image
     openText({100, 150}, QStringLiteral("Wrap these words"));
     EXPECT_FALSE(canvas->textMark()->textContainerWidth);
     const double natural = canvas->textEditorFrame().width();

@@ -41,7 +41,7 @@ TEST(ImageDocumentFrame, TheWindowShowsTheCanvasInsideItsOutputFrame) {
     FramedDocument f(framedScene(10, 4));
     ASSERT_EQ(f.document->scroll().documentView(), &f.host());
     EXPECT_EQ(f.canvas().parentWidget(), &f.host());
-    EXPECT_TRUE(f.canvas().outsideFrameHosted);
+    EXPECT_TRUE(f.canvas().hosting.outsideFrameHosted);
     EXPECT_EQ(f.host().logicalPadding(), (Size{14, 14}));
     // Fit leaves room for the frame; a small image is still shown at 100 %.
     EXPECT_DOUBLE_EQ(f.canvas().zoom(), 1);

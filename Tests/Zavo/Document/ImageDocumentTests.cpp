@@ -302,7 +302,7 @@ TEST_F(DocumentFixture, CopyNeverClosesADocumentWhoseSaveStillRuns) {
         panelChoice = QStringLiteral("/tmp/out.zavo");
         duringWrite = [&] {
             if (fromCanvas)
-                document.canvas().onCopyImage();
+                emit document.canvas().copyImageRequested();
             else
                 document.copyImage(false);
         };

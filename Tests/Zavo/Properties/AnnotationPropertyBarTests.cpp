@@ -172,9 +172,7 @@ TEST_F(PropertyBarTest, ChoosingNumberedConvertsTheSelectedArrow) {
     const Mark arrow = addMark(Tool::arrow, 1);
     selectOnly(arrow);
     int rebuilds = 0;
-    canvas->onToolChanged = [&] {
-        ++rebuilds;
-    };
+    QObject::connect(canvas.get(), &CanvasView::toolChanged, [&] { ++rebuilds; });
     build();
     const qsizetype before = actions();
     const std::int64_t next = model.scene().nextArrowNumber;

@@ -138,9 +138,7 @@ TEST_F(CropControlsTest, TheOriginalRatioItemAppliesTheImageRatio) {
 
 TEST_F(CropControlsTest, CancelDiscardsPendingValuesAndEndsTheSelection) {
     int cancels = 0;
-    canvas->onCancelSelection = [&] {
-        ++cancels;
-    };
+    QObject::connect(canvas.get(), &CanvasView::selectionCancelled, [&] { ++cancels; });
     type(C::width, "x");
     bar->button("image-crop-cancel")->click();
     EXPECT_FALSE(canvas->selectionMode());

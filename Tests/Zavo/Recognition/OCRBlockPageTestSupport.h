@@ -45,9 +45,7 @@ protected:
         view->selectionChanged = [this](const QSet<QUuid>& ids) {
             reported.push_back(ids);
         };
-        view->onCopy = [this] {
-            ++copies;
-        };
+        QObject::connect(view, &OCRBlockSelectionView::copyRequested, [this] { ++copies; });
         window->resize(640, 480);
         view->resize(640, 480);
         window->show();

@@ -369,9 +369,7 @@ TEST(MainMenuCommands, CopyImageOverACapturePanelUsesThePanelsOwnCopy) {
                      *fixture.defaults, center);
     CanvasView panelCanvas(model, Size{100, 60}, std::nullopt, center);
     int copies = 0;
-    panelCanvas.onCopyImage = [&] {
-        ++copies;
-    };
+    QObject::connect(&panelCanvas, &CanvasView::copyImageRequested, [&] { ++copies; });
     app.menus().currentCanvasProvider = [&] {
         return &panelCanvas;
     };
