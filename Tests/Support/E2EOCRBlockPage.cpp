@@ -26,9 +26,9 @@ int main(int argc, char* argv[]) {
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(page);
     page->setBlocks(result.blocks, edited ? std::nullopt : std::optional(zavo::test::mixedRecognitionSize()));
-    QObject::connect(page, &zavo::OCRBlockSelectionView::copyRequested, [&] {
+    page->onCopy = [&] {
         QGuiApplication::clipboard()->setText(result.selectedText(page->selectedIDs()));
-    });
+    };
     page->selectionChanged = [](const QSet<QUuid>& ids) {
         std::printf("selected %lld\n", static_cast<long long>(ids.size()));
         std::fflush(stdout);

@@ -349,7 +349,8 @@ bool CanvasView::accessibilitySelect(const QUuid& id) {
     if (isVisible())
         window()->activateWindow();
     setFocus(Qt::OtherFocusReason);
-    emit toolChanged();
+    if (onToolChanged)
+        onToolChanged();
     notify(this, QAccessible::SelectionWithin);
     return true;
 }

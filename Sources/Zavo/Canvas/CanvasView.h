@@ -121,36 +121,22 @@ public:
     ImageOutputOptions initialOutputOptions;
 
     // ---- host callbacks
-    // Closures where the canvas asks whether the host set one: without an import handler a drop is
-    // refused, without an error handler a failed paste beeps, and the desktop items of the context menu
-    // show only where their handler is set.
+    std::function<void()> onInteraction;
     std::function<void(const QList<QUrl>&)> onImport;
     std::function<void(const QByteArray&)> onImportImageData;
     std::function<void(const std::exception&)> onError;
+    std::function<void()> onTextChanged;
+    std::function<void()> onPasteImage;
+    std::function<void()> onCopyImage;
+    std::function<void(const Rect&)> onSelection;
+    std::function<void()> onCancelSelection;
+    std::function<void()> onToolChanged;
+    std::function<void()> onRegionChanged;
+    std::function<void(bool)> onRegionDrag;
     std::function<void()> onDesktopOperate;
     std::function<void()> onDesktopEndSession;
+    std::function<void()> onCropControlsChanged;
 
-signals:
-    // A mouse press, Return on a text mark, a context menu or a text chrome gesture reached the canvas.
-    void interacted();
-    // The text being edited changed.
-    void editedTextChanged();
-    // Paste was asked for while the pasteboard holds no canvas objects.
-    void pasteImageRequested();
-    // Copy was asked for with no object selected and no text being edited.
-    void copyImageRequested();
-    // The selection rectangle was confirmed.
-    void selectionConfirmed(const Rect& selection);
-    void selectionCancelled();
-    // The tool, the selection or a style the property controls show changed.
-    void toolChanged();
-    void regionChanged();
-    // A rectangle gesture in selection mode began (true) or ended (false).
-    void regionDragChanged(bool dragging);
-    // The crop controls were created or removed.
-    void cropControlsChanged();
-
-public:
     // ---- undo routing (text editor, region capture, crop selection, model)
     Q_INVOKABLE void undo();
     Q_INVOKABLE void redo();

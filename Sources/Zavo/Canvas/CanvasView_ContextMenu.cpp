@@ -22,7 +22,8 @@ std::optional<CanvasContextMenuPlan> CanvasView::prepareContextMenu(QPointF view
     state.textFinished = finishText();
     if (!state.textFinished)
         return CanvasContextMenuPlan::make(state);
-    emit interacted();
+    if (onInteraction)
+        onInteraction();
     cancelGesture();
 
     // The click picks what the commands act on: an unselected object becomes the selection; a click on
@@ -42,7 +43,8 @@ std::optional<CanvasContextMenuPlan> CanvasView::prepareContextMenu(QPointF view
         }
     update();
     setFocus(Qt::MouseFocusReason);
-    emit toolChanged();
+    if (onToolChanged)
+        onToolChanged();
 
     state.regionCaptureWithSelection = regionCaptureMode_ && selectionRect_.has_value();
     state.canMakeSelectedLineHorizontal = canMakeSelectedLineHorizontal();
@@ -84,7 +86,8 @@ QMenu* CanvasView::makeContextMenu(const CanvasContextMenuPlan& plan, QWidget* p
 void CanvasView::runContextMenuCommand(const CanvasContextMenuPlan::Item& item) {
     const auto changed = [this] {
         update();
-        emit toolChanged();
+        if (onToolChanged)
+            onToolChanged();
     };
     switch (item.command) {
     case Command::separator:
@@ -101,7 +104,8 @@ void CanvasView::runContextMenuCommand(const CanvasContextMenuPlan::Item& item) 
     case Command::cancelSelection:
         if (!regionCaptureMode_ && selectionMode_ && !hasMarkedFieldText()) {
             setSelectionMode(false);
-            emit selectionCancelled();
+            if (onCancelSelection)
+                onCancelSelection();
         }
         return;
     case Command::switchToOperate:
@@ -117,7 +121,8 @@ void CanvasView::runContextMenuCommand(const CanvasContextMenuPlan::Item& item) 
             return;
         cancelGesture();
         setSelectionMode(true);
-        emit toolChanged();
+        if (onToolChanged)
+            onToolChanged();
         setFocus(Qt::OtherFocusReason);
         return;
     case Command::copy:

@@ -193,7 +193,8 @@ void CanvasView::press(Point p, QPointF windowPoint, Qt::KeyboardModifiers modif
         }
     }
 
-    emit interacted();
+    if (onInteraction)
+        onInteraction();
     setFocus(Qt::MouseFocusReason);
     const bool space = isSpaceDown;
     const bool regionMove = rememberedRegionMove_;
@@ -223,7 +224,8 @@ void CanvasView::press(Point p, QPointF windowPoint, Qt::KeyboardModifiers modif
     }
 
     if (selectionMode_) {
-        emit regionDragChanged(true);
+        if (onRegionDrag)
+            onRegionDrag(true);
         selectionAnchor_.reset();
         bool moving = false;
         if (!selectionRect_) {
@@ -347,7 +349,8 @@ void CanvasView::selectPress(Point g, Qt::KeyboardModifiers modifiers, int click
             model_.setStyle(mark->style);
     }
     update();
-    emit toolChanged();
+    if (onToolChanged)
+        onToolChanged();
 }
 
 void CanvasView::drawingPress(Point g) {
@@ -607,11 +610,13 @@ void CanvasView::dragObjects(Point point, Point delta, QPointF windowPoint, Qt::
 void CanvasView::release(Point p) {
     if (selectionMode_) {
         recordRegion();
-        emit regionDragChanged(false);
+        if (onRegionDrag)
+            onRegionDrag(false);
     } else if (gestureIsCurrent()) {
         if (marquee_) {
             update();
-            emit toolChanged();
+            if (onToolChanged)
+                onToolChanged();
         }
         commitRelease();
     }

@@ -111,7 +111,8 @@ bool CanvasView::textKey(QKeyEvent* event) {
     const Mark* mark = soleSelectedMark();
     if (!mark || mark->tool != Tool::text || !mark->visible || mark->locked)
         return false;
-    emit interacted();
+    if (onInteraction)
+        onInteraction();
     beginText(Mark(*mark));
     return true;
 }
@@ -119,7 +120,8 @@ bool CanvasView::textKey(QKeyEvent* event) {
 bool CanvasView::regionKey(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Escape) {
-        emit selectionCancelled();
+        if (onCancelSelection)
+            onCancelSelection();
         return true;
     }
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
@@ -128,8 +130,8 @@ bool CanvasView::regionKey(QKeyEvent* event) {
     if (!selectionRect_ || selectionRect_->width() < 1 / scale.width ||
         selectionRect_->height() < 1 / scale.height)
         return false;
-    if (finishText())
-        emit selectionConfirmed(*selectionRect_);
+    if (finishText() && onSelection)
+        onSelection(*selectionRect_);
     return true;
 }
 
@@ -150,7 +152,8 @@ bool CanvasView::toolKey(QKeyEvent* event) {
         cancelGesture();
         model_.deleteSelection();
         update();
-        emit toolChanged();
+        if (onToolChanged)
+            onToolChanged();
         announceSelection(this);
         return true;
     default:
@@ -188,7 +191,8 @@ void CanvasView::escapeKey() {
     if (!hadMarquee)
         return;
     update();
-    emit toolChanged();
+    if (onToolChanged)
+        onToolChanged();
     announceSelection(this);
 }
 
@@ -215,7 +219,8 @@ bool CanvasView::letterKey(QKeyEvent* event) {
     cancelGesture();
     model_.selectTool(*tool);
     unsetCursor();
-    emit toolChanged();
+    if (onToolChanged)
+        onToolChanged();
     return true;
 }
 
@@ -223,7 +228,8 @@ bool CanvasView::selectionModeKey(int key, Qt::KeyboardModifiers modifiers) {
     if (key == Qt::Key_Escape) {
         if (!regionCaptureMode_) {
             setSelectionMode(false);
-            emit selectionCancelled();
+            if (onCancelSelection)
+                onCancelSelection();
         }
         return true;
     }
@@ -300,7 +306,8 @@ void CanvasView::clearSelectionByKey() {
     model_.setSelected({});
     model_.setSelectedSticker(std::nullopt);
     update();
-    emit toolChanged();
+    if (onToolChanged)
+        onToolChanged();
     announceSelection(this);
 }
 

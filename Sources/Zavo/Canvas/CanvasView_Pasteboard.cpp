@@ -37,8 +37,8 @@ void CanvasView::copy() {
         return;
     if (!model_.selected().isEmpty())
         copySelectedObjects();
-    else
-        emit copyImageRequested();
+    else if (onCopyImage)
+        onCopyImage();
 }
 
 bool CanvasView::copySelectedObjects() {
@@ -72,7 +72,8 @@ void CanvasView::paste() {
     cancelGesture();
     const QByteArray data = readClipboard(CanvasPasteboard::objectType);
     if (data.isEmpty()) {
-        emit pasteImageRequested();
+        if (onPasteImage)
+            onPasteImage();
         return;
     }
     try {
@@ -99,7 +100,8 @@ void CanvasView::selectAll() {
             all.insert(sticker.id);
     model_.setSelected(all);
     update();
-    emit toolChanged();
+    if (onToolChanged)
+        onToolChanged();
 }
 
 void CanvasView::copyStyle() {
@@ -126,7 +128,8 @@ void CanvasView::pasteStyle() {
             return;
         cancelGesture();
         model_.applyStyle(*style);
-        emit toolChanged();
+        if (onToolChanged)
+            onToolChanged();
     } catch (const std::exception& error) {
         reportError(error);
     }

@@ -63,7 +63,8 @@ void CanvasView::setSelectionRect(const std::optional<Rect>& rect) {
     if (regionControls_)
         regionControls_->refresh();
     update();
-    emit regionChanged();
+    if (onRegionChanged)
+        onRegionChanged();
 }
 
 std::optional<double> CanvasView::selectionAspectRatio() const {
@@ -158,7 +159,8 @@ void CanvasView::updateRegionControls() {
             regionControls_->show();
         }
     }
-    emit cropControlsChanged();
+    if (onCropControlsChanged)
+        onCropControlsChanged();
 }
 
 bool CanvasView::setSelectionAspect(std::optional<double> ratio) {
@@ -234,14 +236,15 @@ void CanvasView::confirmCropSelection() {
         return;
     if (!selectionRect_ || !atLeastOnePixel(*selectionRect_, capturePixelScale()))
         return;
-    emit selectionConfirmed(*selectionRect_);
+    if (onSelection)
+        onSelection(*selectionRect_);
 }
 
 void CanvasView::endRegionCapture() {
-    disconnect(this, &CanvasView::regionChanged, nullptr, nullptr);
-    disconnect(this, &CanvasView::regionDragChanged, nullptr, nullptr);
-    disconnect(this, &CanvasView::selectionConfirmed, nullptr, nullptr);
-    disconnect(this, &CanvasView::selectionCancelled, nullptr, nullptr);
+    onRegionChanged = nullptr;
+    onRegionDrag = nullptr;
+    onSelection = nullptr;
+    onCancelSelection = nullptr;
     regionCaptureMode_ = false;
     unsetCursor();
     setSelectionMode(false);

@@ -75,7 +75,8 @@ bool CanvasView::updateEditingStyle(const InkStyle& style) {
         post(canvasUndoAvailabilityDidChange);
         layoutAnnotationText();
         update();
-        emit editedTextChanged();
+        if (onTextChanged)
+            onTextChanged();
         post(SceneModel::annotationStyleChanged);
         return true;
     }

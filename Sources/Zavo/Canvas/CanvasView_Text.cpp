@@ -65,7 +65,8 @@ void CanvasView::beginText(const Mark& mark) {
     if (regionControls_)
         regionControls_->refresh();
     post(canvasUndoAvailabilityDidChange);
-    emit toolChanged();
+    if (onToolChanged)
+        onToolChanged();
     // The canvas is the text editor: assistive tools hear that the layout changed and where focus is.
     QAccessibleEvent layout(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&layout);
@@ -100,7 +101,8 @@ bool CanvasView::finishText() {
         return false;
     closeText();
     post(canvasEditingControlsDidChange);
-    emit toolChanged();
+    if (onToolChanged)
+        onToolChanged();
     return true;
 }
 
@@ -109,8 +111,10 @@ void CanvasView::cancelText() {
         return;
     closeText();
     post(canvasEditingControlsDidChange);
-    emit editedTextChanged();
-    emit toolChanged();
+    if (onTextChanged)
+        onTextChanged();
+    if (onToolChanged)
+        onToolChanged();
 }
 
 void CanvasView::closeText() {
@@ -151,7 +155,8 @@ bool CanvasView::insertAnnotationText(const QString& text) {
         return false;
     model_.selectTool(Tool::text);
     pendingText_ = text;
-    emit toolChanged();
+    if (onToolChanged)
+        onToolChanged();
     setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -207,7 +212,8 @@ double CanvasView::editedWrapWidth() const {
 void CanvasView::textChanged() {
     layoutAnnotationText();
     update();
-    emit editedTextChanged();
+    if (onTextChanged)
+        onTextChanged();
     if (regionControls_)
         regionControls_->refresh();
     post(canvasUndoAvailabilityDidChange);

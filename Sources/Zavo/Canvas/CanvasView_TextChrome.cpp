@@ -418,7 +418,8 @@ bool CanvasView::beginTextGeometryGesture() {
     }
     editingGestureOrigin_ = textMark_;
     editingGeometryChanged_ = false;
-    emit interacted();
+    if (onInteraction)
+        onInteraction();
     return true;
 }
 
@@ -475,9 +476,10 @@ void CanvasView::transformEditedText(Point offset, double scale) {
     update();
     if (applied != 1)
         post(SceneModel::annotationStyleChanged);
-    emit editedTextChanged();
-    if (applied != 1)
-        emit toolChanged();
+    if (onTextChanged)
+        onTextChanged();
+    if (applied != 1 && onToolChanged)
+        onToolChanged();
 }
 
 void CanvasView::resizeEditedTextWidth(Point delta, bool left) {
@@ -504,7 +506,8 @@ void CanvasView::resizeEditedTextWidth(Point delta, bool left) {
     textWrapLimit_ = width;
     layoutAnnotationText();
     update();
-    emit editedTextChanged();
+    if (onTextChanged)
+        onTextChanged();
 }
 
 void CanvasView::fitEditedTextWidth() {
@@ -518,7 +521,8 @@ void CanvasView::fitEditedTextWidth() {
     dropSelectionCache();
     layoutAnnotationText();
     update();
-    emit editedTextChanged();
+    if (onTextChanged)
+        onTextChanged();
     finishTextGeometryGesture();
     setFocus(Qt::OtherFocusReason);
 }
@@ -566,8 +570,10 @@ void CanvasView::restoreTextGeometry(const Mark& saved) {
     }
     layoutAnnotationText();
     update();
-    emit editedTextChanged();
-    emit toolChanged();
+    if (onTextChanged)
+        onTextChanged();
+    if (onToolChanged)
+        onToolChanged();
     post(SceneModel::annotationStyleChanged);
     if (regionControls_)
         regionControls_->refresh();
@@ -599,7 +605,8 @@ bool CanvasView::selectEditingTextObject() {
     update();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
-    emit toolChanged();
+    if (onToolChanged)
+        onToolChanged();
     QAccessibleEvent event(this, QAccessible::SelectionWithin);
     QAccessible::updateAccessibility(&event);
     return true;

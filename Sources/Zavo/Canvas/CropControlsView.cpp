@@ -162,7 +162,8 @@ CropControlsView::CropControlsView(CanvasView& canvas) : canvas_(&canvas) {
         if (canvas->selectionMode() && !canvas->regionCaptureMode()) {
             // Ends crop selection, which removes this bar.
             canvas->setSelectionMode(false);
-            emit canvas->selectionCancelled();
+            if (canvas->onCancelSelection)
+                canvas->onCancelSelection();
         }
         propertyCanvas::focusCanvas(canvas);
     });

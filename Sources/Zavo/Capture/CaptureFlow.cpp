@@ -264,18 +264,19 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
     // The task's output options, wherever its scene carries none, are the user's as the task begins.
     if (const auto output = host_.outputSnapshot(std::nullopt))
         overlay->canvas().initialOutputOptions = output->options;
-    connect(overlay, &RegionCaptureOverlay::cancelRequested, this, [this, id] {
+    overlay->onCancel = [this, id] {
         if (captureID_ == id)
             cancelCapture();
-    });
-    connect(overlay, &RegionCaptureOverlay::confirmRequested, this, [this](const Rect& region) {
+    };
+    overlay->onConfirm = [this](const Rect& region) {
         prepareRegion(region, [this](const CaptureResult& result) {
             cancelCapture();
             host_.presentCompletedCapture(result);
         });
-    });
-    connect(overlay, &RegionCaptureOverlay::copyRequested, this,
-            [this](const Rect& region) { copyRegion(region); });
+    };
+    overlay->onCopy = [this](const Rect& region) {
+        copyRegion(region);
+    };
     if (selectionPanel_)
         selectionPanel_->deleteLater();
     selectionPanel_ = overlay;

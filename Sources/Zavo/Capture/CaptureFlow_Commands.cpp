@@ -86,13 +86,13 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
     bar.actions.preparingSave = [guard] {
         return guard && guard->isPreparingSave;
     };
-    connect(&overlay, &RegionCaptureOverlay::saveRequested, this, [self] {
+    overlay.onSave = [self] {
         if (self)
             self->saveRegion();
-    });
+    };
     bar.actions.cancel = [self, guard] {
-        if (self && guard)
-            emit guard->cancelRequested();
+        if (self && guard && guard->onCancel)
+            guard->onCancel();
     };
     // Commands whose work this build does not do yet say so instead of doing nothing.
     bar.actions.unavailable = [self, guard](const QString& key) {

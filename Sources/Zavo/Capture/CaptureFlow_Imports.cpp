@@ -90,10 +90,10 @@ void CaptureFlow::connectRegionImports(RegionCaptureOverlay& overlay) {
             CaptureTaskImport::importImages(self->importHost(*guard),
                                             {CaptureResultImageSource{data, std::nullopt}});
     };
-    connect(&canvas, &CanvasView::pasteImageRequested, this, [self, guard] {
+    canvas.onPasteImage = [self, guard] {
         if (self && guard)
             CaptureTaskImport::paste(self->importHost(*guard), QGuiApplication::clipboard()->mimeData());
-    });
+    };
     overlay.cancelRecognition = [self](const QUuid& ticket) {
         if (OCRController* recognition = self ? self->host_.textRecognition() : nullptr)
             recognition->cancelIfCurrent(ticket);

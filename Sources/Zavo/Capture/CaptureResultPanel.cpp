@@ -247,10 +247,10 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
         if (self && self->isCurrent() && self->app_)
             self->app_->error(std::make_exception_ptr(std::runtime_error(error.what())));
     };
-    connect(canvas_, &CanvasView::toolChanged, this, [self] {
+    canvas_->onToolChanged = [self] {
         if (self)
             self->rebuildCommands();
-    });
+    };
     // The task's shared commands run this view's output, routed once for every rebuild of the bars; the
     // canvas's own copy key is the same copy.
     EditingCommandActions& commands = canvasEditingCommands(*canvas_);
@@ -263,8 +263,7 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
     connect(commands.action(EditingCommand::pin), &QAction::triggered, this, [this] { pinToDesktop(); });
     connect(commands.action(EditingCommand::recognizeText), &QAction::triggered, this,
             [this] { recognizeText(); });
-    connect(canvas_, &CanvasView::copyImageRequested, commands.action(EditingCommand::copy),
-            &QAction::trigger);
+    canvas_->onCopyImage = EditingCommandActions::trigger(commands.action(EditingCommand::copy));
     canvas_->onImport = [self](const QList<QUrl>& urls) {
         if (!self)
             return;
@@ -277,10 +276,10 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
         if (self)
             self->importImages({CaptureResultImageSource{data, std::nullopt}});
     };
-    connect(canvas_, &CanvasView::pasteImageRequested, this, [self] {
+    canvas_->onPasteImage = [self] {
         if (self)
             self->pasteImage();
-    });
+    };
     // The application's watch knows which field composes, in the panel and in its auxiliary windows.
     const QPointer<CanvasView> watched(canvas_);
     canvas_->markedFieldTextQuery = [watched] {

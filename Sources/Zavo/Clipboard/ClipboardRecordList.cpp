@@ -76,17 +76,16 @@ ClipboardRecordList::ClipboardRecordList(const ClipboardHistoryService& service,
     table_->setModel(model_);
     table_->setItemDelegate(delegate_);
     table_->setColumnWidth(0, 30);
-    connect(table_, &ClipboardRecordTable::selectAllRequested, this,
-            &ClipboardRecordList::selectAllRequested);
-    connect(table_, &ClipboardRecordTable::widthChanged, this, &ClipboardRecordList::widthChanged);
+    table_->onSelectAll = emitting(&ClipboardRecordList::selectAllRequested);
+    table_->onWidthChanged = emitting(&ClipboardRecordList::widthChanged);
     if (!isTaskImport_) {
         table_->onCopy = emitting(&ClipboardRecordList::copyRequested);
         table_->onDelete = emitting(&ClipboardRecordList::deleteRequested);
     }
-    connect(table_, &ClipboardRecordTable::checkClicked, this, [self](int row) {
+    table_->onCheckClicked = [self](int row) {
         if (self && row >= 0 && std::size_t(row) < self->entries_.size())
             emit self->checkClicked(self->entries_[std::size_t(row)].id);
-    });
+    };
     connect(table_, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { emit recordDoubleClicked(index.row()); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,

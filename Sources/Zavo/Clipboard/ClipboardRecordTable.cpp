@@ -304,7 +304,8 @@ void ClipboardRecordTable::copy() {
 }
 
 void ClipboardRecordTable::selectAll() {
-    emit selectAllRequested();
+    if (onSelectAll)
+        onSelectAll();
 }
 
 void ClipboardRecordTable::keyPressEvent(QKeyEvent* event) {
@@ -317,11 +318,8 @@ void ClipboardRecordTable::keyPressEvent(QKeyEvent* event) {
     };
     if (key == Qt::Key_C && modifiers == Qt::ControlModifier)
         return run(onCopy);
-    if (key == Qt::Key_A && modifiers == Qt::ControlModifier) {
-        event->accept();
-        emit selectAllRequested();
-        return;
-    }
+    if (key == Qt::Key_A && modifiers == Qt::ControlModifier)
+        return run(onSelectAll);
     if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && modifiers == Qt::NoModifier)
         return run(onDelete);
     QTableView::keyPressEvent(event);
@@ -337,8 +335,8 @@ void ClipboardRecordTable::mousePressEvent(QMouseEvent* event) {
         const QRectF box = ClipboardListLayout::checkboxFrame(
                                QSizeF(cell.width(), cell.height() - ClipboardListLayout::rowSpacing))
                                .translated(cell.topLeft());
-        if (box.contains(event->position()))
-            emit checkClicked(index.row());
+        if (box.contains(event->position()) && onCheckClicked)
+            onCheckClicked(index.row());
         return;
     }
     QTableView::mousePressEvent(event);
@@ -352,7 +350,8 @@ void ClipboardRecordTable::resizeEvent(QResizeEvent* event) {
         resizing_ = true;
         QTimer::singleShot(0, this, [this] {
             resizing_ = false;
-            emit widthChanged();
+            if (onWidthChanged)
+                onWidthChanged();
         });
     }
     placeInlineActions();

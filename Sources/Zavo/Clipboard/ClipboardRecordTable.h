@@ -66,9 +66,12 @@ class ClipboardRecordTable : public QTableView {
 public:
     explicit ClipboardRecordTable(QWidget* parent = nullptr);
 
-    // Left unset where the list offers no copy or delete (the import picker).
     std::function<void()> onCopy;
     std::function<void()> onDelete;
+    std::function<void()> onSelectAll;
+    std::function<void()> onWidthChanged;
+    // A left click in the check column: only that record's check toggles.
+    std::function<void(int row)> onCheckClicked;
     bool resizing() const { return resizing_; }
 
     // Shows `bar` over the record cell of `row` (none: -1), as a child of the list.
@@ -83,13 +86,6 @@ public slots:
     // The Edit menu's commands.
     void copy();
     void selectAll() override;
-
-signals:
-    void selectAllRequested();
-    // Once per turn of the event loop, however many width changes it saw.
-    void widthChanged();
-    // A left click in the check column: only that record's check toggles.
-    void checkClicked(int row);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

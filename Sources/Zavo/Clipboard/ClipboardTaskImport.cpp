@@ -135,7 +135,8 @@ void ClipboardTaskImport::run(std::vector<ClipboardTaskItem> items, CanvasView& 
                     canvas->model().selectTool(Tool::select);
                     canvas->model().setSelected(prepared.stickerIDs);
                     canvas->update();
-                    emit canvas->toolChanged();
+                    if (canvas->onToolChanged)
+                        canvas->onToolChanged();
                     return true;
                 });
                 completion(AsyncResult<bool>::success(inserted));

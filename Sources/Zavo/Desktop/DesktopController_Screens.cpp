@@ -156,18 +156,18 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
         if (self)
             host->importFiles(urls);
     };
-    connect(&canvas, &CanvasView::pasteImageRequested, this, [self, host] {
+    canvas.onPasteImage = [self, host] {
         if (self)
             host->pasteImage();
-    });
-    connect(&canvas, &CanvasView::copyImageRequested, this, [self, host] {
+    };
+    canvas.onCopyImage = [self, host] {
         if (self)
             host->captureFullScreen();
-    });
-    connect(&canvas, &CanvasView::editedTextChanged, this, [self, host] {
+    };
+    canvas.onTextChanged = [self, host] {
         if (self)
             host->scheduleDraftSave();
-    });
+    };
     canvas.onError = [self, host](const std::exception& error) {
         if (self)
             host->error(std::make_exception_ptr(std::runtime_error(error.what())));
@@ -176,10 +176,10 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
         if (self)
             host->importImageData(data);
     };
-    connect(&canvas, &CanvasView::interacted, this, [self, display] {
+    canvas.onInteraction = [self, display] {
         if (self)
             self->selectDisplay(display, true);
-    });
+    };
     canvas.onDesktopOperate = [self] {
         if (self)
             self->setMode(false);
@@ -188,7 +188,7 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
         if (self)
             self->endSession(true);
     };
-    connect(&canvas, &CanvasView::toolChanged, this, [self, display] {
+    canvas.onToolChanged = [self, display] {
         if (!self)
             return;
         DesktopScreen* source = self->screen(display);
@@ -197,7 +197,7 @@ void DesktopController::installCallbacks(std::uint32_t display, DesktopScreen& s
         self->selectDisplay(display, false);
         self->synchronizeTool(source->model->tool(), source);
         self->refreshToolbar();
-    });
+    };
     installHistoryCallbacks(display, screen);
     if (auto* history = dynamic_cast<CanvasSceneHistory*>(&screen.model->history()))
         history->canvas().externalNumberReservations = [self, display](Tool tool,

@@ -165,7 +165,8 @@ bool ArchivedDesktopHistoryContext::finishInputs() {
         return false;
     if (!canvas.regionCaptureMode() && canvas.selectionMode()) {
         canvas.setSelectionMode(false);
-        emit canvas.selectionCancelled();
+        if (canvas.onCancelSelection)
+            canvas.onCancelSelection();
     }
     canvas.cancelGesture();
     return true;

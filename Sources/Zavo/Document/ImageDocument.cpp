@@ -178,12 +178,12 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
         if (host)
             host->error(std::make_exception_ptr(std::runtime_error(error.what())));
     };
-    connect(canvas_, &CanvasView::editedTextChanged, this, [self] {
+    canvas_->onTextChanged = [self] {
         if (!self)
             return;
         self->updateStatus();
         self->host_.scheduleDraftSave();
-    });
+    };
     canvas_->onImportImageData = [self](const QByteArray& data) {
         if (self)
             self->insertImageStickers({EditorStickerSource::bytes(data)});
@@ -192,38 +192,38 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
         if (self)
             self->importDroppedURLs(urls);
     };
-    connect(canvas_, &CanvasView::pasteImageRequested, this, [host = DocumentHostPointer(host_)] {
+    canvas_->onPasteImage = [host = DocumentHostPointer(host_)] {
         if (host)
             host->pasteImage();
-    });
-    connect(canvas_, &CanvasView::copyImageRequested, this, [self] {
+    };
+    canvas_->onCopyImage = [self] {
         if (self)
             self->copyImage(false);
-    });
-    connect(canvas_, &CanvasView::toolChanged, this, [self] {
+    };
+    canvas_->onToolChanged = [self] {
         if (self)
             self->rebuildUI();
-    });
-    connect(canvas_, &CanvasView::cropControlsChanged, this, [self] {
+    };
+    canvas_->onCropControlsChanged = [self] {
         if (!self)
             return;
         self->cropActive_ = self->canvas_->selectionMode();
         self->rebuildUI();
-    });
-    connect(canvas_, &CanvasView::selectionConfirmed, this, [self](const Rect& selection) {
+    };
+    canvas_->onSelection = [self](const Rect& selection) {
         if (self)
             self->finishCrop(selection);
-    });
-    connect(canvas_, &CanvasView::selectionCancelled, this, [self] {
+    };
+    canvas_->onCancelSelection = [self] {
         if (!self)
             return;
         self->cropActive_ = false;
         self->updateStatus();
-    });
-    connect(canvas_, &CanvasView::regionChanged, this, [self] {
+    };
+    canvas_->onRegionChanged = [self] {
         if (self)
             self->updateCropAvailability();
-    });
+    };
     canvas_->hosting.cropControlsHostedExternally = true;
     watchCompositions();
 

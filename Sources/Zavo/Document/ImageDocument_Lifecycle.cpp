@@ -181,7 +181,8 @@ void ImageDocument::cancelCrop() {
         return;
     if (!canvas_->regionCaptureMode() && canvas_->selectionMode()) {
         canvas_->setSelectionMode(false);
-        emit canvas_->selectionCancelled();
+        if (canvas_->onCancelSelection)
+            canvas_->onCancelSelection();
     }
     cropActive_ = false;
     updateStatus();

@@ -93,7 +93,8 @@ ActionHistoryPanel* showEditingHistory(const TaskHistoryHost& host, Notification
     canvas->cancelGesture();
     if (!canvas->regionCaptureMode() && canvas->selectionMode()) {
         canvas->setSelectionMode(false);
-        emit canvas->selectionCancelled();
+        if (canvas->onCancelSelection)
+            canvas->onCancelSelection();
     }
     const QString scope = editingHistoryScope(host);
     ActionHistoryPanelBinding binding = host.ownerBinding ? *host.ownerBinding : taskHistory::binding(host);

@@ -40,7 +40,8 @@ bool composing(const TaskHistoryHost& host) {
 void leaveCropSelection(CanvasView& canvas, const TaskHistoryHost& host) {
     if (!canvas.regionCaptureMode() && canvas.selectionMode() && !composing(host)) {
         canvas.setSelectionMode(false);
-        emit canvas.selectionCancelled();
+        if (canvas.onCancelSelection)
+            canvas.onCancelSelection();
     }
 }
 

@@ -435,8 +435,8 @@ void LayerInspectorView::select(const QSet<QUuid>& ids) {
     model_.setSelected(ids);
     if (model_.changed)
         model_.changed();
-    if (canvas_)
-        emit canvas_->toolChanged();
+    if (canvas_ && canvas_->onToolChanged)
+        canvas_->onToolChanged();
     refresh();
 }
 

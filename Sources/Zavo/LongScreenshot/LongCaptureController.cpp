@@ -163,29 +163,28 @@ void LongCaptureController::selectRegion(const CapturedFrame& frame, const Captu
     QPointer<LongCaptureController> self(this);
     QPointer<QWidget> weakPanel(panel);
     const QSize pixels = frame.image.size();
-    connect(canvas, &CanvasView::selectionCancelled, this, [self] {
+    canvas->onCancelSelection = [self] {
         if (self)
             self->cancel();
-    });
+    };
     canvas->onError = [self](const std::exception& error) {
         if (self)
             self->host_.error(std::make_exception_ptr(ZavoError(error.what())));
     };
-    connect(canvas, &CanvasView::selectionConfirmed, this,
-            [self, weakPanel, token, logical, pixels](const Rect& region) {
-                if (self && weakPanel)
-                    self->lockRegion(region, logical, pixels, token);
-            });
-    connect(canvas, &CanvasView::regionChanged, this, [self] {
+    canvas->onSelection = [self, weakPanel, token, logical, pixels](const Rect& region) {
+        if (self && weakPanel)
+            self->lockRegion(region, logical, pixels, token);
+    };
+    canvas->onRegionChanged = [self] {
         if (self && self->selectionControls_)
             self->selectionControls_->refresh();
-    });
-    connect(canvas, &CanvasView::regionDragChanged, this, [self](bool dragging) {
+    };
+    canvas->onRegionDrag = [self](bool dragging) {
         if (self && self->selectionControls_) {
             self->selectionControls_->setDragging(dragging);
             self->selectionControls_->refresh();
         }
-    });
+    };
     QPointer<CanvasView> weakCanvas(canvas);
     selectionControls_ = new CaptureSelectionControls(
         *canvas, [self, token] { return self && self->runs(token); },
@@ -195,8 +194,8 @@ void LongCaptureController::selectRegion(const CapturedFrame& frame, const Captu
         },
         &host_.defaults());
     connect(selectionControls_, &CaptureSelectionControls::confirmed, canvas, [weakCanvas] {
-        if (weakCanvas && weakCanvas->selectionRect())
-            emit weakCanvas->selectionConfirmed(*weakCanvas->selectionRect());
+        if (weakCanvas && weakCanvas->selectionRect() && weakCanvas->onSelection)
+            weakCanvas->onSelection(*weakCanvas->selectionRect());
     });
     connect(selectionControls_, &CaptureSelectionControls::cancelled, this, &LongCaptureController::cancel);
     selectionModel_->changed = [self, weakCanvas] {

@@ -282,10 +282,10 @@ void LongCaptureController::finishOutput(const QImage& image) {
         canvas->initialOutputOptions = outputSnapshot_->options;
     outputCanvas_ = canvas;
     QPointer<LongCaptureController> self(this);
-    connect(canvas, &CanvasView::copyImageRequested, this, [self] {
+    canvas->onCopyImage = [self] {
         if (self && self->outputCopyButton_)
             self->copyOutput();
-    });
+    };
     outputModel_->changed = [self] {
         if (self)
             self->refreshOutputPreview();

@@ -134,8 +134,8 @@ std::function<void(const InkStyle&)> Builder::applyStep() const {
         QMetaObject::invokeMethod(
             canvas,
             [canvas] {
-                if (canvas)
-                    emit canvas->toolChanged();
+                if (canvas && canvas->onToolChanged)
+                    canvas->onToolChanged();
             },
             Qt::QueuedConnection);
     };
@@ -232,8 +232,8 @@ QWidget* Builder::kindPopup(Tool tool) {
         QMetaObject::invokeMethod(
             canvas,
             [canvas] {
-                if (canvas)
-                    emit canvas->toolChanged();
+                if (canvas && canvas->onToolChanged)
+                    canvas->onToolChanged();
             },
             Qt::QueuedConnection);
     };

@@ -30,8 +30,8 @@ struct PropertyBarServices {
 PropertyBarState propertyBarState(const SceneModel& model, const CanvasView* canvas);
 
 // The property strip of the current tool or selection, built in one go. The host puts it under its tool
-// row and replaces it whenever the canvas emits `toolChanged`; between rebuilds the controls follow
-// the model's notices. The canvas's `toolChanged` is emitted from a queued call, never from inside one
+// row and replaces it whenever the canvas calls `onToolChanged`; between rebuilds the controls follow
+// the model's notices. The canvas's `onToolChanged` is called from a queued call, never from inside one
 // of the bar's own controls, so the host may delete the old bar at once.
 AnnotationCommandScrollView* annotationProperties(SceneModel& model, CanvasView& canvas,
                                                   PropertyBarServices services = {});

@@ -143,7 +143,8 @@ QWidget* numberingSettings(SceneModel& model, CanvasView* canvas, numbering::Val
                     target->changed();
                 if (NotificationCenter* center = KitServices::current().center)
                     center->post(SceneModel::annotationStyleChanged, target);
-                emit weak->toolChanged();
+                if (weak->onToolChanged)
+                    weak->onToolChanged();
                 if (toast)
                     toast(KitServices::current().tr(
                               QStringLiteral("Recoverable arrows were renumbered. Next number:")) +

@@ -418,7 +418,8 @@ void OCRBlockSelectionView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     case OCRBlockGeometry::KeyCommand::copy:
-        emit copyRequested();
+        if (onCopy)
+            onCopy();
         event->accept();
         return;
     case OCRBlockGeometry::KeyCommand::none:

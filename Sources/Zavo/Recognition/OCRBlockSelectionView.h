@@ -43,6 +43,8 @@ public:
 
     // Told the selected ids after every change of the selection.
     std::function<void(const QSet<QUuid>&)> selectionChanged;
+    // Told when the user asks to copy (Ctrl-C).
+    std::function<void()> onCopy;
 
     // Re-applies every text in the interface language.
     void refreshLanguage();
@@ -61,10 +63,6 @@ public:
     double zoom() const;
     OCRBlockFlow* flow() const { return flow_; }
     QScrollArea* scrollArea() const { return scroll_; }
-
-signals:
-    // The user asks to copy (Ctrl-C).
-    void copyRequested();
 
 protected:
     bool event(QEvent* event) override;

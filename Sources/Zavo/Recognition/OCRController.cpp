@@ -129,14 +129,14 @@ void OCRController::recognize(const QImage& image, CanvasView* sourceCanvas, QWi
         if (self)
             self->selectionChanged();
     };
-    connect(blockView_, &OCRBlockSelectionView::copyRequested, this, [self, id] {
+    blockView_->onCopy = [self, id] {
         if (self)
             self->copyAction(id);
-    });
-    connect(textView_, &OCRTextView::copyRequested, this, [self, id] {
+    };
+    textView_->onCopy = [self, id] {
         if (self)
             self->copyAction(id);
-    });
+    };
     textView_->onCut = [self, id](Utf16Range range) {
         return self && self->copyForCut(range, id);
     };

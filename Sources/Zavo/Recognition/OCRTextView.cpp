@@ -50,7 +50,8 @@ std::optional<Utf16Range> OCRTextView::composedRange(Utf16Range range) const {
 
 void OCRTextView::copySelection() {
     // The standard copy is never performed: the owner decides what reaches the pasteboard.
-    emit copyRequested();
+    if (onCopy)
+        onCopy();
 }
 
 void OCRTextView::cutSelection() {

@@ -17,7 +17,7 @@ class OCRTextView : public QPlainTextEdit {
 public:
     explicit OCRTextView(QWidget* parent = nullptr);
 
-    // The owner copies `range` and answers whether the pasteboard now holds it; only then is it cut.
+    std::function<void()> onCopy;
     std::function<bool(Utf16Range)> onCut;
 
     // An input method is composing (pre-edit text is shown).
@@ -34,10 +34,6 @@ public slots:
     // standard ones so that its commands obey the same rules as the keys.
     void copy() { copySelection(); }
     void cut() { cutSelection(); }
-
-signals:
-    // Copy was asked for (keys or menu); the standard copy is never performed.
-    void copyRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -51,12 +51,10 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
         host_->prepare(area);
         setGeometry(0, 0, area.width(), area.height());
         QPointer<RegionCaptureOverlay> self(this);
-        // The window is shared by the display's overlays, one after another: only the newest decides.
-        disconnect(host_, &RegionOverlayWindow::closeRequested, nullptr, nullptr);
-        connect(host_, &RegionOverlayWindow::closeRequested, this, [self] {
+        host_->onCloseRequest = [self] {
             if (self)
                 self->close();
-        });
+        };
     } else {
         setGeometry(area);
     }
@@ -117,35 +115,35 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
         if (self)
             self->finishFieldEditing();
     };
-    connect(canvas_, &CanvasView::toolChanged, this, [self] {
+    canvas_->onToolChanged = [self] {
         if (self)
             self->rebuildCommands();
-    });
-    connect(canvas_, &CanvasView::regionChanged, this, [self] {
+    };
+    canvas_->onRegionChanged = [self] {
         if (self)
             self->regionChanged();
-    });
-    connect(canvas_, &CanvasView::regionDragChanged, this, [self](bool started) {
+    };
+    canvas_->onRegionDrag = [self](bool started) {
         if (self)
             self->regionDrag(started);
-    });
-    connect(canvas_, &CanvasView::selectionCancelled, this, [self] {
-        if (self && !self->invalidated_)
-            emit self->cancelRequested();
-    });
-    connect(canvas_, &CanvasView::selectionConfirmed, this, [self](const Rect&) {
+    };
+    canvas_->onCancelSelection = [self] {
+        if (self && !self->invalidated_ && self->onCancel)
+            self->onCancel();
+    };
+    canvas_->onSelection = [self](const Rect&) {
         // The canvas's rectangle is not used: the current valid region is.
         if (!self || self->invalidated_)
             return;
-        if (const auto region = self->validRegion())
-            emit self->confirmRequested(*region);
-    });
-    connect(canvas_, &CanvasView::copyImageRequested, this, [self] {
+        if (const auto region = self->validRegion(); region && self->onConfirm)
+            self->onConfirm(*region);
+    };
+    canvas_->onCopyImage = [self] {
         if (!self || self->invalidated_)
             return;
-        if (const auto region = self->validRegion())
-            emit self->copyRequested(*region);
-    });
+        if (const auto region = self->validRegion(); region && self->onCopy)
+            self->onCopy(*region);
+    };
     model_->changed = [self] {
         if (!self)
             return;
@@ -275,11 +273,12 @@ void RegionCaptureOverlay::invalidateSession() {
     center_->post(notices::regionCaptureDidEnd, canvas_);
     canvas_->endRegionCapture();
     hide();
-    emit sessionEnded();
-    disconnect(this, &RegionCaptureOverlay::cancelRequested, nullptr, nullptr);
-    disconnect(this, &RegionCaptureOverlay::confirmRequested, nullptr, nullptr);
-    disconnect(this, &RegionCaptureOverlay::copyRequested, nullptr, nullptr);
-    disconnect(this, &RegionCaptureOverlay::saveRequested, nullptr, nullptr);
+    if (onSessionEnded)
+        onSessionEnded();
+    onCancel = nullptr;
+    onConfirm = nullptr;
+    onCopy = nullptr;
+    onSave = nullptr;
 }
 
 const Scene& RegionCaptureOverlay::scene() const {
@@ -404,7 +403,8 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
         return;
     // Handlers may end the session and destroy nothing here: the flow deletes the window later.
     if (event->key() == Qt::Key_Escape) {
-        emit cancelRequested();
+        if (onCancel)
+            onCancel();
         return;
     }
     // No menu bar serves the overlay's window: its paste is here (the canvas's objects, else images or
@@ -415,15 +415,18 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
     }
     const auto region = validRegion();
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && region) {
-        emit confirmRequested(*region);
+        if (onConfirm)
+            onConfirm(*region);
         return;
     }
     if (event->matches(QKeySequence::Copy) && region) {
-        emit copyRequested(*region);
+        if (onCopy)
+            onCopy(*region);
         return;
     }
     if (event->matches(QKeySequence::Save) && region) {
-        emit saveRequested();
+        if (onSave)
+            onSave();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -432,8 +435,8 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
 void RegionCaptureOverlay::closeEvent(QCloseEvent* event) {
     // Closing goes through the capture's own end, which hides the window itself.
     event->ignore();
-    if (!invalidated_)
-        emit cancelRequested();
+    if (!invalidated_ && onCancel)
+        onCancel();
 }
 
 bool RegionCaptureOverlay::eventFilter(QObject* watched, QEvent* event) {

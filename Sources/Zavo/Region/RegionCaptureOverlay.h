@@ -104,6 +104,12 @@ public:
     // Shown and hidden together with the window that hosts it, as one window.
     void setVisible(bool visible) override;
 
+    std::function<void()> onCancel;             // Escape, or the window asked to close
+    std::function<void(const Rect&)> onConfirm; // Return with a valid region
+    std::function<void(const Rect&)> onCopy;    // Ctrl+C with a valid region
+    std::function<void()> onSessionEnded;       // once, from invalidateSession
+    std::function<void()> onSave;               // Ctrl+S with a valid region
+
     // The save command's state: set from the command until its save has ended or could not start.
     bool isPreparingSave = false;
     // The save operation that owns `isPreparingSave` once the save began.
@@ -153,15 +159,6 @@ public:
 
     // The pixel size of a region as the dimension label shows it ("800 × 600"); empty without one.
     static QString dimensionText(std::optional<Rect> region, Size pixelScale);
-
-signals:
-    // The end of the session drops the listeners of the four requests, so no command reaches the flow
-    // after it.
-    void cancelRequested();                    // Escape, or the window asked to close
-    void confirmRequested(const Rect& region); // Return with a valid region
-    void copyRequested(const Rect& region);    // Ctrl+C with a valid region
-    void saveRequested();                      // Ctrl+S with a valid region
-    void sessionEnded();                       // once, from invalidateSession
 
 protected:
     bool event(QEvent* event) override;

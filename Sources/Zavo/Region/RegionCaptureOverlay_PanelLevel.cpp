@@ -31,10 +31,10 @@ bool RegionCaptureOverlay::isLive() const {
 
 void RegionCaptureOverlay::connectPanelLevel() {
     const QPointer<RegionCaptureOverlay> self(this);
-    connect(canvas_, &CanvasView::interacted, this, [self] {
+    canvas_->onInteraction = [self] {
         if (self)
             self->restorePanelLevel();
-    });
+    };
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [self](QWindow* focus) {
         if (self)
             self->focusChanged(focus);

@@ -64,7 +64,8 @@ void RegionOverlayWindow::prepareAhead(const QRect& geometry) {
 void RegionOverlayWindow::closeEvent(QCloseEvent* event) {
     // Closing goes through the capture's own end, which hides the window itself.
     event->ignore();
-    emit closeRequested();
+    if (onCloseRequest)
+        onCloseRequest();
 }
 
 } // namespace zavo

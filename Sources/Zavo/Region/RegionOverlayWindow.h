@@ -10,7 +10,6 @@ namespace zavo {
 // already made, so the frozen display shows without a new window being set up. Each capture's overlay lives
 // in it as a child filling it.
 class RegionOverlayWindow : public QWidget {
-    Q_OBJECT
 public:
     RegionOverlayWindow();
 
@@ -22,9 +21,8 @@ public:
     // first capture finds it ready.
     void prepareAhead(const QRect& geometry);
 
-signals:
     // The window manager asked the window to close: the overlay in it decides.
-    void closeRequested();
+    std::function<void()> onCloseRequest;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

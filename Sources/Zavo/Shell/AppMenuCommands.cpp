@@ -149,8 +149,8 @@ void AppMenus::installCommands() {
             if (app.histories().documentOf(canvas)) {
                 if (documentCopy)
                     documentCopy();
-            } else {
-                emit canvas.copyImageRequested();
+            } else if (canvas.onCopyImage) {
+                canvas.onCopyImage();
             }
         }));
 

@@ -97,7 +97,9 @@ TEST_F(AccessibilityFixture, PressSelectsTheObjectAloneWithTheSelectTool) {
     model.selectTool(Tool::pen);
     model.setSelected({numbered.id});
     int toolChanges = 0;
-    QObject::connect(canvas.get(), &CanvasView::toolChanged, [&] { ++toolChanges; });
+    canvas->onToolChanged = [&] {
+        ++toolChanges;
+    };
     QAccessibleInterface* element = face()->child(3);
     QAccessibleActionInterface* action = element->actionInterface();
     ASSERT_TRUE(action);

@@ -169,7 +169,9 @@ TEST_F(ContextMenuFixture, SelectionModeMenuLeavesObjectsAlone) {
     const Mark a = add(Tool::rectangle, {{10, 10}, {40, 40}});
     canvas->setSelectionMode(true);
     int cancelled = 0;
-    QObject::connect(canvas.get(), &CanvasView::selectionCancelled, [&] { ++cancelled; });
+    canvas->onCancelSelection = [&] {
+        ++cancelled;
+    };
     EXPECT_EQ(menuAt({10, 25}), (QStringList{"Editing history", "Undo", "Redo", "Cancel"}));
     EXPECT_TRUE(model.selected().isEmpty());
     choose({10, 25}, "Cancel");

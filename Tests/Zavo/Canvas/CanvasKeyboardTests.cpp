@@ -121,7 +121,9 @@ TEST_F(KeyboardFixture, EscapeEndsTheGestureFirstThenTheSelection) {
     const Mark mark = add(Tool::rectangle, {{20, 20}, {60, 50}});
     model.selectTool(Tool::select);
     int toolChanges = 0;
-    QObject::connect(canvas.get(), &CanvasView::toolChanged, [&] { ++toolChanges; });
+    canvas->onToolChanged = [&] {
+        ++toolChanges;
+    };
     pointer->press({120, 120});
     pointer->move({10, 10});
     ASSERT_TRUE(canvas->marquee());
@@ -246,7 +248,9 @@ TEST_F(KeyboardFixture, SelectionModeArrowsMoveAndResizeInImagePixelsInsideTheIm
     EXPECT_EQ(actions(), 0);
 
     bool cancelled = false;
-    QObject::connect(canvas.get(), &CanvasView::selectionCancelled, [&] { cancelled = true; });
+    canvas->onCancelSelection = [&] {
+        cancelled = true;
+    };
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(canvas->selectionMode());

@@ -150,7 +150,9 @@ TEST(CanvasPasteboardLimits, ObjectDataOfExactlyTheLimitIsReadAndOneByteMoreIsNo
 
 TEST_F(PasteboardFixture, CopyCutAndSelectAllFollowTheSelection) {
     int imageCopies = 0;
-    QObject::connect(canvas.get(), &CanvasView::copyImageRequested, [&] { ++imageCopies; });
+    canvas->onCopyImage = [&] {
+        ++imageCopies;
+    };
     canvas->copy();
     EXPECT_EQ(imageCopies, 1);
     canvas->cut();

@@ -24,8 +24,12 @@ struct CropSelection : CanvasFixture {
 TEST_F(CropSelection, DragsRecordStepsThatUndoAndRedoWalkWithoutTouchingTheModel) {
     int regionChanges = 0;
     std::vector<bool> drags;
-    QObject::connect(canvas.get(), &CanvasView::regionChanged, [&] { ++regionChanges; });
-    QObject::connect(canvas.get(), &CanvasView::regionDragChanged, [&](bool on) { drags.push_back(on); });
+    canvas->onRegionChanged = [&] {
+        ++regionChanges;
+    };
+    canvas->onRegionDrag = [&](bool on) {
+        drags.push_back(on);
+    };
 
     pointer->drag({{10.2, 10.4}, {60.3, 40.6}});
     ASSERT_TRUE(canvas->selectionRect());
@@ -94,7 +98,9 @@ TEST_F(CropSelection, TheHistoryKeepsTheLatestHundredSteps) {
 
 TEST_F(CropSelection, SwitchingSelectionModeAgainRestartsAndRemovesTheControlsOnExit) {
     int controlChanges = 0;
-    QObject::connect(canvas.get(), &CanvasView::cropControlsChanged, [&] { ++controlChanges; });
+    canvas->onCropControlsChanged = [&] {
+        ++controlChanges;
+    };
     canvas->setSelectionRect(Rect(10, 10, 20, 20));
     canvas->recordRegion();
     ASSERT_NE(canvas->regionControls(), nullptr);
@@ -188,8 +194,9 @@ TEST_F(CropSelection, ARectangleThatIsNotANumberIsNoSelection) {
 
 TEST_F(CropSelection, ConfirmNeedsAtLeastOnePixel) {
     std::vector<Rect> confirmed;
-    QObject::connect(canvas.get(), &CanvasView::selectionConfirmed,
-                     [&](const Rect& r) { confirmed.push_back(r); });
+    canvas->onSelection = [&](const Rect& r) {
+        confirmed.push_back(r);
+    };
     canvas->confirmCropSelection();
     pointer->drag({{30, 30}});
     canvas->confirmCropSelection();
@@ -204,10 +211,10 @@ struct RegionCapture : CanvasFixture {
         CanvasFixture::SetUp();
         canvas->setRegionCaptureMode(true);
         canvas->setSelectionMode(true);
-        QObject::connect(canvas.get(), &CanvasView::regionDragChanged, [this](bool on) {
+        canvas->onRegionDrag = [this](bool on) {
             if (!on)
                 canvas->setSelectionMode(false);
-        });
+        };
     }
 };
 

@@ -49,7 +49,7 @@ struct ComposingPanel {
     }
     // Every way the panel asks for a new bar: a tool change, an edit of the scene.
     void askForRebuilds() {
-        emit view->canvas().toolChanged();
+        view->canvas().onToolChanged();
         ASSERT_TRUE(view->model().commit(adding(view->model().scene(), markAt(Tool::rectangle, 20, 20))));
     }
     static void settle() {

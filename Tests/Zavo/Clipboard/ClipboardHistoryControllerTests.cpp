@@ -127,7 +127,9 @@ TEST_F(ClipboardHistoryControllerTest, CheckBoxesAndRowSelectionShowOneSet) {
 TEST_F(ClipboardHistoryControllerTest, KeysReachTheirCallbacksOnlyWhenInstalledAndUnmodified) {
     ClipboardRecordTable table;
     int copies = 0, deletions = 0, all = 0;
-    QObject::connect(&table, &ClipboardRecordTable::selectAllRequested, [&] { ++all; });
+    table.onSelectAll = [&] {
+        ++all;
+    };
     QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier);
     QTest::keyClick(&table, Qt::Key_Delete);
     EXPECT_EQ(copies + deletions, 0) << "no callback installed: nothing";
@@ -152,7 +154,9 @@ TEST_F(ClipboardHistoryControllerTest, KeysReachTheirCallbacksOnlyWhenInstalledA
     table.show();
     QCoreApplication::processEvents();
     int widths = 0;
-    QObject::connect(&table, &ClipboardRecordTable::widthChanged, [&] { ++widths; });
+    table.onWidthChanged = [&] {
+        ++widths;
+    };
     table.resize(300, 200);
     table.resize(320, 200);
     table.resize(340, 200);

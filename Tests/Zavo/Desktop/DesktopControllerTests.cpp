@@ -448,7 +448,7 @@ TEST(DesktopSession, OneToolForEveryDisplay) {
     EXPECT_EQ(f.controller->selectedTool(), Tool::select);
     // A tool picked on one canvas goes to the others.
     f.at(1).model->selectTool(Tool::ellipse);
-    emit f.canvas(1).toolChanged();
+    f.canvas(1).onToolChanged();
     EXPECT_EQ(f.at(2).model->tool(), Tool::ellipse);
     EXPECT_EQ(f.controller->selectedTool(), Tool::ellipse);
     // Choosing a tool in Operate goes back to Annotate.

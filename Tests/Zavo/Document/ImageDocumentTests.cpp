@@ -302,7 +302,7 @@ TEST_F(DocumentFixture, CopyNeverClosesADocumentWhoseSaveStillRuns) {
         panelChoice = QStringLiteral("/tmp/out.zavo");
         duringWrite = [&] {
             if (fromCanvas)
-                emit document.canvas().copyImageRequested();
+                document.canvas().onCopyImage();
             else
                 document.copyImage(false);
         };

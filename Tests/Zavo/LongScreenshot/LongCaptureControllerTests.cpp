@@ -148,7 +148,7 @@ struct Fixture {
         ASSERT_TRUE(test::spinUntil([&] { return controller->selectionPanel() != nullptr; }));
         CanvasView* canvas = controller->selectionPanel()->findChild<CanvasView*>();
         ASSERT_TRUE(canvas);
-        emit canvas->selectionConfirmed(Rect(50, 40, 100, 100));
+        canvas->onSelection(Rect(50, 40, 100, 100));
         settle();
     }
     void settle() {
@@ -344,9 +344,9 @@ TEST(LongCaptureController, RefusesToBeginAndDropsStaleResults) {
         f.controller->begin();
         ASSERT_TRUE(test::spinUntil([&] { return f.controller->selectionPanel() != nullptr; }));
         CanvasView* canvas = f.controller->selectionPanel()->findChild<CanvasView*>();
-        emit canvas->selectionConfirmed(Rect(10, 10, 0.4, 50));
+        canvas->onSelection(Rect(10, 10, 0.4, 50));
         EXPECT_TRUE(f.controller->selectionPanel());
-        emit canvas->selectionConfirmed(Rect(10, 10, 0.5, 50));
+        canvas->onSelection(Rect(10, 10, 0.5, 50));
         EXPECT_FALSE(f.controller->selectionPanel());
         EXPECT_TRUE(f.controller->window());
     }

@@ -172,7 +172,9 @@ TEST_F(PropertyBarTest, ChoosingNumberedConvertsTheSelectedArrow) {
     const Mark arrow = addMark(Tool::arrow, 1);
     selectOnly(arrow);
     int rebuilds = 0;
-    QObject::connect(canvas.get(), &CanvasView::toolChanged, [&] { ++rebuilds; });
+    canvas->onToolChanged = [&] {
+        ++rebuilds;
+    };
     build();
     const qsizetype before = actions();
     const std::int64_t next = model.scene().nextArrowNumber;

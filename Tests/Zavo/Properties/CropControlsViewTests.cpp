@@ -138,7 +138,9 @@ TEST_F(CropControlsTest, TheOriginalRatioItemAppliesTheImageRatio) {
 
 TEST_F(CropControlsTest, CancelDiscardsPendingValuesAndEndsTheSelection) {
     int cancels = 0;
-    QObject::connect(canvas.get(), &CanvasView::selectionCancelled, [&] { ++cancels; });
+    canvas->onCancelSelection = [&] {
+        ++cancels;
+    };
     type(C::width, "x");
     bar->button("image-crop-cancel")->click();
     EXPECT_FALSE(canvas->selectionMode());

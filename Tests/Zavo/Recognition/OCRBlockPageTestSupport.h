@@ -45,7 +45,9 @@ protected:
         view->selectionChanged = [this](const QSet<QUuid>& ids) {
             reported.push_back(ids);
         };
-        QObject::connect(view, &OCRBlockSelectionView::copyRequested, [this] { ++copies; });
+        view->onCopy = [this] {
+            ++copies;
+        };
         window->resize(640, 480);
         view->resize(640, 480);
         window->show();

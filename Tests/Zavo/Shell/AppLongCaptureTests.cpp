@@ -36,7 +36,7 @@ TEST(AppLongCapture, MenuCommandRunsTheSessionThatTheOtherCapturesWaitFor) {
     ASSERT_FALSE(fixture.toasts.shown.empty());
     EXPECT_EQ(fixture.toasts.shown.back().text, "Finish or cancel the scrolling capture first.");
 
-    emit controller.selectionPanel()->findChild<CanvasView*>()->selectionConfirmed(Rect(10, 10, 100, 80));
+    controller.selectionPanel()->findChild<CanvasView*>()->onSelection(Rect(10, 10, 100, 80));
     ASSERT_TRUE(
         test::spinUntil([&] { return controller.finishButton() && controller.finishButton()->isEnabled(); }));
     EXPECT_EQ(app.sessions().longCapture->presentationWindows(), QList<QWidget*>{controller.window()});

@@ -117,7 +117,7 @@ struct TaskFixture {
     void importData(const QByteArray& bytes) { canvas().onImportImageData(bytes); }
     void paste(QMimeData* mime) {
         QGuiApplication::clipboard()->setMimeData(mime);
-        emit canvas().pasteImageRequested();
+        canvas().onPasteImage();
     }
     void recognize() {
         if (overlay)

@@ -369,7 +369,9 @@ TEST(MainMenuCommands, CopyImageOverACapturePanelUsesThePanelsOwnCopy) {
                      *fixture.defaults, center);
     CanvasView panelCanvas(model, Size{100, 60}, std::nullopt, center);
     int copies = 0;
-    QObject::connect(&panelCanvas, &CanvasView::copyImageRequested, [&] { ++copies; });
+    panelCanvas.onCopyImage = [&] {
+        ++copies;
+    };
     app.menus().currentCanvasProvider = [&] {
         return &panelCanvas;
     };
