@@ -264,19 +264,18 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
     // The task's output options, wherever its scene carries none, are the user's as the task begins.
     if (const auto output = host_.outputSnapshot(std::nullopt))
         overlay->canvas().initialOutputOptions = output->options;
-    overlay->onCancel = [this, id] {
+    connect(overlay, &RegionCaptureOverlay::cancelRequested, this, [this, id] {
         if (captureID_ == id)
             cancelCapture();
-    };
-    overlay->onConfirm = [this](const Rect& region) {
+    });
+    connect(overlay, &RegionCaptureOverlay::confirmRequested, this, [this](const Rect& region) {
         prepareRegion(region, [this](const CaptureResult& result) {
             cancelCapture();
             host_.presentCompletedCapture(result);
         });
-    };
-    overlay->onCopy = [this](const Rect& region) {
-        copyRegion(region);
-    };
+    });
+    connect(overlay, &RegionCaptureOverlay::copyRequested, this,
+            [this](const Rect& region) { copyRegion(region); });
     if (selectionPanel_)
         selectionPanel_->deleteLater();
     selectionPanel_ = overlay;

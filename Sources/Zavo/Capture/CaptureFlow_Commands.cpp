@@ -86,13 +86,10 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
     bar.actions.preparingSave = [guard] {
         return guard && guard->isPreparingSave;
     };
-    overlay.onSave = [self] {
-        if (self)
-            self->saveRegion();
-    };
+    connect(&overlay, &RegionCaptureOverlay::saveRequested, this, [this] { saveRegion(); });
     bar.actions.cancel = [self, guard] {
-        if (self && guard && guard->onCancel)
-            guard->onCancel();
+        if (self && guard)
+            guard->requestCancel();
     };
     // Commands whose work this build does not do yet say so instead of doing nothing.
     bar.actions.unavailable = [self, guard](const QString& key) {

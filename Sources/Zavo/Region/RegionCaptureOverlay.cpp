@@ -128,21 +128,21 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
             self->regionDrag(started);
     };
     canvas_->onCancelSelection = [self] {
-        if (self && !self->invalidated_ && self->onCancel)
-            self->onCancel();
+        if (self)
+            self->requestCancel();
     };
     canvas_->onSelection = [self](const Rect&) {
         // The canvas's rectangle is not used: the current valid region is.
         if (!self || self->invalidated_)
             return;
-        if (const auto region = self->validRegion(); region && self->onConfirm)
-            self->onConfirm(*region);
+        if (const auto region = self->validRegion())
+            emit self->confirmRequested(*region);
     };
     canvas_->onCopyImage = [self] {
         if (!self || self->invalidated_)
             return;
-        if (const auto region = self->validRegion(); region && self->onCopy)
-            self->onCopy(*region);
+        if (const auto region = self->validRegion())
+            emit self->copyRequested(*region);
     };
     model_->changed = [self] {
         if (!self)
@@ -273,12 +273,12 @@ void RegionCaptureOverlay::invalidateSession() {
     center_->post(notices::regionCaptureDidEnd, canvas_);
     canvas_->endRegionCapture();
     hide();
-    if (onSessionEnded)
-        onSessionEnded();
-    onCancel = nullptr;
-    onConfirm = nullptr;
-    onCopy = nullptr;
-    onSave = nullptr;
+    emit sessionEnded();
+}
+
+void RegionCaptureOverlay::requestCancel() {
+    if (!invalidated_)
+        emit cancelRequested();
 }
 
 const Scene& RegionCaptureOverlay::scene() const {
@@ -403,8 +403,7 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
         return;
     // Handlers may end the session and destroy nothing here: the flow deletes the window later.
     if (event->key() == Qt::Key_Escape) {
-        if (onCancel)
-            onCancel();
+        emit cancelRequested();
         return;
     }
     // No menu bar serves the overlay's window: its paste is here (the canvas's objects, else images or
@@ -415,18 +414,15 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
     }
     const auto region = validRegion();
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && region) {
-        if (onConfirm)
-            onConfirm(*region);
+        emit confirmRequested(*region);
         return;
     }
     if (event->matches(QKeySequence::Copy) && region) {
-        if (onCopy)
-            onCopy(*region);
+        emit copyRequested(*region);
         return;
     }
     if (event->matches(QKeySequence::Save) && region) {
-        if (onSave)
-            onSave();
+        emit saveRequested();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -435,8 +431,7 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
 void RegionCaptureOverlay::closeEvent(QCloseEvent* event) {
     // Closing goes through the capture's own end, which hides the window itself.
     event->ignore();
-    if (!invalidated_ && onCancel)
-        onCancel();
+    requestCancel();
 }
 
 bool RegionCaptureOverlay::eventFilter(QObject* watched, QEvent* event) {

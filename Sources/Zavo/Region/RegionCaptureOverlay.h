@@ -104,11 +104,8 @@ public:
     // Shown and hidden together with the window that hosts it, as one window.
     void setVisible(bool visible) override;
 
-    std::function<void()> onCancel;             // Escape, or the window asked to close
-    std::function<void(const Rect&)> onConfirm; // Return with a valid region
-    std::function<void(const Rect&)> onCopy;    // Ctrl+C with a valid region
-    std::function<void()> onSessionEnded;       // once, from invalidateSession
-    std::function<void()> onSave;               // Ctrl+S with a valid region
+    // Asks the task to cancel, as Escape does; nothing once the session has ended.
+    void requestCancel();
 
     // The save command's state: set from the command until its save has ended or could not start.
     bool isPreparingSave = false;
@@ -159,6 +156,15 @@ public:
 
     // The pixel size of a region as the dimension label shows it ("800 × 600"); empty without one.
     static QString dimensionText(std::optional<Rect> region, Size pixelScale);
+
+signals:
+    // The commands and the end of the session; none of the commands is emitted once the session has
+    // ended.
+    void cancelRequested();             // Escape, or the window asked to close
+    void confirmRequested(const Rect&); // Return with a valid region
+    void copyRequested(const Rect&);    // Ctrl+C with a valid region
+    void saveRequested();               // Ctrl+S with a valid region
+    void sessionEnded();                // once, from invalidateSession
 
 protected:
     bool event(QEvent* event) override;

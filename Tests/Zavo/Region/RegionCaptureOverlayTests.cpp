@@ -92,9 +92,7 @@ TEST(RegionCaptureOverlay, EndingTheSessionOnceTellsItsListenersAndLeavesTheRegi
     Overlay o;
     o.drag({20, 30}, {120, 90});
     int cancels = 0;
-    o.overlay->onCancel = [&] {
-        ++cancels;
-    };
+    QObject::connect(o.overlay.get(), &RegionCaptureOverlay::cancelRequested, [&] { ++cancels; });
     o.overlay->invalidateSession();
     o.overlay->invalidateSession();
     EXPECT_EQ(o.ended, std::vector<const void*>{&o.overlay->canvas()});
