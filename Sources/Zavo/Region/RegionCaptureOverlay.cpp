@@ -50,11 +50,13 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
     if (host_) {
         host_->prepare(area);
         setGeometry(0, 0, area.width(), area.height());
-        QPointer<RegionCaptureOverlay> self(this);
-        host_->onCloseRequest = [self] {
-            if (self)
-                self->close();
-        };
+        // The window is reused by the overlays that follow one another in it: only the newest one
+        // decides on a close request.
+        for (RegionCaptureOverlay* previous :
+             host_->findChildren<RegionCaptureOverlay*>(Qt::FindDirectChildrenOnly))
+            if (previous != this)
+                disconnect(host_, &RegionOverlayWindow::closeRequested, previous, nullptr);
+        connect(host_, &RegionOverlayWindow::closeRequested, this, [this] { close(); });
     } else {
         setGeometry(area);
     }

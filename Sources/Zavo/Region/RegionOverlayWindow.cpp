@@ -64,8 +64,7 @@ void RegionOverlayWindow::prepareAhead(const QRect& geometry) {
 void RegionOverlayWindow::closeEvent(QCloseEvent* event) {
     // Closing goes through the capture's own end, which hides the window itself.
     event->ignore();
-    if (onCloseRequest)
-        onCloseRequest();
+    emit closeRequested();
 }
 
 } // namespace zavo

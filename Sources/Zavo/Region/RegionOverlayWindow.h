@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 namespace zavo {
 
@@ -10,6 +9,7 @@ namespace zavo {
 // already made, so the frozen display shows without a new window being set up. Each capture's overlay lives
 // in it as a child filling it.
 class RegionOverlayWindow : public QWidget {
+    Q_OBJECT
 public:
     RegionOverlayWindow();
 
@@ -21,8 +21,9 @@ public:
     // first capture finds it ready.
     void prepareAhead(const QRect& geometry);
 
+signals:
     // The window manager asked the window to close: the overlay in it decides.
-    std::function<void()> onCloseRequest;
+    void closeRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

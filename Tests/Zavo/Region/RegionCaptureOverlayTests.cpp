@@ -5,9 +5,11 @@
 #include "Foundation/ProgramNames.h"
 #include "MemoryDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Region/RegionOverlayWindow.h"
 #include "Settings/CaptureSelectionDefaults.h"
 #include "WidgetTestSupport.h"
 
+#include <QCloseEvent>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -22,7 +24,7 @@ void mouse(QWidget* canvas, QEvent::Type type, QPoint at) {
 }
 
 struct Overlay {
-    explicit Overlay(double scale = 2) {
+    explicit Overlay(double scale = 2, RegionOverlayWindow* window = nullptr) {
         test::ensureWidgetApplication();
         QImage image(static_cast<int>(400 * scale), static_cast<int>(300 * scale), QImage::Format_RGB32);
         image.fill(Qt::gray);
@@ -30,7 +32,7 @@ struct Overlay {
                                           Rect(0, 0, 400, 300)};
         overlay = std::make_unique<RegionCaptureOverlay>(
             CapturedFrame{image, 3, Size{400, 300}}, Scene(), CaptureDisplayTarget::from(display),
-            QUuid::createUuid(), std::nullopt, RegionCaptureServices{&defaults, &center, nullptr});
+            QUuid::createUuid(), std::nullopt, RegionCaptureServices{&defaults, &center, nullptr, window});
         center.addObserver(notices::regionCaptureDidEnd, nullptr, nullptr,
                            [this](const Notification& notice) { ended.push_back(notice.sender); });
     }
@@ -103,6 +105,26 @@ TEST(RegionCaptureOverlay, EndingTheSessionOnceTellsItsListenersAndLeavesTheRegi
 }
 
 // Text still being typed when the task ends is dropped with it, also in the middle of a composition.
+TEST(RegionCaptureOverlay, AKeptWindowHandsItsCloseRequestToTheNewestOverlayOnly) {
+    RegionOverlayWindow window;
+    Overlay first(2, &window);
+    int firstCancels = 0;
+    QObject::connect(first.overlay.get(), &RegionCaptureOverlay::cancelRequested, [&] { ++firstCancels; });
+    auto requestClose = [&] {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(&window, &close);
+    };
+    requestClose();
+    EXPECT_EQ(firstCancels, 1);
+
+    Overlay second(2, &window);
+    int secondCancels = 0;
+    QObject::connect(second.overlay.get(), &RegionCaptureOverlay::cancelRequested, [&] { ++secondCancels; });
+    requestClose();
+    EXPECT_EQ(firstCancels, 1);
+    EXPECT_EQ(secondCancels, 1);
+}
+
 TEST(RegionCaptureOverlay, EndingTheSessionDropsTheTextBeingTyped) {
     for (const bool composing : {false, true}) {
         SCOPED_TRACE(composing ? "composing" : "typed");
