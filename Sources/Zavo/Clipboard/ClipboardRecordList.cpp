@@ -82,10 +82,10 @@ ClipboardRecordList::ClipboardRecordList(const ClipboardHistoryService& service,
         table_->onCopy = emitting(&ClipboardRecordList::copyRequested);
         table_->onDelete = emitting(&ClipboardRecordList::deleteRequested);
     }
-    table_->onCheckClicked = [self](int row) {
-        if (self && row >= 0 && std::size_t(row) < self->entries_.size())
-            emit self->checkClicked(self->entries_[std::size_t(row)].id);
-    };
+    connect(table_, &ClipboardRecordTable::checkClicked, this, [this](int row) {
+        if (row >= 0 && std::size_t(row) < entries_.size())
+            emit checkClicked(entries_[std::size_t(row)].id);
+    });
     connect(table_, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { emit recordDoubleClicked(index.row()); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -335,8 +335,8 @@ void ClipboardRecordTable::mousePressEvent(QMouseEvent* event) {
         const QRectF box = ClipboardListLayout::checkboxFrame(
                                QSizeF(cell.width(), cell.height() - ClipboardListLayout::rowSpacing))
                                .translated(cell.topLeft());
-        if (box.contains(event->position()) && onCheckClicked)
-            onCheckClicked(index.row());
+        if (box.contains(event->position()))
+            emit checkClicked(index.row());
         return;
     }
     QTableView::mousePressEvent(event);

@@ -70,8 +70,6 @@ public:
     std::function<void()> onDelete;
     std::function<void()> onSelectAll;
     std::function<void()> onWidthChanged;
-    // A left click in the check column: only that record's check toggles.
-    std::function<void(int row)> onCheckClicked;
     bool resizing() const { return resizing_; }
 
     // Shows `bar` over the record cell of `row` (none: -1), as a child of the list.
@@ -86,6 +84,10 @@ public slots:
     // The Edit menu's commands.
     void copy();
     void selectAll() override;
+
+signals:
+    // A left click on the check box of `row`: only that record's check toggles.
+    void checkClicked(int row);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
