@@ -175,8 +175,7 @@ QString PersonalReadingReminderController::displayTitle(const QString& title, Re
 
 void PersonalReadingReminderController::showCurrentPrompt(QWidget* sourceWindow) {
     if (!currentMatch_) {
-        if (onShowConfiguration)
-            onShowConfiguration(sourceWindow);
+        emit configurationRequested(sourceWindow);
         return;
     }
     presentPrompt(currentMatch_->topic, configuration_.content(currentMatch_->topic), true, sourceWindow);

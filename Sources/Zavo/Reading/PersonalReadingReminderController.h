@@ -47,6 +47,7 @@ public:
 // cooldown has passed. It owns the stored configuration. The copied text is never kept or logged. Main
 // thread only.
 class PersonalReadingReminderController : public QObject {
+    Q_OBJECT
 public:
     static constexpr const char* didChangeNotification = "zavo.personalReadingReminderDidChange";
     static constexpr const char* invalidLinkMessage =
@@ -95,8 +96,9 @@ public:
 
     // Called after each announced change, before the notice is posted.
     std::function<void()> onChange;
-    // Opens the settings; `showCurrentPrompt` without a topic goes there.
-    std::function<void(QWidget*)> onShowConfiguration;
+signals:
+    // Asks for the settings: `showCurrentPrompt` without a topic goes there.
+    void configurationRequested(QWidget* sourceWindow);
 
 private:
     void cancelJob();

@@ -79,9 +79,8 @@ AppReadingReminder::AppReadingReminder(AppHost& host, AppSessions& sessions, Use
     controller_ = std::make_unique<PersonalReadingReminderController>(
         static_cast<PersonalReadingReminderHost&>(*this), defaults, center,
         static_cast<const ReadingReminderControl*>(this), KitClock::system());
-    controller_->onShowConfiguration = [this](QWidget* sourceWindow) {
-        showConfiguration(sourceWindow);
-    };
+    connect(controller_.get(), &PersonalReadingReminderController::configurationRequested, this,
+            [this](QWidget* sourceWindow) { showConfiguration(sourceWindow); });
 }
 
 AppReadingReminder::~AppReadingReminder() {

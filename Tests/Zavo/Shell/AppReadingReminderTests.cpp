@@ -81,6 +81,25 @@ TEST(AppReadingReminder, NoPromptOfItsOwnWhileTheUserIsBusy) {
     EXPECT_TRUE(controller.safeForAutomaticPresentation());
 }
 
+// Asking for the prompt before any copy matched a topic opens the settings instead.
+TEST(AppReadingReminder, ThePromptWithoutATopicOpensTheSettings) {
+    ShellFixture shell;
+    AppController& app = shell.app();
+    auto& reading = dynamic_cast<AppReadingReminder&>(*app.sessions().readingReminder);
+    ASSERT_FALSE(reading.controller().currentMatch());
+    QWidget owner;
+    owner.setAttribute(Qt::WA_DontShowOnScreen);
+    owner.show();
+    reading.controller().showCurrentPrompt(&owner);
+    QWidget* settings = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "personal-reading-settings")
+            settings = window;
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->isVisible());
+    settings->close();
+}
+
 // Its settings window keeps an open input-method composition: closing waits until it is committed.
 TEST(AppReadingReminder, SettingsWindowStaysWhileAnInputMethodComposes) {
     FieldCompositionWatch::shared();
