@@ -86,8 +86,7 @@ InspectorStepper::InspectorStepper(double minimum, double maximum, double step, 
 
 void InspectorStepper::stepBy(int steps) {
     value_ = std::clamp(value_ + steps * step_, minimum_, maximum_);
-    if (clicked)
-        clicked();
+    emit stepped();
 }
 
 // ---- panel
@@ -328,21 +327,22 @@ QWidget* LayerInspectorView::numericControl(QLineEdit* edit, double minimum, dou
     const QPointer<LayerInspectorView> self(this);
     const QPointer<QLineEdit> weakField(edit);
     const QPointer<InspectorStepper> weakStepper(stepper);
-    stepper->clicked = [self, weakField, weakStepper, last, minimum, maximum] {
-        if (!self || !weakField || !weakStepper)
-            return;
-        if (self->composingInWindow()) {
-            QApplication::beep();
-            weakStepper->setValue(*last);
-            return;
-        }
-        const std::optional<double> typed = propertyText::parseNumber(weakField->text());
-        const double base = typed.value_or(*last);
-        const double value = std::clamp(base + (weakStepper->value() - *last), minimum, maximum);
-        weakStepper->setValue(value);
-        *last = value;
-        weakField->setText(layerInspector::formatG(value));
-    };
+    connect(stepper, &InspectorStepper::stepped, this,
+            [self, weakField, weakStepper, last, minimum, maximum] {
+                if (!self || !weakField || !weakStepper)
+                    return;
+                if (self->composingInWindow()) {
+                    QApplication::beep();
+                    weakStepper->setValue(*last);
+                    return;
+                }
+                const std::optional<double> typed = propertyText::parseNumber(weakField->text());
+                const double base = typed.value_or(*last);
+                const double value = std::clamp(base + (weakStepper->value() - *last), minimum, maximum);
+                weakStepper->setValue(value);
+                *last = value;
+                weakField->setText(layerInspector::formatG(value));
+            });
     return hstack({edit, stepper}, 3);
 }
 

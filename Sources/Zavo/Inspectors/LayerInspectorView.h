@@ -42,9 +42,11 @@ public:
     InspectorStepper(double minimum, double maximum, double step, double value, QWidget* parent = nullptr);
     double value() const { return value_; }
     void setValue(double value) { value_ = value; }
-    // Moves by one step up or down, within the bounds, then calls `clicked`.
+    // Moves by one step up or down, within the bounds, then emits `stepped`.
     void stepBy(int steps);
-    std::function<void()> clicked;
+
+signals:
+    void stepped();
 
 private:
     double minimum_;

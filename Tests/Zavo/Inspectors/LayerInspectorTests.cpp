@@ -297,6 +297,23 @@ TEST_F(LayerInspectorTest, ApplyWritesTheSelectionInStylePixels) {
     EXPECT_EQ(model.style().width, 5);
 }
 
+// The arrows step from what the field shows, typed text included, and write the value back into it.
+TEST_F(LayerInspectorTest, TheSteppersMoveTheFieldsValue) {
+    model.configureStylePixelScale(2);
+    const Mark arrow =
+        Mark(Tool::arrow, {Point{0, 0}, Point{20, 20}}, QString(), styleOf(InkColor::blue()), 1);
+    seed({arrow});
+    open();
+    model.setSelected({arrow.id});
+    auto* stepper = find<InspectorStepper>("inspector-line-width-stepper");
+    ASSERT_TRUE(stepper);
+    stepper->stepBy(1);
+    EXPECT_EQ(field("inspector-line-width")->text(), "9");
+    field("inspector-line-width")->setText("20");
+    stepper->stepBy(-1);
+    EXPECT_EQ(field("inspector-line-width")->text(), "19");
+}
+
 TEST_F(LayerInspectorTest, ApplyRefusesBadValues) {
     const Mark rect = markAt(Tool::rectangle, 10, 10);
     seed({rect});
