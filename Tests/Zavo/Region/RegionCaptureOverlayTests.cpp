@@ -104,7 +104,7 @@ TEST(RegionCaptureOverlay, EndingTheSessionOnceTellsItsListenersAndLeavesTheRegi
     EXPECT_EQ(cancels, 0);
 }
 
-// Text still being typed when the task ends is dropped with it, also in the middle of a composition.
+// A kept window's close request reaches only the newest overlay in it; an earlier one is no longer told.
 TEST(RegionCaptureOverlay, AKeptWindowHandsItsCloseRequestToTheNewestOverlayOnly) {
     RegionOverlayWindow window;
     Overlay first(2, &window);
@@ -125,6 +125,7 @@ TEST(RegionCaptureOverlay, AKeptWindowHandsItsCloseRequestToTheNewestOverlayOnly
     EXPECT_EQ(secondCancels, 1);
 }
 
+// Text still being typed when the task ends is dropped with it, also in the middle of a composition.
 TEST(RegionCaptureOverlay, EndingTheSessionDropsTheTextBeingTyped) {
     for (const bool composing : {false, true}) {
         SCOPED_TRACE(composing ? "composing" : "typed");
