@@ -1,14 +1,12 @@
 #include "Region/RegionOverlayWindow.h"
 
+#include "Application/MemoryPages.h"
 #include "Desktop/WindowLevel.h"
 #include "Kit/KitServices.h"
 
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QImage>
-#include <cstdint>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace zavo {
 
@@ -42,12 +40,8 @@ void RegionOverlayWindow::prepare(const QRect& geometry) {
     populated_ = true;
     store->resize(geometry.size());
     store->beginPaint(QRegion());
-    if (const auto* image = dynamic_cast<const QImage*>(store->paintDevice()); image && !image->isNull()) {
-        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        const auto start = reinterpret_cast<std::uintptr_t>(image->constBits()) / page * page;
-        const auto end = reinterpret_cast<std::uintptr_t>(image->constBits()) + image->sizeInBytes();
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-    }
+    if (const auto* image = dynamic_cast<const QImage*>(store->paintDevice()); image && !image->isNull())
+        platform::bringInPages(image->constBits(), std::size_t(image->sizeInBytes()), true);
     store->endPaint();
 }
 

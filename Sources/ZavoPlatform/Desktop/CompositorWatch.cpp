@@ -20,8 +20,7 @@ public:
     X11CompositorWatch(xcb_connection_t* connection, int screenNumber) : connection_(connection) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         root_ = screen->root;
-        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
-        selection_ = internAtom(connection, std::string_view(name.constData(), name.size()));
+        selection_ = compositorSelection(connection, screenNumber);
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
         if (xfixes && xfixes->present && selection_ != XCB_ATOM_NONE) {
             firstEvent_ = xfixes->first_event;
@@ -73,15 +72,7 @@ public:
     }
 
 private:
-    bool ownerPresent() const {
-        if (selection_ == XCB_ATOM_NONE)
-            return false;
-        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-            connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
-        const bool present = owner && owner->owner != XCB_WINDOW_NONE;
-        std::free(owner);
-        return present;
-    }
+    bool ownerPresent() const { return selectionOwned(connection_, selection_); }
 
     xcb_connection_t* connection_;
     xcb_window_t root_ = XCB_WINDOW_NONE;

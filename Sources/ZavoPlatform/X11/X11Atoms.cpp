@@ -3,6 +3,7 @@
 #include "X11/X11Reply.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -35,6 +36,18 @@ bool internAtoms(xcb_connection_t* c, std::span<const std::string_view> names, s
         atoms[i] = answer ? answer->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     }
     return answered;
+}
+
+xcb_atom_t compositorSelection(xcb_connection_t* c, int screenNumber) {
+    return internAtom(c, "_NET_WM_CM_S" + std::to_string(screenNumber));
+}
+
+bool selectionOwned(xcb_connection_t* c, xcb_atom_t selection) {
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    const auto owner =
+        reply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 } // namespace zavo::platform

@@ -15,4 +15,10 @@ xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name, bool onlyIfExi
 bool internAtoms(xcb_connection_t* c, std::span<const std::string_view> names, std::span<xcb_atom_t> atoms,
                  bool onlyIfExists = false);
 
+// The selection the compositing manager of screen `screenNumber` owns ("_NET_WM_CM_Sn").
+xcb_atom_t compositorSelection(xcb_connection_t* c, int screenNumber);
+
+// Whether a client owns `selection` now; false for XCB_ATOM_NONE or an unanswered request.
+bool selectionOwned(xcb_connection_t* c, xcb_atom_t selection);
+
 } // namespace zavo::platform

@@ -1,5 +1,6 @@
 #include "X11/X11DisplayGrabber.h"
 
+#include "Application/MemoryPages.h"
 #include "Capture/CaptureError.h"
 #include "X11/X11Reply.h"
 
@@ -10,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <sys/ipc.h>
-#include <sys/mman.h>
 #include <sys/shm.h>
 #include <vector>
 #include <xcb/composite.h>
@@ -276,10 +276,9 @@ void X11DisplayGrabber::prepare(QSize size, bool touch) {
 }
 
 void X11DisplayGrabber::mapPreparedSegment() {
-    // One call maps every page the server made instead of a fault per page as the image is first read.
-    // Only a hint: where the kernel cannot, the reads fault them in as before.
+    // The pages the server made are mapped on our side before the image is first read.
     if (state_->current && state_->current->warm)
-        madvise(state_->current->memory, state_->current->capacity, MADV_POPULATE_READ);
+        bringInPages(state_->current->memory, state_->current->capacity, false);
 }
 
 QImage X11DisplayGrabber::grabRoot(const QRect& rect, bool includeCursor) {

@@ -97,12 +97,10 @@ constexpr int settledPollMilliseconds = 3;
 // included. The server paints the root's background itself as a window over it goes, so there is no
 // other program to wait for. Any window there, ours still shown or another program's, keeps the wait.
 bool onlyRootOver(xcb_connection_t* c, xcb_window_t root, xcb_atom_t compositorSelection, const QRect& area) {
-    if (compositorSelection == XCB_ATOM_NONE)
+    if (compositorSelection == XCB_ATOM_NONE || selectionOwned(c, compositorSelection))
         return false;
-    const auto compositor =
-        reply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection), nullptr));
     auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
-    if (!compositor || compositor->owner != XCB_NONE || !tree)
+    if (!tree)
         return false;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
@@ -333,7 +331,7 @@ std::uint32_t X11ScreenCaptureBackend::compositorSelection() {
                 break;
             ++number;
         }
-        compositorSelection_ = internAtom(connection_, ("_NET_WM_CM_S" + QByteArray::number(number)).constData());
+        compositorSelection_ = platform::compositorSelection(connection_, number);
     }
     return *compositorSelection_;
 }

@@ -50,6 +50,15 @@ struct LayerInspectorTest : test::PropertyFixture {
     void seed(const MarkList& marks, const QList<Sticker>& stickers = {}) {
         ASSERT_TRUE(model.commit(Scene(marks, stickers)));
     }
+    // One selected blue arrow of width 4 at style pixel scale 2: its fields show "8".
+    void openOnABlueArrowAtPixelScaleTwo() {
+        model.configureStylePixelScale(2);
+        const Mark arrow =
+            Mark(Tool::arrow, {Point{0, 0}, Point{20, 20}}, QString(), styleOf(InkColor::blue()), 1);
+        seed({arrow});
+        open();
+        model.setSelected({arrow.id});
+    }
     template <class T = QWidget> T* find(const QString& name) { return panel->findChild<T*>(name); }
     ActionButton* button(const QString& name) { return find<ActionButton>(name); }
     void press(const QString& name) {
@@ -275,12 +284,7 @@ TEST_F(LayerInspectorTest, ActionsAreRefusedOnceTheTaskIsNotCurrent) {
 
 // Typed values are shown and applied in style pixels; one Apply is one action for every edited object.
 TEST_F(LayerInspectorTest, ApplyWritesTheSelectionInStylePixels) {
-    model.configureStylePixelScale(2);
-    const Mark arrow =
-        Mark(Tool::arrow, {Point{0, 0}, Point{20, 20}}, QString(), styleOf(InkColor::blue()), 1);
-    seed({arrow});
-    open();
-    model.setSelected({arrow.id});
+    openOnABlueArrowAtPixelScaleTwo();
     EXPECT_EQ(field("inspector-line-width")->text(), "8");
     EXPECT_EQ(field("inspector-hex")->text(), hexString(InkColor::blue()));
     field("inspector-line-width")->setText("10");
@@ -299,12 +303,7 @@ TEST_F(LayerInspectorTest, ApplyWritesTheSelectionInStylePixels) {
 
 // The arrows step from what the field shows, typed text included, and write the value back into it.
 TEST_F(LayerInspectorTest, TheSteppersMoveTheFieldsValue) {
-    model.configureStylePixelScale(2);
-    const Mark arrow =
-        Mark(Tool::arrow, {Point{0, 0}, Point{20, 20}}, QString(), styleOf(InkColor::blue()), 1);
-    seed({arrow});
-    open();
-    model.setSelected({arrow.id});
+    openOnABlueArrowAtPixelScaleTwo();
     auto* stepper = find<InspectorStepper>("inspector-line-width-stepper");
     ASSERT_TRUE(stepper);
     stepper->stepBy(1);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+namespace zavo::platform {
+
+// Brings every page of a memory range in with one call, instead of a fault per page on its first touch:
+// for a screenful of pixels a fault per page costs more than the work on them. `forWriting` makes the
+// pages writable at once (fresh memory); otherwise they are mapped for reading (memory another process
+// filled). Only a hint: where the kernel cannot, the pages fault in one by one as before.
+void bringInPages(const void* start, std::size_t bytes, bool forWriting);
+
+} // namespace zavo::platform
