@@ -2,6 +2,7 @@
 #include "Foundation/PlatformError.h"
 #include "Foundation/ScopedDescriptor.h"
 #include "Foundation/StableFile.h"
+#include "Rendering/PngStrips.h"
 #include "Rendering/SceneRenderer.h"
 
 #include <QBuffer>
@@ -248,6 +249,11 @@ QByteArray encodeWith(const QImage& image, std::optional<double> jpegQuality, bo
         }
     }
 
+    if (!jpegQuality) {
+        // zlib level 1 when quick, as Qt's writer sets it for the quality below.
+        if (std::optional<QByteArray> png = encodePngInStrips(source, quickly ? 1 : -1))
+            return std::move(*png);
+    }
     QByteArray data;
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::WriteOnly))
