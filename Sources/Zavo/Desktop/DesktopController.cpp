@@ -87,6 +87,7 @@ void DesktopController::orderToolbarFront() {
 
 void DesktopController::orderToolbarOut() {
     toolbarAwaitsBackdrop_ = false;
+    toolbarRefreshAwaitsGrab_ = false;
     if (toolbar_ && toolbar_->panel())
         toolbar_->panel()->hide();
 }
@@ -96,6 +97,13 @@ void DesktopController::refreshToolbar() {
         toolbar_ = makeToolbar();
     if (toolbar_)
         toolbar_->refresh();
+}
+
+void DesktopController::refreshToolbarAfterGrab() {
+    if (!toolbarRefreshAwaitsGrab_)
+        return;
+    toolbarRefreshAwaitsGrab_ = false;
+    refreshToolbar();
 }
 
 void DesktopController::refreshToolbarStatus() {
@@ -230,7 +238,13 @@ bool DesktopController::show(const std::optional<QUuid>& allowingCaptureID) {
     active_ = true;
     visible_ = true;
     applyVisibility();
-    refreshToolbar();
+    // Rebuilding the toolbar's controls takes milliseconds that the pictures of the displays would wait
+    // for: while one is being taken, the toolbar is rebuilt once it has come, as the server puts the
+    // overlays up.
+    if (toolbar_ && grabPending())
+        toolbarRefreshAwaitsGrab_ = true;
+    else
+        refreshToolbar();
     orderToolbarFront();
     host_.hideHome();
     restoreInputFocus(allowingCaptureID);
@@ -282,7 +296,13 @@ bool DesktopController::resume(const std::optional<QUuid>& allowingCaptureID) {
     suspensionEpoch_ = QUuid::createUuid();
     syncScreens(false);
     applyVisibility();
-    refreshToolbar();
+    // Rebuilding the toolbar's controls takes milliseconds that the pictures of the displays would wait
+    // for: while one is being taken, the toolbar is rebuilt once it has come, as the server puts the
+    // overlays up.
+    if (toolbar_ && grabPending())
+        toolbarRefreshAwaitsGrab_ = true;
+    else
+        refreshToolbar();
     orderToolbarFront();
     host_.hideHome();
     restoreInputFocus(allowingCaptureID);

@@ -226,8 +226,11 @@ private:
     void orderToolbarOut();
     // A shown overlay waits for the still picture of its display, or for its first picture of it.
     bool awaitingBackdrop() const;
+    // A display's picture is being taken.
+    bool grabPending() const;
     void backdropPainted(std::uint32_t display);
     void refreshToolbar();
+    void refreshToolbarAfterGrab();
     void refreshToolbarStatus();
 
     DesktopScreen& addScreen(const DesktopDisplayState& display);
@@ -283,6 +286,9 @@ private:
     // The toolbar was ordered front while the overlays' pictures were being taken; it comes right after
     // them.
     bool toolbarAwaitsBackdrop_ = false;
+    // The session came up while a display's picture was being taken: the toolbar's controls are rebuilt
+    // once it has come.
+    bool toolbarRefreshAwaitsGrab_ = false;
 };
 
 } // namespace zavo

@@ -339,6 +339,13 @@ void DesktopController::applyForm(std::uint32_t display, DesktopScreen& screen, 
         requestBackdrop(display, screen);
 }
 
+bool DesktopController::grabPending() const {
+    for (const auto& [number, screen] : screens_)
+        if (screen->grabPending)
+            return true;
+    return false;
+}
+
 bool DesktopController::awaitingBackdrop() const {
     if (platform_->compositing())
         return false;
@@ -378,8 +385,11 @@ void DesktopController::requestBackdrop(std::uint32_t display, DesktopScreen& sc
     };
     const auto arrived = [self, display, current](std::optional<QImage> image) {
         DesktopScreen* target = current();
-        if (!target)
+        if (!target) {
+            if (self)
+                self->refreshToolbarAfterGrab();
             return;
+        }
         target->grabPending = false;
         if (!image && !self->grabFailureTold_) {
             self->grabFailureTold_ = true;
@@ -391,6 +401,7 @@ void DesktopController::requestBackdrop(std::uint32_t display, DesktopScreen& sc
         target->unpainted = true;
         self->applyVisibility();
         self->restoreInputFocus(std::nullopt);
+        self->refreshToolbarAfterGrab();
         // An overlay that is never exposed (covered by another program's override-redirect window, or
         // off every screen) never paints: the toolbar comes all the same.
         self->platform_->schedule(250, [self, display] {
@@ -403,6 +414,8 @@ void DesktopController::requestBackdrop(std::uint32_t display, DesktopScreen& sc
     platform_->schedule(0, [self, display, current, arrived] {
         if (current())
             self->platform_->grabDisplay(display, arrived);
+        else if (self)
+            self->refreshToolbarAfterGrab();
     });
 }
 

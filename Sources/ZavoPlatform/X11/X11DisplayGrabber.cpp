@@ -33,6 +33,8 @@ struct SegmentPool {
         std::size_t capacity = 0;
         // Every page has been touched on both sides.
         bool warm = false;
+        // Every page is mapped on our side: a segment used again is not brought in again.
+        bool mapped = false;
     };
 
     std::mutex lock;
@@ -263,8 +265,10 @@ void X11DisplayGrabber::prepare(QSize size, bool touch) {
     // display costs more in first-touch page faults than the grab itself. Touched here as well, our side
     // maps them too; left alone, it maps the server's pages as it reads them, a few at a time, and the
     // program keeps no screenful of memory of its own at rest.
-    if (touch)
+    if (touch) {
         std::memset(state_->current->memory, 0, bytes);
+        state_->current->mapped = true;
+    }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(state_->connection)).data;
     if (size.width() <= screen->width_in_pixels && size.height() <= screen->height_in_pixels)
         std::free(xcb_shm_get_image_reply(
@@ -277,8 +281,10 @@ void X11DisplayGrabber::prepare(QSize size, bool touch) {
 
 void X11DisplayGrabber::mapPreparedSegment() {
     // The pages the server made are mapped on our side before the image is first read.
-    if (state_->current && state_->current->warm)
+    if (state_->current && state_->current->warm && !state_->current->mapped) {
         bringInPages(state_->current->memory, state_->current->capacity, false);
+        state_->current->mapped = true;
+    }
 }
 
 QImage X11DisplayGrabber::grabRoot(const QRect& rect, bool includeCursor) {

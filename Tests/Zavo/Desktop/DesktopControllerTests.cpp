@@ -395,6 +395,56 @@ TEST(DesktopSession, WithoutACompositorOverlaysAreShapedOrFrozen) {
     EXPECT_EQ(f.platform->grabs.size(), 2u);
 }
 
+// Rebuilding the toolbar's controls is left until a display's picture has come, so the picture never
+// waits for it; it is never left out, not even when the picture is given up.
+TEST(DesktopSession, TheToolbarIsRebuiltAfterThePictureNotBeforeIt) {
+    struct Toolbar : DesktopToolbar {
+        explicit Toolbar(int& refreshes) : refreshes(refreshes) {}
+        QWidget* panel() const override { return nullptr; }
+        void refresh() override { ++refreshes; }
+        void refreshStatus() override {}
+        int& refreshes;
+    };
+    DesktopFixture f;
+    f.platform->composite = false;
+    int refreshes = 0;
+    f.controller->makeToolbar = [&] {
+        return std::make_unique<Toolbar>(refreshes);
+    };
+    const auto startAgain = [&] {
+        f.controller->endSession(true);
+        refreshes = 0;
+        f.controller->show(std::nullopt);
+    };
+    f.controller->show(std::nullopt);
+    f.platform->tick();
+    f.platform->answerGrabs(QColor(Qt::red));
+
+    startAgain();
+    f.platform->tick();
+    EXPECT_EQ(f.platform->grabs.size(), 2u);
+    EXPECT_EQ(refreshes, 0) << "before the pictures are taken";
+    f.platform->answerGrabs(QColor(Qt::red));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(shown(f, 1) && shown(f, 2));
+
+    // The pictures given up before they were taken (a compositor came), or after.
+    startAgain();
+    f.platform->setCompositing(true);
+    f.platform->tick();
+    EXPECT_EQ(refreshes, 1);
+    f.platform->composite = false;
+    startAgain();
+    f.platform->tick();
+    f.platform->setCompositing(true);
+    f.platform->answerGrabs(QColor(Qt::red));
+    EXPECT_EQ(refreshes, 1);
+
+    // With a compositor no picture is taken: the toolbar is rebuilt at once.
+    startAgain();
+    EXPECT_EQ(refreshes, 1);
+}
+
 // Cut to its marks without a compositing manager, an overlay shows its pixels unblended: a smoothed
 // edge is drawn solid in the mark's own colour, never darker. Blended by a compositor it stays smooth.
 TEST(DesktopSession, ShapedOverlaysDrawEdgesInTheMarksOwnColour) {
