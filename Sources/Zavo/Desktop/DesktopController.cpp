@@ -99,6 +99,17 @@ void DesktopController::refreshToolbar() {
         toolbar_->refresh();
 }
 
+void DesktopController::refreshToolbarBesideGrab() {
+    // Rebuilding the toolbar's controls takes milliseconds that the pictures of the displays would wait
+    // for: while one is being taken, a toolbar that is not on screen is rebuilt once it has come, as the
+    // server puts the overlays up. One on screen (a paused session's) shows the running session at once.
+    const QWidget* panel = toolbar_ ? toolbar_->panel() : nullptr;
+    if (toolbar_ && grabPending() && !(panel && panel->isVisible()))
+        toolbarRefreshAwaitsGrab_ = true;
+    else
+        refreshToolbar();
+}
+
 void DesktopController::refreshToolbarAfterGrab() {
     if (!toolbarRefreshAwaitsGrab_)
         return;
@@ -238,13 +249,7 @@ bool DesktopController::show(const std::optional<QUuid>& allowingCaptureID) {
     active_ = true;
     visible_ = true;
     applyVisibility();
-    // Rebuilding the toolbar's controls takes milliseconds that the pictures of the displays would wait
-    // for: while one is being taken, the toolbar is rebuilt once it has come, as the server puts the
-    // overlays up.
-    if (toolbar_ && grabPending())
-        toolbarRefreshAwaitsGrab_ = true;
-    else
-        refreshToolbar();
+    refreshToolbarBesideGrab();
     orderToolbarFront();
     host_.hideHome();
     restoreInputFocus(allowingCaptureID);
@@ -296,13 +301,7 @@ bool DesktopController::resume(const std::optional<QUuid>& allowingCaptureID) {
     suspensionEpoch_ = QUuid::createUuid();
     syncScreens(false);
     applyVisibility();
-    // Rebuilding the toolbar's controls takes milliseconds that the pictures of the displays would wait
-    // for: while one is being taken, the toolbar is rebuilt once it has come, as the server puts the
-    // overlays up.
-    if (toolbar_ && grabPending())
-        toolbarRefreshAwaitsGrab_ = true;
-    else
-        refreshToolbar();
+    refreshToolbarBesideGrab();
     orderToolbarFront();
     host_.hideHome();
     restoreInputFocus(allowingCaptureID);

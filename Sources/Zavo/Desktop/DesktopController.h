@@ -230,6 +230,7 @@ private:
     bool grabPending() const;
     void backdropPainted(std::uint32_t display);
     void refreshToolbar();
+    void refreshToolbarBesideGrab();
     void refreshToolbarAfterGrab();
     void refreshToolbarStatus();
 

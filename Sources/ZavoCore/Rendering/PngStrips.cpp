@@ -266,7 +266,7 @@ std::optional<QByteArray> profileChunk(const QColorSpace& space) {
 
 } // namespace
 
-std::optional<QByteArray> encodePngInStrips(const QImage& image, int zlibLevel) {
+std::optional<QByteArray> encodePngInStrips(const QImage& image, int zlibLevel, int strips) {
     const QImage::Format format = image.format();
     if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
          format != QImage::Format_ARGB32_Premultiplied) ||
@@ -282,12 +282,20 @@ std::optional<QByteArray> encodePngInStrips(const QImage& image, int zlibLevel) 
     const RowSource source(image);
     const int height = image.height();
     std::mutex lock;
-    std::map<int, Strip> strips;
-    SceneRenderer::forEachBand(height, [&](int top, int bottom) {
+    std::map<int, Strip> compressed;
+    const auto compress = [&](int top, int bottom) {
         Strip strip = compressStrip(source, top, bottom, bottom == height, zlibLevel);
         std::lock_guard guard(lock);
-        strips.emplace(top, std::move(strip));
-    });
+        compressed.emplace(top, std::move(strip));
+    };
+    if (strips <= 0) {
+        SceneRenderer::forEachBand(height, compress);
+    } else {
+        const int count = std::min(strips, height);
+        for (int strip = 0; strip < count; ++strip)
+            compress(static_cast<int>(std::int64_t(height) * strip / count),
+                     static_cast<int>(std::int64_t(height) * (strip + 1) / count));
+    }
 
     // zlib's header for a 32 KiB window, with the level's hint as zlib itself would set it.
     const int level = zlibLevel == Z_DEFAULT_COMPRESSION ? 6 : zlibLevel;
@@ -297,8 +305,9 @@ std::optional<QByteArray> encodePngInStrips(const QImage& image, int zlibLevel) 
     QByteArray stream;
     stream.append(static_cast<char>(header >> 8)).append(static_cast<char>(header & 0xFF));
     uLong adler = adler32(0, nullptr, 0);
-    for (const auto& [top, strip] : strips) {
+    for (auto& [top, strip] : compressed) {
         stream.append(strip.compressed);
+        strip.compressed = QByteArray();
         adler = adler32_combine(adler, strip.adler, strip.length);
     }
     uchar checksum[4];

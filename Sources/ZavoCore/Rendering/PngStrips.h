@@ -13,8 +13,9 @@ namespace zavo {
 // image: the colour profile and the resolution.
 //
 // Empty when the image has a layout or metadata this writer leaves to Qt's (anything but 32-bit RGB
-// and ARGB, text, an offset). `zlibLevel` is zlib's 0-9, or -1 for its default. Throws when the
-// compressor fails.
-std::optional<QByteArray> encodePngInStrips(const QImage& image, int zlibLevel);
+// and ARGB, text, an offset). `zlibLevel` is zlib's 0-9, or -1 for its default. `strips` 0 makes one per
+// core, run side by side; another count makes that many, one after another (the joins are then the same
+// on any machine). Throws when the compressor fails.
+std::optional<QByteArray> encodePngInStrips(const QImage& image, int zlibLevel, int strips = 0);
 
 } // namespace zavo

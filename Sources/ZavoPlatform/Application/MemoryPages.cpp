@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <sys/mman.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -38,10 +38,11 @@ void bringInPages(const void* start, std::size_t bytes, bool forWriting) {
         return part == parts ? end : first + (end - first) / parts * part / page * page;
     };
     std::vector<std::thread> helpers;
+    helpers.reserve(parts);
     for (std::size_t part = 1; part < parts; ++part) {
         try {
             helpers.emplace_back(bringInPart, boundary(part), boundary(part + 1), page, forWriting);
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             // No thread to spare: this one does the part itself.
             bringInPart(boundary(part), boundary(part + 1), page, forWriting);
         }

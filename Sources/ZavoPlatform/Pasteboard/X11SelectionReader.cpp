@@ -1,5 +1,6 @@
 #include "Pasteboard/X11SelectionReader.h"
 
+#include "Application/MemoryPages.h"
 #include "X11/X11Atoms.h"
 #include "X11/X11Reply.h"
 
@@ -108,6 +109,14 @@ X11SelectionReader::Result X11SelectionReader::read(const QByteArray& display, c
         const auto hint = *static_cast<const std::uint32_t*>(xcb_get_property_value(first.get()));
         data.reserve(std::min<qsizetype>(hint, limit + 1));
     }
+    // Room is made by doubling, and each new part brought in at once on a few threads: a fault per page as
+    // the chunks are copied in cost more than the whole transfer.
+    const auto makeRoom = [&data, limit](qsizetype needed) {
+        if (data.capacity() - data.size() >= needed)
+            return;
+        data.reserve(std::min(std::max(data.capacity() * 2, data.size() + needed), limit + 1));
+        bringInPages(data.constData() + data.size(), std::size_t(data.capacity() - data.size()), true);
+    };
     first.reset();
     for (;;) {
         const auto event = nextEvent(x.connection, timeoutMs);
@@ -130,8 +139,9 @@ X11SelectionReader::Result X11SelectionReader::read(const QByteArray& display, c
         // An empty chunk ends the transfer.
         if (length == 0)
             break;
-        data.append(static_cast<const char*>(xcb_get_property_value(chunk.get())),
-                    std::min<qsizetype>(length, limit + 1 - data.size()));
+        const qsizetype taken = std::min<qsizetype>(length, limit + 1 - data.size());
+        makeRoom(taken);
+        data.append(static_cast<const char*>(xcb_get_property_value(chunk.get())), taken);
         if (data.size() > limit)
             break;
     }

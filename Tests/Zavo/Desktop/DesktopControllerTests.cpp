@@ -396,14 +396,16 @@ TEST(DesktopSession, WithoutACompositorOverlaysAreShapedOrFrozen) {
 }
 
 // Rebuilding the toolbar's controls is left until a display's picture has come, so the picture never
-// waits for it; it is never left out, not even when the picture is given up.
+// waits for it; it is never left out, not even when the picture is given up. A toolbar on screen (a
+// paused session's) is rebuilt at once.
 TEST(DesktopSession, TheToolbarIsRebuiltAfterThePictureNotBeforeIt) {
     struct Toolbar : DesktopToolbar {
         explicit Toolbar(int& refreshes) : refreshes(refreshes) {}
-        QWidget* panel() const override { return nullptr; }
+        QWidget* panel() const override { return window.get(); }
         void refresh() override { ++refreshes; }
         void refreshStatus() override {}
         int& refreshes;
+        std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     };
     DesktopFixture f;
     f.platform->composite = false;
@@ -427,6 +429,16 @@ TEST(DesktopSession, TheToolbarIsRebuiltAfterThePictureNotBeforeIt) {
     f.platform->answerGrabs(QColor(Qt::red));
     EXPECT_EQ(refreshes, 1);
     EXPECT_TRUE(shown(f, 1) && shown(f, 2));
+
+    // Resumed, the paused toolbar on screen is rebuilt before the pictures come.
+    ASSERT_TRUE(f.controller->pauseSession());
+    ASSERT_TRUE(f.controller->toolbarPanel()->isVisible());
+    refreshes = 0;
+    ASSERT_TRUE(f.controller->resume(std::nullopt));
+    EXPECT_EQ(refreshes, 1);
+    f.platform->tick();
+    f.platform->answerGrabs(QColor(Qt::red));
+    EXPECT_EQ(refreshes, 1);
 
     // The pictures given up before they were taken (a compositor came), or after.
     startAgain();

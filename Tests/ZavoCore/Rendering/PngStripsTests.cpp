@@ -87,24 +87,28 @@ TEST(PngStrips, WritesWhatQtsWriterWritesForEveryLayoutItTakes) {
             image.setColorSpace(*item.space);
         image.setDotsPerMeterX(item.dotsPerMeter);
         image.setDotsPerMeterY(item.dotsPerMeter);
-        const std::optional<QByteArray> ours = encodePngInStrips(image, -1);
-        ASSERT_TRUE(ours) << item.format;
         const QByteArray theirs = writtenByQt(image);
-        const QImage decoded = read(*ours);
         const QImage expected = read(theirs);
-        EXPECT_EQ(decoded.format(), expected.format()) << item.format;
-        EXPECT_EQ(decoded, expected) << item.format << " " << item.width << "x" << item.height;
-        EXPECT_EQ(decoded.colorSpace(), expected.colorSpace()) << item.format;
-        EXPECT_EQ(decoded.dotsPerMeterX(), expected.dotsPerMeterX()) << item.format;
+        // One per core, one whole, and many one after another: the joins alike on any machine.
+        for (const int strips : {0, 1, 7}) {
+            const std::optional<QByteArray> ours = encodePngInStrips(image, -1, strips);
+            ASSERT_TRUE(ours) << item.format;
+            const QImage decoded = read(*ours);
+            EXPECT_EQ(decoded.format(), expected.format()) << item.format;
+            EXPECT_EQ(decoded, expected)
+                << item.format << " " << item.width << "x" << item.height << " " << strips;
+            EXPECT_EQ(decoded.colorSpace(), expected.colorSpace()) << item.format;
+            EXPECT_EQ(decoded.dotsPerMeterX(), expected.dotsPerMeterX()) << item.format;
 
-        // The same chunks, and the header and resolution to the byte; the strips cost a few bytes each.
-        auto ourChunks = chunks(*ours);
-        auto theirChunks = chunks(theirs);
-        EXPECT_EQ(ourChunks.count("iCCP"), theirChunks.count("iCCP"));
-        ourChunks.erase("iCCP");
-        theirChunks.erase("iCCP");
-        EXPECT_EQ(ourChunks, theirChunks) << item.format;
-        EXPECT_LE(ours->size(), theirs.size() * 101 / 100 + 256) << item.width << "x" << item.height;
+            // The same chunks, and the header and resolution to the byte; a strip costs a few bytes.
+            auto ourChunks = chunks(*ours);
+            auto theirChunks = chunks(theirs);
+            EXPECT_EQ(ourChunks.count("iCCP"), theirChunks.count("iCCP"));
+            ourChunks.erase("iCCP");
+            theirChunks.erase("iCCP");
+            EXPECT_EQ(ourChunks, theirChunks) << item.format;
+            EXPECT_LE(ours->size(), theirs.size() * 101 / 100 + 256) << item.width << "x" << item.height;
+        }
     }
 }
 
