@@ -28,10 +28,14 @@ void makeImage(const fs::path& history, int index) {
     std::ofstream(path, std::ios::binary) << std::string(imageBytes, 'p');
     // Older with every index, so the newest come first.
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(index));
-    if (index % 2 == 0)
-        std::ofstream(history / ("." + imageName(index) + ".favorite.json"), std::ios::binary)
+    if (index % 2 == 0) {
+        // Appended one by one: GCC 12 warns falsely (-Wrestrict) on a chain of + over a returned string.
+        std::string marker = ".";
+        marker.append(imageName(index)).append(".favorite.json");
+        std::ofstream(history / marker, std::ios::binary)
             << R"({"owner":"zavo.screenshot-favorite","version":1,"filename":")" << imageName(index)
             << R"("})";
+    }
 }
 
 struct History {
