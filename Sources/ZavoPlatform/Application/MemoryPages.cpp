@@ -16,11 +16,14 @@ namespace {
 constexpr std::size_t smallestPart = std::size_t(4) << 20;
 constexpr std::size_t mostParts = 4;
 
+// Reads only inside [from, to): the part of the first page before the range may belong to something else.
 void bringInPart(std::uintptr_t from, std::uintptr_t to, std::uintptr_t page, bool forWriting) {
-    madvise(reinterpret_cast<void*>(from), to - from, forWriting ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
+    const std::uintptr_t pageStart = from / page * page;
+    madvise(reinterpret_cast<void*>(pageStart), to - pageStart,
+            forWriting ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
     // Under a hypervisor that keeps page tables of its own, the populated entries are only copied into
     // those at each page's first access, a trap apiece: one read of every page takes them now.
-    for (std::uintptr_t at = from; at < to; at += page)
+    for (std::uintptr_t at = from; at < to; at = (at / page + 1) * page)
         (void)*reinterpret_cast<const volatile unsigned char*>(at);
 }
 
@@ -47,7 +50,7 @@ void bringInPages(const void* start, std::size_t bytes, bool forWriting) {
             bringInPart(boundary(part), boundary(part + 1), page, forWriting);
         }
     }
-    bringInPart(first, boundary(1), page, forWriting);
+    bringInPart(reinterpret_cast<std::uintptr_t>(start), boundary(1), page, forWriting);
     for (std::thread& helper : helpers)
         helper.join();
 }
