@@ -42,17 +42,15 @@ public:
             }
             return;
         }
+        QImage row;
         if (premultiplied_) {
             // Qt's own conversion, whose rounding differs from qUnpremultiply's: the file holds what
             // Qt's writer would write.
             std::copy(from, from + width, straight.begin());
-            QImage row(reinterpret_cast<uchar*>(straight.data()), width, 1, width * 4,
-                       QImage::Format_ARGB32_Premultiplied);
+            row = QImage(reinterpret_cast<uchar*>(straight.data()), width, 1, width * 4,
+                         QImage::Format_ARGB32_Premultiplied);
             row.convertTo(QImage::Format_ARGB32);
             from = reinterpret_cast<const QRgb*>(row.constScanLine(0));
-            for (int x = 0; x < width; ++x, out += 4)
-                qToBigEndian<quint32>((from[x] << 8) | (from[x] >> 24), out);
-            return;
         }
         for (int x = 0; x < width; ++x, out += 4)
             qToBigEndian<quint32>((from[x] << 8) | (from[x] >> 24), out);

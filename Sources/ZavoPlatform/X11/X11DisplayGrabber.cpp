@@ -266,7 +266,7 @@ void X11DisplayGrabber::prepare(QSize size, bool touch) {
     // maps them too; left alone, it maps the server's pages as it reads them, a few at a time, and the
     // program keeps no screenful of memory of its own at rest.
     if (touch) {
-        std::memset(state_->current->memory, 0, bytes);
+        bringInPages(state_->current->memory, bytes, true);
         state_->current->mapped = true;
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(state_->connection)).data;
