@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace zavo {
@@ -30,6 +31,10 @@ struct State {
     int depth = 0;
     std::vector<Lowered> lowered;
     std::deque<std::function<void()>> deferred;
+    // Who had the keyboard when the first dialog began: the window holding a keyboard grab (a capture
+    // overlay, which lends it to the dialog) and the active window. Both get it back when the last ends.
+    QPointer<QWidget> grabber;
+    QPointer<QWidget> active;
 };
 
 State& state() {
@@ -84,7 +89,15 @@ int ProductNativeModalPresentation::depth() {
 
 ProductNativeModalPresentation::Scope::Scope(QWidget* window) {
     QWidget* runningModal = QApplication::activeModalWidget();
-    ++state().depth;
+    if (++state().depth == 1) {
+        state().active = QApplication::activeWindow();
+        state().grabber = QWidget::keyboardGrabber();
+        // X11 sends every key to the grabbing window: the dialog could not be typed in.
+        if (state().grabber && state().grabber != window)
+            state().grabber->releaseKeyboard();
+        else
+            state().grabber = nullptr;
+    }
     for (QWidget* candidate : QApplication::topLevelWidgets()) {
         if (!candidate->isVisible() || candidate == window || candidate == runningModal)
             continue;
@@ -103,7 +116,8 @@ ProductNativeModalPresentation::Scope::~Scope() {
     deferred.swap(state().deferred);
     for (const Lowered& entry : lowered)
         if (entry.window && entry.window->isVisible())
-            WindowLevel::set(entry.window, entry.level);
+            WindowLevel::setInPlace(entry.window, entry.level);
+    giveKeyboardBack(std::exchange(state().grabber, nullptr), std::exchange(state().active, nullptr));
     if (deferred.empty())
         return;
     // Released on a later turn, each meeting whatever dialog runs by then as a new action would.
@@ -113,12 +127,28 @@ ProductNativeModalPresentation::Scope::~Scope() {
     });
 }
 
+void ProductNativeModalPresentation::Scope::giveKeyboardBack(QWidget* grabber, QWidget* active) {
+    // Left to itself the window manager gives the focus to whatever stands below the dialog, which may
+    // be another program's window hidden under a full-screen overlay.
+    if (QApplication::activeModalWidget())
+        return;
+    if (grabber && grabber->isVisible()) {
+        grabber->window()->activateWindow();
+        grabber->grabKeyboard();
+        return;
+    }
+    if (active && active->isVisible() && !active->isMinimized())
+        active->activateWindow();
+}
+
 void ProductNativeModalPresentation::keepBelowModal(QWidget* window, std::optional<int> restoreTo) {
     if (state().depth <= 0 || !window)
         return;
     if (!isLowered(window))
         state().lowered.push_back({window, restoreTo.value_or(WindowLevel::of(window))});
-    WindowLevel::set(window, WindowLevel::normal);
+    // Lowered in place: a window taken off the screen and shown again would drop its keyboard grab and
+    // come back inactive.
+    WindowLevel::setInPlace(window, WindowLevel::normal);
     // The window manager does not stack a window that bypasses it, so its level alone would leave it
     // over the panel.
     if (window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint) && window->isVisible())

@@ -12,7 +12,8 @@ namespace zavo {
 
 // The one road for the program's alerts and file dialogs. While one runs, every visible window of the
 // program that floats above normal windows is lowered so the dialog stays in front, and work that must
-// not start under a dialog (overlays, toolbars, notices) waits until the last dialog has ended.
+// not start under a dialog (overlays, toolbars, notices) waits until the last dialog has ended. The
+// keyboard goes back, when the last dialog ends, to the window that had it (or grabbed it) before.
 // Main thread only.
 class ProductNativeModalPresentation {
 public:
@@ -56,6 +57,9 @@ private:
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
+
+    private:
+        static void giveKeyboardBack(QWidget* grabber, QWidget* active);
     };
 };
 

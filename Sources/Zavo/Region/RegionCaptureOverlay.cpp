@@ -447,6 +447,10 @@ bool RegionCaptureOverlay::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RegionCaptureOverlay::hideEvent(QHideEvent* event) {
+    // A window taken off the screen while it still acts (its native window made anew) is shown again by
+    // whoever hid it: the keyboard is lent, and comes back as the user returns to it.
+    if (holdsKeyboard_ && !invalidated_ && !paused_)
+        keyboardLent_ = true;
     releaseKeyboardGrab();
     QWidget::hideEvent(event);
 }
