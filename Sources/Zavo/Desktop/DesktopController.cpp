@@ -449,6 +449,7 @@ bool DesktopController::endSession(bool invalidateInsertions) {
     suspended_ = false;
     paused_ = false;
     post();
+    host_.bringBackHome();
     host_.scheduleDraftSave();
     qCInfo(desktopLog) << "session ended";
     return true;

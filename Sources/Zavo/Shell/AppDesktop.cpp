@@ -8,6 +8,7 @@
 #include "Desktop/DesktopDrafts.h"
 #include "Desktop/DesktopHost.h"
 #include "Desktop/DesktopPinningAdapter.h"
+#include "Desktop/PutAwayWindow.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
@@ -91,9 +92,14 @@ public:
         return true;
     }
     void hideHome() override {
-        if (app_ && app_->home())
+        if (!app_ || !app_->home())
+            return;
+        if (homeAway_.holds())
             app_->home()->hide();
+        else
+            homeAway_ = platform::PutAwayWindow::hide(app_->home());
     }
+    void bringBackHome() override { homeAway_.bringBack(); }
     bool homeShowsImagesAndIsKey() const override {
         WorkspaceWindow* home = app_ ? app_->home() : nullptr;
         return home && home->isActiveWindow() &&
@@ -134,6 +140,7 @@ public:
 
 private:
     QPointer<AppDesktopPeers> app_;
+    platform::PutAwayWindow homeAway_;
     NotificationCenter& center_;
     DefaultsStore& defaults_;
 };

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <xcb/xcb.h>
@@ -11,6 +12,10 @@
 namespace zavo::platform {
 
 namespace {
+
+// The window manager may be starting anew (another one replacing it): the restack waits that long.
+constexpr int restackPollMilliseconds = 50;
+constexpr int restackAttempts = 100;
 
 // Where the window's own area stands on the screen as the server has it. The toolkit may not have heard
 // yet of a move another program made (a window manager's key binding, a tool), and a window hidden with
@@ -58,6 +63,35 @@ void ensureMapped(QPointer<QWidget> window, int attemptsLeft) {
     });
 }
 
+// A window mapped again is stacked on top by the window manager as it takes it back; a restack asked
+// before then is dropped. The request waits until the window is one of its clients again.
+void restackWhenManaged(QPointer<QWidget> window, StackingPlace place, int attemptsLeft) {
+    QTimer::singleShot(restackPollMilliseconds, window, [window, place = std::move(place), attemptsLeft] {
+        if (!window || !window->isVisible() || static_cast<std::uint32_t>(window->winId()) != place.window)
+            return;
+        X11WindowStacking stacking;
+        if (stacking.managed(place.window))
+            stacking.restack(place, X11WindowStacking::ownWindows());
+        else if (attemptsLeft > 1)
+            restackWhenManaged(window, place, attemptsLeft - 1);
+    });
+}
+
+// An ordinary window of the program shown while `window` was away: the task's result, which keeps the
+// focus the window manager gives it.
+bool taskWindowShown(const QWidget* window, const std::vector<QPointer<QWidget>>& shownBefore) {
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == window || !other->isVisible() || other->isMinimized())
+            continue;
+        const Qt::WindowType type = other->windowType();
+        if ((type != Qt::Window && type != Qt::Dialog) || other->testAttribute(Qt::WA_ShowWithoutActivating))
+            continue;
+        if (std::find(shownBefore.begin(), shownBefore.end(), other) == shownBefore.end())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 PutAwayWindow PutAwayWindow::hide(QWidget* window) {
@@ -66,6 +100,9 @@ PutAwayWindow PutAwayWindow::hide(QWidget* window) {
         return away;
     away.window_ = window;
     away.active_ = window->isActiveWindow();
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other->isVisible())
+            away.shownBefore_.emplace_back(other);
     if (window->windowHandle() && window->windowHandle()->handle()) {
         if (const auto origin = serverOrigin(window); origin && *origin != window->geometry().topLeft())
             window->move(window->pos() + (*origin - window->geometry().topLeft()));
@@ -84,7 +121,8 @@ void PutAwayWindow::bringBack() {
         return;
     // A window of ours that has the focus now (a result the capture brought) keeps it.
     const QWidget* focused = QApplication::activeWindow();
-    const bool activate = active_ && (!focused || !focused->isVisible());
+    const bool activate = active_ && (!focused || !focused->isVisible()) &&
+                          !taskWindowShown(window, std::exchange(shownBefore_, {}));
     QWindow* handle = window->windowHandle();
     if (activate || !handle) {
         if (handle)
@@ -96,8 +134,8 @@ void PutAwayWindow::bringBack() {
         return;
     }
     showWithoutActivating(handle);
-    if (static_cast<std::uint32_t>(window->winId()) == place_.window)
-        X11WindowStacking().restack(place_, X11WindowStacking::ownWindows());
+    if (static_cast<std::uint32_t>(window->winId()) == place_.window && !place_.stacking.empty())
+        restackWhenManaged(window, std::move(place_), restackAttempts);
     ensureMapped(window, 3);
 }
 

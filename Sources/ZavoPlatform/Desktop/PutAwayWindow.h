@@ -4,12 +4,14 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 namespace zavo::platform {
 
-// One of the program's windows put away while a capture runs, and brought back where it stood: at its
-// place on the screen, under the window of another program that stood above it, and with the focus only
-// when it had it.
+// One of the program's windows put away while a task covers the screen (a capture, the desktop annotation
+// session), and brought back where it stood: at its place on the screen, under the window of another
+// program that stood above it, and with the focus only when it had it and no window the task opened
+// (its result) has taken it since.
 class PutAwayWindow {
 public:
     PutAwayWindow() = default;
@@ -24,6 +26,8 @@ private:
     QPointer<QWidget> window_;
     StackingPlace place_;
     bool active_ = false;
+    // The program's windows that showed when it was put away; a window shown since is the task's.
+    std::vector<QPointer<QWidget>> shownBefore_;
 };
 
 } // namespace zavo::platform

@@ -88,6 +88,16 @@ std::vector<StackingPlace> X11WindowStacking::places(const std::vector<std::uint
     return places;
 }
 
+bool X11WindowStacking::managed(std::uint32_t window) {
+    if (!connection_)
+        return false;
+    if (!contains(windowList(connection_, root_, "_NET_CLIENT_LIST"), window))
+        return false;
+    auto attributes = reply(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 void X11WindowStacking::restack(const StackingPlace& place, const std::vector<std::uint32_t>& oursNow) {
     if (!connection_ || place.stacking.empty())
         return;

@@ -51,6 +51,10 @@ public:
     // at this moment; nothing is asked otherwise. The server is held meanwhile, so the sibling cannot go
     // between the check and the request.
     void restack(const StackingPlace& place, const std::vector<std::uint32_t>& oursNow);
+    // Whether the window manager manages `window` now: it lists it among its clients and it is viewable.
+    // A window just mapped again is neither until the window manager has answered the map; a restack
+    // asked before that is dropped.
+    bool managed(std::uint32_t window);
 
     // The ids of the program's native top-level windows now.
     static std::vector<std::uint32_t> ownWindows();
