@@ -1,9 +1,14 @@
 #include "Document/HideOnDeactivate.h"
 
+#include "Desktop/WindowLevel.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 namespace zavo {
 
@@ -34,7 +39,73 @@ ClosingWatch* watchApplicationState() {
     return watch;
 }
 
+constexpr const char* coveringWatchName = "zavo-covering-watch";
+
+// Watches the windows a floating window was raised above; when none shows any more, the window steps
+// down. Owned by the floating window, so it goes with it.
+class CoveringWatch : public QObject {
+public:
+    CoveringWatch(QWidget* window, const QList<QWidget*>& covering) : QObject(window), window_(window) {
+        setObjectName(QString::fromLatin1(coveringWatchName));
+        for (QWidget* other : covering) {
+            covering_.append(other);
+            other->installEventFilter(this);
+            connect(other, &QObject::destroyed, this, &CoveringWatch::check);
+        }
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
+            check();
+        return false;
+    }
+
+private:
+    void check() {
+        // Looked at once the hiding is done: a window hidden to be shown again at once (its native
+        // window made anew) still covers.
+        const QPointer<CoveringWatch> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->stepDownWhenUncovered();
+        });
+    }
+
+    void stepDownWhenUncovered() {
+        if (!window_ || std::any_of(covering_.begin(), covering_.end(), [](const QPointer<QWidget>& other) {
+                return other && other->isVisible();
+            }))
+            return;
+        const bool takenAway = window_->property(hiddenProperty).toBool();
+        HideOnDeactivate::set(window_, false);
+        platform::WindowLevel::setInPlace(window_, platform::WindowLevel::normal);
+        if (takenAway)
+            window_->show();
+        deleteLater();
+    }
+
+    QPointer<QWidget> window_;
+    QList<QPointer<QWidget>> covering_;
+};
+
 } // namespace
+
+void HideOnDeactivate::whileShown(QWidget* window, const QList<QWidget*>& covering) {
+    if (!window)
+        return;
+    if (auto* former = window->findChild<CoveringWatch*>(QString::fromLatin1(coveringWatchName),
+                                                         Qt::FindDirectChildrenOnly))
+        delete former;
+    QList<QWidget*> shown;
+    for (QWidget* other : covering)
+        if (other && other->isVisible())
+            shown.append(other);
+    set(window, !shown.isEmpty());
+    if (shown.isEmpty())
+        platform::WindowLevel::setInPlace(window, platform::WindowLevel::normal);
+    else
+        new CoveringWatch(window, shown);
+}
 
 void HideOnDeactivate::set(QWidget* window, bool hides) {
     if (!window)

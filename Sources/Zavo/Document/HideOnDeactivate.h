@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <Qt>
 
 class QWidget;
@@ -11,6 +12,11 @@ namespace zavo {
 // took away come back, as they were, when the program is active again. Main thread only.
 struct HideOnDeactivate {
     static void set(QWidget* window, bool hides);
+    // Sets the rule for `window` shown above `covering` (the windows of a running capture or session)
+    // for as long as one of them shows: once the last has gone (at once when none shows), the window is
+    // an ordinary one again, at the normal level, and shows again if the rule had taken it away. A later
+    // call replaces the watch.
+    static void whileShown(QWidget* window, const QList<QWidget*>& covering);
     static bool of(const QWidget* window);
     // What happens when the program stops or starts being the active one; the application's state
     // notice calls it.

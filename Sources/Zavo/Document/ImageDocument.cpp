@@ -346,14 +346,15 @@ void ImageDocument::show() {
         qScopeGuard([&workspace, presenting] { workspace.setPresentingWorkspace(presenting); });
     // Above a capture panel the editor must show above it too, and leave with the program when the user
     // turns elsewhere; otherwise it is an ordinary window.
-    bool aboveCapture = false;
-    for (const QWidget* other : QApplication::topLevelWidgets())
+    // Once the capture has ended it is an ordinary window again.
+    QList<QWidget*> covering;
+    for (QWidget* other : QApplication::topLevelWidgets())
         if (other != window_ && other->isVisible() &&
             platform::WindowLevel::of(other) >= platform::WindowLevel::capturePanel)
-            aboveCapture = true;
-    platform::WindowLevel::set(window_, aboveCapture ? platform::WindowLevel::aboveCapturePanel
-                                                     : platform::WindowLevel::normal);
-    HideOnDeactivate::set(window_, aboveCapture);
+            covering.append(other);
+    platform::WindowLevel::set(window_, covering.isEmpty() ? platform::WindowLevel::normal
+                                                           : platform::WindowLevel::aboveCapturePanel);
+    HideOnDeactivate::whileShown(window_, covering);
     if (!placed_) {
         // A new window steps down and right from the document the user works in, so that neither
         // hides the other; the first one opens in the middle of the display in use.

@@ -299,8 +299,9 @@ void AppCaptureHost::presentWorkspaceAfterCapture() {
         desktop.active() && !desktop.suspended() && !desktop.paused() && desktop.visible();
     platform::WindowLevel::set(home, overDesktop ? platform::WindowLevel::aboveCapturePanel
                                                  : platform::WindowLevel::normal);
-    // Above the desktop session's overlays it must not cover the program the user turns to next.
-    HideOnDeactivate::set(home, overDesktop);
+    // Above the desktop session's overlays it must not cover the program the user turns to next; once
+    // the session has gone it is an ordinary window again.
+    HideOnDeactivate::whileShown(home, overDesktop ? desktop.overlayPanels() : QList<QWidget*>());
     app_.workspace().presentWorkspaceAfterCapturePauseHide();
 }
 
