@@ -339,6 +339,9 @@ void AppController::makeWorkspace() {
     workspace_->launchFinished = [self] {
         return self && self->launch().launched();
     };
+    workspace_->mainMenu = [self](const QString& title) -> QMenu* {
+        return self ? self->menus().topLevelMenu(title) : nullptr;
+    };
 }
 
 void AppController::showHome() {
