@@ -158,8 +158,9 @@ void connectDocumentCommands(QPointer<AppController> self, WorkspaceActions& act
             self->authorization().showAuthorizationGuide();
     };
     actions.loginItemNeedsApproval = [self] {
-        return self && LoginAtLogin::desired(self->defaults()) &&
-               self->authorization().loginItemStatus() != platform::LoginItemStatus::enabled;
+        return self && LoginAtLogin::needsAttention(self->authorization().loginItemStatus(),
+                                                    LoginAtLogin::desired(self->defaults()),
+                                                    self->authorization().installedProgram());
     };
     actions.showActiveDocument = [self] {
         if (!self)
