@@ -15,14 +15,25 @@ bool desired(const DefaultsStore& defaults) {
 
 void setEnabled(bool enabled, const platform::AutostartLoginItem& item) {
     const LoginItemStatus status = item.status();
-    const bool present = status == LoginItemStatus::enabled || status == LoginItemStatus::requiresApproval;
+    const bool present = inPlace(status);
     if (enabled && !present)
         item.registerItem();
     else if (!enabled && present)
         item.unregisterItem();
 }
 
-QString description(LoginItemStatus status, const Localizer& localizer) {
+bool inPlace(LoginItemStatus status) {
+    return status == LoginItemStatus::enabled || status == LoginItemStatus::requiresApproval;
+}
+
+bool needsAttention(LoginItemStatus status, bool desired, bool installed) {
+    return installed && desired && status != LoginItemStatus::enabled;
+}
+
+QString description(LoginItemStatus status, const Localizer& localizer, bool installed) {
+    if (!installed && !inPlace(status))
+        return localizer.string(QStringLiteral(
+            "This copy runs from its build folder and is not installed, so it does not start at login."));
     switch (status) {
     case LoginItemStatus::notRegistered:
         return localizer.string(QStringLiteral("This app will not open automatically at login."));

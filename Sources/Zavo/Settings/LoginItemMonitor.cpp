@@ -40,6 +40,14 @@ void LoginItemAuthorizationMonitor::start(std::function<void()> check) {
     timer_->start();
 }
 
+void LoginItemAuthorizationMonitor::noteStatus() {
+    const Status current = status_();
+    if (previousStatus_ == current)
+        return;
+    previousStatus_ = current;
+    center_->post(QString::fromLatin1(didChangeNotification));
+}
+
 void LoginItemAuthorizationMonitor::check(bool desired, bool registerDefault, bool canPresent,
                                           const std::function<void(Status)>& present) {
     if (desired && registerDefault && !attemptedRegistration_) {
@@ -52,11 +60,8 @@ void LoginItemAuthorizationMonitor::check(bool desired, bool registerDefault, bo
             }
         }
     }
-    const Status current = status_();
-    if (previousStatus_ != current) {
-        previousStatus_ = current;
-        center_->post(QString::fromLatin1(didChangeNotification));
-    }
+    noteStatus();
+    const Status current = *previousStatus_;
     if (!desired || current == Status::enabled) {
         notifiedStatus_.reset();
         return;

@@ -32,6 +32,9 @@ public:
     // Calls `check` every 30 seconds for as long as the monitor lives; a second start does nothing.
     void start(std::function<void()> check);
     bool isStarted() const { return timer_ != nullptr; }
+    // Reads the status again and tells the program when it changed (the entry was just written or
+    // removed).
+    void noteStatus();
     // Never fails: a failed registration leaves the status as it was, which the guide then shows.
     void check(bool desired, bool registerDefault, bool canPresent,
                const std::function<void(Status)>& present);

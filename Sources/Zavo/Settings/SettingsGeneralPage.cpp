@@ -134,17 +134,20 @@ void SettingsGeneralPage::build(SettingsSections& sections) {
 void SettingsGeneralPage::buildLaunchAtLogin(SettingsSections& sections) {
     QPointer<SettingsGeneralPage> self(this);
     sections.heading(QStringLiteral("Launch at login"));
-    auto* launch = new SettingsToggle(QStringLiteral("Launch at login"),
-                                      LoginAtLogin::desired(context_.defaults()), [self](bool enabled) {
+    // The box and the sentence beside it both tell what the autostart entry does, never the stored wish
+    // alone.
+    const platform::LoginItemStatus status =
+        services_.loginItemStatus ? services_.loginItemStatus() : platform::LoginItemStatus::notRegistered;
+    const bool installed = !services_.installedProgram || services_.installedProgram();
+    auto* launch = new SettingsToggle(QStringLiteral("Launch at login"), LoginAtLogin::inPlace(status),
+                                      [self](bool enabled) {
                                           if (self)
                                               self->setLaunchAtLogin(enabled);
                                       });
     launch->setObjectName(QStringLiteral("settings-launch-at-login"));
     sections.add(launch);
-    const platform::LoginItemStatus status =
-        services_.loginItemStatus ? services_.loginItemStatus() : platform::LoginItemStatus::notRegistered;
-    QLabel* statusNote =
-        SettingsSections::wrappingLabel(LoginAtLogin::description(status, context_.localizer()), 12, true);
+    QLabel* statusNote = SettingsSections::wrappingLabel(
+        LoginAtLogin::description(status, context_.localizer(), installed), 12, true);
     statusNote->setObjectName(QStringLiteral("settings-login-status"));
     sections.add(statusNote);
     // The desktop's login items are the entries of its autostart folder.

@@ -44,6 +44,8 @@ struct SettingsServices {
     struct General {
         std::function<platform::LoginItemStatus()> loginItemStatus;
         std::function<void(bool enabled)> setLoginItemEnabled;
+        // Whether this copy is installed; empty counts it as installed.
+        std::function<bool()> installedProgram;
     } general;
 
     struct Shortcuts {

@@ -48,7 +48,7 @@ AppAuthorization::~AppAuthorization() = default;
 void AppAuthorization::checkLoginItemAuthorization(bool registerDefault) {
     if (!launch_->launched())
         return;
-    if (!services_.installedProgram.value_or(platform::runsFromInstalledProgram()))
+    if (!installedProgram())
         return;
     loginItemMonitor_->check(LoginAtLogin::desired(defaults_), registerDefault,
                              canPresentAuthorizationNotice(),
@@ -111,6 +111,9 @@ void AppAuthorization::showAuthorizationGuide() {
         peers.setLoginItemEnabled = [this](bool enabled) {
             setLoginItemEnabled(enabled);
         };
+        peers.installedProgram = [this] {
+            return installedProgram();
+        };
         authorizationGuide_ = std::make_unique<AuthorizationGuide>(peers);
     }
     // Shown above the task the user works on, else above the visible home window, else on its own.
@@ -126,11 +129,17 @@ platform::LoginItemStatus AppAuthorization::loginItemStatus() const {
                                      : platform::AutostartLoginItem::forThisProgram().status();
 }
 
+bool AppAuthorization::installedProgram() const {
+    return services_.installedProgram.value_or(platform::runsFromInstalledProgram());
+}
+
 void AppAuthorization::setLoginItemEnabled(bool enabled) {
     if (services_.setLoginItem)
         services_.setLoginItem(enabled);
     else
         LoginAtLogin::setEnabled(enabled, platform::AutostartLoginItem::forThisProgram());
+    // Whichever place wrote the entry, the others show it at once.
+    loginItemMonitor_->noteStatus();
 }
 
 } // namespace zavo

@@ -45,6 +45,8 @@ public:
     int authorizationGuideRequests() const { return authorizationGuideRequests_; }
     AuthorizationGuide* authorizationGuide() const { return authorizationGuide_.get(); }
     platform::LoginItemStatus loginItemStatus() const;
+    // Whether this copy is an installed program, whose login item is written for it by itself.
+    bool installedProgram() const;
     void setLoginItemEnabled(bool enabled);
     LoginItemAuthorizationMonitor& loginItemMonitor() const { return *loginItemMonitor_; }
 

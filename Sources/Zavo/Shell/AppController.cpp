@@ -100,6 +100,9 @@ SettingsServices settingsServices(AppController& app) {
         if (owner)
             owner->authorization().setLoginItemEnabled(enabled);
     };
+    services.general.installedProgram = [owner] {
+        return !owner || owner->authorization().installedProgram();
+    };
     const auto history = [owner]() -> ClipboardHistoryService* {
         auto* session = owner
                             ? dynamic_cast<ClipboardHistorySession*>(owner->sessions().clipboardHistory.get())
@@ -247,6 +250,7 @@ AppController::AppController(AppServices services)
                                   },
                                   // The login item: the authorization object fills it in.
                                   Peer(auxiliaries_),
+                                  {},
                                   {},
                                   {}},
         services_);

@@ -158,8 +158,9 @@ void connectDocumentCommands(QPointer<AppController> self, WorkspaceActions& act
             self->authorization().showAuthorizationGuide();
     };
     actions.loginItemNeedsApproval = [self] {
-        return self && LoginAtLogin::desired(self->defaults()) &&
-               self->authorization().loginItemStatus() != platform::LoginItemStatus::enabled;
+        return self && LoginAtLogin::needsAttention(self->authorization().loginItemStatus(),
+                                                    LoginAtLogin::desired(self->defaults()),
+                                                    self->authorization().installedProgram());
     };
     actions.showActiveDocument = [self] {
         if (!self)
@@ -338,6 +339,9 @@ void AppController::makeWorkspace() {
         std::make_unique<WorkspaceController>(*defaults_, std::move(actions), services_.showsWindows);
     workspace_->launchFinished = [self] {
         return self && self->launch().launched();
+    };
+    workspace_->mainMenu = [self](const QString& title) -> QMenu* {
+        return self ? self->menus().topLevelMenu(title) : nullptr;
     };
 }
 

@@ -33,6 +33,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QWidget>
@@ -355,6 +356,26 @@ void AppMenus::registerTaskWindow(QWidget* window) {
          desktopPauseItems(MainMenu::install(*window, mainMenuDescription(), app_.localizer())))
         registerDesktopPauseMenuItem(item);
     window->installEventFilter(this);
+}
+
+QMenu* AppMenus::topLevelMenu(const QString& title) {
+    QList<QWidget*> windows;
+    if (QWidget* home = app_.home()) {
+        // The workspace window carries the menu from its first showing; a row built before that still
+        // finds it.
+        if (!home->findChild<QMenuBar*>(QStringLiteral("main-menu")))
+            registerTaskWindow(home);
+        windows.append(home);
+    }
+    taskWindows_.removeAll(nullptr);
+    for (const QPointer<QWidget>& window : taskWindows_)
+        windows.append(window.data());
+    for (QWidget* window : windows)
+        if (const auto* bar = window->findChild<QMenuBar*>(QStringLiteral("main-menu")))
+            for (QAction* item : bar->actions())
+                if (item->menu() && item->menu()->title() == title)
+                    return item->menu();
+    return nullptr;
 }
 
 bool AppMenus::eventFilter(QObject* watched, QEvent* event) {

@@ -11,6 +11,7 @@
 #include <map>
 
 class QAction;
+class QMenu;
 class QWidget;
 
 namespace zavo {
@@ -37,6 +38,9 @@ public:
     MenuDescription mainMenuDescription();
     // A window that shows the main menu from now on; the menu is rebuilt on it with every change.
     void registerTaskWindow(QWidget* window);
+    // The main menu's top-level menu with this translated title, as the workspace window carries it (the
+    // menu row of the workspace pages and the windows beside them opens it); null when there is none.
+    QMenu* topLevelMenu(const QString& title);
 
     // The canvas a menu command acts on, and the open document that canvas belongs to.
     QObject* currentCanvas() const;

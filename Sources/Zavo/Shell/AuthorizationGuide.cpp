@@ -79,7 +79,7 @@ bool AuthorizationState::clipboardAccessPermitsMonitoring() const {
 }
 
 bool AuthorizationState::isReady() const {
-    return screenRecording && (!launchAtLoginDesired || loginItem == LoginItemStatus::enabled) &&
+    return screenRecording && !LoginAtLogin::needsAttention(loginItem, launchAtLoginDesired, installed) &&
            (!clipboardRecording || clipboardPaused || clipboardAccessPermitsMonitoring()) &&
            shortcutFailures == 0;
 }
@@ -101,6 +101,8 @@ QString AuthorizationState::clipboardStatus() const {
 QString AuthorizationState::loginStatus() const {
     if (loginItem == LoginItemStatus::enabled)
         return QStringLiteral("Authorized");
+    if (!installed && !LoginAtLogin::inPlace(loginItem))
+        return QStringLiteral("Not installed");
     return launchAtLoginDesired ? QStringLiteral("Needs authorization") : QStringLiteral("Disabled by you");
 }
 
@@ -144,6 +146,7 @@ AuthorizationState AuthorizationGuide::readState() const {
     state.screenRecording = peers_.captureService.hasPermission();
     state.loginItem = peers_.loginItemStatus ? peers_.loginItemStatus() : state.loginItem;
     state.launchAtLoginDesired = LoginAtLogin::desired(defaults);
+    state.installed = !peers_.installedProgram || peers_.installedProgram();
     // Clipboard history records from the start unless the user turned it off.
     const auto recording = defaults.object(QStringLiteral("clipboardRecordingEnabled"));
     state.clipboardRecording = recording ? recording->toBool() : true;
@@ -236,20 +239,22 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
                                                 act(&AuthorizationGuide::toggleClipboardRecording));
     // An X11 clipboard is readable by every client of the display: there is no access to grant and no
     // settings pane to open, so the card offers only the user's own switch.
+    // The switch offers what the autostart entry is not: the entry, not the stored wish, says whether the
+    // program starts at login.
     ActionButton* loginToggle =
-        commandTextButton(state.launchAtLoginDesired ? QStringLiteral("Disable launch at login")
-                                                     : QStringLiteral("Enable launch at login"),
+        commandTextButton(LoginAtLogin::inPlace(state.loginItem) ? QStringLiteral("Disable launch at login")
+                                                                 : QStringLiteral("Enable launch at login"),
                           QStringLiteral("power"), [self] {
                               if (self && self->app_)
-                                  self->setLaunchAtLogin(!self->shown_.launchAtLoginDesired);
+                                  self->setLaunchAtLogin(!LoginAtLogin::inPlace(self->shown_.loginItem));
                           });
     ActionButton* retry =
         commandTextButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), [self] {
             if (self && self->app_)
                 self->setLaunchAtLogin(true);
         });
-    retry->setCommandEnabled(state.launchAtLoginDesired && state.loginItem != LoginItemStatus::enabled &&
-                             state.loginItem != LoginItemStatus::requiresApproval);
+    retry->setCommandEnabled(state.installed && state.launchAtLoginDesired &&
+                             !LoginAtLogin::inPlace(state.loginItem));
     ActionButton* loginSettings =
         commandTextButton(QStringLiteral("Open autostart folder"), QStringLiteral("gear"), [self] {
             if (!self || !self->app_)
@@ -275,7 +280,8 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
                                 "or pause it.")),
              {recording}),
         card(QStringLiteral("Launch at login"), QStringLiteral("authorization-login"), state.loginStatus(),
-             LoginAtLogin::description(state.loginItem, localizer), {loginToggle, retry, loginSettings}),
+             LoginAtLogin::description(state.loginItem, localizer, state.installed),
+             {loginToggle, retry, loginSettings}),
     };
     if (state.shortcutFailures > 0) {
         ActionButton* settings =

@@ -35,6 +35,9 @@ struct AuthorizationState {
     QString clipboardAccess = QStringLiteral("unrestricted");
     int shortcutFailures = 0;
     QString languageCode;
+    // A copy run from its build folder writes no autostart entry by itself: it has nothing to authorize.
+    // Fixed for the run, so the key leaves it out.
+    bool installed = true;
 
     // The eight values joined by "|": the page is rebuilt only when this changes.
     QString key() const;
@@ -70,6 +73,8 @@ public:
         // The login item as the program's owner of it reads and sets it; filled in by that owner.
         std::function<platform::LoginItemStatus()> loginItemStatus;
         std::function<void(bool)> setLoginItemEnabled;
+        // Whether this copy is installed; empty counts it as installed.
+        std::function<bool()> installedProgram;
     };
     explicit AuthorizationGuide(const Peers& peers);
     ~AuthorizationGuide() override;

@@ -20,6 +20,7 @@
 #include "Shell/DocumentLoading.h"
 #include "Shell/RecentFiles.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -117,6 +118,17 @@ void FileOpening::loadURLs(const QStringList& paths, bool recovered, bool allowI
     // launch as a file of the start.
     if (!launch_->launched()) {
         pendingLaunchURLs_ += paths;
+        return;
+    }
+    // Files handed over while an alert or a dialog is up (a second start, a drop) are the user's all the
+    // same: they open once the last one has closed, each request in the order it came.
+    if (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget()) {
+        QPointer<FileOpening> self(this);
+        ProductNativeModalPresentation::deferUntilFinished(
+            [self, paths, recovered, allowInitialHomeActivation] {
+                if (self)
+                    self->loadURLs(paths, recovered, allowInitialHomeActivation);
+            });
         return;
     }
     if (!host_.finishWorkflowInputs()) {

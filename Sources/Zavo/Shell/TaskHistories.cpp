@@ -211,9 +211,12 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
         showDesktopEditingHistory(canvas);
         return;
     }
+    // A capture in flight (the region overlay) or just made (the result panel) belongs to no document:
+    // its history serves the panel that shows the canvas, and goes when that panel does.
+    const QPointer<QWidget> panel = document ? nullptr : capturePanel(canvas);
     // The long screenshot's output canvas lives in no window: its history stays above the controls window.
-    const bool longOutput = !document && sessions_.longCapture->outputCanvas() == &canvas;
-    if (!document && !longOutput)
+    const bool longOutput = !document && !panel && sessions_.longCapture->outputCanvas() == &canvas;
+    if (!document && !panel && !longOutput)
         return;
     QPointer<TaskHistories> self(this);
     QPointer<ImageDocument> owner(document);
@@ -223,10 +226,12 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
         controls = sessions_.longCapture->presentationWindows().last();
     TaskHistoryHost host;
     host.canvas = &canvas;
-    host.taskWindow = document ? document->window() : controls.data();
+    host.taskWindow = document ? document->window() : panel ? panel->window() : controls.data();
     host.documentTitle = document ? document->name() : localizer_.string(QStringLiteral("Long screenshot"));
-    host.capturePanel = false;
-    host.ownerValid = [self, owner, output, longOutput] {
+    host.capturePanel = panel != nullptr;
+    host.ownerValid = [self, owner, output, panel, forCapture = host.capturePanel, longOutput] {
+        if (forCapture)
+            return self && output && panel && self->capturePanel(*output) == panel;
         if (longOutput)
             return self && output && self->sessions_.longCapture->outputCanvas() == output;
         return self && owner && owner->isOpen();
@@ -251,9 +256,12 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
         host.ownerBinding = std::move(binding);
         host.owner = archived;
     }
-    host.present = [self, owner, output, controls](QWidget* window) {
+    host.present = [self, owner, output, controls, panel](QWidget* window) {
         if (owner)
             return self && self->auxiliaries_->presentTaskAuxiliary(window, &owner->canvas(), nullptr, true);
+        if (panel)
+            return self && output && panel &&
+                   self->auxiliaries_->presentTaskAuxiliary(window, output, panel->window(), true);
         return self && output && controls &&
                self->auxiliaries_->presentTaskAuxiliary(window, output, controls, true);
     };

@@ -47,7 +47,8 @@ public:
     QWidget* capturePanel(const CanvasView& canvas) const;
     // What the history buttons of a task need of the program.
     TaskCommandHooks taskCommandHooks();
-    // Opens the editing history window of a document canvas above its window.
+    // Opens the editing history window of a task canvas above its window: a document's, a capture panel's
+    // (headed "Capture result") or the long screenshot's output.
     void showEditingHistory(CanvasView& canvas);
     // Opens the desktop session's one history window over the session's binding, for a display's canvas.
     void showDesktopEditingHistory(CanvasView& canvas);

@@ -5,6 +5,8 @@
 #include "Kit/ActionButton.h"
 #include "Settings/HotKeyManager.h"
 #include "Settings/LoginAtLogin.h"
+#include "Settings/SettingsControls.h"
+#include "Shell/AppSessions.h"
 #include "Shell/AuthorizationGuide.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -72,7 +74,12 @@ TEST(AuthorizationState, StatusesAndSummaryFollowEveryPoint) {
 }
 
 struct GuideFixture {
-    GuideFixture() {
+    explicit GuideFixture(bool installed = true) {
+        fixture.services.installedProgram = installed;
+        // An installed copy registers its entry once after launch; here that registration fails, as it
+        // does in a folder that cannot be written.
+        fixture.services.registerLoginItem = [] {
+        };
         fixture.services.loginItemStatus = [this] {
             return loginItem;
         };
@@ -267,6 +274,64 @@ TEST(AuthorizationGuide, ShowsAboveTheTaskTheUserWorksOn) {
         window->close();
         app.menus().currentCanvasProvider = nullptr;
         delete document;
+    }
+}
+
+// The guide, the start page's warning and the Settings box all read the autostart entry: a copy run from
+// its build folder says it is not installed and asks for nothing; an installed copy whose wish is unmet
+// asks in all three; an entry written from the guide shows in Settings at once.
+TEST(AuthorizationGuide, TheLoginItemTellsOneTruthEverywhere) {
+    const QString notInstalled = QStringLiteral(
+        "This copy runs from its build folder and is not installed, so it does not start at login.");
+    const struct {
+        const char* name;
+        bool installed;
+        LoginItemStatus entry;
+        const char* guideStatus;
+        bool homeWarns;
+        bool ticked;
+        QString note;
+    } cases[] = {
+        {"a build folder's copy", false, LoginItemStatus::notRegistered, "Not installed", false, false,
+         notInstalled},
+        {"an installed copy without its entry", true, LoginItemStatus::notRegistered, "Needs authorization",
+         true, false, QStringLiteral("This app will not open automatically at login.")},
+        {"an installed copy with its entry", true, LoginItemStatus::enabled, "Authorized", false, true,
+         QStringLiteral("Enabled for the next login.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuideFixture guide(c.installed);
+        guide.loginItem = c.entry;
+        guide.guide().refresh();
+        guide.settle();
+        AppController& app = guide.fixture.app();
+        EXPECT_EQ(guide.text("authorization-login-status"), QString::fromUtf8(c.guideStatus));
+        EXPECT_EQ(guide.text("authorization-summary").startsWith(QStringLiteral("Setup is ready")),
+                  !c.homeWarns);
+        EXPECT_EQ(app.workspace().actions().loginItemNeedsApproval(), c.homeWarns);
+        app.sessions().settings->show();
+        guide.settle();
+        const auto toggle = [&] {
+            return app.home()->findChild<SettingsToggle*>(QStringLiteral("settings-launch-at-login"));
+        };
+        const auto note = [&] {
+            auto* label = app.home()->findChild<QLabel*>(QStringLiteral("settings-login-status"));
+            return label ? label->text() : QStringLiteral("<missing>");
+        };
+        ASSERT_NE(toggle(), nullptr);
+        EXPECT_EQ(toggle()->isChecked(), c.ticked);
+        EXPECT_EQ(note(), c.note);
+
+        if (c.entry == LoginItemStatus::enabled)
+            continue;
+        ASSERT_NE(guide.button("Enable launch at login"), nullptr);
+        guide.button("Enable launch at login")->click();
+        guide.settle();
+        EXPECT_EQ(guide.text("authorization-login-status"), QStringLiteral("Authorized"));
+        EXPECT_TRUE(toggle()->isChecked());
+        EXPECT_EQ(note(), QStringLiteral("Enabled for the next login."));
+        EXPECT_FALSE(app.workspace().actions().loginItemNeedsApproval());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ImageSamples.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
+#include "Kit/ProductNativeModalPresentation.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/DocumentLoading.h"
 #include "Shell/RecentFiles.h"
@@ -350,6 +351,31 @@ TEST(DocumentOpening, FilesArrivingBeforeLaunchWaitForIt) {
     ASSERT_TRUE(fixture.settle());
     EXPECT_TRUE(probed);
     EXPECT_EQ(fixture.made.size(), 2u);
+}
+
+// Files handed over while an alert is up (a second start, a drop) open once it has closed, a damaged one
+// with an alert of its own; none is turned away as if text were being composed, none opens twice.
+TEST(DocumentOpening, FilesArrivingUnderAnAlertOpenOnceItCloses) {
+    OpeningFixture fixture;
+    AppController& app = fixture.launched();
+    const QString good = fixture.image("good.png");
+    const QString broken = fixture.bytes("broken.png", "not an image");
+    ProductNativeModalPresentation::withModal(nullptr, [&] {
+        app.files().openFiles({good});
+        app.files().loadURLs({broken}, false, false);
+        spinUntil([] { return false; }, 50);
+        EXPECT_TRUE(app.operations().isEmpty());
+    });
+    EXPECT_TRUE(fixture.made.empty());
+    ASSERT_TRUE(spinUntil([&] { return !fixture.made.empty() && !fixture.alerts.empty(); }));
+    ASSERT_TRUE(fixture.settle());
+    ASSERT_EQ(fixture.made.size(), 1u);
+    EXPECT_EQ(fixture.made[0]->loaded.name, "good");
+    ASSERT_EQ(fixture.alerts.size(), 1u);
+    EXPECT_EQ(fixture.alerts[0].second, "This image could not be decoded.");
+    const QString composing = fixture.localizer.string(QStringLiteral("Finish composing text first"));
+    for (const auto& toast : fixture.toasts.shown)
+        EXPECT_NE(toast.text, composing);
 }
 
 TEST(DocumentOpening, ProjectsAreKnownByTheirExtensionAlone) {

@@ -6,8 +6,10 @@
 #include "Shell/MainMenu.h"
 #include "Shell/RecentFiles.h"
 #include "ShellTestSupport.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -184,6 +186,35 @@ TEST(MainMenu, WindowMenuListsOpenDocuments) {
 
     app.documentRegistry().close(made[0].get());
     EXPECT_EQ(titles(menu(window, "window")->actions()), QStringList{"Two"});
+}
+
+// Each button of a page's menu row pops up the main menu's menu of its name, 4 points below itself, in
+// whichever language the interface speaks.
+TEST(MainMenu, ThePageMenuRowPopsUpTheMainMenusMenus) {
+    ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    app.showHome();
+    QWidget* home = app.home();
+    ASSERT_NE(home, nullptr);
+    for (const LocaleChoice language : {LocaleChoice::english, LocaleChoice::chinese}) {
+        fixture.localizer.setChoice(language);
+        app.launch().refreshLanguage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const char* name : {"file", "edit", "view", "help"}) {
+            SCOPED_TRACE(name);
+            auto* button = home->findChild<ActionButton*>(QStringLiteral("product-menu-") + name);
+            ASSERT_NE(button, nullptr);
+            const auto* bar = home->findChild<QMenuBar*>(QStringLiteral("main-menu"));
+            ASSERT_NE(bar, nullptr);
+            QMenu* expected = bar->findChild<QMenu*>(QStringLiteral("menu-") + name);
+            ASSERT_NE(expected, nullptr);
+            button->click();
+            ASSERT_TRUE(test::spinUntil([&] { return QApplication::activePopupWidget() == expected; }));
+            EXPECT_EQ(expected->pos(), button->mapToGlobal(QPoint(0, button->height() + 4)));
+            expected->close();
+        }
+    }
 }
 
 } // namespace

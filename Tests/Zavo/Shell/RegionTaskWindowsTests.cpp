@@ -5,6 +5,9 @@
 #include "Capture/CaptureResultPanel.h"
 #include "Capture/FakeScreenCaptureBackend.h"
 #include "Desktop/WindowLevel.h"
+#include "Editing/SceneModel.h"
+#include "HistoryWindow/ActionHistoryPanel.h"
+#include "HistoryWindow/HistoryWindowOpener.h"
 #include "Inspectors/ImageInspectorController.h"
 #include "Inspectors/LayerInspectorView.h"
 #include "Kit/ActionButton.h"
@@ -223,6 +226,61 @@ TEST(RegionTaskWindows, TheResultPanelCanvasHasItsLayersWhileCurrent) {
     if (view)
         f.shell.app().inspectors().showLayers(view->canvas());
     EXPECT_EQ(layersWindow(view ? &view->canvas() : nullptr), nullptr);
+}
+
+// "Editing history" of the region bar and of the result panel opens the capture's own history above the
+// panel that shows it, headed "Capture result"; the window drives the canvas and goes with the capture.
+TEST(RegionTaskWindows, EditingHistoryOfACaptureOpensAboveItsPanel) {
+    RegionTaskFixture f;
+    QImage base(300, 200, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::darkGreen);
+    const std::vector<std::pair<const char*, std::function<CanvasView*()>>> captures{
+        {"region overlay",
+         [&]() -> CanvasView* {
+             RegionCaptureOverlay* overlay = f.start();
+             return overlay ? &overlay->canvas() : nullptr;
+         }},
+        {"result panel",
+         [&]() -> CanvasView* {
+             f.shell.app().results().presentResult(
+                 CaptureResult{base, Scene(), Size{300, 200}, base, std::nullopt});
+             auto* panel = qobject_cast<CaptureResultPanel*>(f.shell.app().results().resultPanel());
+             return panel && panel->content() ? &panel->content()->canvas() : nullptr;
+         }},
+    };
+    for (const auto& [name, start] : captures) {
+        SCOPED_TRACE(name);
+        CanvasView* canvas = start();
+        ASSERT_NE(canvas, nullptr);
+        QWidget* panel = canvas->window();
+        Scene next = canvas->model().scene();
+        next.updateMarks([&](MarkList& marks) {
+            marks.append(Mark(Tool::rectangle, {{30, 40}, {60, 70}}, {}, canvas->model().style(), 1));
+        });
+        ASSERT_TRUE(canvas->model().commit(next));
+        auto* button = panel->findChild<ActionButton*>(QStringLiteral("task-editing-history"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->commandEnabled());
+        button->click();
+        ActionHistoryPanel* history = editingHistoryPanel(canvas);
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(history->scope(), QStringLiteral("Capture result"));
+        EXPECT_EQ(RegionTaskFixture::presentedOwner(history->window()), panel);
+        ActionButton* undo = nullptr;
+        for (ActionButton* candidate : history->window()->findChildren<ActionButton*>())
+            if (candidate->localizationKey() == QStringLiteral("Undo"))
+                undo = candidate;
+        ASSERT_NE(undo, nullptr);
+        ASSERT_TRUE(undo->commandEnabled());
+        undo->click();
+        EXPECT_TRUE(canvas->model().scene().marks().isEmpty());
+
+        const QPointer<QWidget> window = history->window();
+        f.flow().cancelCapture();
+        if (f.shell.app().results().resultPanel())
+            f.shell.app().results().dismissResult(f.shell.app().results().resultPanel());
+        EXPECT_TRUE(spinUntil([&] { return !window || !window->isVisible(); }));
+    }
 }
 
 } // namespace
