@@ -82,6 +82,11 @@ const std::vector<ReadPage>& pages() {
             page.image.save(file, "png");
             list.push_back({std::move(page), file});
         }
+        // Pages this code did not draw, given to the command as they were saved.
+        for (bench::CorpusPage& page : bench::capturedPages(QStringLiteral(ZAVO_BENCH_CAPTURES_DIR))) {
+            const QString file = page.file;
+            list.push_back({std::move(page), file});
+        }
         return list;
     }();
     return made;
@@ -103,6 +108,8 @@ struct Tally {
     // The command over every image the program read: the page, and its enhanced copy when there was one.
     double commandSeconds = 0;
     int passes = 0;
+    // Pages the program read with more errors than the command.
+    int worsePages = 0;
 
     void report(benchmark::State& state) const {
         state.counters["cer_pct"] = 100 * programEdits / characters;
@@ -111,6 +118,7 @@ struct Tally {
         state.counters["command_ms_per_pass"] = 1000 * commandSeconds / passes;
         state.counters["pass_ratio"] = programSeconds / commandSeconds;
         state.counters["passes"] = passes;
+        state.counters["pages_worse"] = worsePages;
     }
 };
 
@@ -159,6 +167,7 @@ void readLanguage(benchmark::State& state, const QString& language, bool automat
     const QString enhancedFile = folder.filePath(QStringLiteral("enhanced.png"));
     Tally tally;
     std::vector<QString> lines;
+    std::vector<QString> worse;
     bool firstRound = true;
     for (auto _ : state) {
         double iterationSeconds = 0;
@@ -191,6 +200,16 @@ void readLanguage(benchmark::State& state, const QString& language, bool automat
             tally.commandSeconds += commandSeconds;
             tally.passes += passes;
             iterationSeconds += programSeconds;
+            // Only the mean of a language is not enough: no page may read worse than with the command.
+            if (programRate > commandRate + 1e-9) {
+                ++tally.worsePages;
+                if (firstRound)
+                    worse.push_back(
+                        QStringLiteral("  WORSE THAN THE COMMAND: %1 | %2: program %3, command %4")
+                            .arg(language, sample->page.name)
+                            .arg(programRate, 0, 'f', 3)
+                            .arg(commandRate, 0, 'f', 3));
+            }
             if (firstRound) {
                 lines.push_back(
                     QStringLiteral("  %1 | %2: program %3, command %4; %5 passes, %6 ms against %7 ms")
@@ -215,6 +234,8 @@ void readLanguage(benchmark::State& state, const QString& language, bool automat
                        .toStdString());
     // Where the errors are, page by page.
     for (const QString& line : lines)
+        std::printf("%s\n", qPrintable(line));
+    for (const QString& line : worse)
         std::printf("%s\n", qPrintable(line));
 }
 

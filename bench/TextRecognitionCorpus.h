@@ -1,15 +1,20 @@
 #pragma once
 
-// Pages of rendered text in the scripts the recogniser reads, drawn with the system's own fonts: each
-// page knows its true text, so a reading can be scored by its character error rate.
+// Pages of rendered text in the scripts the recogniser reads, drawn with the system's own fonts, and
+// captures of real windows kept as files: each page knows its true text, so a reading can be scored by
+// its character error rate.
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QString>
 #include <QStringList>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace zavo::bench {
@@ -25,6 +30,8 @@ struct CorpusPage {
     QString engineLanguages;
     QString text;
     QImage image;
+    // The file the page was read from, as the command is given it; empty for a rendered page.
+    QString file;
 };
 
 struct PageStyle {
@@ -211,6 +218,51 @@ inline std::vector<CorpusPage> corpus() {
              sample.codes, sample.engineLanguages, lines.join(QLatin1Char('\n')), renderPage(lines, style)});
     }
     pages.push_back(interfacePage());
+    return pages;
+}
+
+// Captures of windows on an X server (a terminal, Qt windows of Chinese and Thai labels, pages of mixed
+// text laid out like a browser's), saved as the program saves a capture, 8-bit grey or 32-bit with the
+// screen's resolution, one of them without a resolution; beside each "NAME.png" its text in "NAME.txt".
+inline std::vector<CorpusPage> capturedPages(const QString& folder) {
+    struct Capture {
+        const char* name;
+        const char* language;
+        const char* engineLanguages;
+    };
+    static const Capture captures[] = {
+        {"terminal-11px-grey8", "English", "eng"},
+        {"terminal-24px-32bit", "English", "eng"},
+        {"labels-chinese-14px-32bit", "Chinese", "chi_sim+eng"},
+        {"labels-chinese-24px-grey8", "Chinese", "chi_sim+eng"},
+        {"labels-chinese-27px-grey8-no-resolution", "Chinese", "chi_sim+eng"},
+        {"labels-thai-16px-32bit", "Thai", "tha+eng"},
+        {"labels-thai-26px-grey8", "Thai", "tha+eng"},
+        {"web-chinese-mixed-32bit", "Mixed", "chi_sim+eng"},
+        {"web-thai-mixed-grey8", "Mixed", "tha+eng"},
+    };
+    std::vector<CorpusPage> pages;
+    const QDir dir(folder);
+    for (const Capture& capture : captures) {
+        CorpusPage page;
+        page.language = QLatin1String(capture.language);
+        page.name = QStringLiteral("captured %1").arg(QLatin1String(capture.name));
+        page.engineLanguages = QLatin1String(capture.engineLanguages);
+        if (page.engineLanguages.startsWith(QLatin1String("chi_sim")))
+            page.codes = {QStringLiteral("zh-Hans"), QStringLiteral("en-US")};
+        else if (page.engineLanguages.startsWith(QLatin1String("tha")))
+            page.codes = {QStringLiteral("th-TH"), QStringLiteral("en-US")};
+        else
+            page.codes = {QStringLiteral("en-US")};
+        page.file = dir.filePath(QLatin1String(capture.name) + QStringLiteral(".png"));
+        QFile text(dir.filePath(QLatin1String(capture.name) + QStringLiteral(".txt")));
+        if (!page.image.load(page.file) || !text.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read the captured page %s\n", capture.name);
+            std::abort();
+        }
+        page.text = QString::fromUtf8(text.readAll()).trimmed();
+        pages.push_back(std::move(page));
+    }
     return pages;
 }
 

@@ -8,9 +8,11 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <vector>
 
 Q_LOGGING_CATEGORY(textRecognitionLog, "zavo.text-recognition")
 
@@ -28,8 +30,9 @@ constexpr LanguageName languageNames[] = {{"en-US", "eng"}, {"zh-Hans", "chi_sim
 
 // The library reads larger images only in pieces it does not offer here.
 constexpr int largestSide = 32767;
-// Screens show about 96 dots per inch; a set resolution keeps the library from guessing one per page.
-constexpr int sourceResolution = 96;
+// The range of resolutions the library takes as given; outside it the library uses its lowest.
+constexpr int lowestResolution = 70;
+constexpr int highestResolution = 2400;
 
 struct Module {
     ZavoTesseractMakeFunction make = nullptr;
@@ -130,6 +133,70 @@ QImage readablePixels(const QImage& image) {
     QPainter painter(&flat);
     painter.drawImage(0, 0, image);
     return flat;
+}
+
+// The height of the page's text in pixels, 0 when it shows none: in strips of the page, the bands of rows
+// that hold an edge of ink, through gaps of one row so that the marks of a Thai line join their letters.
+// The upper quarter of the bands counts, since the bands of short words and of the marks alone are
+// lower than the text.
+int measuredTextHeight(const QImage& pixels) {
+    constexpr int strip = 96;
+    constexpr int edgeSpan = 2;
+    constexpr int edgeContrast = 48;
+    constexpr int shortestBand = 4;
+    const int width = pixels.width();
+    const int height = pixels.height();
+    const bool grey = pixels.format() == QImage::Format_Grayscale8;
+    std::vector<uchar> levels(static_cast<std::size_t>(std::min(width, strip)));
+    std::vector<int> bands;
+    for (int left = 0; left < width; left += strip) {
+        const int right = std::min(width, left + strip);
+        int band = 0;
+        int gap = 0;
+        for (int y = 0; y <= height; ++y) {
+            bool ink = false;
+            if (y < height) {
+                const uchar* row = pixels.constScanLine(y);
+                for (int x = left; x < right; ++x) {
+                    const uchar* pixel = row + (grey ? x : 3 * x);
+                    levels[x - left] =
+                        grey ? pixel[0]
+                             : static_cast<uchar>((11 * pixel[0] + 16 * pixel[1] + 5 * pixel[2]) / 32);
+                    if (x - left >= edgeSpan &&
+                        std::abs(levels[x - left] - levels[x - left - edgeSpan]) >= edgeContrast) {
+                        ink = true;
+                        break;
+                    }
+                }
+            }
+            if (ink) {
+                band += gap + 1;
+                gap = 0;
+            } else if (band > 0 && gap == 0 && y < height) {
+                gap = 1;
+            } else {
+                if (band >= shortestBand)
+                    bands.push_back(band);
+                band = 0;
+                gap = 0;
+            }
+        }
+    }
+    if (bands.empty())
+        return 0;
+    const auto upperQuarter = bands.begin() + static_cast<std::ptrdiff_t>(bands.size() * 3 / 4);
+    std::nth_element(bands.begin(), upperQuarter, bands.end());
+    return *upperQuarter;
+}
+
+// The library lays out the page in inches, and the resolution tells it how large the text is: at 96 dpi,
+// the strokes of Chinese characters 32 pixels high are longer than a quarter inch and thin enough to be
+// taken for ruled lines and removed ("中" reads as "和"), while at its default of 70 dpi those of
+// characters 24 pixels high are. A screen shows text at any size whatever resolution its file states, so
+// the resolution follows the text: at five times its height, text of any size is about 14 points high,
+// its strokes well short of a quarter inch; small text keeps the library's lowest resolution.
+int sourceResolution(const QImage& pixels) {
+    return std::clamp(5 * measuredTextHeight(pixels), lowestResolution, highestResolution);
 }
 
 } // namespace
@@ -269,7 +336,7 @@ std::vector<TextObservation> TesseractTextRecognizer::recognize(const QImage& im
     page.height = pixels.height();
     page.bytesPerPixel = pixels.format() == QImage::Format_Grayscale8 ? 1 : 3;
     page.bytesPerLine = static_cast<int>(pixels.bytesPerLine());
-    page.resolution = sourceResolution;
+    page.resolution = sourceResolution(pixels);
     tesseract::Outcome outcome = engine.recognize(page, names.join(QLatin1Char('+')).toStdString(), &stop);
     switch (outcome.status) {
     case tesseract::Outcome::Status::ok:

@@ -5,6 +5,7 @@
 #include "TextRecognition/TesseractTextRecognizer.h"
 #include "TextRecognition/TextRecognitionError.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,6 +30,25 @@ recognise(const QImage& image, QStringList languages,
     TextRecognitionRequest request;
     request.recognitionLanguages = std::move(languages);
     return LocalOCRBackend::recognizeBlocks(image, request, recognizer(), token);
+}
+
+// Lines in the greys a window draws them in (ink 24 on paper 250) on a grey screenshot 800 pixels wide,
+// with margins as high as the characters.
+QImage windowPage(const QStringList& lines, const QString& family, int pixelSize) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    const QFontMetrics metrics(font);
+    const int lineHeight = metrics.height() * 3 / 2;
+    QImage drawn(800, 2 * pixelSize + lineHeight * static_cast<int>(lines.size() - 1) + metrics.height(),
+                 QImage::Format_RGB32);
+    drawn.fill(QColor(250, 250, 250));
+    QPainter painter(&drawn);
+    painter.setFont(font);
+    painter.setPen(QColor(24, 24, 24));
+    for (int line = 0; line < lines.size(); ++line)
+        painter.drawText(pixelSize, pixelSize + metrics.ascent() + line * lineHeight, lines.at(line));
+    painter.end();
+    return drawn.convertToFormat(QImage::Format_Grayscale8);
 }
 
 struct ScriptCase {
@@ -142,6 +162,58 @@ TEST(TesseractTextRecognizer, BadImagesEndWithoutPartialResults) {
         ADD_FAILURE() << "no error";
     } catch (const TextRecognitionError& error) {
         EXPECT_EQ(error.kind(), TextRecognitionError::Kind::imageTooLarge);
+    }
+}
+
+// One reading of Chinese characters in the greys of a window, 27 and 32 pixels high: at any one fixed
+// resolution the strokes of one size or the other are taken for ruled lines, and characters go missing
+// or change ("和" for "中").
+TEST(TesseractTextRecognizer, OnePassReadsChineseOfEitherSizeWhole) {
+    test::ensureApplication();
+    const QStringList lines = {QStringLiteral("我们今天在北京学习中文和英文"),
+                               QStringLiteral("请在读完以后回复这封信"),
+                               QStringLiteral("截图中的文字可以在本地识别并复制")};
+    TextRecognitionRequest request;
+    request.recognitionLanguages = {QStringLiteral("zh-Hans"), QStringLiteral("en-US")};
+    const std::atomic<bool> stop = false;
+    for (const int pixelSize : {27, 32}) {
+        const QImage image = windowPage(lines, QStringLiteral("Noto Sans CJK SC"), pixelSize);
+        QStringList read;
+        for (const TextObservation& line : recognizer().recognize(image, request, stop))
+            read.append(line.topCandidate ? line.topCandidate->string : QString());
+        EXPECT_EQ(read.join(u'\n').toStdString(), lines.join(u'\n').toStdString()) << pixelSize << " px";
+    }
+}
+
+// The resolution a file states says nothing about the size of a screenshot's text: absurd ones read as
+// any other, and a single pixel with one reads as nothing.
+TEST(TesseractTextRecognizer, ReadsFilesWithAbsurdResolutions) {
+    test::ensureApplication();
+    struct Case {
+        double dotsPerInch;
+        QImage image;
+        QString text;
+    };
+    const QString words = QStringLiteral("Resolution stated by the file");
+    QImage pixel(1, 1, QImage::Format_Grayscale8);
+    pixel.fill(Qt::black);
+    const Case cases[] = {
+        {1, test::renderedLines({words}, QStringLiteral("DejaVu Sans")), words},
+        {100000, test::renderedLines({words}, QStringLiteral("DejaVu Sans")), words},
+        {96, pixel, QString()},
+    };
+    for (const Case& item : cases) {
+        QImage stated = item.image;
+        stated.setDotsPerMeterX(qRound(item.dotsPerInch / 0.0254));
+        stated.setDotsPerMeterY(qRound(item.dotsPerInch / 0.0254));
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(stated.save(&buffer, "png"));
+        QImage loaded;
+        ASSERT_TRUE(loaded.loadFromData(png, "png"));
+        ASSERT_EQ(loaded.dotsPerMeterX(), stated.dotsPerMeterX());
+        EXPECT_EQ(recognise(loaded, {QStringLiteral("en-US")}).text, item.text) << item.dotsPerInch << " dpi";
     }
 }
 
