@@ -69,7 +69,7 @@ void CaptureFlow::capture(CaptureKind kind, std::optional<std::uint32_t> screenI
     }
     if (!service_.hasPermission()) {
         if (service_.hasPermission())
-            toasts_.toast(QStringLiteral("Screen recording permission is available"));
+            toasts_.toast(QStringLiteral("Screen capture is available"));
         else
             host_.showAuthorizationGuide();
         return;

@@ -299,7 +299,7 @@ void DesktopWorkspaceView::build() {
         QStringLiteral("Save and share"),
         QStringLiteral(
             "A project keeps editable objects and display history. Transparent PNG contains annotations "
-            "only. Screenshots include the screen and require screen recording permission."),
+            "only. Screenshots include the screen; capturing it needs no permission in an X11 session."),
         column({project_.data(), open, export_.data(), copy_.data(), commands({region, screen})}, 10));
     QWidget* safeSection = section(
         QStringLiteral("Continue safely"),

@@ -128,7 +128,7 @@ private:
     QWidget* runningSessionControls(int cw);
     void appendRunningTools(QList<QWidget*>& rows, int cw);
     QWidget* compactToolRow(ActionButton* capture, ActionButton* output,
-                            const std::function<CanvasView*()>& canvasOf);
+                            const std::function<CanvasView*()>& canvasOf, int cw);
     void appendToolRows(QList<QWidget*>& rows, DesktopScreen& current, ActionButton* capture,
                         ActionButton* output, const std::function<CanvasView*()>& canvasOf, int cw);
     QWidget* runningContent(const QList<QWidget*>& rows, QWidget* effect, int cw);

@@ -347,14 +347,14 @@ void ToolPanel::appendRunningTools(QList<QWidget*>& rows, int cw) {
                 self->host_.capture(true, shown ? std::optional(shown->screen.number) : std::nullopt);
             });
         if (compact_)
-            rows.append(compactToolRow(capture, output, canvasOf));
+            rows.append(compactToolRow(capture, output, canvasOf, cw));
         else
             appendToolRows(rows, *current, capture, output, canvasOf, cw);
     }
 }
 
 QWidget* ToolPanel::compactToolRow(ActionButton* capture, ActionButton* output,
-                                   const std::function<CanvasView*()>& canvasOf) {
+                                   const std::function<CanvasView*()>& canvasOf, int cw) {
     const QPointer<ToolPanel> self(this);
     // The current display's shared undo and redo; a bar left over from another display does nothing.
     CanvasView* shown = canvasOf();
@@ -384,7 +384,17 @@ QWidget* ToolPanel::compactToolRow(ActionButton* capture, ActionButton* output,
     compactUndo_ = undo;
     compactRedo_ = redo;
     compactHistory_ = history;
-    return fixedActionRow({capture, undo, redo, history}, {output});
+    if (!sidebar())
+        return fixedActionRow({capture, undo, redo, history}, {output});
+    // The narrow column has no room for a scrolling part beside Save and share: the commands flow onto
+    // rows of their own, whole in every language, and Save and share takes the last.
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(controlRows({capture, undo, redo, history}, cw, false, 8), 0, Qt::AlignLeft);
+    layout->addWidget(output, 0, Qt::AlignLeft);
+    return column;
 }
 
 void ToolPanel::appendToolRows(QList<QWidget*>& rows, DesktopScreen& current, ActionButton* capture,

@@ -8,6 +8,7 @@
 #include "Kit/CommandRows.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductPage.h"
+#include "Kit/ToolArtwork.h"
 #include "Kit/WindowPlacement.h"
 #include "Library/CaptureLibraryHost.h"
 #include "Library/CaptureLibraryPreview.h"
@@ -141,14 +142,13 @@ void CaptureLibraryController::build() {
         header.append(favoriteFilter_);
     }
     QPointer self(this);
-    selectAllButton_ =
-        commandTextButton(QStringLiteral("Select all"), QStringLiteral("checkmark.square"), [self] {
-            if (!self || !self->isIdle())
-                return;
-            for (const CaptureLibraryItem& item : self->visible_)
-                self->selected_.insert(item.path);
-            self->refreshRows();
-        });
+    selectAllButton_ = commandTextButton(QStringLiteral("Select all"), QStringLiteral("square"), [self] {
+        if (!self || !self->isIdle())
+            return;
+        for (const CaptureLibraryItem& item : self->visible_)
+            self->selected_.insert(item.path);
+        self->refreshRows();
+    });
     clearSelectionButton_ =
         commandTextButton(QStringLiteral("Clear selection"), QStringLiteral("square"), [self] {
             if (!self || !self->isIdle())
@@ -156,6 +156,8 @@ void CaptureLibraryController::build() {
             self->selected_.clear();
             self->refreshRows();
         });
+    selectAllButton_->setObjectName(QStringLiteral("capture-library-select-all"));
+    clearSelectionButton_->setObjectName(QStringLiteral("capture-library-clear-selection"));
     header << selectAllButton_ << clearSelectionButton_;
     auto* headerRow = new QWidget();
     auto* headerLayout = new QHBoxLayout(headerRow);
@@ -275,6 +277,8 @@ void CaptureLibraryController::refreshLanguage() {
     }
     table_->setAccessibleName(tr("Saved records"));
     preview_->setAccessibleName(tr("Saved screenshot preview"));
+    // The button drew its first symbol again for the new language.
+    showSelectAllTicked(selectAllTicked_);
     const std::optional<QString> pendingKey = statusKey_;
     if (statusKey_)
         status_->setText(localizer.string(*statusKey_));
@@ -418,6 +422,8 @@ void CaptureLibraryController::refreshRows() {
             inspected_ = visible_.first().path;
     }
 
+    showSelectAllTicked(!visible_.isEmpty() && selected_.size() == visible_.size());
+
     statusKey_.reset();
     QString line;
     if (items_.isEmpty()) {
@@ -540,6 +546,15 @@ void CaptureLibraryController::buildVisibleRowWidgets() {
                 table_->removeCellWidget(row, column);
         }
     }
+}
+
+// "Select all" draws a box, which reads as the state of the list: it is ticked only while every listed
+// record is, so it never shows a tick beside "Selected: 0".
+void CaptureLibraryController::showSelectAllTicked(bool ticked) {
+    const QString symbol = ticked ? QStringLiteral("checkmark.square") : QStringLiteral("square");
+    if (const auto art = ToolArtwork::image(symbol, selectAllButton_->title()))
+        selectAllButton_->setImage(art->image);
+    selectAllTicked_ = ticked;
 }
 
 void CaptureLibraryController::refreshControls() {

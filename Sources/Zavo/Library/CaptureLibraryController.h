@@ -56,6 +56,8 @@ public:
     QString statusText() const;
     QString detailText() const;
     bool hasPreviewImage() const;
+    // Whether "Select all" shows its box ticked: only while every listed record is selected.
+    bool selectAllTicked() const { return selectAllTicked_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +69,7 @@ private:
     void buildRowWidgets(int row);
     void buildVisibleRowWidgets();
     void refreshControls();
+    void showSelectAllTicked(bool ticked);
     void refreshPreview();
     void cancelPreview();
     void cancelListing();
@@ -112,6 +115,7 @@ private:
     bool clearing_ = false;
     bool mutating_ = false;
     bool applyingSelection_ = false;
+    bool selectAllTicked_ = false;
     std::shared_ptr<OperationCancellation> loadCancellation_;
     std::shared_ptr<OperationCancellation> previewCancellation_;
     std::optional<std::pair<QString, double>> previewIdentity_;

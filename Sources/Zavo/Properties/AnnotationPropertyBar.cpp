@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -53,6 +55,76 @@ QLabel* label(const QString& key, QFont::Weight weight = QFont::Normal) {
     result->setFont(font);
     return result;
 }
+
+// A guide in the property row: where one line would run past the row's visible end (the capture result
+// panel is narrower than the editor, and some translations are long), it wraps at the visible width
+// onto two lines, closed up so that both fit the row's height, instead of being cut off.
+class FittingGuide : public QLabel {
+public:
+    explicit FittingGuide(const QString& text) : QLabel(text), plain_(text) {
+        setWordWrap(true);
+        setAccessibleName(text);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+            watchRow();
+        return QLabel::event(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == scroller_ && event->type() == QEvent::Resize)
+            fit();
+        return QLabel::eventFilter(watched, event);
+    }
+
+private:
+    void watchRow() {
+        QWidget* ancestor = parentWidget();
+        while (ancestor && !qobject_cast<QScrollArea*>(ancestor))
+            ancestor = ancestor->parentWidget();
+        auto* scroller = qobject_cast<QScrollArea*>(ancestor);
+        if (scroller == scroller_)
+            return;
+        if (scroller_)
+            scroller_->removeEventFilter(this);
+        scroller_ = scroller;
+        if (scroller_) {
+            scroller_->installEventFilter(this);
+            fit();
+        }
+    }
+
+    void fit() {
+        auto* row = scroller_ ? qobject_cast<CommandStack*>(scroller_->widget()) : nullptr;
+        const int room = scroller_ ? scroller_->width() - 2 * scroller_->frameWidth() : 0;
+        if (!row || room <= 0)
+            return;
+        const QMargins insets = row->edgeInsets();
+        int others = insets.left() + insets.right();
+        for (QWidget* view : row->visibleArrangedViews())
+            if (view != this)
+                others += commandContentWidth(view) + row->spacing();
+        const QFontMetrics metrics(font());
+        // A line's advance rounds down; the spare pixels keep the last word on it.
+        const int oneLine = metrics.horizontalAdvance(plain_) + 2;
+        const int width = std::clamp(room - others, std::min(oneLine, 120), oneLine);
+        if (width == oneLine) {
+            setText(plain_);
+            setFixedSize(width, heightForWidth(width));
+            return;
+        }
+        const int tall = std::max(1, scroller_->sizeHint().height() - insets.top() - insets.bottom());
+        const int line = std::min(metrics.lineSpacing(), tall / 2);
+        setText(QStringLiteral("<div style=\"line-height:%1px; -qt-line-height-type:fixed\">%2</div>")
+                    .arg(line)
+                    .arg(plain_.toHtmlEscaped()));
+        setFixedSize(width, std::min(heightForWidth(width), tall));
+    }
+
+    QString plain_;
+    QPointer<QScrollArea> scroller_;
+};
 
 // Unit signs read the same in every language and are not translated.
 QLabel* unitLabel(const QString& sign) {
@@ -574,7 +646,10 @@ AnnotationCommandScrollView* Builder::build() {
         rows.append(stickerOpacity());
         break;
     case PropertyBarPlan::Layout::guide: {
-        QLabel* guide = label(plan.guide);
+        auto* guide = new FittingGuide(tr(plan.guide));
+        QFont font = guide->font();
+        font.setPointSizeF(12);
+        guide->setFont(font);
         guide->setObjectName(plan.guideIdentifier);
         guide->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 128)"));
         rows.append(guide);

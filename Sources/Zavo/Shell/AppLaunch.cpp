@@ -8,6 +8,7 @@
 #include "Foundation/ProgramNames.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductNativeModalPresentation.h"
+#include "Kit/QtTextTranslations.h"
 #include "Localization/Localizer.h"
 #include "Preferences/UserDefaults.h"
 #include "Region/CaptureInterfacePreparation.h"
@@ -36,7 +37,11 @@ Q_LOGGING_CATEGORY(launchLog, "zavo.launch")
 namespace zavo {
 
 AppLaunch::AppLaunch(AppController& app, const AppServices& services, Localizer& localizer)
-    : app_(app), services_(services), localizer_(localizer) {}
+    : app_(app), services_(services), localizer_(localizer),
+      qtTexts_(std::make_unique<QtTextTranslations>(localizer)) {
+    // Even the alert of a launch that cannot go on shows its buttons in the interface language.
+    qtTexts_->apply();
+}
 
 AppLaunch::~AppLaunch() {
     for (const QUuid& token : notificationTokens_)
@@ -154,6 +159,7 @@ void AppLaunch::handleGlobalAction(GlobalAction action) {
 }
 
 void AppLaunch::refreshLanguage() {
+    qtTexts_->apply();
     app_.menus().setupMenu();
     app_.workspace().statusItem().setupStatus();
     app_.libraries().refreshLanguage();

@@ -8,16 +8,18 @@
 #include <QUuid>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 namespace zavo {
 
 class AppController;
 class Localizer;
+class QtTextTranslations;
 struct AppServices;
 
 // The launch sequence once the data root is known to be usable, and what it sets going for the rest of
-// the run: the global shortcuts' actions, the language and preference observers and the scene budget
-// notice. Owned by the application object.
+// the run: the global shortcuts' actions, the language and preference observers, Qt's own texts in the
+// interface language and the scene budget notice. Owned by the application object.
 class AppLaunch : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +42,7 @@ private:
     AppController& app_;
     const AppServices& services_;
     Localizer& localizer_;
+    std::unique_ptr<QtTextTranslations> qtTexts_;
     bool launched_ = false;
     QList<QUuid> notificationTokens_;
 };

@@ -220,7 +220,7 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
             if (!self || !self->app_)
                 return;
             if (!self->peers_.captureService.hasPermission()) {
-                self->peers_.presentation->toast(QStringLiteral("Screen recording permission"));
+                self->peers_.presentation->toast(QStringLiteral("Screen capture unavailable"));
                 return;
             }
             self->window_->close();
@@ -230,7 +230,7 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
     tryScreenshot->setCommandEnabled(state.screenRecording);
     tryScreenshot->setToolTip(localizer.string(state.screenRecording
                                                    ? QStringLiteral("Try screenshot")
-                                                   : QStringLiteral("Screen recording permission")));
+                                                   : QStringLiteral("Screen capture unavailable")));
 
     const QString recordingTitle = !state.clipboardRecording ? QStringLiteral("Enable clipboard history")
                                    : state.clipboardPaused   ? QStringLiteral("Resume clipboard history")

@@ -29,9 +29,8 @@ namespace {
 constexpr const char* aboutInformative =
     "Native local build • Linux (X11)\nBundle: zavo.orvik.app\nLocal processing. No account or upload.";
 constexpr const char* quickStartInformative =
-    "Choose Desktop, draw an arrow, switch to Operate, then capture. Open local images without screen "
-    "recording "
-    "permission. Save .zavo to keep objects editable; export PNG/JPEG to share.";
+    "Choose Desktop, draw an arrow, switch to Operate, then capture. Screen capture needs no permission in "
+    "an X11 session. Save .zavo to keep objects editable; export PNG/JPEG to share.";
 
 // The documents are resources of the bundle the program runs from, built or installed alike.
 QStringList documentFolders() {

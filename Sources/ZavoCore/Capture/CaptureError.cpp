@@ -25,7 +25,7 @@ std::string CaptureError::aliasKey() const {
 std::string CaptureError::englishDescription(Kind kind) {
     switch (kind) {
     case Kind::permission:
-        return "Screen recording permission is required for screenshots. You can still edit local images.";
+        return "The screen could not be read for a screenshot. You can still edit local images.";
     case Kind::busy:
         return "A screenshot is already in progress. Please wait.";
     case Kind::targetChanged:

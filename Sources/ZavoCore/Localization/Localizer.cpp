@@ -13,8 +13,7 @@ namespace {
 const QHash<QString, QString>& aliases() {
     static const QHash<QString, QString> table{
         {QStringLiteral("capture_permission"),
-         QStringLiteral("Screen recording permission is required for screenshots. You can still edit local "
-                        "images.")},
+         QStringLiteral("The screen could not be read for a screenshot. You can still edit local images.")},
         {QStringLiteral("capture_busy"), QStringLiteral("A screenshot is already in progress. Please wait.")},
         {QStringLiteral("capture_target_changed"),
          QStringLiteral("The capture target changed or is no longer available. Select it again.")},

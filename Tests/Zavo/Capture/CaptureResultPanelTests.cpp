@@ -7,10 +7,12 @@
 #include "Capture/CaptureResultPanel.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
+#include "GoldenImage.h"
 #include "History/CanvasHistory.h"
 #include "Inspectors/ImageInspectorController.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
+#include "Kit/KitServices.h"
 #include "MemoryDefaults.h"
 #include "Output/OutputDestination.h"
 #include "Output/OutputPreferences.h"
@@ -25,6 +27,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QImageReader>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
@@ -130,6 +133,35 @@ TEST(CaptureResultPanel, ShowsTheResultInTheBottomRightCornerAndANewerOneReplace
     ResultFixture::button(second, "capture-result-cancel")->click();
     EXPECT_FALSE(f.shell.app().results().resultPanel());
     EXPECT_FALSE(f.shell.app().results().captureResult());
+}
+
+// The guide under the tools shows whole in every language, wrapping where one line would run past the
+// end of its row; the Thai panel, the longest, is kept as a picture.
+TEST(CaptureResultPanel, TheGuideShowsWholeInEveryLanguage) {
+    for (const LocaleChoice language : {LocaleChoice::english, LocaleChoice::chinese, LocaleChoice::thai}) {
+        SCOPED_TRACE(int(language));
+        ResultFixture f;
+        f.shell.localizer.setChoice(language);
+        // The commands translate through the kit's services: in this language too.
+        const KitServices kit = KitServices::current();
+        KitServices translated = kit;
+        translated.localizer = &f.shell.localizer;
+        KitServices::install(translated);
+        struct Restore {
+            KitServices kit;
+            ~Restore() { KitServices::install(kit); }
+        } restore{kit};
+        CaptureResultEditingView* view = f.present(ResultFixture::result(300, 200));
+        ASSERT_TRUE(view);
+        QCoreApplication::processEvents();
+        auto* guide = view->findChild<QLabel*>(QStringLiteral("annotation-initial-guide"));
+        ASSERT_TRUE(guide && guide->isVisible());
+        EXPECT_EQ(guide->visibleRegion().boundingRect(), guide->rect());
+        EXPECT_GE(guide->height(), guide->heightForWidth(guide->width()));
+        if (language == LocaleChoice::thai)
+            expectMatchesGolden(f.shell.app().results().resultPanel()->grab().toImage(),
+                                QStringLiteral("capture/result-th"));
+    }
 }
 
 // The panel's view works through the application object: the panel goes with it.

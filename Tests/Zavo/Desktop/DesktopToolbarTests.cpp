@@ -579,6 +579,32 @@ TEST_F(DesktopToolbarTest, MenusOpenAtTheirOwnButton) {
     }
 }
 
+// The docked compact column shows its commands whole and in view in every language: none is cut short
+// or scrolled out of sight beside Save and share.
+TEST_F(DesktopToolbarTest, DockedCompactShowsEveryCommandWhole) {
+    desktop.controller->show(std::nullopt);
+    defaults.values.insert_or_assign("toolbarCompact", true);
+    defaults.values.insert_or_assign("toolbarDocked", true);
+    for (const LocaleChoice language : {LocaleChoice::english, LocaleChoice::chinese, LocaleChoice::thai}) {
+        localizer().setChoice(language);
+        ToolPanel& panel = make();
+        panel.panel()->setAttribute(Qt::WA_DontShowOnScreen);
+        panel.panel()->show();
+        QCoreApplication::processEvents();
+        const QList<ActionButton*> buttons = panel.surface()->findChildren<ActionButton*>();
+        for (const char* key : {"Capture region", "Undo", "Redo", "Editing history", "Save and share"}) {
+            const auto found = std::find_if(buttons.begin(), buttons.end(), [&](const ActionButton* button) {
+                return button->localizationKey() == QString::fromUtf8(key) && button->isVisible();
+            });
+            ASSERT_NE(found, buttons.end()) << key;
+            const ActionButton* button = *found;
+            EXPECT_GE(button->width(), button->sizeHint().width()) << key;
+            EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect())
+                << key << " in " << int(language);
+        }
+    }
+}
+
 TEST_F(DesktopToolbarTest, StickerMenuEditsTheSelectionItWasBuiltFor) {
     desktop.controller->show(std::nullopt);
     ToolPanel& panel = make();
@@ -674,8 +700,10 @@ TEST_P(DesktopToolbarGoldenTest, LayoutMatchesItsReference) {
     localizer().setChoice(c.language);
     host.realRows = true;
     const QString layout = QString::fromLatin1(c.layout);
-    if (layout == QStringLiteral("compact"))
+    if (layout.contains(QStringLiteral("compact")))
         defaults.values.insert_or_assign("toolbarCompact", true);
+    if (layout.startsWith(QStringLiteral("docked")))
+        defaults.values.insert_or_assign("toolbarDocked", true);
     if (layout == QStringLiteral("sidebar"))
         defaults.values.insert_or_assign("toolbarLayout", QStringLiteral("sidebar"));
     desktop.controller->show(std::nullopt);
@@ -701,7 +729,10 @@ INSTANTIATE_TEST_SUITE_P(LanguagesAndLayouts, DesktopToolbarGoldenTest,
                                            LookCase{LocaleChoice::english, "en", "compact"},
                                            LookCase{LocaleChoice::english, "en", "sidebar"},
                                            LookCase{LocaleChoice::chinese, "zh", "sidebar"},
-                                           LookCase{LocaleChoice::thai, "th", "paused"}));
+                                           LookCase{LocaleChoice::thai, "th", "paused"},
+                                           // The narrow column with the longest texts: whole, every
+                                           // command in view.
+                                           LookCase{LocaleChoice::thai, "th", "docked-compact"}));
 
 } // namespace
 } // namespace zavo::test

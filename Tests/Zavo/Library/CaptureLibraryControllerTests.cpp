@@ -1,5 +1,7 @@
 #include "../Shell/ShellTestSupport.h"
+#include "GoldenImage.h"
 #include "Kit/ActionButton.h"
+#include "Kit/KitServices.h"
 #include "Library/CaptureLibraryController.h"
 
 #include <QCheckBox>
@@ -169,6 +171,89 @@ TEST(CaptureLibraryController, ALongHistoryBuildsRowWidgetsAsTheyComeIntoView) {
     EXPECT_EQ(window.selectedPaths(), QSet<QString>{window.visibleItems()[199].path});
     EXPECT_NE(checkOf(199), nullptr);
     EXPECT_TRUE(checkOf(199)->isChecked());
+}
+
+// "Select all" shows a ticked box only while every listed record is ticked, whatever changed the
+// selection: it and the count of the status line never disagree.
+TEST(CaptureLibraryController, SelectAllIsTickedExactlyWhenEveryListedRecordIs) {
+    LibraryFixture library;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        library.screenshot(QString::fromLatin1(name), 10);
+    CaptureLibraryController& window = library.show(CaptureLibraryKind::screenshots);
+    auto* selectAll = window.findChild<ActionButton*>(QStringLiteral("capture-library-select-all"));
+    ASSERT_NE(selectAll, nullptr);
+    auto* search = window.findChild<QLineEdit*>(QStringLiteral("capture-library-search"));
+    auto* table = window.findChild<QTableWidget*>(QStringLiteral("capture-library-records"));
+    // The check box the row shows now (a rebuilt row's old one waits for deletion).
+    const auto check = [&](const char* name) {
+        for (int row = 0; row < window.visibleItems().size(); ++row)
+            if (window.visibleItems()[row].fileName() == QLatin1String(name))
+                table->cellWidget(row, 0)->findChild<QCheckBox*>()->click();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int selected;
+        bool ticked;
+    };
+    const Step steps[] = {
+        {"nothing yet", [] {}, 0, false},
+        {"select all", [&] { selectAll->click(); }, 3, true},
+        {"untick one", [&] { check("b.png"); }, 2, false},
+        {"tick it again", [&] { check("b.png"); }, 3, true},
+        {"clear",
+         [&] { window.findChild<ActionButton*>(QStringLiteral("capture-library-clear-selection"))->click(); },
+         0, false},
+        {"tick one", [&] { check("a.png"); }, 1, false},
+        {"search down to it", [&] { search->setText(QStringLiteral("a.")); }, 1, true},
+        {"search it away", [&] { search->setText(QStringLiteral("c.")); }, 0, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_TRUE(window.statusText().endsWith(QStringLiteral("Selected: %1").arg(step.selected)))
+            << step.what << ": " << window.statusText().toStdString();
+        EXPECT_EQ(window.selectAllTicked(), step.ticked) << step.what;
+    }
+}
+
+// The drafts window at its smallest size in Thai, the longest of the interface languages: every text
+// whole or wrapped, every name whole or shortened in its middle, never cut off at an edge.
+TEST(CaptureLibraryController, TheDraftsWindowShowsItsTextsWholeInThai) {
+    LibraryFixture library;
+    library.fixture.localizer.setChoice(LocaleChoice::thai);
+    // The buttons translate through the kit's services: in Thai too.
+    const KitServices kit = KitServices::current();
+    KitServices translated = kit;
+    translated.localizer = &library.fixture.localizer;
+    KitServices::install(translated);
+    struct Restore {
+        KitServices kit;
+        ~Restore() { KitServices::install(kit); }
+    } restore{kit};
+    int minutes = 0;
+    for (const char* id : {"0E420BC9-A5F9-424D-9117-CD6D6B97A3A9", "7D1F5A2B-3C4E-4F60-8A9B-0C1D2E3F4A5B",
+                           "F0E1D2C3-B4A5-4968-8776-655443322110"}) {
+        const QString package =
+            library.folder("Drafts") + QLatin1Char('/') + QLatin1String(id) + QStringLiteral(".zavo");
+        QDir().mkpath(package);
+        QFile scene(package + QStringLiteral("/scene.json"));
+        ASSERT_TRUE(scene.open(QIODevice::WriteOnly));
+        scene.write(QByteArray(2000 + 1000 * minutes, ' '));
+        scene.close();
+        // A fixed time, so that the dates read the same on every run.
+        const time_t when = 1767261600 + 60 * ++minutes;
+        utimbuf times{when, when};
+        ::utime(QFile::encodeName(package).constData(), &times);
+    }
+    CaptureLibraryController& window = library.show(CaptureLibraryKind::drafts);
+    ASSERT_EQ(window.visibleItems().size(), 3);
+    window.findChild<ActionButton*>(QStringLiteral("capture-library-select-all"))->click();
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(window.minimumSize());
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), QSize(850, 620));
+    test::expectMatchesGolden(window.grab().toImage(), QStringLiteral("library/drafts-th"));
 }
 
 } // namespace

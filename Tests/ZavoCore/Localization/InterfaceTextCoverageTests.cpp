@@ -151,6 +151,59 @@ QStringList untranslated(const QList<ShownText>& shown, const TranslationTable& 
     return missing;
 }
 
+// Names of another system's settings panes, stores, file manager and permissions, as the table writes
+// them in each language: X11 has none of them, so no text the program shows may speak of them. English
+// words match whole; "Dock" alone is this program's own docking of a toolbar, so only the other
+// system's bar ("the Dock") counts.
+const char* const otherPlatformWords[] = {
+    "Mac",
+    "macOS",
+    "DMG",
+    "App Store",
+    "Finder",
+    "the Dock",
+    "System Settings",
+    "Privacy & Security",
+    "Screen Recording",
+    "screen recording permission",
+    "Screen recording permission",
+    "程序坞",
+    "系统设置",
+    "隐私与安全性",
+    "屏幕录制",
+    "การตั้งค่าระบบ",
+    "ความเป็นส่วนตัวและความปลอดภัย",
+    "การบันทึกหน้าจอ",
+};
+
+// Every line of table data holding one of otherPlatformWords, as "line N: word: line".
+QStringList linesWithOtherPlatformWords(QByteArrayView data) {
+    static const QList<QRegularExpression> patterns = [] {
+        QList<QRegularExpression> built;
+        for (const char* word : otherPlatformWords) {
+            const QString text = QString::fromUtf8(word);
+            const QString escaped = QRegularExpression::escape(text);
+            // Thai and Chinese have no spaces between words, so only Latin words get boundaries.
+            built.append(QRegularExpression(text.front().unicode() < 0x80
+                                                ? QStringLiteral("(?<![\\w])%1(?![\\w])").arg(escaped)
+                                                : escaped));
+        }
+        return built;
+    }();
+    QStringList found;
+    const QStringList lines = QString::fromUtf8(data).split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(u'#'))
+            continue;
+        for (qsizetype w = 0; w < patterns.size(); ++w)
+            if (lines[i].contains(patterns[w]))
+                found.append(QStringLiteral("line %1: %2: %3")
+                                 .arg(i + 1)
+                                 .arg(QString::fromUtf8(otherPlatformWords[w]), lines[i]));
+    }
+    return found;
+}
+
 QStringList callNames() {
     QStringList names;
     for (const char* name : shownTextCalls)
@@ -205,4 +258,24 @@ TEST(InterfaceTextCoverage, ScanReadsEveryFormOfLiteral) {
               (QStringList{QStringLiteral("ui/Panel/Panel.cpp: \"Open the folder\""),
                            QStringLiteral("ui/Panel/Panel.cpp: \"Arrows · keys\nNext\""),
                            QStringLiteral("ui/Panel/Panel.cpp: \"Ends with…\"")}));
+}
+
+// The table holds only texts the program shows, so a word of another system anywhere in it reaches the
+// user; the check names the line to mend.
+TEST(InterfaceTextCoverage, NoTextSpeaksOfAnotherSystem) {
+    const QStringList found = linesWithOtherPlatformWords(TranslationTable::compiledData());
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+
+    const QByteArray sample = QStringLiteral("# Dock, the Dock, macOS\n"
+                                             "Dock to edge\t停靠到边缘\tยึดกับขอบ\n"
+                                             "Open the Finder\t打开 Finder\tเปิด Finder\n"
+                                             "Machine\t机器\tเครื่อง\n"
+                                             "Enable it\t请前往系统设置\tเปิดในการตั้งค่าระบบ\n"
+                                             "Macro on this Mac\t宏\tมาโคร\n")
+                                  .toUtf8();
+    EXPECT_EQ(linesWithOtherPlatformWords(sample),
+              (QStringList{QStringLiteral("line 3: Finder: Open the Finder\t打开 Finder\tเปิด Finder"),
+                           QStringLiteral("line 5: 系统设置: Enable it\t请前往系统设置\tเปิดในการตั้งค่าระบบ"),
+                           QStringLiteral("line 5: การตั้งค่าระบบ: Enable it\t请前往系统设置\tเปิดในการตั้งค่าระบบ"),
+                           QStringLiteral("line 6: Mac: Macro on this Mac\t宏\tมาโคร")}));
 }

@@ -49,12 +49,6 @@ const QuotedEntry quotedEntries[] = {
     {"Welcome to Zavo", "欢迎使用Zavo", "ยินดีต้อนรับสู่ Zavo"},
     {"This project needs a newer version of Zavo.", "此工程需要更新版本的Zavo。",
      "โปรเจกต์นี้ต้องใช้ Zavo เวอร์ชันใหม่กว่า"},
-    {"To take screenshots, enable Zavo in System Settings → Privacy & Security → Screen Recording (or Screen "
-     "& System Audio Recording).",
-     "截图需要屏幕录制权限。请前往「系统设置 → 隐私与安全性 → "
-     "屏幕录制（或屏幕与系统音频录制）」，允许「Zavo」访问。",
-     "หากต้องการจับภาพหน้าจอ ให้เปิดสิทธิ์ของ Zavo ในการตั้งค่าระบบ → ความเป็นส่วนตัวและความปลอดภัย → การบันทึกหน้าจอ "
-     "(หรือการบันทึกหน้าจอและเสียงระบบ)"},
     {"This link to {store} is a demonstration destination, not an upgrade page for Zavo.",
      "该{store}链接用于演示，不是“Zavo”的升级页面。",
      "ลิงก์ไปยัง {store} นี้ใช้สำหรับการสาธิต ไม่ใช่หน้าอัปเกรดของ Zavo"},
@@ -69,19 +63,18 @@ const QuotedEntry quotedEntries[] = {
      "软件已开启开机自启动，但其自启动项已在桌面的启动设置中关闭。请在那里启用，或打开自启动文件夹。",
      "เปิดการเริ่มอัตโนมัติในแอปแล้ว แต่รายการเริ่มอัตโนมัติถูกปิดไว้ในการตั้งค่าการเริ่มต้นของเดสก์ท็อป "
      "โปรดเปิดรายการนั้นที่นั่นหรือเปิดโฟลเดอร์เริ่มอัตโนมัติ"},
-    {"Choose Desktop, draw an arrow, switch to Operate, then capture. Open local images without screen "
-     "recording permission. Save .zavo to keep objects editable; export PNG/JPEG to share.",
-     "进入桌面画出箭头，切换操作模式，再截图。打开本地图片无需屏幕录制权限；保存 .zavo 可继续编辑对象，导出 "
+    {"Choose Desktop, draw an arrow, switch to Operate, then capture. Screen capture needs no permission in "
+     "an X11 session. Save .zavo to keep objects editable; export PNG/JPEG to share.",
+     "进入桌面画出箭头，切换操作模式，再截图。在 X11 会话中截图无需任何权限；保存 .zavo 可继续编辑对象，导出 "
      "PNG/JPEG 用于分享。",
-     "เลือกเดสก์ท็อป วาดลูกศร สลับไปใช้งานแอปด้านล่าง แล้วจับภาพ เปิดรูปภาพในเครื่องได้โดยไม่ต้องมีสิทธิ์การบันทึกหน้าจอ บันทึก .zavo "
+     "เลือกเดสก์ท็อป วาดลูกศร สลับไปใช้งานแอปด้านล่าง แล้วจับภาพ ในเซสชัน X11 การจับภาพหน้าจอไม่ต้องใช้สิทธิ์ใดๆ บันทึก .zavo "
      "เพื่อแก้ไขวัตถุต่อ หรือส่งออก PNG/JPEG เพื่อแบ่งปัน"},
     {"The update entry currently opens the Brimvale demo page. The official app link will replace it after "
      "release.",
      "更新入口现用于演示，将打开 Brimvale 商店页面；本产品上架后会替换为正式链接。",
      "ขณะนี้ปุ่มอัปเดตเปิดหน้าสาธิต Brimvale และจะเปลี่ยนเป็นลิงก์แอปจริงเมื่อเผยแพร่"},
-    {"Screen recording permission is required for screenshots. You can still edit local images.",
-     "截图需要屏幕录制权限；仍可编辑本地图片。",
-     "การจับภาพหน้าจอต้องได้รับสิทธิ์การบันทึกหน้าจอ คุณยังแก้ไขรูปภาพในเครื่องได้"},
+    {"The screen could not be read for a screenshot. You can still edit local images.",
+     "无法读取屏幕进行截图；仍可编辑本地图片。", "อ่านหน้าจอเพื่อจับภาพไม่ได้ คุณยังแก้ไขรูปภาพในเครื่องได้"},
     {"A screenshot is already in progress. Please wait.", "已有截图正在进行，请稍候。",
      "กำลังจับภาพหน้าจออยู่ โปรดรอสักครู่"},
     {"The capture target changed or is no longer available. Select it again.",
@@ -185,7 +178,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1452);
+    EXPECT_EQ(entries.size(), 1439);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -195,7 +188,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "dd8eb1dca8a18ac08367c47a1c188d17d55c438c3e0d67ff93d3b1d815a69ed1");
+              "b094249bba69b1fdc363906a74d66638d7dfc7594fcea98e9ce9fbba1c7483d1");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key, "The Zavo application could not be found. Install it in Applications.");
 }
@@ -254,5 +247,5 @@ TEST(TranslationTable, EveryEntryKeepsTheWritingRules) {
         EXPECT_FALSE(e.chinese.contains(halfWidth)) << key;
         EXPECT_FALSE(e.chinese.endsWith('.') || e.chinese.endsWith(':')) << key;
     }
-    EXPECT_EQ(ellipsisKeys, 80);
+    EXPECT_EQ(ellipsisKeys, 79);
 }
