@@ -2,6 +2,7 @@
 #include "Foundation/CoreError.h"
 #include "Rendering/SceneRenderer.h"
 #include "Rendering/StickerImageCache.h"
+#include "Rendering/UnblendedInk.h"
 
 #include <QPainter>
 #include <QThread>
@@ -193,10 +194,15 @@ QImage SceneRenderer::compositeContent(const std::optional<QImage>& base, const 
     return render(base, scene, size, scale, background, forCapture, pixelSize);
 }
 
-void SceneRenderer::drawScene(const Scene& scene, QPainter& context, bool forCapture,
-                              bool allowMissingStickers) {
-    context.save();
-    context.setRenderHint(QPainter::Antialiasing, true);
+namespace {
+
+// Draws one object into the painter it is given, as styled or at full strength.
+using ObjectPaint = std::function<void(QPainter& context, bool fullStrength)>;
+
+// Hands every object drawn to `each` in layer order, with whether it draws anything weaker than full
+// strength. A sticker that cannot be decoded throws unless `allowMissingStickers` is set.
+void eachDrawnObject(const Scene& scene, bool forCapture, bool allowMissingStickers,
+                     const std::function<void(const ObjectPaint& paint, bool translucent)>& each) {
     QList<Sticker> drawn;
     for (const Sticker& sticker : scene.stickers())
         if (drawsSticker(sticker, forCapture))
@@ -212,21 +218,105 @@ void SceneRenderer::drawScene(const Scene& scene, QPainter& context, bool forCap
             } catch (...) {
                 if (allowMissingStickers)
                     continue;
-                context.restore();
                 throw;
             }
             if (!isDrawableFrame(sticker->frame))
                 continue;
-            context.save();
-            context.setOpacity(sticker->opacity > 0 ? std::min(sticker->opacity, 1.0) : 0.0);
-            context.setRenderHint(QPainter::SmoothPixmapTransform);
-            context.drawImage(toQt(sticker->frame), image);
-            context.restore();
+            const double opacity = sticker->opacity > 0 ? std::min(sticker->opacity, 1.0) : 0.0;
+            const Rect frame = sticker->frame;
+            each(
+                [&image, opacity, frame](QPainter& context, bool fullStrength) {
+                    context.save();
+                    context.setOpacity(fullStrength ? 1.0 : opacity);
+                    context.setRenderHint(QPainter::SmoothPixmapTransform);
+                    context.drawImage(toQt(frame), image);
+                    context.restore();
+                },
+                opacity < 1);
         } else if (const Mark* mark = object.mark(); mark && mark->visible) {
-            drawMark(*mark, context);
+            each(
+                [mark](QPainter& context, bool fullStrength) {
+                    if (fullStrength)
+                        unblendedInk::drawAtFullStrength(*mark, context);
+                    else
+                        SceneRenderer::drawMark(*mark, context);
+                },
+                unblendedInk::isTranslucent(*mark));
         }
     }
+}
+
+} // namespace
+
+void SceneRenderer::drawScene(const Scene& scene, QPainter& context, bool forCapture,
+                              bool allowMissingStickers) {
+    context.save();
+    context.setRenderHint(QPainter::Antialiasing, true);
+    try {
+        eachDrawnObject(scene, forCapture, allowMissingStickers,
+                        [&context](const ObjectPaint& paint, bool) { paint(context, false); });
+    } catch (...) {
+        context.restore();
+        throw;
+    }
     context.restore();
+}
+
+void unblendedInk::drawScene(const Scene& scene, QPainter& context, QPoint origin, int cell) noexcept {
+    QPaintDevice* device = context.device();
+    if (!device || device->devType() != QInternal::Image) {
+        SceneRenderer::draw(scene, context, false);
+        return;
+    }
+    try {
+        const auto& target = *static_cast<const QImage*>(device);
+        const auto blank = [&target] {
+            QImage layer(target.size(), QImage::Format_ARGB32_Premultiplied);
+            layer.setDevicePixelRatio(target.devicePixelRatio());
+            layer.fill(Qt::transparent);
+            return layer;
+        };
+        const QTransform transform = context.worldTransform();
+        const auto paintInto = [&transform](QImage& layer, const ObjectPaint& paint, bool fullStrength) {
+            QPainter painter(&layer);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setWorldTransform(transform);
+            paint(painter, fullStrength);
+        };
+        // Objects at full strength are decided together; where one edge lies over another's, the pixel
+        // is opaque and kept as drawn.
+        QImage run;
+        const auto lay = [&](QImage& layer, const QImage& full) {
+            apply(layer, full, origin, cell);
+            context.save();
+            context.resetTransform();
+            context.setOpacity(1);
+            context.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            context.drawImage(QPointF(0, 0), layer);
+            context.restore();
+        };
+        const auto flush = [&] {
+            if (!run.isNull())
+                lay(run, QImage());
+            run = QImage();
+        };
+        eachDrawnObject(scene, false, true, [&](const ObjectPaint& paint, bool translucent) {
+            if (!translucent) {
+                if (run.isNull())
+                    run = blank();
+                paintInto(run, paint, false);
+                return;
+            }
+            flush();
+            QImage drawn = blank();
+            QImage full = blank();
+            paintInto(drawn, paint, false);
+            paintInto(full, paint, true);
+            lay(drawn, full);
+        });
+        flush();
+    } catch (...) {
+    }
 }
 
 void SceneRenderer::draw(const Scene& scene, QPainter& context, bool forCapture) noexcept {

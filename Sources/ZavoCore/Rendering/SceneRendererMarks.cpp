@@ -3,6 +3,7 @@
 #include "Rendering/GaussianBlur.h"
 #include "Rendering/SceneRenderer.h"
 #include "Rendering/TextLayout.h"
+#include "Rendering/UnblendedInk.h"
 
 #include <QLoggingCategory>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace zavo {
 namespace {
@@ -115,7 +117,7 @@ void drawNumberText(QPainter& p, const Mark& mark, Point centre, bool ownColour)
              Rect(centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height));
 }
 
-void drawStroke(QPainter& p, const Mark& mark) {
+void drawStroke(QPainter& p, const Mark& mark, bool fullStrength) {
     const InkStyle& style = mark.style;
     const double s = style.decorationScale;
     const double o = s * style.outlineWidth;
@@ -125,7 +127,8 @@ void drawStroke(QPainter& p, const Mark& mark) {
     const QColor color = style.color.toQColor();
     double width = std::max(style.width, 0.25 * s);
     if (highlight) {
-        p.setOpacity(0.32);
+        if (!fullStrength)
+            p.setOpacity(0.32);
         width = std::max(10 * s, 4 * style.width);
     }
     const bool outline = style.outline && !highlight;
@@ -363,11 +366,13 @@ void drawMosaic(QPainter& p, const Mark& mark) {
     p.restore();
 }
 
-} // namespace
-
-void SceneRenderer::drawMark(const Mark& mark, QPainter& context) {
-    if (mark.points.isEmpty() || mark.tool == Tool::select || !isDrawable(mark))
+void drawMarkAt(const Mark& given, QPainter& context, bool fullStrength) {
+    if (given.points.isEmpty() || given.tool == Tool::select || !isDrawable(given))
         return;
+    std::optional<Mark> strong;
+    if (fullStrength)
+        strong = unblendedInk::atFullStrength(given);
+    const Mark& mark = strong ? *strong : given;
     context.save();
     context.setRenderHint(QPainter::Antialiasing, true);
     switch (mark.tool) {
@@ -377,7 +382,7 @@ void SceneRenderer::drawMark(const Mark& mark, QPainter& context) {
     case Tool::line:
     case Tool::arrow:
     case Tool::highlight:
-        drawStroke(context, mark);
+        drawStroke(context, mark, fullStrength);
         break;
     case Tool::text:
         drawTextMark(context, mark);
@@ -397,6 +402,33 @@ void SceneRenderer::drawMark(const Mark& mark, QPainter& context) {
         break;
     }
     context.restore();
+}
+
+} // namespace
+
+void SceneRenderer::drawMark(const Mark& mark, QPainter& context) {
+    drawMarkAt(mark, context, false);
+}
+
+Mark unblendedInk::atFullStrength(const Mark& mark) {
+    Mark strong = mark;
+    InkStyle& style = strong.style;
+    // A background that shows nothing stays away rather than come up behind the text.
+    if (!(style.textBackgroundColor.a * style.textBackgroundOpacity > 0))
+        style.textBackgroundEnabled = false;
+    for (InkColor* color : {&style.color, &style.outlineColor, &style.textBackgroundColor})
+        color->a = 1;
+    style.textBackgroundOpacity = 1;
+    style.opacity = 1;
+    return strong;
+}
+
+bool unblendedInk::isTranslucent(const Mark& mark) {
+    return mark.tool == Tool::highlight || !(atFullStrength(mark).style == mark.style);
+}
+
+void unblendedInk::drawAtFullStrength(const Mark& mark, QPainter& context) {
+    drawMarkAt(mark, context, true);
 }
 
 } // namespace zavo

@@ -1,6 +1,7 @@
 #include "Document/Scene.h"
 #include "GoldenImage.h"
 #include "Rendering/SceneRenderer.h"
+#include "Rendering/UnblendedInk.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -202,6 +203,46 @@ QImage framed(ImageFramePlacement placement) {
     return SceneRenderer::composite(pattern(80, 50), scene, {80, 50}, 2, std::nullopt, false, true);
 }
 
+// Dark print on white, as a terminal shows it: what lies below a desktop overlay.
+QImage printedPage() {
+    QImage page(200, 100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    QFont font;
+    font.setPixelSize(14);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    for (int line = 0; line < 4; ++line)
+        p.drawText(QPointF(6, 18 + 22 * line), QStringLiteral("$ make all && ./run --quiet"));
+    return page;
+}
+
+// A highlighter over the print, a text mark on a 60 % background and a 3 px pen stroke.
+Scene overPrint() {
+    InkStyle note = ink(InkColor::black(), 2, 14);
+    note.textBackgroundEnabled = true;
+    note.textBackgroundColor = InkColor(1, 232 / 255.0, 163 / 255.0, 1);
+    note.textBackgroundOpacity = 0.6;
+    return Scene({markOf(Tool::highlight, {{8, 13}, {150, 13}}, ink(yellow, 3)),
+                  markOf(Tool::text, {{120, 42}}, note, QStringLiteral("why?")),
+                  markOf(Tool::pen, {{10, 60}, {60, 90}, {110, 62}, {190, 88}}, ink(red, 3))},
+                 {});
+}
+
+// The same marks over the print as a compositing manager blends them, and as a window cut to its pixels
+// shows them without one: its pixels replace the print's, the print shows everywhere else.
+QImage overPrintUnblended() {
+    QImage marks(200, 100, QImage::Format_ARGB32_Premultiplied);
+    marks.fill(Qt::transparent);
+    QPainter p(&marks);
+    unblendedInk::drawScene(overPrint(), p, QPoint(), 1);
+    p.end();
+    QImage screen = printedPage();
+    QPainter onScreen(&screen);
+    onScreen.drawImage(0, 0, marks);
+    return screen;
+}
+
 const Golden goldens[] = {
     {"strokes",
      [] {
@@ -228,6 +269,12 @@ const Golden goldens[] = {
          return SceneRenderer::composite(std::nullopt, numbers(), {200, 130}, 1,
                                          InkColor{0.85, 0.85, 0.85, 1}, false, false);
      }},
+    {"over-print-composited",
+     [] {
+         return SceneRenderer::composite(printedPage(), overPrint(), {200, 100}, 1, std::nullopt, false,
+                                         false);
+     }},
+    {"over-print-unblended", overPrintUnblended},
     {"mosaic", mosaics},
     {"stickers", stickers},
     {"frame-outside",
