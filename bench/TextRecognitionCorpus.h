@@ -114,8 +114,13 @@ inline CorpusPage interfacePage() {
                                QStringLiteral("Pictures/Screenshots"),
                                QStringLiteral("Image format: PNG, quality 90 percent"),
                                QStringLiteral("Save Cancel")};
-    return {QStringLiteral("Interface"), QStringLiteral("dialog 640x300"), {QStringLiteral("en-US")},
-            QStringLiteral("eng"),       lines.join(QLatin1Char('\n')),    image};
+    return {QStringLiteral("Interface"),
+            QStringLiteral("dialog 640x300"),
+            {QStringLiteral("en-US")},
+            QStringLiteral("eng"),
+            lines.join(QLatin1Char('\n')),
+            image,
+            QString()};
 }
 
 struct LanguageSample {
@@ -213,9 +218,10 @@ inline std::vector<CorpusPage> corpus() {
         style.format = QImage::Format_Grayscale8;
         style.width = 800;
         const QStringList lines = sample.lines.mid(sample.lines.size() - 3);
-        pages.push_back(
-            {sample.language, QStringLiteral("%1 32px 3 lines, 800 or more wide, grey8").arg(style.family),
-             sample.codes, sample.engineLanguages, lines.join(QLatin1Char('\n')), renderPage(lines, style)});
+        pages.push_back({sample.language,
+                         QStringLiteral("%1 32px 3 lines, 800 or more wide, grey8").arg(style.family),
+                         sample.codes, sample.engineLanguages, lines.join(QLatin1Char('\n')),
+                         renderPage(lines, style), QString()});
     }
     pages.push_back(interfacePage());
     return pages;

@@ -30,8 +30,10 @@ constexpr LanguageName languageNames[] = {{"en-US", "eng"}, {"zh-Hans", "chi_sim
 
 // The library reads larger images only in pieces it does not offer here.
 constexpr int largestSide = 32767;
-// The range of resolutions the library takes as given; outside it the library uses its lowest.
-constexpr int lowestResolution = 70;
+// What a screen shows and a saved capture states; small text is read at it, as the command reads the
+// capture's file.
+constexpr int screenResolution = 96;
+// The highest resolution the library takes as given.
 constexpr int highestResolution = 2400;
 
 struct Module {
@@ -194,9 +196,10 @@ int measuredTextHeight(const QImage& pixels) {
 // taken for ruled lines and removed ("中" reads as "和"), while at its default of 70 dpi those of
 // characters 24 pixels high are. A screen shows text at any size whatever resolution its file states, so
 // the resolution follows the text: at five times its height, text of any size is about 14 points high,
-// its strokes well short of a quarter inch; small text keeps the library's lowest resolution.
+// its strokes well short of a quarter inch. Small text keeps the screen's resolution: around 80 dpi the
+// library misreads lines 14 pixels high that it reads well at 70 and at 96.
 int sourceResolution(const QImage& pixels) {
-    return std::clamp(5 * measuredTextHeight(pixels), lowestResolution, highestResolution);
+    return std::clamp(5 * measuredTextHeight(pixels), screenResolution, highestResolution);
 }
 
 } // namespace
