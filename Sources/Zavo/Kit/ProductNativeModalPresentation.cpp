@@ -32,9 +32,11 @@ struct State {
     std::vector<Lowered> lowered;
     std::deque<std::function<void()>> deferred;
     // Who had the keyboard when the first dialog began: the window holding a keyboard grab (a capture
-    // overlay, which lends it to the dialog) and the active window. Both get it back when the last ends.
+    // overlay, which lends it to the dialog) and the active window. They get it back on the turn after
+    // the last dialog ends; a dialog that begins before then keeps them for its own end.
     QPointer<QWidget> grabber;
     QPointer<QWidget> active;
+    bool keyboardLent = false;
 };
 
 State& state() {
@@ -89,15 +91,24 @@ int ProductNativeModalPresentation::depth() {
 
 ProductNativeModalPresentation::Scope::Scope(QWidget* window) {
     QWidget* runningModal = QApplication::activeModalWidget();
-    if (++state().depth == 1) {
+    if (++state().depth == 1 && !std::exchange(state().keyboardLent, true)) {
         state().active = QApplication::activeWindow();
-        state().grabber = QWidget::keyboardGrabber();
-        // X11 sends every key to the grabbing window: the dialog could not be typed in.
-        if (state().grabber && state().grabber != window)
-            state().grabber->releaseKeyboard();
-        else
-            state().grabber = nullptr;
+        state().grabber = nullptr;
     }
+    // X11 sends every key to the grabbing window: the dialog could not be typed in.
+    if (QWidget* grabber = QWidget::keyboardGrabber(); grabber && grabber != window) {
+        if (!state().grabber)
+            state().grabber = grabber;
+        grabber->releaseKeyboard();
+    }
+    // Shown above whatever was given the keyboard last, and given it.
+    if (window)
+        QTimer::singleShot(0, window, [dialog = QPointer<QWidget>(window)] {
+            if (dialog && dialog->isVisible()) {
+                dialog->raise();
+                dialog->activateWindow();
+            }
+        });
     for (QWidget* candidate : QApplication::topLevelWidgets()) {
         if (!candidate->isVisible() || candidate == window || candidate == runningModal)
             continue;
@@ -117,7 +128,12 @@ ProductNativeModalPresentation::Scope::~Scope() {
     for (const Lowered& entry : lowered)
         if (entry.window && entry.window->isVisible())
             WindowLevel::setInPlace(entry.window, entry.level);
-    giveKeyboardBack(std::exchange(state().grabber, nullptr), std::exchange(state().active, nullptr));
+    QTimer::singleShot(0, qApp, [] {
+        if (state().depth > 0 || !state().keyboardLent)
+            return;
+        state().keyboardLent = false;
+        giveKeyboardBack(std::exchange(state().grabber, nullptr), std::exchange(state().active, nullptr));
+    });
     if (deferred.empty())
         return;
     // Released on a later turn, each meeting whatever dialog runs by then as a new action would.

@@ -49,6 +49,17 @@ bool mappedOnServer(QWidget* window) {
     return mapped;
 }
 
+// Shown through the widget, which the toolkit then knows as shown: a native window shown behind the
+// widget's back leaves it taken for hidden as well, and the next hiding of it does nothing.
+void showWithoutActivating(QWidget* window) {
+    const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (QWindow* handle = window->windowHandle())
+        keepPlaceWhenShown(handle);
+    window->show();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+}
+
 // A window manager that gives way to another drops the map requests it had not answered yet: a window
 // shown in that moment stays unmapped while the toolkit takes it for shown. It is asked for again.
 void ensureMapped(QPointer<QWidget> window, int attemptsLeft) {
@@ -56,8 +67,7 @@ void ensureMapped(QPointer<QWidget> window, int attemptsLeft) {
         if (!window || !window->isVisible() || mappedOnServer(window))
             return;
         window->hide();
-        if (QWindow* handle = window->windowHandle())
-            showWithoutActivating(handle);
+        showWithoutActivating(window.data());
         if (attemptsLeft > 1)
             ensureMapped(window, attemptsLeft - 1);
     });
@@ -133,7 +143,7 @@ void PutAwayWindow::bringBack() {
         ensureMapped(window, 3);
         return;
     }
-    showWithoutActivating(handle);
+    showWithoutActivating(window.data());
     if (static_cast<std::uint32_t>(window->winId()) == place_.window && !place_.stacking.empty())
         restackWhenManaged(window, std::move(place_), restackAttempts);
     ensureMapped(window, 3);

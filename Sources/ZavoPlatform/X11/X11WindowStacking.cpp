@@ -32,16 +32,24 @@ bool contains(const std::vector<std::uint32_t>& list, std::uint32_t id) {
 
 } // namespace
 
+std::vector<std::uint32_t> restackNeighboursAbove(const StackingPlace& place,
+                                                  const std::vector<std::uint32_t>& oursNow,
+                                                  const std::function<bool(std::uint32_t)>& stands) {
+    std::vector<std::uint32_t> above;
+    auto at = std::find(place.stacking.begin(), place.stacking.end(), place.window);
+    if (at == place.stacking.end())
+        return above;
+    for (++at; at != place.stacking.end(); ++at)
+        if (!contains(place.ours, *at) && !contains(oursNow, *at) && stands(*at))
+            above.push_back(*at);
+    return above;
+}
+
 std::optional<std::uint32_t> restackSibling(const StackingPlace& place,
                                             const std::vector<std::uint32_t>& oursNow,
                                             const std::function<bool(std::uint32_t)>& stands) {
-    auto at = std::find(place.stacking.begin(), place.stacking.end(), place.window);
-    if (at == place.stacking.end())
-        return std::nullopt;
-    for (++at; at != place.stacking.end(); ++at)
-        if (!contains(place.ours, *at) && !contains(oursNow, *at) && stands(*at))
-            return *at;
-    return std::nullopt;
+    const std::vector<std::uint32_t> above = restackNeighboursAbove(place, oursNow, stands);
+    return above.empty() ? std::nullopt : std::optional<std::uint32_t>(above.front());
 }
 
 void keepPlaceWhenShown(QWindow* window) {
@@ -112,17 +120,28 @@ void X11WindowStacking::restack(const StackingPlace& place, const std::vector<st
         return attributes && !attributes->override_redirect &&
                attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     };
-    if (const auto sibling = restackSibling(place, oursNow, stands)) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = place.window;
-        event.type = internAtom(c, "_NET_RESTACK_WINDOW");
-        event.data.data32[0] = 2; // a request on the user's behalf
-        event.data.data32[1] = *sibling;
-        event.data.data32[2] = XCB_STACK_MODE_BELOW;
-        xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&event));
+    const std::vector<std::uint32_t> above = restackNeighboursAbove(place, oursNow, stands);
+    if (!above.empty()) {
+        const xcb_atom_t restackAtom = internAtom(c, "_NET_RESTACK_WINDOW");
+        const auto raise = [&](std::uint32_t window) {
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = window;
+            event.type = restackAtom;
+            event.data.data32[0] = 2; // a request on the user's behalf
+            event.data.data32[1] = XCB_NONE;
+            event.data.data32[2] = XCB_STACK_MODE_ABOVE;
+            xcb_send_event(c, 0, root_,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char*>(&event));
+        };
+        // Window managers differ on a sibling (openbox lowers a window asked to go below one to the
+        // bottom of all, and raises one asked to go above one to the top): the window goes on top and
+        // its neighbours above are raised again in their order, which every one of them carries out.
+        raise(place.window);
+        for (const std::uint32_t neighbour : above)
+            raise(neighbour);
     }
     xcb_ungrab_server(c);
     xcb_flush(c);

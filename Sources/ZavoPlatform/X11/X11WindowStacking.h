@@ -29,6 +29,11 @@ struct StackingPlace {
 std::optional<std::uint32_t> restackSibling(const StackingPlace& place,
                                             const std::vector<std::uint32_t>& oursNow,
                                             const std::function<bool(std::uint32_t)>& stands);
+// Every window that goes back above the place's window, bottom to top: the windows of other programs
+// that stood above it in the old order and for which `stands` holds now. The first is `restackSibling`.
+std::vector<std::uint32_t> restackNeighboursAbove(const StackingPlace& place,
+                                                  const std::vector<std::uint32_t>& oursNow,
+                                                  const std::function<bool(std::uint32_t)>& stands);
 
 // Mapped again with a fresh user time, a window would be given the focus by the window manager, taking it
 // from the program the user is in. The toolkit maps it with none when asked not to activate it.
@@ -46,9 +51,9 @@ public:
     // the program. Places without a stacking order when no window manager runs.
     std::vector<StackingPlace> places(const std::vector<std::uint32_t>& windows,
                                       const std::vector<std::uint32_t>& ours);
-    // Asks the window manager to put the place's window, shown again, back under the window of another
-    // program that stood above it, when that window is still a viewable client the window manager lists
-    // at this moment; nothing is asked otherwise. The server is held meanwhile, so the sibling cannot go
+    // Asks the window manager to put the place's window, shown again, back under the windows of other
+    // programs that stood above it, those that are still viewable clients the window manager lists at
+    // this moment; nothing is asked when none is. The server is held meanwhile, so a neighbour cannot go
     // between the check and the request.
     void restack(const StackingPlace& place, const std::vector<std::uint32_t>& oursNow);
     // Whether the window manager manages `window` now: it lists it among its clients and it is viewable.

@@ -292,10 +292,10 @@ TEST_F(X11Capture, AManagedWindowIsListedAndTakenWithItsFrame) {
 }
 
 // The window manager's list can lag behind the server: a client it still lists may be destroyed or
-// unmapped already. Restacking names as sibling only a window listed, viewable and managed at the moment
-// of sending, and nothing at all when none is left. A second connection stands in for the window manager
-// and reads what reaches it.
-TEST_F(X11Capture, RestackingNamesOnlyASiblingThatStillStands) {
+// unmapped already. Restacking raises the window and then, in their order, only the neighbours above it
+// that are listed, viewable and managed at the moment of sending, and asks nothing at all when none is
+// left. A second connection stands in for the window manager and reads what reaches it.
+TEST_F(X11Capture, RestackingRaisesOnlyNeighboursThatStillStand) {
     const xcb_window_t ours = paintedWindow(QRect(0, 0, 50, 50), 0x808080);
     const xcb_window_t right = paintedWindow(QRect(10, 10, 50, 50), 0xff0000);
     const xcb_window_t next = paintedWindow(QRect(20, 20, 50, 50), 0x00ff00);
@@ -317,42 +317,49 @@ TEST_F(X11Capture, RestackingNamesOnlyASiblingThatStillStands) {
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen_->root, listAtom->atom,
                             XCB_ATOM_WINDOW, 32, clients.size(), clients.data());
     };
-    // What the window manager was asked; 0 for a request without a sibling, none when nothing came.
-    const auto requested = [&]() -> std::optional<std::uint32_t> {
+    // The windows the window manager was asked to raise, in order; empty when nothing came. No request
+    // names a sibling, which window managers treat each their own way.
+    const auto requested = [&] {
         std::free(xcb_get_input_focus_reply(manager, xcb_get_input_focus(manager), nullptr));
-        std::optional<std::uint32_t> sibling;
+        std::vector<std::uint32_t> raised;
         while (xcb_generic_event_t* event = xcb_poll_for_event(manager)) {
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
-                sibling = reinterpret_cast<xcb_client_message_event_t*>(event)->data.data32[1];
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                EXPECT_EQ(message->data.data32[1], 0u);
+                EXPECT_EQ(message->data.data32[2], std::uint32_t(XCB_STACK_MODE_ABOVE));
+                raised.push_back(message->window);
+            }
             std::free(event);
         }
-        return sibling;
+        return raised;
     };
+    using Raised = std::vector<std::uint32_t>;
 
     const StackingPlace place{ours, {ours, right, menu, next}, {ours}};
     list({ours, right, menu, next});
     X11WindowStacking stacking(connection_);
     stacking.restack(place, {ours});
-    EXPECT_EQ(requested(), right);
+    EXPECT_EQ(requested(), (Raised{ours, right, next})) << "not the override-redirect one";
 
     // The window right above went during the settle time, still listed: the next one that stands.
     xcb_destroy_window(connection_, right);
     stacking.restack(place, {ours});
-    EXPECT_EQ(requested(), next) << "neither the destroyed window nor the override-redirect one";
+    EXPECT_EQ(requested(), (Raised{ours, next}))
+        << "neither the destroyed window nor the override-redirect one";
     // Unmapped (withdrawn) while listed, or no longer listed: nothing is asked.
     xcb_unmap_window(connection_, next);
     stacking.restack(place, {ours});
-    EXPECT_EQ(requested(), std::nullopt);
+    EXPECT_EQ(requested(), Raised());
     xcb_map_window(manager, next);
     list({ours});
     stacking.restack(place, {ours});
-    EXPECT_EQ(requested(), std::nullopt);
+    EXPECT_EQ(requested(), Raised());
     // A window of the program is never named, even one it made since.
     list({ours, next});
     stacking.restack(place, {ours, next});
-    EXPECT_EQ(requested(), std::nullopt);
+    EXPECT_EQ(requested(), Raised());
     stacking.restack(place, {ours});
-    EXPECT_EQ(requested(), next);
+    EXPECT_EQ(requested(), (Raised{ours, next}));
     std::free(listAtom);
     xcb_disconnect(manager);
 }

@@ -40,5 +40,19 @@ TEST(RestackSibling, NamesOnlyAnotherProgramsWindowThatStillStands) {
     EXPECT_EQ(restackSibling({10, {}, {10}}, {}, [](std::uint32_t) { return true; }), std::nullopt);
 }
 
+// Every window of another program that stood above goes back above, in its order, once it still stands.
+TEST(RestackSibling, RaisesBackEveryNeighbourAboveThatStillStandsInItsOrder) {
+    const StackingPlace place{10, {1, 10, 2, 11, 3, 4}, {10, 11}};
+    const auto standsBut = [](std::uint32_t gone) {
+        return [gone](std::uint32_t id) {
+            return id != gone;
+        };
+    };
+    EXPECT_EQ(restackNeighboursAbove(place, {10}, standsBut(0)), (std::vector<std::uint32_t>{2, 3, 4}));
+    EXPECT_EQ(restackNeighboursAbove(place, {10}, standsBut(3)), (std::vector<std::uint32_t>{2, 4}));
+    EXPECT_EQ(restackNeighboursAbove(place, {10, 4}, standsBut(0)), (std::vector<std::uint32_t>{2, 3}));
+    EXPECT_TRUE(restackNeighboursAbove({4, {1, 10, 2, 4}, {10}}, {}, standsBut(0)).empty());
+}
+
 } // namespace
 } // namespace zavo::platform
