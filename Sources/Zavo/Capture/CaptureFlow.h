@@ -54,6 +54,8 @@ public:
     virtual void showClipboardImport(CanvasView&) {}
     // Opens the shared "General settings" of the task of `canvas`.
     virtual void showTaskSettings(CanvasView&) {}
+    // The editing history of the capture's canvas, above the overlay.
+    virtual void showEditingHistory(CanvasView&) {}
     virtual void showRegionInspector(RegionCaptureOverlay&, const QImage& /*image*/) {}
     // The program's text recognition; none where it has no recognition window.
     virtual OCRController* textRecognition() { return nullptr; }

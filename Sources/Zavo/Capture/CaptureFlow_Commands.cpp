@@ -33,6 +33,13 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
     bar.historyHooks.unlockRegionSelection = [self, guard](CanvasView&) {
         return self && self->isLive(guard) && guard->unlockSelection();
     };
+    // Opens above the overlay, which goes down to the normal level for it, as the layers do.
+    bar.historyHooks.showEditingHistory = [self, guard](CanvasView& canvas, bool) {
+        if (!self || !self->isLive(guard))
+            return;
+        guard->lowerPanel();
+        self->host_.showEditingHistory(canvas);
+    };
     bar.actions.save = [self] {
         if (self)
             self->saveRegion();

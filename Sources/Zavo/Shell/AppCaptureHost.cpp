@@ -366,6 +366,10 @@ void AppCaptureHost::showTaskSettings(CanvasView& canvas) {
     app_.showTaskSettings(canvas);
 }
 
+void AppCaptureHost::showEditingHistory(CanvasView& canvas) {
+    app_.histories().showEditingHistory(canvas);
+}
+
 void AppCaptureHost::saveCapture(CaptureSaveRequest request) {
     app_.captureSaves().saveCapture(std::move(request));
 }

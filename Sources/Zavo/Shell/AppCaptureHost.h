@@ -79,6 +79,7 @@ public:
     void showLayers(CanvasView& canvas) override;
     void showClipboardImport(CanvasView& canvas) override;
     void showTaskSettings(CanvasView& canvas) override;
+    void showEditingHistory(CanvasView& canvas) override;
     void showImageInspector(const QImage& image, CanvasView& canvas, QWidget* sourceWindow) override;
     TaskCommandHooks taskCommandHooks() override;
     void dismissResult(QWidget* panel) override;

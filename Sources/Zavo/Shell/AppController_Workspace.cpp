@@ -19,6 +19,7 @@
 #include "Shell/AppQuit.h"
 #include "Shell/AppSharingAbout.h"
 #include "Shell/CaptureLibraries.h"
+#include "Shell/CaptureResults.h"
 #include "Shell/FileOpening.h"
 #include "Shell/HelpCommands.h"
 #include "Shell/SavedImageNotices.h"
@@ -71,6 +72,10 @@ void connectCaptureCommands(QPointer<AppController> self, WorkspaceActions& acti
     actions.cancelCapture = [self] {
         if (self)
             self->cancelCapture();
+    };
+    actions.dismissResult = [self] {
+        if (self && self->results().resultPanel())
+            self->results().dismissResult(self->results().resultPanel());
     };
     actions.captureInProgress = [self] {
         if (!self)

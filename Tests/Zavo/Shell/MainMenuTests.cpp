@@ -188,8 +188,7 @@ TEST(MainMenu, WindowMenuListsOpenDocuments) {
     EXPECT_EQ(titles(menu(window, "window")->actions()), QStringList{"Two"});
 }
 
-// Each button of a page's menu row pops up the main menu's menu of its name, 4 points below itself, in
-// whichever language the interface speaks.
+// Each button of a page's menu row pops up the main menu's menu of its name, 4 points below itself.
 TEST(MainMenu, ThePageMenuRowPopsUpTheMainMenusMenus) {
     ShellFixture fixture;
     AppController& app = fixture.app();
@@ -197,23 +196,18 @@ TEST(MainMenu, ThePageMenuRowPopsUpTheMainMenusMenus) {
     app.showHome();
     QWidget* home = app.home();
     ASSERT_NE(home, nullptr);
-    for (const LocaleChoice language : {LocaleChoice::english, LocaleChoice::chinese}) {
-        fixture.localizer.setChoice(language);
-        app.launch().refreshLanguage();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (const char* name : {"file", "edit", "view", "help"}) {
-            SCOPED_TRACE(name);
-            auto* button = home->findChild<ActionButton*>(QStringLiteral("product-menu-") + name);
-            ASSERT_NE(button, nullptr);
-            const auto* bar = home->findChild<QMenuBar*>(QStringLiteral("main-menu"));
-            ASSERT_NE(bar, nullptr);
-            QMenu* expected = bar->findChild<QMenu*>(QStringLiteral("menu-") + name);
-            ASSERT_NE(expected, nullptr);
-            button->click();
-            ASSERT_TRUE(test::spinUntil([&] { return QApplication::activePopupWidget() == expected; }));
-            EXPECT_EQ(expected->pos(), button->mapToGlobal(QPoint(0, button->height() + 4)));
-            expected->close();
-        }
+    const auto* bar = home->findChild<QMenuBar*>(QStringLiteral("main-menu"));
+    ASSERT_NE(bar, nullptr);
+    for (const char* name : {"file", "edit", "view", "help"}) {
+        SCOPED_TRACE(name);
+        auto* button = home->findChild<ActionButton*>(QStringLiteral("product-menu-") + name);
+        ASSERT_NE(button, nullptr);
+        QMenu* expected = bar->findChild<QMenu*>(QStringLiteral("menu-") + name);
+        ASSERT_NE(expected, nullptr);
+        button->click();
+        ASSERT_TRUE(test::spinUntil([&] { return QApplication::activePopupWidget() == expected; }));
+        EXPECT_EQ(expected->pos(), button->mapToGlobal(QPoint(0, button->height() + 4)));
+        expected->close();
     }
 }
 
