@@ -106,12 +106,15 @@ public:
     Hosting hosting;
     // The display state of a desktop overlay, changed while the canvas lives.
     bool showSelection = true;
-    // Every pixel the canvas paints is drawn at full strength in its own colour. A window whose pixels
-    // nothing blends with what lies below (a desktop overlay cut to its marks without a compositing
-    // manager) would show the partly covered pixels of smoothed edges as a dark fringe.
+    // Every pixel the canvas paints is wholly in or out, in the colour of what covers it: an edge pixel
+    // is in when at least half covered, and a translucent mark fills only the cells of an ordered
+    // pattern of its strength. A window whose pixels nothing blends with what lies below (a desktop
+    // overlay cut to its marks without a compositing manager) would show partly covered pixels as a dark
+    // fringe and a translucent mark as an opaque one. `renderedImage` then gives what the window shows.
     bool opaqueInk = false;
-    // Gives every pixel of `image` (premultiplied) that is not fully transparent its own colour at full
-    // strength.
+    // Makes every pixel of `image` (premultiplied) wholly in or out as above, and every square of the
+    // window's scale (its pixel ratio, rounded) wholly painted or empty. Its offset is where its top-left
+    // pixel lies in the window, where the pattern is anchored.
     static void makeInkOpaque(QImage& image);
     QString selectionHint = defaultSelectionHint;
     QString localized(const QString& key) const;

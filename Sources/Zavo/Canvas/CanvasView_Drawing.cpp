@@ -6,6 +6,7 @@
 #include "Output/ImageOutputEncoder.h"
 #include "Rendering/SceneRenderer.h"
 #include "Rendering/TextLayout.h"
+#include "Rendering/UnblendedInk.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -40,6 +41,17 @@ QFont viewFont(double pixelSize, QFont::Weight weight) {
     font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     font.setWeight(weight);
     return font;
+}
+
+// A transparent picture of `area` of the canvas at `ratio`. Its offset is where its top-left pixel lies
+// in the window's pixels: the ordered pattern of opaque ink is anchored there.
+QImage opaqueLayer(const QRect& area, double ratio) {
+    QImage layer(QSize(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.setOffset(QPoint(int(std::lround(area.x() * ratio)), int(std::lround(area.y() * ratio))));
+    layer.fill(Qt::transparent);
+    return layer;
 }
 
 } // namespace
@@ -80,11 +92,7 @@ void CanvasView::paintEvent(QPaintEvent* event) {
         return;
     }
     const QRect exposed = event->rect();
-    const qreal ratio = devicePixelRatioF();
-    QImage layer(QSize(int(std::ceil(exposed.width() * ratio)), int(std::ceil(exposed.height() * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
-    layer.fill(Qt::transparent);
+    QImage layer = opaqueLayer(exposed, devicePixelRatioF());
     {
         QPainter inked(&layer);
         inked.translate(-exposed.topLeft());
@@ -96,33 +104,30 @@ void CanvasView::paintEvent(QPaintEvent* event) {
 }
 
 void CanvasView::makeInkOpaque(QImage& image) {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int alpha = qAlpha(row[x]);
-            if (alpha == 0 || alpha == 255)
-                continue;
-            const auto full = [alpha](int channel) {
-                return std::min(255, (channel * 255 + alpha / 2) / alpha);
-            };
-            row[x] = qRgba(full(qRed(row[x])), full(qGreen(row[x])), full(qBlue(row[x])), 255);
-        }
-    }
+    // The window's shape is given in its own units, squares of whole pixels at its scale: each is shown
+    // whole. The pattern is anchored to the window's top-left pixel, wherever the picture lies.
+    const double ratio = image.devicePixelRatio();
+    const int cell = std::max(1, int(std::lround(ratio)));
+    const QPoint origin = image.offset();
+    // What the canvas draws besides the scene (its chrome) is decided here, pixel by pixel; the scene's
+    // pixels are whole already and stay as they are.
+    unblendedInk::apply(image, QImage(), origin, cell);
+    unblendedInk::fillCells(image, origin, cell);
 }
 
 QImage CanvasView::renderedImage(double devicePixelRatio) {
     refreshSelectionChrome();
     if (width() <= 0 || height() <= 0)
         return QImage();
-    QImage image(
-        QSize(int(std::ceil(width() * devicePixelRatio)), int(std::ceil(height() * devicePixelRatio))),
-        QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paintCanvas(painter, rect());
+    QImage image = opaqueLayer(rect(), devicePixelRatio);
+    {
+        QPainter painter(&image);
+        paintCanvas(painter, rect());
+    }
+    // What the window shows, which is what its shape is cut from.
+    if (opaqueInk)
+        makeInkOpaque(image);
+    image.setOffset(QPoint());
     return image;
 }
 
@@ -189,6 +194,14 @@ void CanvasView::drawScene(QPainter& painter, const Scene& shown) {
     };
     const bool hasMosaic = base_ && ((draft && isMosaic(*draft)) ||
                                      std::any_of(shown.marks().begin(), shown.marks().end(), isMosaic));
+    if (opaqueInk) {
+        const auto* layer = dynamic_cast<const QImage*>(painter.device());
+        if (layer) {
+            unblendedInk::drawScene(draft ? paintedScene() : shown, painter, layer->offset(),
+                                    std::max(1, int(std::lround(layer->devicePixelRatio()))));
+            return;
+        }
+    }
     if (!hasMosaic) {
         SceneRenderer::draw(shown, painter, false);
         if (draft) {

@@ -308,8 +308,8 @@ void DesktopController::applyVisibility() {
 void DesktopController::applyForm(std::uint32_t display, DesktopScreen& screen, bool shown) {
     DesktopOverlayPanel& panel = *screen.panel;
     panel.setBlended(platform_->compositing());
-    // Cut to its marks, the window shows its pixels as they are, unblended: smoothed edges are drawn
-    // solid rather than dark. Blended or over a picture, they stay smooth.
+    // Cut to its marks, the window shows its pixels as they are, unblended: each is drawn wholly in or
+    // out, in its mark's colour, rather than dark. Blended or over a picture, they stay smooth.
     const bool shaped = !platform_->compositing() && (!annotating_ || !shown);
     if (screen.canvas->opaqueInk != shaped) {
         screen.canvas->opaqueInk = shaped;
@@ -371,7 +371,10 @@ void DesktopController::backdropPainted(std::uint32_t display) {
 void DesktopController::reshape(DesktopScreen& screen) {
     if (platform_->compositing())
         return;
-    screen.panel->setShape(DesktopOverlayPanel::paintedRegion(screen.canvas->renderedImage(1)));
+    // Cut from the very pixels the window shows, at its own scale, so that no point of the shape is
+    // left without one.
+    screen.panel->setShape(
+        DesktopOverlayPanel::paintedRegion(screen.canvas->renderedImage(screen.panel->devicePixelRatioF())));
 }
 
 void DesktopController::requestBackdrop(std::uint32_t display, DesktopScreen& screen) {

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace zavo {
@@ -122,23 +124,34 @@ QRegion DesktopOverlayPanel::paintedRegion(const QImage& source) {
         source.format() == QImage::Format_ARGB32_Premultiplied || source.format() == QImage::Format_ARGB32
             ? source
             : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // Runs of painted pixels per row, rows with the same runs merged into one band: the y-x banded
+    // A region is in the window's units: at a scale of 2 each of its points is two by two pixels, and is
+    // taken in when any of them is painted.
+    const int cell = std::max(1, int(std::lround(image.devicePixelRatio())));
+    const int width = (image.width() + cell - 1) / cell;
+    const int height = (image.height() + cell - 1) / cell;
+    std::vector<char> painted(std::size_t(width), 0);
+    // Runs of painted points per row, rows with the same runs merged into one band: the y-x banded
     // rectangles a region is made of, handed over in one piece.
     std::vector<QRect> rects;
     std::vector<std::pair<int, int>> previous, current;
     std::size_t bandStart = 0;
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
+        std::fill(painted.begin(), painted.end(), 0);
+        for (int row = y * cell; row < std::min((y + 1) * cell, image.height()); ++row) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(row));
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(pixels[x]) != 0)
+                    painted[std::size_t(x / cell)] = 1;
+        }
         current.clear();
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         int x = 0;
         while (x < width) {
-            while (x < width && qAlpha(row[x]) == 0)
+            while (x < width && !painted[std::size_t(x)])
                 ++x;
             if (x == width)
                 break;
             const int start = x;
-            while (x < width && qAlpha(row[x]) != 0)
+            while (x < width && painted[std::size_t(x)])
                 ++x;
             current.emplace_back(start, x);
         }

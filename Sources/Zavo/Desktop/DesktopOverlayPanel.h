@@ -46,7 +46,8 @@ public:
 
     void setVisible(bool visible) override;
 
-    // The pixels of `image` (in this window's coordinates) that are not fully transparent.
+    // The points of `image` (in this window's coordinates, at its pixel ratio) where some pixel is not
+    // fully transparent.
     static QRegion paintedRegion(const QImage& image);
 
 signals:

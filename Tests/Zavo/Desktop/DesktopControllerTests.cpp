@@ -336,7 +336,7 @@ TEST(DesktopSession, WithoutACompositorOverlaysAreShapedOrFrozen) {
     f.host.store.values.insert_or_assign("defaultMode", DefaultsValue("operate"));
     f.controller->show(std::nullopt);
     addMark(f, 1, bar(100, 100));
-    // Operate: the window is its marks, partly transparent edges included.
+    // Operate: the window is its marks, their edges included.
     ASSERT_TRUE(f.panel(1).shape());
     EXPECT_TRUE(f.panel(1).shape()->contains(QPoint(100, 110)));
     EXPECT_FALSE(f.panel(1).shape()->contains(QPoint(120, 110))) << "inside the outline";
@@ -457,44 +457,96 @@ TEST(DesktopSession, TheToolbarIsRebuiltAfterThePictureNotBeforeIt) {
     EXPECT_EQ(refreshes, 1);
 }
 
-// Cut to its marks without a compositing manager, an overlay shows its pixels unblended: a smoothed
-// edge is drawn solid in the mark's own colour, never darker. Blended by a compositor it stays smooth.
-TEST(DesktopSession, ShapedOverlaysDrawEdgesInTheMarksOwnColour) {
-    DesktopFixture f;
-    f.platform->composite = false;
-    f.host.store.values.insert_or_assign("defaultMode", DefaultsValue("operate"));
-    f.controller->show(std::nullopt);
-    InkStyle red = plainStyle();
-    red.color = InkColor(1, 0.25, 0.25, 1);
-    red.width = 5;
-    addMark(f, 1, Mark(Tool::line, {Point{30, 40}, Point{230, 110}}, QString(), red, 1));
-    ASSERT_TRUE(f.panel(1).shape());
-    const QRegion shape = *f.panel(1).shape();
-    const auto inside = [&](const QImage& shown, const std::function<bool(QRgb)>& test) {
-        int count = 0;
+// Cut to its marks without a compositing manager, an overlay shows its pixels unblended: each pixel of
+// its shape is opaque in its mark's own colour, never darker nor of another colour, and a translucent
+// mark leaves holes in its shape for what lies below. At a scale of 2 every point of the shape is two by
+// two painted pixels. Blended by a compositor the marks stay smooth.
+TEST(DesktopSession, ShapedOverlaysDrawEveryPixelInTheMarksOwnColour) {
+    InkStyle pink = plainStyle();
+    pink.color = InkColor(1, 0.25, 0.25, 1);
+    pink.width = 5;
+    InkStyle highlighter = pink;
+    highlighter.color = InkColor(1, 0.85, 0, 1);
+    InkStyle note = plainStyle();
+    note.textBackgroundEnabled = true;
+    note.textBackgroundColor = InkColor(1, 232 / 255.0, 163 / 255.0, 1);
+    note.textBackgroundOpacity = 0.6;
+    struct Case {
+        const char* name;
+        Mark mark;
+        QColor colour;
+        bool seeThrough;
+    };
+    const Case cases[] = {
+        {"a pen", Mark(Tool::line, {Point{30, 40}, Point{230, 110}}, QString(), pink, 1), QColor(255, 64, 64),
+         false},
+        {"a highlighter", Mark(Tool::highlight, {Point{30, 40}, Point{230, 110}}, QString(), highlighter, 1),
+         QColor(255, 217, 0), true},
+        {"a text background", Mark(Tool::text, {Point{30, 40}}, QStringLiteral("   "), note, 1),
+         QColor(255, 232, 163), true},
+    };
+    for (const Case& c : cases) {
+        DesktopFixture f;
+        f.platform->composite = false;
+        f.host.store.values.insert_or_assign("defaultMode", DefaultsValue("operate"));
+        f.controller->show(std::nullopt);
+        addMark(f, 1, c.mark);
+        ASSERT_TRUE(f.panel(1).shape()) << c.name;
+        const QRegion shape = *f.panel(1).shape();
+        // Drawn as the window would show it, over nothing.
+        const auto grab = [&] {
+            QImage image(f.canvas(1).size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            f.canvas(1).render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image.convertToFormat(QImage::Format_ARGB32);
+        };
+        const auto stray = [&](QRgb pixel) {
+            return qAlpha(pixel) != 255 || std::max({std::abs(qRed(pixel) - c.colour.red()),
+                                                     std::abs(qGreen(pixel) - c.colour.green()),
+                                                     std::abs(qBlue(pixel) - c.colour.blue())}) > 2;
+        };
+        const QImage shown = grab();
+        int inside = 0, strays = 0, outside = 0;
         for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                if (shape.contains(QPoint(x, y)) && test(shown.pixel(x, y)))
-                    ++count;
-        return count;
-    };
-    // Drawn as the window would show it, over nothing.
-    const auto grab = [&] {
-        QImage image(f.canvas(1).size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        f.canvas(1).render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        return image.convertToFormat(QImage::Format_ARGB32);
-    };
-    const auto partial = [](QRgb pixel) {
-        return qAlpha(pixel) < 255;
-    };
-    const QImage solid = grab();
-    EXPECT_GT(inside(solid, [](QRgb) { return true; }), 500);
-    EXPECT_EQ(inside(solid, partial), 0);
-    EXPECT_EQ(inside(solid, [](QRgb pixel) { return qRed(pixel) < 220; }), 0) << "darker than the mark";
+            for (int x = 0; x < shown.width(); ++x) {
+                if (shape.contains(QPoint(x, y))) {
+                    ++inside;
+                    strays += stray(shown.pixel(x, y));
+                } else {
+                    outside += qAlpha(shown.pixel(x, y)) != 0;
+                }
+            }
+        EXPECT_GT(inside, 100) << c.name;
+        EXPECT_EQ(strays, 0) << c.name;
+        EXPECT_EQ(outside, 0) << c.name << ": painted outside the shape";
+        // At the middle of the mark, the holes of a translucent one.
+        const QRegion middle(QRect(shape.boundingRect().center() - QPoint(1, 1), QSize(3, 3)));
+        EXPECT_EQ(middle.subtracted(shape).isEmpty(), !c.seeThrough) << c.name;
 
-    f.platform->setCompositing(true);
-    EXPECT_GT(inside(grab(), partial), 0);
+        const QImage doubled = f.canvas(1).renderedImage(2);
+        const QRegion doubledShape = DesktopOverlayPanel::paintedRegion(doubled);
+        EXPECT_EQ(doubledShape.boundingRect().adjusted(-2, -2, 2, 2).contains(shape.boundingRect()), true)
+            << c.name;
+        int gaps = 0, doubledStrays = 0;
+        for (int y = 0; y < doubled.height(); ++y)
+            for (int x = 0; x < doubled.width(); ++x) {
+                const QRgb pixel = doubled.pixel(x, y);
+                if (doubledShape.contains(QPoint(x / 2, y / 2))) {
+                    gaps += qAlpha(pixel) == 0;
+                    doubledStrays += stray(pixel);
+                }
+            }
+        EXPECT_EQ(gaps, 0) << c.name << ": a point of the shape at a scale of 2 with an empty pixel";
+        EXPECT_EQ(doubledStrays, 0) << c.name;
+
+        f.platform->setCompositing(true);
+        int partial = 0;
+        const QImage blended = grab();
+        for (int y = 0; y < blended.height(); ++y)
+            for (int x = 0; x < blended.width(); ++x)
+                partial += qAlpha(blended.pixel(x, y)) != 0 && qAlpha(blended.pixel(x, y)) != 255;
+        EXPECT_GT(partial, 0) << c.name;
+    }
 }
 
 TEST(DesktopSession, OneToolForEveryDisplay) {

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 namespace zavo::test {
 namespace {
@@ -19,6 +21,8 @@ const QString toggleKey = QStringLiteral("super+alt+d");
 const QColor below(0, 0, 255);
 // The full toolbar's Undo, the first of the history commands after the tools, from its top-left corner.
 const QPoint undoButton(890, 132);
+// Its Highlight tool, from the same corner.
+const QPoint highlightButton(313, 132);
 
 // The default annotation colour is a strong red.
 bool isInk(QRgb pixel) {
@@ -45,16 +49,20 @@ std::optional<QRect> toolbarFrame(const E2EHarness& session) {
 
 // A session on a plain X server without a compositing manager, over a blue window
 // that covers the screen, with one red stroke drawn in Annotate and the session switched to Operate.
+// Over another window, or with another tool, when they are given.
 struct OperateOverABlueWindow {
     OperateOverABlueWindow() : session(options()) {}
     static E2EHarness::Options options() { return {}; }
     // False (with `problem` set) when a step failed.
-    bool start() {
+    bool start(const QStringList& windowBelow = {"--fill", below.name(), "0", "0", "1280", "800"},
+               std::optional<QPoint> tool = std::nullopt) {
         if (!session.ready())
             return fail(session.problem());
-        window = session.start(helper, {"Below", "--fill", below.name(), "0", "0", "1280", "800"});
+        window = session.start(helper, QStringList{"Below"} + windowBelow);
         if (!session.waitForWindow("^Below$", 10000))
             return fail(QStringLiteral("no window below"));
+        QThread::msleep(300);
+        before = session.grabScreen();
         zavo = session.start(program);
         if (!session.waitForWindow("^Zavo$", 60000))
             return fail(session.output(zavo));
@@ -62,8 +70,26 @@ struct OperateOverABlueWindow {
         if (!waitFor([&] { return !session.findWindows(overlayTitle).isEmpty(); }))
             return fail(session.output(zavo));
         QThread::msleep(500);
+        if (tool) {
+            if (!waitFor([&] { return toolbarFrame(session).has_value(); }))
+                return fail(QStringLiteral("no toolbar ") + session.output(zavo));
+            QThread::msleep(300);
+            clickOnScreen(session, toolbarFrame(session)->topLeft() + *tool);
+            QThread::msleep(300);
+        }
+        const QImage unmarked = session.grabScreen();
+        const auto marked = [&](QRgb pixel, QPoint at) {
+            return tool ? !nearColour(pixel, QColor(unmarked.pixel(at)), 24) : isInk(pixel);
+        };
         dragOnScreen(session, from, to);
-        if (!waitFor([&] { return countPixels(session.grabScreen(), stroke(), isInk) > 50; }))
+        if (!waitFor([&] {
+                const QImage shot = session.grabScreen();
+                int count = 0;
+                for (int y = stroke().top(); y <= stroke().bottom(); ++y)
+                    for (int x = stroke().left(); x <= stroke().right(); ++x)
+                        count += marked(shot.pixel(x, y), QPoint(x, y));
+                return count > 50;
+            }))
             return fail(QStringLiteral("no stroke ") + session.output(zavo));
         session.xdotool({"key", toggleKey});
         QThread::msleep(800);
@@ -79,7 +105,9 @@ struct OperateOverABlueWindow {
     QProcess* window = nullptr;
     QProcess* zavo = nullptr;
     QString problem;
-    const QPoint from{300, 200}, to{500, 320};
+    // The screen with the window below alone.
+    QImage before;
+    QPoint from{300, 200}, to{500, 320};
 };
 
 // Without a compositing manager the overlay in Operate is a window cut to its marks. Its stroke shows
@@ -106,6 +134,50 @@ TEST(DesktopOverlayForm, WithoutACompositorMarksShowWithoutADarkEdgeAndGoWithUnd
     EXPECT_EQ(countPixels(screen, f.stroke(), isDark), 0) << "a block is left where the stroke was";
     EXPECT_EQ(countPixels(screen, f.stroke(), [](QRgb pixel) { return nearColour(pixel, below); }),
               f.stroke().width() * f.stroke().height());
+    f.session.stop(f.zavo);
+}
+
+// Without a compositing manager a highlighter in Operate keeps the print below it readable: the print
+// shows between the highlighter's own pixels, and every pixel of the screen the overlay changed is in
+// the highlighter's one colour, none darker nor of another colour.
+TEST(DesktopOverlayForm, WithoutACompositorTextUnderAHighlighterStaysReadable) {
+    OperateOverABlueWindow f;
+    f.from = QPoint(380, 400);
+    f.to = QPoint(900, 400);
+    ASSERT_TRUE(
+        f.start({"--fill", "#ffffff", "0", "0", "1280", "800", "--text", "Busy busy busy"}, highlightButton))
+        << f.problem.toStdString();
+    const QRect band = QRect(f.from, f.to).adjusted(20, -3, -20, 3);
+    const auto changed = [&](const QImage& shot) {
+        std::vector<QPoint> points;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                if (!nearColour(shot.pixel(x, y), QColor(f.before.pixel(x, y)), 24))
+                    points.emplace_back(x, y);
+        return points;
+    };
+    // Pixels changed by the overlay that differ from the first of them: the highlighter blended with
+    // the print, as over the still picture of Annotate, or any other colour.
+    const auto strays = [&](const QImage& shot, const std::vector<QPoint>& marked) {
+        int count = 0;
+        for (const QPoint at : marked)
+            count += !nearColour(shot.pixel(at), QColor(shot.pixel(marked.front())), 3);
+        return count;
+    };
+    // The switch to Operate may take a moment on a busy machine: Annotate shows the stroke blended.
+    const QImage screen = waitForScreen(f.session, [&](const QImage& shot) {
+        const std::vector<QPoint> marked = changed(shot);
+        return marked.size() > 200 && strays(shot, marked) == 0;
+    });
+    screen.save(QStringLiteral("/tmp/zavo-shaped-highlighter.png"));
+    const std::vector<QPoint> marked = changed(screen);
+    ASSERT_GT(marked.size(), 200u);
+    EXPECT_EQ(strays(screen, marked), 0) << "pixels of colours the highlighter does not draw";
+    // The print, black, still shows inside the stroke, and so does the white page around it.
+    EXPECT_GT(countPixels(screen, band, [](QRgb pixel) { return nearColour(pixel, QColor(Qt::black), 40); }),
+              0);
+    EXPECT_GT(countPixels(screen, band, [](QRgb pixel) { return nearColour(pixel, QColor(Qt::white), 8); }),
+              0);
     f.session.stop(f.zavo);
 }
 

@@ -182,6 +182,7 @@ TEST(UnblendedInk, EveryMarkShowsOnlyItsOwnColourAndNeverVanishes) {
          QColor(255, 64, 64)},
         {"a pen at 99 %", markOf(Tool::pen, {{10, 10}, {40, 31}, {70, 17}}, ink(tinted(pink, 0.99), 3)),
          QColor(255, 64, 64)},
+        {"an arrow", markOf(Tool::arrow, {{10, 10}, {70, 17}}, ink(pink, 5)), QColor(255, 64, 64)},
         {"a 1 px slanted line", markOf(Tool::line, {{5, 5}, {75, 40}}, ink(pink, 1)), QColor(255, 64, 64)},
         {"a 1 px line between two rows", markOf(Tool::line, {{5, 20}, {75, 20}}, ink(pink, 1)),
          QColor(255, 64, 64)},
