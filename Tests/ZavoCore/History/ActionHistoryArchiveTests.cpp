@@ -2,6 +2,8 @@
 #include "HistoryTestSupport.h"
 #include "Rendering/SceneRenderer.h"
 
+#include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zavo;
@@ -268,5 +270,123 @@ TEST(ActionHistoryArchive, NavigationReplaysEarlierStatesCheckingEveryStep) {
         }
         EXPECT_EQ(failureOf([&] { ActionHistoryArchive(journal, {}, navigation).validate(); }), c.expected)
             << c.what;
+    }
+}
+
+// One small archive for each kind of change the journal records, as the journal itself writes it: each
+// reads back equal and validates (replaying its change). They are the fuzz target's seeds; with
+// ZAVO_WRITE_FUZZ_SEEDS set to a folder they are written there as well.
+TEST(ActionHistoryArchive, EachKindOfChangeReadsBackAndReplays) {
+    using Kind = HistoryMutation::Kind;
+    const auto arrow = [](int id, std::int64_t number) {
+        InkStyle style = plainStyle();
+        style.arrowKind = ArrowKind::numbered;
+        Mark mark(Tool::arrow, {Point{10, 10}, Point{40, 40}}, QString(), style, number);
+        mark.id = uuid(id);
+        return mark;
+    };
+    Sticker sticker(smallPng(), Rect(0, 0, 4, 4), 1, false, true, true);
+    sticker.id = uuid(10);
+    const Scene marked({pen(1, {10, 10}), pen(2, {20, 20})}, {});
+    const Scene withSticker({pen(1, {10, 10})}, {sticker});
+
+    const struct {
+        const char* name;
+        Scene initial;
+        std::function<void(ActionHistoryJournal&)> change;
+        Kind kind;
+    } cases[] = {
+        {"image-frame", marked,
+         [](ActionHistoryJournal& journal) {
+             Scene scene = journal.replay().scene;
+             scene.imageFrame = ImageFrameStyle(InkColor(1, 0, 0, 1), 4, 1, InkColor::white(), 0,
+                                                ImageFramePlacement::outside);
+             journal.append(scene, "Frame", Date{2});
+         },
+         Kind::globals},
+        {"mark-patch", marked,
+         [](ActionHistoryJournal& journal) {
+             Scene scene = journal.replay().scene;
+             scene.updateMarks([](MarkList& marks) {
+                 Mark moved = marks[0];
+                 moved.points = {Point{12, 14}, Point{30, 31}};
+                 moved.style.width = 5;
+                 marks.replace(0, moved);
+             });
+             journal.append(scene, "Move", Date{2});
+         },
+         Kind::patchMark},
+        {"sticker", marked,
+         [&](ActionHistoryJournal& journal) {
+             Scene scene = journal.replay().scene;
+             scene.updateStickers([&](QList<Sticker>& stickers) { stickers.append(sticker); });
+             journal.append(scene, "Sticker", Date{2});
+         },
+         Kind::createSticker},
+        {"sticker-patch", withSticker,
+         [](ActionHistoryJournal& journal) {
+             Scene scene = journal.replay().scene;
+             scene.updateStickers([](QList<Sticker>& stickers) {
+                 stickers[0].frame = Rect(1, 1, 3, 2);
+                 stickers[0].opacity = 0.5;
+             });
+             journal.append(scene, "Resize", Date{2});
+         },
+         Kind::patchSticker},
+        {"order", marked,
+         [](ActionHistoryJournal& journal) {
+             Scene scene = journal.replay().scene;
+             scene.moveObjects({uuid(1)}, true);
+             journal.append(scene, "Bring to front", Date{2});
+         },
+         Kind::order},
+        {"removal", withSticker,
+         [](ActionHistoryJournal& journal) {
+             Scene scene = journal.replay().scene;
+             scene.updateMarks([](MarkList& marks) { marks.removeAt(0); });
+             journal.append(scene, "Delete", Date{2});
+         },
+         Kind::removeObject},
+        // The frame's and a mark's creations switched off: the later patches of both have nothing to change.
+        {"switched-off-creations", marked,
+         [](ActionHistoryJournal& journal) {
+             Scene scene = journal.replay().scene;
+             scene.imageFrame = ImageFrameStyle(InkColor(1, 0, 0, 1), 4, 1, InkColor::white(), 0,
+                                                ImageFramePlacement::outside);
+             const QUuid framing = *journal.append(scene, "Frame", Date{2});
+             scene.updateMarks([](MarkList& marks) { marks.append(pen(3, {30, 30})); });
+             const QUuid drawing = *journal.append(scene, "Draw", Date{3});
+             scene.imageFrame->width = 9;
+             scene.updateMarks([](MarkList& marks) {
+                 Mark moved = marks.last();
+                 moved.points = {Point{31, 32}, Point{40, 41}};
+                 marks.replace(marks.size() - 1, moved);
+             });
+             journal.append(scene, "Adjust", Date{4});
+             journal.setEnabled({framing, drawing}, false);
+         },
+         Kind::patchMark},
+        {"renumbered-arrows", Scene({arrow(1, 5), arrow(2, 9)}, {}),
+         [](ActionHistoryJournal& journal) { journal.renumberArrowsFromOne(); }, Kind::renumberArrows},
+    };
+    const QString seeds = qEnvironmentVariable("ZAVO_WRITE_FUZZ_SEEDS");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionHistoryJournal journal(c.initial, Size{64, 64}, uuid(70));
+        c.change(journal);
+        ASSERT_FALSE(journal.actions().isEmpty());
+        QList<Kind> kinds;
+        for (const HistoryMutation& mutation : journal.actions().last().mutations)
+            kinds.append(mutation.kind);
+        EXPECT_TRUE(kinds.contains(c.kind));
+        const ActionHistoryArchive archive(journal, {image(70)});
+        const QByteArray written = json::dumpBytes(archive.toJson());
+        EXPECT_EQ(ActionHistoryArchive::fromJsonBytes(written), archive);
+        EXPECT_EQ(failureOf([&] { ActionHistoryArchive::fromJsonBytes(written).validate(); }), "ok");
+        if (!seeds.isEmpty()) {
+            QFile file(seeds + u'/' + QString::fromLatin1(c.name) + QStringLiteral(".json"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(written);
+        }
     }
 }
