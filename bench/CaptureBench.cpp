@@ -17,8 +17,10 @@
 #include <benchmark/benchmark.h>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <sys/ipc.h>
+#include <sys/prctl.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +48,8 @@ bool startServer() {
         return false;
     server = fork();
     if (server == 0) {
+        // A run that ends by a signal or an abort runs no exit handler: the server goes with it anyway.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (fds[0] != 3)
             close(fds[0]);
         dup2(fds[1], 3);
@@ -65,6 +69,12 @@ bool startServer() {
     setenv("DISPLAY", (":" + number).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     std::atexit(stopServer);
+    static const std::terminate_handler previous = std::set_terminate([] {
+        stopServer();
+        if (previous)
+            previous();
+        std::abort();
+    });
     return true;
 }
 
@@ -85,7 +95,18 @@ xcb_connection_t* connection() {
     return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
 }
 
+// The grab cases name their size; on a smaller screen (ZAVO_BENCH_SCREEN) there is nothing to grab.
+bool fitsScreen(benchmark::State& state) {
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+    if (state.range(0) <= root->width_in_pixels && state.range(1) <= root->height_in_pixels)
+        return true;
+    state.SkipWithError("larger than the screen");
+    return false;
+}
+
 void XShmGrabIntoImage(benchmark::State& state) {
+    if (!fitsScreen(state))
+        return;
     auto* c = connection();
     platform::X11DisplayGrabber grabber(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
     const QRect rect(0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -99,6 +120,8 @@ BENCHMARK(XShmGrabIntoImage)->Args({1920, 1080})->Args({3840, 2160})->Unit(bench
 // The floor of a grab: one XShmGetImage into a segment made and touched beforehand, seen as an image
 // without a copy.
 void BareXShmGetImage(benchmark::State& state) {
+    if (!fitsScreen(state))
+        return;
     auto* c = connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const int w = static_cast<int>(state.range(0));
@@ -124,7 +147,8 @@ void BareXShmGetImage(benchmark::State& state) {
 BENCHMARK(BareXShmGetImage)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
 void QScreenGrabWindow(benchmark::State& state) {
-    application();
+    if (!fitsScreen(state))
+        return;
     QScreen* screen = QGuiApplication::primaryScreen();
     const int w = static_cast<int>(state.range(0));
     const int h = static_cast<int>(state.range(1));
