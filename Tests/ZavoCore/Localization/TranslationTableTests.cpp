@@ -178,7 +178,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1439);
+    EXPECT_EQ(entries.size(), 1441);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -188,7 +188,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "b094249bba69b1fdc363906a74d66638d7dfc7594fcea98e9ce9fbba1c7483d1");
+              "e9d3a90fa3a8055d45f49f6c844cb1da3919d291561725e64a2dfffef1fc28eb");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key, "The Zavo application could not be found. Install it in Applications.");
 }
