@@ -4,6 +4,7 @@
 #include "Desktop/FileManagerReveal.h"
 #include "Desktop/ZipUnpacking.h"
 #include "Editing/TextEditingSession.h"
+#include "Foundation/PlatformError.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Network/AppUpdateHTTPSClient.h"
@@ -11,6 +12,7 @@
 #include "Shell/AppController.h"
 #include "Update/AppBundleInfo.h"
 #include "Update/AppUpdateController.h"
+#include "Update/AppUpdateError.h"
 #include "Update/RunningBundle.h"
 
 #include <QApplication>
@@ -115,8 +117,16 @@ void AppController::showAppUpdates() {
         environment.open = [](const QString& path) {
             return platform::openWithDefaultApplication(path);
         };
-        environment.unpack = [](const QString& archive) {
-            return platform::unpackZipBesideIt(archive);
+        environment.unpack = [](const QString& archive, qint64 largestTotal,
+                                OperationCancellation& cancellation) {
+            try {
+                return platform::unpackZipBesideIt(archive, largestTotal, &cancellation);
+            } catch (const PlatformError& error) {
+                if (error.domain() == platform::zipUnpackDomain &&
+                    error.code() == int(platform::ZipUnpackFailure::tooLarge))
+                    throw AppUpdateError::packageTooLarge();
+                throw;
+            }
         };
         environment.reveal = [](const QString& path) {
             platform::revealInFileManager(path);

@@ -300,6 +300,12 @@ AppUpdateController::Kind AppUpdateController::stateFor(AppUpdateDecision decisi
     return Kind::failed;
 }
 
+qint64 AppUpdateController::unpackedLimit(std::int64_t packageBytes) {
+    if (packageBytes >= largestUnpackedTotal / largestUnpackRatio)
+        return largestUnpackedTotal;
+    return std::max(smallestUnpackedLimit, packageBytes * largestUnpackRatio);
+}
+
 QString AppUpdateController::proposedFileName(const AppUpdateRelease& release, const QString& format) {
     return QStringLiteral("zavo-%1-build%2.%3")
         .arg(QString::fromStdString(release.version))
@@ -485,7 +491,12 @@ void AppUpdateController::openVerified() {
             if (package.format != "zip" || !unpack)
                 return path;
             try {
-                return unpack(path);
+                return unpack(path, unpackedLimit(package.bytes), *token);
+            } catch (const CancellationError&) {
+                qCInfo(updateLog) << "unpacking cancelled; its unfinished folder was removed";
+                throw;
+            } catch (const AppUpdateError&) {
+                throw;
             } catch (const std::exception& error) {
                 qCWarning(updateLog) << "the verified package could not be unpacked:" << error.what();
                 return std::nullopt;

@@ -33,6 +33,13 @@ class AppUpdateController : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* includePreviewKey = "updatesIncludePreview";
+    // No published package needs more room unpacked than this many times its download, nor more than
+    // `largestUnpackedTotal`; a small package may always take `smallestUnpackedLimit`.
+    static constexpr qint64 largestUnpackRatio = 20;
+    static constexpr qint64 smallestUnpackedLimit = qint64(64) << 20;
+    static constexpr qint64 largestUnpackedTotal = qint64(4) << 30;
+    static qint64 unpackedLimit(std::int64_t packageBytes);
+
     static constexpr const char* openFailedMessage =
         "The verified download could not be opened. Show it in Files and try again.";
 
@@ -77,8 +84,12 @@ public:
         // not.
         std::function<bool(const QString& path)> open;
         // Unpacks a verified zip package into a new folder beside it and returns that folder; throws when
-        // it cannot. Called off the main thread. Without it the package itself is opened.
-        std::function<QString(const QString& archive)> unpack;
+        // it cannot: `AppUpdateError::packageTooLarge` for an archive declaring more than `largestTotal`
+        // bytes, CancellationError once `cancellation` is cancelled (having removed what it wrote). Called
+        // off the main thread. Without it the package itself is opened.
+        std::function<QString(const QString& archive, qint64 largestTotal,
+                              OperationCancellation& cancellation)>
+            unpack;
         std::function<void(const QString& path)> reveal;
         std::function<void(const QUrl& url)> openURL;
         // Whether the focused widget of the active window holds uncommitted input-method text.

@@ -22,6 +22,8 @@ std::string AppUpdateError::messageFor(Kind kind) {
         return "The download folder changed. Choose the destination again.";
     case Kind::invalidBundle:
         return "This app's installed contents could not be identified.";
+    case Kind::packageTooLarge:
+        return "The ZIP package would unpack to far more than its download size, so it was not unpacked.";
     }
     return {};
 }

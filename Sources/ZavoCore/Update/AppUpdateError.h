@@ -20,6 +20,7 @@ public:
         destinationExists,
         destinationChanged,
         invalidBundle,
+        packageTooLarge,
     };
 
     static AppUpdateError unexpectedHTTP(int status) { return {Kind::unexpectedHTTP, status}; }
@@ -31,6 +32,7 @@ public:
     static AppUpdateError destinationExists() { return {Kind::destinationExists}; }
     static AppUpdateError destinationChanged() { return {Kind::destinationChanged}; }
     static AppUpdateError invalidBundle() { return {Kind::invalidBundle}; }
+    static AppUpdateError packageTooLarge() { return {Kind::packageTooLarge}; }
 
     static std::string messageFor(Kind kind);
 

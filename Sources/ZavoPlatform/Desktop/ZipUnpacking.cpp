@@ -112,14 +112,19 @@ void linkArchive(const QFileInfo& archive, const QString& link) {
         fail(ZipUnpackFailure::folderUnavailable, QStringLiteral("cannot read ") + archive.filePath());
 }
 
-// Starts the unpacking program in `folder`. It is killed when this program ends, however it ends, and
-// no file it writes may pass `largestFile` bytes.
+// Starts the unpacking program in `folder`. It is killed when this program ends, however it ends (the
+// signal follows the starting thread, which waits for the program in `finish`), and no file it writes may
+// pass `largestFile` bytes.
 void start(QProcess& process, const QString& program, const QString& folder, const QStringList& arguments,
            qint64 largestFile) {
     const pid_t parent = ::getpid();
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // Nothing to answer with: a question (a write error, a password) reads end of input instead of
+    // waiting, and with no terminal of its own the program cannot ask on the one this program runs in.
+    process.setStandardInputFile(QProcess::nullDevice());
     process.setChildProcessModifier([parent, largestFile] {
+        ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The parent may have ended before the signal was asked for.
         if (::getppid() != parent)

@@ -225,6 +225,54 @@ TEST_F(AppUpdateControllerTest, OpensTheZipPackageAsTheFolderItUnpacksTo) {
     EXPECT_EQ(controller->state().message, QString::fromLatin1(AppUpdateController::openFailedMessage));
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(controller->verifiedURL());
+
+    // One declaring far more than its download is refused with its own message.
+    unpackFails = false;
+    unpackTooLarge = true;
+    controller->openVerified();
+    ASSERT_TRUE(spinUntil([&] { return controller->state().kind == Kind::failed; }));
+    EXPECT_EQ(controller->state().message,
+              QStringLiteral("The ZIP package would unpack to far more than its download size, so it was not "
+                             "unpacked."));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(unpackLimits.last(), AppUpdateController::smallestUnpackedLimit);
+}
+
+// Cancel reaches the unpacking itself: it ends, and the window stays cancelled with nothing opened.
+TEST_F(AppUpdateControllerTest, CancelStopsTheUnpacking) {
+    checkAvailable();
+    chosenPath = folder.filePath(QStringLiteral("zavo.zip"));
+    controller->chooseDownload(QStringLiteral("zip"));
+    ASSERT_TRUE(spinUntil([&] { return transport.downloads.size() == 1; }));
+    finishDownload(downloadedFile());
+    ASSERT_TRUE(spinUntil([&] { return controller->state().kind == Kind::verified; }));
+
+    unpackUntilCancelled = true;
+    controller->openVerified();
+    ASSERT_TRUE(spinUntil([&] { return unpackStarted.load(); }));
+    controller->cancel();
+    EXPECT_EQ(controller->state().kind, Kind::cancelled);
+    ASSERT_TRUE(spinUntil([&] { return unpackEnded.load(); }));
+    settle();
+    EXPECT_EQ(controller->state().kind, Kind::cancelled);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST(AppUpdateControllerLimits, UnpackedSizeFollowsTheDownloadWithinFixedBounds) {
+    constexpr qint64 mebibyte = qint64(1) << 20;
+    const struct {
+        std::int64_t packageBytes;
+        qint64 limit;
+    } cases[] = {
+        {0, 64 * mebibyte},
+        {3 * mebibyte, 64 * mebibyte},
+        {10 * mebibyte, 200 * mebibyte},
+        {150 * mebibyte, qint64(3000) * mebibyte},
+        {300 * mebibyte, qint64(4) << 30},
+        {std::numeric_limits<std::int64_t>::max(), qint64(4) << 30},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(AppUpdateController::unpackedLimit(row.packageBytes), row.limit) << row.packageBytes;
 }
 
 TEST_F(AppUpdateControllerTest, PackageAlteredBeforeOpeningIsForgottenNotOpened) {

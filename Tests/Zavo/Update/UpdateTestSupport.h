@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrlQuery>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -101,10 +103,22 @@ protected:
             opened.append(path);
             return openSucceeds;
         };
-        services.environment.unpack = [this](const QString& archive) {
+        services.environment.unpack = [this](const QString& archive, qint64 largestTotal,
+                                             OperationCancellation& cancellation) {
             unpacked.append(archive);
+            unpackLimits.append(largestTotal);
+            // Stands for an unpacking that runs until it is cancelled.
+            if (unpackUntilCancelled) {
+                unpackStarted = true;
+                while (!cancellation.isCancelled())
+                    QThread::msleep(5);
+                unpackEnded = true;
+                throw CancellationError();
+            }
             if (unpackFails)
                 throw PlatformError("zavo.unpack", 3, "cannot unpack");
+            if (unpackTooLarge)
+                throw AppUpdateError::packageTooLarge();
             return archive + QStringLiteral(" (unpacked)");
         };
         controller = std::make_unique<AppUpdateController>(std::move(services));
@@ -155,6 +169,11 @@ protected:
     bool openSucceeds = true;
     QStringList unpacked;
     bool unpackFails = false;
+    bool unpackTooLarge = false;
+    bool unpackUntilCancelled = false;
+    std::atomic<bool> unpackStarted = false;
+    std::atomic<bool> unpackEnded = false;
+    QList<qint64> unpackLimits;
     bool modal = false;
     QTemporaryDir folder;
     QTemporaryDir downloads;
