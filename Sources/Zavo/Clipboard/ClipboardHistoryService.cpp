@@ -5,6 +5,7 @@
 #include "Foundation/CoreError.h"
 #include "Foundation/JobScheduler.h"
 #include "Foundation/PlatformError.h"
+#include "Foundation/Sha256.h"
 #include "Output/ImageWorkQueue.h"
 #include "Pasteboard/SystemPasteboard.h"
 #include "Preferences/UserDefaults.h"
@@ -17,6 +18,7 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 
@@ -133,16 +135,8 @@ ClipboardHistoryService::ClipboardHistoryService(std::filesystem::path directory
     lastChange_ = pasteboard_.changeCount();
     previousRecording_ = recordingEnabled();
     previousPrivacy_ = privacyPaused();
-    // The window system tells of a new owner at once: looking then, rather than at the next tick, saves
-    // up to a whole interval. The tick stays for what arrives untold. A look made early restarts the
-    // interval, so looks stay an interval apart and copies made within one still yield one record.
     if (auto* system = dynamic_cast<platform::SystemPasteboard*>(&pasteboard_))
-        connect(system, &platform::SystemPasteboard::changed, this, [this] {
-            if (!timer_ || (lastLook_.isValid() && lastLook_.elapsed() < pollIntervalMilliseconds))
-                return;
-            timer_->start();
-            QTimer::singleShot(0, this, &ClipboardHistoryService::poll);
-        });
+        connect(system, &platform::SystemPasteboard::changed, this, &ClipboardHistoryService::ownerChanged);
     if (environment_.center && environment_.defaultsSender) {
         QPointer<ClipboardHistoryService> self(this);
         defaultsObserver_ =
@@ -501,8 +495,27 @@ void ClipboardHistoryService::reload() {
 
 // ---- Capture
 
+void ClipboardHistoryService::ownerChanged() {
+    // The window system tells of a new owner at once: looking then, rather than at the next tick, saves
+    // up to a whole interval; the tick stays for what arrives untold. An early look restarts the interval
+    // and the next owner change within it waits for the tick that ends it, so looks stay an interval
+    // apart and the copies made between two looks yield one record, of what is there at the second.
+    // The ticks themselves do not count: each one would otherwise hold the next owner back.
+    if (!started_)
+        return;
+    const Date now = this->now();
+    if (earlyLook_) {
+        const double since = now.sinceReferenceDate - earlyLook_->sinceReferenceDate;
+        if (since >= 0 && since < pollIntervalMilliseconds / 1000.0)
+            return;
+    }
+    earlyLook_ = now;
+    if (timer_)
+        timer_->start();
+    QTimer::singleShot(0, this, &ClipboardHistoryService::poll);
+}
+
 void ClipboardHistoryService::poll() {
-    lastLook_.start();
     preferencesChangedIfNeeded();
     refreshAccessStatus();
     if (!loaded_ || busy_ || reading_)
@@ -570,6 +583,15 @@ void ClipboardHistoryService::capture(bool manual) {
         if (offered.contains(QString::fromLatin1(format)))
             images.append(QString::fromLatin1(format));
     const qint64 askingNs = reading.nsecsElapsed();
+    // The store names each image by its digest: its library loads while the image comes in, not after.
+    if (!images.isEmpty())
+        QThreadPool::globalInstance()->start([] {
+            try {
+                Sha256::load();
+            } catch (const std::exception&) {
+                // The store's digest reports it.
+            }
+        });
     reading_ = true;
     QPointer<ClipboardHistoryService> self(this);
     readOfferedImage(images, [self, manual, before, generation, reading,

@@ -122,6 +122,9 @@ public:
     void saveAppCopy(const QByteArray& png, std::function<void(AppCopyResult)> completion);
     // One tick of the poll timer.
     void poll();
+    // The clipboard has a new owner: look at once rather than at the next tick, unless an owner change
+    // already looked within the last interval; the tick then looks an interval after that look.
+    void ownerChanged();
 
     // ---- Record operations of the clipboard window
     void addText(const std::string& text, const std::string& title,
@@ -218,8 +221,8 @@ private:
     ImageWorkQueue& imageWorkQueue_;
     Environment environment_;
     QTimer* timer_ = nullptr;
-    // When poll() last ran: an owner change looks at once only an interval after it.
-    QElapsedTimer lastLook_;
+    // When an owner change last looked early, on the service's clock.
+    std::optional<Date> earlyLook_;
     bool started_ = false;
     QUuid defaultsObserver_;
     std::int64_t lastChange_ = 0;

@@ -52,8 +52,13 @@ QSet<QUuid> SceneModel::existing(const QSet<QUuid>& ids, const Scene& scene) con
     QSet<QUuid> result;
     if (ids.isEmpty())
         return result;
-    for (const QUuid& id : scene.layerOrder()) {
-        if (ids.contains(id))
+    // From the top, where new and recently edited objects mostly are, until every id is found. A few ids
+    // are compared rather than hashed: the order may hold 100,000.
+    const QList<QUuid>& order = scene.layerOrder();
+    const QList<QUuid> few = ids.size() <= 8 ? ids.values() : QList<QUuid>();
+    for (qsizetype i = order.size() - 1; i >= 0 && result.size() < ids.size(); --i) {
+        const QUuid& id = order[i];
+        if (few.isEmpty() ? ids.contains(id) : few.contains(id))
             result.insert(id);
     }
     return result;
@@ -95,7 +100,7 @@ bool SceneModel::commit(const Scene& next, const std::optional<QSet<QUuid>>& sel
         return true;
     }
     try {
-        ProjectStore::validateScene(next, history_->imageSize().value_or(Size{1, 1}), false);
+        validator_.validate(next, history_->imageSize().value_or(Size{1, 1}));
     } catch (const std::exception&) {
         post(sceneBudgetNotice, {{noticeMessageKey, budgetMessage}});
         setSelected(existing(selected_, current));

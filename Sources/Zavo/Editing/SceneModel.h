@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Document/InkStyle.h"
+#include "Document/ProjectValidation.h"
 #include "Document/Scene.h"
 #include "Document/ToolKinds.h"
 #include "Editing/BadgeNumbering.h"
@@ -147,6 +148,8 @@ private:
     DefaultsStore& defaults_;
     NotificationCenter& notifications_;
     std::unique_ptr<SceneHistory> history_;
+    // Commits mostly change a few marks of the scene before them: checked by those, not by all.
+    ProjectStore::SceneValidator validator_;
     Tool tool_ = Tool::arrow;
     InkStyle style_;
     double stylePixelScale_ = 1;

@@ -111,9 +111,8 @@ void requireSticker(const Sticker& sticker, std::int64_t& pngBytes) {
         json::fail("invalid sticker");
 }
 
-} // namespace
-
-void validateScene(const Scene& scene, Size size, bool validateAssets) {
+// Everything but the objects, in the order the full check asks.
+void requireSceneSettings(const Scene& scene, Size size) {
     if (scene.outputOptions && !scene.outputOptions->hasValidRanges())
         json::fail("invalid task output");
     SceneRenderer::validateOutput(size, 1);
@@ -131,17 +130,127 @@ void validateScene(const Scene& scene, Size size, bool validateAssets) {
         requireCaptureRegion(*scene.captureRegion);
     if (scene.captureAspectRatio && !positiveAtMost(*scene.captureAspectRatio, 10'000))
         json::fail("invalid capture ratio");
+}
+
+void requireStickers(const Scene& scene) {
+    std::int64_t pngBytes = 0;
+    for (const Sticker& sticker : scene.stickers())
+        requireSticker(sticker, pngBytes);
+}
+
+} // namespace
+
+void validateScene(const Scene& scene, Size size, bool validateAssets) {
+    requireSceneSettings(scene, size);
 
     MarkTotals totals;
     for (const Mark& mark : scene.marks())
         requireMark(mark, scene.allowsRepeatedArrowNumbers, totals);
 
-    std::int64_t pngBytes = 0;
-    for (const Sticker& sticker : scene.stickers())
-        requireSticker(sticker, pngBytes);
+    requireStickers(scene);
 
     if (validateAssets)
         validateStickerResources(scene.stickers(), stickerDecodedByteLimit);
+}
+
+// ---- SceneValidator
+
+void SceneValidator::validate(const Scene& scene, Size size) {
+    // The settings and the stickers are few and checked whole, in the full check's order; only the marks
+    // are checked by what changed. Whenever the marks may fail, the full check gives the first reason.
+    requireSceneSettings(scene, size);
+    if (!base_ || !checkChangedMarks(scene)) {
+        validateScene(scene, size, false);
+        remember(scene);
+        return;
+    }
+    requireStickers(scene);
+}
+
+void SceneValidator::forget() {
+    base_.reset();
+    arrowNumbers_.clear();
+    repeatedArrowNumbers_ = 0;
+}
+
+void SceneValidator::remember(const Scene& scene) {
+    forget();
+    points_ = 0;
+    textBytes_ = 0;
+    for (const Mark& mark : scene.marks()) {
+        points_ += mark.points.size();
+        textBytes_ += mark.textByteCount();
+        if (countsForArrowNumbering(mark))
+            countArrowNumber(mark.number, 1);
+    }
+    base_ = scene;
+}
+
+void SceneValidator::countArrowNumber(std::int64_t number, int change) {
+    int& count = arrowNumbers_[number];
+    // Each number held more than once counts its extra holders.
+    repeatedArrowNumbers_ -= std::max(count - 1, 0);
+    count += change;
+    repeatedArrowNumbers_ += std::max(count - 1, 0);
+    if (count == 0)
+        arrowNumbers_.remove(number);
+}
+
+bool SceneValidator::checkChangedMarks(const Scene& scene) {
+    const MarkList& before = base_->marks();
+    const MarkList& after = scene.marks();
+    // Marks still stored where the remembered scene stores them were checked with it; the others lie
+    // between the marks both lists begin and end with.
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before.sharesMark(head, after, head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head &&
+           before.sharesMark(before.size() - 1 - tail, after, after.size() - 1 - tail))
+        ++tail;
+    const qsizetype removedEnd = before.size() - tail;
+    const qsizetype addedEnd = after.size() - tail;
+    // A change of most marks is checked whole: that reads no more than reading the difference.
+    if ((removedEnd - head) + (addedEnd - head) > after.size() / 2 + 64)
+        return false;
+
+    // Each mark alone. Its share of the totals is at most the scene's, so a share past a limit means a
+    // scene past it.
+    MarkTotals added;
+    try {
+        for (qsizetype i = head; i < addedEnd; ++i)
+            requireMark(after[i], true, added);
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::int64_t points = points_ + added.points;
+    std::int64_t textBytes = textBytes_ + added.textBytes;
+    for (qsizetype i = head; i < removedEnd; ++i) {
+        points -= before[i].points.size();
+        textBytes -= before[i].textByteCount();
+    }
+    // The running totals of the full check only grow, so they pass at every mark when they pass at the end.
+    if (points > Scene::maximumTotalPoints || textBytes > Scene::maximumTotalTextBytes)
+        return false;
+
+    const auto countRange = [&](const MarkList& marks, qsizetype from, qsizetype to, int change) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (countsForArrowNumbering(marks[i]))
+                countArrowNumber(marks[i].number, change);
+        }
+    };
+    countRange(before, head, removedEnd, -1);
+    countRange(after, head, addedEnd, 1);
+    if (!scene.allowsRepeatedArrowNumbers && repeatedArrowNumbers_ > 0) {
+        countRange(after, head, addedEnd, -1);
+        countRange(before, head, removedEnd, 1);
+        return false;
+    }
+    points_ = points;
+    textBytes_ = textBytes;
+    base_ = scene;
+    return true;
 }
 
 void validateStickerResources(const QList<Sticker>& stickers, std::int64_t byteLimit) {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <utility>
 
 namespace zavo {
 
@@ -35,8 +36,8 @@ Scene::Scene(MarkList marks, QList<Sticker> stickers)
 }
 
 void Scene::setMarks(MarkList marks) {
-    marks_ = std::move(marks);
-    normalizeOrder();
+    const MarkList before = std::exchange(marks_, std::move(marks));
+    normalizeOrderAfter(before);
 }
 
 void Scene::setStickers(QList<Sticker> stickers) {
@@ -76,9 +77,66 @@ void Scene::normalizeOrder() {
     // Leave a list that is already in order shared with its other copies.
     if (order != layerOrder_)
         layerOrder_ = std::move(order);
+    // The order now lists each distinct id once: it is valid exactly when no two objects share an id.
+    validLayerOrder_ = layerOrder_.size() == stickers_.size() + marks_.size();
 }
 
-bool Scene::hasValidLayerOrder() const {
+void Scene::normalizeOrderAfter(const MarkList& before) {
+    if (before.sharesStorageWith(marks_))
+        return;
+    if (!validLayerOrder_)
+        return normalizeOrder();
+    // The marks the change stored anew lie between the marks both lists begin and end with.
+    const qsizetype shorter = std::min(before.size(), marks_.size());
+    qsizetype head = 0;
+    while (head < shorter && before.sharesMark(head, marks_, head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head &&
+           before.sharesMark(before.size() - 1 - tail, marks_, marks_.size() - 1 - tail))
+        ++tail;
+
+    // With a valid order every id named one object. Ids of removed marks that no added mark takes again
+    // leave the order; ids the added marks bring are appended in list order, as normalizeOrder does.
+    QSet<QUuid> removed;
+    for (qsizetype i = head; i < before.size() - tail; ++i)
+        removed.insert(before[i].id);
+    QSet<QUuid> added;
+    QList<QUuid> fresh;
+    for (qsizetype i = head; i < marks_.size() - tail; ++i) {
+        const QUuid& id = marks_[i].id;
+        if (added.contains(id))
+            return normalizeOrder(); // two added marks share an id
+        added.insert(id);
+        if (!removed.contains(id))
+            fresh.append(id);
+    }
+    QSet<QUuid> gone;
+    for (const QUuid& id : std::as_const(removed)) {
+        if (!added.contains(id))
+            gone.insert(id);
+    }
+    if (fresh.isEmpty() && gone.isEmpty())
+        return;
+    const QSet<QUuid> freshSet(fresh.begin(), fresh.end());
+    const auto named = [](const QSet<QUuid>& ids, const QUuid& id) {
+        // A set of one is the common case (one mark added or deleted): compare instead of hashing.
+        return ids.size() == 1 ? *ids.constBegin() == id : ids.contains(id);
+    };
+    QList<QUuid> order;
+    order.reserve(layerOrder_.size() - gone.size() + fresh.size());
+    for (const QUuid& id : std::as_const(layerOrder_)) {
+        // An added id some other object already has: the general road finds the order and its fault.
+        if (!freshSet.isEmpty() && named(freshSet, id))
+            return normalizeOrder();
+        if (gone.isEmpty() || !named(gone, id))
+            order.append(id);
+    }
+    order.append(fresh);
+    layerOrder_ = std::move(order);
+}
+
+bool Scene::computedValidLayerOrder() const {
     const qsizetype count = stickers_.size() + marks_.size();
     if (layerOrder_.size() != count)
         return false;
@@ -176,10 +234,49 @@ bool Scene::replaceSticker(qsizetype index, Sticker sticker) {
     return true;
 }
 
+namespace {
+
+std::int64_t editingBytes(const Mark& mark) {
+    return 16 * static_cast<std::int64_t>(mark.points.size()) + mark.textByteCount() + 256;
+}
+
+// The marks whose bytes were reckoned last on this thread. Every commit and history step reckons a scene
+// that mostly shares its marks with the one before, so only the marks stored anew since are read: the
+// memo holds the list, so storage found again is still the marks it reckoned.
+struct MarkBytesMemo {
+    MarkList marks;
+    std::int64_t bytes = 0;
+
+    std::int64_t of(const MarkList& now) {
+        const qsizetype shorter = std::min(marks.size(), now.size());
+        qsizetype head = 0;
+        while (head < shorter && marks.sharesMark(head, now, head))
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head && marks.sharesMark(marks.size() - 1 - tail, now, now.size() - 1 - tail))
+            ++tail;
+        std::int64_t total = 0;
+        if ((marks.size() - head - tail) + (now.size() - head - tail) < now.size() / 2) {
+            total = bytes;
+            for (qsizetype i = head; i < marks.size() - tail; ++i)
+                total -= editingBytes(marks[i]);
+            for (qsizetype i = head; i < now.size() - tail; ++i)
+                total += editingBytes(now[i]);
+        } else {
+            for (const Mark& mark : now)
+                total += editingBytes(mark);
+        }
+        marks = now;
+        bytes = total;
+        return total;
+    }
+};
+
+} // namespace
+
 std::int64_t Scene::estimatedEditingBytes() const {
-    std::int64_t total = 0;
-    for (const Mark& mark : marks_)
-        total += 16 * static_cast<std::int64_t>(mark.points.size()) + mark.textByteCount() + 256;
+    static thread_local MarkBytesMemo memo;
+    std::int64_t total = memo.of(marks_);
     for (const Sticker& sticker : stickers_)
         total += static_cast<std::int64_t>(sticker.png.size()) + 128;
     return total;

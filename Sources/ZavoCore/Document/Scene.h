@@ -71,8 +71,10 @@ public:
     void setStickers(QList<Sticker> stickers);
     // Changes the list in place (`change` receives a MarkList&), then brings the layer order up to date.
     template <class Change> void updateMarks(Change&& change) {
+        // Held so that every mark the change writes is stored anew and the change can be found by storage.
+        const MarkList before = marks_;
         change(marks_);
-        normalizeOrder();
+        normalizeOrderAfter(before);
     }
     template <class Change> void updateStickers(Change&& change) {
         change(stickers_);
@@ -89,8 +91,9 @@ public:
     // Keeps the ids of existing objects (first occurrence, in their order) and appends the objects not
     // yet listed: stickers in list order, then marks in list order.
     void normalizeOrder();
-    // Every object id exactly once and nothing else; false when two objects share an id.
-    bool hasValidLayerOrder() const;
+    // Every object id exactly once and nothing else; false when two objects share an id. Kept up to date
+    // by every change, so asking costs nothing.
+    bool hasValidLayerOrder() const { return validLayerOrder_; }
     // The objects back to front; ids of no object are skipped, objects missing from the order left out.
     QList<SceneObject> orderedObjects() const;
     // Moves the given objects above (or below) all others, keeping relative orders. Never normalizes.
@@ -135,10 +138,16 @@ private:
     enum class Counter { arrow, number };
     // One more than the largest number of the numbered arrows (or number marks), within 1 ... 1,000,001.
     static std::int64_t derivedCounter(const MarkList& marks, Counter counter);
+    // The answer of hasValidLayerOrder, found by reading every object.
+    bool computedValidLayerOrder() const;
+    // normalizeOrder after a change of the marks from `before`, looking only at the marks the change
+    // stored anew while the order was valid: an edit of one mark among 100,000 reads one mark, not all.
+    void normalizeOrderAfter(const MarkList& before);
 
     MarkList marks_;
     QList<Sticker> stickers_;
     QList<QUuid> layerOrder_;
+    bool validLayerOrder_ = true;
 };
 
 } // namespace zavo

@@ -164,6 +164,7 @@ Scene Scene::fromJson(const Json& value, const DecoderUserInfo& userInfo) {
     scene.marks_ = std::move(marks);
     scene.stickers_ = std::move(stickers);
     scene.layerOrder_ = std::move(order);
+    scene.validLayerOrder_ = scene.computedValidLayerOrder();
     if (!scene.hasValidLayerOrder())
         json::fail("invalid scene layer order");
     return scene;

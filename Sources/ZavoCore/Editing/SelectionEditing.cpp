@@ -82,8 +82,17 @@ Scene moving(const Scene& scene, const QSet<QUuid>& selected, double dx, double 
     const auto movable = [&](const auto& object) {
         return !object.locked && selected.contains(object.id);
     };
-    if (std::any_of(scene.marks().begin(), scene.marks().end(), movable))
-        result.setMarks(edited(scene.marks(), movable, [&](Mark& mark) { mark.translate(dx, dy); }));
+    // One pass finds the marks; the list is copied, and each found mark stored anew, only when there are any.
+    QList<qsizetype> marks;
+    for (qsizetype i = 0; i < scene.marks().size(); ++i) {
+        if (movable(scene.marks()[i]))
+            marks.append(i);
+    }
+    if (!marks.isEmpty())
+        result.updateMarks([&](MarkList& list) {
+            for (const qsizetype i : std::as_const(marks))
+                list[i].translate(dx, dy);
+        });
     if (std::any_of(scene.stickers().begin(), scene.stickers().end(), movable))
         result.setStickers(edited(scene.stickers(), movable, [&](Sticker& sticker) {
             sticker.frame.origin.x += dx;

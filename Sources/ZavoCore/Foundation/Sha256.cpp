@@ -16,8 +16,8 @@ namespace {
     throw ZavoError("The SHA-256 digest could not be computed.");
 }
 
-// The cryptography library is loaded at the first digest rather than with the program: it is large, and
-// the first window has no use for it.
+// The cryptography library is loaded at the first digest, or when a user expects one soon (Sha256::load),
+// rather than with the program: it is large, and the first window has no use for it.
 struct CryptoLibrary {
     decltype(&EVP_MD_fetch) fetch = nullptr;
     decltype(&EVP_sha256) sha256 = nullptr;
@@ -78,6 +78,10 @@ void Sha256::reset() {
 }
 
 Sha256::~Sha256() = default;
+
+void Sha256::load() {
+    CryptoLibrary::shared();
+}
 
 void Sha256::add(const char* data, std::size_t size) {
     if (size > 0 && context_->crypto.update(context_->handle, data, size) != 1)

@@ -27,6 +27,10 @@ public:
     // The 32 digest bytes; the object cannot be used afterwards until `reset()`.
     std::array<unsigned char, 32> rawResult();
 
+    // Loads the library now, so that the first digest does not wait for it. Safe on any thread; throws
+    // as a digest would when the library is missing.
+    static void load();
+
     static std::string hex(const char* data, std::size_t size);
     static std::array<unsigned char, 32> raw(const char* data, std::size_t size);
     static std::string toHex(const std::array<unsigned char, 32>& digest);

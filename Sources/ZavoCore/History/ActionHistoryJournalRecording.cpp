@@ -49,25 +49,37 @@ void appendObjectChanges(const List& older, const List& newer, Kind createKind,
                          QList<HistoryMutation>& result) {
     if (sameStorage(older, newer))
         return;
+    // Objects still shared at the start or, shifted by what was added or removed, at the end of both lists
+    // are unchanged; only the objects between are matched. Ids are unique, so an id of the objects between
+    // is not among the shared ones.
+    const qsizetype shorter = std::min(older.size(), newer.size());
+    qsizetype head = 0;
+    while (head < shorter && sameObject(older, head, newer, head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head &&
+           sameObject(older, older.size() - 1 - tail, newer, newer.size() - 1 - tail))
+        ++tail;
+    const qsizetype olderEnd = older.size() - tail;
     std::optional<QHash<QUuid, qsizetype>> index;
     bool allInPlace = true;
-    for (qsizetype i = 0; i < newer.size(); ++i) {
+    for (qsizetype i = head; i < newer.size() - tail; ++i) {
         // Checked before the ids are read: most marks of an edited scene are still shared, and reading
         // each one's id took most of the time of recording a new mark on a large scene.
-        if (i < older.size() && sameObject(older, i, newer, i))
+        if (i < olderEnd && sameObject(older, i, newer, i))
             continue;
         const auto& object = newer[i];
         qsizetype previous = -1;
-        if (i < older.size() && older[i].id == object.id) {
+        if (i < olderEnd && older[i].id == object.id) {
             previous = i;
-        } else if (i >= older.size() && allInPlace) {
+        } else if (i >= olderEnd && allInPlace) {
             previous = -1;
         } else {
             allInPlace = false;
             if (!index) {
                 index.emplace();
-                index->reserve(older.size());
-                for (qsizetype j = 0; j < older.size(); ++j)
+                index->reserve(olderEnd - head);
+                for (qsizetype j = head; j < olderEnd; ++j)
                     index->insert(older[j].id, j);
             }
             if (const auto it = index->constFind(object.id); it != index->constEnd())
@@ -99,16 +111,20 @@ qsizetype commonBeginning(const QList<QUuid>& older, const QList<QUuid>& newer) 
 }
 
 QList<QUuid> removedIDs(const QList<QUuid>& older, const QList<QUuid>& newer, qsizetype common) {
-    // Ids are listed once, so an id of the old order after the common beginning that is still there can
-    // only be in the rest of the new order.
+    // Ids are listed once, so an id of the old order between the common beginning and the common ending
+    // that is still there can only be between them in the new order.
     QList<QUuid> removed;
     if (common == older.size())
         return removed;
+    qsizetype ending = 0;
+    const qsizetype rest = std::min(older.size(), newer.size()) - common;
+    while (ending < rest && older[older.size() - 1 - ending] == newer[newer.size() - 1 - ending])
+        ++ending;
     QSet<QUuid> kept;
-    kept.reserve(newer.size() - common);
-    for (qsizetype i = common; i < newer.size(); ++i)
+    kept.reserve(newer.size() - common - ending);
+    for (qsizetype i = common; i < newer.size() - ending; ++i)
         kept.insert(newer[i]);
-    for (qsizetype i = common; i < older.size(); ++i) {
+    for (qsizetype i = common; i < older.size() - ending; ++i) {
         if (!kept.contains(older[i]))
             removed.append(older[i]);
     }

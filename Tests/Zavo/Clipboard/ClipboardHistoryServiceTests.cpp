@@ -121,6 +121,30 @@ TEST(ClipboardHistoryService, RecordsEachNewCopyOnceAndSkipsWhatItMustNot) {
     EXPECT_EQ(f.texts().front(), "shown");
 }
 
+// A new owner is looked at when the window system tells of it, also just after a tick. Looks stay an
+// interval apart: a second owner change within the interval after an early look waits for the tick that
+// ends it, so the copies between two looks yield one record, of what is there at the second.
+TEST(ClipboardHistoryService, ANewOwnerIsLookedAtOnce) {
+    Fixture f;
+    const auto recordedFront = [&](const std::string& text) {
+        return test::spinUntil([&] { return !f.texts().empty() && f.texts().front() == text; });
+    };
+    f.tick();
+    f.pasteboard.offerText(QStringLiteral("first"));
+    f.service->ownerChanged();
+    EXPECT_TRUE(recordedFront("first")) << "looked at without waiting for the next tick";
+    f.settle();
+
+    f.pasteboard.offerText(QStringLiteral("second"));
+    f.service->ownerChanged();
+    f.pasteboard.offerText(QStringLiteral("third"));
+    f.service->ownerChanged();
+    const int reads = f.pasteboard.reads;
+    EXPECT_FALSE(test::spinUntil([&] { return f.pasteboard.reads != reads; }, 100));
+    f.tick();
+    EXPECT_EQ(f.texts(), (std::vector<std::string>{"third", "first"}));
+}
+
 // One PNG chunk: length, type, payload and checksum.
 QByteArray chunk(const QByteArray& type, const QByteArray& payload) {
     std::uint32_t crc = 0xFFFFFFFFu;

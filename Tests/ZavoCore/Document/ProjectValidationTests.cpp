@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 
 using namespace zavo;
 
@@ -162,6 +163,10 @@ TEST(SceneValidation, RefusesEachRuleWithItsReason) {
         Scene scene = base;
         c.edit(scene);
         EXPECT_EQ(failureOf(scene), damaged + c.reason);
+        // The same reason from a validator that knows the scene before the edit.
+        ProjectStore::SceneValidator validator;
+        validator.validate(base, {1, 1});
+        EXPECT_EQ(test::messageOf<CoreError>([&] { validator.validate(scene, {1, 1}); }), damaged + c.reason);
     }
 }
 
@@ -273,4 +278,159 @@ TEST(StickerResources, BudgetsDistinctImagesBeforeDecoding) {
               CoreError::invalidImage().what());
     EXPECT_NO_THROW(
         ProjectStore::validateScene(Scene({}, {stickerOf(small), stickerOf(small)}), {1, 1}, true));
+}
+
+namespace {
+
+// "passes", or the message a check throws.
+std::string answerOf(const std::function<void()>& check) {
+    try {
+        check();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "passes";
+}
+
+} // namespace
+
+// The validator keeps the last valid scene and checks only the marks a new scene stores anew: over a random
+// walk of edits, valid and invalid, with undo and redo between them (the scenes a history steps through,
+// sharing their marks as its states do), it must answer exactly as the full check does.
+TEST(SceneValidator, AnswersAsTheFullCheckOverARandomWalkOfEdits) {
+    const double nan = std::nan("");
+    for (unsigned seed : {1u}) {
+        std::mt19937 random(seed);
+        const auto below = [&](qsizetype n) {
+            return static_cast<qsizetype>(random() % static_cast<unsigned>(std::max<qsizetype>(n, 1)));
+        };
+        QList<Mark> marks;
+        for (int i = 0; i < 30; ++i)
+            marks.append(i % 5 == 0 ? numberedArrow(i / 5 + 1) : markOf(i % 2 ? Tool::pen : Tool::line));
+        QList<Scene> states{Scene(marks, {stickerOf()})};
+        qsizetype cursor = 0;
+        ProjectStore::SceneValidator validator;
+        const Size size{1, 1};
+        int passed = 0;
+        int refused = 0;
+        for (int step = 0; step < 200; ++step) {
+            const Scene current = states[cursor];
+            const qsizetype count = current.marks().size();
+            Scene next = current;
+            std::string what;
+            const auto onRandomMark = [&](const std::function<void(Mark&)>& edit) {
+                if (count > 0)
+                    next.updateMarks([&](MarkList& list) { edit(list[below(count)]); });
+            };
+            switch (below(14)) {
+            case 0:
+                what = "add a numbered arrow";
+                next.updateMarks([&](MarkList& list) { list.append(numberedArrow(1 + below(12))); });
+                break;
+            case 1:
+                what = "add a pen stroke";
+                next.updateMarks([&](MarkList& list) { list.append(markOf(Tool::pen, 1, 2 + below(5))); });
+                break;
+            case 2:
+                what = "add a stroke of 100,000 points";
+                next.updateMarks([&](MarkList& list) { list.append(markOf(Tool::pen, 1, 100'000)); });
+                break;
+            case 3:
+                what = "add a text of 1,000,000 bytes";
+                next.updateMarks([&](MarkList& list) {
+                    Mark text = markOf(Tool::text);
+                    text.text = QString(1'000'000, QLatin1Char('t'));
+                    list.append(text);
+                });
+                break;
+            case 4:
+                what = "move a mark";
+                onRandomMark([&](Mark& mark) { mark.translate(3, -2); });
+                break;
+            case 5:
+                what = "a point not finite";
+                onRandomMark([&](Mark& mark) { mark.points.append(Point{nan, 1}); });
+                break;
+            case 6:
+                what = "width 0";
+                onRandomMark([](Mark& mark) { mark.style.width = 0; });
+                break;
+            case 7:
+                what = "renumber an arrow";
+                onRandomMark([&](Mark& mark) { mark.number = 1 + below(12); });
+                break;
+            case 8:
+                what = "delete some marks";
+                next.updateMarks([&](MarkList& list) {
+                    const qsizetype from = below(count);
+                    for (qsizetype n = 1 + below(3); n > 0 && from < list.size(); --n)
+                        list.removeAt(from);
+                });
+                break;
+            case 9:
+                what = "take the id of another mark";
+                if (count > 1) {
+                    const QUuid other = current.marks()[below(count)].id;
+                    onRandomMark([&](Mark& mark) { mark.id = other; });
+                }
+                break;
+            case 10:
+                what = "allow or forbid repeated arrow numbers";
+                next.allowsRepeatedArrowNumbers = !next.allowsRepeatedArrowNumbers;
+                break;
+            case 11:
+                what = "move every mark";
+                next.translate(1, 1);
+                break;
+            case 12:
+                what = "undo";
+                cursor = std::max<qsizetype>(cursor - 1, 0);
+                next = states[cursor];
+                break;
+            default:
+                what = "redo";
+                cursor = std::min(cursor + 1, states.size() - 1);
+                next = states[cursor];
+                break;
+            }
+            const std::string trace =
+                "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + what;
+            const std::string full = answerOf([&] { ProjectStore::validateScene(next, size, false); });
+            ASSERT_EQ(answerOf([&] { validator.validate(next, size); }), full) << trace;
+            if (full == "passes") {
+                ++passed;
+                if (!(next == states[cursor])) {
+                    states.erase(states.begin() + cursor + 1, states.end());
+                    states.append(next);
+                    cursor = states.size() - 1;
+                }
+            } else {
+                ++refused;
+            }
+        }
+        // The walk tried both answers many times.
+        EXPECT_GT(passed, 50);
+        EXPECT_GT(refused, 20);
+    }
+}
+
+// One bad point among 100,000 marks: a project holding it is refused with its reason, and so is an edit
+// that brings it, by a validator that checks the one mark the edit changed.
+TEST(SceneValidator, OneBadPointAmongAHundredThousandMarks) {
+    QList<Mark> marks;
+    marks.reserve(Scene::maximumMarks);
+    for (qsizetype i = 0; i < Scene::maximumMarks; ++i)
+        marks.append(markOf(Tool::line));
+    const Scene valid(marks, {});
+    Scene broken = valid;
+    broken.updateMarks([](MarkList& list) { list[77'777].points.append(Point{std::nan(""), 0}); });
+    const std::string reason = damaged + "invalid coordinates or colors";
+
+    // As a project read checks it, assets and all.
+    EXPECT_EQ(failureOf(broken, {1, 1}, true), reason);
+
+    ProjectStore::SceneValidator validator;
+    validator.validate(valid, {1, 1});
+    EXPECT_EQ(test::messageOf<CoreError>([&] { validator.validate(broken, {1, 1}); }), reason);
+    EXPECT_NO_THROW(validator.validate(valid, {1, 1})) << "the valid scene is still known";
 }

@@ -1,6 +1,7 @@
 #include "Document/Scene.h"
 #include "TestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zavo;
@@ -122,6 +123,69 @@ TEST(SceneLayerOrder, ObjectsSharingAnIdMakeItInvalid) {
     ASSERT_EQ(objects.size(), 2);
     EXPECT_EQ(objects[0].id(), o.a.id);
     EXPECT_TRUE(objects[1].isSticker());
+}
+
+// A change of some marks brings the order up to date by the marks it stored anew; the answer must be the
+// one a normalization of the whole scene gives, valid or not.
+TEST(SceneLayerOrder, ChangedMarksGiveTheOrderOfAWholeNormalization) {
+    QList<Mark> marks;
+    for (int i = 0; i < 6; ++i)
+        marks.append(markOf(i % 2 ? Tool::pen : Tool::line));
+    const Sticker sticker = stickerOf();
+    Scene plain(marks, {sticker});
+    // An order unlike the lists': mark 1 at the back, mark 4 at the front.
+    plain.moveObjects({marks[1].id}, false);
+    plain.moveObjects({marks[4].id}, true);
+    Scene twinned = plain;
+    Mark twin = markOf(Tool::rectangle);
+    twin.id = marks[3].id;
+    twinned.updateMarks([&](MarkList& list) { list.append(twin); });
+    ASSERT_FALSE(twinned.hasValidLayerOrder());
+
+    struct Case {
+        const char* name;
+        const Scene& from;
+        std::function<void(MarkList&)> change;
+        bool valid;
+    };
+    const Mark fresh = markOf(Tool::ellipse);
+    const std::vector<Case> cases = {
+        {"append", plain, [&](MarkList& m) { m.append(fresh); }, true},
+        {"insert at the front", plain, [&](MarkList& m) { m.prepend(fresh); }, true},
+        {"delete in the middle", plain, [](MarkList& m) { m.removeAt(2); }, true},
+        {"delete the one in front", plain, [](MarkList& m) { m.removeAt(4); }, true},
+        {"move one", plain, [](MarkList& m) { m[3].translate(4, 5); }, true},
+        {"delete one and add one", plain, [&](MarkList& m) { m.removeAt(1), m.append(fresh); }, true},
+        {"a new id", plain, [&](MarkList& m) { m[2].id = fresh.id; }, true},
+        {"swap two ids", plain, [](MarkList& m) { std::swap(m[1].id, m[5].id); }, true},
+        {"all stored anew", plain, [](MarkList& m) { m = MarkList(m.toList()); }, true},
+        {"remove all", plain, [](MarkList& m) { m.clear(); }, true},
+        {"the id of another mark", plain, [](MarkList& m) { m[2].id = m[4].id; }, false},
+        {"the id of the sticker", plain, [&](MarkList& m) { m[0].id = sticker.id; }, false},
+        {"two new marks with one id", plain, [&](MarkList& m) { m.append(fresh), m.append(fresh); }, false},
+        {"a twin", plain, [&](MarkList& m) { m.append(twin); }, false},
+        {"move the twin", twinned, [](MarkList& m) { m.last().translate(1, 1); }, false},
+        {"delete the twin", twinned, [](MarkList& m) { m.removeLast(); }, true},
+        {"delete its original", twinned, [](MarkList& m) { m.removeAt(3); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkList changed = c.from.marks();
+        c.change(changed);
+        // The whole normalization: the old order kept where it still names objects, the rest appended.
+        Scene whole(changed, c.from.stickers());
+        whole.setOrderedIDs(c.from.layerOrder());
+
+        Scene updated = c.from;
+        updated.updateMarks(c.change);
+        EXPECT_EQ(updated.layerOrder(), whole.layerOrder());
+        EXPECT_EQ(updated.hasValidLayerOrder(), c.valid);
+
+        Scene set = c.from;
+        set.setMarks(changed);
+        EXPECT_EQ(set.layerOrder(), whole.layerOrder());
+        EXPECT_EQ(set.hasValidLayerOrder(), c.valid);
+    }
 }
 
 TEST(SceneLayerOrder, OrderedObjectsFollowTheOrder) {
