@@ -228,8 +228,12 @@ QList<ActionButton*> taskHistoryCommands(CanvasView* canvas, bool desktopSession
     QPointer<CanvasView> weak(canvas);
     auto onCanvas = [weak](std::function<void(CanvasView&)> work) {
         return [weak, work] {
-            if (weak && work)
-                work(*weak);
+            if (!weak || !work)
+                return;
+            // A command that asks first runs an alert, during which its row may be rebuilt and this
+            // closure deleted with its button: the command runs on a copy of its own.
+            const std::function<void(CanvasView&)> command = work;
+            command(*weak);
         };
     };
     ActionButton* clear =
