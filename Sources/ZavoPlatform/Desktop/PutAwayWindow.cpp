@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QVariant>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
@@ -52,11 +53,18 @@ bool mappedOnServer(QWidget* window) {
 // Shown through the widget, which the toolkit then knows as shown: a native window shown behind the
 // widget's back leaves it taken for hidden as well, and the next hiding of it does nothing.
 void showWithoutActivating(QWidget* window) {
+    static const char* const property = "_q_showWithoutActivating";
     const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    if (QWindow* handle = window->windowHandle())
+    QWindow* handle = window->windowHandle();
+    const QVariant before = handle ? handle->property(property) : QVariant();
+    if (handle) {
+        handle->setProperty(property, true);
         keepPlaceWhenShown(handle);
+    }
     window->show();
+    if (handle)
+        handle->setProperty(property, before);
     window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
 }
 
@@ -75,16 +83,28 @@ void ensureMapped(QPointer<QWidget> window, int attemptsLeft) {
 
 // A window mapped again is stacked on top by the window manager as it takes it back; a restack asked
 // before then is dropped. The request waits until the window is one of its clients again.
-void restackWhenManaged(QPointer<QWidget> window, StackingPlace place, int attemptsLeft) {
-    QTimer::singleShot(restackPollMilliseconds, window, [window, place = std::move(place), attemptsLeft] {
-        if (!window || !window->isVisible() || static_cast<std::uint32_t>(window->winId()) != place.window)
-            return;
-        X11WindowStacking stacking;
-        if (stacking.managed(place.window))
-            stacking.restack(place, X11WindowStacking::ownWindows());
-        else if (attemptsLeft > 1)
-            restackWhenManaged(window, place, attemptsLeft - 1);
-    });
+// The window that had the keyboard gets it back when the window manager names no window that shows as
+// active (the task's windows have gone; left to itself it falls back to whatever it finds); a window
+// that shows with the keyboard now keeps it.
+void restackWhenManaged(QPointer<QWidget> window, StackingPlace place, std::uint32_t hadKeyboard,
+                        int attemptsLeft) {
+    QTimer::singleShot(restackPollMilliseconds, window,
+                       [window, place = std::move(place), hadKeyboard, attemptsLeft] {
+                           if (!window || !window->isVisible() ||
+                               static_cast<std::uint32_t>(window->winId()) != place.window)
+                               return;
+                           X11WindowStacking stacking;
+                           if (!stacking.managed(place.window)) {
+                               if (attemptsLeft > 1)
+                                   restackWhenManaged(window, place, hadKeyboard, attemptsLeft - 1);
+                               return;
+                           }
+                           stacking.restack(place, X11WindowStacking::ownWindows());
+                           const std::uint32_t active = stacking.activeWindow();
+                           if (hadKeyboard && active != hadKeyboard &&
+                               (active == 0 || !stacking.managed(active)) && stacking.managed(hadKeyboard))
+                               stacking.activate(hadKeyboard);
+                       });
 }
 
 // An ordinary window of the program shown while `window` was away: the task's result, which keeps the
@@ -117,9 +137,14 @@ PutAwayWindow PutAwayWindow::hide(QWidget* window) {
         if (const auto origin = serverOrigin(window); origin && *origin != window->geometry().topLeft())
             window->move(window->pos() + (*origin - window->geometry().topLeft()));
         const auto id = static_cast<std::uint32_t>(window->winId());
-        const auto places = X11WindowStacking().places({id}, X11WindowStacking::ownWindows());
+        X11WindowStacking stacking;
+        const std::vector<std::uint32_t> ours = X11WindowStacking::ownWindows();
+        const auto places = stacking.places({id}, ours);
         if (!places.empty())
             away.place_ = places.front();
+        const std::uint32_t active = stacking.activeWindow();
+        if (std::find(ours.begin(), ours.end(), active) == ours.end())
+            away.activeOther_ = active;
     }
     window->hide();
     return away;
@@ -145,7 +170,7 @@ void PutAwayWindow::bringBack() {
     }
     showWithoutActivating(window.data());
     if (static_cast<std::uint32_t>(window->winId()) == place_.window && !place_.stacking.empty())
-        restackWhenManaged(window, std::move(place_), restackAttempts);
+        restackWhenManaged(window, std::move(place_), activeOther_, restackAttempts);
     ensureMapped(window, 3);
 }
 

@@ -26,6 +26,8 @@ private:
     QPointer<QWidget> window_;
     StackingPlace place_;
     bool active_ = false;
+    // Another program's window that had the keyboard; it gets it back when the task leaves it nowhere.
+    std::uint32_t activeOther_ = 0;
     // The program's windows that showed when it was put away; a window shown since is the task's.
     std::vector<QPointer<QWidget>> shownBefore_;
 };

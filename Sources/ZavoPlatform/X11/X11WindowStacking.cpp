@@ -106,6 +106,29 @@ bool X11WindowStacking::managed(std::uint32_t window) {
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+std::uint32_t X11WindowStacking::activeWindow() {
+    if (!connection_)
+        return 0;
+    const std::vector<std::uint32_t> active = windowList(connection_, root_, "_NET_ACTIVE_WINDOW");
+    return active.empty() ? 0 : active.front();
+}
+
+void X11WindowStacking::activate(std::uint32_t window) {
+    if (!connection_)
+        return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = internAtom(connection_, "_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 2; // a request on the user's behalf
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+}
+
 void X11WindowStacking::restack(const StackingPlace& place, const std::vector<std::uint32_t>& oursNow) {
     if (!connection_ || place.stacking.empty())
         return;

@@ -60,6 +60,10 @@ public:
     // A window just mapped again is neither until the window manager has answered the map; a restack
     // asked before that is dropped.
     bool managed(std::uint32_t window);
+    // The client the window manager names active (`_NET_ACTIVE_WINDOW`); 0 when none is.
+    std::uint32_t activeWindow();
+    // Asks the window manager to activate `window` on the user's behalf.
+    void activate(std::uint32_t window);
 
     // The ids of the program's native top-level windows now.
     static std::vector<std::uint32_t> ownWindows();

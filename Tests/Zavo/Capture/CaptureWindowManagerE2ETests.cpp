@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -240,9 +241,191 @@ TEST(CaptureWindowManager, EveryEndOfACaptureBringsTheWorkspaceBackInItsPlace) {
     session.stop(other);
 }
 
+// A terminal beside the program whose typed lines go to a file: what reaches it shows in the file.
+struct Terminal {
+    QProcess* process = nullptr;
+    QString window;
+    QString file;
+};
+
+std::optional<Terminal> startTerminal(E2EHarness& session, const QString& title, const QString& geometry) {
+    Terminal terminal;
+    terminal.file = session.home() + "/" + title + ".typed";
+    if (QFile empty(terminal.file); !empty.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << terminal.file.toStdString();
+        return std::nullopt;
+    }
+    // Every key typed into the terminal reaches the file at once.
+    terminal.process =
+        session.start(QStringLiteral("xterm"), {"-T", title, "-geometry", geometry, "-e", "sh", "-c",
+                                                "stty -icanon; exec cat > '" + terminal.file + "'"});
+    const auto window = session.waitForWindow("^" + title + "$", 10000);
+    if (!window) {
+        ADD_FAILURE() << "no terminal: " << session.output(terminal.process).toStdString();
+        return std::nullopt;
+    }
+    terminal.window = *window;
+    return terminal;
+}
+
+QString typed(const Terminal& terminal) {
+    QFile file(terminal.file);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("?");
+}
+
+// The window with the keyboard (its client window), as the server has it.
+QString keyboardWindow(const E2EHarness& session) {
+    QString focus;
+    session.xdotool({"getwindowfocus"}, &focus);
+    return focus.trimmed();
+}
+
+QString netState(const E2EHarness& session, const QString& window) {
+    QProcess xprop;
+    xprop.setProcessEnvironment(session.environment());
+    xprop.start(QStringLiteral("xprop"), {"-id", window, "_NET_WM_STATE"});
+    xprop.waitForFinished(3000);
+    return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+}
+
+bool waitUntil(const std::function<bool()>& test, int timeoutMs = 5000) {
+    for (int waited = 0; waited <= timeoutMs; waited += 100) {
+        if (test())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// Under openbox with no tray, a terminal below the workspace and one above it with the keyboard: every
+// road that covers the screen or lends the keyboard gives back what it took. The workspace is mapped
+// again at its place between the same two terminals, the keyboard goes back to the terminal (or to the
+// window the road opened), nothing of ours stays above other windows once its task has ended, and no key
+// typed while an overlay of ours is up reaches a terminal.
+TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const auto below = startTerminal(session, "Below term", "60x12+20+420");
+    ASSERT_TRUE(below);
+    QProcess* zavo = nullptr;
+    const auto workspace = startProgram(session, zavo);
+    ASSERT_TRUE(workspace);
+    ASSERT_GE(waitForLogLine(session, zavo, "no system tray on this desktop", 0, 10000), 0)
+        << session.output(zavo).toStdString();
+    const auto above = startTerminal(session, "Above term", "60x12+700+60");
+    ASSERT_TRUE(above);
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+    const auto place = clientOrigin(session, *workspace);
+    ASSERT_TRUE(place);
+    ASSERT_TRUE(waitUntil([&] {
+        return standsAbove(session, *workspace, below->window) &&
+               standsAbove(session, above->window, *workspace) && keyboardWindow(session) == above->window;
+    })) << rootWindowList(session, "_NET_CLIENT_LIST_STACKING").join(' ').toStdString();
+
+    const QString deskOverlay = QStringLiteral("^Zavo desktop annotation$");
+    const QString deskToolbar = QStringLiteral("^Zavo desktop toolbar$");
+    // Keys typed at an overlay of ours: harmless to it, and they would show in a terminal's file at once
+    // (its line discipline hands each key on).
+    const auto typeAtOverlay = [&] {
+        ASSERT_EQ(session.xdotool({"type", "--delay", "30", "=="}), 0);
+    };
+    const auto saveAs = [&](const QString& path) {
+        ASSERT_TRUE(session.waitForWindow("^Save As$", 10000)) << session.output(zavo).toStdString();
+        QThread::msleep(500);
+        ASSERT_EQ(session.xdotool({"key", "ctrl+a"}), 0);
+        ASSERT_EQ(session.xdotool({"type", "--delay", "10", path}, nullptr, 15000), 0);
+        ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
+        ASSERT_TRUE(session.waitForNoWindow("^Save As$", 10000));
+    };
+    const auto regionSelected = [&] {
+        ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+        ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+        QThread::msleep(300);
+        ASSERT_EQ(dragOnScreen(session, QPoint(200, 150), QPoint(500, 350)), 0);
+        QThread::msleep(300);
+    };
+    const auto overlayHasTheKeyboard = [&](const QString& title) {
+        const QStringList overlays = session.findWindows(title);
+        ASSERT_FALSE(overlays.isEmpty());
+        EXPECT_TRUE(waitUntil([&] { return overlays.contains(keyboardWindow(session)); }))
+            << keyboardWindow(session).toStdString();
+        typeAtOverlay();
+    };
+
+    struct Road {
+        const char* name;
+        std::function<void()> run;
+    };
+    qsizetype log = 0;
+    const Road roads[] = {
+        {"region capture ended by Escape",
+         [&] {
+             ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+             ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+             overlayHasTheKeyboard(overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+         }},
+        {"region copied",
+         [&] {
+             regionSelected();
+             overlayHasTheKeyboard(overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "ctrl+c"}), 0);
+         }},
+        {"region saved through the panel",
+         [&] {
+             regionSelected();
+             ASSERT_EQ(session.xdotool({"key", "ctrl+s"}), 0);
+             saveAs(session.home() + "/region.png");
+             ASSERT_TRUE(waitUntil([&] { return QFile::exists(session.home() + "/region.png"); }, 10000));
+             // Saving keeps the task: the overlay has the keyboard again, and Escape ends it.
+             overlayHasTheKeyboard(overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+         }},
+        {"full screen",
+         [&] {
+             ASSERT_EQ(session.xdotool({"key", "super+alt+s"}), 0);
+             log = waitForLogLine(session, zavo, "capture completed", log, 20000);
+             ASSERT_GE(log, 0) << session.output(zavo).toStdString();
+         }},
+        {"desktop session ended by its shortcut",
+         [&] {
+             ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+             ASSERT_TRUE(session.waitForWindow(deskToolbar, 10000)) << session.output(zavo).toStdString();
+             ASSERT_TRUE(session.waitForWindow(deskOverlay, 10000));
+             QThread::msleep(500);
+             overlayHasTheKeyboard(deskOverlay);
+             ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        road.run();
+        if (HasFatalFailure())
+            break;
+        ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+        ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, *workspace));
+        EXPECT_TRUE(waitUntil([&] {
+            return standsAbove(session, *workspace, below->window) &&
+                   standsAbove(session, above->window, *workspace);
+        })) << rootWindowList(session, "_NET_CLIENT_LIST_STACKING").join(' ').toStdString();
+        EXPECT_EQ(clientOrigin(session, *workspace), place);
+        EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == above->window; }))
+            << keyboardWindow(session).toStdString();
+        EXPECT_FALSE(netState(session, *workspace).contains("_NET_WM_STATE_ABOVE"));
+        EXPECT_EQ(typed(*below), QString());
+        EXPECT_EQ(typed(*above), QString());
+        // The next road starts as this one did.
+        ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+    }
+    session.stop(zavo);
+}
+
 // The program in front of the workspace window closes while a capture has put the workspace away, and the
-// window manager is replaced during another: each capture still ends, the workspace window comes back
-// managed, and the program goes on taking captures.
+// window manager is replaced during another and during a desktop session: each still ends, the workspace
+// window comes back managed, and the program goes on taking captures.
 TEST(CaptureWindowManager, AWindowGoneOrAWindowManagerReplacedDuringACaptureLeavesNothingBehind) {
     E2EHarness::Options options;
     options.windowManager = true;
@@ -287,6 +470,24 @@ TEST(CaptureWindowManager, AWindowGoneOrAWindowManagerReplacedDuringACaptureLeav
     ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
     ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
     ASSERT_TRUE(workspaceManaged(session, second, zavo, *workspace));
+
+    // Replaced again in the middle of a desktop session, which ends as asked and gives the workspace back.
+    const QString deskOverlay = QStringLiteral("^Zavo desktop annotation$");
+    ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+    ASSERT_TRUE(session.waitForWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+    ASSERT_TRUE(session.waitForNoWindow(workspaceTitle, 10000));
+    QProcess* third = session.start(QStringLiteral("openbox"), {"--replace"});
+    for (int waited = 0; running(second) && waited < 10000; waited += 100)
+        QThread::msleep(100);
+    ASSERT_FALSE(running(second)) << "the second window manager did not give way";
+    for (int waited = 0; running(third) && waited < 10000; waited += 100) {
+        if (!rootWindowList(session, "_NET_CLIENT_LIST").isEmpty())
+            break;
+        QThread::msleep(100);
+    }
+    ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+    ASSERT_TRUE(workspaceManaged(session, third, zavo, *workspace));
     session.stop(zavo);
 }
 

@@ -1,3 +1,5 @@
+#include "AsyncTestSupport.h"
+#include "Desktop/WindowLevel.h"
 #include "Document/HideOnDeactivate.h"
 #include "WidgetTestSupport.h"
 
@@ -29,6 +31,36 @@ TEST(HideOnDeactivate, OnlyFlaggedWindowsLeaveAndOnlyThoseStillOpenComeBack) {
     EXPECT_TRUE(plain.isVisible());
     EXPECT_FALSE(closed.isVisible());
     EXPECT_FALSE(unflagged.isVisible());
+}
+
+// A window raised above a task's windows keeps leaving with the program only while one of them shows;
+// after the last has gone it is an ordinary window at the normal level, back on the screen if the rule
+// had taken it away.
+TEST(HideOnDeactivate, AWindowAboveATaskBecomesOrdinaryOnceTheTaskHasGone) {
+    ensureWidgetApplication();
+    for (const bool awayAtTheEnd : {false, true}) {
+        SCOPED_TRACE(awayAtTheEnd ? "taken away when the task ends" : "showing when the task ends");
+        QWidget document, overlay, toolbar;
+        for (QWidget* window : {&document, &overlay, &toolbar})
+            window->show();
+        platform::WindowLevel::set(&document, platform::WindowLevel::aboveCapturePanel);
+        HideOnDeactivate::whileShown(&document, {&overlay, &toolbar});
+        EXPECT_TRUE(HideOnDeactivate::of(&document));
+
+        overlay.hide();
+        EXPECT_FALSE(spinUntil([&] { return !HideOnDeactivate::of(&document); }, 200));
+        if (awayAtTheEnd)
+            HideOnDeactivate::applicationStateChanged(Qt::ApplicationInactive);
+        toolbar.hide();
+        ASSERT_TRUE(spinUntil([&] { return !HideOnDeactivate::of(&document); }, 2000));
+        EXPECT_EQ(platform::WindowLevel::of(&document), platform::WindowLevel::normal);
+        EXPECT_FALSE(document.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(document.isVisible());
+        // Ordinary now: another program being activated leaves it where it is.
+        HideOnDeactivate::applicationStateChanged(Qt::ApplicationInactive);
+        EXPECT_TRUE(document.isVisible());
+        HideOnDeactivate::applicationStateChanged(Qt::ApplicationActive);
+    }
 }
 
 } // namespace

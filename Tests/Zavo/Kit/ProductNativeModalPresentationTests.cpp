@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -58,6 +59,58 @@ TEST(ProductNativeModalPresentation, LowersFloatingWindowsAndRestoresThemAfterTh
     EXPECT_EQ(WindowLevel::of(toolbar.get()), WindowLevel::popUpMenu);
     EXPECT_EQ(WindowLevel::of(hidden.get()), WindowLevel::normal);
     EXPECT_EQ(WindowLevel::of(plain.get()), WindowLevel::normal);
+}
+
+// Notes whether a window was taken off the screen.
+class HideWatch : public QObject {
+public:
+    bool hidden = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        hidden = hidden || event->type() == QEvent::Hide;
+        return false;
+    }
+};
+
+// An overlay holding the keyboard lends it to the dialogs and has it again on the turn after the last
+// one ends (a dialog that follows at once keeps it); it stays on the screen meanwhile (taken off, it would
+// come back without its grab). One gone meanwhile takes nothing back.
+TEST(ProductNativeModalPresentation, AKeyboardGrabIsLentToTheDialogsAndTakenBackAfterTheLast) {
+    test::ensureWidgetApplication();
+    struct Case {
+        const char* name;
+        bool hiddenDuringDialog;
+    };
+    for (const Case c : {Case{"stays", false}, Case{"hidden meanwhile", true}}) {
+        SCOPED_TRACE(c.name);
+        auto overlay = floating(WindowLevel::capturePanel);
+        HideWatch watch;
+        overlay->installEventFilter(&watch);
+        overlay->grabKeyboard();
+        ASSERT_EQ(QWidget::keyboardGrabber(), overlay.get());
+        Modal::withModal(nullptr, [&] {
+            EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+            Modal::withModal(nullptr, [&] { return 0; });
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+            return 0;
+        });
+        Modal::withModal(nullptr, [&] {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+            if (c.hiddenDuringDialog)
+                overlay->hide();
+            return 0;
+        });
+        if (c.hiddenDuringDialog) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+        } else {
+            EXPECT_TRUE(test::spinUntil([&] { return QWidget::keyboardGrabber() == overlay.get(); }, 2000));
+        }
+        EXPECT_EQ(watch.hidden, c.hiddenDuringDialog);
+        EXPECT_EQ(WindowLevel::of(overlay.get()), WindowLevel::capturePanel);
+        overlay->releaseKeyboard();
+    }
 }
 
 TEST(ProductNativeModalPresentation, ExcludesTheModalsOwnWindowAndEndsOnAThrowingBody) {
