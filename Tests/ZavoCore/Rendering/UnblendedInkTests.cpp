@@ -190,6 +190,19 @@ TEST(UnblendedInk, EveryMarkShowsOnlyItsOwnColourAndNeverVanishes) {
          QColor(255, 217, 0)},
         {"a 60 % text background", Mark(Tool::text, {{10, 10}}, QStringLiteral(" "), background, 1),
          QColor(255, 232, 163)},
+        {"a highlighter at 1 %",
+         markOf(Tool::highlight, {{10, 30}, {70, 30}}, ink(InkColor(1, 0.85, 0, 0.01), 3)),
+         QColor(255, 217, 0)},
+        {"a text background at 1 %",
+         Mark(
+             Tool::text, {{10, 10}}, QStringLiteral(" "),
+             [&] {
+                 InkStyle faint = background;
+                 faint.textBackgroundOpacity = 0.01;
+                 return faint;
+             }(),
+             1),
+         QColor(255, 232, 163)},
     };
     for (const int scale : {1, 2})
         for (const Case& c : cases) {
