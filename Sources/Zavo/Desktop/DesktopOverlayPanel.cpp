@@ -124,11 +124,20 @@ QRegion DesktopOverlayPanel::paintedRegion(const QImage& source) {
         source.format() == QImage::Format_ARGB32_Premultiplied || source.format() == QImage::Format_ARGB32
             ? source
             : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // A region is in the window's units: at a scale of 2 each of its points is two by two pixels, and is
-    // taken in when any of them is painted.
-    const int cell = std::max(1, int(std::lround(image.devicePixelRatio())));
-    const int width = (image.width() + cell - 1) / cell;
-    const int height = (image.height() + cell - 1) / cell;
+    // A region is in the window's units: at a scale of 2 each of its points is two by two pixels, at 1.5
+    // a point shares pixels with its neighbours. A point is taken in when any pixel it touches is painted.
+    const double given = image.devicePixelRatio();
+    const double ratio = std::isfinite(given) && given > 0 ? given : 1.0;
+    // Products of whole numbers and a scale such as 1.25 land a hair off whole numbers.
+    constexpr double slack = 1e-6;
+    const auto firstPoint = [ratio](int pixel) {
+        return int(std::floor(pixel / ratio + slack));
+    };
+    const auto endPoint = [ratio](int pixel) {
+        return int(std::ceil((pixel + 1) / ratio - slack));
+    };
+    const int width = image.width() > 0 ? endPoint(image.width() - 1) : 0;
+    const int height = image.height() > 0 ? endPoint(image.height() - 1) : 0;
     std::vector<char> painted(std::size_t(width), 0);
     // Runs of painted points per row, rows with the same runs merged into one band: the y-x banded
     // rectangles a region is made of, handed over in one piece.
@@ -137,11 +146,14 @@ QRegion DesktopOverlayPanel::paintedRegion(const QImage& source) {
     std::size_t bandStart = 0;
     for (int y = 0; y < height; ++y) {
         std::fill(painted.begin(), painted.end(), 0);
-        for (int row = y * cell; row < std::min((y + 1) * cell, image.height()); ++row) {
+        const int firstRow = std::max(0, int(std::floor(y * ratio + slack)));
+        const int endRow = std::min(image.height(), int(std::ceil((y + 1) * ratio - slack)));
+        for (int row = firstRow; row < endRow; ++row) {
             const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(row));
             for (int x = 0; x < image.width(); ++x)
                 if (qAlpha(pixels[x]) != 0)
-                    painted[std::size_t(x / cell)] = 1;
+                    for (int point = firstPoint(x); point < std::min(endPoint(x), width); ++point)
+                        painted[std::size_t(point)] = 1;
         }
         current.clear();
         int x = 0;

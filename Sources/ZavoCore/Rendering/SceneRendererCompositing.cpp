@@ -200,9 +200,11 @@ namespace {
 using ObjectPaint = std::function<void(QPainter& context, bool fullStrength)>;
 
 // Hands every object drawn to `each` in layer order, with whether it draws anything weaker than full
-// strength. A sticker that cannot be decoded throws unless `allowMissingStickers` is set.
-void eachDrawnObject(const Scene& scene, bool forCapture, bool allowMissingStickers,
-                     const std::function<void(const ObjectPaint& paint, bool translucent)>& each) {
+// strength and whether it is made from the pixels below it (a mosaic). A sticker that cannot be decoded
+// throws unless `allowMissingStickers` is set.
+void eachDrawnObject(
+    const Scene& scene, bool forCapture, bool allowMissingStickers,
+    const std::function<void(const ObjectPaint& paint, bool translucent, bool readsBelow)>& each) {
     QList<Sticker> drawn;
     for (const Sticker& sticker : scene.stickers())
         if (drawsSticker(sticker, forCapture))
@@ -232,7 +234,7 @@ void eachDrawnObject(const Scene& scene, bool forCapture, bool allowMissingStick
                     context.drawImage(toQt(frame), image);
                     context.restore();
                 },
-                opacity < 1);
+                opacity < 1, false);
         } else if (const Mark* mark = object.mark(); mark && mark->visible) {
             each(
                 [mark](QPainter& context, bool fullStrength) {
@@ -241,7 +243,7 @@ void eachDrawnObject(const Scene& scene, bool forCapture, bool allowMissingStick
                     else
                         SceneRenderer::drawMark(*mark, context);
                 },
-                unblendedInk::isTranslucent(*mark));
+                unblendedInk::isTranslucent(*mark), mark->tool == Tool::mosaic);
         }
     }
 }
@@ -254,7 +256,7 @@ void SceneRenderer::drawScene(const Scene& scene, QPainter& context, bool forCap
     context.setRenderHint(QPainter::Antialiasing, true);
     try {
         eachDrawnObject(scene, forCapture, allowMissingStickers,
-                        [&context](const ObjectPaint& paint, bool) { paint(context, false); });
+                        [&context](const ObjectPaint& paint, bool, bool) { paint(context, false); });
     } catch (...) {
         context.restore();
         throw;
@@ -300,7 +302,22 @@ void unblendedInk::drawScene(const Scene& scene, QPainter& context, QPoint origi
                 lay(run, QImage());
             run = QImage();
         };
-        eachDrawnObject(scene, false, true, [&](const ObjectPaint& paint, bool translucent) {
+        eachDrawnObject(scene, false, true, [&](const ObjectPaint& paint, bool translucent, bool readsBelow) {
+            if (readsBelow) {
+                // A mosaic is made of what lies below it in the window, as decided so far; its blocks
+                // are mixtures of those pixels by nature.
+                flush();
+                QImage below = target.copy();
+                paintInto(below, paint, false);
+                apply(below, QImage(), origin, cell);
+                context.save();
+                context.resetTransform();
+                context.setOpacity(1);
+                context.setCompositionMode(QPainter::CompositionMode_Source);
+                context.drawImage(QPointF(0, 0), below);
+                context.restore();
+                return;
+            }
             if (!translucent) {
                 if (run.isNull())
                     run = blank();

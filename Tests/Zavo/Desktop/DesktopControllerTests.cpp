@@ -549,6 +549,32 @@ TEST(DesktopSession, ShapedOverlaysDrawEveryPixelInTheMarksOwnColour) {
     }
 }
 
+// A shape is given in the window's units: each point is in when any pixel it touches at the window's
+// scale is painted, whole or fractional.
+TEST(DesktopSession, ShapesAreCutInTheWindowsUnitsAtEveryScale) {
+    struct Case {
+        double ratio;
+        QRect pixels;
+        QRect points;
+    };
+    const Case cases[] = {
+        {1, QRect(5, 7, 1, 1), QRect(5, 7, 1, 1)},      {2, QRect(3, 5, 1, 1), QRect(1, 2, 1, 1)},
+        {2, QRect(0, 0, 30, 30), QRect(0, 0, 15, 15)},  {1.5, QRect(0, 0, 30, 30), QRect(0, 0, 20, 20)},
+        {1.5, QRect(1, 1, 1, 1), QRect(0, 0, 2, 2)},    {1.5, QRect(3, 3, 1, 1), QRect(2, 2, 1, 1)},
+        {1.25, QRect(0, 0, 25, 5), QRect(0, 0, 20, 4)},
+    };
+    for (const Case& c : cases) {
+        QImage image(30, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(c.ratio);
+        for (int y = c.pixels.top(); y <= c.pixels.bottom(); ++y)
+            for (int x = c.pixels.left(); x <= c.pixels.right(); ++x)
+                image.setPixel(x, y, qRgba(255, 0, 0, 255));
+        EXPECT_EQ(DesktopOverlayPanel::paintedRegion(image), QRegion(c.points))
+            << c.ratio << " " << c.pixels.x() << "," << c.pixels.y();
+    }
+}
+
 TEST(DesktopSession, OneToolForEveryDisplay) {
     DesktopFixture f;
     f.controller->show(std::nullopt);

@@ -190,6 +190,19 @@ TEST(UnblendedInk, EveryMarkShowsOnlyItsOwnColourAndNeverVanishes) {
          QColor(255, 217, 0)},
         {"a 60 % text background", Mark(Tool::text, {{10, 10}}, QStringLiteral(" "), background, 1),
          QColor(255, 232, 163)},
+        {"a highlighter at 1 %",
+         markOf(Tool::highlight, {{10, 30}, {70, 30}}, ink(InkColor(1, 0.85, 0, 0.01), 3)),
+         QColor(255, 217, 0)},
+        {"a text background at 1 %",
+         Mark(
+             Tool::text, {{10, 10}}, QStringLiteral(" "),
+             [&] {
+                 InkStyle faint = background;
+                 faint.textBackgroundOpacity = 0.01;
+                 return faint;
+             }(),
+             1),
+         QColor(255, 232, 163)},
     };
     for (const int scale : {1, 2})
         for (const Case& c : cases) {
@@ -243,6 +256,22 @@ TEST(UnblendedInk, AMarkAboveAnotherLeavesItShowingBetweenItsCells) {
               (std::set<QRgb>{qRgb(255, 0, 0), qRgb(0, 0, 255)}));
     EXPECT_EQ(colours(markOf(Tool::line, {{5, 25}, {60, 25}}, ink(blue, 30))),
               (std::set<QRgb>{qRgb(0, 0, 255)}));
+}
+
+// A mosaic is made of the marks below it as the window shows them, a translucent one's pattern
+// included: inside one of its blocks every pixel is alike.
+TEST(UnblendedInk, AMosaicBlursTheMarksBelowIt) {
+    InkStyle filled = ink(InkColor(1, 0, 0, 1), 2);
+    filled.filled = true;
+    const Mark page = markOf(Tool::rectangle, {{10, 10}, {50, 40}}, filled);
+    const Mark highlighter = markOf(Tool::highlight, {{5, 25}, {60, 25}}, ink(InkColor(0, 0, 1, 1), 3));
+    const Mark mosaic = markOf(Tool::mosaic, {{20, 16}, {44, 40}}, ink(InkColor::black(), 2));
+    const QImage image = unblended(Scene({page, highlighter, mosaic}, {}), 1);
+    std::set<QRgb> seen;
+    for (int y = 19; y < 26; ++y)
+        for (int x = 22; x < 30; ++x)
+            seen.insert(image.pixel(x, y));
+    EXPECT_EQ(seen.size(), 1u) << "one block of the mosaic, over the highlighter";
 }
 
 } // namespace
