@@ -108,7 +108,9 @@ TEST(ProductNativeModalPresentation, AKeyboardGrabIsLentToTheDialogsAndTakenBack
             EXPECT_TRUE(test::spinUntil([&] { return QWidget::keyboardGrabber() == overlay.get(); }, 2000));
         }
         EXPECT_EQ(watch.hidden, c.hiddenDuringDialog);
-        EXPECT_EQ(WindowLevel::of(overlay.get()), WindowLevel::capturePanel);
+        // A window hidden meanwhile is shown again by whoever hid it, at the level it is given then.
+        EXPECT_EQ(WindowLevel::of(overlay.get()),
+                  c.hiddenDuringDialog ? WindowLevel::normal : WindowLevel::capturePanel);
         overlay->releaseKeyboard();
     }
 }
