@@ -65,8 +65,13 @@ public:
         made.setAutoRemove(false);
         path_ = made.path();
         lock_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (lock_ >= 0)
-            ::flock(lock_, LOCK_EX | LOCK_NB);
+        // Held already, the folder was taken for abandoned by another run's sweep in the instant before
+        // this lock, and that run is removing it: it is left to that run.
+        if (lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(lock_);
+            fail(ZipUnpackFailure::folderUnavailable,
+                 QStringLiteral("cannot create a folder beside ") + archive.filePath());
+        }
     }
     ~StagingFolder() {
         removeTree(path_);
@@ -79,15 +84,19 @@ public:
     const QString& path() const { return path_; }
     QString filePath(const QString& name) const { return path_ + u'/' + name; }
 
-    // Whether `folder` is a hidden folder of an unpacking that is no longer running.
-    static bool isAbandoned(const QString& folder) {
+    // Removes `folder` when it is a hidden folder of ours whose unpacking is no longer running. Its lock
+    // is held until it is gone, so no run can take it up between the check and the removal; a folder of
+    // another user is left alone, since its owner could swap it for a link while it is being removed.
+    static void removeIfAbandoned(const QString& folder) {
         const int descriptor =
             ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (descriptor < 0)
-            return false;
-        const bool free = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+            return;
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0 && status.st_uid == ::geteuid() &&
+            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            removeTree(folder);
         ::close(descriptor);
-        return free;
     }
 
 private:
@@ -99,8 +108,8 @@ void removeAbandonedStagingFolders(const QString& folder) {
     static const QRegularExpression pattern(QStringLiteral("^\\..+\\.unpacking-[A-Za-z0-9]{6}$"));
     const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : names)
-        if (pattern.match(name).hasMatch() && StagingFolder::isAbandoned(folder + u'/' + name))
-            removeTree(folder + u'/' + name);
+        if (pattern.match(name).hasMatch())
+            StagingFolder::removeIfAbandoned(folder + u'/' + name);
 }
 
 // The archive under the plain name, as a second link to the same file where the file system allows it.

@@ -225,17 +225,25 @@ TEST_F(AppUpdateControllerTest, OpensTheZipPackageAsTheFolderItUnpacksTo) {
     EXPECT_EQ(controller->state().message, QString::fromLatin1(AppUpdateController::openFailedMessage));
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(controller->verifiedURL());
+}
 
-    // One declaring far more than its download is refused with its own message.
-    unpackFails = false;
+// A zip declaring far more than its download is refused with its own message, and nothing is opened.
+TEST_F(AppUpdateControllerTest, RefusesAZipDeclaringFarMoreThanItsDownload) {
+    checkAvailable();
+    chosenPath = folder.filePath(QStringLiteral("zavo.zip"));
+    controller->chooseDownload(QStringLiteral("zip"));
+    ASSERT_TRUE(spinUntil([&] { return transport.downloads.size() == 1; }));
+    finishDownload(downloadedFile());
+    ASSERT_TRUE(spinUntil([&] { return controller->state().kind == Kind::verified; }));
+
     unpackTooLarge = true;
     controller->openVerified();
     ASSERT_TRUE(spinUntil([&] { return controller->state().kind == Kind::failed; }));
     EXPECT_EQ(controller->state().message,
               QStringLiteral("The ZIP package would unpack to far more than its download size, so it was not "
                              "unpacked."));
-    EXPECT_EQ(opened.size(), 1);
-    EXPECT_EQ(unpackLimits.last(), AppUpdateController::smallestUnpackedLimit);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(unpackLimits, QList<qint64>{AppUpdateController::smallestUnpackedLimit});
 }
 
 // Cancel reaches the unpacking itself: it ends, and the window stays cancelled with nothing opened.
