@@ -28,9 +28,9 @@ enum class ZipUnpackFailure {
 // place whole only once everything was written; a failure or a cancel ends the unpacking program and
 // removes that folder, read-only folders of the archive included. The unpacking program ends with this
 // program, and hidden folders that a killed run left behind are removed the next time an archive is
-// unpacked in the same folder. Entries are written only inside the new folder: parent references and
-// absolute paths are stripped, an entry that would reach through a link or turn a file into a folder
-// fails the unpacking, and of a name given twice the first entry is kept. The program reads the archive
+// unpacked in the same folder. Entries are written only inside the new folder: parent references are
+// stripped; an absolute path, or an entry that would reach through a link or turn a file into a folder,
+// fails the unpacking; and of a name given twice the first entry is kept. The program reads the archive
 // through a name of our own, so a name holding wildcard characters never picks another file.
 //
 // An archive whose listing declares more than `largestTotal` bytes is refused before anything is written,
