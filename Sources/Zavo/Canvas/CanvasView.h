@@ -424,7 +424,9 @@ private:
     void setDragScene(std::optional<Scene> scene);
     void dropSelectionCache() {
         selectionCache_.reset();
-        paintedCache_.reset();
+        // Measured again before use, though only where the scene's marks differ.
+        if (paintedCache_)
+            paintedCache_->revision = QUuid();
     }
 
     // Drawing (CanvasView_Drawing.cpp).
@@ -601,8 +603,15 @@ private:
         QUuid revision;
         double zoom = 0;
         std::optional<QUuid> editedText;
+        // One rectangle per mark of `scene`, in its order (a null one for a hidden mark, which meets
+        // nothing), then the visible stickers'.
         QList<Rect> rects;
+        // The scene measured. Held so that its marks' storage outlives the cache: a mark of a later scene
+        // at the same address is then the same, unchanged mark.
+        Scene scene;
     };
+    void refreshPaintedCache(const Scene& scene, const QUuid& revision,
+                             const std::optional<QUuid>& editedText) const;
     mutable std::optional<PaintedCache> paintedCache_;
     std::optional<Rect> chromeFrame_;
     bool chromeVisible_ = false;

@@ -406,6 +406,56 @@ QList<Rect> CanvasView::paintedBounds(const Scene& scene) const {
     return rects;
 }
 
+void CanvasView::refreshPaintedCache(const Scene& scene, const QUuid& revision,
+                                     const std::optional<QUuid>& editedText) const {
+    const auto inkOf = [&](const Mark& mark) {
+        return mark.visible ? annotationInkBounds(mark) : Rect::null();
+    };
+    const MarkList& marks = scene.marks();
+    // An edit stores anew only the marks it changes: measure those, and keep the rest from the scene
+    // measured before, found by their storage at the same place from either end.
+    if (paintedCache_ && paintedCache_->zoom == zoom_) {
+        PaintedCache cache = std::move(*paintedCache_);
+        paintedCache_.reset();
+        selectionCache_.reset();
+        const MarkList& before = cache.scene.marks();
+        QList<Rect>& rects = cache.rects;
+        rects.resize(before.size());
+        const qsizetype shorter = std::min(before.size(), marks.size());
+        qsizetype head = 0;
+        while (head < shorter && &before[head] == &marks[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head && &before[before.size() - 1 - tail] == &marks[marks.size() - 1 - tail])
+            ++tail;
+        const qsizetype removed = before.size() - head - tail, added = marks.size() - head - tail;
+        const qsizetype kept = std::min(removed, added);
+        for (qsizetype i = head; i < head + kept; ++i)
+            rects[i] = inkOf(marks[i]);
+        if (removed > kept)
+            rects.remove(head + kept, removed - kept);
+        else
+            for (qsizetype i = head + kept; i < head + added; ++i)
+                rects.insert(i, inkOf(marks[i]));
+        for (const Sticker& sticker : scene.stickers())
+            if (sticker.visible)
+                rects.append(grown(sticker.frame, 1 / zoom_));
+        cache.revision = revision;
+        cache.editedText = editedText;
+        cache.scene = scene;
+        paintedCache_ = std::move(cache);
+        return;
+    }
+    QList<Rect> rects;
+    rects.reserve(marks.size() + scene.stickers().size());
+    for (const Mark& mark : marks)
+        rects.append(inkOf(mark));
+    for (const Sticker& sticker : scene.stickers())
+        if (sticker.visible)
+            rects.append(grown(sticker.frame, 1 / zoom_));
+    paintedCache_ = PaintedCache{revision, zoom_, editedText, std::move(rects), scene};
+}
+
 std::array<Point, 4> CanvasView::corners(const Rect& r) {
     return {Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()}, Point{r.maxX(), r.maxY()},
             Point{r.minX(), r.maxY()}};
@@ -486,7 +536,7 @@ QList<SelectionChromeGeometry> CanvasView::selectionGeometry(const Scene& scene)
     const std::optional<QUuid> editedText = key.editedText;
     if (!paintedCache_ || key.revision.isNull() || paintedCache_->revision != key.revision ||
         paintedCache_->zoom != zoom_ || paintedCache_->editedText != editedText)
-        paintedCache_ = PaintedCache{key.revision, zoom_, editedText, paintedBounds(scene)};
+        refreshPaintedCache(scene, key.revision, editedText);
     const QList<Rect> protectedRects = paintedCache_->rects;
     const bool single = selected.size() == 1;
     const double z = zoom_;

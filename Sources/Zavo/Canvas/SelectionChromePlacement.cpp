@@ -44,12 +44,22 @@ QList<SelectionControl> place(const QUuid& id, const Rect& ink,
                               double zoom) {
     QList<SelectionControl> placed;
     const double margin = 2 / zoom;
+    struct Trial {
+        double w = 0, h = 0;
+        std::vector<Point> candidates;
+        Rect reach = Rect::null();
+    };
+    const auto hitRectAt = [&](const Trial& trial, Point c) {
+        return centredRect(c, trial.w, trial.h).insetBy(-margin, -margin);
+    };
+    std::vector<Trial> trials;
+    trials.reserve(requests.size());
+    Rect reachOfAll = Rect::null();
     for (const SelectionControlRequest& request : requests) {
-        const double w = request.size.width / zoom;
-        const double h = request.size.height / zoom;
-        const auto hitRectAt = [&](Point c) {
-            return centredRect(c, w, h).insetBy(-margin, -margin);
-        };
+        Trial trial;
+        trial.w = request.size.width / zoom;
+        trial.h = request.size.height / zoom;
+        const double w = trial.w, h = trial.h;
         const Point inkCenter = ink.center();
         Point u = request.preferred - inkCenter;
         const double length = std::max(std::hypot(u.x, u.y), 0.001);
@@ -58,7 +68,7 @@ QList<SelectionControl> place(const QUuid& id, const Rect& ink,
 
         // Every candidate in the order they are tried: along the preferred direction, around the ink,
         // then spread along the ink's sides inside the viewport.
-        std::vector<Point> candidates;
+        std::vector<Point>& candidates = trial.candidates;
         for (int i = 0; i < 16; ++i)
             candidates.push_back(request.preferred + u * (i * 12 / zoom));
         const double d = 14 / zoom;
@@ -91,19 +101,37 @@ QList<SelectionControl> place(const QUuid& id, const Rect& ink,
                 candidates.insert(candidates.end(), spread.begin(), spread.end());
             }
         }
-
-        // Only ink near some candidate can block one: test the rest once, not at every candidate.
-        Rect reach = Rect::null();
         for (Point c : candidates)
-            if (const Rect hit = hitRectAt(c); hit.isFinite())
-                reach = reach.united(hit);
+            if (const Rect hit = hitRectAt(trial, c); hit.isFinite())
+                trial.reach = trial.reach.united(hit);
+        reachOfAll = reachOfAll.united(trial.reach);
+        trials.push_back(std::move(trial));
+    }
+
+    // Only ink near some candidate can block one, and a scene may hold a great many marks: pass over them
+    // once for all requests, skipping by plain comparisons what lies wholly beside the candidates' reach.
+    std::vector<const Rect*> nearAll;
+    if (!reachOfAll.isNull()) {
+        const double left = reachOfAll.minX(), right = reachOfAll.maxX();
+        const double top = reachOfAll.minY(), bottom = reachOfAll.maxY();
+        for (const Rect& r : protectedRects) {
+            if (r.maxX() < left || r.minX() > right || r.maxY() < top || r.minY() > bottom)
+                continue;
+            if (r.intersects(reachOfAll))
+                nearAll.push_back(&r);
+        }
+    }
+
+    for (qsizetype k = 0; k < requests.size(); ++k) {
+        const SelectionControlRequest& request = requests[k];
+        const Trial& trial = trials[size_t(k)];
         std::vector<const Rect*> nearby;
-        for (const Rect& r : protectedRects)
-            if (r.intersects(reach))
-                nearby.push_back(&r);
+        for (const Rect* r : nearAll)
+            if (r->intersects(trial.reach))
+                nearby.push_back(r);
 
         const auto acceptable = [&](Point c) {
-            const Rect hit = hitRectAt(c);
+            const Rect hit = hitRectAt(trial, c);
             if (!hit.isFinite())
                 return false;
             if (viewport && !viewport->contains(hit))
@@ -117,16 +145,16 @@ QList<SelectionControl> place(const QUuid& id, const Rect& ink,
             return true;
         };
         std::optional<Point> chosen;
-        for (Point c : candidates)
+        for (Point c : trial.candidates)
             if (acceptable(c)) {
                 chosen = c;
                 break;
             }
         if (!chosen)
             continue;
-        const Rect visual = centredRect(*chosen, w, h);
-        placed.append(
-            SelectionControl{id, request.role, *chosen, a, visual, visual.insetBy(-margin, -margin)});
+        const Rect visual = centredRect(*chosen, trial.w, trial.h);
+        placed.append(SelectionControl{id, request.role, *chosen, request.anchor, visual,
+                                       visual.insetBy(-margin, -margin)});
     }
     return placed;
 }
