@@ -351,8 +351,9 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
     // 36 points under the region, and More is the third command of its bottom row.
     const auto moreMenuItem = [&](int index) {
         ASSERT_EQ(session.xdotool({"mousemove", "--sync", "350", "522", "click", "1"}), 0);
-        QThread::msleep(500);
-        // The menu opens under the button, one 22-point row per item.
+        // The menu opens under the button, light over the dimmed screen, one 22-point row per item.
+        ASSERT_TRUE(waitUntil([&] { return qGray(session.grabScreen().pixel(480, 610)) > 200; }));
+        QThread::msleep(200);
         ASSERT_EQ(
             session.xdotool({"mousemove", "--sync", "400", QString::number(549 + 22 * index), "click", "1"}),
             0);
