@@ -346,6 +346,18 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
         ASSERT_EQ(dragOnScreen(session, QPoint(200, 150), QPoint(500, 350)), 0);
         QThread::msleep(300);
     };
+    // An item of the region bar's More menu (General settings, Pin to desktop, Magnifier and color picker,
+    // Open in image editor, Layers). With the region above, the bar is pinned to the screen's left margin
+    // 36 points under the region, and More is the third command of its bottom row.
+    const auto moreMenuItem = [&](int index) {
+        ASSERT_EQ(session.xdotool({"mousemove", "--sync", "350", "522", "click", "1"}), 0);
+        // The menu opens under the button, light over the dimmed screen, one 22-point row per item.
+        ASSERT_TRUE(waitUntil([&] { return qGray(session.grabScreen().pixel(480, 610)) > 200; }));
+        QThread::msleep(200);
+        ASSERT_EQ(
+            session.xdotool({"mousemove", "--sync", "400", QString::number(549 + 22 * index), "click", "1"}),
+            0);
+    };
     const auto overlayHasTheKeyboard = [&](const QString& title) {
         const QStringList overlays = session.findWindows(title);
         ASSERT_FALSE(overlays.isEmpty());
@@ -382,6 +394,17 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
              // Saving keeps the task: the overlay has the keyboard again, and Escape ends it.
              overlayHasTheKeyboard(overlayTitle);
              ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+         }},
+        {"region pinned, and the desktop session it began ended",
+         [&] {
+             regionSelected();
+             moreMenuItem(1);
+             ASSERT_TRUE(session.waitForWindow(deskOverlay, 15000)) << session.output(zavo).toStdString();
+             ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+             QThread::msleep(500);
+             overlayHasTheKeyboard(deskOverlay);
+             ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
          }},
         {"full screen",
          [&] {
