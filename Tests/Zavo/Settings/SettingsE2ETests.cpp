@@ -1,7 +1,9 @@
 #include "E2EDocumentSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -46,6 +48,19 @@ bool storeNoLoginWish(const E2EHarness& session) {
     QFile file(folder + QStringLiteral("/defaults.json"));
     return file.open(QIODevice::WriteOnly) &&
            file.write(R"({"version":1,"values":{"launchAtLoginDesired":{"bool":false}}})") > 0;
+}
+
+// A flip rebuilds the page once for the switch and once more for the entry's change notice, so the page's
+// log line can come before the click that follows it is handled: the file is what tells.
+bool entryBecomes(const QString& entry, bool exists) {
+    QElapsedTimer waited;
+    waited.start();
+    while (QFile::exists(entry) != exists) {
+        if (waited.elapsed() > 10000)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 int click(const E2EHarness& session, QPoint at) {
@@ -173,11 +188,11 @@ TEST(SettingsWindow, TheLaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
     ASSERT_EQ(clickOnScreen(session, launch), 0);
     at = waitForPage(session, zavo, "General", at);
     ASSERT_GE(at, 0) << session.output(zavo).toStdString();
-    EXPECT_TRUE(QFile::exists(entry));
+    EXPECT_TRUE(entryBecomes(entry, true));
     ASSERT_EQ(clickOnScreen(session, launch), 0);
     at = waitForPage(session, zavo, "General", at);
     ASSERT_GE(at, 0) << session.output(zavo).toStdString();
-    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_TRUE(entryBecomes(entry, false));
     session.stop(zavo);
 }
 

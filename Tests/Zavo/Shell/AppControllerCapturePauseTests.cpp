@@ -13,7 +13,9 @@
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QMouseEvent>
+#include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace zavo {
 namespace {
@@ -165,6 +167,15 @@ struct ShowingDesktop : DesktopControl {
         if (at == epoch && session == insertions)
             away = false;
     }
+    // A session that shows has its overlay on screen: a window kept above it stays so while it is there.
+    QList<QWidget*> overlayPanels() const override {
+        if (visible() && !overlay)
+            overlay = std::make_unique<QWidget>();
+        if (overlay)
+            overlay->setVisible(visible());
+        return overlay ? QList<QWidget*>{overlay.get()} : QList<QWidget*>{};
+    }
+    mutable std::unique_ptr<QWidget> overlay;
 };
 
 // Cancelling a paused region task while the user looks at the workspace window leaves that window on
