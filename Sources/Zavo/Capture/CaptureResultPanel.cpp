@@ -15,6 +15,7 @@
 #include "Kit/CommandRows.h"
 #include "Kit/CommandStack.h"
 #include "Kit/KitServices.h"
+#include "Kit/RowFittingLabel.h"
 #include "Localization/Localizer.h"
 #include "Output/ClipboardCopy.h"
 #include "Preferences/UserDefaults.h"
@@ -42,41 +43,13 @@ namespace {
 // (a narrow panel, a longer translation), the group's spacing closes up (the buttons keep their own
 // padding) and then the label takes two lines, and last the row's trailing inset goes, so that the label
 // stays whole instead of being cut at the row's end.
-class ReadyLabel : public QLabel {
+class ReadyLabel : public RowFittingLabel {
 public:
-    explicit ReadyLabel(const QString& text) : QLabel(text), oneLine_(text) {}
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
-            watchRow();
-        return QLabel::event(event);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == scroller_ && event->type() == QEvent::Resize)
-            fit(static_cast<QResizeEvent*>(event)->size().width() - 2 * scroller_->frameWidth());
-        return QLabel::eventFilter(watched, event);
-    }
+    explicit ReadyLabel(const QString& text) : RowFittingLabel(text), oneLine_(text) {}
 
 private:
     static constexpr int spacing = 8;
     static constexpr int tightest = 0;
-
-    void watchRow() {
-        QWidget* ancestor = parentWidget();
-        while (ancestor && !qobject_cast<QScrollArea*>(ancestor))
-            ancestor = ancestor->parentWidget();
-        auto* scroller = qobject_cast<QScrollArea*>(ancestor);
-        if (scroller == scroller_)
-            return;
-        if (scroller_)
-            scroller_->removeEventFilter(this);
-        scroller_ = scroller;
-        if (scroller_) {
-            scroller_->installEventFilter(this);
-            fit(scroller_->width() - 2 * scroller_->frameWidth());
-        }
-    }
 
     // The two lines at the line-break opportunity that makes the wider of them narrowest; none when the
     // text has no such opportunity.
@@ -106,8 +79,9 @@ private:
             .arg(split.first.toHtmlEscaped(), split.second.toHtmlEscaped());
     }
 
-    void fit(int room) {
-        auto* row = scroller_ ? qobject_cast<CommandStack*>(scroller_->widget()) : nullptr;
+    void fit(int room) override {
+        QScrollArea* scroller = this->scroller();
+        auto* row = scroller ? qobject_cast<CommandStack*>(scroller->widget()) : nullptr;
         if (!row || room <= 0)
             return;
         QMargins insets = row->edgeInsets();
@@ -156,7 +130,6 @@ private:
     }
 
     QString oneLine_;
-    QPointer<QScrollArea> scroller_;
     std::optional<int> trailingInset_;
 };
 

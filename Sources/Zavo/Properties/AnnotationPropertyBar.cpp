@@ -12,6 +12,7 @@
 #include "Kit/KitServices.h"
 #include "Kit/MonochromePropertyControls.h"
 #include "Kit/ProductPalette.h"
+#include "Kit/RowFittingLabel.h"
 #include "Properties/ImmediateParameterField.h"
 #include "Properties/NumberingControls.h"
 #include "Properties/PropertyControls.h"
@@ -59,45 +60,17 @@ QLabel* label(const QString& key, QFont::Weight weight = QFont::Normal) {
 // A guide in the property row: where one line would run past the row's visible end (the capture result
 // panel is narrower than the editor, and some translations are long), it wraps at the visible width
 // onto two lines, closed up so that both fit the row's height, instead of being cut off.
-class FittingGuide : public QLabel {
+class FittingGuide : public RowFittingLabel {
 public:
-    explicit FittingGuide(const QString& text) : QLabel(text), plain_(text) {
+    explicit FittingGuide(const QString& text) : RowFittingLabel(text), plain_(text) {
         setWordWrap(true);
         setAccessibleName(text);
     }
 
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
-            watchRow();
-        return QLabel::event(event);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == scroller_ && event->type() == QEvent::Resize)
-            fit();
-        return QLabel::eventFilter(watched, event);
-    }
-
 private:
-    void watchRow() {
-        QWidget* ancestor = parentWidget();
-        while (ancestor && !qobject_cast<QScrollArea*>(ancestor))
-            ancestor = ancestor->parentWidget();
-        auto* scroller = qobject_cast<QScrollArea*>(ancestor);
-        if (scroller == scroller_)
-            return;
-        if (scroller_)
-            scroller_->removeEventFilter(this);
-        scroller_ = scroller;
-        if (scroller_) {
-            scroller_->installEventFilter(this);
-            fit();
-        }
-    }
-
-    void fit() {
-        auto* row = scroller_ ? qobject_cast<CommandStack*>(scroller_->widget()) : nullptr;
-        const int room = scroller_ ? scroller_->width() - 2 * scroller_->frameWidth() : 0;
+    void fit(int room) override {
+        QScrollArea* scroller = this->scroller();
+        auto* row = scroller ? qobject_cast<CommandStack*>(scroller->widget()) : nullptr;
         if (!row || room <= 0)
             return;
         const QMargins insets = row->edgeInsets();
@@ -114,7 +87,7 @@ private:
             setFixedSize(width, heightForWidth(width));
             return;
         }
-        const int tall = std::max(1, scroller_->sizeHint().height() - insets.top() - insets.bottom());
+        const int tall = std::max(1, scroller->sizeHint().height() - insets.top() - insets.bottom());
         const int line = std::min(metrics.lineSpacing(), tall / 2);
         setText(QStringLiteral("<div style=\"line-height:%1px; -qt-line-height-type:fixed\">%2</div>")
                     .arg(line)
@@ -123,7 +96,6 @@ private:
     }
 
     QString plain_;
-    QPointer<QScrollArea> scroller_;
 };
 
 // Unit signs read the same in every language and are not translated.
