@@ -49,8 +49,9 @@ inline bool hasThai(const Line& line) {
 
 // How far `marks` lies from `line` vertically, in pixels, when it holds only the vowel and tone marks
 // above or below that Thai line: the library can find such marks as a line of their own, read as junk,
-// and leave the line without them. Such a line is thinner than the Thai line, unsure of its reading
-// (below 80 % and 10 points below the line),
+// and leave the line without them. Such a line is thinner than the Thai line and either unsure of its
+// reading (below 80 % and 10 points below the line) or at most two fifths of the line's height, as
+// marks alone are (the marks below a line, read as letters, can be as sure as the line itself),
 // touches or overlaps the line (a gap of at most an eighth of its height, much less than the space
 // between two lines) and does not reach past its ends. Negative when they overlap; none when `marks` is
 // a line of its own.
@@ -59,9 +60,10 @@ inline std::optional<int> strayMarksDistance(const Line& marks, const Line& line
     const int lineHeight = line.box.bottom - line.box.top;
     const int gap = std::max(marks.box.top, line.box.top) - std::min(marks.box.bottom, line.box.bottom);
     const int slack = lineHeight / 2;
-    if (marks.confidence < 80 && marks.confidence + 10 < line.confidence && marksHeight < lineHeight &&
-        8 * gap <= lineHeight && marks.box.left >= line.box.left - slack &&
-        marks.box.right <= line.box.right + slack && hasThai(line))
+    const bool unsure = marks.confidence < 80 && marks.confidence + 10 < line.confidence;
+    const bool thinAsMarks = 5 * marksHeight <= 2 * lineHeight;
+    if ((unsure || thinAsMarks) && marksHeight < lineHeight && 8 * gap <= lineHeight &&
+        marks.box.left >= line.box.left - slack && marks.box.right <= line.box.right + slack && hasThai(line))
         return gap;
     return std::nullopt;
 }

@@ -131,8 +131,13 @@ TEST(TesseractLineAssembly, TellsALineOfThaiMarksFromALineOfItsOwn) {
         {"marks touching the line's top", line({196, 135, 398, 152}, 42, "ส 2 v"),
          line({35, 150, 413, 174}, 94, "na Done เมออาน"), -2},
         {"marks below, a few pixels off", line({40, 92, 500, 104}, 50, "ุ ู"), thai, 3},
+        // Measured on a Thai page at 30 pixels: the marks below a line, read as letters nearly as
+        // surely as the line, a third of its height.
+        {"sure marks just below", line({27, 193, 297, 204}, 89, "uu ข จ ข"),
+         line({21, 161, 378, 192}, 93, "ปูดแลครูสูขภาพ"), 1},
         {"too far below", line({40, 96, 500, 108}, 50, "ุ ู"), thai, std::nullopt},
         {"the next line down", line({35, 100, 541, 130}, 60, "ผู้ใช้"), thai, std::nullopt},
+        {"a sure line half as high just below", line({40, 90, 500, 113}, 89, "สวัสดี"), thai, std::nullopt},
         {"a confident short line", line({38, 33, 515, 68}, 90, "ไทย"), thai, std::nullopt},
         {"a short line beside it", line({600, 50, 700, 80}, 40, "x"), thai, std::nullopt},
         {"a line as tall", line({35, 60, 541, 106}, 50, "x"), thai, std::nullopt},

@@ -217,19 +217,60 @@ TEST(TesseractTextRecognizer, ReadsFilesWithAbsurdResolutions) {
     }
 }
 
-// Vowel and tone marks above a Thai line at this size are found as lines of their own; they stay with
-// their line, and SARA AM comes back as one character.
+// The rows of `page` that hold ink, in bands one text line each: the marks above and below a Thai line
+// lie a pixel or two from its letters, lines many pixels apart.
+std::vector<std::pair<int, int>> inkBands(const QImage& page, int gap) {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar* row = page.constScanLine(y);
+        if (std::none_of(row, row + page.width(), [](uchar level) { return level < 128; }))
+            continue;
+        if (!bands.empty() && y - bands.back().second < gap)
+            bands.back().second = y + 1;
+        else
+            bands.push_back({y, y + 1});
+    }
+    return bands;
+}
+
+// Vowel and tone marks above or below a Thai line can be found as lines of their own, read as junk
+// however sure; they stay with their line, whose box reaches down to the marks below it, and SARA AM
+// comes back as one character.
 TEST(TesseractTextRecognizer, ThaiMarksStayWithTheirLine) {
     test::ensureApplication();
-    const QStringList lines = {QStringLiteral("น้ำใจของเพื่อนบ้านทำให้ชุมชนอบอุ่น"),
+    struct Case {
+        const char* name;
+        QStringList lines;
+        QImage page;
+    };
+    const QStringList above = {QStringLiteral("น้ำใจของเพื่อนบ้านทำให้ชุมชนอบอุ่น"),
                                QStringLiteral("จับภาพบางส่วนของหน้าจอแล้วทำเครื่องหมาย")};
-    const QImage image =
-        test::renderedLines(lines, QStringLiteral("Garuda"), 34).convertToFormat(QImage::Format_Grayscale8);
-    const OCRRecognitionResult result = recognise(image, {QStringLiteral("th-TH"), QStringLiteral("en-US")});
-    EXPECT_EQ(result.text.split(QLatin1Char('\n')).size(), 2) << result.text.toStdString();
-    EXPECT_LE(test::characterErrorRate(lines.join(QLatin1Char('\n')), result.text), 0.05)
-        << result.text.toStdString();
-    EXPECT_FALSE(result.text.contains(QStringLiteral("\u0E4D\u0E32")));
+    const QStringList below = {QStringLiteral("ครูปู่สอนเด็กในฤดูฝน"), QStringLiteral("ความสุขของทุกคนคือดูแลกัน"),
+                               QStringLiteral("ปู่ดูแลครูสุขภาพดีอยู่ตลอด")};
+    const Case cases[] = {
+        {"marks above, 34 pixels", above,
+         test::renderedLines(above, QStringLiteral("Garuda"), 34).convertToFormat(QImage::Format_Grayscale8)},
+        {"marks below, 30 pixels", below, windowPage(below, QStringLiteral("Umpush"), 30)},
+    };
+    for (const Case& c : cases) {
+        const OCRRecognitionResult result =
+            recognise(c.page, {QStringLiteral("th-TH"), QStringLiteral("en-US")});
+        ASSERT_EQ(result.text.split(QLatin1Char('\n')).size(), c.lines.size())
+            << c.name << ": " << result.text.toStdString();
+        EXPECT_LE(test::characterErrorRate(c.lines.join(QLatin1Char('\n')), result.text), 0.05)
+            << c.name << ": " << result.text.toStdString();
+        EXPECT_FALSE(result.text.contains(QStringLiteral("\u0E4D\u0E32"))) << c.name;
+
+        const auto bands = inkBands(c.page, 10);
+        ASSERT_EQ(bands.size(), static_cast<std::size_t>(c.lines.size())) << c.name;
+        for (int line = 0; line < c.lines.size(); ++line) {
+            double bottom = 0;
+            for (const OCRTextBlock& block : result.blocks)
+                if (block.lineIndex == line && block.normalizedBounds)
+                    bottom = std::max(bottom, (1 - block.normalizedBounds->minY()) * c.page.height());
+            EXPECT_GE(bottom, bands[line].second - 1) << c.name << ", line " << line + 1;
+        }
+    }
 }
 
 // Transparent pixels count as white: black text on a transparent layer still reads.
