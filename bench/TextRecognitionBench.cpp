@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <dlfcn.h>
@@ -42,19 +43,28 @@ const Command& command() {
     return loaded;
 }
 
-// The program's recogniser, keeping the images it read, so that a run of one or two passes is compared
-// with the command pass for pass, each on the same image.
+// The program's recogniser, keeping the images it read and the time each reading took, so that a run of
+// one or two passes is compared with the command pass for pass, each on the same image.
 class CountingRecognizer : public TextRecognizer {
 public:
     QStringList supportedLanguages() const override { return inner_.supportedLanguages(); }
     std::vector<TextObservation> recognize(const QImage& image, const TextRecognitionRequest& request,
                                            const std::atomic<bool>& stop) override {
         images.push_back(image);
-        return inner_.recognize(image, request, stop);
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<TextObservation> read = inner_.recognize(image, request, stop);
+        passSeconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        return read;
     }
     const QString& tessdataFolder() const { return inner_.tessdataFolder(); }
+    void clear() {
+        images.clear();
+        passSeconds.clear();
+    }
 
     std::vector<QImage> images;
+    std::vector<double> passSeconds;
 
 private:
     TesseractTextRecognizer inner_;
@@ -100,23 +110,33 @@ double characters(const QString& text) {
     return count;
 }
 
+// Passes are counted by their place in a run: the page itself, then its enhanced copy.
+constexpr std::size_t passKinds = 2;
+
 struct Tally {
     double characters = 0;
     double programEdits = 0;
     double commandEdits = 0;
+    // The whole run: the engine's passes, the enhanced copy, the merge and the blocks.
     double programSeconds = 0;
-    // The command over every image the program read: the page, and its enhanced copy when there was one.
-    double commandSeconds = 0;
+    // The engine alone, per kind of pass, and the command over the same image as each of those passes.
+    std::array<double, passKinds> passSeconds{};
+    std::array<double, passKinds> commandPassSeconds{};
     int passes = 0;
     // Pages the program read with more errors than the command.
     int worsePages = 0;
 
+    double commandSeconds() const { return commandPassSeconds[0] + commandPassSeconds[1]; }
+
     void report(benchmark::State& state) const {
         state.counters["cer_pct"] = 100 * programEdits / characters;
         state.counters["command_cer_pct"] = 100 * commandEdits / characters;
-        state.counters["ms_per_pass"] = 1000 * programSeconds / passes;
-        state.counters["command_ms_per_pass"] = 1000 * commandSeconds / passes;
-        state.counters["pass_ratio"] = programSeconds / commandSeconds;
+        state.counters["ms_per_pass"] = 1000 * (passSeconds[0] + passSeconds[1]) / passes;
+        state.counters["command_ms_per_pass"] = 1000 * commandSeconds() / passes;
+        state.counters["first_pass_ratio"] = passSeconds[0] / commandPassSeconds[0];
+        if (commandPassSeconds[1] > 0)
+            state.counters["enhanced_pass_ratio"] = passSeconds[1] / commandPassSeconds[1];
+        state.counters["run_ratio"] = programSeconds / commandSeconds();
         state.counters["passes"] = passes;
         state.counters["pages_worse"] = worsePages;
     }
@@ -173,20 +193,29 @@ void readLanguage(benchmark::State& state, const QString& language, bool automat
         double iterationSeconds = 0;
         for (const ReadPage* sample : selected) {
             const QString languages = automatic ? automaticLanguages() : sample->page.engineLanguages;
-            recognizer().images.clear();
+            recognizer().clear();
             QElapsedTimer timer;
             timer.start();
             const QString ours = programReading(sample->page, automatic);
             const double programSeconds = seconds(timer);
             timer.restart();
             const QString theirs = commandReading(sample->file, languages);
-            double commandSeconds = seconds(timer);
+            std::vector<double> commandSeconds = {seconds(timer)};
             // The command over the enhanced copy as well, when the program read one.
             for (std::size_t pass = 1; pass < recognizer().images.size(); ++pass) {
                 recognizer().images[pass].save(enhancedFile, "png");
                 timer.restart();
                 commandReading(enhancedFile, languages);
-                commandSeconds += seconds(timer);
+                commandSeconds.push_back(seconds(timer));
+            }
+            QStringList passTimes;
+            for (std::size_t pass = 0; pass < commandSeconds.size(); ++pass) {
+                const std::size_t kind = std::min(pass, passKinds - 1);
+                tally.passSeconds[kind] += recognizer().passSeconds[pass];
+                tally.commandPassSeconds[kind] += commandSeconds[pass];
+                passTimes.append(QStringLiteral("%1 ms against %2 ms")
+                                     .arg(recognizer().passSeconds[pass] * 1000, 0, 'f', 0)
+                                     .arg(commandSeconds[pass] * 1000, 0, 'f', 0));
             }
 
             const double count = characters(sample->page.text);
@@ -197,7 +226,6 @@ void readLanguage(benchmark::State& state, const QString& language, bool automat
             tally.programEdits += programRate * count;
             tally.commandEdits += commandRate * count;
             tally.programSeconds += programSeconds;
-            tally.commandSeconds += commandSeconds;
             tally.passes += passes;
             iterationSeconds += programSeconds;
             // Only the mean of a language is not enough: no page may read worse than with the command.
@@ -212,13 +240,12 @@ void readLanguage(benchmark::State& state, const QString& language, bool automat
             }
             if (firstRound) {
                 lines.push_back(
-                    QStringLiteral("  %1 | %2: program %3, command %4; %5 passes, %6 ms against %7 ms")
+                    QStringLiteral("  %1 | %2: program %3, command %4; passes %5; whole run %6 ms")
                         .arg(language, sample->page.name)
                         .arg(programRate, 0, 'f', 3)
                         .arg(commandRate, 0, 'f', 3)
-                        .arg(passes)
-                        .arg(programSeconds * 1000, 0, 'f', 0)
-                        .arg(commandSeconds * 1000, 0, 'f', 0));
+                        .arg(passTimes.join(QStringLiteral(", ")))
+                        .arg(programSeconds * 1000, 0, 'f', 0));
                 if (!qEnvironmentVariableIsEmpty("ZAVO_BENCH_READINGS"))
                     lines.push_back(
                         QStringLiteral("    program:\n%1\n    command:\n%2").arg(ours, theirs.trimmed()));
