@@ -1,6 +1,7 @@
 #include "Workspace/WorkspaceController.h"
 
 #include "Application/NotificationCenter.h"
+#include "Desktop/PutAwayWindow.h"
 #include "Desktop/TaskbarListing.h"
 #include "Desktop/WindowLevel.h"
 #include "Foundation/DefaultsStore.h"
@@ -145,6 +146,8 @@ void WorkspaceController::bringForward(QWidget* window) {
     capturePause_->present(std::move(presentation), [target] {
         if (!target)
             return;
+        // In front now, also of the windows it stood under before a task put it away.
+        platform::PutAwayWindow::broughtForward(target);
         target->show();
         target->raise();
         target->activateWindow();

@@ -81,25 +81,37 @@ void ensureMapped(QPointer<QWidget> window, int attemptsLeft) {
     });
 }
 
+// Names the bringing back that still waits to put the window at its place; a bringing forward since
+// clears it.
+constexpr const char* pendingPlaceProperty = "zavoPendingPlace";
+
 // A window mapped again is stacked on top by the window manager as it takes it back; a restack asked
 // before then is dropped. The request waits until the window is one of its clients again.
 // The window that had the keyboard gets it back when the window manager names no window that shows as
 // active (the task's windows have gone; left to itself it falls back to whatever it finds); a window
-// that shows with the keyboard now keeps it.
+// that shows with the keyboard now keeps it. The task's own windows (its result) stay in front.
 void restackWhenManaged(QPointer<QWidget> window, StackingPlace place, std::uint32_t hadKeyboard,
-                        int attemptsLeft) {
+                        std::vector<QPointer<QWidget>> taskWindows, quint64 pending, int attemptsLeft) {
     QTimer::singleShot(restackPollMilliseconds, window,
-                       [window, place = std::move(place), hadKeyboard, attemptsLeft] {
+                       [window, place = std::move(place), hadKeyboard, taskWindows = std::move(taskWindows),
+                        pending, attemptsLeft] {
                            if (!window || !window->isVisible() ||
-                               static_cast<std::uint32_t>(window->winId()) != place.window)
+                               static_cast<std::uint32_t>(window->winId()) != place.window ||
+                               window->property(pendingPlaceProperty).toULongLong() != pending)
                                return;
                            X11WindowStacking stacking;
                            if (!stacking.managed(place.window)) {
                                if (attemptsLeft > 1)
-                                   restackWhenManaged(window, place, hadKeyboard, attemptsLeft - 1);
+                                   restackWhenManaged(window, place, hadKeyboard, taskWindows, pending,
+                                                      attemptsLeft - 1);
                                return;
                            }
-                           stacking.restack(place, X11WindowStacking::ownWindows());
+                           window->setProperty(pendingPlaceProperty, QVariant());
+                           std::vector<std::uint32_t> front;
+                           for (const QPointer<QWidget>& shown : taskWindows)
+                               if (shown && shown->isVisible())
+                                   front.push_back(static_cast<std::uint32_t>(shown->winId()));
+                           stacking.restack(place, X11WindowStacking::ownWindows(), front);
                            const std::uint32_t active = stacking.activeWindow();
                            if (hadKeyboard && active != hadKeyboard &&
                                (active == 0 || !stacking.managed(active)) && stacking.managed(hadKeyboard))
@@ -107,9 +119,11 @@ void restackWhenManaged(QPointer<QWidget> window, StackingPlace place, std::uint
                        });
 }
 
-// An ordinary window of the program shown while `window` was away: the task's result, which keeps the
-// focus the window manager gives it.
-bool taskWindowShown(const QWidget* window, const std::vector<QPointer<QWidget>>& shownBefore) {
+// The ordinary windows of the program shown while `window` was away: the task's result, which keeps the
+// focus the window manager gives it and stays in front.
+std::vector<QPointer<QWidget>> taskWindowsShown(const QWidget* window,
+                                                const std::vector<QPointer<QWidget>>& shownBefore) {
+    std::vector<QPointer<QWidget>> shown;
     for (QWidget* other : QApplication::topLevelWidgets()) {
         if (other == window || !other->isVisible() || other->isMinimized())
             continue;
@@ -117,9 +131,9 @@ bool taskWindowShown(const QWidget* window, const std::vector<QPointer<QWidget>>
         if ((type != Qt::Window && type != Qt::Dialog) || other->testAttribute(Qt::WA_ShowWithoutActivating))
             continue;
         if (std::find(shownBefore.begin(), shownBefore.end(), other) == shownBefore.end())
-            return true;
+            shown.emplace_back(other);
     }
-    return false;
+    return shown;
 }
 
 } // namespace
@@ -156,8 +170,8 @@ void PutAwayWindow::bringBack() {
         return;
     // A window of ours that has the focus now (a result the capture brought) keeps it.
     const QWidget* focused = QApplication::activeWindow();
-    const bool activate = active_ && (!focused || !focused->isVisible()) &&
-                          !taskWindowShown(window, std::exchange(shownBefore_, {}));
+    std::vector<QPointer<QWidget>> taskWindows = taskWindowsShown(window, std::exchange(shownBefore_, {}));
+    const bool activate = active_ && (!focused || !focused->isVisible()) && taskWindows.empty();
     QWindow* handle = window->windowHandle();
     if (activate || !handle) {
         if (handle)
@@ -169,9 +183,18 @@ void PutAwayWindow::bringBack() {
         return;
     }
     showWithoutActivating(window.data());
-    if (static_cast<std::uint32_t>(window->winId()) == place_.window && !place_.stacking.empty())
-        restackWhenManaged(window, std::move(place_), activeOther_, restackAttempts);
+    if (static_cast<std::uint32_t>(window->winId()) == place_.window && !place_.stacking.empty()) {
+        static quint64 bringings = 0;
+        window->setProperty(pendingPlaceProperty, ++bringings);
+        restackWhenManaged(window, std::move(place_), activeOther_, std::move(taskWindows), bringings,
+                           restackAttempts);
+    }
     ensureMapped(window, 3);
+}
+
+void PutAwayWindow::broughtForward(QWidget* window) {
+    if (window)
+        window->setProperty(pendingPlaceProperty, QVariant());
 }
 
 } // namespace zavo::platform

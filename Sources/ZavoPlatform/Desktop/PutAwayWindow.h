@@ -21,6 +21,9 @@ public:
     bool holds() const { return !window_.isNull(); }
     // Shows the window again as it stood and forgets it; nothing when it is gone or shows already.
     void bringBack();
+    // The program brings `window` forward itself (a page it presents to the user): a place it still
+    // waits to be put back at since it came back, and the keyboard it was to hand on, no longer count.
+    static void broughtForward(QWidget* window);
 
 private:
     QPointer<QWidget> window_;

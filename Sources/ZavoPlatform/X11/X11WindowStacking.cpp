@@ -129,7 +129,8 @@ void X11WindowStacking::activate(std::uint32_t window) {
     xcb_flush(connection_);
 }
 
-void X11WindowStacking::restack(const StackingPlace& place, const std::vector<std::uint32_t>& oursNow) {
+void X11WindowStacking::restack(const StackingPlace& place, const std::vector<std::uint32_t>& oursNow,
+                                const std::vector<std::uint32_t>& onTop) {
     if (!connection_ || place.stacking.empty())
         return;
     xcb_connection_t* c = connection_;
@@ -144,7 +145,11 @@ void X11WindowStacking::restack(const StackingPlace& place, const std::vector<st
                attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     };
     const std::vector<std::uint32_t> above = restackNeighboursAbove(place, oursNow, stands);
-    if (!above.empty()) {
+    std::vector<std::uint32_t> front;
+    for (const std::uint32_t window : onTop)
+        if (window != place.window && stands(window))
+            front.push_back(window);
+    if (!above.empty() || !front.empty()) {
         const xcb_atom_t restackAtom = internAtom(c, "_NET_RESTACK_WINDOW");
         const auto raise = [&](std::uint32_t window) {
             xcb_client_message_event_t event{};
@@ -165,6 +170,8 @@ void X11WindowStacking::restack(const StackingPlace& place, const std::vector<st
         raise(place.window);
         for (const std::uint32_t neighbour : above)
             raise(neighbour);
+        for (const std::uint32_t window : front)
+            raise(window);
     }
     xcb_ungrab_server(c);
     xcb_flush(c);

@@ -53,9 +53,11 @@ public:
                                       const std::vector<std::uint32_t>& ours);
     // Asks the window manager to put the place's window, shown again, back under the windows of other
     // programs that stood above it, those that are still viewable clients the window manager lists at
-    // this moment; nothing is asked when none is. The server is held meanwhile, so a neighbour cannot go
-    // between the check and the request.
-    void restack(const StackingPlace& place, const std::vector<std::uint32_t>& oursNow);
+    // this moment; nothing is asked when none is. The windows of `onTop` that still stand (what the
+    // program opened meanwhile, in front of all) are raised again after them. The server is held
+    // meanwhile, so a neighbour cannot go between the check and the request.
+    void restack(const StackingPlace& place, const std::vector<std::uint32_t>& oursNow,
+                 const std::vector<std::uint32_t>& onTop = {});
     // Whether the window manager manages `window` now: it lists it among its clients and it is viewable.
     // A window just mapped again is neither until the window manager has answered the map; a restack
     // asked before that is dropped.

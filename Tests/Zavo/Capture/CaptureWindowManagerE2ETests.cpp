@@ -326,6 +326,7 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
 
     const QString deskOverlay = QStringLiteral("^Zavo desktop annotation$");
     const QString deskToolbar = QStringLiteral("^Zavo desktop toolbar$");
+    const QString editorTitle = QStringLiteral("^Screenshot\\*? — Zavo$");
     // Keys typed at an overlay of ours: harmless to it, and they would show in a terminal's file at once
     // (its line discipline hands each key on).
     const auto typeAtOverlay = [&] {
@@ -364,6 +365,24 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
         EXPECT_TRUE(waitUntil([&] { return overlays.contains(keyboardWindow(session)); }))
             << keyboardWindow(session).toStdString();
         typeAtOverlay();
+    };
+
+    const auto startDesktopSession = [&] {
+        ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+        ASSERT_TRUE(session.waitForWindow(deskToolbar, 10000)) << session.output(zavo).toStdString();
+        ASSERT_TRUE(session.waitForWindow(deskOverlay, 10000));
+        QThread::msleep(500);
+        overlayHasTheKeyboard(deskOverlay);
+    };
+    // A road that shows the workspace on purpose leaves it in front with the keyboard, where it stood;
+    // the user then turns back to the terminal.
+    const auto workspaceInFront = [&] {
+        ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, *workspace));
+        EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == *workspace; }))
+            << keyboardWindow(session).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return standsAbove(session, *workspace, above->window); }))
+            << rootWindowList(session, "_NET_CLIENT_LIST_STACKING").join(' ').toStdString();
+        EXPECT_EQ(clientOrigin(session, *workspace), place);
     };
 
     struct Road {
@@ -406,6 +425,63 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
              ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
              ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
          }},
+        {"region opened in the image editor",
+         [&] {
+             regionSelected();
+             moreMenuItem(3);
+             const auto editor = session.waitForWindow(editorTitle, 15000);
+             ASSERT_TRUE(editor) << session.output(zavo).toStdString();
+             ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+             // The capture has ended: the editor is an ordinary window in front, with the keyboard.
+             EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == *editor; }))
+                 << keyboardWindow(session).toStdString();
+             EXPECT_TRUE(waitUntil([&] { return standsAbove(session, *editor, above->window); }));
+             EXPECT_FALSE(netState(session, *editor).contains("_NET_WM_STATE_ABOVE"));
+             // Another program turned to: the editor stays on the screen behind it.
+             ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+             QThread::msleep(500);
+             EXPECT_TRUE(session.findWindows(editorTitle).contains(*editor));
+             EXPECT_TRUE(standsAbove(session, above->window, *editor));
+             // Closed unsaved, so the next road starts as this one did.
+             ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *editor, "key", "ctrl+w"}), 0);
+             const auto review = session.waitForWindow("^Save editable project before closing\\?$", 10000);
+             ASSERT_TRUE(review) << session.output(zavo).toStdString();
+             ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *review, "key", "Tab", "space"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(editorTitle, 10000));
+             ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+         }},
+        {"desktop session ended by the toolbar's End",
+         [&] {
+             startDesktopSession();
+             const auto toolbar = windowFrame(session, session.findWindows(deskToolbar).value(0));
+             ASSERT_TRUE(toolbar);
+             ASSERT_EQ(session.xdotool({"mousemove", "--sync", QString::number(toolbar->right() - 50),
+                                        QString::number(toolbar->y() + 31), "click", "1"}),
+                       0);
+             ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+             // The End leads to the desktop page: the workspace comes forward with it and the keyboard.
+             workspaceInFront();
+             ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+         }},
+        {"desktop session ended from its page",
+         [&] {
+             startDesktopSession();
+             const auto toolbar = windowFrame(session, session.findWindows(deskToolbar).value(0));
+             ASSERT_TRUE(toolbar);
+             // "Desktop control centre", the fourth item from the end of the toolbar's More menu.
+             ASSERT_TRUE(openMenuAt(session, QPoint(toolbar->right() - 50, toolbar->y() + 75)));
+             ASSERT_EQ(session.xdotool({"key", "--delay", "80", "Up", "Up", "Up", "Up", "Return"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+             workspaceInFront();
+             // The page's End, the last of its row of icons under the session's commands.
+             const qsizetype before = session.output(zavo).size();
+             ASSERT_EQ(clickOnScreen(session, *place + QPoint(419, 543)), 0);
+             ASSERT_GE(waitForLogLine(session, zavo, "session ended", before, 10000), 0)
+                 << session.output(zavo).toStdString();
+             workspaceInFront();
+             ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+         }},
+        // Its result panel stays on the screen, above the windows of the roads after it.
         {"full screen",
          [&] {
              ASSERT_EQ(session.xdotool({"key", "super+alt+s"}), 0);
@@ -414,11 +490,7 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
          }},
         {"desktop session ended by its shortcut",
          [&] {
-             ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
-             ASSERT_TRUE(session.waitForWindow(deskToolbar, 10000)) << session.output(zavo).toStdString();
-             ASSERT_TRUE(session.waitForWindow(deskOverlay, 10000));
-             QThread::msleep(500);
-             overlayHasTheKeyboard(deskOverlay);
+             startDesktopSession();
              ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
              ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
          }},
