@@ -90,7 +90,7 @@ private:
 
 } // namespace
 
-void HideOnDeactivate::whileShown(QWidget* window, const QList<QWidget*>& covering) {
+void HideOnDeactivate::whileShown(QWidget* window, const QList<QWidget*>& covering, bool hides) {
     if (!window)
         return;
     if (auto* former = window->findChild<CoveringWatch*>(QString::fromLatin1(coveringWatchName),
@@ -100,7 +100,7 @@ void HideOnDeactivate::whileShown(QWidget* window, const QList<QWidget*>& coveri
     for (QWidget* other : covering)
         if (other && other->isVisible())
             shown.append(other);
-    set(window, !shown.isEmpty());
+    set(window, hides && !shown.isEmpty());
     if (shown.isEmpty())
         platform::WindowLevel::setInPlace(window, platform::WindowLevel::normal);
     else

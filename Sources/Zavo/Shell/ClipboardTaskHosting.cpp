@@ -12,6 +12,7 @@
 #include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
+#include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCapture.h"
 #include "Shell/AppHost.h"
 #include "Shell/AppMenus.h"
@@ -315,13 +316,18 @@ void ClipboardTaskHosting::presentPage(ClipboardHistoryController& window) {
     CanvasView* desktopCanvas = desktop.currentCanvas();
     const QPointer<QWidget> desktopPanel = desktopCanvas ? desktopCanvas->window() : nullptr;
     // Over the desktop session or a region capture the page stays above their panels; over the desktop
-    // it also steps aside when the user turns to another program.
+    // it also steps aside when the user turns to another program. Once they have gone it is an ordinary
+    // window again.
     const bool floats = desktopShowing(desktop);
+    QList<QWidget*> covering;
+    if (floats)
+        covering = desktop.overlayPanels();
+    else if (QWidget* overlay = peers_.capture->flow().liveSelectionPanel())
+        covering.append(overlay->window());
     if (shown) {
-        platform::WindowLevel::set(shown, floats || peers_.capture->flow().liveSelectionPanel()
-                                              ? platform::WindowLevel::aboveCapturePanel
-                                              : platform::WindowLevel::normal);
-        HideOnDeactivate::set(shown, floats);
+        platform::WindowLevel::set(shown, covering.isEmpty() ? platform::WindowLevel::normal
+                                                             : platform::WindowLevel::aboveCapturePanel);
+        HideOnDeactivate::whileShown(shown, covering, floats);
     }
     window.showWindow();
     // The window manager may hand the focus back to the window that had it, or to the desktop's panel,

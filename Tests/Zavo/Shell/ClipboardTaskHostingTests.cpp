@@ -38,6 +38,7 @@ struct DisplayDesktop : DesktopControl {
     bool visible() const override { return true; }
     QUuid suspensionEpoch() const override { return epoch; }
     CanvasView* currentCanvas() const override { return canvas; }
+    QList<QWidget*> overlayPanels() const override { return {canvas ? canvas->window() : nullptr}; }
     std::optional<std::uint32_t> displayOf(const CanvasView& c) const override {
         return connected && &c == canvas ? std::optional<std::uint32_t>(7) : std::nullopt;
     }
@@ -187,7 +188,7 @@ TEST_F(ClipboardTaskHostingTest, ThePickerInsertsIntoItsDocumentAndRefusesOnceIt
 
 // The page without a task: the frontmost document is its target (a successful insert brings the document
 // back); over a running desktop session it targets the current display's canvas, floats above its panels
-// and hides when the program is left.
+// and hides when the program is left, until the panels have gone.
 TEST_F(ClipboardTaskHostingTest, ThePageTargetsTheDocumentOrTheShownDesktop) {
     ClipboardTaskHosting hosting(hostingPeers(shell.app()), &shell.app());
     ClipboardHistoryController& page = makeController();
@@ -204,6 +205,8 @@ TEST_F(ClipboardTaskHostingTest, ThePageTargetsTheDocumentOrTheShownDesktop) {
     EXPECT_FALSE(page.isWindowClosed()) << "the page stays; the document comes back";
 
     LooseCanvas overlay;
+    overlay.canvas.setAttribute(Qt::WA_DontShowOnScreen);
+    overlay.canvas.show();
     auto desktop = std::make_unique<DisplayDesktop>();
     desktop->canvas = &overlay.canvas;
     DisplayDesktop& display = *desktop;
@@ -216,6 +219,13 @@ TEST_F(ClipboardTaskHostingTest, ThePageTargetsTheDocumentOrTheShownDesktop) {
     page.onInsertText(QStringLiteral("to the desktop"));
     EXPECT_TRUE(display.annotate) << "a desktop insert switches the session to Annotate";
     EXPECT_EQ(overlay.canvas.model().tool(), Tool::text);
+
+    // The session ends: the page stays, an ordinary window.
+    overlay.canvas.hide();
+    EXPECT_TRUE(spinUntil([&] {
+        return platform::WindowLevel::of(page.window()) == platform::WindowLevel::normal &&
+               !HideOnDeactivate::of(page.window());
+    }));
 }
 
 // A reminder that can be switched, with a topic once enabled.
