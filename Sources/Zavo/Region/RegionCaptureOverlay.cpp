@@ -212,6 +212,7 @@ void RegionCaptureOverlay::present() {
     if (invalidated_ || paused_)
         return;
     keyboardLent_ = false;
+    keyboardLentToPopup_ = false;
     // The window is shown at the capture level; a window the task opens lowers it for a while.
     platform::WindowLevel::set(window(), platform::WindowLevel::capturePanel);
     show();

@@ -179,6 +179,7 @@ private:
     void regionDrag(bool started);
     void connectPanelLevel();
     void focusChanged(QWindow* focus);
+    void popupShown(bool shown);
 
     CapturedFrame frame_;
     CaptureDisplayTarget target_;
@@ -194,6 +195,7 @@ private:
     bool paused_ = false;
     bool holdsKeyboard_ = false;
     bool keyboardLent_ = false;
+    bool keyboardLentToPopup_ = false;
     bool dragging_ = false;
     bool painted_ = false;
     QPointer<RegionOverlayWindow> host_;

@@ -8,7 +8,10 @@
 #include "Region/RegionCaptureOverlay.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWindow>
+#include <functional>
+#include <utility>
 
 namespace zavo {
 
@@ -22,6 +25,25 @@ QWidget* widgetOf(const QWindow* window) {
             return widget;
     return nullptr;
 }
+
+// Tells of every pop-up (a menu, a list of choices) shown or hidden in the program.
+class PopupWatch : public QObject {
+public:
+    PopupWatch(QObject* owner, std::function<void(bool)> changed)
+        : QObject(owner), changed_(std::move(changed)) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->windowType() == Qt::Popup)
+            changed_(event->type() == QEvent::Show);
+        return false;
+    }
+
+private:
+    std::function<void(bool)> changed_;
+};
 
 } // namespace
 
@@ -38,6 +60,35 @@ void RegionCaptureOverlay::connectPanelLevel() {
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [self](QWindow* focus) {
         if (self)
             self->focusChanged(focus);
+    });
+    new PopupWatch(this, [self](bool shown) {
+        if (self)
+            self->popupShown(shown);
+    });
+}
+
+void RegionCaptureOverlay::popupShown(bool shown) {
+    if (invalidated_)
+        return;
+    // A menu over the overlay takes the keys, as any menu does (arrows move in it, Escape closes it):
+    // while the overlay holds the grab every key would come to the overlay instead.
+    if (shown) {
+        if (holdsKeyboard_) {
+            releaseKeyboardGrab();
+            keyboardLent_ = true;
+            keyboardLentToPopup_ = true;
+        }
+        return;
+    }
+    // Looked at once the menu has gone and its command has run: a command that opened a window above the
+    // overlay lowered it, and the keyboard stays lent to that window until the user comes back.
+    const QPointer<RegionCaptureOverlay> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->keyboardLentToPopup_ || QApplication::activePopupWidget())
+            return;
+        self->keyboardLentToPopup_ = false;
+        if (WindowLevel::of(self->window()) == WindowLevel::capturePanel)
+            self->restorePanelLevel();
     });
 }
 

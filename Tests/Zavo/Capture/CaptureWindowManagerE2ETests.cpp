@@ -428,7 +428,14 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
         {"region opened in the image editor",
          [&] {
              regionSelected();
-             moreMenuItem(3);
+             // The More menu has the keys, as any menu: Escape closes it and leaves the capture on, and
+             // the arrows choose in it ("Open in image editor" is next to last).
+             ASSERT_TRUE(openMenuAt(session, QPoint(350, 522)));
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+             QThread::msleep(500);
+             ASSERT_FALSE(session.findWindows(overlayTitle).isEmpty());
+             ASSERT_TRUE(openMenuAt(session, QPoint(350, 522)));
+             ASSERT_EQ(session.xdotool({"key", "--delay", "80", "Up", "Up", "Return"}), 0);
              const auto editor = session.waitForWindow(editorTitle, 15000);
              ASSERT_TRUE(editor) << session.output(zavo).toStdString();
              ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
