@@ -96,6 +96,7 @@ void LongCaptureController::begin() {
     const QUuid token = QUuid::createUuid();
     host_.interruptForCapture();
     active_ = true;
+    keyboardHolder_ = platform::KeyboardHolder::note(nullptr);
     id_ = token;
     target_ = target;
     outputSnapshot_ = host_.outputSnapshot(std::nullopt);
@@ -290,6 +291,7 @@ void LongCaptureController::cancel() {
         window_->deleteLater();
     }
     window_ = nullptr;
+    std::exchange(keyboardHolder_, {}).giveBack();
     target_.reset();
     rect_.reset();
     output_.reset();

@@ -3,6 +3,7 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureRecords.h"
 #include "Capture/CaptureSelectionControls.h"
+#include "Desktop/PutAwayWindow.h"
 #include "Foundation/Geometry.h"
 #include "Foundation/JobScheduler.h"
 #include "Kit/ActionButton.h"
@@ -144,6 +145,8 @@ private:
     LongScreenshotHost& host_;
     bool active_ = false;
     std::optional<QUuid> id_;
+    // The window of ours that had the keyboard when the long screenshot began; it has it again at the end.
+    platform::KeyboardHolder keyboardHolder_;
     QPointer<QWidget> selection_;
     QPointer<QWidget> window_;
     std::shared_ptr<OperationCancellation> task_;

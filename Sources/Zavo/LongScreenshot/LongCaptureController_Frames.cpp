@@ -161,15 +161,23 @@ void LongCaptureController::sample() {
         failed(std::make_exception_ptr(CaptureError::targetChanged()));
         return;
     }
+    // The controls window has the keyboard while the user collects: it was clicked, or it has just
+    // opened for the first frame and asked for it.
+    const bool keyboardHere = window_ && (window_->isActiveWindow() || frameSummaries_.empty());
     host_.captureService().capture(
         target, false, task,
-        [self, token, task, rect, stitcher, failed](AsyncResult<CapturedFrame> captured) {
+        [self, token, task, rect, stitcher, failed, keyboardHere](AsyncResult<CapturedFrame> captured) {
             if (!self || !self->runs(token) || task->isCancelled())
                 return;
             // The grab hid the program's windows over the display and showed them again, each on top
-            // of the others as it came back: the controls window goes back in front of them.
-            if (self->window_ && self->window_->isVisible())
+            // of the others as it came back: the controls window goes back in front of them. Hidden, it
+            // lost the keyboard to whatever the window manager found below, another program's window
+            // maybe: it takes it back.
+            if (self->window_ && self->window_->isVisible()) {
                 self->window_->raise();
+                if (keyboardHere)
+                    self->window_->activateWindow();
+            }
             if (!captured.hasValue()) {
                 failed(captured.error());
                 return;

@@ -147,6 +147,10 @@ void AppCaptureHost::hideWorkspace() {
 
 void AppCaptureHost::putAwayWorkspace() {
     WorkspaceWindow* home = app_.home();
+    if (!keyboardNoted_) {
+        keyboardNoted_ = true;
+        keyboardHolder_ = platform::KeyboardHolder::note(home);
+    }
     // Asked again while the capture runs, the window stays remembered as it stood when it began.
     if (workspaceAway_.holds())
         hideWorkspace();
@@ -156,6 +160,8 @@ void AppCaptureHost::putAwayWorkspace() {
 
 void AppCaptureHost::bringBackWorkspace() {
     workspaceAway_.bringBack();
+    keyboardNoted_ = false;
+    std::exchange(keyboardHolder_, {}).giveBack();
 }
 
 void AppCaptureHost::showAuthorizationGuide() {

@@ -99,6 +99,9 @@ private:
     std::optional<CaptureResult> lastResult_;
     // The workspace window the running capture put away, to be brought back when it ends.
     platform::PutAwayWindow workspaceAway_;
+    // The window of ours that had the keyboard when the capture began, noted once per capture.
+    platform::KeyboardHolder keyboardHolder_;
+    bool keyboardNoted_ = false;
 };
 
 } // namespace zavo

@@ -197,4 +197,33 @@ void PutAwayWindow::broughtForward(QWidget* window) {
         window->setProperty(pendingPlaceProperty, QVariant());
 }
 
+KeyboardHolder KeyboardHolder::note(const QWidget* except) {
+    KeyboardHolder holder;
+    QWidget* active = QApplication::activeWindow();
+    if (!active || active == except || !active->isVisible())
+        return holder;
+    holder.window_ = active;
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other->isVisible())
+            holder.shownBefore_.emplace_back(other);
+    return holder;
+}
+
+void KeyboardHolder::giveBack() {
+    QPointer<QWidget> window = std::exchange(window_, nullptr);
+    const std::vector<QPointer<QWidget>> shownBefore = std::exchange(shownBefore_, {});
+    if (!window || !window->isVisible() || window->isMinimized() ||
+        !taskWindowsShown(window, shownBefore).empty())
+        return;
+    // On the next turn, once the task's windows have gone from the screen.
+    QTimer::singleShot(0, window, [window] {
+        if (!window || !window->isVisible())
+            return;
+        const QWidget* active = QApplication::activeWindow();
+        if (active && active != window && active->isVisible())
+            return;
+        window->activateWindow();
+    });
+}
+
 } // namespace zavo::platform

@@ -35,4 +35,24 @@ private:
     std::vector<QPointer<QWidget>> shownBefore_;
 };
 
+// The program's window that had the keyboard when a task began over the screen (the desktop session's
+// overlay, say), given the keyboard back when the task ends. Hiding the task's windows leaves the
+// keyboard to whatever the window manager finds below, which may be another program's window.
+class KeyboardHolder {
+public:
+    KeyboardHolder() = default;
+    // Notes the active window of the program, unless it is `except` (a window put away, which takes the
+    // keyboard back itself) or none is active.
+    static KeyboardHolder note(const QWidget* except);
+
+    bool holds() const { return !window_.isNull(); }
+    // Activates the window again when it still shows and the task opened no window of its own (a result
+    // keeps the keyboard it was given); forgets it either way.
+    void giveBack();
+
+private:
+    QPointer<QWidget> window_;
+    std::vector<QPointer<QWidget>> shownBefore_;
+};
+
 } // namespace zavo::platform

@@ -593,5 +593,232 @@ TEST(CaptureWindowManager, AWindowGoneOrAWindowManagerReplacedDuringACaptureLeav
     session.stop(zavo);
 }
 
+// The order in which `windows` stand, bottom to top, as the window manager stacks them.
+QStringList stackingOf(const E2EHarness& session, const QStringList& windows) {
+    QStringList order = rootWindowList(session, "_NET_CLIENT_LIST_STACKING");
+    order.removeIf([&](const QString& window) { return !windows.contains(window); });
+    return order;
+}
+
+// The window with the keyboard and its title, for a failure's message.
+std::string keyboardSeen(const E2EHarness& session) {
+    const QString window = keyboardWindow(session);
+    return (window + " \"" + session.windowName(window) + "\"").toStdString();
+}
+
+// Keys typed while an overlay of ours has the keyboard: harmless to it, and shown at once in a terminal's
+// file had they gone there.
+void typeAtOverlay(const E2EHarness& session, const QString& title) {
+    const QStringList overlays = session.findWindows(title);
+    ASSERT_FALSE(overlays.isEmpty()) << title.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return overlays.contains(keyboardWindow(session)); }))
+        << title.toStdString() << " has not the keyboard, " << keyboardSeen(session) << " has";
+    ASSERT_EQ(session.xdotool({"type", "--delay", "30", "=="}), 0);
+}
+
+// The roads the other table leaves out, each with the same checks: windows a capture opens from the
+// workspace's Capture menu, an alert and the save panel over the region overlay, the alerts, panels and
+// captures over the desktop session, and a terminal beside the workspace closed during a capture.
+TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhatTheyTook) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const auto below = startTerminal(session, "Lower term", "60x12+20+420");
+    ASSERT_TRUE(below);
+    QProcess* zavo = nullptr;
+    const auto workspace = startProgram(session, zavo);
+    ASSERT_TRUE(workspace);
+    ASSERT_GE(waitForLogLine(session, zavo, "no system tray on this desktop", 0, 10000), 0)
+        << session.output(zavo).toStdString();
+    const auto above = startTerminal(session, "Upper term", "60x12+700+60");
+    ASSERT_TRUE(above);
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+    const auto place = clientOrigin(session, *workspace);
+    ASSERT_TRUE(place);
+    const QStringList three{below->window, *workspace, above->window};
+
+    const QString deskOverlay = QStringLiteral("^Zavo desktop annotation$");
+    const QString deskToolbar = QStringLiteral("^Zavo desktop toolbar$");
+    const QString resultTitle = QStringLiteral("^Zavo capture result$");
+    const QString longControls = QStringLiteral("^Manual long screenshot$");
+    const auto regionSelected = [&] {
+        ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+        ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+        QThread::msleep(300);
+        ASSERT_EQ(dragOnScreen(session, QPoint(200, 150), QPoint(500, 350)), 0);
+        QThread::msleep(300);
+    };
+    const auto desktopSession = [&]() -> std::optional<QRect> {
+        EXPECT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+        const auto toolbar = session.waitForWindow(deskToolbar, 10000);
+        EXPECT_TRUE(toolbar && session.waitForWindow(deskOverlay, 10000))
+            << session.output(zavo).toStdString();
+        QThread::msleep(500);
+        return toolbar ? windowFrame(session, *toolbar) : std::nullopt;
+    };
+    // The toolbar's output menu: Capture region, Capture screen, Export transparent annotations…, Copy
+    // transparent annotations, Save desktop project…; `up` counts from its last item.
+    const auto outputMenuItem = [&](const QRect& toolbar, int up) {
+        const QPoint output = toolbar.bottomRight() - QPoint(106, 46);
+        ASSERT_EQ(session.xdotool(
+                      {"mousemove", QString::number(output.x()), QString::number(output.y()), "click", "1"}),
+                  0);
+        QThread::msleep(500);
+        QStringList keys{"key", "--delay", "80"};
+        for (int step = 0; step < up; ++step)
+            keys << "Up";
+        ASSERT_EQ(session.xdotool(keys << "Return"), 0);
+    };
+
+    struct Road {
+        const char* name;
+        // Run before the state to give back is noted: a road begun from the workspace's menu begins with
+        // the workspace in front.
+        bool fromWorkspace;
+        std::function<void()> run;
+    };
+    const Road roads[] = {
+        {"an alert, the export panel and a capture over the desktop session", false,
+         [&] {
+             const auto toolbar = desktopSession();
+             ASSERT_TRUE(toolbar);
+             ASSERT_EQ(dragOnScreen(session, QPoint(200, 200), QPoint(400, 300)), 0);
+             QThread::msleep(300);
+             // Clear annotations and history, answered with Cancel.
+             ASSERT_EQ(clickOnScreen(session, toolbar->topLeft() + QPoint(752, 131)), 0);
+             // The question bears the program's name, as the workspace window put away meanwhile does.
+             ASSERT_TRUE(session.waitForWindow(workspaceTitle, 10000)) << session.output(zavo).toStdString();
+             QThread::msleep(300);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(workspaceTitle, 10000));
+             typeAtOverlay(session, deskOverlay);
+             outputMenuItem(*toolbar, 3);
+             QThread::msleep(1000);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+             typeAtOverlay(session, deskOverlay);
+             // Capture region, beside Stickers.
+             ASSERT_EQ(clickOnScreen(session, toolbar->topLeft() + QPoint(505, 236)), 0);
+             ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+             typeAtOverlay(session, overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+             typeAtOverlay(session, deskOverlay);
+             ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+         }},
+        {"an alert and the save panel over the region overlay", false,
+         [&] {
+             regionSelected();
+             // An arrow drawn, then Clear annotations and history from the bar under the region, answered
+             // with Cancel.
+             ASSERT_EQ(clickOnScreen(session, QPoint(92, 418)), 0);
+             QThread::msleep(300);
+             ASSERT_EQ(dragOnScreen(session, QPoint(250, 200), QPoint(400, 300)), 0);
+             QThread::msleep(300);
+             ASSERT_EQ(clickOnScreen(session, QPoint(706, 418)), 0);
+             ASSERT_TRUE(session.waitForWindow(workspaceTitle, 10000)) << session.output(zavo).toStdString();
+             QThread::msleep(300);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(workspaceTitle, 10000));
+             typeAtOverlay(session, overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "ctrl+s"}), 0);
+             ASSERT_TRUE(session.waitForWindow("^Save As$", 10000)) << session.output(zavo).toStdString();
+             QThread::msleep(500);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow("^Save As$", 10000));
+             typeAtOverlay(session, overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+         }},
+        {"window capture from the Capture menu", true,
+         [&] {
+             captureMenuItem(session, *workspace, 2);
+             const auto picker = session.waitForWindow("^Capture window$", 10000);
+             ASSERT_TRUE(picker) << session.output(zavo).toStdString();
+             QThread::msleep(200);
+             ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *picker, "key", "Return"}), 0);
+             const auto result = session.waitForWindow(resultTitle, 15000);
+             ASSERT_TRUE(result) << session.output(zavo).toStdString();
+             // The result panel shows without taking the keyboard; a click gives it.
+             EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == *workspace; }))
+                 << keyboardSeen(session);
+             ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *result, "key", "alt+F4"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(resultTitle, 10000));
+         }},
+        {"long screenshot finished at once and closed", true,
+         [&] {
+             captureMenuItem(session, *workspace, 0);
+             ASSERT_TRUE(session.waitForWindow("^Zavo long screenshot region$", 15000))
+                 << session.output(zavo).toStdString();
+             QThread::msleep(300);
+             typeAtOverlay(session, "^Zavo long screenshot region$");
+             dragOnScreen(session, QPoint(100, 100), QPoint(400, 300));
+             ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
+             const auto controls = session.waitForWindow(longControls, 15000);
+             ASSERT_TRUE(controls) << session.output(zavo).toStdString();
+             ASSERT_GE(waitForLogLine(session, zavo, "long screenshot frames 1: Frame collected", 0, 20000),
+                       0)
+                 << session.output(zavo).toStdString();
+             EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == *controls; }))
+                 << keyboardSeen(session);
+             const auto origin = clientOrigin(session, *controls);
+             ASSERT_TRUE(origin);
+             ASSERT_EQ(clickOnScreen(session, *origin + QPoint(438, 684)), 0);
+             ASSERT_GE(waitForLogLine(session, zavo, "Long screenshot ready", 0, 20000), 0)
+                 << session.output(zavo).toStdString();
+             ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *controls, "key", "alt+F4"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(longControls, 10000)) << session.output(zavo).toStdString();
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_EQ(
+            session.xdotool({"windowactivate", "--sync", road.fromWorkspace ? *workspace : above->window}),
+            0);
+        // Away from where the last road clicked: a move to where the pointer stands is never seen.
+        ASSERT_EQ(session.xdotool({"mousemove", "0", "0"}), 0);
+        QThread::msleep(300);
+        const QStringList order = stackingOf(session, three);
+        const QString keyboard = keyboardWindow(session);
+        road.run();
+        if (HasFatalFailure())
+            break;
+        ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+        ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, *workspace));
+        EXPECT_TRUE(waitUntil([&] { return stackingOf(session, three) == order; }))
+            << stackingOf(session, three).join(' ').toStdString() << " was " << order.join(' ').toStdString();
+        EXPECT_EQ(clientOrigin(session, *workspace), place);
+        EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == keyboard; }))
+            << keyboardSeen(session) << " has the keyboard, " << keyboard.toStdString() << " had it";
+        EXPECT_FALSE(netState(session, *workspace).contains("_NET_WM_STATE_ABOVE"));
+        EXPECT_EQ(typed(*below), QString());
+        EXPECT_EQ(typed(*above), QString());
+    }
+    if (HasFatalFailure()) {
+        session.stop(zavo);
+        return;
+    }
+
+    // The terminal in front of the workspace closes while a capture has put the workspace away: the
+    // capture still ends, the workspace comes back managed, and the keyboard goes to a window that is left.
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+    ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+    ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+    session.stop(above->process);
+    ASSERT_TRUE(session.waitForNoWindow("^Upper term$", 10000));
+    typeAtOverlay(session, overlayTitle);
+    ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+    ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, *workspace));
+    EXPECT_EQ(clientOrigin(session, *workspace), place);
+    EXPECT_TRUE(waitUntil([&] { return standsAbove(session, *workspace, below->window); }));
+    EXPECT_TRUE(waitUntil([&] {
+        const QString focus = keyboardWindow(session);
+        return focus == *workspace || focus == below->window;
+    })) << keyboardWindow(session).toStdString();
+    EXPECT_EQ(typed(*below), QString());
+    session.stop(zavo);
+}
+
 } // namespace
 } // namespace zavo::test
