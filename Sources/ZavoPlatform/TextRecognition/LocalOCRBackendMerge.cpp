@@ -300,6 +300,7 @@ std::vector<TextObservation> mergeRecognitions(const std::vector<TextObservation
         }
 
         QStringList originals;
+        QStringList unsure;
         bool allHaveCandidates = true;
         double firstScore = 0;
         float bestConfidence = 0;
@@ -312,17 +313,17 @@ std::vector<TextObservation> mergeRecognitions(const std::vector<TextObservation
             // A piece the first reading itself was unsure of (below the 0.5 it asks of a new line) cannot
             // hold back a line that keeps every other piece: on a Chinese line cut into four pieces, one of
             // them "|G" at 0.37 for two characters, the whole line read right stayed out.
-            if (candidates.size() == 1 || candidate->confidence >= 0.5f)
-                originals.append(candidate->string);
+            (candidates.size() == 1 || candidate->confidence >= 0.5f ? originals : unsure)
+                .append(candidate->string);
             firstScore += keyLength(candidate->string) * static_cast<double>(candidate->confidence);
             bestConfidence = std::max(bestConfidence, candidate->confidence);
         }
         if (!allHaveCandidates)
             continue;
-        // With every piece unsure there is nothing left to keep, and a differently spelt line must not
-        // pass for one that keeps them.
+        // With every piece unsure, the line must keep them all: a differently spelt line must not pass
+        // for one that keeps them, and one that does still joins them.
         const bool keepsTexts =
-            !originals.isEmpty() && preservesOriginalTexts(extra.topCandidate->string, originals);
+            preservesOriginalTexts(extra.topCandidate->string, originals.isEmpty() ? unsure : originals);
         if (candidates.size() > 1 && !keepsTexts)
             continue;
         // The margin goes on the finished sum: starting the sum from it rounds differently over several
