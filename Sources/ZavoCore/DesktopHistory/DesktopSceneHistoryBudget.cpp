@@ -36,7 +36,7 @@ std::int64_t DesktopSceneHistory::actionCost(const HistoryAction& action) {
     std::int64_t cost = 256;
     for (const HistoryMutation& mutation : action.mutations) {
         if (mutation.payload)
-            cost += mutation.payload->size();
+            cost += mutation.payload.byteSize();
         if (mutation.oldPoints)
             cost += 32 * static_cast<std::int64_t>(mutation.oldPoints->size());
         if (mutation.newPoints)

@@ -159,27 +159,10 @@ QList<HistoryMutation> ActionHistoryJournal::difference(const Scene& older, cons
     }
 
     if (reordered) {
-        // The compact text of the array of id texts, written directly: an id needs no escaping, and a
-        // general writer escaping thousands of them took most of the time of adding one mark.
-        // Each id takes 39 characters with its quotes and comma, written in place.
-        const QList<QUuid>& ids = newer.layerOrder();
-        QByteArray order(ids.isEmpty() ? 2 : 1 + ids.size() * 39, Qt::Uninitialized);
-        char* at = order.data();
-        *at++ = '[';
-        for (const QUuid& id : ids) {
-            *at++ = '"';
-            json::writeUuidText(id, at);
-            at += 36;
-            *at++ = '"';
-            *at++ = ',';
-        }
-        if (ids.isEmpty())
-            *at++ = ']';
-        else
-            at[-1] = ']';
+        // The ids are shared with the scene; their text is written when the journal is.
         HistoryMutation reorder;
         reorder.kind = Kind::order;
-        reorder.payload = std::move(order);
+        reorder.payload = HistoryPayload::layerOrder(newer.layerOrder());
         result.append(std::move(reorder));
     }
     return result;

@@ -313,18 +313,28 @@ bool SceneEditor::order(const HistoryMutation& mutation) {
     if (!mutation.payload)
         throw CoreError::invalidProject("missing history order");
     constexpr std::string_view malformed = "malformed history order";
-    const Json value = json::parse(*mutation.payload, malformed);
-    const auto& elements =
-        json::array(value, static_cast<std::size_t>(Scene::maximumMarks + Scene::maximumStickers),
-                    "too many history order entries", malformed);
+    constexpr std::size_t maximumEntries = Scene::maximumMarks + Scene::maximumStickers;
+    constexpr std::string_view tooMany = "too many history order entries";
+    // An order recorded in this session holds its ids: they are read as its text would be.
+    QList<QUuid> ids;
+    if (const QList<QUuid>* recorded = mutation.payload.layerOrderIDs()) {
+        if (static_cast<std::size_t>(recorded->size()) > maximumEntries)
+            json::fail(tooMany);
+        ids = *recorded;
+    } else {
+        const Json value = json::parse(*mutation.payload, malformed);
+        const auto& elements = json::array(value, maximumEntries, tooMany, malformed);
+        ids.reserve(static_cast<qsizetype>(elements.size()));
+        for (const Json& element : elements)
+            ids.append(json::toUuid(element, malformed));
+    }
     const QSet<QUuid>& present = ordered();
     QList<QUuid> layers;
     layers.reserve(scene_.layerOrder().size());
     QSet<QUuid> named;
-    named.reserve(static_cast<qsizetype>(elements.size()));
+    named.reserve(ids.size());
     bool allPresent = true;
-    for (const Json& element : elements) {
-        const QUuid id = json::toUuid(element, malformed);
+    for (const QUuid& id : std::as_const(ids)) {
         named.insert(id);
         if (present.contains(id))
             layers.append(id);

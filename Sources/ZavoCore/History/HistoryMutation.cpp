@@ -5,6 +5,78 @@
 namespace zavo {
 
 namespace {
+
+// The compact text of the array of id texts, written directly: an id needs no escaping, and a general
+// writer escaping thousands of them took most of the time of adding one mark. Each id takes 39 characters
+// with its quotes and comma.
+QByteArray orderText(const QList<QUuid>& ids) {
+    QByteArray text(ids.isEmpty() ? 2 : 1 + ids.size() * 39, Qt::Uninitialized);
+    char* at = text.data();
+    *at++ = '[';
+    for (const QUuid& id : ids) {
+        *at++ = '"';
+        json::writeUuidText(id, at);
+        at += 36;
+        *at++ = '"';
+        *at++ = ',';
+    }
+    if (ids.isEmpty())
+        *at++ = ']';
+    else
+        at[-1] = ']';
+    return text;
+}
+
+} // namespace
+
+HistoryPayload HistoryPayload::layerOrder(QList<QUuid> ids) {
+    HistoryPayload payload;
+    payload.order_ = std::make_shared<Order>();
+    payload.order_->ids = std::move(ids);
+    return payload;
+}
+
+const QByteArray& HistoryPayload::operator*() const {
+    if (order_) {
+        Order& order = *order_;
+        std::call_once(order.written, [&] { order.text = orderText(order.ids); });
+        return order.text;
+    }
+    return *text_;
+}
+
+const QByteArray& HistoryPayload::value() const {
+    if (!has_value())
+        throw std::bad_optional_access();
+    return **this;
+}
+
+QByteArray& HistoryPayload::operator*() {
+    if (order_) {
+        text_ = *std::as_const(*this);
+        order_.reset();
+    }
+    return *text_;
+}
+
+qsizetype HistoryPayload::byteSize() const {
+    if (order_)
+        return order_->ids.isEmpty() ? 2 : 1 + order_->ids.size() * 39;
+    return text_ ? text_->size() : 0;
+}
+
+bool operator==(const HistoryPayload& a, const HistoryPayload& b) {
+    if (a.order_ && b.order_)
+        return a.order_ == b.order_ || a.order_->ids == b.order_->ids;
+    if (a.has_value() != b.has_value())
+        return false;
+    if (!a.has_value())
+        return true;
+    // Equal texts have equal lengths: an order's text is written only when the lengths agree.
+    return a.byteSize() == b.byteSize() && *a == *b;
+}
+
+namespace {
 constexpr std::string_view malformedPatch = "malformed history property";
 constexpr std::string_view malformedMutation = "malformed history mutation";
 
@@ -56,7 +128,7 @@ HistoryPropertyPatch HistoryPropertyPatch::fromJson(const Json& object) {
 std::int64_t HistoryMutation::estimatedBytes() const {
     std::int64_t total = 256;
     if (payload)
-        total += payload->size();
+        total += payload.byteSize();
     if (oldPoints)
         total += 16 * oldPoints->size();
     if (newPoints)

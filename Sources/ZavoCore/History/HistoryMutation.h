@@ -7,10 +7,58 @@
 #include <QByteArray>
 #include <QList>
 #include <QUuid>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 namespace zavo {
+
+// The payload of a mutation: JSON text, read as an optional QByteArray.
+//
+// A recorded layer order may instead hold the ids themselves, shared with the scene they came from. An
+// edit of a 100,000-object scene records its order, and writing its text (3.9 MB) took most of the time
+// of the edit; the text is written only when someone reads it (saving, comparing with a read journal),
+// once for all copies, and it is the text that would have been stored: stored journals do not change.
+class HistoryPayload {
+public:
+    HistoryPayload() = default;
+    HistoryPayload(std::nullopt_t) {}
+    HistoryPayload(QByteArray text) : text_(std::move(text)) {}
+    HistoryPayload(std::optional<QByteArray> text) : text_(std::move(text)) {}
+    // The JSON array of the ids' texts.
+    static HistoryPayload layerOrder(QList<QUuid> ids);
+
+    bool has_value() const { return text_ || order_; }
+    explicit operator bool() const { return has_value(); }
+    // The text, written first for an order of ids.
+    const QByteArray& operator*() const;
+    const QByteArray* operator->() const { return &**this; }
+    const QByteArray& value() const;
+    // The text to change: an order of ids becomes its text.
+    QByteArray& operator*();
+    QByteArray* operator->() { return &**this; }
+    void reset() {
+        text_.reset();
+        order_.reset();
+    }
+    // The text's length, without writing an order's text.
+    qsizetype byteSize() const;
+    // The ids of an order recorded as ids; null for a payload held as text.
+    const QList<QUuid>* layerOrderIDs() const { return order_ ? &order_->ids : nullptr; }
+
+    // Equal when the texts are; orders held as ids compare their ids, whose text is written one way.
+    friend bool operator==(const HistoryPayload& a, const HistoryPayload& b);
+
+private:
+    struct Order {
+        QList<QUuid> ids;
+        std::once_flag written;
+        QByteArray text;
+    };
+    std::optional<QByteArray> text_;
+    std::shared_ptr<Order> order_;
+};
 
 // One changed property of a mark, a sticker or the scene's global settings.
 struct HistoryPropertyPatch {
@@ -54,7 +102,7 @@ struct HistoryMutation {
 
     Kind kind = Kind::globals;
     std::optional<QUuid> objectID;
-    std::optional<QByteArray> payload;
+    HistoryPayload payload;
     QList<HistoryPropertyPatch> properties;
     std::optional<QList<Point>> oldPoints;
     std::optional<QList<Point>> newPoints;

@@ -137,6 +137,16 @@ TEST(ActionHistoryRecording, TheLayerOrderIsStoredAsTheCompactArrayOfIdTexts) {
         for (const QUuid& id : newer.layerOrder())
             expected.push_back(json::uuid(id));
         EXPECT_EQ(mutations.back().payload, json::dumpBytes(expected));
+        // Held as the scene's ids in memory, it is stored, reckoned and read back as that text.
+        HistoryMutation asText = mutations.back();
+        asText.payload = json::dumpBytes(expected);
+        EXPECT_EQ(mutations.back().toJson(), asText.toJson());
+        EXPECT_EQ(mutations.back().estimatedBytes(), asText.estimatedBytes());
+        EXPECT_EQ(HistoryMutation::fromJson(mutations.back().toJson()), mutations.back());
+        HistoryMutation other = mutations.back();
+        other.payload = json::dumpBytes(Json::array({json::uuid(uuid(99))}));
+        EXPECT_NE(other, mutations.back());
+        EXPECT_NE(mutations.back().payload, ActionHistoryJournal::difference(newer, older).back().payload);
     }
 }
 
