@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace zavo {
@@ -81,6 +82,29 @@ void Scene::normalizeOrder() {
     validLayerOrder_ = layerOrder_.size() == stickers_.size() + marks_.size();
 }
 
+namespace {
+
+// Whether an id is one of a set. A few ids, the common case of an edit, are compared in a row rather than
+// hashed: an edit of one mark asks this of every id of a 100,000-object order.
+class IdMatch {
+public:
+    explicit IdMatch(const QSet<QUuid>& ids) : set_(ids) {
+        if (ids.size() <= 8)
+            few_ = ids.values();
+    }
+    bool operator()(const QUuid& id) const {
+        if (set_.size() > 8)
+            return set_.contains(id);
+        return std::find(few_.cbegin(), few_.cend(), id) != few_.cend();
+    }
+
+private:
+    QSet<QUuid> set_;
+    QList<QUuid> few_;
+};
+
+} // namespace
+
 void Scene::normalizeOrderAfter(const MarkList& before) {
     if (before.sharesStorageWith(marks_))
         return;
@@ -118,20 +142,18 @@ void Scene::normalizeOrderAfter(const MarkList& before) {
     }
     if (fresh.isEmpty() && gone.isEmpty())
         return;
-    const QSet<QUuid> freshSet(fresh.begin(), fresh.end());
-    const auto named = [](const QSet<QUuid>& ids, const QUuid& id) {
-        // A set of one is the common case (one mark added or deleted): compare instead of hashing.
-        return ids.size() == 1 ? *ids.constBegin() == id : ids.contains(id);
-    };
+    const IdMatch isFresh(QSet<QUuid>(fresh.begin(), fresh.end()));
+    // An added id some other object already has: the general road finds the order and its fault.
+    if (!fresh.isEmpty() && std::any_of(layerOrder_.cbegin(), layerOrder_.cend(), isFresh))
+        return normalizeOrder();
+    if (gone.isEmpty()) {
+        layerOrder_.append(fresh);
+        return;
+    }
+    const IdMatch isGone(gone);
     QList<QUuid> order;
     order.reserve(layerOrder_.size() - gone.size() + fresh.size());
-    for (const QUuid& id : std::as_const(layerOrder_)) {
-        // An added id some other object already has: the general road finds the order and its fault.
-        if (!freshSet.isEmpty() && named(freshSet, id))
-            return normalizeOrder();
-        if (gone.isEmpty() || !named(gone, id))
-            order.append(id);
-    }
+    std::remove_copy_if(layerOrder_.cbegin(), layerOrder_.cend(), std::back_inserter(order), isGone);
     order.append(fresh);
     layerOrder_ = std::move(order);
 }

@@ -141,6 +141,12 @@ TEST(SceneLayerOrder, ChangedMarksGiveTheOrderOfAWholeNormalization) {
     twin.id = marks[3].id;
     twinned.updateMarks([&](MarkList& list) { list.append(twin); });
     ASSERT_FALSE(twinned.hasValidLayerOrder());
+    // More marks than an edit of a few compares one by one.
+    MarkList nine;
+    for (int i = 0; i < 9; ++i)
+        nine.append(markOf(Tool::pen));
+    Scene many = plain;
+    many.updateMarks([&](MarkList& list) { list.append(nine); });
 
     struct Case {
         const char* name;
@@ -164,6 +170,19 @@ TEST(SceneLayerOrder, ChangedMarksGiveTheOrderOfAWholeNormalization) {
         {"the id of the sticker", plain, [&](MarkList& m) { m[0].id = sticker.id; }, false},
         {"two new marks with one id", plain, [&](MarkList& m) { m.append(fresh), m.append(fresh); }, false},
         {"a twin", plain, [&](MarkList& m) { m.append(twin); }, false},
+        {"nine new marks", plain, [&](MarkList& m) { m.append(nine); }, true},
+        {"nine new marks, one with the sticker's id", plain,
+         [&](MarkList& m) {
+             m.append(nine);
+             m.last().id = sticker.id;
+         },
+         false},
+        {"delete nine", many,
+         [](MarkList& m) {
+             for (int i = 0; i < 9; ++i)
+                 m.removeFirst();
+         },
+         true},
         {"move the twin", twinned, [](MarkList& m) { m.last().translate(1, 1); }, false},
         {"delete the twin", twinned, [](MarkList& m) { m.removeLast(); }, true},
         {"delete its original", twinned, [](MarkList& m) { m.removeAt(3); }, true},
