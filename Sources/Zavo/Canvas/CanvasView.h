@@ -613,6 +613,10 @@ private:
     void refreshPaintedCache(const Scene& scene, const QUuid& revision,
                              const std::optional<QUuid>& editedText) const;
     mutable std::optional<PaintedCache> paintedCache_;
+    // The indices, in list order, of the visible selected marks of `scene`.
+    QList<qsizetype> selectedMarkIndices(const Scene& scene, const QSet<QUuid>& selected) const;
+    // Where each selected mark was found last: an edit rarely moves a mark within the list.
+    mutable QHash<QUuid, qsizetype> selectedMarkPlaces_;
     std::optional<Rect> chromeFrame_;
     bool chromeVisible_ = false;
     bool refreshingSelectionChrome_ = false;

@@ -520,6 +520,53 @@ std::optional<Rect> CanvasView::selectionViewport() const {
     return Rect(area.x() / zoom_, area.y() / zoom_, area.width() / zoom_, area.height() / zoom_);
 }
 
+QList<qsizetype> CanvasView::selectedMarkIndices(const Scene& scene, const QSet<QUuid>& selected) const {
+    const MarkList& marks = scene.marks();
+    const auto visibleOnes = [&](QList<qsizetype> indices) {
+        std::sort(indices.begin(), indices.end());
+        indices.removeIf([&](qsizetype i) { return !marks[i].visible; });
+        return indices;
+    };
+    // With a valid order an id names one object, so a few selected ids found where they were last, or on
+    // top where a new mark goes, or among the stickers, need no walk over a great many marks.
+    if (scene.hasValidLayerOrder() && selected.size() <= 8) {
+        QList<qsizetype> found;
+        bool placed = true;
+        for (const QUuid& id : selected) {
+            const auto last = selectedMarkPlaces_.constFind(id);
+            const qsizetype tries[] = {last != selectedMarkPlaces_.constEnd() ? *last : -1, marks.size() - 1};
+            const auto at = std::find_if(std::begin(tries), std::end(tries), [&](qsizetype i) {
+                return i >= 0 && i < marks.size() && marks[i].id == id;
+            });
+            if (at != std::end(tries)) {
+                found.append(*at);
+                continue;
+            }
+            const auto& stickers = scene.stickers();
+            if (std::none_of(stickers.begin(), stickers.end(),
+                             [&](const Sticker& s) { return s.id == id; })) {
+                placed = false;
+                break;
+            }
+        }
+        if (placed) {
+            selectedMarkPlaces_.clear();
+            for (const qsizetype i : std::as_const(found))
+                selectedMarkPlaces_.insert(marks[i].id, i);
+            return visibleOnes(std::move(found));
+        }
+    }
+    QList<qsizetype> found;
+    selectedMarkPlaces_.clear();
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        if (selected.contains(marks[i].id)) {
+            found.append(i);
+            selectedMarkPlaces_.insert(marks[i].id, i);
+        }
+    }
+    return visibleOnes(std::move(found));
+}
+
 QList<SelectionChromeGeometry> CanvasView::selectionGeometry(const Scene& scene) const {
     const QSet<QUuid>& selected = model_.selected();
     if (!showSelection || selectionMode_ || selected.isEmpty() ||
@@ -541,9 +588,8 @@ QList<SelectionChromeGeometry> CanvasView::selectionGeometry(const Scene& scene)
     const bool single = selected.size() == 1;
     const double z = zoom_;
     QList<SelectionChromeGeometry> geometry;
-    for (const Mark& mark : scene.marks()) {
-        if (!mark.visible || !selected.contains(mark.id))
-            continue;
+    for (const qsizetype index : selectedMarkIndices(scene, selected)) {
+        const Mark& mark = scene.marks()[index];
         const Rect ink = annotationInkBounds(mark);
         QList<SelectionControlRequest> requests;
         if (single && !mark.locked) {

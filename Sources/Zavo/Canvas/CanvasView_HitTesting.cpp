@@ -387,7 +387,13 @@ Qt::CursorShape CanvasView::cursorAt(Point p) const {
     }
     const Scene& scene = model_.scene();
     if ((model_.tool() == Tool::select || recentDrawingIsCurrent()) && model_.selected().size() == 1) {
-        const Mark* mark = findMark(scene, *model_.selected().begin());
+        const QUuid id = *model_.selected().begin();
+        const Mark* mark = nullptr;
+        // One object has the id: the selection's own lookup finds it without reading every mark.
+        if (!scene.hasValidLayerOrder())
+            mark = findMark(scene, id);
+        else if (const QList<qsizetype> found = selectedMarkIndices(scene, {id}); !found.isEmpty())
+            mark = &scene.marks()[found.first()];
         if (mark && mark->visible && !mark->locked) {
             if (boxResizable(*mark) || mark->tool == Tool::number) {
                 if (within(mark->bounds()))

@@ -37,6 +37,14 @@ std::optional<Mark> CanvasView::measuredLine() const {
         return std::nullopt;
     const QUuid id = *model_.selected().begin();
     const Scene scene = chromeScene();
+    // One object has the id: the selection's own lookup finds it without reading every mark.
+    if (scene.hasValidLayerOrder()) {
+        const QList<qsizetype> found = selectedMarkIndices(scene, {id});
+        if (found.isEmpty())
+            return std::nullopt;
+        const Mark& mark = scene.marks()[found.first()];
+        return isMeasurableLine(mark) ? std::optional<Mark>(mark) : std::nullopt;
+    }
     for (const Mark& mark : scene.marks())
         if (mark.id == id)
             return mark.visible && isMeasurableLine(mark) ? std::optional<Mark>(mark) : std::nullopt;
