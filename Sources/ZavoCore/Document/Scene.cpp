@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace zavo {
@@ -150,12 +149,9 @@ void Scene::normalizeOrderAfter(const MarkList& before) {
         layerOrder_.append(fresh);
         return;
     }
-    const IdMatch isGone(gone);
-    QList<QUuid> order;
-    order.reserve(layerOrder_.size() - gone.size() + fresh.size());
-    std::remove_copy_if(layerOrder_.cbegin(), layerOrder_.cend(), std::back_inserter(order), isGone);
-    order.append(fresh);
-    layerOrder_ = std::move(order);
+    // Copied whole, then closed up: one id at a time was most of the time of deleting a mark.
+    layerOrder_.removeIf(IdMatch(gone));
+    layerOrder_.append(fresh);
 }
 
 bool Scene::computedValidLayerOrder() const {
