@@ -96,6 +96,22 @@ TEST_F(CanvasChrome, WhichObjectsGetOutlinesAndHandles) {
     model.selectTool(Tool::select);
     model.setSelected({line.id});
     EXPECT_EQ(geometry().size(), 1);
+
+    // The marks listed before a selected one go: it is found again, and the hidden mark now in its old
+    // place, or the mark on top, is not taken for it.
+    canvas->hosting.requiresExplicitObjectSelection = false;
+    model.setSelected({curve.id});
+    ASSERT_EQ(geometry().size(), 1);
+    Scene fewer = model.scene();
+    fewer.updateMarks([](MarkList& marks) {
+        marks.removeFirst();
+        marks.removeFirst();
+    });
+    ASSERT_TRUE(model.commit(fewer, QSet<QUuid>{curve.id}));
+    const auto moved = geometry();
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved[0].id, curve.id);
+    EXPECT_EQ(moved[0].inkBounds, canvas->annotationInkBounds(curve));
 }
 
 TEST_F(CanvasChrome, BlockedHandlesMoveOutwardAndGoMissingWhenNothingFits) {
