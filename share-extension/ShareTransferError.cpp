@@ -9,7 +9,7 @@ const char* ShareTransferError::text(Kind kind) {
     case Kind::tooLarge:
         return "The shared images are too large. Share fewer or smaller images.";
     case Kind::applicationMissing:
-        return "The Zavo application could not be found. Install it in Applications.";
+        return "The Zavo application could not be found. Install Zavo again with its installer.";
     }
     return "";
 }

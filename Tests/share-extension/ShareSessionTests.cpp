@@ -113,8 +113,9 @@ TEST_F(ShareSessionTest, AFailedStartOrAMissingApplicationLeavesNothing) {
     QSignalSpy ended(loose.get(), &ShareSession::finished);
     loose->start();
     ASSERT_TRUE(waitForError(*loose));
-    EXPECT_EQ(loose->window().message(),
-              QStringLiteral("The Zavo application could not be found. Install it in Applications."));
+    EXPECT_EQ(
+        loose->window().message(),
+        QStringLiteral("The Zavo application could not be found. Install Zavo again with its installer."));
     EXPECT_EQ(stageFolders(), QStringList());
     EXPECT_EQ(launched.size(), 1);
     EXPECT_TRUE(ended.isEmpty());

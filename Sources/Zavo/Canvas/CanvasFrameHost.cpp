@@ -46,8 +46,12 @@ CanvasFrameHost::CanvasFrameHost(CanvasView& canvas, NotificationCenter& notific
             refresh(repaint);
         };
     };
-    observations_ << notifications_.addObserver(CanvasView::canvasEditingControlsDidChange, &canvas, this,
-                                                again(false));
+    // The chrome's parts beyond the canvas are this host's to paint, wherever they were and are now.
+    observations_ << notifications_.addObserver(
+        CanvasView::canvasEditingControlsDidChange, &canvas, this, [this](const Notification&) {
+            refresh(false);
+            update(QRegion(rect()).subtracted(QRegion(canvas_.geometry())));
+        });
     observations_ << notifications_.addObserver(QString::fromLatin1(UserDefaults::didChangeNotification),
                                                 nullptr, this, again(true));
     observations_ << notifications_.addObserver(SceneModel::annotationStyleChanged, &canvas.model(), this,
@@ -112,12 +116,21 @@ void CanvasFrameHost::paintEvent(QPaintEvent*) {
     const QRect v = canvas_.geometry();
     const auto rings =
         CanvasFrameGeometry::rings(frame, nativePixels(), options, Rect(v.x(), v.y(), v.width(), v.height()));
-    if (!rings)
-        return;
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    if (frame->contrastWidth > 0)
-        fillRing(painter, rings->contrast, rings->frame, frame->contrastColor, frame->opacity);
-    fillRing(painter, rings->frame, rings->image, frame->color, frame->opacity);
+    if (rings) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        if (frame->contrastWidth > 0)
+            fillRing(painter, rings->contrast, rings->frame, frame->contrastColor, frame->opacity);
+        fillRing(painter, rings->frame, rings->image, frame->color, frame->opacity);
+        painter.restore();
+    }
+    // The canvas draws only within itself: the frame and the handles of a selection that reach beyond
+    // the image are drawn here, in the room made for them, continuing what the canvas shows.
+    if (canvas_.editingControlsRect()) {
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(v)));
+        painter.translate(v.topLeft());
+        canvas_.drawSelectionChrome(painter);
+    }
 }
 
 } // namespace zavo

@@ -209,6 +209,9 @@ public:
     void refreshSelectionChrome();
     // The area of the selection chrome in view coordinates, beyond the image where handles reach.
     std::optional<Rect> editingControlsRect() const;
+    // Draws the selection chrome with the painter's origin at the canvas's top-left, within the painter's
+    // clip: a frame host paints the parts beyond the canvas into the room it makes for them.
+    void drawSelectionChrome(QPainter& painter);
     QList<Rect> paintedBounds(const Scene& scene) const;
     Rect annotationInkBounds(const Mark& mark) const;
     Point clamped(Point point) const;

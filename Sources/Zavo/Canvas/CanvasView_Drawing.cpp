@@ -702,6 +702,13 @@ std::optional<Rect> CanvasView::editingControlsRect() const {
     return area;
 }
 
+void CanvasView::drawSelectionChrome(QPainter& painter) {
+    painter.save();
+    painter.scale(zoom_, zoom_);
+    drawAnnotationSelection(painter);
+    painter.restore();
+}
+
 void CanvasView::drawAnnotationSelection(QPainter& painter) {
     const Scene scene = chromeScene();
     const QList<SelectionChromeGeometry> geometry = selectionGeometry(scene);

@@ -19,7 +19,8 @@ Q_LOGGING_CATEGORY(qtTextsLog, "zavo.qt-texts")
 namespace zavo {
 
 // Answers Qt's own classes from the translation table, which names the standard buttons in every
-// interface language. Qt marks a button's access key with "&"; the table's texts carry none.
+// interface language. Qt marks a button's access key with "&"; the table's texts carry none, nor the
+// colon Qt's dialogs put after a field's label ("&Red:").
 class QtTextTranslations::TableTranslator : public QTranslator {
 public:
     explicit TableTranslator(const Localizer& localizer) : localizer_(localizer) {}
@@ -29,10 +30,18 @@ public:
         // Only Qt's classes: the program's own texts go through the localizer where they are made.
         if (!context || context[0] != 'Q' || !sourceText)
             return {};
+        static const QRegularExpression accessKey(QStringLiteral("&(?!&)"));
         QString key = QString::fromUtf8(sourceText);
-        key.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-        const QString text = localizer_.string(key);
-        return text == key ? QString() : text;
+        key.remove(accessKey);
+        if (const QString text = localizer_.string(key); text != key)
+            return text;
+        if (key.size() < 2 || !key.endsWith(u':'))
+            return {};
+        key.chop(1);
+        const QString label = localizer_.string(key);
+        if (label == key)
+            return {};
+        return label + (localizer_.languageCode().startsWith(QLatin1String("zh")) ? u'\uff1a' : u':');
     }
 
     bool isEmpty() const override { return false; }

@@ -1,6 +1,7 @@
 #include "Canvas/CanvasFrameGeometry.h"
 #include "Canvas/CanvasFrameHost.h"
 #include "CanvasTestSupport.h"
+#include "Rendering/SceneRenderer.h"
 
 namespace zavo::test {
 namespace {
@@ -88,6 +89,38 @@ TEST_F(CanvasFixture, FrameHostPaintsTheOutsideFrameAroundTheCanvas) {
     EXPECT_EQ(host.size(), QSize(456, 356));
     EXPECT_EQ(canvas->pos(), QPoint(28, 28));
     (void)canvas.release(); // the host owns the canvas now
+}
+
+// The canvas draws only within itself; the frame and the scale handle of a selected sticker in the
+// image's corner reach beyond it into the room the host makes for them, and the host draws them there.
+TEST_F(CanvasFixture, FrameHostDrawsTheSelectionChromeBeyondTheCanvas) {
+    QImage red(48, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const Sticker sticker(SceneRenderer::encode(red), Rect(150, 100, 48, 48), 1, false, true, true);
+    Scene selected(scene().marks(), {sticker});
+    model.selectTool(Tool::select);
+    ASSERT_TRUE(model.commit(selected, QSet<QUuid>{sticker.id}));
+    auto* canvasView = canvas.release();
+    CanvasFrameHost host(*canvasView, center);
+    canvasView->refreshSelectionChrome();
+    const QRect image = canvasView->geometry();
+    ASSERT_GT(host.width(), image.right() + 10);
+    ASSERT_GT(host.height(), image.bottom() + 10);
+
+    QImage picture(host.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    host.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    QRect guide;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (const QColor c = picture.pixelColor(x, y); c.blue() > 200 && c.red() < 60 && c.alpha() > 200)
+                guide |= QRect(x, y, 1, 1);
+    // The dashed frame six points outside the sticker's left and top, inside the image; its right and
+    // bottom sides and the handle beyond the image's corner.
+    EXPECT_NEAR(guide.left(), image.left() + 150 - 6, 2);
+    EXPECT_NEAR(guide.top(), image.top() + 100 - 6, 2);
+    EXPECT_NEAR(guide.right(), image.left() + 198 + 17, 3);
+    EXPECT_NEAR(guide.bottom(), image.top() + 148 + 17, 3);
 }
 
 TEST_F(CanvasFixture, FrameHostBackgroundIsClearOnlyWhereTheOutputKeepsTransparency) {

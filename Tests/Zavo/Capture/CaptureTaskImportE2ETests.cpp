@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -100,6 +101,116 @@ TEST(CaptureTaskImport, PastedImageBecomesASelectedStickerInsideTheRegion) {
     EXPECT_FALSE(isRed(copied.pixel(middle + QPoint(0, 45))));
     EXPECT_FALSE(isRed(copied.pixel(10, 10)));
     EXPECT_TRUE(session.waitForNoWindow(overlayTitle, 5000)) << session.output(zavo).toStdString();
+    session.stop(zavo);
+    session.stop(owner);
+}
+
+// The smallest rectangle holding the pixels of `area` for which `test` holds; empty when none does.
+QRect pixelBox(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test) {
+    QRect box;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            if (test(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Whether the clipboard history lists a record within the time.
+bool waitForClipboardRecord(const E2EHarness& session, int timeoutMs) {
+    QFile index(session.dataHome() + "/zavo.orvik.app/Clipboard/index.json");
+    for (int waited = 0; waited <= timeoutMs; waited += 100) {
+        if (index.open(QIODevice::ReadOnly)) {
+            const bool listed = index.readAll().contains("\"id\"");
+            index.close();
+            if (listed)
+                return true;
+        }
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// An image imported from the clipboard history into the capture result panel comes in selected, with
+// the selection's dashed frame a few pixels outside every edge of it, and the scale handle beyond its
+// corner. Moved to the capture's corner, the frame and the handle reach beyond the image into the room
+// the panel makes for them, and are drawn there too.
+TEST(CaptureTaskImport, AStickerImportedIntoTheResultPanelIsFramedWhereItLies) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = session.start(program);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
+    QImage red(160, 100, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = session.home() + QStringLiteral("/imported.png");
+    ASSERT_TRUE(red.save(picture, "PNG"));
+    QProcess* owner =
+        session.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", picture});
+    ASSERT_TRUE(waitForClipboardRecord(session, 5000)) << session.output(zavo).toStdString();
+
+    // The full screen: black around the workspace window, so the capture's edges are black.
+    ASSERT_EQ(session.xdotool({"key", "super+alt+s"}), 0);
+    const auto panel = session.waitForWindow(QStringLiteral("^Zavo capture result$"), 20000);
+    ASSERT_TRUE(panel.has_value()) << session.output(zavo).toStdString();
+    QThread::msleep(500);
+    const auto frame = windowFrame(session, *panel);
+    ASSERT_TRUE(frame.has_value());
+    // "Import from clipboard" follows "OCR" in the panel's bottom row; in the picker, "Select all" above
+    // the list, then "Import selected and return" at the footer's right end.
+    clickOnScreen(session, QPoint(frame->left() + 205, frame->bottom() + 1 - 44));
+    const auto picker = session.waitForWindow("^Import from clipboard$", 10000);
+    ASSERT_TRUE(picker.has_value()) << session.output(zavo).toStdString();
+    const auto pickerFrame = windowFrame(session, *picker);
+    ASSERT_TRUE(pickerFrame.has_value());
+    QThread::msleep(500);
+    clickOnScreen(session, pickerFrame->topLeft() + QPoint(34, 265));
+    QThread::msleep(300);
+    clickOnScreen(session,
+                  pickerFrame->topLeft() + QPoint(pickerFrame->width() - 200, pickerFrame->height() - 54));
+    ASSERT_TRUE(session.waitForNoWindow("^Import from clipboard$", 5000))
+        << session.output(zavo).toStdString();
+
+    const QColor guide(0, 122, 255);
+    const auto isGuide = [&](QRgb p) {
+        return nearColour(p, guide, 40);
+    };
+    const auto isDark = [](QRgb p) {
+        return qRed(p) < 16 && qGreen(p) < 16 && qBlue(p) < 16;
+    };
+    for (const bool cornered : {false, true}) {
+        SCOPED_TRACE(cornered ? "at the capture's corner" : "as imported");
+        session.xdotool({"mousemove", "0", "0"});
+        QThread::msleep(1000);
+        QImage screen = session.grabScreen();
+        QRect sticker = pixelBox(screen, *frame, isRed);
+        ASSERT_GE(sticker.width(), 20) << session.output(zavo).toStdString();
+        if (cornered) {
+            // Dragged until its bottom right corner is two pixels inside the image's; the room the panel
+            // makes below the image is scrolled into view.
+            const QRect image = pixelBox(screen, frame->adjusted(0, 30, 0, -170), isDark);
+            const QPoint from = sticker.center();
+            const QPoint to =
+                from + QPoint(image.right() - sticker.right() - 2, image.bottom() - sticker.bottom() - 2);
+            ASSERT_EQ(dragOnScreen(session, from, to), 0);
+            QThread::msleep(300);
+            const QPoint middle = image.center();
+            session.xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click",
+                             "--repeat", "3", "5", "mousemove", "0", "0"});
+            QThread::msleep(1000);
+            screen = session.grabScreen();
+            sticker = pixelBox(screen, *frame, isRed);
+        }
+        saveScreen(session, cornered ? "result-sticker-cornered.png" : "result-sticker.png");
+        const QRect dashes = pixelBox(screen, sticker.adjusted(-40, -40, 40, 40), isGuide);
+        ASSERT_FALSE(dashes.isEmpty());
+        EXPECT_NEAR(sticker.left() - dashes.left(), 6, 2);
+        EXPECT_NEAR(sticker.top() - dashes.top(), 6, 2);
+        // The handle stands off the corner by a little more than the frame.
+        EXPECT_NEAR(dashes.right() - sticker.right(), 17, 3);
+        EXPECT_NEAR(dashes.bottom() - sticker.bottom(), 17, 3);
+    }
     session.stop(zavo);
     session.stop(owner);
 }

@@ -12,13 +12,13 @@ namespace {
 
 class QtTextTranslationsTest : public KitTest {
 protected:
-    // What Qt's own Chinese catalogue calls a standard button.
-    static QString qtChinese(const char* text) {
+    // What Qt's own Chinese catalogue calls a text of one of its classes (a standard button by default).
+    static QString qtChinese(const char* text, const char* context = "QPlatformTheme") {
         QTranslator catalogue;
         EXPECT_TRUE(catalogue.load(QtTextTranslations::catalogueName(QStringLiteral("zh-Hans")),
                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             << "Qt's translations are missing: run scripts/setup";
-        return catalogue.translate("QPlatformTheme", text);
+        return catalogue.translate(context, text);
     }
     static QString shown(const QMessageBox& box, QMessageBox::StandardButton button) {
         return box.button(button)->text().remove(u'&');
@@ -52,11 +52,34 @@ TEST_F(QtTextTranslationsTest, StandardButtonsSpeakTheInterfaceLanguage) {
         texts.apply();
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Zavo"), QStringLiteral("-"), c.button);
         EXPECT_EQ(shown(box, c.button), c.expected) << c.expected.toStdString();
-        if (c.language == LocaleChoice::chinese) {
-            // Qt's own words win over the table's where Qt has them.
-            EXPECT_FALSE(c.expected.isEmpty());
-            EXPECT_NE(c.expected, localizer().string(QStringLiteral("OK")));
-        }
+    }
+}
+
+// Qt's dialogs ask for their labels with an access key and a colon; the table answers the words it has
+// (in Thai the colour dialog's channels, the file dialog's commands) and leaves the rest to Qt, whose
+// catalogue, where there is one, wins over the table.
+TEST_F(QtTextTranslationsTest, DialogLabelsTakeTheTablesWords) {
+    QtTextTranslations texts(localizer());
+    struct Case {
+        LocaleChoice language;
+        const char* context;
+        const char* source;
+        QString expected;
+    };
+    const Case cases[] = {
+        {LocaleChoice::thai, "QColorDialog", "&Red:", QStringLiteral("สีแดง:")},
+        {LocaleChoice::thai, "QColorDialog", "Bl&ue:", QStringLiteral("สีน้ำเงิน:")},
+        {LocaleChoice::thai, "QFileDialog", "&Open", QStringLiteral("เปิด")},
+        {LocaleChoice::thai, "QFileDialog", "Look in:", QStringLiteral("Look in:")},
+        {LocaleChoice::thai, "QColorDialog", ":", QStringLiteral(":")},
+        {LocaleChoice::chinese, "QColorDialog", "&Red:", qtChinese("&Red:", "QColorDialog")},
+        {LocaleChoice::english, "QColorDialog", "&Red:", QStringLiteral("&Red:")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        localizer().setChoice(c.language);
+        texts.apply();
+        EXPECT_EQ(QCoreApplication::translate(c.context, c.source), c.expected);
     }
 }
 

@@ -153,40 +153,48 @@ QStringList untranslated(const QList<ShownText>& shown, const TranslationTable& 
 
 // Names of another system's settings panes, stores, file manager and permissions, as the table writes
 // them in each language: X11 has none of them, so no text the program shows may speak of them. English
-// words match whole; "Dock" alone is this program's own docking of a toolbar, so only the other
-// system's bar ("the Dock") counts.
-const char* const otherPlatformWords[] = {
-    "Mac",
-    "macOS",
-    "DMG",
-    "App Store",
-    "Finder",
-    "the Dock",
-    "System Settings",
-    "Privacy & Security",
-    "Screen Recording",
-    "screen recording permission",
-    "Screen recording permission",
-    "程序坞",
-    "系统设置",
-    "隐私与安全性",
-    "屏幕录制",
-    "การตั้งค่าระบบ",
-    "ความเป็นส่วนตัวและความปลอดภัย",
-    "การบันทึกหน้าจอ",
+// words match whole. "Dock" alone is this program's own docking of a toolbar in English, which the other
+// languages translate; left in Latin letters there, it can only be the other system's bar.
+struct OtherPlatformWord {
+    const char* word;
+    bool translationsOnly;
+};
+const OtherPlatformWord otherPlatformWords[] = {
+    {"Mac", false},
+    {"macOS", false},
+    {"DMG", false},
+    {"App Store", false},
+    {"Finder", false},
+    {"the Dock", false},
+    {"Dock", true},
+    {"System Settings", false},
+    {"Privacy & Security", false},
+    {"Screen Recording", false},
+    {"screen recording permission", false},
+    {"Screen recording permission", false},
+    {"访达", false},
+    {"程序坞", false},
+    {"系统设置", false},
+    {"隐私与安全性", false},
+    {"屏幕录制", false},
+    {"การตั้งค่าระบบ", false},
+    {"ความเป็นส่วนตัวและความปลอดภัย", false},
+    {"การบันทึกหน้าจอ", false},
 };
 
 // Every line of table data holding one of otherPlatformWords, as "line N: word: line".
 QStringList linesWithOtherPlatformWords(QByteArrayView data) {
     static const QList<QRegularExpression> patterns = [] {
         QList<QRegularExpression> built;
-        for (const char* word : otherPlatformWords) {
-            const QString text = QString::fromUtf8(word);
+        for (const OtherPlatformWord& entry : otherPlatformWords) {
+            const QString text = QString::fromUtf8(entry.word);
             const QString escaped = QRegularExpression::escape(text);
-            // Thai and Chinese have no spaces between words, so only Latin words get boundaries.
-            built.append(QRegularExpression(text.front().unicode() < 0x80
-                                                ? QStringLiteral("(?<![\\w])%1(?![\\w])").arg(escaped)
-                                                : escaped));
+            // Thai and Chinese have no spaces between words, so only Latin words get boundaries, and
+            // only Latin letters end them: Chinese writes "在Dock中".
+            built.append(
+                QRegularExpression(text.front().unicode() < 0x80
+                                       ? QStringLiteral("(?<![A-Za-z0-9_])%1(?![A-Za-z0-9_])").arg(escaped)
+                                       : escaped));
         }
         return built;
     }();
@@ -195,11 +203,15 @@ QStringList linesWithOtherPlatformWords(QByteArrayView data) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].startsWith(u'#'))
             continue;
-        for (qsizetype w = 0; w < patterns.size(); ++w)
-            if (lines[i].contains(patterns[w]))
+        const qsizetype keyEnd = lines[i].indexOf(u'\t');
+        const QString translations = keyEnd < 0 ? QString() : lines[i].mid(keyEnd + 1);
+        for (qsizetype w = 0; w < patterns.size(); ++w) {
+            const OtherPlatformWord& entry = otherPlatformWords[w];
+            if ((entry.translationsOnly ? translations : lines[i]).contains(patterns[w]))
                 found.append(QStringLiteral("line %1: %2: %3")
                                  .arg(i + 1)
-                                 .arg(QString::fromUtf8(otherPlatformWords[w]), lines[i]));
+                                 .arg(QString::fromUtf8(entry.word), lines[i]));
+        }
     }
     return found;
 }
@@ -271,11 +283,14 @@ TEST(InterfaceTextCoverage, NoTextSpeaksOfAnotherSystem) {
                                              "Open the Finder\t打开 Finder\tเปิด Finder\n"
                                              "Machine\t机器\tเครื่อง\n"
                                              "Enable it\t请前往系统设置\tเปิดในการตั้งค่าระบบ\n"
-                                             "Macro on this Mac\t宏\tมาโคร\n")
+                                             "Macro on this Mac\t宏\tมาโคร\n"
+                                             "Show in folder\t在访达和Dock中显示\tแสดงใน Dock\n")
                                   .toUtf8();
     EXPECT_EQ(linesWithOtherPlatformWords(sample),
               (QStringList{QStringLiteral("line 3: Finder: Open the Finder\t打开 Finder\tเปิด Finder"),
                            QStringLiteral("line 5: 系统设置: Enable it\t请前往系统设置\tเปิดในการตั้งค่าระบบ"),
                            QStringLiteral("line 5: การตั้งค่าระบบ: Enable it\t请前往系统设置\tเปิดในการตั้งค่าระบบ"),
-                           QStringLiteral("line 6: Mac: Macro on this Mac\t宏\tมาโคร")}));
+                           QStringLiteral("line 6: Mac: Macro on this Mac\t宏\tมาโคร"),
+                           QStringLiteral("line 7: Dock: Show in folder\t在访达和Dock中显示\tแสดงใน Dock"),
+                           QStringLiteral("line 7: 访达: Show in folder\t在访达和Dock中显示\tแสดงใน Dock")}));
 }
