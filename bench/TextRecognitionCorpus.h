@@ -227,9 +227,10 @@ inline std::vector<CorpusPage> corpus() {
     return pages;
 }
 
-// Captures of windows on an X server (a terminal, Qt windows of Chinese and Thai labels, pages of mixed
-// text laid out like a browser's), saved as the program saves a capture, 8-bit grey or 32-bit with the
-// screen's resolution, one of them without a resolution; beside each "NAME.png" its text in "NAME.txt".
+// Captures of windows on an X server (a terminal, a table drawn in one, Qt windows of Chinese and Thai
+// labels, pages of mixed text laid out like a browser's), saved as the program saves a capture, 8-bit grey or
+// 32-bit with the screen's resolution, one of them without a resolution; beside each "NAME.png" its text in
+// "NAME.txt".
 inline std::vector<CorpusPage> capturedPages(const QString& folder) {
     struct Capture {
         const char* name;
@@ -239,6 +240,7 @@ inline std::vector<CorpusPage> capturedPages(const QString& folder) {
     static const Capture captures[] = {
         {"terminal-11px-grey8", "English", "eng"},
         {"terminal-24px-32bit", "English", "eng"},
+        {"terminal-table-14px-grey8", "English", "eng"},
         {"labels-chinese-14px-32bit", "Chinese", "chi_sim+eng"},
         {"labels-chinese-24px-grey8", "Chinese", "chi_sim+eng"},
         {"labels-chinese-27px-grey8-no-resolution", "Chinese", "chi_sim+eng"},

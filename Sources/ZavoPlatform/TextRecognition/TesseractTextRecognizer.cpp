@@ -137,52 +137,85 @@ QImage readablePixels(const QImage& image) {
     return flat;
 }
 
-// The height of the page's text in pixels, 0 when it shows none: in strips of the page, the bands of rows
-// that hold an edge of ink, through gaps of one row so that the marks of a Thai line join their letters.
-// The upper quarter of the bands counts, since the bands of short words and of the marks alone are
-// lower than the text.
-int measuredTextHeight(const QImage& pixels) {
+} // namespace
+
+// In strips of the page, the bands of rows that hold an edge of ink, through gaps of one row so that the
+// marks of a Thai line join their letters. The upper quarter of the bands counts, since the bands of short
+// words and of the marks alone are lower than the text. A rule beside or between lines (a table's grid, a
+// window's border) inks every row it passes, joining the lines of a strip into one band as high as the
+// table: the columns inked through nearly all of a band are left out of it when the lines it then falls
+// into are at most half its height, so that the tall letters of a single line still count.
+int TesseractTextRecognizer::measuredTextHeight(const QImage& image) {
     constexpr int strip = 96;
     constexpr int edgeSpan = 2;
     constexpr int edgeContrast = 48;
     constexpr int shortestBand = 4;
+    const QImage pixels = readablePixels(image);
     const int width = pixels.width();
     const int height = pixels.height();
     const bool grey = pixels.format() == QImage::Format_Grayscale8;
     std::vector<uchar> levels(static_cast<std::size_t>(std::min(width, strip)));
+    // Per column of a strip: the rows of a band with an edge there, and whether it is a rule's.
+    std::vector<int> inkedRows(levels.size());
+    std::vector<char> ruled(levels.size());
     std::vector<int> bands;
-    for (int left = 0; left < width; left += strip) {
-        const int right = std::min(width, left + strip);
-        int band = 0;
-        int gap = 0;
-        for (int y = 0; y <= height; ++y) {
+    // Calls `edge` with each column of row `y` in [left, right) that holds an edge, until it returns true.
+    const auto forEdges = [&](int y, int left, int right, const auto& edge) {
+        const uchar* row = pixels.constScanLine(y);
+        for (int x = left; x < right; ++x) {
+            const uchar* pixel = row + (grey ? x : 3 * x);
+            levels[x - left] =
+                grey ? pixel[0] : static_cast<uchar>((11 * pixel[0] + 16 * pixel[1] + 5 * pixel[2]) / 32);
+            if (x - left >= edgeSpan &&
+                std::abs(levels[x - left] - levels[x - left - edgeSpan]) >= edgeContrast && edge(x - left))
+                return;
+        }
+    };
+    // The bands [first, last] of rows top..bottom - 1 inked outside the ruled columns, when `ruling`.
+    const auto bandsOf = [&](int left, int right, int top, int bottom, bool ruling, const auto& band) {
+        int first = -1;
+        int last = -1;
+        for (int y = top; y <= bottom; ++y) {
             bool ink = false;
-            if (y < height) {
-                const uchar* row = pixels.constScanLine(y);
-                for (int x = left; x < right; ++x) {
-                    const uchar* pixel = row + (grey ? x : 3 * x);
-                    levels[x - left] =
-                        grey ? pixel[0]
-                             : static_cast<uchar>((11 * pixel[0] + 16 * pixel[1] + 5 * pixel[2]) / 32);
-                    if (x - left >= edgeSpan &&
-                        std::abs(levels[x - left] - levels[x - left - edgeSpan]) >= edgeContrast) {
-                        ink = true;
-                        break;
-                    }
-                }
-            }
+            if (y < bottom)
+                forEdges(y, left, right, [&](int column) { return ink = !ruling || !ruled[column]; });
             if (ink) {
-                band += gap + 1;
-                gap = 0;
-            } else if (band > 0 && gap == 0 && y < height) {
-                gap = 1;
-            } else {
-                if (band >= shortestBand)
-                    bands.push_back(band);
-                band = 0;
-                gap = 0;
+                if (first < 0)
+                    first = y;
+                last = y;
+            } else if (first >= 0 && (y == bottom || y - last >= 2)) {
+                if (last - first + 1 >= shortestBand)
+                    band(first, last);
+                first = -1;
             }
         }
+    };
+    for (int left = 0; left < width; left += strip) {
+        const int right = std::min(width, left + strip);
+        bandsOf(left, right, 0, height, false, [&](int first, int last) {
+            const int rows = last - first + 1;
+            std::vector<int> lines;
+            if (rows >= 2 * shortestBand) {
+                std::fill(inkedRows.begin(), inkedRows.end(), 0);
+                for (int y = first; y <= last; ++y)
+                    forEdges(y, left, right, [&](int column) {
+                        ++inkedRows[column];
+                        return false;
+                    });
+                bool anyRule = false;
+                for (std::size_t column = 0; column < ruled.size(); ++column) {
+                    ruled[column] = 8 * inkedRows[column] >= 7 * rows;
+                    anyRule = anyRule || ruled[column];
+                }
+                if (anyRule)
+                    bandsOf(left, right, first, last + 1, true,
+                            [&](int top, int bottom) { lines.push_back(bottom - top + 1); });
+            }
+            if (!lines.empty() && 2 * *std::max_element(lines.begin(), lines.end()) <= rows)
+                bands.insert(bands.end(), lines.begin(), lines.end());
+            else
+                bands.push_back(rows);
+        });
     }
     if (bands.empty())
         return 0;
@@ -190,6 +223,8 @@ int measuredTextHeight(const QImage& pixels) {
     std::nth_element(bands.begin(), upperQuarter, bands.end());
     return *upperQuarter;
 }
+
+namespace {
 
 // The library lays out the page in inches, and the resolution tells it how large the text is: at 96 dpi,
 // the strokes of Chinese characters 32 pixels high are longer than a quarter inch and thin enough to be
@@ -199,7 +234,8 @@ int measuredTextHeight(const QImage& pixels) {
 // its strokes well short of a quarter inch. Small text keeps the screen's resolution: around 80 dpi the
 // library misreads lines 14 pixels high that it reads well at 70 and at 96.
 int sourceResolution(const QImage& pixels) {
-    return std::clamp(5 * measuredTextHeight(pixels), screenResolution, highestResolution);
+    return std::clamp(5 * TesseractTextRecognizer::measuredTextHeight(pixels), screenResolution,
+                      highestResolution);
 }
 
 } // namespace

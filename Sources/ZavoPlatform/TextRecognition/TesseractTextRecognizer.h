@@ -33,6 +33,9 @@ public:
     // normalised with the origin at the bottom-left. None for a line without visible text.
     static std::optional<TextObservation> observation(const tesseract::Line& line, int imageWidth,
                                                       int imageHeight);
+    // The height in pixels of the text an image shows, 0 when it shows none; the engine is told the
+    // resolution that makes it a usual size.
+    static int measuredTextHeight(const QImage& image);
 
 private:
     QString folder_;

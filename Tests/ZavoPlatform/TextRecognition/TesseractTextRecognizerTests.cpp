@@ -217,6 +217,72 @@ TEST(TesseractTextRecognizer, ReadsFilesWithAbsurdResolutions) {
     }
 }
 
+// A spreadsheet's grid of one-pixel rules, 7 cells by 12, with a short word or number in 14-pixel text in
+// each cell, as a window draws it.
+QImage gridPage(const QStringList& words, QImage::Format format) {
+    constexpr int columns = 7;
+    constexpr int cellWidth = 96;
+    constexpr int cellHeight = 24;
+    const int rows = static_cast<int>(words.size()) / columns;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    QImage drawn(columns * cellWidth + 21, rows * cellHeight + 21, QImage::Format_RGB32);
+    drawn.fill(QColor(250, 250, 250));
+    QPainter painter(&drawn);
+    painter.setPen(QColor(150, 150, 150));
+    for (int column = 0; column <= columns; ++column)
+        painter.drawLine(10 + column * cellWidth, 10, 10 + column * cellWidth, 10 + rows * cellHeight);
+    for (int row = 0; row <= rows; ++row)
+        painter.drawLine(10, 10 + row * cellHeight, 10 + columns * cellWidth, 10 + row * cellHeight);
+    painter.setFont(font);
+    painter.setPen(QColor(24, 24, 24));
+    for (int cell = 0; cell < words.size(); ++cell)
+        painter.drawText(QRect(16 + cell % columns * cellWidth, 10 + cell / columns * cellHeight,
+                               cellWidth - 10, cellHeight),
+                         Qt::AlignVCenter | Qt::AlignLeft, words.at(cell));
+    painter.end();
+    return drawn.convertToFormat(format);
+}
+
+// The rules of a table ink every row they pass, but the page's text is as high as its letters, not as the
+// table: it reads at the resolution of its letters, and its words come back.
+TEST(TesseractTextRecognizer, MeasuresTheTextOfATableNotItsRules) {
+    test::ensureApplication();
+    const QStringList names = {QStringLiteral("Apples"), QStringLiteral("Pears"),  QStringLiteral("Plums"),
+                               QStringLiteral("Cherry"), QStringLiteral("Melon"),  QStringLiteral("Grapes"),
+                               QStringLiteral("Lemon"),  QStringLiteral("Orange"), QStringLiteral("Peach"),
+                               QStringLiteral("Mango"),  QStringLiteral("Banana"), QStringLiteral("Figs")};
+    const QStringList states = {QStringLiteral("open"), QStringLiteral("sold"), QStringLiteral("kept"),
+                                QStringLiteral("late")};
+    QStringList words;
+    for (int row = 0; row < names.size(); ++row) {
+        words << names.at(row) << states.at(row % states.size());
+        for (int column = 2; column < 7; ++column)
+            words << QString::number(100 + (row * 7 + column) * 37 % 900);
+    }
+    TextRecognitionRequest request;
+    request.recognitionLanguages = {QStringLiteral("en-US")};
+    const std::atomic<bool> stop = false;
+    for (const auto& [name, format] :
+         {std::pair("8-bit grey", QImage::Format_Grayscale8), std::pair("32-bit", QImage::Format_RGB32)}) {
+        const QImage page = gridPage(words, format);
+        const int height = TesseractTextRecognizer::measuredTextHeight(page);
+        EXPECT_GE(height, 10) << name;
+        EXPECT_LE(height, 18) << name;
+
+        QStringList read;
+        for (const TextObservation& line : recognizer().recognize(page, request, stop))
+            if (line.topCandidate)
+                read += line.topCandidate->string.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        int found = 0;
+        for (const QString& word : words)
+            found += read.contains(word) ? 1 : 0;
+        std::printf("[ figures  ] %s: %d of %lld words read\n", name, found,
+                    static_cast<long long>(words.size()));
+        EXPECT_GE(found, 70) << name << ": " << read.join(u' ').toStdString();
+    }
+}
+
 // The rows of `page` that hold ink, in bands one text line each: the marks above and below a Thai line
 // lie a pixel or two from its letters, lines many pixels apart.
 std::vector<std::pair<int, int>> inkBands(const QImage& page, int gap) {
