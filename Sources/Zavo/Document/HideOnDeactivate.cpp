@@ -52,6 +52,7 @@ public:
             other->installEventFilter(this);
             connect(other, &QObject::destroyed, this, &CoveringWatch::check);
         }
+        check();
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
@@ -59,6 +60,8 @@ public:
             check();
         return false;
     }
+
+    const QList<QPointer<QWidget>>& covering() const { return covering_; }
 
 private:
     void check() {
@@ -101,10 +104,25 @@ void HideOnDeactivate::whileShown(QWidget* window, const QList<QWidget*>& coveri
         if (other && other->isVisible())
             shown.append(other);
     set(window, hides && !shown.isEmpty());
-    if (shown.isEmpty())
+    if (shown.isEmpty()) {
         platform::WindowLevel::setInPlace(window, platform::WindowLevel::normal);
-    else
-        new CoveringWatch(window, shown);
+        return;
+    }
+    // A window that floats only above others (a page over the desktop session) steps down when they go
+    // but stays on the screen: the window covers for as long as they do, not until it hides.
+    QList<QWidget*> watched;
+    for (QWidget* other : shown) {
+        const auto* floating = other->findChild<CoveringWatch*>(QString::fromLatin1(coveringWatchName),
+                                                                Qt::FindDirectChildrenOnly);
+        if (!floating) {
+            watched.append(other);
+            continue;
+        }
+        for (const QPointer<QWidget>& below : floating->covering())
+            if (below && below != window && !watched.contains(below.data()))
+                watched.append(below.data());
+    }
+    new CoveringWatch(window, watched);
 }
 
 void HideOnDeactivate::set(QWidget* window, bool hides) {

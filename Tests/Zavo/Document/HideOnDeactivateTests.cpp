@@ -63,5 +63,25 @@ TEST(HideOnDeactivate, AWindowAboveATaskBecomesOrdinaryOnceTheTaskHasGone) {
     }
 }
 
+// A window opened above a page that itself floats only over a task (the desktop session's overlay) is
+// ordinary again once the task has gone, although the page stays on the screen.
+TEST(HideOnDeactivate, AWindowAboveAFloatingPageBecomesOrdinaryWithIt) {
+    ensureWidgetApplication();
+    QWidget document, page, overlay;
+    for (QWidget* window : {&document, &page, &overlay})
+        window->show();
+    platform::WindowLevel::set(&page, platform::WindowLevel::aboveCapturePanel);
+    HideOnDeactivate::whileShown(&page, {&overlay});
+    platform::WindowLevel::set(&document, platform::WindowLevel::aboveCapturePanel);
+    HideOnDeactivate::whileShown(&document, {&page});
+    EXPECT_TRUE(HideOnDeactivate::of(&document));
+
+    overlay.hide();
+    ASSERT_TRUE(spinUntil([&] { return !HideOnDeactivate::of(&document); }, 2000));
+    EXPECT_EQ(platform::WindowLevel::of(&document), platform::WindowLevel::normal);
+    EXPECT_TRUE(page.isVisible());
+    EXPECT_EQ(platform::WindowLevel::of(&page), platform::WindowLevel::normal);
+}
+
 } // namespace
 } // namespace zavo::test
