@@ -41,7 +41,7 @@
 #include <map>
 #include <set>
 
-namespace zavo {
+namespace zavo::controlsweep {
 namespace {
 
 using test::ShellFixture;
@@ -534,4 +534,4 @@ TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
 }
 
 } // namespace
-} // namespace zavo
+} // namespace zavo::controlsweep
