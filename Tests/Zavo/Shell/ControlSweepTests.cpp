@@ -56,6 +56,8 @@ const std::map<QString, const char*> inertControls{
     {QStringLiteral("settings-category-appearance"), "the category shown"},
     {QStringLiteral("settings-category-output"), "the category shown"},
     {QStringLiteral("settings-category-privacy"), "the category shown"},
+    {QStringLiteral("update-check"),
+     "a build without a release service fails the check again in the words it failed with before"},
     {QStringLiteral("Background operations"),
      "with no operation running there is no progress to bring forward"},
     {QStringLiteral("Fit"), "the small image already fits at its actual size"},
