@@ -178,7 +178,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1442);
+    EXPECT_EQ(entries.size(), 1443);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -188,7 +188,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "d14a500a4331d1e6dacbdf3f404eb05c1c44e45481747a83654cd7fe89cb00a7");
+              "31397936f4a64166594a8aa6019b045c200704691bed8ae7f483092bbcd26156");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key, "The Zavo application could not be found. Install it in Applications.");
 }
