@@ -58,6 +58,7 @@ const std::map<QString, const char*> inertControls{
     {QStringLiteral("settings-category-privacy"), "the category shown"},
     {QStringLiteral("update-check"),
      "a build without a release service fails the check again in the words it failed with before"},
+    {QStringLiteral("Reset keywords"), "a fresh configuration holds the default keywords already"},
     {QStringLiteral("Background operations"),
      "with no operation running there is no progress to bring forward"},
     {QStringLiteral("Fit"), "the small image already fits at its actual size"},
@@ -81,7 +82,6 @@ struct Sight {
     bool working = false;
     QStringList documents;
     QStringList files;
-    QString active;
     bool operator==(const Sight&) const = default;
 };
 
@@ -262,8 +262,6 @@ struct ControlSweep {
                                   QString::number(file.lastModified().toMSecsSinceEpoch()));
         }
         seen.files.sort();
-        if (QWidget* active = QApplication::activeWindow())
-            seen.active = active->objectName();
         return seen;
     }
 
@@ -520,9 +518,14 @@ TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
         // Its frame's own buttons come with the frame.
         test::spinUntil(
             [&] {
-                return scrolling.finishButton() && scrolling.finishButton()->isEnabled() &&
-                       scrolling.framesList() &&
-                       !scrolling.framesList()->findChildren<ActionButton*>().isEmpty();
+                if (!scrolling.finishButton() || !scrolling.finishButton()->isEnabled() ||
+                    !scrolling.framesList())
+                    return false;
+                for (const ActionButton* button : scrolling.framesList()->findChildren<ActionButton*>())
+                    if (button->objectName().startsWith(QStringLiteral("long-remove-frame")) &&
+                        button->isVisibleTo(scrolling.window()))
+                        return true;
+                return false;
             },
             2000);
         return scrolling.window();
