@@ -59,6 +59,7 @@ const std::map<QString, const char*> inertControls{
     {QStringLiteral("update-check"),
      "a build without a release service fails the check again in the words it failed with before"},
     {QStringLiteral("Reset keywords"), "a fresh configuration holds the default keywords already"},
+    {QStringLiteral("product-menu-view › Home"), "the workspace window is up already, on its start page"},
     {QStringLiteral("Background operations"),
      "with no operation running there is no progress to bring forward"},
     {QStringLiteral("Fit"), "the small image already fits at its actual size"},
