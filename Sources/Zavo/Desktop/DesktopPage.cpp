@@ -406,7 +406,12 @@ void DesktopWorkspaceView::refresh() {
     const bool editing = session->editingHistory();
     const bool recorded = session->sceneHistory().steps().size() > 1;
     const QString notStarted = QStringLiteral("Start a desktop session first.");
-    enableCommand(pause_, active, notStarted);
+    // This page sets the session aside while it shows (it reads as paused here), and a session set aside
+    // cannot pause: "Continue annotation" brings it back, as the menus' pause item says by its own rule.
+    enableCommand(pause_, active && (session->paused() || !session->suspended()),
+                  active ? QStringLiteral("The session is set aside while this page shows. Choose Continue "
+                                          "annotation to bring it back.")
+                         : notStarted);
     enableCommand(hide_, active, notStarted);
     enableCommand(end_, active, QStringLiteral("No active desktop session. Annotations are retained."));
     enableCommand(history_, recorded, QStringLiteral("Draw an annotation to create desktop history."));

@@ -118,6 +118,11 @@ TEST_F(DesktopPageTest, CommandsAreEnabledByWhatTheyCanDo) {
     }
     EXPECT_EQ(button("desktop-end").unavailableReason(),
               QStringLiteral("No active desktop session. Annotations are retained."));
+    // The page sets the session aside while it shows, and a session set aside cannot pause.
+    ASSERT_TRUE(desktop.controller->suspend());
+    view.refresh();
+    EXPECT_FALSE(button("desktop-pause-resume").commandEnabled());
+    EXPECT_TRUE(button("desktop-end").commandEnabled());
 }
 
 TEST_F(DesktopPageTest, DisplayPopUpListsTheDisplaysAndSnapsBackFromARefusedChoice) {

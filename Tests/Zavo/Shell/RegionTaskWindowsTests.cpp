@@ -242,6 +242,9 @@ TEST(RegionTaskWindows, EditingHistoryOfACaptureOpensAboveItsPanel) {
         {"region overlay",
          [&]() -> CanvasView* {
              RegionCaptureOverlay* overlay = f.start();
+             // Recorded as the release of a drag records it, so that undo keeps the region.
+             if (overlay)
+                 overlay->canvas().recordRegion();
              return overlay ? &overlay->canvas() : nullptr;
          }},
         {"result panel",
@@ -283,13 +286,12 @@ TEST(RegionTaskWindows, EditingHistoryOfACaptureOpensAboveItsPanel) {
                 undo = candidate;
         ASSERT_NE(undo, nullptr);
         ASSERT_TRUE(undo->commandEnabled());
-        if (!f.flow().selectionPanel()) {
-            auto* own = dynamic_cast<CanvasSceneHistory*>(&canvas->model().history());
-            ASSERT_NE(own, nullptr);
-            ASSERT_FALSE(own->canvas().canRedo());
-            undo->click();
-            EXPECT_TRUE(own->canvas().canRedo());
-        }
+        auto* own = dynamic_cast<CanvasSceneHistory*>(&canvas->model().history());
+        ASSERT_NE(own, nullptr);
+        ASSERT_FALSE(own->canvas().canRedo());
+        undo->click();
+        EXPECT_TRUE(own->canvas().canRedo());
+        EXPECT_TRUE(canvas->model().scene().marks().empty());
 
         const QPointer<QWidget> window = history->window();
         f.flow().cancelCapture();

@@ -1,0 +1,543 @@
+#include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
+#include "Capture/CaptureResultPanel.h"
+#include "Capture/FakeScreenCaptureBackend.h"
+#include "Desktop/DesktopController.h"
+#include "Document/DocumentRegistry.h"
+#include "Editing/SceneModel.h"
+#include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
+#include "LongScreenshot/LongCaptureController.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "Settings/SettingsController.h"
+#include "Shell/AppLongCapture.h"
+#include "Shell/CaptureResults.h"
+#include "Shell/SettingsSession.h"
+#include "ShellTestSupport.h"
+#include "Update/AppUpdateController.h"
+#include "Update/AppUpdateWindow.h"
+#include "UrlRecorder.h"
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace zavo::controlsweep {
+namespace {
+
+using test::ShellFixture;
+using Section = ProductNavigationSection;
+
+// Controls that rightly do nothing a user could see in the state the sweep clicks them in, each with its
+// reason. Keyed by the control's object name, else its English title; a menu item by that and its path.
+const std::map<QString, const char*> inertControls{
+    {QStringLiteral("product-navigation-0"), "the start page is the page shown"},
+    {QStringLiteral("settings-category-general"), "the category shown"},
+    {QStringLiteral("settings-category-shortcuts"), "the category shown"},
+    {QStringLiteral("settings-category-appearance"), "the category shown"},
+    {QStringLiteral("settings-category-output"), "the category shown"},
+    {QStringLiteral("settings-category-privacy"), "the category shown"},
+    {QStringLiteral("update-check"),
+     "a build without a release service fails the check again in the words it failed with before"},
+    {QStringLiteral("Reset keywords"), "a fresh configuration holds the default keywords already"},
+    {QStringLiteral("product-menu-view › Home"), "the workspace window is up already, on its start page"},
+    {QStringLiteral("Background operations"),
+     "with no operation running there is no progress to bring forward"},
+    {QStringLiteral("Fit"), "the small image already fits at its actual size"},
+    {QStringLiteral("100%"), "the small image is already shown at its actual size"},
+};
+
+// What a user could see of the program: its windows, their texts and states, the menu or dialog that is
+// up, messages, stored settings, the clipboard and what it handed to other programs.
+struct Sight {
+    QStringList windows;
+    QString texts;
+    QString popup;
+    QStringList dialogs;
+    std::size_t toasts = 0;
+    std::size_t alerts = 0;
+    QByteArray defaults;
+    QString clipboard;
+    QStringList opened;
+    int fileDialogs = 0;
+    int terminations = 0;
+    bool working = false;
+    QStringList documents;
+    QStringList files;
+    bool operator==(const Sight&) const = default;
+};
+
+QString describe(QWidget& root) {
+    QString text;
+    const auto visit = [&](QWidget* widget) {
+        if (!widget->isVisibleTo(&root))
+            return;
+        if (!widget->objectName().isEmpty())
+            text += widget->objectName() + QLatin1Char(';');
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text += label->text() + QLatin1Char('|');
+        else if (const auto* action = qobject_cast<const ActionButton*>(widget))
+            text += action->title() + action->accessibleName() + action->toolTip() +
+                    (action->commandEnabled() ? QStringLiteral("+") : QStringLiteral("-")) +
+                    (action->isChecked() ? QStringLiteral("*|") : QStringLiteral("|"));
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text += button->text() + (button->isChecked() ? QStringLiteral("*|") : QStringLiteral("|"));
+        else if (const auto* field = qobject_cast<const QLineEdit*>(widget))
+            text += field->text() + QLatin1Char('|');
+        else if (const auto* popup = qobject_cast<const QComboBox*>(widget))
+            text += popup->currentText() + QLatin1Char('|');
+        else if (auto* canvas = qobject_cast<CanvasView*>(widget))
+            text += QString::number(canvas->model().scene().marks().size()) + QStringLiteral("m") +
+                    QString::number(canvas->model().selected().size()) + QStringLiteral("s") +
+                    QString::number(canvas->zoom()) + QStringLiteral("z") +
+                    QString::number(int(canvas->model().tool())) + QStringLiteral("t") +
+                    QString::number(int(canvas->selectionMode())) + QLatin1Char('|');
+    };
+    visit(&root);
+    for (QWidget* child : root.findChildren<QWidget*>())
+        visit(child);
+    return text;
+}
+
+// The enabled items of a menu and its submenus, as "Menu › Item" paths.
+void menuItems(const QMenu& menu, const QString& prefix, QStringList& paths) {
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator() || !action->isVisible() || !action->isEnabled())
+            continue;
+        const QString path = prefix + action->text().remove(QLatin1Char('&'));
+        if (QMenu* submenu = action->menu())
+            menuItems(*submenu, path + QStringLiteral(" › "), paths);
+        else
+            paths.append(path);
+    }
+}
+
+QAction* menuItem(const QMenu& menu, const QString& prefix, const QString& path) {
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        const QString here = prefix + action->text().remove(QLatin1Char('&'));
+        if (QMenu* submenu = action->menu()) {
+            if (QAction* found = menuItem(*submenu, here + QStringLiteral(" › "), path))
+                return found;
+        } else if (here == path) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void settle(int milliseconds) {
+    test::spinUntil([] { return false; }, milliseconds);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// One application over a fake display, with one small image where a window needs one, whose every
+// enabled button and menu item is clicked once, each in a fresh state of its window.
+struct ControlSweep {
+    ControlSweep() {
+        backend->screens = {
+            CaptureDisplayState{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+        QImage frame(400, 300, QImage::Format_RGB32);
+        frame.fill(Qt::darkCyan);
+        backend->displayImages.insert(1, frame);
+        shell.keepsClipboardHistory = true;
+        shell.services.captureBackend = backend;
+        shell.services.installedProgram = true;
+        shell.services.showsWindows = true;
+        shell.services.loginItemStatus = [this] {
+            return loginItem;
+        };
+        shell.services.registerLoginItem = [] {
+        };
+        shell.services.setLoginItem = [this](bool enabled) {
+            loginItem =
+                enabled ? platform::LoginItemStatus::enabled : platform::LoginItemStatus::notRegistered;
+        };
+        shell.services.openDialog = [this] {
+            ++fileDialogs;
+            return QStringList();
+        };
+        shell.services.terminate = [this] {
+            ++terminations;
+        };
+        // A dialog that runs its own loop is noted and dismissed so that the sweep goes on.
+        dismisser.setInterval(20);
+        QObject::connect(&dismisser, &QTimer::timeout, &dismisser, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                dialogs.append(QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(':') +
+                               modal->windowTitle());
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+        });
+        dismisser.start();
+        // A menu, also one that runs its own loop, is noted; the item being swept is chosen from it, as
+        // a user's choice does: the menu goes, then the item runs.
+        chooser.setInterval(20);
+        QObject::connect(&chooser, &QTimer::timeout, &chooser, [this] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                menuUp(*menu);
+        });
+        chooser.start();
+        EXPECT_TRUE(app().applicationDidFinishLaunching());
+        settle(100);
+    }
+    ~ControlSweep() {
+        app().captureFlow().cancelCapture();
+        app().sessions().desktop->end(true);
+        app().sessions().longCapture->cancel();
+    }
+    AppController& app() { return shell.app(); }
+
+    void menuUp(QMenu& menu) {
+        if (!menuSeen) {
+            menuSeen = true;
+            menuPaths.clear();
+            menuItems(menu, QString(), menuPaths);
+        }
+        if (!choice)
+            return;
+        QPointer<QAction> item = menuItem(menu, QString(), *choice);
+        choice.reset();
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        if (item)
+            item->trigger();
+        else
+            chosenMissing = true;
+    }
+
+    Sight sight() {
+        Sight seen;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && !qobject_cast<QMenu*>(window)) {
+                seen.windows.append(QString::fromLatin1(window->metaObject()->className()) +
+                                    QLatin1Char(':') + window->objectName() + QLatin1Char(':') +
+                                    window->windowTitle());
+                seen.texts += describe(*window);
+            }
+        seen.windows.sort();
+        if (QWidget* popup = QApplication::activePopupWidget())
+            seen.popup = popup->objectName() + QLatin1Char(':') + popup->windowTitle();
+        seen.dialogs = dialogs;
+        seen.toasts = shell.toasts.shown.size();
+        seen.alerts = shell.alerts.size();
+        QFile stored(shell.folder.filePath("defaults.json"));
+        if (stored.open(QIODevice::ReadOnly))
+            seen.defaults = stored.readAll();
+        seen.clipboard = QGuiApplication::clipboard()->text() +
+                         QString::number(QGuiApplication::clipboard()->image().cacheKey());
+        seen.opened = urls.opened;
+        seen.fileDialogs = fileDialogs;
+        seen.terminations = terminations;
+        seen.working = !app().operations().isEmpty();
+        for (const auto& document : app().documentRegistry().documents())
+            seen.documents.append(QString::number(quintptr(document.get())));
+        QDirIterator files(shell.folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QFileInfo file(files.next());
+            if (file.fileName() != QLatin1String("defaults.json"))
+                seen.files.append(file.filePath() + QString::number(file.size()) +
+                                  QString::number(file.lastModified().toMSecsSinceEpoch()));
+        }
+        seen.files.sort();
+        return seen;
+    }
+
+    std::set<QWidget*> shownWindows() const {
+        std::set<QWidget*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                shown.insert(window);
+        return shown;
+    }
+
+    // Closes what a click opened besides `keep`, ends the tasks it started and brings the workspace back
+    // to its start page. A document or desktop session that `keep` belongs to stays.
+    void putBack(const std::set<QWidget*>& before, QWidget* keep) {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        app().captureFlow().cancelCapture();
+        app().sessions().longCapture->cancel();
+        if (QWidget* panel = app().results().resultPanel())
+            app().results().dismissResult(panel);
+        if (!keep || keep != app().sessions().desktop->toolbarPanel())
+            app().sessions().desktop->end(true);
+        for (const auto& document : std::vector(app().documentRegistry().documents()))
+            if (document->window() != keep)
+                app().documentRegistry().close(document.get());
+        QList<QPointer<QWidget>> opened;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window != keep && !before.contains(window))
+                opened.append(window);
+        for (const QPointer<QWidget>& window : opened)
+            if (window)
+                window->close();
+        if (!app().home() || !app().home()->isVisible())
+            app().showHome();
+        if (app().workspace().workspaceSection() != Section::start && keep != app().home())
+            app().workspace().showSection(Section::start);
+        test::spinUntil([this] { return app().operations().isEmpty(); }, 2000);
+        settle(0);
+    }
+
+    void endTasks() { putBack(shownWindows(), nullptr); }
+
+    // The enabled buttons shown in `root`, each under its name and, for a second of the same name, its
+    // place among them.
+    static std::vector<std::pair<QString, ActionButton*>> buttons(QWidget* root) {
+        std::vector<std::pair<QString, ActionButton*>> found;
+        std::map<QString, int> seen;
+        if (!root)
+            return found;
+        for (ActionButton* button : root->findChildren<ActionButton*>()) {
+            if (!button->isVisibleTo(root) || !button->isEnabled() || !button->commandEnabled())
+                continue;
+            QString name = button->objectName().isEmpty() ? button->localizationKey() : button->objectName();
+            if (name.isEmpty())
+                name = button->title().isEmpty() ? button->toolTip() : button->title();
+            static const QRegularExpression uuid(
+                QStringLiteral("-?[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}"));
+            name.remove(uuid);
+            if (const int count = seen[name]++)
+                name += QStringLiteral(" #%1").arg(count + 1);
+            found.emplace_back(name, button);
+        }
+        return found;
+    }
+
+    // Clicks `button` and, when it opens a menu, chooses `item` from it; true when something a user can
+    // see happened. `menu` gets the items of the menu it opened.
+    bool click(ActionButton& button, const std::optional<QString>& item, QStringList* menu = nullptr) {
+        const Sight was = sight();
+        menuSeen = false;
+        chosenMissing = false;
+        choice = item;
+        button.performClick();
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            menuUp(*popup);
+        settle(30);
+        ++clicks;
+        if (menu && menuSeen)
+            *menu = menuPaths;
+        if (item)
+            return !chosenMissing && sight() != was;
+        return menuSeen || sight() != was;
+    }
+
+    // Clicks each enabled button of the window `open` shows once, and each item of every menu a button
+    // opens. `open` gives the window in a fresh state, reusing it where it can.
+    void sweepWindow(const QString& place, const std::function<QWidget*()>& open) {
+        const std::set<QWidget*> before = shownWindows();
+        QWidget* window = open();
+        QStringList names;
+        for (const auto& [name, button] : buttons(window))
+            names.append(name);
+        EXPECT_FALSE(names.isEmpty()) << place.toStdString() << " shows no enabled button";
+        putBack(before, window);
+        for (const QString& name : names) {
+            // The frame of every page (its menu row and sidebar) is clicked once, on the first page.
+            const QString key =
+                name.startsWith(QStringLiteral("product-")) ? name : place + QStringLiteral(": ") + name;
+            if (!swept.insert(key).second)
+                continue;
+            QStringList items;
+            if (!press(open, name, std::nullopt, &items) && !inertControls.contains(name))
+                dead.append(key);
+            putBack(before, window);
+            for (const QString& item : items) {
+                if (!press(open, name, item, nullptr) &&
+                    !inertControls.contains(name + QStringLiteral(" › ") + item))
+                    dead.append(key + QStringLiteral(" › ") + item);
+                putBack(before, window);
+            }
+        }
+        putBack(before, nullptr);
+    }
+
+    // Clicks the button of that name in the window `open` gives; a window that fills in its controls as
+    // its work comes in gets a moment more before the button counts as gone.
+    bool press(const std::function<QWidget*()>& open, const QString& name, const std::optional<QString>& item,
+               QStringList* menu) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            for (const auto& [found, button] : buttons(open()))
+                if (found == name)
+                    return click(*button, item, menu);
+            settle(200);
+        }
+        missing.append(name);
+        return true;
+    }
+
+    ShellFixture shell;
+    std::shared_ptr<platform::FakeScreenCaptureBackend> backend =
+        std::make_shared<platform::FakeScreenCaptureBackend>();
+    platform::LoginItemStatus loginItem = platform::LoginItemStatus::enabled;
+    test::UrlRecorder urls;
+    QTimer dismisser;
+    QTimer chooser;
+    QStringList dialogs;
+    bool menuSeen = false;
+    QStringList menuPaths;
+    std::optional<QString> choice;
+    bool chosenMissing = false;
+    int fileDialogs = 0;
+    int terminations = 0;
+    int clicks = 0;
+    std::set<QString> swept;
+    QStringList dead;
+    QStringList missing;
+};
+
+// One selected rectangle, for the commands that act on a selection.
+void addRectangle(CanvasView& canvas) {
+    Scene next = canvas.model().scene();
+    const Mark rectangle(Tool::rectangle, {{20, 20}, {60, 50}}, {}, canvas.model().style(), 1);
+    next.updateMarks([&](MarkList& marks) { marks.append(rectangle); });
+    canvas.model().commit(next, QSet<QUuid>{rectangle.id});
+}
+
+QImage smallImage() {
+    QImage image(160, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::darkGreen);
+    return image;
+}
+
+QWidget* topLevel(const QString& name) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == name && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// Every enabled button and menu item of the windows reachable from the workspace does something a user
+// can see: a window, menu or dialog opens, a text or state changes, a message shows, a setting, the
+// clipboard or another program gets something. Those that rightly do nothing there are listed above
+// with their reasons.
+TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
+    ControlSweep sweep;
+    AppController& app = sweep.app();
+    const auto page = [&](Section section) {
+        return [&app, section]() -> QWidget* {
+            app.workspace().showSection(section);
+            QCoreApplication::processEvents();
+            return app.home();
+        };
+    };
+    for (const Section section :
+         {Section::start, Section::screenshots, Section::clipboard, Section::image, Section::sharingAbout})
+        sweep.sweepWindow(ProductNavigationInfo::title(section), page(section));
+    // The desktop page over a running session with one mark, so that its session commands have one.
+    auto& desktop = dynamic_cast<DesktopController&>(*app.sessions().desktop);
+    sweep.sweepWindow(ProductNavigationInfo::title(Section::desktop), [&]() -> QWidget* {
+        if (!desktop.active() && desktop.show(std::nullopt) && desktop.current() &&
+            desktop.current()->model->scene().marks().empty())
+            addRectangle(*desktop.current()->canvas);
+        app.workspace().showSection(Section::desktop);
+        QCoreApplication::processEvents();
+        return app.home();
+    });
+    for (const SettingsController::Category category : SettingsController::categories())
+        sweep.sweepWindow(QStringLiteral("Settings %1").arg(int(category)), [&]() -> QWidget* {
+            app.workspace().showSection(Section::settings);
+            auto* session = dynamic_cast<SettingsSession*>(app.sessions().settings.get());
+            if (SettingsController* settings = session ? session->controller() : nullptr)
+                settings->selectCategory(category);
+            QCoreApplication::processEvents();
+            return app.home();
+        });
+
+    // Windows of their own, each shown again as it is.
+    sweep.sweepWindow(QStringLiteral("App updates"), [&]() -> QWidget* {
+        app.showAppUpdates();
+        test::spinUntil([&] { return !app.appUpdates()->state().isBusy(); }, 2000);
+        return &app.appUpdates()->window();
+    });
+    sweep.sweepWindow(QStringLiteral("Reading reminder settings"), [&]() -> QWidget* {
+        if (QWidget* shown = topLevel(QStringLiteral("personal-reading-settings")))
+            return shown;
+        app.sessions().readingReminder->showConfiguration(app.home());
+        return topLevel(QStringLiteral("personal-reading-settings"));
+    });
+
+    // Task windows over one small image with one mark: a fresh one for each click where a click may end
+    // the task, otherwise the same one with its mark put back.
+    QImage image = smallImage();
+    sweep.sweepWindow(QStringLiteral("Capture result"), [&]() -> QWidget* {
+        sweep.endTasks();
+        app.results().presentResult(CaptureResult{image, Scene(), Size{160, 120}, image, std::nullopt});
+        auto* panel = qobject_cast<CaptureResultPanel*>(app.results().resultPanel());
+        if (!panel || !panel->content())
+            return nullptr;
+        addRectangle(panel->content()->canvas());
+        return panel;
+    });
+    sweep.sweepWindow(QStringLiteral("Region capture"), [&]() -> QWidget* {
+        sweep.endTasks();
+        app.captureFlow().capture(CaptureKind::region, 1u);
+        test::spinUntil([&] { return app.captureFlow().selectionPanel() != nullptr; }, 2000);
+        RegionCaptureOverlay* overlay = app.captureFlow().selectionPanel();
+        if (!overlay)
+            return nullptr;
+        overlay->setSelectionRect(Rect(20, 30, 120, 80));
+        overlay->canvas().recordRegion();
+        addRectangle(overlay->canvas());
+        return overlay;
+    });
+    auto* longCapture = dynamic_cast<AppLongCapture*>(app.sessions().longCapture.get());
+    ASSERT_NE(longCapture, nullptr);
+    LongCaptureController& scrolling = longCapture->controller();
+    sweep.sweepWindow(QStringLiteral("Scrolling capture"), [&]() -> QWidget* {
+        sweep.endTasks();
+        app.menus().runCommand(QStringLiteral("capture-scrolling"));
+        test::spinUntil([&] { return scrolling.selectionPanel() != nullptr; }, 2000);
+        if (!scrolling.selectionPanel())
+            return nullptr;
+        scrolling.selectionPanel()->findChild<CanvasView*>()->onSelection(Rect(10, 10, 100, 80));
+        // Its frame's own buttons come with the frame.
+        test::spinUntil(
+            [&] {
+                if (!scrolling.finishButton() || !scrolling.finishButton()->isEnabled() ||
+                    !scrolling.framesList())
+                    return false;
+                for (const ActionButton* button : scrolling.framesList()->findChildren<ActionButton*>())
+                    if (button->objectName().startsWith(QStringLiteral("long-remove-frame")) &&
+                        button->isVisibleTo(scrolling.window()))
+                        return true;
+                return false;
+            },
+            2000);
+        return scrolling.window();
+    });
+    sweep.endTasks();
+
+    EXPECT_TRUE(sweep.dead.isEmpty()) << sweep.dead.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sweep.missing.isEmpty()) << "gone in a fresh window:\n"
+                                         << sweep.missing.join(QLatin1Char('\n')).toStdString();
+    RecordProperty("clicks", sweep.clicks);
+}
+
+} // namespace
+} // namespace zavo::controlsweep
