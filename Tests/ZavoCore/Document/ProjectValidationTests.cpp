@@ -395,11 +395,14 @@ TEST(SceneValidator, AnswersAsTheFullCheckOverARandomWalkOfEdits) {
             }
             const std::string trace =
                 "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + what;
-            // The order each edit brought up to date is the one normalizing the whole scene gives.
-            Scene normalized = next;
-            normalized.setOrderedIDs(next.layerOrder());
-            ASSERT_EQ(next.layerOrder(), normalized.layerOrder()) << trace;
-            ASSERT_EQ(next.hasValidLayerOrder(), normalized.hasValidLayerOrder()) << trace;
+            // The order each edit brought up to date is the one normalizing the whole scene from the order
+            // before the edit gives; undo and redo bring back a stored scene instead.
+            if (what != "undo" && what != "redo") {
+                Scene normalized = next;
+                normalized.setOrderedIDs(current.layerOrder());
+                ASSERT_EQ(next.layerOrder(), normalized.layerOrder()) << trace;
+                ASSERT_EQ(next.hasValidLayerOrder(), normalized.hasValidLayerOrder()) << trace;
+            }
             const std::string full = answerOf([&] { ProjectStore::validateScene(next, size, false); });
             ASSERT_EQ(answerOf([&] { validator.validate(next, size); }), full) << trace;
             if (full == "passes") {
