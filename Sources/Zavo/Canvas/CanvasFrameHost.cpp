@@ -6,7 +6,9 @@
 #include "Editing/SceneModel.h"
 #include "Preferences/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -37,6 +39,8 @@ void fillRing(QPainter& painter, const Rect& outer, const Rect& inner, InkColor 
 CanvasFrameHost::CanvasFrameHost(CanvasView& canvas, NotificationCenter& notifications, QWidget* parent)
     : QWidget(parent), canvas_(canvas), notifications_(notifications) {
     setObjectName(QStringLiteral("canvas-frame-host"));
+    // The handles drawn in the room around the canvas show their cursor as they do over the canvas.
+    setMouseTracking(true);
     resize(canvas.size());
     canvas.hosting.outsideFrameHosted = true;
     canvas.setParent(this);
@@ -131,6 +135,57 @@ void CanvasFrameHost::paintEvent(QPaintEvent*) {
         painter.translate(v.topLeft());
         canvas_.drawSelectionChrome(painter);
     }
+}
+
+// The handles drawn in the room work as they do over the canvas; elsewhere the room keeps to its parent.
+bool CanvasFrameHost::onChrome(QPointF point) const {
+    if (!canvas_.editingControlsRect())
+        return false;
+    const QPointF local = point - canvas_.pos();
+    const double zoom = canvas_.zoom();
+    return canvas_.selectedExteriorControl(Point{local.x() / zoom, local.y() / zoom}).has_value();
+}
+
+void CanvasFrameHost::forward(QMouseEvent* event) {
+    QMouseEvent mapped(event->type(), event->position() - canvas_.pos(), event->scenePosition(),
+                       event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                       event->pointingDevice());
+    QCoreApplication::sendEvent(&canvas_, &mapped);
+    event->accept();
+}
+
+void CanvasFrameHost::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        forwarding_ = onChrome(event->position());
+    if (forwarding_ && event->button() == Qt::LeftButton) {
+        forward(event);
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CanvasFrameHost::mouseMoveEvent(QMouseEvent* event) {
+    if (forwarding_ && (event->buttons() & Qt::LeftButton)) {
+        forward(event);
+        return;
+    }
+    forwarding_ = false;
+    if (event->buttons() == Qt::NoButton && onChrome(event->position())) {
+        forward(event);
+        setCursor(canvas_.cursor());
+        return;
+    }
+    unsetCursor();
+    QWidget::mouseMoveEvent(event);
+}
+
+void CanvasFrameHost::mouseReleaseEvent(QMouseEvent* event) {
+    if (forwarding_ && event->button() == Qt::LeftButton) {
+        forwarding_ = false;
+        forward(event);
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace zavo

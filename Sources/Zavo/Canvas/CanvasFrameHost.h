@@ -6,6 +6,8 @@
 #include <QUuid>
 #include <QWidget>
 
+class QMouseEvent;
+
 namespace zavo {
 
 class CanvasView;
@@ -30,15 +32,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Size nativePixels() const;
+    // Whether a point of this host lies on a selection handle the canvas draws here, beyond itself.
+    bool onChrome(QPointF point) const;
+    // Hands the event to the canvas at the same place in the canvas's coordinates.
+    void forward(QMouseEvent* event);
 
     CanvasView& canvas_;
     NotificationCenter& notifications_;
     QList<QUuid> observations_;
     bool refreshing_ = false;
+    // A press on a handle here went to the canvas, and so do the moves and the release that follow it.
+    bool forwarding_ = false;
     Size logicalPadding_;
 };
 

@@ -123,6 +123,42 @@ TEST_F(CanvasFixture, FrameHostDrawsTheSelectionChromeBeyondTheCanvas) {
     EXPECT_NEAR(guide.bottom(), image.top() + 148 + 17, 3);
 }
 
+// The scale handle drawn beyond the image's corner is grabbed through the host: the pointer shows the
+// handle's cursor over it and a drag from it resizes the sticker, while a press elsewhere in the room
+// does nothing to the selection.
+TEST_F(CanvasFixture, FrameHostPassesTheChromeBeyondTheCanvasItsPointer) {
+    QImage red(48, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const Sticker sticker(SceneRenderer::encode(red), Rect(150, 100, 48, 48), 1, false, true, true);
+    model.selectTool(Tool::select);
+    ASSERT_TRUE(model.commit(Scene(scene().marks(), {sticker}), QSet<QUuid>{sticker.id}));
+    auto* canvasView = canvas.release();
+    CanvasFrameHost host(*canvasView, center);
+    canvasView->refreshSelectionChrome();
+    std::optional<Rect> handle;
+    for (const SelectionChromeGeometry& g : canvasView->selectionGeometry(canvasView->chromeScene()))
+        for (const SelectionControl& control : g.controls)
+            if (control.role.kind == SelectionControlRole::Kind::scale)
+                handle = control.hitRect;
+    ASSERT_TRUE(handle);
+    const QPointF grip = QPointF(handle->midX(), handle->midY()) + canvasView->pos();
+    ASSERT_FALSE(canvasView->geometry().contains(grip.toPoint()));
+
+    PointerScript hostPointer(host);
+    hostPointer.press(QPointF(host.width() - 2, 2)); // room with no chrome
+    hostPointer.release(QPointF(host.width() - 2, 2));
+    EXPECT_EQ(model.selected(), QSet<QUuid>{sticker.id});
+    hostPointer.hover(grip);
+    EXPECT_EQ(host.cursor().shape(), canvasView->cursorAt({handle->midX(), handle->midY()}));
+    EXPECT_NE(host.cursor().shape(), Qt::ArrowCursor);
+
+    hostPointer.drag({grip, grip + QPointF(-5, -5), grip + QPointF(-14, -14)});
+    ASSERT_EQ(scene().stickers().size(), 1);
+    EXPECT_EQ(scene().stickers().first().frame.origin, (Point{150, 100}));
+    EXPECT_NEAR(scene().stickers().first().frame.width(), 34, 1);
+    EXPECT_EQ(model.selected(), QSet<QUuid>{sticker.id});
+}
+
 TEST_F(CanvasFixture, FrameHostBackgroundIsClearOnlyWhereTheOutputKeepsTransparency) {
     QImage clear(100, 50, QImage::Format_ARGB32_Premultiplied);
     clear.fill(Qt::transparent);
