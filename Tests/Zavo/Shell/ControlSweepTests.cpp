@@ -7,13 +7,17 @@
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
+#include "Library/CaptureLibraryController.h"
 #include "LongScreenshot/LongCaptureController.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Rendering/SceneRenderer.h"
 #include "Settings/SettingsController.h"
 #include "Shell/AppLongCapture.h"
+#include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/SettingsSession.h"
 #include "ShellTestSupport.h"
+#include "Storage/ProjectStore.h"
 #include "Update/AppUpdateController.h"
 #include "Update/AppUpdateWindow.h"
 #include "UrlRecorder.h"
@@ -23,6 +27,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
@@ -48,7 +53,8 @@ using test::ShellFixture;
 using Section = ProductNavigationSection;
 
 // Controls that rightly do nothing a user could see in the state the sweep clicks them in, each with its
-// reason. Keyed by the control's object name, else its English title; a menu item by that and its path.
+// reason. Keyed by the control's object name, else its English title, alone or after its window's place;
+// a menu item by that and its path.
 const std::map<QString, const char*> inertControls{
     {QStringLiteral("product-navigation-0"), "the start page is the page shown"},
     {QStringLiteral("settings-category-general"), "the category shown"},
@@ -64,6 +70,18 @@ const std::map<QString, const char*> inertControls{
      "with no operation running there is no progress to bring forward"},
     {QStringLiteral("Fit"), "the small image already fits at its actual size"},
     {QStringLiteral("100%"), "the small image is already shown at its actual size"},
+    {QStringLiteral("Screenshot library: capture-library-clear-selection"), "nothing is chosen"},
+    {QStringLiteral("Screenshot library, one chosen: capture-library-select-all"),
+     "the one record is chosen already"},
+    {QStringLiteral("Screenshot library: Refresh"), "the folder holds what it was listed with a moment ago"},
+    {QStringLiteral("Screenshot library, one chosen: Refresh"),
+     "the folder holds what it was listed with a moment ago"},
+    {QStringLiteral("Draft library: capture-library-clear-selection"), "nothing is chosen"},
+    {QStringLiteral("Draft library, one chosen: capture-library-select-all"),
+     "the one record is chosen already"},
+    {QStringLiteral("Draft library: Refresh"), "the folder holds what it was listed with a moment ago"},
+    {QStringLiteral("Draft library, one chosen: Refresh"),
+     "the folder holds what it was listed with a moment ago"},
 };
 
 // What a user could see of the program: its windows, their texts and states, the menu or dialog that is
@@ -364,7 +382,8 @@ struct ControlSweep {
             if (!swept.insert(key).second)
                 continue;
             QStringList items;
-            if (!press(open, name, std::nullopt, &items) && !inertControls.contains(name))
+            if (!press(open, name, std::nullopt, &items) && !inertControls.contains(name) &&
+                !inertControls.contains(key))
                 dead.append(key);
             putBack(before, window);
             for (const QString& item : items) {
@@ -481,6 +500,59 @@ TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
         app.sessions().readingReminder->showConfiguration(app.home());
         return topLevel(QStringLiteral("personal-reading-settings"));
     });
+
+    // Both libraries over one stored capture, each window built afresh for every click, once with
+    // nothing chosen and once with the capture chosen.
+    const QString history = app.supportURL() + QStringLiteral("/History/small.png");
+    const QString draft =
+        app.supportURL() + QStringLiteral("/Drafts/0E420BC9-A5F9-424D-9117-CD6D6B97A3A9.zavo");
+    const auto store = [&] {
+        if (!QFileInfo::exists(history)) {
+            QDir().mkpath(QFileInfo(history).path());
+            smallImage().save(history, "PNG");
+        }
+        if (!QFileInfo::exists(draft)) {
+            QDir().mkpath(QFileInfo(draft).path());
+            ProjectSnapshot snapshot;
+            snapshot.size = Size{160, 120};
+            snapshot.base = SceneRenderer::encode(smallImage());
+            snapshot.revision = QUuid::createUuid();
+            snapshot.scene = Scene({Mark(Tool::rectangle, {{20, 20}, {60, 50}}, {},
+                                         InkStyle({1, 0, 0, 1}, 4, 18, false, {}), 1)},
+                                   {});
+            ProjectStore::save(snapshot, QFile::encodeName(draft).toStdString());
+        }
+    };
+    for (const bool screenshots : {true, false})
+        for (const bool chosen : {false, true})
+            sweep.sweepWindow(
+                QStringLiteral("%1 library%2")
+                    .arg(screenshots ? QStringLiteral("Screenshot") : QStringLiteral("Draft"),
+                         chosen ? QStringLiteral(", one chosen") : QString()),
+                [&, screenshots, chosen]() -> QWidget* {
+                    CaptureLibraries& libraries = app.libraries();
+                    for (CaptureLibraryController* old :
+                         {libraries.screenshotLibrary(), libraries.draftLibrary()})
+                        if (old) {
+                            test::spinUntil([&] { return old->isIdle(); }, 2000);
+                            delete old;
+                        }
+                    store();
+                    if (screenshots)
+                        libraries.showHistory();
+                    else
+                        libraries.recoverDrafts();
+                    CaptureLibraryController* library =
+                        screenshots ? libraries.screenshotLibrary() : libraries.draftLibrary();
+                    test::spinUntil([&] { return library->isIdle() && library->items().size() == 1; }, 2000);
+                    if (chosen)
+                        if (auto* check = library->findChild<QCheckBox*>(
+                                QStringLiteral("capture-library-check-") +
+                                QFileInfo(screenshots ? history : draft).fileName()))
+                            check->click();
+                    settle(0);
+                    return library;
+                });
 
     // Task windows over one small image with one mark: a fresh one for each click where a click may end
     // the task, otherwise the same one with its mark put back.
