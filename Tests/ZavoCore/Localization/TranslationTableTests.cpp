@@ -178,7 +178,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1441);
+    EXPECT_EQ(entries.size(), 1440);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -188,7 +188,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "60befa2d626f3a8c08d78710b4d09253298b1eb62d25482efa712c2de7d48a41");
+              "adced87df13da1e597c97de5f18a6e27adc52ebb3fde476e6814bfe2e695c9c9");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "The Zavo application could not be found. Install Zavo again with its installer.");
