@@ -18,18 +18,39 @@ Q_LOGGING_CATEGORY(qtTextsLog, "zavo.qt-texts")
 
 namespace zavo {
 
-// Answers Qt's own classes from the translation table, which names the standard buttons in every
-// interface language. Qt marks a button's access key with "&"; the table's texts carry none, nor the
-// colon Qt's dialogs put after a field's label ("&Red:").
+// Answers Qt's own classes from Qt's catalogue for the language, where there is one, and from the
+// translation table. The standard buttons take the table's words first, so an alert's OK reads the same
+// whether the program titled it or Qt did; every other text of Qt's takes Qt's own words first. Qt marks
+// a button's access key with "&"; the table's texts carry none, nor the colon Qt's dialogs put after a
+// field's label ("&Red:").
 class QtTextTranslations::TableTranslator : public QTranslator {
 public:
     explicit TableTranslator(const Localizer& localizer) : localizer_(localizer) {}
 
-    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
-                      int /*n*/) const override {
+    // Qt's catalogue for the current language, or null; asked through this translator, never installed.
+    void setCatalogue(const QTranslator* catalogue) { catalogue_ = catalogue; }
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override {
         // Only Qt's classes: the program's own texts go through the localizer where they are made.
         if (!context || context[0] != 'Q' || !sourceText)
             return {};
+        const bool standardButton =
+            qstrcmp(context, "QPlatformTheme") == 0 || qstrcmp(context, "QGnomeTheme") == 0;
+        if (!standardButton && catalogue_)
+            if (QString text = catalogue_->translate(context, sourceText, disambiguation, n); !text.isEmpty())
+                return text;
+        if (QString text = fromTable(sourceText); !text.isEmpty())
+            return text;
+        if (standardButton && catalogue_)
+            return catalogue_->translate(context, sourceText, disambiguation, n);
+        return {};
+    }
+
+    bool isEmpty() const override { return false; }
+
+private:
+    QString fromTable(const char* sourceText) const {
         static const QRegularExpression accessKey(QStringLiteral("&(?!&)"));
         QString key = QString::fromUtf8(sourceText);
         key.remove(accessKey);
@@ -44,10 +65,8 @@ public:
         return label + (localizer_.languageCode().startsWith(QLatin1String("zh")) ? u'\uff1a' : u':');
     }
 
-    bool isEmpty() const override { return false; }
-
-private:
     const Localizer& localizer_;
+    const QTranslator* catalogue_ = nullptr;
 };
 
 QtTextTranslations::QtTextTranslations(const Localizer& localizer, QString folder)
@@ -60,8 +79,6 @@ QtTextTranslations::QtTextTranslations(const Localizer& localizer, QString folde
 QtTextTranslations::~QtTextTranslations() {
     if (QCoreApplication* application = QCoreApplication::instance()) {
         application->removeEventFilter(this);
-        if (catalogue_)
-            QCoreApplication::removeTranslator(catalogue_.get());
         if (!installedCode_.isEmpty())
             QCoreApplication::removeTranslator(table_.get());
     }
@@ -79,27 +96,24 @@ void QtTextTranslations::apply() {
     const QString code = localizer_.languageCode();
     if (code == installedCode_)
         return;
-    if (catalogue_) {
-        QCoreApplication::removeTranslator(catalogue_.get());
-        catalogue_.reset();
-    }
     if (!installedCode_.isEmpty())
         QCoreApplication::removeTranslator(table_.get());
+    table_->setCatalogue(nullptr);
+    catalogue_.reset();
     installedCode_ = code;
     // English is what Qt and the table's keys are written in.
     if (catalogueName(code).isEmpty()) {
         installedCode_.clear();
         return;
     }
-    // The translator installed last is asked first: Qt's catalogue, where there is one, then the table.
-    QCoreApplication::installTranslator(table_.get());
     auto catalogue = std::make_unique<QTranslator>();
     if (catalogue->load(catalogueName(code), folder_)) {
-        QCoreApplication::installTranslator(catalogue.get());
         catalogue_ = std::move(catalogue);
+        table_->setCatalogue(catalogue_.get());
     } else {
         qCDebug(qtTextsLog) << "no Qt catalogue" << catalogueName(code) << "in" << folder_;
     }
+    QCoreApplication::installTranslator(table_.get());
 }
 
 bool QtTextTranslations::eventFilter(QObject* watched, QEvent* event) {

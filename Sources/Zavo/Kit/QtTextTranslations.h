@@ -11,10 +11,11 @@ namespace zavo {
 class Localizer;
 
 // Qt's own texts (the standard buttons of alerts, file dialogs, the menus of text fields) in the
-// interface language: Qt's catalogue for that language where Qt ships one, and the translation table
-// for the texts it lacks (Qt ships no Thai at all). An alert already on screen keeps the language it
-// opened in, so a language switched meanwhile never leaves it half in one language and half in another.
-// Main thread only; one at a time.
+// interface language: the standard buttons in the translation table's words, like every button the
+// program titles itself; Qt's other texts from Qt's catalogue for that language where Qt ships one, and
+// from the table for the texts it lacks (Qt ships no Thai at all). An alert already on screen keeps the
+// language it opened in, so a language switched meanwhile never leaves it half in one language and half in
+// another. Main thread only; one at a time.
 class QtTextTranslations : public QObject {
 public:
     // `folder` holds Qt's catalogues (qtbase_zh_CN.qm...); empty means where Qt was installed with.

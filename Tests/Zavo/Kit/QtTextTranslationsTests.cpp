@@ -25,8 +25,8 @@ protected:
     }
 };
 
-// Standard buttons speak the interface language: Qt's catalogue where Qt ships one, the table's texts
-// for Thai, which Qt lacks, and Qt's own words in English.
+// Standard buttons speak the interface language in the table's words, which Qt's Chinese catalogue
+// words otherwise ("确定" beside the program's own "好"), and Qt's own words in English.
 TEST_F(QtTextTranslationsTest, StandardButtonsSpeakTheInterfaceLanguage) {
     QtTextTranslations texts(localizer());
     struct Case {
@@ -41,9 +41,11 @@ TEST_F(QtTextTranslationsTest, StandardButtonsSpeakTheInterfaceLanguage) {
         {LocaleChoice::thai, QMessageBox::Cancel, QStringLiteral("ยกเลิก")},
         {LocaleChoice::thai, QMessageBox::Save, QStringLiteral("บันทึก")},
         {LocaleChoice::thai, QMessageBox::Discard, QStringLiteral("ละทิ้ง")},
-        {LocaleChoice::chinese, QMessageBox::Ok, qtChinese("OK")},
-        {LocaleChoice::chinese, QMessageBox::Save, qtChinese("Save")},
-        {LocaleChoice::chinese, QMessageBox::Discard, qtChinese("Discard")},
+        {LocaleChoice::chinese, QMessageBox::Ok, QStringLiteral("好")},
+        {LocaleChoice::chinese, QMessageBox::Save, QStringLiteral("保存")},
+        {LocaleChoice::chinese, QMessageBox::Discard, QStringLiteral("放弃")},
+        // A standard button the table lacks takes Qt's catalogue.
+        {LocaleChoice::chinese, QMessageBox::Ignore, qtChinese("Ignore")},
         // Back to English: nothing of another language stays installed.
         {LocaleChoice::english, QMessageBox::Cancel, QStringLiteral("Cancel")},
     };
@@ -104,7 +106,7 @@ TEST_F(QtTextTranslationsTest, AnOpenAlertKeepsItsLanguage) {
     open.close();
 
     QMessageBox next(QMessageBox::Warning, QStringLiteral("Zavo"), QStringLiteral("-"), QMessageBox::Ok);
-    EXPECT_EQ(shown(next, QMessageBox::Ok), qtChinese("OK"));
+    EXPECT_EQ(shown(next, QMessageBox::Ok), QStringLiteral("好"));
 }
 
 } // namespace

@@ -151,15 +151,16 @@ QStringList untranslated(const QList<ShownText>& shown, const TranslationTable& 
     return missing;
 }
 
-// Names of another system's settings panes, stores, file manager and permissions, as the table writes
-// them in each language: X11 has none of them, so no text the program shows may speak of them. English
-// words match whole. "Dock" alone is this program's own docking of a toolbar in English, which the other
-// languages translate; left in Latin letters there, it can only be the other system's bar.
+// Names of another system, its maker, its settings panes, stores, file manager and permissions, as the
+// table writes them in each language: X11 has none of them, so no text the program shows may speak of
+// them. English words match whole. "Dock" alone is this program's own docking of a toolbar in English,
+// which the other languages translate; left in Latin letters there, it can only be the other system's bar.
 struct OtherPlatformWord {
     const char* word;
     bool translationsOnly;
 };
 const OtherPlatformWord otherPlatformWords[] = {
+    {"Apple", false},
     {"Mac", false},
     {"macOS", false},
     {"DMG", false},
@@ -284,7 +285,8 @@ TEST(InterfaceTextCoverage, NoTextSpeaksOfAnotherSystem) {
                                              "Machine\t机器\tเครื่อง\n"
                                              "Enable it\t请前往系统设置\tเปิดในการตั้งค่าระบบ\n"
                                              "Macro on this Mac\t宏\tมาโคร\n"
-                                             "Show in folder\t在访达和Dock中显示\tแสดงใน Dock\n")
+                                             "Show in folder\t在访达和Dock中显示\tแสดงใน Dock\n"
+                                             "Share it\t使用 Apple 分享\tแบ่งปันผ่าน Apple\n")
                                   .toUtf8();
     EXPECT_EQ(linesWithOtherPlatformWords(sample),
               (QStringList{QStringLiteral("line 3: Finder: Open the Finder\t打开 Finder\tเปิด Finder"),
@@ -292,5 +294,6 @@ TEST(InterfaceTextCoverage, NoTextSpeaksOfAnotherSystem) {
                            QStringLiteral("line 5: การตั้งค่าระบบ: Enable it\t请前往系统设置\tเปิดในการตั้งค่าระบบ"),
                            QStringLiteral("line 6: Mac: Macro on this Mac\t宏\tมาโคร"),
                            QStringLiteral("line 7: Dock: Show in folder\t在访达和Dock中显示\tแสดงใน Dock"),
-                           QStringLiteral("line 7: 访达: Show in folder\t在访达和Dock中显示\tแสดงใน Dock")}));
+                           QStringLiteral("line 7: 访达: Show in folder\t在访达和Dock中显示\tแสดงใน Dock"),
+                           QStringLiteral("line 8: Apple: Share it\t使用 Apple 分享\tแบ่งปันผ่าน Apple")}));
 }

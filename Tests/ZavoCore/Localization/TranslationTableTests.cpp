@@ -178,7 +178,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1442);
+    EXPECT_EQ(entries.size(), 1441);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -188,7 +188,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "cd4469d7e41f33887f81e75565a9a64bd857cceefa329a51ac1f1cf29eeaa448");
+              "755d38816ff0c3cc1bc38229a1d4704e8e821d6f884871c7983fa7c117239d35");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "The Zavo application could not be found. Install Zavo again with its installer.");
