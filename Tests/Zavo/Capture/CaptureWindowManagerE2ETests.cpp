@@ -268,6 +268,41 @@ std::optional<Terminal> startTerminal(E2EHarness& session, const QString& title,
     return terminal;
 }
 
+// The program under openbox with no tray between two terminals: one opened before it, below its workspace,
+// and one opened after it, above the workspace and active.
+struct BetweenTwoTerminals {
+    Terminal below;
+    QString workspace;
+    Terminal above;
+    QPoint place;
+};
+std::optional<BetweenTwoTerminals> startBetweenTwoTerminals(E2EHarness& session, QProcess*& zavo,
+                                                            const QString& lower, const QString& upper) {
+    const auto below = startTerminal(session, lower, "60x12+20+420");
+    if (!below)
+        return std::nullopt;
+    const auto workspace = startProgram(session, zavo);
+    if (!workspace)
+        return std::nullopt;
+    if (waitForLogLine(session, zavo, "no system tray on this desktop", 0, 10000) < 0) {
+        ADD_FAILURE() << session.output(zavo).toStdString();
+        return std::nullopt;
+    }
+    const auto above = startTerminal(session, upper, "60x12+700+60");
+    if (!above)
+        return std::nullopt;
+    if (session.xdotool({"windowactivate", "--sync", above->window}) != 0) {
+        ADD_FAILURE() << "the upper terminal could not be activated";
+        return std::nullopt;
+    }
+    const auto place = clientOrigin(session, *workspace);
+    if (!place) {
+        ADD_FAILURE() << "the workspace has no place";
+        return std::nullopt;
+    }
+    return BetweenTwoTerminals{*below, *workspace, *above, *place};
+}
+
 QString typed(const Terminal& terminal) {
     QFile file(terminal.file);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("?");
@@ -307,18 +342,13 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
     options.windowManager = true;
     E2EHarness session(options);
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
-    const auto below = startTerminal(session, "Below term", "60x12+20+420");
-    ASSERT_TRUE(below);
     QProcess* zavo = nullptr;
-    const auto workspace = startProgram(session, zavo);
-    ASSERT_TRUE(workspace);
-    ASSERT_GE(waitForLogLine(session, zavo, "no system tray on this desktop", 0, 10000), 0)
-        << session.output(zavo).toStdString();
-    const auto above = startTerminal(session, "Above term", "60x12+700+60");
-    ASSERT_TRUE(above);
-    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
-    const auto place = clientOrigin(session, *workspace);
-    ASSERT_TRUE(place);
+    const auto start = startBetweenTwoTerminals(session, zavo, "Below term", "Above term");
+    ASSERT_TRUE(start);
+    const Terminal* below = &start->below;
+    const Terminal* above = &start->above;
+    const std::optional<QString> workspace = start->workspace;
+    const std::optional<QPoint> place = start->place;
     ASSERT_TRUE(waitUntil([&] {
         return standsAbove(session, *workspace, below->window) &&
                standsAbove(session, above->window, *workspace) && keyboardWindow(session) == above->window;
@@ -624,18 +654,13 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
     options.windowManager = true;
     E2EHarness session(options);
     ASSERT_TRUE(session.ready()) << session.problem().toStdString();
-    const auto below = startTerminal(session, "Lower term", "60x12+20+420");
-    ASSERT_TRUE(below);
     QProcess* zavo = nullptr;
-    const auto workspace = startProgram(session, zavo);
-    ASSERT_TRUE(workspace);
-    ASSERT_GE(waitForLogLine(session, zavo, "no system tray on this desktop", 0, 10000), 0)
-        << session.output(zavo).toStdString();
-    const auto above = startTerminal(session, "Upper term", "60x12+700+60");
-    ASSERT_TRUE(above);
-    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
-    const auto place = clientOrigin(session, *workspace);
-    ASSERT_TRUE(place);
+    const auto start = startBetweenTwoTerminals(session, zavo, "Lower term", "Upper term");
+    ASSERT_TRUE(start);
+    const Terminal* below = &start->below;
+    const Terminal* above = &start->above;
+    const std::optional<QString> workspace = start->workspace;
+    const std::optional<QPoint> place = start->place;
     const QStringList three{below->window, *workspace, above->window};
 
     const QString deskOverlay = QStringLiteral("^Zavo desktop annotation$");
