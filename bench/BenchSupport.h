@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QString>
+#include <random>
 
 namespace zavo::bench {
 
@@ -40,6 +41,26 @@ inline Scene mixedMarksOver4K(int count) {
         const InkStyle style(InkColor(0.9, 0.2, 0.1, 1), 4, 24, false, "Helvetica");
         marks.append(Mark(tool, points, tool == Tool::text ? QString("Note %1").arg(i) : QString(), style,
                           tool == Tool::number ? i + 1 : 0));
+    }
+    return Scene(marks, {});
+}
+
+// `count` rectangles, lines, pen strokes and ellipses spread over a `size` image, the same for every run.
+inline Scene scatteredMarks(qsizetype count, Size size) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> x(0, size.width - 60), y(0, size.height - 60), d(5, 60);
+    const InkStyle style(InkColor(0.9, 0.1, 0.1, 1), 4, 18, false, QString());
+    const Tool tools[] = {Tool::rectangle, Tool::line, Tool::pen, Tool::ellipse};
+    QList<Mark> marks;
+    marks.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const Point a{x(random), y(random)};
+        const Point b{a.x + d(random), a.y + d(random)};
+        const Tool tool = tools[i % 4];
+        QList<Point> points{a, b};
+        if (tool == Tool::pen)
+            points = {a, {a.x + 3, b.y}, {b.x, a.y + 2}, b};
+        marks.append(Mark(tool, points, QString(), style, 1));
     }
     return Scene(marks, {});
 }

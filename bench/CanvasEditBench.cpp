@@ -2,6 +2,7 @@
 // model, which checks the scene and records it in the history. Each figure is the median of its rounds,
 // printed beside its goal; the edit's cost should follow what it changes, not the size of the scene.
 #include "Application/NotificationCenter.h"
+#include "BenchSupport.h"
 #include "Canvas/CanvasView.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
@@ -17,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <vector>
 
 using namespace zavo;
@@ -25,26 +25,6 @@ using namespace zavo;
 namespace {
 
 constexpr Size uhd{3840, 2160};
-
-// Rectangles, lines and pen strokes spread over the image, the same for every run.
-Scene sceneOf(qsizetype count) {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> x(0, uhd.width - 60), y(0, uhd.height - 60), d(5, 60);
-    const InkStyle style(InkColor(0.9, 0.1, 0.1, 1), 4, 18, false, QString());
-    const Tool tools[] = {Tool::rectangle, Tool::line, Tool::pen, Tool::ellipse};
-    QList<Mark> marks;
-    marks.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const Point a{x(random), y(random)};
-        const Point b{a.x + d(random), a.y + d(random)};
-        const Tool tool = tools[i % 4];
-        QList<Point> points{a, b};
-        if (tool == Tool::pen)
-            points = {a, {a.x + 3, b.y}, {b.x, a.y + 2}, b};
-        marks.append(Mark(tool, points, QString(), style, 1));
-    }
-    return Scene(marks, {});
-}
 
 // A canvas over its own history, defaults and notices. The marks are the history's initial scene:
 // committed as one step, 100,000 marks pass the history's editing budget.
@@ -84,7 +64,7 @@ using Happened = std::function<bool(const Scene& before, Editor&)>;
 void measure(benchmark::State& state, qsizetype marks, double goalMs,
              const std::function<void(Editor&)>& prepare, const std::function<void(Editor&)>& edit,
              const Happened& happened) {
-    static const Scene full = sceneOf(100'000);
+    static const Scene full = bench::scatteredMarks(100'000, uhd);
     Scene scene = full;
     scene.updateMarks([&](MarkList& list) {
         while (list.size() > marks)

@@ -1,4 +1,5 @@
 #include "Application/NotificationCenter.h"
+#include "BenchSupport.h"
 #include "Canvas/CanvasView.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
@@ -16,26 +17,6 @@ using namespace zavo;
 
 namespace {
 
-// Rectangles, lines and pen strokes spread over the image, the same for every run.
-Scene sceneOf(qsizetype count, Size size) {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> x(0, size.width - 60), y(0, size.height - 60), d(5, 60);
-    const InkStyle style(InkColor(0.9, 0.1, 0.1, 1), 4, 18, false, QString());
-    const Tool tools[] = {Tool::rectangle, Tool::line, Tool::pen, Tool::ellipse};
-    QList<Mark> marks;
-    marks.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const Point a{x(random), y(random)};
-        const Point b{a.x + d(random), a.y + d(random)};
-        const Tool tool = tools[i % 4];
-        QList<Point> points{a, b};
-        if (tool == Tool::pen)
-            points = {a, {a.x + 3, b.y}, {b.x, a.y + 2}, b};
-        marks.append(Mark(tool, points, QString(), style, 1));
-    }
-    return Scene(marks, {});
-}
-
 QImage baseOf(Size size) {
     QImage image(int(size.width), int(size.height), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(210, 222, 238));
@@ -46,8 +27,8 @@ QImage baseOf(Size size) {
 // initial scene: committed as one step, 100,000 marks pass the history's editing budget and are refused.
 struct Bench {
     Bench(qsizetype count, Size size, bool withBase = true)
-        : model(std::make_unique<CanvasSceneHistory>(std::make_unique<CanvasHistory>(sceneOf(count, size)),
-                                                     center),
+        : model(std::make_unique<CanvasSceneHistory>(
+                    std::make_unique<CanvasHistory>(bench::scatteredMarks(count, size)), center),
                 defaults, center) {
         test::ensureWidgetApplication();
         canvas = std::make_unique<CanvasView>(model, size,

@@ -332,6 +332,23 @@ bool waitUntil(const std::function<bool()>& test, int timeoutMs = 5000) {
     return false;
 }
 
+// A region capture begun by its shortcut with a region dragged over the screen's upper left.
+void selectRegion(E2EHarness& session, QProcess* zavo) {
+    ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+    ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+    QThread::msleep(300);
+    ASSERT_EQ(dragOnScreen(session, QPoint(200, 150), QPoint(500, 350)), 0);
+    QThread::msleep(300);
+}
+
+// Once a road has ended: the workspace is not left above other windows, and no key reached a terminal.
+void expectNothingLeftAboveOrTyped(const E2EHarness& session, const QString& workspace, const Terminal& below,
+                                   const Terminal& above) {
+    EXPECT_FALSE(netState(session, workspace).contains("_NET_WM_STATE_ABOVE"));
+    EXPECT_EQ(typed(below), QString());
+    EXPECT_EQ(typed(above), QString());
+}
+
 // Under openbox with no tray, a terminal below the workspace and one above it with the keyboard: every
 // road that covers the screen or lends the keyboard gives back what it took. The workspace is mapped
 // again at its place between the same two terminals, the keyboard goes back to the terminal (or to the
@@ -369,13 +386,6 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
         ASSERT_EQ(session.xdotool({"type", "--delay", "10", path}, nullptr, 15000), 0);
         ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
         ASSERT_TRUE(session.waitForNoWindow("^Save As$", 10000));
-    };
-    const auto regionSelected = [&] {
-        ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
-        ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
-        QThread::msleep(300);
-        ASSERT_EQ(dragOnScreen(session, QPoint(200, 150), QPoint(500, 350)), 0);
-        QThread::msleep(300);
     };
     // An item of the region bar's More menu (General settings, Pin to desktop, Magnifier and color picker,
     // Open in image editor, Layers). With the region above, the bar is pinned to the screen's left margin
@@ -430,13 +440,13 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
          }},
         {"region copied",
          [&] {
-             regionSelected();
+             selectRegion(session, zavo);
              overlayHasTheKeyboard(overlayTitle);
              ASSERT_EQ(session.xdotool({"key", "ctrl+c"}), 0);
          }},
         {"region saved through the panel",
          [&] {
-             regionSelected();
+             selectRegion(session, zavo);
              ASSERT_EQ(session.xdotool({"key", "ctrl+s"}), 0);
              saveAs(session.home() + "/region.png");
              ASSERT_TRUE(waitUntil([&] { return QFile::exists(session.home() + "/region.png"); }, 10000));
@@ -446,7 +456,7 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
          }},
         {"region pinned, and the desktop session it began ended",
          [&] {
-             regionSelected();
+             selectRegion(session, zavo);
              moreMenuItem(1);
              ASSERT_TRUE(session.waitForWindow(deskOverlay, 15000)) << session.output(zavo).toStdString();
              ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
@@ -457,7 +467,7 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
          }},
         {"region opened in the image editor",
          [&] {
-             regionSelected();
+             selectRegion(session, zavo);
              // The More menu has the keys, as any menu: Escape closes it and leaves the capture on, and
              // the arrows choose in it ("Open in image editor" is next to last).
              ASSERT_TRUE(openMenuAt(session, QPoint(350, 522)));
@@ -546,9 +556,7 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
         EXPECT_EQ(clientOrigin(session, *workspace), place);
         EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == above->window; }))
             << keyboardWindow(session).toStdString();
-        EXPECT_FALSE(netState(session, *workspace).contains("_NET_WM_STATE_ABOVE"));
-        EXPECT_EQ(typed(*below), QString());
-        EXPECT_EQ(typed(*above), QString());
+        expectNothingLeftAboveOrTyped(session, *workspace, *below, *above);
         // The next road starts as this one did.
         ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
     }
@@ -667,13 +675,6 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
     const QString deskToolbar = QStringLiteral("^Zavo desktop toolbar$");
     const QString resultTitle = QStringLiteral("^Zavo capture result$");
     const QString longControls = QStringLiteral("^Manual long screenshot$");
-    const auto regionSelected = [&] {
-        ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
-        ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
-        QThread::msleep(300);
-        ASSERT_EQ(dragOnScreen(session, QPoint(200, 150), QPoint(500, 350)), 0);
-        QThread::msleep(300);
-    };
     const auto desktopSession = [&]() -> std::optional<QRect> {
         EXPECT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
         const auto toolbar = session.waitForWindow(deskToolbar, 10000);
@@ -734,7 +735,7 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
          }},
         {"an alert and the save panel over the region overlay", false,
          [&] {
-             regionSelected();
+             selectRegion(session, zavo);
              // An arrow drawn, then Clear annotations and history from the bar under the region, answered
              // with Cancel.
              ASSERT_EQ(clickOnScreen(session, QPoint(92, 418)), 0);
@@ -815,9 +816,7 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
         EXPECT_EQ(clientOrigin(session, *workspace), place);
         EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == keyboard; }))
             << keyboardSeen(session) << " has the keyboard, " << keyboard.toStdString() << " had it";
-        EXPECT_FALSE(netState(session, *workspace).contains("_NET_WM_STATE_ABOVE"));
-        EXPECT_EQ(typed(*below), QString());
-        EXPECT_EQ(typed(*above), QString());
+        expectNothingLeftAboveOrTyped(session, *workspace, *below, *above);
     }
     if (HasFatalFailure()) {
         session.stop(zavo);
