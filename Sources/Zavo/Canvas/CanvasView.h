@@ -48,12 +48,12 @@ class SceneModel;
 // a SceneModel. Hosts configure it after creation through callbacks and flags and never subclass it.
 // The scene is drawn through the core renderer so the screen shows the pixels an export writes.
 //
-// The class is split by concern: state, zoom and undo routing (CanvasView.cpp), drawing
-// (CanvasView_Drawing.cpp), the selection chrome (CanvasView_Chrome.cpp), hit testing and cursors
-// (CanvasView_HitTesting.cpp), press, drag and release (CanvasView_Gestures.cpp), reshaping selected objects
-// (CanvasView_Adjusting.cpp), the crop or region selection (CanvasView_Selection.cpp), keys
-// (CanvasView_Keyboard.cpp), the object pasteboard and drops (CanvasView_Pasteboard.cpp), text editing
-// (CanvasView_Text.cpp) and the property style preview (CanvasView_StylePreview.cpp).
+// The class is split by concern: state, zoom and undo routing (CanvasView.cpp), drawing and the selection
+// chrome (CanvasView_Drawing.cpp), hit testing and cursors (CanvasView_HitTesting.cpp), press, drag and
+// release (CanvasView_Gestures.cpp), reshaping selected objects (CanvasView_Adjusting.cpp), the crop or
+// region selection (CanvasView_Selection.cpp), keys (CanvasView_Keyboard.cpp), the object pasteboard and
+// drops (CanvasView_Pasteboard.cpp), text editing (CanvasView_Text.cpp) and the property style preview
+// (CanvasView_StylePreview.cpp).
 //
 // Main thread only.
 class CanvasView : public QWidget {
@@ -202,7 +202,7 @@ public:
     // back, so that finishing it reports the refusal.
     static constexpr const char* fieldRefusesLeavingProperty = "zavoFieldRefusesLeaving";
 
-    // ---- drawing (CanvasView_Drawing.cpp) and selection chrome (CanvasView_Chrome.cpp)
+    // ---- drawing and selection chrome (CanvasView_Drawing.cpp)
     // The scene the user sees, without the text mark being edited.
     Scene chromeScene() const;
     QList<SelectionChromeGeometry> selectionGeometry(const Scene& scene) const;
@@ -432,7 +432,7 @@ private:
             paintedCache_->revision = QUuid();
     }
 
-    // Drawing (CanvasView_Drawing.cpp) and the selection chrome (CanvasView_Chrome.cpp).
+    // Drawing (CanvasView_Drawing.cpp).
     void paintCanvas(QPainter& painter, const QRect& exposed);
     Scene paintedScene() const;
     void drawBase(QPainter& painter, const QRect& exposed);
