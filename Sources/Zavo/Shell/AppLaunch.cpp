@@ -6,6 +6,7 @@
 #include "Capture/CaptureService.h"
 #include "Document/ImageDocument.h"
 #include "Foundation/ProgramNames.h"
+#include "Kit/FileDialogTypes.h"
 #include "Kit/KitServices.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Kit/QtTextTranslations.h"
@@ -38,7 +39,8 @@ namespace zavo {
 
 AppLaunch::AppLaunch(AppController& app, const AppServices& services, Localizer& localizer)
     : app_(app), services_(services), localizer_(localizer),
-      qtTexts_(std::make_unique<QtTextTranslations>(localizer)) {
+      qtTexts_(std::make_unique<QtTextTranslations>(localizer)),
+      fileDialogTypes_(std::make_unique<FileDialogTypes>()) {
     // Even the alert of a launch that cannot go on shows its buttons in the interface language.
     qtTexts_->apply();
 }

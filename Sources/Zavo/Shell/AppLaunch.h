@@ -13,13 +13,15 @@
 namespace zavo {
 
 class AppController;
+class FileDialogTypes;
 class Localizer;
 class QtTextTranslations;
 struct AppServices;
 
 // The launch sequence once the data root is known to be usable, and what it sets going for the rest of
 // the run: the global shortcuts' actions, the language and preference observers, Qt's own texts in the
-// interface language and the scene budget notice. Owned by the application object.
+// interface language, file dialogs that never read a file to tell its type, and the scene budget notice.
+// Owned by the application object.
 class AppLaunch : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ private:
     const AppServices& services_;
     Localizer& localizer_;
     std::unique_ptr<QtTextTranslations> qtTexts_;
+    std::unique_ptr<FileDialogTypes> fileDialogTypes_;
     bool launched_ = false;
     QList<QUuid> notificationTokens_;
 };

@@ -1,11 +1,13 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Desktop/WindowLevel.h"
+#include "Kit/FileDialogTypes.h"
 #include "Kit/ProductNativeModalPresentation.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -238,6 +240,36 @@ TEST(ProductNativeModalPresentation, SavePanelOpensInPicturesAndThenWhereTheUser
     EXPECT_EQ(Modal::saveFolder(chosen.path(), "/no/such/pictures", "/home/u"), chosen.path());
     EXPECT_EQ(Modal::saveFolder("/gone", chosen.path(), "/home/u"), chosen.path());
     EXPECT_EQ(Modal::saveFolder("/gone", "/no/such/pictures", "/home/u"), "/home/u");
+}
+
+// A file dialog never reads a file to tell its type: reading a file that does not answer (the kernel's
+// log, to the superuser) froze the dialog while the user typed its folder's name.
+TEST(FileDialogTypes, EveryFileDialogTellsAFileByItsNameWithoutReadingIt) {
+    test::ensureWidgetApplication();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(folder.filePath("unnamed"), "PNG"));
+    ASSERT_TRUE(image.save(folder.filePath("shot.png"), "PNG"));
+    const QFileInfo unnamed(folder.filePath("unnamed"));
+    const QFileInfo named(folder.filePath("shot.png"));
+    const QFileInfo directory(folder.path());
+
+    // Qt's own provider reads the start of a file whose name says nothing.
+    const QFileIconProvider reading;
+    ASSERT_EQ(reading.type(unnamed), reading.type(named));
+    const NameOnlyFileIconProvider byName;
+    EXPECT_NE(byName.type(unnamed), reading.type(named));
+    EXPECT_EQ(byName.type(named), reading.type(named));
+    EXPECT_EQ(byName.type(directory), reading.type(directory));
+
+    // Dialogs built anywhere in the program get it before they first show.
+    const FileDialogTypes types;
+    QFileDialog panel;
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.show();
+    EXPECT_NE(dynamic_cast<NameOnlyFileIconProvider*>(panel.iconProvider()), nullptr);
 }
 
 } // namespace
