@@ -4,6 +4,7 @@
 #include "Capture/FakeScreenCaptureBackend.h"
 #include "Desktop/DesktopController.h"
 #include "Document/DocumentRegistry.h"
+#include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
@@ -303,9 +304,15 @@ struct ControlSweep {
             app().results().dismissResult(panel);
         if (!keep || keep != app().sessions().desktop->toolbarPanel())
             app().sessions().desktop->end(true);
+        // A document closes through its window, as a user closes it, without the review of its unsaved
+        // changes: its teardown takes it off the list and off the active document.
         for (const auto& document : std::vector(app().documentRegistry().documents()))
-            if (document->window() != keep)
-                app().documentRegistry().close(document.get());
+            if (document->window() != keep) {
+                if (ImageDocument* image = DocumentRegistry::imageDocument(*document))
+                    image->closeDirectly();
+                else
+                    app().documentRegistry().close(document.get());
+            }
         QList<QPointer<QWidget>> opened;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && window != keep && !before.contains(window))
@@ -319,6 +326,11 @@ struct ControlSweep {
             app().workspace().showSection(Section::start);
         test::spinUntil([this] { return app().operations().isEmpty(); }, 2000);
         settle(0);
+        // Nothing of a closed document may linger for the next click to find.
+        const ImageDocument* active = app().documentRegistry().active();
+        EXPECT_TRUE(!active || active->window() == keep) << "a closed document stays the active one";
+        for (const ImageDocument* document : app().documentRegistry().imageDocuments())
+            EXPECT_TRUE(document && document->window() == keep) << "a document stays open";
     }
 
     void endTasks() { putBack(shownWindows(), nullptr); }
