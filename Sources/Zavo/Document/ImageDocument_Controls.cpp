@@ -24,6 +24,8 @@
 #include "Properties/StylePanel.h"
 #include "Settings/LiveAspectRatioEditor.h"
 #include "Workspace/TaskCommands.h"
+#include "Workspace/WorkspaceActions.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -143,8 +145,7 @@ QMenu* ImageDocument::makeCommandMenu() {
                     action(*self);
             },
             menu);
-        // Commands whose windows are not part of this program yet stay visible but unavailable.
-        item->setEnabled(enabled && static_cast<bool>(action));
+        item->setEnabled(enabled);
         menu->addAction(item);
     };
     // Every archived display keeps the canvas it was captured with.
@@ -164,7 +165,11 @@ QMenu* ImageDocument::makeCommandMenu() {
     });
     add("Insert image as sticker…", [](ImageDocument& document) { document.insertImageAsSticker(); });
     add("Stitch images", [](ImageDocument& document) { document.showImageStitching(); });
-    add("Desktop", nullptr);
+    // The desktop annotation session starts, or comes back, as from the main menu.
+    add("Desktop", [](ImageDocument& document) {
+        if (const auto& show = document.host_.workspace().actions().desktopShow)
+            show();
+    });
     menu->addSeparator();
     add(
         "Crop", [](ImageDocument& document) { document.beginCrop(); }, plainHistory);

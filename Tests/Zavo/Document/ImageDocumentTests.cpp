@@ -671,6 +671,8 @@ TEST_F(DocumentFixture, MoreMenuListsTheCommandsAndClearsTheCanvasInOneStep) {
         if (item->isSeparator())
             continue;
         titles.append(item->text());
+        // Only an archived desktop turns any of them off.
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
         if (item->text() == QStringLiteral("Clear canvas"))
             clear = item;
         // The program's own artwork always resolves; "Stitch images" is in no symbol table.
