@@ -1,3 +1,4 @@
+#include "Canvas/CanvasPasteboard.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
@@ -9,7 +10,9 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Library/CaptureLibraryController.h"
+#include "LongScreenshot/ImageStitchingController.h"
 #include "LongScreenshot/LongCaptureController.h"
+#include "LongScreenshot/StitchViews.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Rendering/SceneRenderer.h"
 #include "Settings/SettingsController.h"
@@ -40,6 +43,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -83,6 +88,23 @@ const std::map<QString, const char*> inertControls{
     {QStringLiteral("Draft library: Refresh"), "the folder holds what it was listed with a moment ago"},
     {QStringLiteral("Draft library, one chosen: Refresh"),
      "the folder holds what it was listed with a moment ago"},
+    {QStringLiteral("Document window: Edit › Redo"), "nothing was undone in the fresh document"},
+    {QStringLiteral("Document window: Edit › Select all"), "the document's one mark is selected already"},
+    {QStringLiteral("Document window: Edit › Bring to front"),
+     "the document's one mark is its whole layer order"},
+    {QStringLiteral("Document window: Edit › Send to back"),
+     "the document's one mark is its whole layer order"},
+    {QStringLiteral("Document window: Edit › Renumber"), "the document holds no numbered mark"},
+    {QStringLiteral("Document window: Capture › Cancel capture"), "no capture is running"},
+    {QStringLiteral("Document window: View › Fit"), "the small image already fits at its actual size"},
+    {QStringLiteral("Document window: View › 100%"), "the small image is already shown at its actual size"},
+    {QStringLiteral("Document window: View › Background tasks…"),
+     "with no operation running there is no progress to bring forward"},
+    {QStringLiteral("Document window: Window › small"), "the document's window is the one in front"},
+    {QStringLiteral("Stitching window: Image"),
+     "the first picture is the one chosen, shown in the crop editor"},
+    {QStringLiteral("Stitching window: Fit to window"),
+     "the preview is fitted to the window after every change"},
 };
 
 // What a user could see of the program: its windows, their texts and states, the menu or dialog that is
@@ -130,6 +152,9 @@ QString describe(QWidget& root) {
                     QString::number(canvas->zoom()) + QStringLiteral("z") +
                     QString::number(int(canvas->model().tool())) + QStringLiteral("t") +
                     QString::number(int(canvas->selectionMode())) + QLatin1Char('|');
+        else if (const auto* preview = qobject_cast<const StitchPreviewImageView*>(widget))
+            text += QString::number(preview->width()) + QLatin1Char('x') +
+                    QString::number(preview->height()) + QLatin1Char('|');
     };
     visit(&root);
     for (QWidget* child : root.findChildren<QWidget*>())
@@ -268,6 +293,11 @@ struct ControlSweep {
             seen.defaults = stored.readAll();
         seen.clipboard = QGuiApplication::clipboard()->text() +
                          QString::number(QGuiApplication::clipboard()->image().cacheKey());
+        // Objects and styles copied in the program's own formats can be pasted as well as a picture.
+        if (const QMimeData* copied = QGuiApplication::clipboard()->mimeData())
+            for (const QString& format : copied->formats())
+                if (format == CanvasPasteboard::objectType || format == CanvasPasteboard::styleType)
+                    seen.clipboard += format + QString::number(qHash(copied->data(format)));
         seen.opened = urls.opened;
         seen.fileDialogs = fileDialogs;
         seen.terminations = terminations;
@@ -420,6 +450,53 @@ struct ControlSweep {
         }
         missing.append(name);
         return true;
+    }
+
+    // Chooses each enabled item of the main menu that the window `open` gives carries, once, with that
+    // window the active one, as a user chooses it from the window's menu bar.
+    void sweepMenuBar(const QString& place, const std::function<QWidget*()>& open) {
+        const std::set<QWidget*> before = shownWindows();
+        QStringList paths;
+        if (QMenuBar* bar = menuBar(open()))
+            for (QAction* top : bar->actions())
+                if (top->menu() && top->isVisible() && top->isEnabled())
+                    menuItems(*top->menu(),
+                              top->menu()->title().remove(QLatin1Char('&')) + QStringLiteral(" › "), paths);
+        EXPECT_FALSE(paths.isEmpty()) << place.toStdString() << " shows no menu bar";
+        putBack(before, nullptr);
+        for (const QString& path : paths) {
+            const QString key = place + QStringLiteral(": ") + path;
+            if (!swept.insert(key).second)
+                continue;
+            if (!choose(open, path) && !inertControls.contains(key))
+                dead.append(key);
+            putBack(before, nullptr);
+        }
+    }
+
+    static QMenuBar* menuBar(QWidget* window) {
+        return window ? window->findChild<QMenuBar*>(QStringLiteral("main-menu")) : nullptr;
+    }
+
+    // Chooses the item at `path` of the menu bar of the window `open` gives; true when something a user
+    // can see happened.
+    bool choose(const std::function<QWidget*()>& open, const QString& path) {
+        QPointer<QAction> item;
+        if (QMenuBar* bar = menuBar(open()))
+            for (QAction* top : bar->actions())
+                if (top->menu() && !item)
+                    item =
+                        menuItem(*top->menu(),
+                                 top->menu()->title().remove(QLatin1Char('&')) + QStringLiteral(" › "), path);
+        if (!item) {
+            missing.append(path);
+            return true;
+        }
+        const Sight was = sight();
+        item->trigger();
+        settle(30);
+        ++clicks;
+        return sight() != was;
     }
 
     ShellFixture shell;
@@ -614,6 +691,57 @@ TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
             },
             2000);
         return scrolling.window();
+    });
+    sweep.endTasks();
+
+    EXPECT_TRUE(sweep.dead.isEmpty()) << sweep.dead.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sweep.missing.isEmpty()) << "gone in a fresh window:\n"
+                                         << sweep.missing.join(QLatin1Char('\n')).toStdString();
+    RecordProperty("clicks", sweep.clicks);
+}
+
+// The document window over one small image with one selected mark, its toolbar, its More menu and the
+// main menu it carries, and the stitching window it opens over the document's picture and a second one.
+TEST(ControlSweep, DocumentAndStitchingWindowsDoWhatTheySay) {
+    ControlSweep sweep;
+    AppController& app = sweep.app();
+    const QString second = sweep.shell.folder.filePath(QStringLiteral("second.png"));
+    QImage wide(200, 90, QImage::Format_RGB32);
+    wide.fill(Qt::darkRed);
+    ASSERT_TRUE(wide.save(second, "PNG"));
+    const auto document = [&]() -> ImageDocument* {
+        sweep.endTasks();
+        ImageDocument* opened = app.openings().openImageDocument(smallImage(), QStringLiteral("small.png"));
+        if (!opened)
+            return nullptr;
+        addRectangle(opened->canvas());
+        test::spinUntil([&] { return QApplication::activeWindow() == opened->window(); }, 1000);
+        settle(0);
+        return opened;
+    };
+    const auto documentWindow = [&]() -> QWidget* {
+        ImageDocument* opened = document();
+        return opened ? opened->window() : nullptr;
+    };
+    sweep.sweepWindow(QStringLiteral("Document window"), documentWindow);
+    sweep.sweepMenuBar(QStringLiteral("Document window"), documentWindow);
+
+    sweep.sweepWindow(QStringLiteral("Stitching window"), [&]() -> QWidget* {
+        ImageDocument* opened = document();
+        if (!opened)
+            return nullptr;
+        opened->showImageStitching();
+        ImageStitchingController* stitching = opened->stitchController();
+        if (!stitching)
+            return nullptr;
+        test::spinUntil([&] { return !stitching->isBusy() && stitching->sources().size() == 1; }, 2000);
+        stitching->importFiles({QUrl::fromLocalFile(second)});
+        // Its commands wait for both pictures, and its result for the preview of the two.
+        const auto* create =
+            stitching->window()->findChild<ActionButton*>(QStringLiteral("stitch-create-image"));
+        test::spinUntil([&] { return create && create->commandEnabled() && !stitching->isBusy(); }, 2000);
+        settle(0);
+        return stitching->window();
     });
     sweep.endTasks();
 
