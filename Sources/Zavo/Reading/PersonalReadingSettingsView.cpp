@@ -28,14 +28,14 @@ QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal) {
     return font;
 }
 
-QLabel* label(const QString& text, int pixels, QFont::Weight weight = QFont::Normal) {
+QLabel* settingsLabel(const QString& text, int pixels, QFont::Weight weight = QFont::Normal) {
     auto* result = new QLabel(text);
     result->setFont(sized(result->font(), pixels, weight));
     return result;
 }
 
 QLabel* wrapping(const QString& text, bool secondary) {
-    auto* result = label(text, 12);
+    auto* result = settingsLabel(text, 12);
     result->setWordWrap(true);
     if (secondary)
         result->setForegroundRole(QPalette::PlaceholderText);
@@ -115,14 +115,14 @@ PersonalReadingSettingsView::PersonalReadingSettingsView(PersonalReadingReminder
     auto* keywordRow = new QHBoxLayout(keywordHeader);
     keywordRow->setContentsMargins(0, 0, 0, 0);
     keywordRow->setSpacing(8);
-    keywordRow->addWidget(label(text("Topic keywords"), 14, QFont::DemiBold));
+    keywordRow->addWidget(settingsLabel(text("Topic keywords"), 14, QFont::DemiBold));
     keywordRow->addStretch(1);
     keywordRow->addWidget(reset);
 
     QList<QWidget*> sections{
         intro,
         surface(
-            {enabled_, row(label(text("Minimum reminder interval (seconds)"), 13), cooldown_),
+            {enabled_, row(settingsLabel(text("Minimum reminder interval (seconds)"), 13), cooldown_),
              wrapping(text("Matched words select Bible reading; other text selects Gospel content. With no "
                            "configured content, no automatic prompt appears."),
                       true)}),
@@ -258,9 +258,10 @@ QWidget* PersonalReadingSettingsView::contentSection(ReadingTopic topic, Fields&
     fields.link->setAccessibleName(tr("Reading link"));
     auto* previewButton = commandTextButton(QStringLiteral("Preview"), QStringLiteral("eye"),
                                             [this, topic] { preview(topic); });
-    return surface({label(title, 14, QFont::DemiBold), row(label(tr("Title"), 13), fields.title),
-                    row(label(tr("Reading content"), 13), fields.body),
-                    row(label(tr("Reading link"), 13), fields.link), previewButton});
+    return surface({settingsLabel(title, 14, QFont::DemiBold),
+                    row(settingsLabel(tr("Title"), 13), fields.title),
+                    row(settingsLabel(tr("Reading content"), 13), fields.body),
+                    row(settingsLabel(tr("Reading link"), 13), fields.link), previewButton});
 }
 
 std::optional<ReadingReminderConfiguration> PersonalReadingSettingsView::draft() {
