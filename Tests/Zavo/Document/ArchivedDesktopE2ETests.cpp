@@ -68,11 +68,11 @@ TEST(ArchivedDesktop, ThePickerSwitchesTheDisplayAndTheProjectIsSavedBackWithIt)
         ASSERT_TRUE(frame.has_value());
         QThread::msleep(300);
 
-        // More › Archived displays…: with Crop and Rotate unavailable it is the seventh enabled item.
+        // More › Archived displays…: with Crop and Rotate unavailable it is the eighth enabled item.
         ASSERT_TRUE(openMenuAt(session, frame->bottomLeft() + QPoint(350, -96)))
             << session.output(zavo).toStdString();
         ASSERT_EQ(session.xdotool({"key", "--delay", "60", "Down", "Down", "Down", "Down", "Down", "Down",
-                                   "Down", "Return"}),
+                                   "Down", "Down", "Return"}),
                   0);
         const auto picker = session.waitForWindow(QStringLiteral("^Choose an archived display$"), 10000);
         ASSERT_TRUE(picker.has_value()) << session.output(zavo).toStdString();
