@@ -74,13 +74,15 @@ public:
         if (app_)
             app_->histories().showEditingHistory(canvas);
     }
-    void showStyle(SceneModel& model) override {
+    void showStyle(SceneModel& model) override { presentStyle(model, false); }
+    // One style panel for the session; one opened for another display or mode is replaced.
+    void presentStyle(SceneModel& model, bool textBackground) {
         CanvasView* canvas = canvasOf(model);
         if (!app_ || !canvas || !canvas->finishText())
             return;
         if (style_)
             style_->close();
-        auto* panel = new StylePanel(model, canvas, false);
+        auto* panel = new StylePanel(model, canvas, textBackground);
         panel->setAttribute(Qt::WA_DeleteOnClose);
         const QPointer<AppDesktopPeers> app(app_);
         panel->toast = [app](const QString& message) {
@@ -107,7 +109,20 @@ public:
         return views;
     }
     QWidget* propertyBar(SceneModel& model, CanvasView& canvas) override {
-        return annotationProperties(model, canvas);
+        // The bar's style buttons open the display's style panel, as the More menu's "Style…" does, and
+        // its refusals are told as every toast of the session is.
+        const QPointer<AppDesktopPeers> app(app_);
+        const QPointer<CanvasView> shown(&canvas);
+        PropertyBarServices services;
+        services.toast = [app](const QString& key) {
+            if (app)
+                app->presentation().toast(key);
+        };
+        services.showStyle = [this, app, shown](bool textBackground) {
+            if (app && shown)
+                presentStyle(shown->model(), textBackground);
+        };
+        return annotationProperties(model, canvas, services);
     }
     void openImage() override {
         if (app_)
