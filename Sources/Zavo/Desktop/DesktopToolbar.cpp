@@ -166,10 +166,13 @@ ToolPanel::Screens ToolPanel::Screens::system(DesktopController& desktop) {
             return named;
         const QList<QScreen*> system = QGuiApplication::screens();
         for (const DesktopDisplayState& state : session->platform().displays()) {
-            QString name = QStringLiteral("Display %1").arg(state.number);
+            // A display's number is a hash of its output's name; one whose output has no name is known
+            // by its place among the displays, never by an empty title.
+            QString name = QStringLiteral("Display %1").arg(named.size() + 1);
             for (const QScreen* screen : system)
-                if (QRectF(screen->geometry()) ==
-                    QRectF(state.frame.minX(), state.frame.minY(), state.frame.width(), state.frame.height()))
+                if (QRectF(screen->geometry()) == QRectF(state.frame.minX(), state.frame.minY(),
+                                                         state.frame.width(), state.frame.height()) &&
+                    !screen->name().isEmpty())
                     name = screen->name();
             named.emplace_back(state.number, name);
         }
