@@ -3,7 +3,10 @@
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Capture/FakeScreenCaptureBackend.h"
+#include "Capture/ScreenCaptureBackend.h"
+#include "Clipboard/ClipboardRecordTable.h"
 #include "Desktop/DesktopController.h"
+#include "Desktop/DesktopToolbar.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
@@ -19,6 +22,7 @@
 #include "Shell/AppLongCapture.h"
 #include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureResults.h"
+#include "Shell/ClipboardHistorySession.h"
 #include "Shell/SettingsSession.h"
 #include "ShellTestSupport.h"
 #include "Storage/ProjectStore.h"
@@ -31,6 +35,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -47,6 +52,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
@@ -105,6 +111,18 @@ const std::map<QString, const char*> inertControls{
      "the first picture is the one chosen, shown in the crop editor"},
     {QStringLiteral("Stitching window: Fit to window"),
      "the preview is fitted to the window after every change"},
+    {QStringLiteral("Desktop toolbar: desktop-mode-annotate"), "the mode shown"},
+    {QStringLiteral("Desktop toolbar, sidebar: desktop-mode-annotate"), "the mode shown"},
+    {QStringLiteral("Desktop toolbar, docked compact: desktop-mode-annotate"), "the mode shown"},
+    {QStringLiteral("Desktop toolbar, Operate: desktop-mode-operate"), "the mode shown"},
+    {QStringLiteral("Desktop toolbar, compact: desktop-mode-operate"), "the mode shown"},
+    {QStringLiteral("Desktop toolbar, docked: desktop-mode-operate"), "the mode shown"},
+    {QStringLiteral("desktop-toolbar-more › Cancel capture"), "no capture is running"},
+    {QStringLiteral("desktop-toolbar-more › Active display › Display 1"), "the display shown"},
+    {QStringLiteral("desktop-toolbar-more › Redo"), "nothing was undone"},
+    {QStringLiteral("desktop-toolbar-more › Renumber"), "the one mark carries no number"},
+    {QStringLiteral("clipboard-return-home"), "the workspace window is up already, on its start page"},
+    {QStringLiteral("clipboard-refresh"), "the store holds what it was listed with a moment ago"},
 };
 
 // What a user could see of the program: its windows, their texts and states, the menu or dialog that is
@@ -429,6 +447,10 @@ struct ControlSweep {
                 dead.append(key);
             putBack(before, window);
             for (const QString& item : items) {
+                if (!menusOf.isEmpty() &&
+                    !swept.insert(menusOf + QStringLiteral(": ") + name + QStringLiteral(" › ") + item)
+                         .second)
+                    continue;
                 if (!press(open, name, item, nullptr) &&
                     !inertControls.contains(name + QStringLiteral(" › ") + item))
                     dead.append(key + QStringLiteral(" › ") + item);
@@ -515,6 +537,9 @@ struct ControlSweep {
     int terminations = 0;
     int clicks = 0;
     std::set<QString> swept;
+    // Set, the place whose menus the window's buttons open: an item is chosen once for all windows that
+    // open the same menus (the forms of one toolbar, say).
+    QString menusOf;
     QStringList dead;
     QStringList missing;
 };
@@ -743,6 +768,223 @@ TEST(ControlSweep, DocumentAndStitchingWindowsDoWhatTheySay) {
         settle(0);
         return stitching->window();
     });
+    sweep.endTasks();
+
+    EXPECT_TRUE(sweep.dead.isEmpty()) << sweep.dead.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sweep.missing.isEmpty()) << "gone in a fresh window:\n"
+                                         << sweep.missing.join(QLatin1Char('\n')).toStdString();
+    RecordProperty("clicks", sweep.clicks);
+}
+
+// How the desktop toolbar looks to its user: paused, or its mode, its size and its placement.
+QString toolbarLooks(const QWidget& panel) {
+    const auto shown = [&](const char* name) -> QWidget* {
+        auto* child = panel.findChild<QWidget*>(QLatin1String(name));
+        return child && child->isVisibleTo(&panel) ? child : nullptr;
+    };
+    if (shown("desktop-paused-toolbar"))
+        return QStringLiteral("paused");
+    const auto* status = qobject_cast<QLabel*>(shown("desktop-toolbar-status"));
+    const auto* expand = qobject_cast<ActionButton*>(shown("desktop-toolbar-expand"));
+    const auto* dock = qobject_cast<ActionButton*>(shown("desktop-toolbar-dock"));
+    if (!status || !expand || !dock)
+        return QStringLiteral("unknown");
+    return QStringList{status->text().section(QStringLiteral(" \u00B7 "), 0, 0),
+                       expand->title() == QStringLiteral("Show tools") ? QStringLiteral("compact")
+                                                                       : QStringLiteral("full"),
+                       dock->title() == QStringLiteral("Restore floating") ? QStringLiteral("docked")
+                                                                           : QStringLiteral("floating"),
+                       panel.width() <= 310 ? QStringLiteral("column") : QStringLiteral("wide")}
+        .join(QStringLiteral(", "));
+}
+
+// The desktop toolbar in each of its forms, over a session with one selected mark, and the clipboard
+// window over one image and one text copy, with nothing and with one of them chosen: every enabled button
+// and menu item does something a user can see, and each form is the one it was asked to be.
+TEST(ControlSweep, DesktopToolbarAndClipboardWindowDoWhatTheySay) {
+    ControlSweep sweep;
+    AppController& app = sweep.app();
+    auto& desktop = dynamic_cast<DesktopController&>(*app.sessions().desktop);
+    struct Form {
+        const char* place;
+        bool compact, docked, sidebar, annotate, paused;
+        const char* looks;
+    };
+    // Each size and placement once, Annotate and Operate both in the full, the compact and the docked form.
+    const Form forms[] = {
+        {"Desktop toolbar", false, false, false, true, false, "Annotation mode, full, floating, wide"},
+        {"Desktop toolbar, Operate", false, false, false, false, false, "Operate mode, full, floating, wide"},
+        {"Desktop toolbar, compact", true, false, false, false, false,
+         "Operate mode, compact, floating, wide"},
+        {"Desktop toolbar, sidebar", false, false, true, true, false,
+         "Annotation mode, full, floating, column"},
+        {"Desktop toolbar, docked compact", true, true, false, true, false,
+         "Annotation mode, compact, docked, column"},
+        {"Desktop toolbar, docked", false, true, false, false, false, "Operate mode, full, docked, column"},
+        {"Desktop toolbar, paused", false, false, false, true, true, "paused"},
+    };
+    // The fake display is the one the session draws on, so that its capture commands capture it.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const std::uint32_t display = platform::displayNumber(screen->name());
+    const QRect frame = screen->geometry();
+    sweep.backend->screens = {CaptureDisplayState{display,
+                                                  Rect(frame.x(), frame.y(), frame.width(), frame.height()),
+                                                  1, Size{double(frame.width()), double(frame.height())},
+                                                  Rect(frame.x(), frame.y(), frame.width(), frame.height())}};
+    QImage picture(frame.size(), QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    sweep.backend->displayImages.insert(display, picture);
+    for (const Form& form : forms) {
+        const auto open = [&]() -> QWidget* {
+            // The session as its user comes back to it: shown over the workspace, which it puts away.
+            if (!desktop.active() || desktop.suspended() ||
+                (!desktop.paused() && app.home() && app.home()->isVisible()))
+                desktop.show(std::nullopt);
+            if (desktop.paused() && !form.paused)
+                desktop.resume(std::nullopt);
+            auto* toolbar = dynamic_cast<ToolPanel*>(desktop.toolbar());
+            DesktopScreen* current = desktop.current();
+            if (!toolbar || !current)
+                return nullptr;
+            if (!desktop.visible())
+                desktop.toggleVisibility();
+            if (desktop.annotating() != form.annotate)
+                desktop.setMode(form.annotate);
+            // The size is the toolbar's own, switched by its button; the placement is a preference.
+            if (toolbar->compact() != form.compact)
+                if (auto* expand =
+                        toolbar->panel()->findChild<ActionButton*>(QStringLiteral("desktop-toolbar-expand")))
+                    expand->performClick();
+            if (toolbar->docked() != form.docked || toolbar->sidebar() != (form.docked || form.sidebar)) {
+                app.defaults().set(ToolPanel::dockedKey, form.docked);
+                app.defaults().set(ToolPanel::layoutKey,
+                                   form.sidebar ? QStringLiteral("sidebar") : QStringLiteral("compact"));
+                toolbar->refresh();
+                toolbar->rescue();
+            }
+            // One selected rectangle and a history that holds only it.
+            SceneModel& model = *current->model;
+            const MarkList& marks = model.scene().marks();
+            if (marks.size() != 1 || marks.front().tool != Tool::rectangle ||
+                !model.scene().stickers().isEmpty() || desktop.sceneHistory().steps().size() > 2) {
+                desktop.clearAllToInitial();
+                addRectangle(*current->canvas);
+            } else if (model.selected() != QSet<QUuid>{marks.front().id}) {
+                model.setSelected({marks.front().id});
+            }
+            if (model.tool() != Tool::arrow)
+                desktop.choose(Tool::arrow);
+            if (form.paused && !desktop.paused())
+                desktop.pauseSession();
+            // What the window system made of it (the workspace put away, say) arrives before the click,
+            // as it does before a user's.
+            QCoreApplication::processEvents();
+            settle(0);
+            return toolbar->panel();
+        };
+        QWidget* panel = open();
+        ASSERT_NE(panel, nullptr) << form.place;
+        EXPECT_EQ(toolbarLooks(*panel), QString::fromLatin1(form.looks)) << form.place;
+        // The menus are the same in every size and placement; only the mode may change what they do.
+        sweep.menusOf =
+            form.annotate ? QStringLiteral("Desktop toolbar") : QStringLiteral("Desktop toolbar, Operate");
+        sweep.sweepWindow(QString::fromLatin1(form.place), open);
+    }
+    sweep.menusOf.clear();
+    sweep.endTasks();
+
+    // The clipboard window over one image and one text copy, recorded as the program records a copy;
+    // whatever a click did to them is undone before the next one.
+    auto& clipboard = dynamic_cast<ClipboardHistorySession&>(*app.sessions().clipboardHistory);
+    ClipboardHistoryService& service = clipboard.service();
+    const auto copied = [&] {
+        std::vector<ClipboardHistoryEntry> records = service.entries();
+        records.insert(records.end(), service.trashedEntries().begin(), service.trashedEntries().end());
+        return records;
+    };
+    const auto copy = [&](const std::function<void(QClipboard&)>& put) {
+        const std::size_t before = service.entries().size();
+        put(*QGuiApplication::clipboard());
+        EXPECT_TRUE(test::spinUntil(
+            [&] {
+                service.poll();
+                return !service.isBusy() && service.entries().size() > before;
+            },
+            5000));
+    };
+    std::vector<ClipboardHistoryEntry> recorded;
+    const auto recordCopies = [&] {
+        test::spinUntil([&] { return !service.isBusy(); }, 5000);
+        if (!recorded.empty() && copied() == recorded)
+            return;
+        // What a click copied is no copy of the sweep's.
+        QGuiApplication::clipboard()->clear();
+        test::spinUntil(
+            [&] {
+                service.poll();
+                return !service.isBusy();
+            },
+            5000);
+        if (!copied().empty()) {
+            service.deleteRecords(service.entries());
+            test::spinUntil([&] { return !service.isBusy(); }, 5000);
+            service.emptyTrash();
+            test::spinUntil([&] { return !service.isBusy(); }, 5000);
+        }
+        // An image as another program offers one.
+        copy([](QClipboard& board) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            smallImage().save(&buffer, "PNG");
+            auto* offer = new QMimeData;
+            offer->setData(QStringLiteral("image/png"), png);
+            board.setMimeData(offer);
+        });
+        copy([](QClipboard& board) { board.setText(QStringLiteral("A line worth keeping")); });
+        recorded = copied();
+    };
+    recordCopies();
+    ASSERT_EQ(service.entries().size(), 2u);
+    ReadingReminderControl& reading = *app.sessions().readingReminder;
+    const bool readingEnabled = reading.enabled(), readingPaused = reading.paused();
+    // The window's menu row is the workspace's own, clicked through with its pages.
+    clipboard.showWindow();
+    for (const auto& [name, button] :
+         ControlSweep::buttons(clipboard.window() ? clipboard.window()->window() : nullptr))
+        if (name.startsWith(QStringLiteral("product-menu-")))
+            sweep.swept.insert(name);
+    // Nothing chosen, then each record chosen as a user picks it, in the list.
+    const std::pair<const char*, std::optional<ClipboardContentKind>> choices[] = {
+        {"Clipboard history", std::nullopt},
+        {"Clipboard history, image chosen", ClipboardContentKind::image},
+        {"Clipboard history, text chosen", ClipboardContentKind::text},
+    };
+    for (const auto& [place, chosen] : choices)
+        sweep.sweepWindow(QString::fromLatin1(place), [&, chosen]() -> QWidget* {
+            recordCopies();
+            if (reading.enabled() != readingEnabled)
+                reading.setEnabled(readingEnabled);
+            if (reading.paused() != readingPaused)
+                reading.setPaused(readingPaused);
+            clipboard.showWindow();
+            ClipboardHistoryController* window = clipboard.window();
+            if (!window)
+                return nullptr;
+            // A window shown again reads the store again; its commands wait for that.
+            test::spinUntil([&] { return !service.isBusy(); }, 5000);
+            // The window does not keep its choice when it is shown again: the record is picked every time.
+            const std::vector<ClipboardHistoryEntry>& listed = window->visibleEntries();
+            for (std::size_t row = 0; row < listed.size(); ++row)
+                if (chosen == listed[row].kind && window->selectedID() != listed[row].id)
+                    window->table()->selectRow(int(row));
+            if (!chosen && !window->selectedIDs().isEmpty())
+                window->clearSelection();
+            QCoreApplication::processEvents();
+            settle(0);
+            return window->window();
+        });
     sweep.endTasks();
 
     EXPECT_TRUE(sweep.dead.isEmpty()) << sweep.dead.join(QLatin1Char('\n')).toStdString();
