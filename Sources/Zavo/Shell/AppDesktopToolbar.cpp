@@ -66,9 +66,10 @@ public:
         if (app_)
             app_->inspectors().showLayers(canvas);
     }
-    void showClipboardHistory(CanvasView&) override {
+    // The picker of the display's task, as every task's "Import from clipboard" opens.
+    void showClipboardHistory(CanvasView& canvas) override {
         if (app_)
-            app_->sessions().clipboardHistory->showWindow();
+            app_->sessions().clipboardHistory->showImport(canvas);
     }
     void showEditingHistory(CanvasView& canvas) override {
         if (app_)

@@ -6,6 +6,7 @@
 #include "Inspectors/LayerInspectorView.h"
 #include "Properties/StylePanel.h"
 #include "Shell/AppDesktopToolbar.h"
+#include "Shell/ClipboardHistorySession.h"
 #include "ShellTestSupport.h"
 
 #include <QApplication>
@@ -73,6 +74,33 @@ TEST(DesktopInspectors, CloseWhenTheSessionEndsPausesOrIsSuspended) {
         desktop.endSession(true);
         settle();
     }
+}
+
+// "Import from clipboard" of the desktop toolbar and of the desktop page opens the clipboard picker for
+// the current display, which imports into it, not the clipboard window of the workspace.
+TEST(DesktopInspectors, ImportFromClipboardOpensThePickerForTheCurrentDisplay) {
+    ShellFixture shell;
+    shell.keepsClipboardHistory = true;
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    settle();
+    ASSERT_TRUE(desktop.current());
+    CanvasView& canvas = *desktop.current()->canvas;
+
+    makeDesktopToolbarHost(shell.app().desktopPeers())->showClipboardHistory(canvas);
+    settle();
+    auto& clipboard = dynamic_cast<ClipboardHistorySession&>(*shell.app().sessions().clipboardHistory);
+    ClipboardHistoryController* picker = clipboard.importWindow();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isTaskImport());
+    EXPECT_TRUE(picker->window() && picker->window()->isVisible());
+    EXPECT_TRUE(picker->onImportSelection && picker->onInsertText) << "it imports into the display's canvas";
+    EXPECT_FALSE(clipboard.window() && clipboard.window()->window() &&
+                 clipboard.window()->window()->isVisible());
+    desktop.endSession(true);
+    clipboard.stop();
+    settle();
 }
 
 } // namespace
