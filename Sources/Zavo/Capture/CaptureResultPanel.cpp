@@ -20,6 +20,7 @@
 #include "Output/ClipboardCopy.h"
 #include "Preferences/UserDefaults.h"
 #include "Properties/AnnotationPropertyBar.h"
+#include "Properties/StylePanel.h"
 #include "Recognition/OCRController.h"
 #include "Region/RegionCommandBar.h"
 #include "Settings/ProductPreferences.h"
@@ -410,7 +411,16 @@ void CaptureResultEditingView::rebuildCommands() {
 
     // The tools scroll; the history commands stay at the trailing end, past the group divider.
     QWidget* row1 = dividedActionRow(tools, history);
-    QWidget* row2 = annotationProperties(*model_, *canvas_);
+    PropertyBarServices services;
+    services.toast = [self](const QString& key) {
+        if (self && self->app_)
+            self->app_->toast(key);
+    };
+    services.showStyle = [self](bool textBackground) {
+        if (self)
+            self->showStyle(textBackground);
+    };
+    QWidget* row2 = annotationProperties(*model_, *canvas_, services);
     QWidget* row3 = dividedActionRow({ocr, import, moreButton, ready}, {save, copy, cancel});
     auto* panel = new CommandPanelView({row1, row2, row3});
     panel->setObjectName(QStringLiteral("capture-result-commands"));
@@ -476,6 +486,25 @@ void CaptureResultEditingView::fitZoom() {
         canvas_->setZoom(*zoom);
         frameHost_->refresh(true);
     }
+}
+
+void CaptureResultEditingView::showStyle(bool textBackground) {
+    if (!isCurrent() || !canvas_->finishText())
+        return;
+    // One style panel per result; one opened on another state is replaced. It is an input window of the
+    // canvas, so it goes with the task.
+    if (stylePanel_)
+        stylePanel_->close();
+    auto* panel = new StylePanel(*model_, canvas_, textBackground);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<CaptureResultEditingView> self(this);
+    panel->toast = [self](const QString& message) {
+        if (self && self->app_)
+            self->app_->toast(message);
+    };
+    stylePanel_ = panel;
+    if (!EditingAuxiliaryPresentation::present(panel, window(), canvas_, true))
+        panel->close();
 }
 
 void CaptureResultEditingView::invalidateSession() {

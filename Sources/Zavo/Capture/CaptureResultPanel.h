@@ -82,6 +82,8 @@ public:
     void fitZoom();
     // The one-time end: pending work is cancelled and the canvas lets go of unfinished input.
     void invalidateSession();
+    // The style panel of the task above the result panel (the property bar's style buttons).
+    void showStyle(bool textBackground);
 
     // ---- commands (CaptureResultPanel_Commands.cpp)
     void saveImage(const QImage& image, const Scene& scene);
@@ -128,6 +130,7 @@ private:
     QScrollArea* preview_ = nullptr;
     QLabel* heading_ = nullptr;
     QPointer<CommandPanelView> commands_;
+    QPointer<QWidget> stylePanel_;
     bool invalidated_ = false;
     bool deferredCommandRebuild_ = false;
     int commandRebuilds_ = 0;

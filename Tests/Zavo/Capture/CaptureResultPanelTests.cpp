@@ -17,6 +17,7 @@
 #include "Output/OutputDestination.h"
 #include "Output/OutputPreferences.h"
 #include "Preferences/UserDefaults.h"
+#include "Properties/StylePanel.h"
 #include "Settings/ProductPreferences.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppSessions.h"
@@ -32,6 +33,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -200,6 +202,36 @@ TEST(CaptureResultPanel, TheMagnifierOpensOnThePreparedImage) {
     ASSERT_TRUE(spinUntil([&] { return inspector.window() != nullptr; }, 5000));
     EXPECT_TRUE(fixture.shell.alerts.empty());
     inspector.window()->close();
+}
+
+// The property bar's "Custom color and outline…" opens the style panel of the result's task above its
+// panel, and the panel goes with the task.
+TEST(CaptureResultPanel, TheCustomStyleButtonOpensTheStylePanelOfTheTask) {
+    ResultFixture fixture;
+    CaptureResultEditingView* view = fixture.present(ResultFixture::result(300, 200));
+    ASSERT_NE(view, nullptr);
+    const Mark mark = markAt(Tool::rectangle, 20, 20);
+    ASSERT_TRUE(view->model().commit(adding(view->model().scene(), mark), QSet<QUuid>{mark.id}));
+    QCoreApplication::processEvents();
+    ActionButton* custom = nullptr;
+    for (ActionButton* button : view->commands()->findChildren<ActionButton*>())
+        if (button->localizationKey() == QStringLiteral("Custom color and outline…"))
+            custom = button;
+    ASSERT_NE(custom, nullptr);
+    custom->performClick();
+    QPointer<StylePanel> style;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<StylePanel*>(window); shown && shown->isVisible())
+                    style = shown;
+            return style != nullptr;
+        },
+        2000));
+    EXPECT_EQ(style->windowHandle()->transientParent(),
+              fixture.shell.app().results().resultPanel()->windowHandle());
+    fixture.shell.app().results().dismissResult(fixture.shell.app().results().resultPanel());
+    EXPECT_TRUE(spinUntil([&] { return !style || !style->isVisible(); }, 2000));
 }
 
 // The tool row keeps the task's history commands in its fixed trailing part and the task row its output
