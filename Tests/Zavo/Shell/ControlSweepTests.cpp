@@ -678,6 +678,10 @@ TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
         if (!panel || !panel->content())
             return nullptr;
         addRectangle(panel->content()->canvas());
+        // The new panel lays itself out and fits its picture before the click, not during it: what
+        // that changes is no answer of the control.
+        QCoreApplication::processEvents();
+        settle(0);
         return panel;
     });
     sweep.sweepWindow(QStringLiteral("Region capture"), [&]() -> QWidget* {
@@ -690,6 +694,8 @@ TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
         overlay->setSelectionRect(Rect(20, 30, 120, 80));
         overlay->canvas().recordRegion();
         addRectangle(overlay->canvas());
+        QCoreApplication::processEvents();
+        settle(0);
         return overlay;
     });
     auto* longCapture = dynamic_cast<AppLongCapture*>(app.sessions().longCapture.get());
