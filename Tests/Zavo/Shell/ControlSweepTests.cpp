@@ -746,7 +746,10 @@ TEST(ControlSweep, DocumentAndStitchingWindowsDoWhatTheySay) {
         if (!opened)
             return nullptr;
         addRectangle(opened->canvas());
-        test::spinUntil([&] { return QApplication::activeWindow() == opened->window(); }, 1000);
+        // The main menu acts on the active window's document; a busy machine may take a while to make
+        // the new window active, and a command chosen before then has no document to act on.
+        opened->window()->activateWindow();
+        test::spinUntil([&] { return QApplication::activeWindow() == opened->window(); }, 5000);
         settle(0);
         return opened;
     };
