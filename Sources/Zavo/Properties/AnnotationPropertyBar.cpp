@@ -17,6 +17,7 @@
 #include "Properties/NumberingControls.h"
 #include "Properties/PropertyControls.h"
 #include "Properties/StyleValueField.h"
+#include "Settings/LiveAspectRatioEditor.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -444,13 +445,18 @@ QList<QWidget*> Builder::dimensions() {
         const int index = weak->currentIndex();
         if (index >= 0 && index < 4) {
             propertyCanvas::setShapeAspectRatio(*canvas, ratios[index].value);
-        } else if (services->showCustomRatio) {
+        } else {
             const InkStyle style = propertyInkStyle(*model, canvas);
-            services->showCustomRatio(
-                QStringLiteral("Custom ratio"),
-                style.shapeAspectLocked ? style.shapeAspectRatio : std::nullopt, [canvas](double ratio) {
-                    return canvas && propertyCanvas::setShapeAspectRatio(*canvas, ratio);
-                });
+            const std::optional<double> locked =
+                style.shapeAspectLocked ? style.shapeAspectRatio : std::nullopt;
+            auto changed = [canvas](double ratio) {
+                return canvas && propertyCanvas::setShapeAspectRatio(*canvas, ratio);
+            };
+            // A host that shows no editor of its own still gets one: the item is never a dead end.
+            if (services->showCustomRatio)
+                services->showCustomRatio(QStringLiteral("Custom ratio"), locked, std::move(changed));
+            else
+                showLiveAspectRatioEditor(QStringLiteral("Custom ratio"), locked, false, std::move(changed));
         }
         refresh();
     });

@@ -20,7 +20,7 @@ struct PropertyBarServices {
     // Opens the style panel of the model, its text background section first when asked.
     std::function<void(bool focusTextBackground)> showStyle;
     // Opens the custom ratio editor under `title` (English, the localizer key) at the current ratio;
-    // `changed` returns whether the canvas took one.
+    // `changed` returns whether the canvas took one. Without it the bar opens the kit's editor itself.
     std::function<void(const QString& title, std::optional<double> ratio,
                        std::function<bool(double)> changed)>
         showCustomRatio;

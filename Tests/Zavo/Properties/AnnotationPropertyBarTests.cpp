@@ -6,13 +6,16 @@
 #include "Properties/StyleValueField.h"
 #include "PropertyTestSupport.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 namespace zavo {
@@ -353,6 +356,29 @@ TEST_F(PropertyBarTest, TheCustomRatioItemOpensTheEditor) {
     EXPECT_EQ(model.style().shapeAspectRatio, 2.5);
     EXPECT_TRUE(model.style().shapeAspectLocked);
     EXPECT_EQ(popup->itemText(4), QString::fromUtf8("Custom ratio… · 2.5:1"));
+}
+
+// A host that gives no editor of its own (the desktop toolbar, the capture result panel, the region
+// overlay) still gets the kit's editor from the fifth item, over the shape ratio it shows.
+TEST_F(PropertyBarTest, TheCustomRatioItemOpensTheKitsEditorWithoutAHostEditor) {
+    model.selectTool(Tool::rectangle);
+    build();
+    auto* popup = control<QComboBox>("property-shape-ratio");
+    ASSERT_NE(popup, nullptr);
+    QStringList shown;
+    QTimer dismiss;
+    dismiss.setInterval(10);
+    QObject::connect(&dismiss, &QTimer::timeout, [&] {
+        if (auto* alert = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            for (const QLabel* label : alert->findChildren<QLabel*>())
+                shown.append(label->text());
+            alert->reject();
+        }
+    });
+    dismiss.start();
+    popup->setCurrentIndex(4);
+    emit popup->activated(4);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Custom ratio"))) << shown.join('|').toStdString();
 }
 
 TEST_F(PropertyBarTest, TheSizeReadoutShowsTaskPixelsAndTheRatio) {
