@@ -103,6 +103,10 @@ void CaptureFlow::connectRegionCommands(RegionCaptureOverlay& overlay) {
         if (self && self->isLive(guard))
             self->toasts_.toast(unavailableCommandMessage(self->localized(key)));
     };
+    bar.actions.toast = [self, guard](const QString& key) {
+        if (self && self->isLive(guard))
+            self->toasts_.toast(key);
+    };
     overlay.rebuildCommands(true);
 }
 

@@ -119,6 +119,7 @@ void RegionCommandBar::rebuild(std::optional<Rect> region, const Rect& visible, 
     } else {
         PropertyBarServices services;
         services.showStyle = styleOpener();
+        services.toast = actions.toast;
         properties = annotationProperties(canvas_.model(), canvas_, services);
     }
 
@@ -198,7 +199,8 @@ std::function<void(bool)> RegionCommandBar::styleOpener() const {
     const QPointer<QWidget> overlay(&overlay_);
     const std::function<bool()> live = isLive;
     const std::shared_ptr<QPointer<QWidget>> open = stylePanel_;
-    return [canvas, overlay, live, open](bool textBackground) {
+    const std::function<void(const QString&)> toast = actions.toast;
+    return [canvas, overlay, live, open, toast](bool textBackground) {
         if (!canvas || !overlay || (live && !live()) || !canvas->finishText())
             return;
         // One style panel per overlay; one opened on another state is replaced.
@@ -206,6 +208,7 @@ std::function<void(bool)> RegionCommandBar::styleOpener() const {
             (*open)->close();
         auto* panel = new StylePanel(canvas->model(), canvas, textBackground);
         panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->toast = toast;
         *open = panel;
         // The panel edits this session only: it closes when the session ends.
         const QPointer<StylePanel> weakPanel(panel);

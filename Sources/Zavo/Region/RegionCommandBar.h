@@ -55,6 +55,8 @@ struct RegionCommandActions {
     std::function<bool()> preparingSave;
     // The localization key of the command that is not available.
     std::function<void(const QString&)> unavailable;
+    // A refusal of the property row or of the style panel it opens, by its localization key.
+    std::function<void(const QString&)> toast;
 };
 
 // The region overlay's command bar: the annotation tools, the property row (the selection hint in

@@ -247,6 +247,29 @@ TEST(RegionCommandBar, SelectionModeShowsTheHintAndNoSelectedTool) {
     EXPECT_FALSE(o.overlay->canvas().selectionMode());
 }
 
+// The property row tells its refusals through the bar, as every task's does: its style button, pressed
+// while a property field composes, asks for the composition to be finished first.
+TEST(RegionCommandBar, ThePropertyRowTellsItsRefusals) {
+    Overlay o;
+    std::vector<QString> toasts;
+    o.overlay->commandBar().actions.toast = [&](const QString& key) {
+        toasts.push_back(key);
+    };
+    o.toolButtons().at(2)->click();
+    o.overlay->rebuildCommands(true);
+    ASSERT_TRUE(o.bar());
+    ActionButton* custom = nullptr;
+    for (ActionButton* button : o.bar()->findChildren<ActionButton*>())
+        if (button->localizationKey() == QStringLiteral("Custom color and outline…"))
+            custom = button;
+    ASSERT_TRUE(custom);
+    o.overlay->canvas().markedFieldTextQuery = [] {
+        return true;
+    };
+    custom->click();
+    EXPECT_EQ(toasts, std::vector<QString>{QStringLiteral("Finish composing text first")});
+}
+
 } // namespace
 } // namespace zavo
 
