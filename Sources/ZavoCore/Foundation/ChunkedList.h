@@ -38,7 +38,8 @@ public:
     using reference = const T&;
     using const_reference = const T&;
 
-    // Walks the elements read-only.
+    // Walks the elements read-only. It keeps its place in the chunk it is in, so that stepping costs
+    // as little as with QList.
     class const_iterator {
     public:
         using iterator_category = std::random_access_iterator_tag;
@@ -48,27 +49,39 @@ public:
         using reference = const T&;
 
         const_iterator() = default;
-        const T& operator*() const { return list_->at(at_); }
-        const T* operator->() const { return &list_->at(at_); }
+        const T& operator*() const { return *item_; }
+        const T* operator->() const { return item_; }
         const T& operator[](qsizetype n) const { return list_->at(at_ + n); }
         const_iterator& operator++() {
-            ++at_;
+            if (++at_ % ChunkSize == 0)
+                find();
+            else
+                ++item_;
             return *this;
         }
-        const_iterator operator++(int) { return const_iterator(list_, at_++); }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
         const_iterator& operator--() {
-            --at_;
+            if (at_-- % ChunkSize == 0 || !item_)
+                find();
+            else
+                --item_;
             return *this;
         }
-        const_iterator operator--(int) { return const_iterator(list_, at_--); }
+        const_iterator operator--(int) {
+            const_iterator before = *this;
+            --*this;
+            return before;
+        }
         const_iterator& operator+=(qsizetype n) {
             at_ += n;
+            find();
             return *this;
         }
-        const_iterator& operator-=(qsizetype n) {
-            at_ -= n;
-            return *this;
-        }
+        const_iterator& operator-=(qsizetype n) { return *this += -n; }
         friend const_iterator operator+(const_iterator it, qsizetype n) { return it += n; }
         friend const_iterator operator+(qsizetype n, const_iterator it) { return it += n; }
         friend const_iterator operator-(const_iterator it, qsizetype n) { return it -= n; }
@@ -78,9 +91,12 @@ public:
 
     private:
         friend class ChunkedList;
-        const_iterator(const ChunkedList* list, qsizetype at) : list_(list), at_(at) {}
+        const_iterator(const ChunkedList* list, qsizetype at) : list_(list), at_(at) { find(); }
+        void find() { item_ = at_ >= 0 && at_ < list_->size_ ? &list_->at(at_) : nullptr; }
         const ChunkedList* list_ = nullptr;
         qsizetype at_ = 0;
+        // The element at `at_`; null outside the list.
+        const T* item_ = nullptr;
     };
     using iterator = const_iterator;
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;

@@ -105,6 +105,12 @@ TEST(ChunkedList, ChangesACopyAsAPlainListAndLeavesTheOlderCopiesAlone) {
         ASSERT_EQ(list.toList(), model) << trace;
         ASSERT_EQ(list.size(), model.size()) << trace;
         ASSERT_TRUE(std::equal(list.begin(), list.end(), model.begin(), model.end())) << trace;
+        ASSERT_TRUE(std::equal(list.rbegin(), list.rend(), model.rbegin(), model.rend())) << trace;
+        if (!model.isEmpty()) {
+            const qsizetype k = below(model.size());
+            ASSERT_EQ(*(list.end() - (model.size() - k)), model[k]) << trace;
+            ASSERT_EQ(list.begin()[k], model[k]) << trace;
+        }
         const qsizetype other = below(states.size());
         ASSERT_EQ(list == states[other], model == plain[other]) << trace;
         ASSERT_EQ(states[from].sharedEnds(list, std::equal_to<int>()), plainSharedEnds(plain[from], model))
