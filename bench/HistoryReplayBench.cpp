@@ -21,7 +21,7 @@ ActionHistoryJournal journal(int initialMarks, int actionCount, int crops, int t
     for (int i = 0; i < initialMarks; ++i)
         marks.append(markAt(i % 3900, (i / 3900) * 15 % 2900));
     Scene scene(marks, {});
-    QList<QUuid> order = scene.layerOrder();
+    QList<QUuid> order = scene.layerOrder().toList();
 
     QList<HistoryAction> actions;
     QList<QUuid> imageActions;

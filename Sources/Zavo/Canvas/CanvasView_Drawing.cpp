@@ -421,13 +421,7 @@ void CanvasView::refreshPaintedCache(const Scene& scene, const QUuid& revision,
         const MarkList& before = cache.scene.marks();
         QList<Rect>& rects = cache.rects;
         rects.resize(before.size());
-        const qsizetype shorter = std::min(before.size(), marks.size());
-        qsizetype head = 0;
-        while (head < shorter && &before[head] == &marks[head])
-            ++head;
-        qsizetype tail = 0;
-        while (tail < shorter - head && &before[before.size() - 1 - tail] == &marks[marks.size() - 1 - tail])
-            ++tail;
+        const auto [head, tail] = before.sharedEnds(marks);
         const qsizetype removed = before.size() - head - tail, added = marks.size() - head - tail;
         const qsizetype kept = std::min(removed, added);
         for (qsizetype i = head; i < head + kept; ++i)

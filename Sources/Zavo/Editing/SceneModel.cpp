@@ -54,7 +54,7 @@ QSet<QUuid> SceneModel::existing(const QSet<QUuid>& ids, const Scene& scene) con
         return result;
     // From the top, where new and recently edited objects mostly are, until every id is found. A few ids
     // are compared rather than hashed: the order may hold 100,000.
-    const QList<QUuid>& order = scene.layerOrder();
+    const LayerOrder& order = scene.layerOrder();
     const QList<QUuid> few = ids.size() <= 8 ? ids.values() : QList<QUuid>();
     for (qsizetype i = order.size() - 1; i >= 0 && result.size() < ids.size(); --i) {
         const QUuid& id = order[i];

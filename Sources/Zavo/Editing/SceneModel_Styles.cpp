@@ -53,7 +53,7 @@ void SceneModel::configureStylePixelScale(double scale) {
 
 ObjectStyle SceneModel::selectedStyle() const {
     const Scene& current = scene();
-    const QList<QUuid>& order = current.layerOrder();
+    const LayerOrder& order = current.layerOrder();
     for (auto it = order.crbegin(); it != order.crend(); ++it) {
         if (!selected_.contains(*it))
             continue;

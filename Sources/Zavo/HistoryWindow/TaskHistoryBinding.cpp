@@ -127,7 +127,7 @@ ActionHistoryPanelBinding binding(const TaskHistoryHost& host) {
             return;
         SceneModel& model = canvas->model();
         // Only objects of the scene now shown (the draft of an edited action, else the current state).
-        const QList<QUuid> order = model.scene().layerOrder();
+        const LayerOrder& order = model.scene().layerOrder();
         QSet<QUuid> kept;
         for (const QUuid& id : model.selected())
             if (order.contains(id))

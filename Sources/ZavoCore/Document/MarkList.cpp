@@ -3,13 +3,11 @@
 namespace zavo {
 
 MarkList::MarkList(const QList<Mark>& marks) {
-    elements_.reserve(marks.size());
     for (const Mark& mark : marks)
         append(mark);
 }
 
 MarkList::MarkList(std::initializer_list<Mark> marks) {
-    elements_.reserve(static_cast<qsizetype>(marks.size()));
     for (const Mark& mark : marks)
         append(mark);
 }
@@ -23,15 +21,9 @@ QList<Mark> MarkList::toList() const {
 }
 
 bool operator==(const MarkList& a, const MarkList& b) {
-    if (a.sharesStorageWith(b))
-        return true;
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!a.sharesMark(i, b, i) && !(a[i] == b[i]))
-            return false;
-    }
-    return true;
+    return a.elements_.equals(b.elements_, [](const MarkList::Element& x, const MarkList::Element& y) {
+        return x.constData() == y.constData() || x->mark == y->mark;
+    });
 }
 
 } // namespace zavo

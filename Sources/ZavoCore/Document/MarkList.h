@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Document/Mark.h"
+#include "Foundation/ChunkedList.h"
 
 #include <QList>
 #include <QSharedData>
@@ -16,8 +17,9 @@ namespace zavo {
 //
 // Scenes are copied on every edit and every history step, and a scene holds up to 100,000 marks. With
 // a list of plain marks the first change to a copy duplicated every mark, and comparing two copies read
-// all of them. Here a copy duplicates pointers, a change copies the one mark it writes, and two lists
-// that hold the same stored mark see it as equal without reading it.
+// all of them. Here a copy duplicates a few hundred chunk pointers, a change copies the one mark it
+// writes and the chunk of pointers that holds it, and two lists that hold the same stored mark see it as
+// equal without reading it.
 //
 // Reading is as with QList. Writing goes through the non-const `operator[]`, `first`, `last`, `replace`
 // and the list operations; there is deliberately no mutable iteration, so that a loop that only reads
@@ -28,6 +30,7 @@ class MarkList {
         Mark mark;
     };
     using Element = QSharedDataPointer<Stored>;
+    using Elements = ChunkedList<Element>;
 
 public:
     using value_type = Mark;
@@ -76,8 +79,8 @@ public:
 
     private:
         friend class MarkList;
-        explicit const_iterator(const Element* at) : at_(at) {}
-        const Element* at_ = nullptr;
+        explicit const_iterator(Elements::const_iterator at) : at_(at) {}
+        Elements::const_iterator at_;
     };
     using iterator = const_iterator;
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
@@ -107,8 +110,8 @@ public:
     Mark& front() { return first(); }
     Mark& back() { return last(); }
 
-    const_iterator begin() const { return const_iterator(elements_.constData()); }
-    const_iterator end() const { return const_iterator(elements_.constData() + elements_.size()); }
+    const_iterator begin() const { return const_iterator(elements_.begin()); }
+    const_iterator end() const { return const_iterator(elements_.end()); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
     const_iterator constBegin() const { return begin(); }
@@ -141,10 +144,16 @@ public:
     bool sharesMark(qsizetype i, const MarkList& other, qsizetype j) const {
         return elements_.at(i).constData() == other.elements_.at(j).constData();
     }
+    // How many marks this list and `other` begin with, and then end with, that are the same stored marks:
+    // the marks a change from one list to the other did not touch. The ends do not overlap the beginnings.
+    std::pair<qsizetype, qsizetype> sharedEnds(const MarkList& other) const {
+        return elements_.sharedEnds(other.elements_, [](const Element& a, const Element& b) {
+            return a.constData() == b.constData();
+        });
+    }
     // True when both lists are copies of one, untouched since: equal without a look at any mark.
     bool sharesStorageWith(const MarkList& other) const {
-        return elements_.size() == other.elements_.size() &&
-               elements_.constData() == other.elements_.constData();
+        return elements_.sharesStorageWith(other.elements_);
     }
 
     // A list of plain marks, for code that needs one.
@@ -154,7 +163,7 @@ public:
     friend bool operator==(const MarkList& a, const MarkList& b);
 
 private:
-    QList<Element> elements_;
+    Elements elements_;
 };
 
 } // namespace zavo

@@ -201,14 +201,7 @@ bool SceneValidator::checkChangedMarks(const Scene& scene) {
     const MarkList& after = scene.marks();
     // Marks still stored where the remembered scene stores them were checked with it; the others lie
     // between the marks both lists begin and end with.
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype head = 0;
-    while (head < shorter && before.sharesMark(head, after, head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head &&
-           before.sharesMark(before.size() - 1 - tail, after, after.size() - 1 - tail))
-        ++tail;
+    const auto [head, tail] = before.sharedEnds(after);
     const qsizetype removedEnd = before.size() - tail;
     const qsizetype addedEnd = after.size() - tail;
     // A change of most marks is checked whole: that reads no more than reading the difference.

@@ -1,5 +1,7 @@
 #include "Document/Scene.h"
 
+#include "Document/IdMatch.h"
+
 #include <QHash>
 #include <algorithm>
 #include <utility>
@@ -45,7 +47,7 @@ void Scene::setStickers(QList<Sticker> stickers) {
     normalizeOrder();
 }
 
-void Scene::setOrderedIDs(QList<QUuid> ids) {
+void Scene::setOrderedIDs(LayerOrder ids) {
     layerOrder_ = std::move(ids);
     normalizeOrder();
 }
@@ -59,8 +61,7 @@ void Scene::normalizeOrder() {
     for (const Mark& mark : marks_)
         listed.insert(mark.id, false);
 
-    QList<QUuid> order;
-    order.reserve(listed.size());
+    LayerOrder order;
     const auto take = [&](const QUuid& id) {
         const auto it = listed.find(id);
         if (it == listed.end() || it.value())
@@ -81,43 +82,13 @@ void Scene::normalizeOrder() {
     validLayerOrder_ = layerOrder_.size() == stickers_.size() + marks_.size();
 }
 
-namespace {
-
-// Whether an id is one of a set. A few ids, the common case of an edit, are compared in a row rather than
-// hashed: an edit of one mark asks this of every id of a 100,000-object order.
-class IdMatch {
-public:
-    explicit IdMatch(const QSet<QUuid>& ids) : set_(ids) {
-        if (ids.size() <= 8)
-            few_ = ids.values();
-    }
-    bool operator()(const QUuid& id) const {
-        if (set_.size() > 8)
-            return set_.contains(id);
-        return std::find(few_.cbegin(), few_.cend(), id) != few_.cend();
-    }
-
-private:
-    QSet<QUuid> set_;
-    QList<QUuid> few_;
-};
-
-} // namespace
-
 void Scene::normalizeOrderAfter(const MarkList& before) {
     if (before.sharesStorageWith(marks_))
         return;
     if (!validLayerOrder_)
         return normalizeOrder();
     // The marks the change stored anew lie between the marks both lists begin and end with.
-    const qsizetype shorter = std::min(before.size(), marks_.size());
-    qsizetype head = 0;
-    while (head < shorter && before.sharesMark(head, marks_, head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head &&
-           before.sharesMark(before.size() - 1 - tail, marks_, marks_.size() - 1 - tail))
-        ++tail;
+    const auto [head, tail] = before.sharedEnds(marks_);
 
     // With a valid order every id named one object. Ids of removed marks that no added mark takes again
     // leave the order; ids the added marks bring are appended in list order, as normalizeOrder does.
@@ -200,9 +171,8 @@ QList<SceneObject> Scene::orderedObjects() const {
 }
 
 void Scene::moveObjects(const QSet<QUuid>& ids, bool toFront) {
-    QList<QUuid> moved;
-    QList<QUuid> rest;
-    rest.reserve(layerOrder_.size());
+    LayerOrder moved;
+    LayerOrder rest;
     for (const QUuid& id : std::as_const(layerOrder_))
         (ids.contains(id) ? moved : rest).append(id);
     if (moved.isEmpty())
@@ -266,13 +236,7 @@ struct MarkBytesMemo {
     std::int64_t bytes = 0;
 
     std::int64_t of(const MarkList& now) {
-        const qsizetype shorter = std::min(marks.size(), now.size());
-        qsizetype head = 0;
-        while (head < shorter && marks.sharesMark(head, now, head))
-            ++head;
-        qsizetype tail = 0;
-        while (tail < shorter - head && marks.sharesMark(marks.size() - 1 - tail, now, now.size() - 1 - tail))
-            ++tail;
+        const auto [head, tail] = marks.sharedEnds(now);
         std::int64_t total = 0;
         if ((marks.size() - head - tail) + (now.size() - head - tail) < now.size() / 2) {
             total = bytes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Document/ImageFrameStyle.h"
+#include "Document/LayerOrder.h"
 #include "Document/Mark.h"
 #include "Document/MarkList.h"
 #include "Document/SceneObject.h"
@@ -83,10 +84,10 @@ public:
 
     // ---- layer order
 
-    const QList<QUuid>& layerOrder() const { return layerOrder_; }
-    const QList<QUuid>& orderedIDs() const { return layerOrder_; }
+    const LayerOrder& layerOrder() const { return layerOrder_; }
+    const LayerOrder& orderedIDs() const { return layerOrder_; }
     // Stores the list and normalizes it.
-    void setOrderedIDs(QList<QUuid> ids);
+    void setOrderedIDs(LayerOrder ids);
 
     // Keeps the ids of existing objects (first occurrence, in their order) and appends the objects not
     // yet listed: stickers in list order, then marks in list order.
@@ -146,7 +147,7 @@ private:
 
     MarkList marks_;
     QList<Sticker> stickers_;
-    QList<QUuid> layerOrder_;
+    LayerOrder layerOrder_;
     bool validLayerOrder_ = true;
 };
 

@@ -141,19 +141,17 @@ Scene Scene::fromJson(const Json& value, const DecoderUserInfo& userInfo) {
     QList<Sticker> stickers = readBoundedStickers(json::required(object, "stickers", malformed));
     const qsizetype objectCount = marks.size() + stickers.size();
 
-    QList<QUuid> order;
+    LayerOrder order;
     if (const Json* stored = json::optional(object, "layerOrder")) {
         if (!stored->is_array())
             json::fail(malformed);
         if (static_cast<qsizetype>(stored->size()) != objectCount)
             json::fail("invalid scene layer order");
-        order.reserve(objectCount);
         for (const Json& id : *stored)
             order.append(json::toUuid(id, malformed));
     } else if (layerOrderRequired(userInfo)) {
         json::fail("missing scene layer order");
     } else {
-        order.reserve(objectCount);
         for (const Sticker& sticker : stickers)
             order.append(sticker.id);
         for (const Mark& mark : marks)

@@ -1,5 +1,6 @@
 #include "Editing/SelectionEditing.h"
 
+#include "Document/IdMatch.h"
 #include "Document/ShapeAspectGeometry.h"
 #include "Editing/ToolStyles.h"
 
@@ -20,8 +21,8 @@ List edited(const List& objects, Wanted&& wanted, Edit&& edit) {
     return result;
 }
 
-template <class List> bool anyOf(const List& objects, const QSet<QUuid>& ids) {
-    return std::any_of(objects.begin(), objects.end(), [&](const auto& o) { return ids.contains(o.id); });
+template <class List> bool anyOf(const List& objects, const IdMatch& ids) {
+    return std::any_of(objects.begin(), objects.end(), [&](const auto& o) { return ids(o.id); });
 }
 
 // The number a pasted badge ends with, and the counter after it.
@@ -47,16 +48,19 @@ QSet<QUuid> editable(const Scene& scene, const QSet<QUuid>& selected) {
         return result;
     // As when walking the objects in layer order: of objects sharing an id, the last sticker, else the
     // last mark, stands for it.
+    const IdMatch isSelected(selected);
     QHash<QUuid, bool> lockedByID;
     for (const Mark& mark : scene.marks()) {
-        if (selected.contains(mark.id))
+        if (isSelected(mark.id))
             lockedByID.insert(mark.id, mark.locked);
     }
     for (const Sticker& sticker : scene.stickers()) {
-        if (selected.contains(sticker.id))
+        if (isSelected(sticker.id))
             lockedByID.insert(sticker.id, sticker.locked);
     }
     for (const QUuid& id : scene.layerOrder()) {
+        if (!isSelected(id))
+            continue;
         const auto found = lockedByID.constFind(id);
         if (found != lockedByID.constEnd() && !*found)
             result.insert(id);
@@ -66,13 +70,13 @@ QSet<QUuid> editable(const Scene& scene, const QSet<QUuid>& selected) {
 
 Scene deleting(const Scene& scene, const QSet<QUuid>& ids) {
     Scene result = scene;
-    if (anyOf(scene.marks(), ids))
-        result.updateMarks([&](MarkList& marks) {
-            marks.removeIf([&](const Mark& mark) { return ids.contains(mark.id); });
-        });
-    if (anyOf(scene.stickers(), ids))
+    const IdMatch named(ids);
+    if (anyOf(scene.marks(), named))
+        result.updateMarks(
+            [&](MarkList& marks) { marks.removeIf([&](const Mark& mark) { return named(mark.id); }); });
+    if (anyOf(scene.stickers(), named))
         result.updateStickers([&](QList<Sticker>& stickers) {
-            stickers.removeIf([&](const Sticker& sticker) { return ids.contains(sticker.id); });
+            stickers.removeIf([&](const Sticker& sticker) { return named(sticker.id); });
         });
     return result;
 }
@@ -108,7 +112,7 @@ Scene reordered(const Scene& scene, const QSet<QUuid>& ids, bool front, bool one
         result.normalizeOrder();
         return result;
     }
-    QList<QUuid> order = scene.layerOrder();
+    QList<QUuid> order = scene.layerOrder().toList();
     const qsizetype count = order.size();
     if (count >= 2) {
         if (front) {
@@ -223,7 +227,7 @@ Insertion inserting(const Scene& scene, const Scene& pasted, double offset,
         stickers.append(std::move(copy));
     }
 
-    QList<QUuid> order = scene.layerOrder();
+    LayerOrder order = scene.layerOrder();
     for (const QUuid& id : pasted.layerOrder()) {
         if (const auto found = newID.constFind(id); found != newID.constEnd())
             order.append(*found);
@@ -270,7 +274,7 @@ void StickerChange::apply(Sticker& sticker) const {
 
 Scene updatingStickers(const Scene& scene, const QSet<QUuid>& ids, const StickerChange& change) {
     Scene result = scene;
-    if (anyOf(scene.stickers(), ids))
+    if (anyOf(scene.stickers(), IdMatch(ids)))
         result.setStickers(edited(
             scene.stickers(), [&](const Sticker& s) { return ids.contains(s.id); },
             [&](Sticker& sticker) { change.apply(sticker); }));

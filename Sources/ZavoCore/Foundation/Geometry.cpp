@@ -13,10 +13,6 @@ Rect Rect::null() {
     return {inf, inf, 0, 0};
 }
 
-bool Rect::isNull() const {
-    return std::isinf(origin.x) || std::isinf(origin.y);
-}
-
 bool Rect::isEmpty() const {
     return isNull() || size.width == 0 || size.height == 0;
 }
@@ -34,25 +30,6 @@ Rect Rect::standardized() const {
         r.size.height = -r.size.height;
     }
     return r;
-}
-
-double Rect::minX() const {
-    return std::min(origin.x, origin.x + size.width);
-}
-double Rect::maxX() const {
-    return std::max(origin.x, origin.x + size.width);
-}
-double Rect::midX() const {
-    return origin.x + size.width / 2;
-}
-double Rect::minY() const {
-    return std::min(origin.y, origin.y + size.height);
-}
-double Rect::maxY() const {
-    return std::max(origin.y, origin.y + size.height);
-}
-double Rect::midY() const {
-    return origin.y + size.height / 2;
 }
 
 bool Rect::contains(Point p) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -47,18 +48,19 @@ struct Rect {
 
     bool operator==(const Rect&) const = default;
 
-    bool isNull() const;
+    // Inline, as the edges below: a scene's marks are measured against each other by the ten thousand.
+    bool isNull() const { return std::isinf(origin.x) || std::isinf(origin.y); }
     // Null, or zero width or height.
     bool isEmpty() const;
     bool isFinite() const { return origin.isFinite() && size.isFinite(); }
 
     Rect standardized() const;
-    double minX() const;
-    double maxX() const;
-    double midX() const;
-    double minY() const;
-    double maxY() const;
-    double midY() const;
+    double minX() const { return std::min(origin.x, origin.x + size.width); }
+    double maxX() const { return std::max(origin.x, origin.x + size.width); }
+    double midX() const { return origin.x + size.width / 2; }
+    double minY() const { return std::min(origin.y, origin.y + size.height); }
+    double maxY() const { return std::max(origin.y, origin.y + size.height); }
+    double midY() const { return origin.y + size.height / 2; }
     double width() const { return std::abs(size.width); }
     double height() const { return std::abs(size.height); }
     Point center() const { return {midX(), midY()}; }

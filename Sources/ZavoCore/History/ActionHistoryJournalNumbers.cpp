@@ -224,7 +224,7 @@ void ActionHistoryJournal::renumberArrowsFromOneUnchecked() {
     QHash<QUuid, Mark> marks;
     for (const Mark& mark : initialScene_.marks())
         marks.insert(mark.id, mark);
-    QList<QUuid> order = initialScene_.layerOrder();
+    LayerOrder order = initialScene_.layerOrder();
     QSet<QUuid> ordered(order.begin(), order.end());
 
     const QList<HistoryAction> current = currentActions();

@@ -6,8 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <cstring>
-#include <type_traits>
+#include <functional>
 
 namespace zavo {
 
@@ -37,6 +36,13 @@ bool sameObject(const MarkList& older, qsizetype i, const MarkList& newer, qsize
 bool sameObject(const QList<Sticker>&, qsizetype, const QList<Sticker>&, qsizetype) {
     return false;
 }
+// How many objects both lists begin and then end with that are still shared.
+std::pair<qsizetype, qsizetype> sharedEnds(const MarkList& older, const MarkList& newer) {
+    return older.sharedEnds(newer);
+}
+std::pair<qsizetype, qsizetype> sharedEnds(const QList<Sticker>&, const QList<Sticker>&) {
+    return {0, 0};
+}
 
 // Appends a creation or a patch for every object of `newer` that `older` lacks or holds differently.
 // Canvas edits keep unchanged objects where they were, so objects are first matched by position; the index
@@ -52,14 +58,7 @@ void appendObjectChanges(const List& older, const List& newer, Kind createKind,
     // Objects still shared at the start or, shifted by what was added or removed, at the end of both lists
     // are unchanged; only the objects between are matched. Ids are unique, so an id of the objects between
     // is not among the shared ones.
-    const qsizetype shorter = std::min(older.size(), newer.size());
-    qsizetype head = 0;
-    while (head < shorter && sameObject(older, head, newer, head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head &&
-           sameObject(older, older.size() - 1 - tail, newer, newer.size() - 1 - tail))
-        ++tail;
+    const auto [head, tail] = sharedEnds(older, newer);
     const qsizetype olderEnd = older.size() - tail;
     std::optional<QHash<QUuid, qsizetype>> index;
     bool allInPlace = true;
@@ -92,25 +91,16 @@ void appendObjectChanges(const List& older, const List& newer, Kind createKind,
     }
 }
 
-// The number of ids both orders begin with. Ids are compared as their bytes, many at a time: a new mark
-// leaves the whole order before it as it was, and comparing it id by id was a good part of recording it.
-qsizetype commonBeginning(const QList<QUuid>& older, const QList<QUuid>& newer) {
-    static_assert(sizeof(QUuid) == 16 && std::has_unique_object_representations_v<QUuid>,
-                  "equal ids must be equal bytes");
-    const qsizetype shorter = std::min(older.size(), newer.size());
-    if (older.constData() == newer.constData())
-        return shorter;
-    constexpr qsizetype block = 256;
-    qsizetype common = 0;
-    while (common + block <= shorter &&
-           std::memcmp(older.constData() + common, newer.constData() + common, block * sizeof(QUuid)) == 0)
-        common += block;
-    while (common < shorter && older[common] == newer[common])
-        ++common;
-    return common;
+// The number of ids both orders begin with. Chunks of ids both orders still share are not read: a new
+// mark leaves the whole order before it as it was, and comparing it id by id was a good part of
+// recording it.
+qsizetype commonBeginning(const LayerOrder& older, const LayerOrder& newer) {
+    if (older.sharesStorageWith(newer))
+        return older.size();
+    return older.sharedEnds(newer, std::equal_to<QUuid>()).first;
 }
 
-QList<QUuid> removedIDs(const QList<QUuid>& older, const QList<QUuid>& newer, qsizetype common) {
+QList<QUuid> removedIDs(const LayerOrder& older, const LayerOrder& newer, qsizetype common) {
     // Ids are listed once, so an id of the old order between the common beginning and the common ending
     // that is still there can only be between them in the new order.
     QList<QUuid> removed;

@@ -317,10 +317,10 @@ bool SceneEditor::order(const HistoryMutation& mutation) {
     constexpr std::string_view tooMany = "too many history order entries";
     // An order recorded in this session holds its ids: they are read as its text would be.
     QList<QUuid> ids;
-    if (const QList<QUuid>* recorded = mutation.payload.layerOrderIDs()) {
+    if (const LayerOrder* recorded = mutation.payload.layerOrderIDs()) {
         if (static_cast<std::size_t>(recorded->size()) > maximumEntries)
             json::fail(tooMany);
-        ids = *recorded;
+        ids = recorded->toList();
     } else {
         const Json value = json::parse(*mutation.payload, malformed);
         const auto& elements = json::array(value, maximumEntries, tooMany, malformed);

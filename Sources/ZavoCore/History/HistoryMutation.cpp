@@ -9,7 +9,7 @@ namespace {
 // The compact text of the array of id texts, written directly: an id needs no escaping, and a general
 // writer escaping thousands of them took most of the time of adding one mark. Each id takes 39 characters
 // with its quotes and comma.
-QByteArray orderText(const QList<QUuid>& ids) {
+QByteArray orderText(const LayerOrder& ids) {
     QByteArray text(ids.isEmpty() ? 2 : 1 + ids.size() * 39, Qt::Uninitialized);
     char* at = text.data();
     *at++ = '[';
@@ -29,7 +29,7 @@ QByteArray orderText(const QList<QUuid>& ids) {
 
 } // namespace
 
-HistoryPayload HistoryPayload::layerOrder(QList<QUuid> ids) {
+HistoryPayload HistoryPayload::layerOrder(LayerOrder ids) {
     HistoryPayload payload;
     payload.order_ = std::make_shared<Order>();
     payload.order_->ids = std::move(ids);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Document/LayerOrder.h"
 #include "Foundation/EnumNames.h"
 #include "Foundation/Geometry.h"
 #include "Foundation/Json.h"
@@ -27,7 +28,7 @@ public:
     HistoryPayload(QByteArray text) : text_(std::move(text)) {}
     HistoryPayload(std::optional<QByteArray> text) : text_(std::move(text)) {}
     // The JSON array of the ids' texts.
-    static HistoryPayload layerOrder(QList<QUuid> ids);
+    static HistoryPayload layerOrder(LayerOrder ids);
 
     bool has_value() const { return text_ || order_; }
     explicit operator bool() const { return has_value(); }
@@ -45,14 +46,14 @@ public:
     // The text's length, without writing an order's text.
     qsizetype byteSize() const;
     // The ids of an order recorded as ids; null for a payload held as text.
-    const QList<QUuid>* layerOrderIDs() const { return order_ ? &order_->ids : nullptr; }
+    const LayerOrder* layerOrderIDs() const { return order_ ? &order_->ids : nullptr; }
 
     // Equal when the texts are; orders held as ids compare their ids, whose text is written one way.
     friend bool operator==(const HistoryPayload& a, const HistoryPayload& b);
 
 private:
     struct Order {
-        QList<QUuid> ids;
+        LayerOrder ids;
         std::once_flag written;
         QByteArray text;
     };

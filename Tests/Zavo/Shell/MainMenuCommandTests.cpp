@@ -344,7 +344,7 @@ TEST(MainMenuCommands, ObjectCommandsLeaveLockedObjectsAndMissingTargetsAlone) {
     scene.updateMarks([&](MarkList& marks) { marks[0].locked = true; });
     ASSERT_TRUE(f.model().commit(scene, QSet<QUuid>{f.a}));
     const QUuid revision = f.document->canvas().currentRevision();
-    const QList<QUuid> order = f.model().scene().layerOrder();
+    const LayerOrder order = f.model().scene().layerOrder();
     for (const char* id : {"bring-to-front", "send-to-back", "duplicate"})
         f.app().menus().runCommand(id);
     EXPECT_EQ(f.document->canvas().currentRevision(), revision);

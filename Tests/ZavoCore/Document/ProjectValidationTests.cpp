@@ -304,9 +304,11 @@ TEST(SceneValidator, AnswersAsTheFullCheckOverARandomWalkOfEdits) {
         const auto below = [&](qsizetype n) {
             return static_cast<qsizetype>(random() % static_cast<unsigned>(std::max<qsizetype>(n, 1)));
         };
+        // More marks than a chunk of the list holds, so that edits fall in different chunks.
         QList<Mark> marks;
-        for (int i = 0; i < 30; ++i)
-            marks.append(i % 5 == 0 ? numberedArrow(i / 5 + 1) : markOf(i % 2 ? Tool::pen : Tool::line));
+        for (int i = 0; i < 300; ++i)
+            marks.append(i % 5 == 0 && i < 30 ? numberedArrow(i / 5 + 1)
+                                              : markOf(i % 2 ? Tool::pen : Tool::line));
         QList<Scene> states{Scene(marks, {stickerOf()})};
         qsizetype cursor = 0;
         ProjectStore::SceneValidator validator;
@@ -322,7 +324,7 @@ TEST(SceneValidator, AnswersAsTheFullCheckOverARandomWalkOfEdits) {
                 if (count > 0)
                     next.updateMarks([&](MarkList& list) { edit(list[below(count)]); });
             };
-            switch (below(14)) {
+            switch (below(15)) {
             case 0:
                 what = "add a numbered arrow";
                 next.updateMarks([&](MarkList& list) { list.append(numberedArrow(1 + below(12))); });
@@ -383,6 +385,10 @@ TEST(SceneValidator, AnswersAsTheFullCheckOverARandomWalkOfEdits) {
                 next.translate(1, 1);
                 break;
             case 12:
+                what = "insert a mark";
+                next.updateMarks([&](MarkList& list) { list.insert(below(count + 1), markOf(Tool::line)); });
+                break;
+            case 13:
                 what = "undo";
                 cursor = std::max<qsizetype>(cursor - 1, 0);
                 next = states[cursor];

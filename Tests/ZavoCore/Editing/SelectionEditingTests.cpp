@@ -178,7 +178,7 @@ TEST(SelectionEditing, InsertOfObjectsMissingFromTheOrderPutsStickersFirst) {
     Scene pasted({lineMark(uuid(10))}, {sticker(uuid(11)), sticker(uuid(12))});
     pasted.setOrderedIDs(ids({12}));
     const auto result = selectionEditing::inserting(lines(1), pasted, 0, {}, {});
-    const QList<QUuid> order = result.scene.layerOrder();
+    const LayerOrder order = result.scene.layerOrder();
     ASSERT_EQ(order.size(), 4);
     EXPECT_EQ(order[0], uuid(1));
     EXPECT_EQ(order[1], result.scene.stickers()[1].id);

@@ -114,7 +114,7 @@ TEST(HistoryGeometry, SceneTransformMapsObjectsAndCaptureSettings) {
                 {Sticker(smallPng(), Rect(0, 0, 4, 4), 1, false, true, true)});
     scene.captureRegion = Rect(0, 0, 40, 20);
     scene.captureAspectRatio = 2;
-    const QList<QUuid> order = scene.layerOrder();
+    const LayerOrder order = scene.layerOrder();
 
     const Scene turned = ActionHistoryJournal::transform(scene, turn100);
     EXPECT_EQ(turned.marks().front().points.front(), (Point{98, 1}));
