@@ -483,7 +483,10 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
              EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == *editor; }))
                  << keyboardWindow(session).toStdString();
              EXPECT_TRUE(waitUntil([&] { return standsAbove(session, *editor, above->window); }));
-             EXPECT_FALSE(netState(session, *editor).contains("_NET_WM_STATE_ABOVE"));
+             // The step down is asked of the window manager once the overlay has gone; a busy one answers
+             // late.
+             EXPECT_TRUE(
+                 waitUntil([&] { return !netState(session, *editor).contains("_NET_WM_STATE_ABOVE"); }));
              // Another program turned to: the editor stays on the screen behind it.
              ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
              QThread::msleep(500);
