@@ -103,6 +103,21 @@ public:
     using reverse_iterator = const_reverse_iterator;
 
     ChunkedList() = default;
+    ChunkedList(const ChunkedList&) = default;
+    ChunkedList& operator=(const ChunkedList&) = default;
+    // A list moved from is empty: its count goes with its chunks, so that it can be filled again.
+    ChunkedList(ChunkedList&& other) noexcept
+        : chunks_(std::move(other.chunks_)), size_(std::exchange(other.size_, 0)) {
+        other.chunks_.clear();
+    }
+    ChunkedList& operator=(ChunkedList&& other) noexcept {
+        if (this != &other) {
+            chunks_ = std::move(other.chunks_);
+            size_ = std::exchange(other.size_, 0);
+            other.chunks_.clear();
+        }
+        return *this;
+    }
     ChunkedList(const QList<T>& values) {
         for (const T& value : values)
             append(value);

@@ -140,3 +140,33 @@ TEST(ChunkedList, CopiesShareTheirStorageUntilOneIsWritten) {
     shifted.append(6);
     EXPECT_EQ(shifted.sharedEnds(six, std::equal_to<int>()), std::make_pair(qsizetype(1), qsizetype(1)));
 }
+
+// A list moved from, by construction or by assignment, is empty and takes new elements; a list assigned to
+// itself keeps its elements.
+TEST(ChunkedList, AListMovedFromIsEmptyAndCanBeFilledAgain) {
+    const QList<int> seven{1, 2, 3, 4, 5, 6, 7};
+    const std::function<Chunked(Chunked&)> moves[] = {
+        [](Chunked& from) { return Chunked(std::move(from)); },
+        [](Chunked& from) {
+            Chunked to{9, 9, 9, 9};
+            to = std::move(from);
+            return to;
+        },
+    };
+    for (const auto& move : moves) {
+        Chunked from = seven;
+        const Chunked to = move(from);
+        EXPECT_EQ(to, seven);
+        EXPECT_TRUE(from.isEmpty());
+        EXPECT_EQ(from.begin(), from.end());
+        from.append(8);
+        from.insert(0, 0);
+        EXPECT_EQ(from, (QList<int>{0, 8}));
+    }
+    Chunked self = seven;
+    Chunked& alias = self;
+    self = alias;
+    EXPECT_EQ(self, seven);
+    self = std::move(alias);
+    EXPECT_EQ(self, seven);
+}
