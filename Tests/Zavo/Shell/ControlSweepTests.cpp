@@ -36,6 +36,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -123,6 +124,9 @@ const std::map<QString, const char*> inertControls{
     {QStringLiteral("desktop-toolbar-more › Renumber"), "the one mark carries no number"},
     {QStringLiteral("clipboard-return-home"), "the workspace window is up already, on its start page"},
     {QStringLiteral("clipboard-refresh"), "the store holds what it was listed with a moment ago"},
+    {QStringLiteral("personal-reading-enabled"), "a field of the form, which its Save button stores"},
+    {QStringLiteral("Document window: Edit › Paste style"),
+     "the style copied a moment before from the same fresh mark is the style it has"},
 };
 
 // What a user could see of the program: its windows, their texts and states, the menu or dialog that is
@@ -145,10 +149,11 @@ struct Sight {
     bool operator==(const Sight&) const = default;
 };
 
-QString describe(QWidget& root) {
+// `own` is the control being operated: that it shows its own new choice is no answer by itself.
+QString describe(QWidget& root, const QWidget* own = nullptr) {
     QString text;
     const auto visit = [&](QWidget* widget) {
-        if (!widget->isVisibleTo(&root))
+        if (!widget->isVisibleTo(&root) || widget == own)
             return;
         if (!widget->objectName().isEmpty())
             text += widget->objectName() + QLatin1Char(';');
@@ -298,7 +303,7 @@ struct ControlSweep {
                 seen.windows.append(QString::fromLatin1(window->metaObject()->className()) +
                                     QLatin1Char(':') + window->objectName() + QLatin1Char(':') +
                                     window->windowTitle());
-                seen.texts += describe(*window);
+                seen.texts += describe(*window, own);
             }
         seen.windows.sort();
         if (QWidget* popup = QApplication::activePopupWidget())
@@ -434,6 +439,7 @@ struct ControlSweep {
         for (const auto& [name, button] : buttons(window))
             names.append(name);
         EXPECT_FALSE(names.isEmpty()) << place.toStdString() << " shows no enabled button";
+        const std::vector<Choice> choices = this->choices(window);
         putBack(before, window);
         for (const QString& name : names) {
             // The frame of every page (its menu row and sidebar) is clicked once, on the first page.
@@ -457,7 +463,135 @@ struct ControlSweep {
                 putBack(before, window);
             }
         }
+        for (const Choice& choice : choices) {
+            const QString& name = choice.name;
+            const QString key = place + QStringLiteral(": ") + name;
+            // The forms of one toolbar show the same property bar.
+            if (!swept.insert(key).second ||
+                (!menusOf.isEmpty() && !swept.insert(menusOf + QStringLiteral(": ") + name).second))
+                continue;
+            if (!operate(open, choice) && !inertControls.contains(name) && !inertControls.contains(key))
+                dead.append(key);
+            putBack(before, window);
+        }
         putBack(before, nullptr);
+    }
+
+    // A pop-up's item other than the one it shows, or a check box, radio or plain button that is no
+    // ActionButton (those are clicked with their menus above).
+    struct Choice {
+        QString name;
+        QWidget* control = nullptr;
+        // A pop-up's item by its place, since an item may tell the state in its text.
+        QString controlName;
+        int item = -1;
+    };
+
+    // The choices a user can make with the enabled pop-ups and plain buttons shown in `root`, each under
+    // its control's name (with its place among those of the same name) and, for a pop-up, its item. A
+    // radio button already on is no choice.
+    static std::vector<Choice> choices(QWidget* root) {
+        std::vector<Choice> found;
+        std::map<QString, int> seen;
+        if (!root)
+            return found;
+        const auto named = [&](QWidget* control, QString name) {
+            if (!control->objectName().isEmpty())
+                name = control->objectName();
+            if (name.isEmpty())
+                name = control->accessibleName().isEmpty() ? control->toolTip() : control->accessibleName();
+            if (const int count = seen[name]++)
+                name += QStringLiteral(" #%1").arg(count + 1);
+            return name;
+        };
+        for (QWidget* control : root->findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(root) || !control->isEnabled())
+                continue;
+            if (auto* popup = qobject_cast<QComboBox*>(control)) {
+                const QString name = named(popup, QString());
+                for (int item = 0; item < popup->count(); ++item)
+                    if (item != popup->currentIndex() &&
+                        (popup->model()->flags(popup->model()->index(item, popup->modelColumn())) &
+                         Qt::ItemIsEnabled))
+                        found.push_back(
+                            {name + QStringLiteral(" = ") + popup->itemText(item), popup, name, item});
+            } else if (auto* button = qobject_cast<QAbstractButton*>(control);
+                       button && !qobject_cast<ActionButton*>(button) &&
+                       !(button->isChecked() &&
+                         (button->autoExclusive() || (button->group() && button->group()->exclusive())))) {
+                const QString name = named(button, button->text().remove(QLatin1Char('&')));
+                found.push_back({name, button, name});
+            }
+        }
+        return found;
+    }
+
+    // As a user chooses: a pop-up announces the item as chosen, not only as shown.
+    static void pick(QWidget& control, int item) {
+        if (QPointer<QComboBox> popup = qobject_cast<QComboBox*>(&control)) {
+            const QString text = popup->itemText(item);
+            popup->setCurrentIndex(item);
+            if (popup)
+                emit popup->activated(item);
+            if (popup)
+                emit popup->textActivated(text);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
+            button->click();
+        }
+    }
+
+    // Makes the choice of that name in the window `open` gives, as a user makes it; true when something
+    // a user can see besides the control itself happened.
+    bool operate(const std::function<QWidget*()>& open, const Choice& wanted) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QPointer<QWidget> root = open();
+            for (const Choice& choice : choices(root))
+                if (choice.controlName == wanted.controlName && choice.item == wanted.item) {
+                    own = choice.control;
+                    QPointer<QWidget> control = choice.control;
+                    auto* popup = qobject_cast<QComboBox*>(control);
+                    const int shown = popup ? popup->currentIndex() : -1;
+                    // The states of the button and the buttons beside it, which a radio button turns off.
+                    std::vector<std::pair<QPointer<QAbstractButton>, bool>> states;
+                    if (!popup && control->parentWidget())
+                        for (QAbstractButton* button :
+                             control->parentWidget()->findChildren<QAbstractButton*>(
+                                 Qt::FindDirectChildrenOnly))
+                            if (button->isCheckable())
+                                states.emplace_back(button, button->isChecked());
+                    const Sight was = sight();
+                    pick(*control, choice.item);
+                    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                        menuUp(*menu);
+                    settle(30);
+                    ++clicks;
+                    const bool seen = sight() != was;
+                    // The choice is taken back as a user takes it back, so that the stored settings and
+                    // the state the next choice starts from are those this one started from.
+                    while (QWidget* up = QApplication::activePopupWidget())
+                        up->close();
+                    // A bar that rebuilds itself on a change shows the pop-up anew.
+                    if (!control && popup && root)
+                        for (const Choice& again : choices(root))
+                            if (again.controlName == wanted.controlName) {
+                                control = again.control;
+                                break;
+                            }
+                    if (auto* shows = qobject_cast<QComboBox*>(control);
+                        shows && shown >= 0 && shows->currentIndex() != shown)
+                        pick(*shows, shown);
+                    for (const bool on : {true, false})
+                        for (const auto& [button, checked] : states)
+                            if (button && checked == on && button->isChecked() != on)
+                                button->click();
+                    settle(0);
+                    own = nullptr;
+                    return seen;
+                }
+            settle(200);
+        }
+        missing.append(wanted.name);
+        return true;
     }
 
     // Clicks the button of that name in the window `open` gives; a window that fills in its controls as
@@ -504,7 +638,14 @@ struct ControlSweep {
     // can see happened.
     bool choose(const std::function<QWidget*()>& open, const QString& path) {
         QPointer<QAction> item;
-        if (QMenuBar* bar = menuBar(open()))
+        QWidget* window = open();
+        // The main menu acts on the active window, and a window put away by an earlier click (the
+        // workspace) may come back active late: the window is made active again just before the choice.
+        if (window && QApplication::activeWindow() != window) {
+            window->activateWindow();
+            test::spinUntil([window] { return QApplication::activeWindow() == window; }, 5000);
+        }
+        if (QMenuBar* bar = menuBar(window))
             for (QAction* top : bar->actions())
                 if (top->menu() && !item)
                     item =
@@ -536,6 +677,8 @@ struct ControlSweep {
     int fileDialogs = 0;
     int terminations = 0;
     int clicks = 0;
+    // The control being operated, whose own state is left out of what a user sees of its answer.
+    QPointer<QWidget> own;
     std::set<QString> swept;
     // Set, the place whose menus the window's buttons open: an item is chosen once for all windows that
     // open the same menus (the forms of one toolbar, say).
