@@ -359,13 +359,16 @@ struct ControlSweep {
             app().sessions().desktop->end(true);
         // A document closes through its window, as a user closes it, without the review of its unsaved
         // changes: its teardown takes it off the list and off the active document.
-        for (const auto& document : std::vector(app().documentRegistry().documents()))
-            if (document->window() != keep) {
-                if (ImageDocument* image = DocumentRegistry::imageDocument(*document))
-                    image->closeDirectly();
-                else
-                    app().documentRegistry().close(document.get());
-            }
+        const auto closeDocuments = [&] {
+            for (const auto& document : std::vector(app().documentRegistry().documents()))
+                if (document->window() != keep) {
+                    if (ImageDocument* image = DocumentRegistry::imageDocument(*document))
+                        image->closeDirectly();
+                    else
+                        app().documentRegistry().close(document.get());
+                }
+        };
+        closeDocuments();
         QList<QPointer<QWidget>> opened;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && window != keep && !before.contains(window))
@@ -377,7 +380,11 @@ struct ControlSweep {
             app().showHome();
         if (app().workspace().workspaceSection() != Section::start && keep != app().home())
             app().workspace().showSection(Section::start);
-        test::spinUntil([this] { return app().operations().isEmpty(); }, 2000);
+        test::spinUntil([this] { return app().operations().isEmpty(); }, 5000);
+        settle(0);
+        // A document the click opened once its work was done (an image read in the background) came
+        // after the first pass.
+        closeDocuments();
         settle(0);
         // Nothing of a closed document may linger for the next click to find.
         const ImageDocument* active = app().documentRegistry().active();
