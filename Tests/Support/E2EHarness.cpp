@@ -76,6 +76,13 @@ QString E2EHarness::runtimeDir() const {
     return root_->filePath(QStringLiteral("runtime"));
 }
 
+// The end-to-end runners check windows, keys and files, not memory: leaks are the unit tests' business, as
+// for the programs the runners start. Their exit-time leak check stops every thread with a tracer, which
+// crashed now and then on a busy machine after every test had passed.
+extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() {
+    return 1;
+}
+
 QProcessEnvironment E2EHarness::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_DIRS",
