@@ -97,6 +97,18 @@ void returnSegment(void* info) {
     delete held;
 }
 
+// A pixel of a 24-bit drawable leaves its fourth byte to the server, which writes 0 there, while an
+// RGB32 image promises 0xff. Qt copies that byte as it is when it draws such an image onto one with an
+// alpha channel: a region prepared from the grab came out transparent, and text recognition, which puts
+// transparent pixels on white, read a blank page while the file saved from the same grab was right.
+void makeOpaque(uchar* rows, int width, int height, std::size_t bytesPerLine) {
+    for (int y = 0; y < height; ++y) {
+        auto* pixel = reinterpret_cast<std::uint32_t*>(rows + bytesPerLine * y);
+        for (int x = 0; x < width; ++x)
+            pixel[x] |= 0xff000000u;
+    }
+}
+
 } // namespace
 
 struct X11DisplayGrabber::State {
@@ -151,6 +163,8 @@ struct X11DisplayGrabber::State {
     // then belongs to the image until it is let go.
     QImage imageOverSegment(int width, int height, int depth) {
         const auto format = depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        if (depth != 32)
+            makeOpaque(static_cast<uchar*>(current->memory), width, height, std::size_t(width) * 4);
         auto* held = new HeldSegment{pool, *current};
         held->segment.warm = true;
         current.reset();
@@ -172,6 +186,8 @@ struct X11DisplayGrabber::State {
         const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
         for (int y = 0; y < height; ++y)
             std::memcpy(image.scanLine(y), data + rowBytes * y, rowBytes);
+        if (depth != 32)
+            makeOpaque(image.bits(), width, height, static_cast<std::size_t>(image.bytesPerLine()));
         return image;
     }
 

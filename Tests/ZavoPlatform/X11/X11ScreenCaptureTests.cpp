@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -108,6 +109,37 @@ TEST_F(X11Capture, AGrabsImageKeepsItsPixelsWhileOthersAreTaken) {
     }
     EXPECT_EQ(first.pixel(150, 100) & 0xffffff, 0xff0000u) << "the image outlives its grabber";
     EXPECT_EQ(first.copy().pixel(299, 169) & 0xffffff, 0xff0000u);
+}
+
+// Every grab is an opaque picture to whatever draws it: a region cut from it and drawn onto an image with
+// an alpha channel, as a capture is prepared for copying, recognition or the editor, stays as it was seen.
+TEST_F(X11Capture, GrabsAreOpaqueWhereverTheyAreDrawn) {
+    const xcb_window_t window = paintedWindow(QRect(100, 50, 200, 120), 0x202020);
+    X11DisplayGrabber grabber(connection_, screen_->root);
+    const std::vector<std::pair<const char*, QImage>> grabs = {
+        {"display", grabber.grabRoot(QRect(0, 0, 640, 480), false)},
+        {"part of the display", grabber.grabRoot(QRect(90, 40, 50, 30), false)},
+        {"window", grabber.grabWindow(window, false)},
+    };
+    for (const auto& [name, grab] : grabs) {
+        ASSERT_FALSE(grab.isNull()) << name;
+        int transparent = 0;
+        for (int y = 0; y < grab.height(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(grab.constScanLine(y));
+            for (int x = 0; x < grab.width(); ++x)
+                transparent += (row[x] >> 24) != 0xff;
+        }
+        EXPECT_EQ(transparent, 0) << name;
+        QImage drawn(grab.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        painter.drawImage(0, 0, grab);
+        painter.end();
+        EXPECT_EQ(drawn.pixel(grab.width() - 1, grab.height() - 1),
+                  grab.pixel(grab.width() - 1, grab.height() - 1))
+            << name;
+        EXPECT_EQ(qAlpha(drawn.pixel(grab.width() - 1, grab.height() - 1)), 255) << name;
+    }
 }
 
 TEST_F(X11Capture, WindowGrabReadsCoveredContentsAndFailsForAClosedWindow) {
