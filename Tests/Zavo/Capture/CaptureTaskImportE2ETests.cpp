@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QStandardPaths>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -241,6 +242,9 @@ TEST(CaptureTaskImport, RecognisedWordGoesBackIntoTheRegionAsText) {
     ASSERT_TRUE(recognition.has_value()) << session.output(zavo).toStdString();
     ASSERT_GE(waitForLogLine(session, zavo, QStringLiteral("recognition complete"), 0, 20000), 0)
         << session.output(zavo).toStdString();
+    // The word itself was read, as one block: the grab's pixels reached the recogniser as they were seen.
+    EXPECT_GE(waitForLogLine(session, zavo, QStringLiteral("recognition complete 1 blocks"), 0, 1000), 0)
+        << session.output(zavo).toStdString();
     const auto window = windowFrame(session, *recognition);
     ASSERT_TRUE(window.has_value());
     QThread::msleep(300);
@@ -287,6 +291,40 @@ TEST(CaptureTaskImport, RecognisedWordGoesBackIntoTheRegionAsText) {
     EXPECT_EQ(redLetters(QRect(press + QPoint(-10, -120), QSize(200, 45))), 0);
     session.stop(zavo);
     session.stop(word);
+}
+
+// A picture of small text in an image viewer that draws with the X server's own requests, as ImageMagick's
+// "display" does: the region's "OCR" reads every word, as the file saved from the same region would read.
+TEST(CaptureTaskImport, RecognitionReadsTheTextAnImageViewerShows) {
+    const QString viewer = QStandardPaths::findExecutable(QStringLiteral("display"));
+    if (viewer.isEmpty())
+        GTEST_SKIP() << "ImageMagick's display is not installed";
+    E2EHarness session;
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QString picture = session.home() + QStringLiteral("/viewer-text-16px.png");
+    // Two lines of 16-pixel print, 18 words, black on white, 560 x 260.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAVO_FIXTURES_DIR "/recognition/viewer-text-16px.png"), picture));
+    QProcess* shown = session.start(viewer, {"-geometry", "+80+80", picture});
+    ASSERT_TRUE(session.waitForWindow(QStringLiteral("^ImageMagick"), 10000).has_value())
+        << session.output(shown).toStdString();
+    QProcessEnvironment environment = documentLogging();
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    QProcess* zavo = session.start(program, {}, environment);
+    ASSERT_TRUE(session.waitForWindow("^Zavo$", 60000).has_value()) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+    ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000).has_value()) << session.output(zavo).toStdString();
+    dragRegion(session, QRect(90, 90, 520, 220));
+    QThread::msleep(500);
+    clickAt(session, QPoint(62, 481));
+    ASSERT_TRUE(session.waitForWindow(QStringLiteral("^Recognize text$"), 15000).has_value())
+        << session.output(zavo).toStdString();
+    ASSERT_GE(waitForLogLine(session, zavo, QStringLiteral("recognition complete"), 0, 30000), 0)
+        << session.output(zavo).toStdString();
+    saveScreen(session, "region-ocr-viewer.png");
+    EXPECT_GE(waitForLogLine(session, zavo, QStringLiteral("recognition complete 18 blocks"), 0, 1000), 0)
+        << session.output(zavo).toStdString();
+    session.stop(zavo);
+    session.stop(shown);
 }
 
 } // namespace
