@@ -117,6 +117,8 @@ struct Tally {
     double characters = 0;
     double programEdits = 0;
     double commandEdits = 0;
+    // The command given only the page's own language ("tha" for "tha+eng"), as a user would run it.
+    double mainLanguageCommandEdits = 0;
     // The whole run: the engine's passes, the enhanced copy, the merge and the blocks.
     double programSeconds = 0;
     // The engine alone, per kind of pass, and the command over the same image as each of those passes.
@@ -131,6 +133,7 @@ struct Tally {
     void report(benchmark::State& state) const {
         state.counters["cer_pct"] = 100 * programEdits / characters;
         state.counters["command_cer_pct"] = 100 * commandEdits / characters;
+        state.counters["command_main_language_cer_pct"] = 100 * mainLanguageCommandEdits / characters;
         state.counters["ms_per_pass"] = 1000 * (passSeconds[0] + passSeconds[1]) / passes;
         state.counters["command_ms_per_pass"] = 1000 * commandSeconds() / passes;
         state.counters["first_pass_ratio"] = passSeconds[0] / commandPassSeconds[0];
@@ -221,6 +224,10 @@ void readLanguage(benchmark::State& state, const QString& language, bool automat
             const double count = characters(sample->page.text);
             const double programRate = test::characterErrorRate(sample->page.text, ours);
             const double commandRate = test::characterErrorRate(sample->page.text, theirs);
+            const double mainLanguageRate = test::characterErrorRate(
+                sample->page.text,
+                commandReading(sample->file, sample->page.engineLanguages.section(QLatin1Char('+'), 0, 0)));
+            tally.mainLanguageCommandEdits += mainLanguageRate * count;
             const int passes = static_cast<int>(recognizer().images.size());
             tally.characters += count;
             tally.programEdits += programRate * count;
@@ -239,13 +246,14 @@ void readLanguage(benchmark::State& state, const QString& language, bool automat
                             .arg(commandRate, 0, 'f', 3));
             }
             if (firstRound) {
-                lines.push_back(
-                    QStringLiteral("  %1 | %2: program %3, command %4; passes %5; whole run %6 ms")
-                        .arg(language, sample->page.name)
-                        .arg(programRate, 0, 'f', 3)
-                        .arg(commandRate, 0, 'f', 3)
-                        .arg(passTimes.join(QStringLiteral(", ")))
-                        .arg(programSeconds * 1000, 0, 'f', 0));
+                lines.push_back(QStringLiteral("  %1 | %2: program %3, command %4 (its main language alone "
+                                               "%5); passes %6; whole run %7 ms")
+                                    .arg(language, sample->page.name)
+                                    .arg(programRate, 0, 'f', 3)
+                                    .arg(commandRate, 0, 'f', 3)
+                                    .arg(mainLanguageRate, 0, 'f', 3)
+                                    .arg(passTimes.join(QStringLiteral(", ")))
+                                    .arg(programSeconds * 1000, 0, 'f', 0));
                 if (!qEnvironmentVariableIsEmpty("ZAVO_BENCH_READINGS"))
                     lines.push_back(
                         QStringLiteral("    program:\n%1\n    command:\n%2").arg(ours, theirs.trimmed()));
