@@ -229,9 +229,9 @@ inline std::vector<CorpusPage> corpus() {
 
 // Captures of windows on an X server (a terminal, a table drawn in one, Qt windows of Chinese and Thai
 // labels, pages of mixed text laid out like a browser's, an image viewer showing a picture of text at 16
-// and 20 pixels, selected inside the viewer's window as a user drags around the text), saved as the program saves a capture, 8-bit grey or
-// 32-bit with the screen's resolution, one of them without a resolution; beside each "NAME.png" its text in
-// "NAME.txt".
+// and 20 pixels, selected inside the viewer's window as a user drags around the text), saved as the
+// program saves a capture, 8-bit grey or 32-bit with the screen's resolution, one of them without a
+// resolution; beside each "NAME.png" its text in "NAME.txt".
 inline std::vector<CorpusPage> capturedPages(const QString& folder) {
     struct Capture {
         const char* name;
