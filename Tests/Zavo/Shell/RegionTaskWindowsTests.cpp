@@ -1,9 +1,11 @@
 #include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "CanvasHistoryTestSupport.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Capture/FakeScreenCaptureBackend.h"
+#include "Desktop/DesktopController.h"
 #include "Desktop/WindowLevel.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
@@ -24,6 +26,7 @@
 #include "ShellTestSupport.h"
 #include "Workspace/TaskCommands.h"
 
+#include <QBuffer>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -299,6 +302,108 @@ TEST(RegionTaskWindows, EditingHistoryOfACaptureOpensAboveItsPanel) {
             f.shell.app().results().dismissResult(f.shell.app().results().resultPanel());
         EXPECT_TRUE(spinUntil([&] { return !window || !window->isVisible(); }));
     }
+}
+
+// The application object as the program builds it, over one fake display, with the desktop session it
+// makes itself running on that display.
+struct DesktopCaptureFixture {
+    DesktopCaptureFixture() {
+        backend->screens = {
+            CaptureDisplayState{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+        QImage frame(400, 300, QImage::Format_RGB32);
+        frame.fill(Qt::darkCyan);
+        backend->displayImages.insert(1, frame);
+        shell.services.captureBackend = backend;
+    }
+    ~DesktopCaptureFixture() {
+        shell.app().captureFlow().cancelCapture();
+        desktop().endSession(true);
+        QCoreApplication::processEvents();
+    }
+    DesktopController& desktop() { return dynamic_cast<DesktopController&>(*shell.app().sessions().desktop); }
+
+    // The scene a region capture of the display starts from.
+    std::optional<Scene> captured(std::uint32_t display) {
+        CaptureFlow& flow = shell.app().captureFlow();
+        flow.capture(CaptureKind::region, display);
+        spinUntil([&] { return flow.selectionPanel() != nullptr; }, 2000);
+        std::optional<Scene> scene;
+        if (RegionCaptureOverlay* overlay = flow.selectionPanel())
+            scene = overlay->canvas().model().scene();
+        flow.cancelCapture();
+        QCoreApplication::processEvents();
+        return scene;
+    }
+
+    ShellFixture shell;
+    std::shared_ptr<platform::FakeScreenCaptureBackend> backend =
+        std::make_shared<platform::FakeScreenCaptureBackend>();
+};
+
+QByteArray smallPng() {
+    QImage art(12, 8, QImage::Format_ARGB32);
+    art.fill(Qt::magenta);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    art.save(&buffer, "png");
+    return png;
+}
+
+// What the user drew over the live screen is not in the capture's pixels (the program's windows never
+// are): it comes in as the capture's scene, marks by "includeAnnotations" and each sticker by its own flag,
+// and only while the drawing layer shows on that display.
+TEST(DesktopCaptureScene, ACaptureStartsFromTheAnnotationsTheDesktopShowsOnItsDisplay) {
+    DesktopCaptureFixture f;
+    ASSERT_TRUE(f.desktop().show(std::nullopt));
+    ASSERT_EQ(f.desktop().screens().size(), 1u);
+    // The fake display is the one the desktop session shows on.
+    const std::uint32_t display = f.desktop().screens().begin()->first;
+    f.backend->screens[0].screenID = display;
+    f.backend->displayImages.insert(display, f.backend->displayImages.value(1));
+    SceneModel& model = *f.desktop().screens().begin()->second->model;
+    Scene drawn = adding(model.scene(), markAt(Tool::rectangle, 10, 10));
+    const QByteArray png = smallPng();
+    drawn.updateStickers([&](QList<Sticker>& stickers) {
+        stickers.append(Sticker(png, Rect(60, 60, 12, 8), 1, false, true, true));
+        stickers.append(Sticker(png, Rect(90, 60, 12, 8), 1, false, false, true));
+    });
+    ASSERT_TRUE(model.commit(drawn));
+    const QUuid kept = drawn.stickers().at(0).id;
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        qsizetype marks;
+        qsizetype stickers;
+    };
+    const std::vector<Case> cases{
+        {"annotations included", [&] { ASSERT_TRUE(f.shell.defaults->set("includeAnnotations", true)); }, 1,
+         1},
+        {"annotations left out: stickers still follow their own flag",
+         [&] { ASSERT_TRUE(f.shell.defaults->set("includeAnnotations", false)); }, 0, 1},
+        {"the drawing layer hidden",
+         [&] {
+             ASSERT_TRUE(f.shell.defaults->set("includeAnnotations", true));
+             f.desktop().toggleVisibility();
+             ASSERT_FALSE(f.desktop().visible());
+         },
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const std::optional<Scene> scene = f.captured(display);
+        ASSERT_TRUE(scene);
+        EXPECT_EQ(scene->marks().size(), c.marks);
+        ASSERT_EQ(scene->stickers().size(), c.stickers);
+        if (c.stickers) {
+            EXPECT_EQ(scene->stickers().at(0).id, kept);
+        }
+    }
+    // The desktop's own scene is left as it was.
+    EXPECT_EQ(model.scene().marks().size(), 1);
+    EXPECT_EQ(model.scene().stickers().size(), 2);
 }
 
 } // namespace
