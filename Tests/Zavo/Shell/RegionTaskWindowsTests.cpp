@@ -17,6 +17,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "MemoryDefaults.h"
+#include "Properties/StylePanel.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Region/RegionCommandBar.h"
 #include "Settings/TaskGeneralSettingsController.h"
@@ -233,6 +234,54 @@ TEST(RegionTaskWindows, TheResultPanelCanvasHasItsLayersWhileCurrent) {
     if (view)
         f.shell.app().inspectors().showLayers(view->canvas());
     EXPECT_EQ(layersWindow(view ? &view->canvas() : nullptr), nullptr);
+}
+
+// "Custom color and outline…" in a task's "Layers" opens the style panel of that task, the one its own
+// property bar opens, above the task.
+TEST(RegionTaskWindows, LayersOpenTheStylePanelOfTheirTask) {
+    RegionTaskFixture f;
+    const auto openStylePanel = [](CanvasView& canvas) -> StylePanel* {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<StylePanel*>(window); panel && panel->isVisible()) {
+                const EditingAuxiliaryPresentation* binding = EditingAuxiliaryPresentation::binding(panel);
+                if (binding && binding->canvas() == &canvas)
+                    return panel;
+            }
+        return nullptr;
+    };
+    const auto region = [&]() -> CanvasView* {
+        RegionCaptureOverlay* overlay = f.start();
+        return overlay ? &overlay->canvas() : nullptr;
+    };
+    const auto result = [&]() -> CanvasView* {
+        f.flow().cancelCapture();
+        QImage base(300, 200, QImage::Format_ARGB32_Premultiplied);
+        base.fill(Qt::darkGreen);
+        f.shell.app().results().presentResult(
+            CaptureResult{base, Scene(), Size{300, 200}, base, std::nullopt});
+        auto* panel = qobject_cast<CaptureResultPanel*>(f.shell.app().results().resultPanel());
+        return panel && panel->content() ? &panel->content()->canvas() : nullptr;
+    };
+    const std::vector<std::pair<const char*, std::function<CanvasView*()>>> tasks{{"region overlay", region},
+                                                                                  {"result panel", result}};
+    for (const auto& [name, start] : tasks) {
+        SCOPED_TRACE(name);
+        CanvasView* canvas = start();
+        ASSERT_NE(canvas, nullptr);
+        f.shell.app().inspectors().showLayers(*canvas);
+        QWidget* layers = layersWindow(canvas);
+        ASSERT_NE(layers, nullptr);
+        auto* custom = layers->findChild<ActionButton*>(QStringLiteral("inspector-custom-style"));
+        ASSERT_NE(custom, nullptr);
+        EXPECT_EQ(openStylePanel(*canvas), nullptr);
+        custom->click();
+        spinUntil([&] { return openStylePanel(*canvas) != nullptr; }, 1000);
+        StylePanel* style = openStylePanel(*canvas);
+        ASSERT_NE(style, nullptr);
+        style->close();
+        layers->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 // "Editing history" of the region bar and of the result panel opens the capture's own history above the
