@@ -36,4 +36,12 @@ PropertyBarState propertyBarState(const SceneModel& model, const CanvasView* can
 AnnotationCommandScrollView* annotationProperties(SceneModel& model, CanvasView& canvas,
                                                   PropertyBarServices services = {});
 
+// Opens the style panel of the task that shows `canvas`, as the "Custom color and outline…" of its property
+// bar does (windows of the task other than its own, such as "Layers", open it through here); false when
+// no property bar of the canvas named one.
+bool showCanvasStyle(CanvasView& canvas, bool focusTextBackground);
+// Names the style panel opener of the task that shows `canvas`; a property bar built with one names it too.
+// A task whose bar is not always built (the region overlay while it selects) names it itself.
+void setCanvasStyleOpener(CanvasView& canvas, std::function<void(bool focusTextBackground)> open);
+
 } // namespace zavo

@@ -52,6 +52,13 @@ RegionCommandBar::RegionCommandBar(QWidget& overlay, CanvasView& canvas, const L
     route(EditingCommand::copy, QStringLiteral("Copy and finish"), &RegionCommandActions::copyFinish);
     route(EditingCommand::pin, QStringLiteral("Pin to desktop"), &RegionCommandActions::pin);
     route(EditingCommand::recognizeText, QStringLiteral("OCR"), &RegionCommandActions::ocr);
+    // "Layers" opens this overlay's style panel whether or not its property bar has been built; the
+    // opener is made when asked, so that it reads what the owner has set on the bar by then.
+    const QPointer<QObject> alive(routes_.get());
+    setCanvasStyleOpener(canvas_, [this, alive](bool focusTextBackground) {
+        if (alive)
+            styleOpener()(focusTextBackground);
+    });
 }
 
 RegionCommandBar::~RegionCommandBar() {

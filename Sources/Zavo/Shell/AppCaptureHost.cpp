@@ -33,6 +33,7 @@
 #include "Preferences/UserDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Rendering/SceneRenderer.h"
+#include "Settings/ProductPreferences.h"
 #include "Settings/SettingsControls.h"
 #include "Settings/TaskGeneralSettingsController.h"
 #include "Shell/AppAuthorization.h"
@@ -378,6 +379,31 @@ void AppCaptureHost::showEditingHistory(CanvasView& canvas) {
 
 void AppCaptureHost::saveCapture(CaptureSaveRequest request) {
     app_.captureSaves().saveCapture(std::move(request));
+}
+
+// The program's own windows never reach a capture's pixels, so what the user drew over the live screen
+// would be lost: it comes in as the capture's editable scene instead, taken from the display's canvas as
+// it shows now (an edit of a past step included).
+Scene AppCaptureHost::captureScene(const CaptureDisplayState& display, bool includeAnnotations) {
+    const DesktopControl& desktop = *app_.sessions().desktop;
+    if (!desktop.active() || desktop.suspended() || desktop.paused() || !desktop.visible())
+        return Scene();
+    for (CanvasView* canvas : desktop.canvases()) {
+        if (desktop.displayOf(*canvas) != display.screenID)
+            continue;
+        Scene scene = canvas->model().scene();
+        scene.imageFrame = ProductPreferences::defaultImageFrame(app_.defaults());
+        if (const auto output = outputSnapshot(std::nullopt))
+            scene.outputOptions = output->options;
+        // "Include annotations" decides for the marks; each sticker keeps its own choice.
+        if (!includeAnnotations)
+            scene.updateMarks([](MarkList& marks) { marks.clear(); });
+        scene.updateStickers([](QList<Sticker>& stickers) {
+            stickers.removeIf([](const Sticker& s) { return !s.includedInCapture; });
+        });
+        return scene;
+    }
+    return Scene();
 }
 
 std::optional<OutputPreferences::Snapshot>

@@ -30,6 +30,7 @@ public:
     void putAwayWorkspace() override;
     void bringBackWorkspace() override;
     void showAuthorizationGuide() override;
+    Scene captureScene(const CaptureDisplayState& display, bool includeAnnotations) override;
     void presentCompletedCapture(const CaptureResult& result) override;
     void recordHistory(const QImage& image) override;
     std::shared_ptr<OperationProgress> beginOperation(const QString& title) override;

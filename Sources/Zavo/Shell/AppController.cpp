@@ -65,6 +65,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -108,6 +109,11 @@ SettingsServices settingsServices(AppController& app) {
                             ? dynamic_cast<ClipboardHistorySession*>(owner->sessions().clipboardHistory.get())
                             : nullptr;
         return session ? &session->service() : nullptr;
+    };
+    // A global shortcut may not take the keys of a main-menu command; the settings page has no menu bar
+    // of its own to look in.
+    services.shortcuts.mainMenu = [owner]() -> const QWidget* {
+        return owner ? owner->menus().mainMenuBar() : nullptr;
     };
     services.privacy.clipboardCapacity = [history] {
         ClipboardHistoryService* service = history();

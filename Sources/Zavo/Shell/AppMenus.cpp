@@ -358,7 +358,7 @@ void AppMenus::registerTaskWindow(QWidget* window) {
     window->installEventFilter(this);
 }
 
-QMenu* AppMenus::topLevelMenu(const QString& title) {
+QMenuBar* AppMenus::mainMenuBar() {
     QList<QWidget*> windows;
     if (QWidget* home = app_.home()) {
         // The workspace window carries the menu from its first showing; a row built before that still
@@ -371,10 +371,16 @@ QMenu* AppMenus::topLevelMenu(const QString& title) {
     for (const QPointer<QWidget>& window : taskWindows_)
         windows.append(window.data());
     for (QWidget* window : windows)
-        if (const auto* bar = window->findChild<QMenuBar*>(QStringLiteral("main-menu")))
-            for (QAction* item : bar->actions())
-                if (item->menu() && item->menu()->title() == title)
-                    return item->menu();
+        if (auto* bar = window->findChild<QMenuBar*>(QStringLiteral("main-menu")))
+            return bar;
+    return nullptr;
+}
+
+QMenu* AppMenus::topLevelMenu(const QString& title) {
+    if (const QMenuBar* bar = mainMenuBar())
+        for (QAction* item : bar->actions())
+            if (item->menu() && item->menu()->title() == title)
+                return item->menu();
     return nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QMenuBar;
 class QWidget;
 
 namespace zavo {
@@ -41,6 +42,9 @@ public:
     // The main menu's top-level menu with this translated title, as the workspace window carries it (the
     // menu row of the workspace pages and the windows beside them opens it); null when there is none.
     QMenu* topLevelMenu(const QString& title);
+    // The main menu's bar as the workspace window carries it (every task window's is the same); null
+    // when there is none. The shortcut recorder looks there for commands that use the same keys.
+    QMenuBar* mainMenuBar();
 
     // The canvas a menu command acts on, and the open document that canvas belongs to.
     QObject* currentCanvas() const;

@@ -13,6 +13,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Output/ImageWorkQueue.h"
+#include "Properties/AnnotationPropertyBar.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/AppHost.h"
@@ -118,6 +119,11 @@ void TaskInspectors::showLayers(CanvasView& canvas) {
         return self && self->histories_->isTaskCanvasCurrent(candidate);
     };
     const QPointer<CanvasView> task(&canvas);
+    // "Custom color and outline…" opens the style panel of the task, the one its own property bar opens.
+    host.showStyle = [task](SceneModel&, bool focusTextBackground) {
+        if (task)
+            showCanvasStyle(*task, focusTextBackground);
+    };
     host.present = [self, task](QWidget* window) {
         return self && task && self->auxiliaries_->presentTaskAuxiliary(window, task, nullptr, true);
     };

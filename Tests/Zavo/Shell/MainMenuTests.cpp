@@ -1,16 +1,24 @@
 #include "Document/ImageDocument.h"
 #include "ImageSamples.h"
+#include "Input/KeyPositions.h"
 #include "Kit/ActionButton.h"
 #include "Kit/ActionMenuItem.h"
 #include "Kit/OperationProgress.h"
+#include "Settings/SettingsController.h"
+#include "Settings/ShortcutRecorderController.h"
 #include "Shell/MainMenu.h"
 #include "Shell/RecentFiles.h"
+#include "Shell/SettingsSession.h"
 #include "ShellTestSupport.h"
+#include "Workspace/ProductNavigation.h"
+#include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -189,6 +197,39 @@ TEST(MainMenu, WindowMenuListsOpenDocuments) {
 }
 
 // Each button of a page's menu row pops up the main menu's menu of its name, 4 points below itself.
+// The shortcut recorder of Settings refuses a global shortcut that a main-menu command uses: it looks in the
+// program's main menu, as the settings page carries none of its own.
+TEST(MainMenu, AGlobalShortcutMayNotTakeTheKeysOfAMenuCommand) {
+    ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    app.workspace().showSection(ProductNavigationSection::settings);
+    auto* session = dynamic_cast<SettingsSession*>(app.sessions().settings.get());
+    SettingsController* settings = session ? session->controller() : nullptr;
+    ASSERT_NE(settings, nullptr);
+    settings->selectCategory(SettingsController::Category::shortcuts);
+    ActionButton* record = settings->recordButton(GlobalAction::region);
+    ASSERT_NE(record, nullptr);
+    record->click();
+    QCoreApplication::processEvents();
+    ShortcutRecorderController* recorder = settings->shortcutRecorder();
+    ASSERT_TRUE(recorder && recorder->window());
+
+    // Ctrl+Q as the X server reports it: the key's position (stored code 12), Control held.
+    const auto evdev = keypositions::evdevCode(12);
+    ASSERT_TRUE(evdev);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, *evdev + keypositions::x11KeycodeOffset,
+                    0, 0, QString());
+    QWidget* target =
+        recorder->window()->focusWidget() ? recorder->window()->focusWidget() : recorder->window();
+    QApplication::sendEvent(target, &press);
+    EXPECT_EQ(recorder->state(), ShortcutRecorderController::State::conflict);
+    EXPECT_TRUE(recorder->statusText().startsWith(
+        QStringLiteral("This shortcut is used by an app menu command: Quit app")))
+        << recorder->statusText().toStdString();
+    settings->stopRecording();
+}
+
 TEST(MainMenu, ThePageMenuRowPopsUpTheMainMenusMenus) {
     ShellFixture fixture;
     AppController& app = fixture.app();

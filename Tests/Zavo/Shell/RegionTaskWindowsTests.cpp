@@ -1,9 +1,11 @@
 #include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "CanvasHistoryTestSupport.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Capture/FakeScreenCaptureBackend.h"
+#include "Desktop/DesktopController.h"
 #include "Desktop/WindowLevel.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
@@ -15,6 +17,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "MemoryDefaults.h"
+#include "Properties/StylePanel.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Region/RegionCommandBar.h"
 #include "Settings/TaskGeneralSettingsController.h"
@@ -24,6 +27,7 @@
 #include "ShellTestSupport.h"
 #include "Workspace/TaskCommands.h"
 
+#include <QBuffer>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -232,6 +236,54 @@ TEST(RegionTaskWindows, TheResultPanelCanvasHasItsLayersWhileCurrent) {
     EXPECT_EQ(layersWindow(view ? &view->canvas() : nullptr), nullptr);
 }
 
+// "Custom color and outline…" in a task's "Layers" opens the style panel of that task, the one its own
+// property bar opens, above the task.
+TEST(RegionTaskWindows, LayersOpenTheStylePanelOfTheirTask) {
+    RegionTaskFixture f;
+    const auto openStylePanel = [](CanvasView& canvas) -> StylePanel* {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<StylePanel*>(window); panel && panel->isVisible()) {
+                const EditingAuxiliaryPresentation* binding = EditingAuxiliaryPresentation::binding(panel);
+                if (binding && binding->canvas() == &canvas)
+                    return panel;
+            }
+        return nullptr;
+    };
+    const auto region = [&]() -> CanvasView* {
+        RegionCaptureOverlay* overlay = f.start();
+        return overlay ? &overlay->canvas() : nullptr;
+    };
+    const auto result = [&]() -> CanvasView* {
+        f.flow().cancelCapture();
+        QImage base(300, 200, QImage::Format_ARGB32_Premultiplied);
+        base.fill(Qt::darkGreen);
+        f.shell.app().results().presentResult(
+            CaptureResult{base, Scene(), Size{300, 200}, base, std::nullopt});
+        auto* panel = qobject_cast<CaptureResultPanel*>(f.shell.app().results().resultPanel());
+        return panel && panel->content() ? &panel->content()->canvas() : nullptr;
+    };
+    const std::vector<std::pair<const char*, std::function<CanvasView*()>>> tasks{{"region overlay", region},
+                                                                                  {"result panel", result}};
+    for (const auto& [name, start] : tasks) {
+        SCOPED_TRACE(name);
+        CanvasView* canvas = start();
+        ASSERT_NE(canvas, nullptr);
+        f.shell.app().inspectors().showLayers(*canvas);
+        QWidget* layers = layersWindow(canvas);
+        ASSERT_NE(layers, nullptr);
+        auto* custom = layers->findChild<ActionButton*>(QStringLiteral("inspector-custom-style"));
+        ASSERT_NE(custom, nullptr);
+        EXPECT_EQ(openStylePanel(*canvas), nullptr);
+        custom->click();
+        spinUntil([&] { return openStylePanel(*canvas) != nullptr; }, 1000);
+        StylePanel* style = openStylePanel(*canvas);
+        ASSERT_NE(style, nullptr);
+        style->close();
+        layers->close();
+        QCoreApplication::processEvents();
+    }
+}
+
 // "Editing history" of the region bar and of the result panel opens the capture's own history above the
 // panel that shows it, headed "Capture result"; the window drives the canvas and goes with the capture.
 TEST(RegionTaskWindows, EditingHistoryOfACaptureOpensAboveItsPanel) {
@@ -299,6 +351,108 @@ TEST(RegionTaskWindows, EditingHistoryOfACaptureOpensAboveItsPanel) {
             f.shell.app().results().dismissResult(f.shell.app().results().resultPanel());
         EXPECT_TRUE(spinUntil([&] { return !window || !window->isVisible(); }));
     }
+}
+
+// The application object as the program builds it, over one fake display, with the desktop session it
+// makes itself running on that display.
+struct DesktopCaptureFixture {
+    DesktopCaptureFixture() {
+        backend->screens = {
+            CaptureDisplayState{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+        QImage frame(400, 300, QImage::Format_RGB32);
+        frame.fill(Qt::darkCyan);
+        backend->displayImages.insert(1, frame);
+        shell.services.captureBackend = backend;
+    }
+    ~DesktopCaptureFixture() {
+        shell.app().captureFlow().cancelCapture();
+        desktop().endSession(true);
+        QCoreApplication::processEvents();
+    }
+    DesktopController& desktop() { return dynamic_cast<DesktopController&>(*shell.app().sessions().desktop); }
+
+    // The scene a region capture of the display starts from.
+    std::optional<Scene> captured(std::uint32_t display) {
+        CaptureFlow& flow = shell.app().captureFlow();
+        flow.capture(CaptureKind::region, display);
+        spinUntil([&] { return flow.selectionPanel() != nullptr; }, 2000);
+        std::optional<Scene> scene;
+        if (RegionCaptureOverlay* overlay = flow.selectionPanel())
+            scene = overlay->canvas().model().scene();
+        flow.cancelCapture();
+        QCoreApplication::processEvents();
+        return scene;
+    }
+
+    ShellFixture shell;
+    std::shared_ptr<platform::FakeScreenCaptureBackend> backend =
+        std::make_shared<platform::FakeScreenCaptureBackend>();
+};
+
+QByteArray smallPng() {
+    QImage art(12, 8, QImage::Format_ARGB32);
+    art.fill(Qt::magenta);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    art.save(&buffer, "png");
+    return png;
+}
+
+// What the user drew over the live screen is not in the capture's pixels (the program's windows never
+// are): it comes in as the capture's scene, marks by "includeAnnotations" and each sticker by its own flag,
+// and only while the drawing layer shows on that display.
+TEST(DesktopCaptureScene, ACaptureStartsFromTheAnnotationsTheDesktopShowsOnItsDisplay) {
+    DesktopCaptureFixture f;
+    ASSERT_TRUE(f.desktop().show(std::nullopt));
+    ASSERT_EQ(f.desktop().screens().size(), 1u);
+    // The fake display is the one the desktop session shows on.
+    const std::uint32_t display = f.desktop().screens().begin()->first;
+    f.backend->screens[0].screenID = display;
+    f.backend->displayImages.insert(display, f.backend->displayImages.value(1));
+    SceneModel& model = *f.desktop().screens().begin()->second->model;
+    Scene drawn = adding(model.scene(), markAt(Tool::rectangle, 10, 10));
+    const QByteArray png = smallPng();
+    drawn.updateStickers([&](QList<Sticker>& stickers) {
+        stickers.append(Sticker(png, Rect(60, 60, 12, 8), 1, false, true, true));
+        stickers.append(Sticker(png, Rect(90, 60, 12, 8), 1, false, false, true));
+    });
+    ASSERT_TRUE(model.commit(drawn));
+    const QUuid kept = drawn.stickers().at(0).id;
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        qsizetype marks;
+        qsizetype stickers;
+    };
+    const std::vector<Case> cases{
+        {"annotations included", [&] { ASSERT_TRUE(f.shell.defaults->set("includeAnnotations", true)); }, 1,
+         1},
+        {"annotations left out: stickers still follow their own flag",
+         [&] { ASSERT_TRUE(f.shell.defaults->set("includeAnnotations", false)); }, 0, 1},
+        {"the drawing layer hidden",
+         [&] {
+             ASSERT_TRUE(f.shell.defaults->set("includeAnnotations", true));
+             f.desktop().toggleVisibility();
+             ASSERT_FALSE(f.desktop().visible());
+         },
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const std::optional<Scene> scene = f.captured(display);
+        ASSERT_TRUE(scene);
+        EXPECT_EQ(scene->marks().size(), c.marks);
+        ASSERT_EQ(scene->stickers().size(), c.stickers);
+        if (c.stickers) {
+            EXPECT_EQ(scene->stickers().at(0).id, kept);
+        }
+    }
+    // The desktop's own scene is left as it was.
+    EXPECT_EQ(model.scene().marks().size(), 1);
+    EXPECT_EQ(model.scene().stickers().size(), 2);
 }
 
 } // namespace
