@@ -409,6 +409,9 @@ void ClipboardHistoryController::beginPresentation() {
 void ClipboardHistoryController::showWindow() {
     beginPresentation();
     if (ownWindow_) {
+        // Asked for again, a minimized window comes back rather than staying in the taskbar.
+        if (ownWindow_->isMinimized())
+            ownWindow_->setWindowState(ownWindow_->windowState() & ~Qt::WindowMinimized);
         ownWindow_->show();
         ownWindow_->raise();
         ownWindow_->activateWindow();

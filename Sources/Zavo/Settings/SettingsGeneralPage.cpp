@@ -145,6 +145,8 @@ void SettingsGeneralPage::buildLaunchAtLogin(SettingsSections& sections) {
                                               self->setLaunchAtLogin(enabled);
                                       });
     launch->setObjectName(QStringLiteral("settings-launch-at-login"));
+    // The sentence beside it says why a copy that is not installed cannot be ticked.
+    launch->setEnabled(installed || LoginAtLogin::inPlace(status));
     sections.add(launch);
     QLabel* statusNote = SettingsSections::wrappingLabel(
         LoginAtLogin::description(status, context_.localizer(), installed), 12, true);

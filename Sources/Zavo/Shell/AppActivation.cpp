@@ -31,6 +31,9 @@ AppActivation::~AppActivation() = default;
 QList<AppActivation::ReopenCandidate> AppActivation::reopenTable() const {
     QList<ReopenCandidate> table;
     const auto front = [](QWidget* window) {
+        // Starting the program again brings back a window the user minimized, too.
+        if (window->isMinimized())
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->show();
         window->raise();
         window->activateWindow();

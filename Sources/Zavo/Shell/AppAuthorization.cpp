@@ -134,6 +134,10 @@ bool AppAuthorization::installedProgram() const {
 }
 
 void AppAuthorization::setLoginItemEnabled(bool enabled) {
+    // An entry for a build folder's copy would start that binary at every login, wherever the folder
+    // goes; only an entry it left behind may be taken away.
+    if (enabled && !installedProgram())
+        return;
     if (services_.setLoginItem)
         services_.setLoginItem(enabled);
     else

@@ -163,6 +163,28 @@ void AppMenus::installCommands() {
     };
     set("fit", onDocument([](ImageDocument& document) { document.fit(); }));
     set("actual-size", onDocument([](ImageDocument& document) { document.setZoom(1); }));
+
+    // What each of these commands acts on, asked when its menu opens: with nothing there the item is
+    // disabled rather than offered to do nothing.
+    const auto canvas = [menus]() -> CanvasView* {
+        return menus ? qobject_cast<CanvasView*>(menus->currentCanvas()) : nullptr;
+    };
+    const auto hasCanvas = [canvas] {
+        return canvas() != nullptr;
+    };
+    const auto hasDocument = [menus, canvas] {
+        CanvasView* current = canvas();
+        return current && menus->app_.histories().documentOf(*current) != nullptr;
+    };
+    for (const char* id : {"duplicate", "renumber", "send-to-back", "bring-to-front", "copy-style",
+                           "paste-style", "restore-initial", "clear-canvas", "editing-history", "layers"})
+        commandAvailability[QString::fromLatin1(id)] = hasCanvas;
+    for (const char* id : {"save-project", "save-project-as", "export-image", "fit", "actual-size"})
+        commandAvailability[QString::fromLatin1(id)] = hasDocument;
+    commandAvailability[QStringLiteral("copy-image")] = [menus, canvas] {
+        CanvasView* current = canvas();
+        return current && (menus->app_.histories().documentOf(*current) || current->onCopyImage);
+    };
 }
 
 void AppMenus::hideApplicationByUser() {

@@ -60,12 +60,20 @@ QObject* editTarget(const QPointer<AppMenus>& menus, const char* slot) {
     return menus ? menus->currentCanvas() : nullptr;
 }
 
-// The six standard edit commands go to their edit target.
-std::function<void()> toFocus(QPointer<AppMenus> menus, const char* slot) {
-    return [menus, slot] {
-        if (QObject* target = editTarget(menus, slot))
-            QMetaObject::invokeMethod(target, slot);
+// The six standard edit commands go to their edit target; without one their items are disabled.
+MenuEntry toFocus(QPointer<AppMenus> menus, const QString& id, const QString& title, const char* slot,
+                  const QString& key) {
+    MenuEntry entry = MenuEntry::command(
+        id, title,
+        [menus, slot] {
+            if (QObject* target = editTarget(menus, slot))
+                QMetaObject::invokeMethod(target, slot);
+        },
+        key);
+    entry.available = [menus, slot] {
+        return editTarget(menus, slot) != nullptr;
     };
+    return entry;
 }
 
 // Undo and redo: the title and shortcut the canvas's shared commands show; on a canvas they are its shared
@@ -80,8 +88,12 @@ MenuEntry sharedCommand(QPointer<AppMenus> menus, const QString& id, EditingComm
         else if (target)
             QMetaObject::invokeMethod(target, slot);
     };
-    return MenuEntry::command(id, QString::fromLatin1(shared.title), run, QString::fromLatin1(shared.key),
-                              shared.modifiers);
+    MenuEntry entry = MenuEntry::command(id, QString::fromLatin1(shared.title), run,
+                                         QString::fromLatin1(shared.key), shared.modifiers);
+    entry.available = [menus, slot] {
+        return editTarget(menus, slot) != nullptr;
+    };
+    return entry;
 }
 
 // The desktop pause item is the one item updated in place, by the session's change notice.
@@ -92,13 +104,17 @@ QList<QAction*> desktopPauseItems(QMenuBar* bar) {
 // An item whose command is the handler installed under its id, looked up when chosen.
 MenuEntry handledItem(QPointer<AppMenus> menus, const QString& id, const QString& title,
                       const QString& key = {}, Qt::KeyboardModifiers modifiers = command) {
-    return MenuEntry::command(
+    MenuEntry entry = MenuEntry::command(
         id, title,
         [menus, id] {
             if (menus)
                 menus->runCommand(id);
         },
         key, modifiers);
+    entry.available = [menus, id] {
+        return menus && menus->canRunCommand(id);
+    };
+    return entry;
 }
 
 // "Recent files": empty during a privacy session.
@@ -178,6 +194,11 @@ AppMenus::~AppMenus() {
         app_.notifications().removeObserver(desktopPauseToken_);
 }
 
+bool AppMenus::canRunCommand(const QString& id) const {
+    const auto check = commandAvailability.find(id);
+    return check == commandAvailability.end() || !check->second || check->second();
+}
+
 void AppMenus::runCommand(const QString& id) {
     const auto handler = commandHandlers.find(id);
     if (handler == commandHandlers.end() || !handler->second) {
@@ -251,14 +272,12 @@ MenuDescription AppMenus::mainMenuDescription() {
             {
                 sharedCommand(menus, QStringLiteral("undo"), EditingCommand::undo, "undo"),
                 sharedCommand(menus, QStringLiteral("redo"), EditingCommand::redo, "redo"),
-                MenuEntry::command(QStringLiteral("cut"), QStringLiteral("Cut"), toFocus(menus, "cut"),
-                                   QStringLiteral("X")),
-                MenuEntry::command(QStringLiteral("copy"), QStringLiteral("Copy"), toFocus(menus, "copy"),
-                                   QStringLiteral("C")),
-                MenuEntry::command(QStringLiteral("paste"), QStringLiteral("Paste"), toFocus(menus, "paste"),
-                                   QStringLiteral("V")),
-                MenuEntry::command(QStringLiteral("select-all"), QStringLiteral("Select all"),
-                                   toFocus(menus, "selectAll"), QStringLiteral("A")),
+                toFocus(menus, QStringLiteral("cut"), QStringLiteral("Cut"), "cut", QStringLiteral("X")),
+                toFocus(menus, QStringLiteral("copy"), QStringLiteral("Copy"), "copy", QStringLiteral("C")),
+                toFocus(menus, QStringLiteral("paste"), QStringLiteral("Paste"), "paste",
+                        QStringLiteral("V")),
+                toFocus(menus, QStringLiteral("select-all"), QStringLiteral("Select all"), "selectAll",
+                        QStringLiteral("A")),
                 MenuEntry::separator(),
                 item(QStringLiteral("copy-image"), QStringLiteral("Copy image"), QStringLiteral("C"),
                      commandShift),

@@ -55,6 +55,10 @@ public:
     // an item without a handler does nothing.
     std::map<QString, std::function<void()>> commandHandlers;
     void runCommand(const QString& id);
+    // Whether the command under `id` would act now, for those that need a canvas or a document: their
+    // items are disabled while nothing is there to act on. A command without an entry always can.
+    std::map<QString, std::function<bool()>> commandAvailability;
+    bool canRunCommand(const QString& id) const;
     // Gives every main-menu item without a command of its own subsystem the command it runs; last, after
     // the subsystems have installed theirs (AppMenuCommands.cpp).
     void installCommands();

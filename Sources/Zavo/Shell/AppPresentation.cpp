@@ -102,11 +102,13 @@ QString AppPresentation::localizedError(const std::exception_ptr& failure) const
     }
 }
 
-void AppPresentation::error(const std::exception_ptr& failure) {
+void AppPresentation::error(const std::exception_ptr& failure, const QString& subject) {
     if (!failure || isCancellation(failure))
         return;
     const QString message = localizer_.string(QStringLiteral("Unable to complete"));
-    const QString informative = localizedError(failure);
+    const QString informative = subject.isEmpty()
+                                    ? localizedError(failure)
+                                    : subject + QStringLiteral("\n\n") + localizedError(failure);
     if (services_.alert) {
         services_.alert(message, informative);
         return;

@@ -37,8 +37,9 @@ public:
     QWidget* toastPanel() const { return toasts_->panel(); }
     ToastPresenter& toasts() const { return *toasts_; }
 
-    // Reports a failed command: nothing for a cancellation, otherwise an alert.
-    void error(const std::exception_ptr& failure);
+    // Reports a failed command: nothing for a cancellation, otherwise an alert. `subject` (a file name)
+    // heads the alert's text when the command worked on several and the reader must know which failed.
+    void error(const std::exception_ptr& failure, const QString& subject = {});
     QString localizedError(const std::exception_ptr& failure) const;
 
     // What is on screen and underway now (AppPresentationState.cpp).

@@ -27,8 +27,10 @@
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -156,6 +158,17 @@ AppQuit::AppQuit(const Peers& peers, std::function<void()> terminate)
 
 AppQuit::~AppQuit() = default;
 
+void AppQuit::dismissDialogs() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->isModal())
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    }
+}
+
 QuitReview& AppQuit::review() {
     if (!review_) {
         host_ = std::make_unique<AppQuitHost>(peers_, *this);
@@ -183,8 +196,24 @@ void AppQuit::requestQuit() {
 }
 
 void AppQuit::requestTermination() {
-    if (terminationWaiting_)
+    // A review that runs already (its question is up) answers this request too.
+    if (terminationWaiting_ || isReviewingTermination())
         return;
+    if (!quitting_ && (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget())) {
+        // An alert, a question or a file dialog that is up holds no work: it is dismissed as its cancel
+        // button would, and the review runs once the last has ended. Under a dialog the review would refuse
+        // as if text were still being composed, and nobody could ask the sender to try again.
+        terminationWaiting_ = true;
+        qCInfo(quitLog) << "termination dismisses the dialogs that are up";
+        ProductNativeModalPresentation::deferUntilFinished([self = QPointer<QObject>(&peers_.context), this] {
+            if (!self)
+                return;
+            terminationWaiting_ = false;
+            requestTermination();
+        });
+        dismissDialogs();
+        return;
+    }
     if (!quitting_ && peers_.sessions.clipboardHistory->isBusy()) {
         terminationWaiting_ = true;
         qCInfo(quitLog) << "termination waits for the clipboard history";

@@ -63,6 +63,8 @@ public:
 
 private:
     QuitReview& review();
+    // Closes every modal window that is up, each as its cancel button would.
+    static void dismissDialogs();
 
     Peers peers_;
     std::function<void()> terminate_;

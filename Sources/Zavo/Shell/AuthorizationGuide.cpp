@@ -248,6 +248,8 @@ void AuthorizationGuide::rebuild(const AuthorizationState& state) {
                               if (self && self->app_)
                                   self->setLaunchAtLogin(!LoginAtLogin::inPlace(self->shown_.loginItem));
                           });
+    // A copy that is not installed gets no entry; one it left behind can still be taken away.
+    loginToggle->setCommandEnabled(state.installed || LoginAtLogin::inPlace(state.loginItem));
     ActionButton* retry =
         commandTextButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), [self] {
             if (self && self->app_)

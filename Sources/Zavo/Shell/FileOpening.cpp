@@ -21,12 +21,14 @@
 #include "Shell/RecentFiles.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(openingLog, "zavo.opening")
 
@@ -124,10 +126,17 @@ void FileOpening::loadURLs(const QStringList& paths, bool recovered, bool allowI
     // same: they open once the last one has closed, each request in the order it came.
     if (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget()) {
         QPointer<FileOpening> self(this);
+        // With the program in front under the dialog, its window gets the keyboard back once the dialog
+        // has gone; the request starts from there, or it would find the user moved on and stay behind.
+        const bool focusExpected = QApplication::activeWindow() != nullptr;
         ProductNativeModalPresentation::deferUntilFinished(
-            [self, paths, recovered, allowInitialHomeActivation] {
-                if (self)
-                    self->loadURLs(paths, recovered, allowInitialHomeActivation);
+            [self, paths, recovered, allowInitialHomeActivation, focusExpected] {
+                if (!self)
+                    return;
+                self->onceFocusReturns(focusExpected, [self, paths, recovered, allowInitialHomeActivation] {
+                    if (self)
+                        self->loadURLs(paths, recovered, allowInitialHomeActivation);
+                });
             });
         return;
     }
@@ -170,7 +179,16 @@ void FileOpening::openNext(const std::shared_ptr<OpeningRequest>& request) {
                 }
                 if (result.error()) {
                     qCWarning(openingLog) << "cannot open" << path;
-                    self->reportOpeningError(request->id, request->context, result.error());
+                    const bool focusExpected = QApplication::activeWindow() != nullptr;
+                    if (self->reportOpeningError(request->id, request->context, result.error(), path)) {
+                        // The next file is read once the alert has given the keyboard back, so that the
+                        // window system's moment without an active window does not send it behind.
+                        self->onceFocusReturns(focusExpected, [self, request] {
+                            if (self)
+                                self->openNext(request);
+                        });
+                        return;
+                    }
                 } else {
                     self->applyLoaded(request, path, result.get());
                 }
@@ -220,13 +238,37 @@ bool FileOpening::isLatestAndCurrent(const QUuid& id, const DocumentPresentation
     return openingID_ == id && context.isCurrent(presentation_->presentationState());
 }
 
-void FileOpening::reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
-                                     const std::exception_ptr& failure) {
+bool FileOpening::reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
+                                     const std::exception_ptr& failure, const QString& path) {
+    // The alert names the file: of several files opened together the reader must know which one failed.
+    const QString name =
+        path.isEmpty() ? QString() : QFileInfo(DocumentLoading::standardized(path)).fileName();
     // An alert over whatever the user turned to would be a surprise; a late failure is a toast.
-    if (isLatestAndCurrent(id, context))
-        presentation_->error(failure);
-    else
-        presentation_->toast(presentation_->localizedError(failure), TransientToastContent::Kind::warning);
+    if (isLatestAndCurrent(id, context)) {
+        presentation_->error(failure, name);
+        return true;
+    }
+    presentation_->toast(presentation_->localizedError(failure), TransientToastContent::Kind::warning);
+    return false;
+}
+
+void FileOpening::onceFocusReturns(bool focusExpected, std::function<void()> then) {
+    if (!focusExpected || QApplication::activeWindow()) {
+        then();
+        return;
+    }
+    // Polled: the window system hands the keyboard back through events of its own, after the dialog's.
+    auto* poll = new QTimer(this);
+    poll->setInterval(20);
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + focusReturnMilliseconds;
+    connect(poll, &QTimer::timeout, this, [poll, deadline, then = std::move(then)] {
+        if (!QApplication::activeWindow() && QDateTime::currentMSecsSinceEpoch() < deadline)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        then();
+    });
+    poll->start();
 }
 
 void FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
@@ -292,8 +334,17 @@ void FileOpening::openPanel() {
         presentation_->toast(QString::fromLatin1(composingMessage));
         return;
     }
+    // Chosen over one of the program's windows, the files come forward over it once it has the keyboard
+    // back; read in the window system's moment between the two, they would open behind it.
+    const bool focusExpected = QApplication::activeWindow() != nullptr;
     const QStringList paths = services_.openDialog ? services_.openDialog() : runOpenDialog(localizer_);
-    loadURLs(paths, false, false);
+    if (paths.isEmpty())
+        return;
+    QPointer<FileOpening> self(this);
+    onceFocusReturns(focusExpected, [self, paths] {
+        if (self)
+            self->loadURLs(paths, false, false);
+    });
 }
 
 void FileOpening::pasteImage() {

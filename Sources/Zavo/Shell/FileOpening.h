@@ -68,10 +68,14 @@ private:
     bool showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path);
     bool showIfRecovered(const std::shared_ptr<OpeningRequest>& request, const QUuid& draftID);
     bool isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const;
+    // Runs `then` once a window of the program is active again after a dialog or an alert closed, or
+    // after a short while when none becomes active; at once when `focusExpected` is false or one is active.
+    void onceFocusReturns(bool focusExpected, std::function<void()> then);
     // The request's snapshot once it brought `document` forward.
     DocumentPresentationContext contextAfterShowing(const OpenDocument& document) const;
-    void reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
-                            const std::exception_ptr& failure);
+    // Whether it became an alert (a toast otherwise).
+    bool reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
+                            const std::exception_ptr& failure, const QString& path = {});
     std::shared_ptr<OpenDocument> addDocument(LoadedDocument loaded, bool forward, const QString& sourcePath);
     void checkFonts(const Scene& scene);
 
@@ -85,6 +89,10 @@ private:
     QStringList pendingLaunchURLs_;
     QStringList openedFiles_;
     QUuid openingID_ = QUuid::createUuid();
+
+public:
+    // How long a request waits for the window system to give the keyboard back after a dialog.
+    static constexpr int focusReturnMilliseconds = 1000;
 };
 
 } // namespace zavo

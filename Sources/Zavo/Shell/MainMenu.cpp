@@ -70,6 +70,13 @@ void fill(QMenu& menu, const std::vector<MenuEntry>& entries, const Localizer& l
                                             entry.run, &menu);
             item->setObjectName(QStringLiteral("menu-") + entry.id);
             item->setEnabled(entry.enabled);
+            if (entry.available) {
+                QObject::connect(&menu, &QMenu::aboutToShow, item,
+                                 [item, available = entry.available] { item->setEnabled(available()); });
+                // The shortcut stays live between showings: what it targets is only known when it is
+                // pressed, and a command without a target does nothing then.
+                QObject::connect(&menu, &QMenu::aboutToHide, item, [item] { item->setEnabled(true); });
+            }
             menu.addAction(item);
             break;
         }

@@ -28,8 +28,11 @@ struct MenuEntry {
     // The key of the shortcut ("" for none) with its modifiers; the Command key of the product is Ctrl.
     QString key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    // Only the desktop pause item is ever built disabled; every other command is always enabled.
+    // Only the desktop pause item is ever built disabled.
     bool enabled = true;
+    // Whether the command can act now, asked each time its menu opens: an item that would do nothing is
+    // shown disabled. Unset for commands that always act.
+    std::function<bool()> available;
     std::function<void()> run;
     std::vector<MenuEntry> entries;
 

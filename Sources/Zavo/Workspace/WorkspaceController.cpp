@@ -148,6 +148,9 @@ void WorkspaceController::bringForward(QWidget* window) {
             return;
         // In front now, also of the windows it stood under before a task put it away.
         platform::PutAwayWindow::broughtForward(target);
+        // A minimized window shown and raised stays an entry of the taskbar: it is restored first.
+        if (target->isMinimized())
+            target->setWindowState(target->windowState() & ~Qt::WindowMinimized);
         target->show();
         target->raise();
         target->activateWindow();

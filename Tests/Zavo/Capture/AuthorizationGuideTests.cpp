@@ -326,6 +326,19 @@ TEST(AuthorizationGuide, TheLoginItemTellsOneTruthEverywhere) {
         if (c.entry == LoginItemStatus::enabled)
             continue;
         ASSERT_NE(guide.button("Enable launch at login"), nullptr);
+        if (!c.installed) {
+            // Neither place offers an entry pointing into the build folder, nor writes one when asked.
+            EXPECT_FALSE(guide.button("Enable launch at login")->commandEnabled());
+            EXPECT_FALSE(toggle()->isEnabled());
+            guide.button("Enable launch at login")->click();
+            app.authorization().setLoginItemEnabled(true);
+            guide.guide().refresh();
+            guide.settle();
+            EXPECT_EQ(guide.loginItem, LoginItemStatus::notRegistered);
+            EXPECT_EQ(guide.text("authorization-login-status"), QStringLiteral("Not installed"));
+            continue;
+        }
+        EXPECT_TRUE(toggle()->isEnabled());
         guide.button("Enable launch at login")->click();
         guide.settle();
         EXPECT_EQ(guide.text("authorization-login-status"), QStringLiteral("Authorized"));

@@ -3,7 +3,9 @@
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
+#include <QAction>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace zavo {
@@ -75,6 +77,68 @@ TEST(Activation, ReopenWithOnlyAPinnedImageShowsHome) {
     // The home page is presented: its epoch is renewed.
     EXPECT_TRUE(app.activation().applicationShouldHandleReopen());
     EXPECT_NE(app.workspace().homePresentationEpoch(), before);
+}
+
+// The program's own windows come back when the user asks for them, minimized or closed: the workspace by
+// View > Home, by starting the program again and after "Close" (Ctrl+W) of its menu; the clipboard window by
+// its menu item.
+TEST(Activation, MinimizedOrClosedWindowsComeBackWhenAskedFor) {
+    test::ShellFixture fixture;
+    fixture.services.showsWindows = true;
+    fixture.keepsClipboardHistory = true;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    test::spinUntil([] { return false; }, 100);
+    WorkspaceWindow* home = app.home();
+    ASSERT_NE(home, nullptr);
+    const auto menuItem = [&](const char* id) {
+        return home->findChild<QAction*>(QStringLiteral("menu-") + QString::fromLatin1(id));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> putAway;
+        std::function<void()> askBack;
+    } roads[] = {
+        {"minimized, View > Home", [&] { home->showMinimized(); },
+         [&] {
+             menuItem("home")->trigger();
+         }},
+        {"minimized, a second start", [&] { home->showMinimized(); },
+         [&] {
+             app.activation().applicationShouldHandleReopen();
+         }},
+        {"closed from the menu, a second start",
+         [&] {
+             QApplication::setActiveWindow(home);
+             menuItem("close")->trigger();
+         },
+         [&] {
+             app.activation().applicationShouldHandleReopen();
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        app.showHome();
+        ASSERT_NE(menuItem("home"), nullptr);
+        road.putAway();
+        ASSERT_TRUE(home->isMinimized() || !home->isVisible());
+        road.askBack();
+        test::spinUntil([] { return false; }, 50);
+        EXPECT_TRUE(home->isVisible());
+        EXPECT_FALSE(home->isMinimized());
+    }
+
+    app.menus().runCommand(QStringLiteral("clipboard-history"));
+    QWidget* clipboard = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("clipboard-history") && window->isVisible())
+            clipboard = window;
+    ASSERT_NE(clipboard, nullptr);
+    clipboard->showMinimized();
+    app.menus().runCommand(QStringLiteral("clipboard-history"));
+    EXPECT_TRUE(clipboard->isVisible());
+    EXPECT_FALSE(clipboard->isMinimized());
+    clipboard->close();
 }
 
 } // namespace

@@ -83,8 +83,8 @@ TEST(AppControllerLaunch, UnreadableFilesAreEachReportedOnceAndTheRestOpen) {
     ASSERT_TRUE(settled(app));
     EXPECT_EQ(app.files().openedFiles(), QStringList{good});
     ASSERT_EQ(fixture.alerts.size(), 2u);
-    EXPECT_EQ(fixture.alerts[0].second, "No such file or directory");
-    EXPECT_FALSE(fixture.alerts[1].second.isEmpty());
+    EXPECT_EQ(fixture.alerts[0].second, "missing.png\n\nNo such file or directory");
+    EXPECT_TRUE(fixture.alerts[1].second.startsWith("folder.png\n\n"));
     EXPECT_TRUE(fixture.toasts.shown.empty());
 }
 

@@ -5,6 +5,9 @@
 #include "Output/ImageWorkQueue.h"
 #include "ShellTestSupport.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -118,6 +121,52 @@ TEST(AppControllerQuit, ATerminationSignalWaitsForTheClipboardHistoryUpdate) {
     ASSERT_TRUE(test::spinUntil([&] { return terminations > 0; }));
     test::spinUntil([] { return false; }, 600);
     EXPECT_EQ(terminations, 1) << "two signals, one review";
+}
+
+// The program started with a damaged file shows its error alert; a termination signal then is no
+// composing text to refuse over: the alert goes and the review lets the program end.
+TEST(AppControllerQuit, ATerminationSignalUnderAnErrorAlertClosesItAndQuits) {
+    test::ShellFixture fixture;
+    // The real alert, whose own loop the signal arrives in.
+    fixture.services.alert = nullptr;
+    int terminations = 0;
+    fixture.services.terminate = [&] {
+        ++terminations;
+    };
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    const QString damaged = fixture.folder.filePath(QStringLiteral("damaged.png"));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+
+    int requests = 0;
+    int alertsLeftOpen = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (requests == 0) {
+            ++requests;
+            app.quit().requestTermination();
+            app.quit().requestTermination();
+        } else if (++alertsLeftOpen > 100) {
+            // Two seconds on: the alert stayed, so the test ends it rather than hang.
+            modal->close();
+        }
+    });
+    watch.start();
+    app.files().openFiles({damaged});
+    ASSERT_TRUE(test::spinUntil([&] { return requests > 0; }, 5000));
+    ASSERT_TRUE(test::spinUntil([&] { return terminations > 0; }, 5000));
+    test::spinUntil([] { return false; }, 300);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_LE(alertsLeftOpen, 1);
+    for (const auto& toast : fixture.toasts.shown)
+        EXPECT_FALSE(toast.text.contains(QStringLiteral("composing"))) << toast.text.toStdString();
 }
 
 // A background job still running at quit is waited for: it never touches what the application object

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -142,7 +143,8 @@ TEST(DocumentOpening, RefusedFilesAreReportedOnceWithTheirOwnMessageAndOpenNothi
         ASSERT_TRUE(fixture.settle());
         ASSERT_EQ(fixture.alerts.size(), 1u);
         EXPECT_EQ(fixture.alerts[0].first, "Unable to complete");
-        EXPECT_EQ(fixture.alerts[0].second, c.informative);
+        // Named, as one of several files opened together would need to be.
+        EXPECT_EQ(fixture.alerts[0].second, QFileInfo(c.path).fileName() + "\n\n" + c.informative);
     }
     EXPECT_TRUE(fixture.made.empty());
     EXPECT_TRUE(app.documentRegistry().documents().empty());
@@ -372,7 +374,7 @@ TEST(DocumentOpening, FilesArrivingUnderAnAlertOpenOnceItCloses) {
     ASSERT_EQ(fixture.made.size(), 1u);
     EXPECT_EQ(fixture.made[0]->loaded.name, "good");
     ASSERT_EQ(fixture.alerts.size(), 1u);
-    EXPECT_EQ(fixture.alerts[0].second, "This image could not be decoded.");
+    EXPECT_EQ(fixture.alerts[0].second, "broken.png\n\nThis image could not be decoded.");
     const QString composing = fixture.localizer.string(QStringLiteral("Finish composing text first"));
     for (const auto& toast : fixture.toasts.shown)
         EXPECT_NE(toast.text, composing);

@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace zavo {
 namespace {
@@ -646,6 +647,80 @@ TEST(MainMenuCommands, TheCurrentCanvasIsTheKeyTasksOrTheTaskAKeyAuxiliaryWindow
     EXPECT_EQ(app.menus().commandDocument(), nullptr);
     for (ImageDocument* open : QList<ImageDocument*>(app.documentRegistry().imageDocuments()))
         delete open;
+}
+
+// The enabled state each item of `menu` shows when the menu opens, by item id.
+std::map<QString, bool> enabledWhenShown(QMenu& menu) {
+    menu.popup(QPoint(0, 0));
+    std::map<QString, bool> states;
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator() && !action->menu())
+            states[action->objectName().mid(5)] = action->isEnabled();
+    menu.close();
+    return states;
+}
+
+TEST(MainMenuCommands, ItemsWithNothingToActOnAreDisabledWhileTheWorkspaceIsInFront) {
+    ShellFixture fixture;
+    fixture.services.showsWindows = true;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    ImageDocument* document = app.openings().openImageDocument(image, QStringLiteral("/tmp/in front.png"));
+    ASSERT_NE(document, nullptr);
+    document->window()->show();
+    app.showHome();
+    ASSERT_NE(app.home(), nullptr);
+    QApplication::setActiveWindow(app.home());
+    if (QApplication::focusWidget())
+        QApplication::focusWidget()->clearFocus();
+    ASSERT_EQ(app.menus().currentCanvas(), nullptr);
+
+    // The menu of the workspace window is the one its page row opens too.
+    QMenu* file = app.menus().topLevelMenu(QStringLiteral("File"));
+    QMenu* edit = app.menus().topLevelMenu(QStringLiteral("Edit"));
+    QMenu* view = app.menus().topLevelMenu(QStringLiteral("View"));
+    ASSERT_TRUE(file && edit && view);
+    const std::map<QString, bool> fileStates = enabledWhenShown(*file);
+    for (const char* id : {"save-project", "save-project-as", "export-image"})
+        EXPECT_FALSE(fileStates.at(QString::fromLatin1(id))) << id;
+    for (const char* id : {"open", "paste-image", "close"})
+        EXPECT_TRUE(fileStates.at(QString::fromLatin1(id))) << id;
+    const std::map<QString, bool> editStates = enabledWhenShown(*edit);
+    EXPECT_GE(editStates.size(), 16u);
+    for (const auto& [id, enabled] : editStates)
+        EXPECT_FALSE(enabled) << id.toStdString();
+    const std::map<QString, bool> viewStates = enabledWhenShown(*view);
+    EXPECT_FALSE(viewStates.at(QStringLiteral("fit")));
+    EXPECT_FALSE(viewStates.at(QStringLiteral("actual-size")));
+    EXPECT_TRUE(viewStates.at(QStringLiteral("home")));
+    // Closed again, the items take their shortcuts as before: what those reach is known only when pressed.
+    for (QAction* action : view->actions())
+        EXPECT_TRUE(action->isEnabled() || action->objectName() == QLatin1String("menu-desktop-menu-pause"))
+            << action->objectName().toStdString();
+
+    // In front, the document's own window offers them, and they act on its document.
+    QApplication::setActiveWindow(document->window());
+    auto* bar = document->window()->findChild<QMenuBar*>(QStringLiteral("main-menu"));
+    ASSERT_NE(bar, nullptr);
+    for (QAction* top : bar->actions()) {
+        if (!top->menu())
+            continue;
+        const std::map<QString, bool> states = enabledWhenShown(*top->menu());
+        for (const char* id : {"save-project", "export-image", "fit", "actual-size", "duplicate", "layers",
+                               "copy-image", "undo", "editing-history"})
+            if (states.count(QString::fromLatin1(id))) {
+                EXPECT_TRUE(states.at(QString::fromLatin1(id))) << id;
+            }
+    }
+    document->setZoom(3);
+    auto* fit = bar->findChild<QAction*>(QStringLiteral("menu-fit"));
+    ASSERT_NE(fit, nullptr);
+    fit->trigger();
+    EXPECT_NE(document->canvas().zoom(), 3);
+    EXPECT_TRUE(fixture.alerts.empty());
+    delete document;
 }
 
 } // namespace
