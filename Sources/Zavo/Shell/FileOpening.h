@@ -16,6 +16,10 @@ class QWidget;
 
 namespace zavo {
 
+namespace platform {
+class Pasteboard;
+}
+
 class AppHost;
 class AppLaunch;
 class AppPresentation;
@@ -74,6 +78,8 @@ private:
                             const std::exception_ptr& failure);
     std::shared_ptr<OpenDocument> addDocument(LoadedDocument loaded, bool forward, const QString& sourcePath);
     void checkFonts(const Scene& scene);
+    platform::Pasteboard& pasteboard();
+    void pasteImageData(QStringList formats);
 
     AppHost& host_;
     DocumentRegistry& documents_;
@@ -85,6 +91,8 @@ private:
     QStringList pendingLaunchURLs_;
     QStringList openedFiles_;
     QUuid openingID_ = QUuid::createUuid();
+    // The system clipboard, made on the first paste.
+    std::unique_ptr<platform::Pasteboard> pasteboard_;
 };
 
 } // namespace zavo
