@@ -2,12 +2,16 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
+#include "Desktop/DesktopControl.h"
 #include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Rendering/StickerImageCache.h"
 #include "Shell/AppCapture.h"
 #include "Shell/AppController.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
+#include "Shell/TaskAuxiliaries.h"
 
 namespace zavo {
 
@@ -55,6 +59,15 @@ void AppController::registerTasks() {
                     return windows.isEmpty() ? nullptr : windows.last();
                 }});
     tasks_.add({TaskRegistry::Kind::desktop, [this] { return sessions_->desktop->canvases(); }, {}});
+    // The desktop toolbar floats above the display overlays: the windows a display's canvas opens stay
+    // above it too, and clicking the toolbar keeps them.
+    auxiliaries_->desktopCompanions = [this](const CanvasView& canvas) -> QList<QWidget*> {
+        const DesktopControl& desktop = *sessions_->desktop;
+        QWidget* toolbar = desktop.toolbarPanel();
+        if (!toolbar || !desktop.canvases().contains(const_cast<CanvasView*>(&canvas)))
+            return {};
+        return {toolbar};
+    };
 }
 
 void AppController::registerSessions() {
