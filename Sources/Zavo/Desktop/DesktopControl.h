@@ -69,6 +69,7 @@ public:
     }
     // True for Annotate, false for Operate.
     virtual void setMode(bool /*annotate*/) {}
+    virtual bool annotating() const { return false; }
 
     // Handing the screen to another window for a while (a paused region capture).
     virtual bool visible() const { return false; }

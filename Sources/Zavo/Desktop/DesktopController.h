@@ -93,7 +93,7 @@ public:
     bool suspended() const override { return suspended_; }
     bool paused() const override { return paused_; }
     bool visible() const override { return visible_; }
-    bool annotating() const { return annotating_; }
+    bool annotating() const override { return annotating_; }
     QUuid suspensionEpoch() const override { return suspensionEpoch_; }
     QUuid asyncInsertionEpoch() const override { return asyncInsertionEpoch_; }
     std::optional<bool> pendingMode() const { return pendingMode_; }

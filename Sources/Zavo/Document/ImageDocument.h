@@ -271,6 +271,9 @@ public:
     void insertPreparedStickers(QList<Sticker> stickers, std::shared_ptr<OperationCancellation> cancellation,
                                 SceneValidation validate, std::function<void(std::exception_ptr)> done);
 
+    // The task's image frame window: the one still open for the task as it is, else a new one.
+    void showImageFrame();
+
 private:
     friend class ImageDocumentWindow;
     friend class ArchivedDesktopHistoryContext;
@@ -290,7 +293,6 @@ private:
     QWidget* makeCommandTools();
     QWidget* makePropertyRow();
     void showStylePanel(bool textBackground);
-    void showImageFrame();
     void layoutPage(QWidget* top, QWidget* panel, QWidget* statusBar);
     // ---- compositions (ImageDocument_Composition.cpp)
     // Answers the canvas's composition question and makes up deferred rebuilds when a field's editing ends.

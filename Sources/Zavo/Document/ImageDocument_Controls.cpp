@@ -94,11 +94,20 @@ void ImageDocument::showStylePanel(bool textBackground) {
 }
 
 void ImageDocument::showImageFrame() {
-    if (!canvas_->finishText())
+    // The window still open for the task as it is comes back with what the user typed in it; one that is
+    // composing comes back whatever happened to the task meanwhile.
+    if (auto* open = qobject_cast<ImageFrameWindow*>(imageFrameWindow_.data()); open && !open->closed()) {
+        if (open->isComposing() || open->isCurrent()) {
+            host_.presentTaskAuxiliary(open, canvas_, nullptr, true);
+            return;
+        }
+        open->close();
+    }
+    if (!canvas_->finishPropertyFieldEditing() || !canvas_->finishText()) {
+        host_.toast(QStringLiteral("Finish composing text first"));
         return;
-    if (imageFrameWindow_)
-        imageFrameWindow_->close();
-    auto* frame = new ImageFrameWindow(*model_, canvas_);
+    }
+    auto* frame = new ImageFrameWindow(*model_, canvas_, &host_.operations());
     frame->setAttribute(Qt::WA_DeleteOnClose);
     imageFrameWindow_ = frame;
     if (!host_.presentTaskAuxiliary(frame, canvas_, nullptr, true))

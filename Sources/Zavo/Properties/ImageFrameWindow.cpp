@@ -1,6 +1,7 @@
 #include "Properties/ImageFrameWindow.h"
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/FieldCompositionWatch.h"
 #include "Canvas/PropertyCanvasAccess.h"
 #include "Canvas/PropertyValueText.h"
 #include "Document/ImageFrameStyle.h"
@@ -9,9 +10,11 @@
 #include "Kit/CommandRows.h"
 #include "Kit/ContentSizedControls.h"
 #include "Kit/KitServices.h"
+#include "Kit/OperationProgress.h"
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
 #include "Output/ImageOutputEncoder.h"
+#include "Output/ImageWorkQueue.h"
 #include "Properties/CaptureColorWell.h"
 #include "Properties/PropertyControls.h"
 
@@ -46,8 +49,10 @@ using propertyText::shortest;
 
 } // namespace
 
-ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model), canvas_(canvas) {
+ImageFrameWindow::ImageFrameWindow(SceneModel& model, CanvasView* canvas, OperationRegistry* operations,
+                                   QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(model), canvas_(canvas), hadCanvas_(canvas != nullptr),
+      operations_(operations) {
     setObjectName(identifierPrefix + QString::number(quintptr(&model), 16));
     setWindowTitle(localized(QStringLiteral("Image frame")));
     setMinimumSize(540, 420);
@@ -216,11 +221,27 @@ void ImageFrameWindow::showColor(QWidget* well, InkColor color) {
         QStringLiteral("background: %1; border: 1px solid gray; border-radius: 4px").arg(shown.name()));
 }
 
+void ImageFrameWindow::closeEvent(QCloseEvent* event) {
+    closed_ = true;
+    QWidget::closeEvent(event);
+}
+
+bool ImageFrameWindow::isCurrent() const {
+    if (!hadCanvas_)
+        return true;
+    return canvas_ && canvas_->currentRevision() == revision_;
+}
+
+bool ImageFrameWindow::isComposing() const {
+    const QWidget* focused = focusWidget();
+    return focused && FieldCompositionWatch::shared().composing(focused);
+}
+
 bool ImageFrameWindow::taskReady() const {
+    if (!isCurrent())
+        return false;
     if (!canvas_)
         return true;
-    if (canvas_->currentRevision() != revision_)
-        return false;
     return !canvas_->selectionMode() && !propertyCanvas::hasTextEditor(canvas_) &&
            !propertyCanvas::hasMarkedFieldText(canvas_) && !canvas_->gestureIsCurrent();
 }
@@ -302,6 +323,9 @@ void ImageFrameWindow::apply() {
                                            contrast_, parsed->contrastWidth, ImageFramePlacement::outside);
     else
         scene.imageFrame.reset();
+    // Nothing to write is no answer: the window stays for the change the user came to make.
+    if (scene == model_.scene())
+        return;
     if (model_.commit(scene))
         close();
 }
@@ -319,6 +343,7 @@ void ImageFrameWindow::restoreDefaults() {
     contrast_ = InkColor::white();
     showColor(contrastWell_, contrast_);
     contrastWidth_->setText(shortest(0));
+    previewRequest_ = QUuid::createUuid();
     previewImage_ = QImage();
     previewView_->clear();
     error_->clear();
@@ -340,18 +365,43 @@ void ImageFrameWindow::preview() {
         scene.imageFrame.reset();
     const ImageOutputOptions options =
         scene.outputOptions.value_or(canvas_ ? canvas_->initialOutputOptions : ImageOutputOptions());
-    try {
-        const std::optional<QImage> base = canvas_ ? canvas_->base() : std::nullopt;
-        const Size size = canvas_ ? canvas_->logicalSize() : basePixelSize();
-        previewImage_ = ImageOutputEncoder(options).render(base, scene, size, false);
-    } catch (const std::exception& error) {
-        error_->setText(localized(QString::fromUtf8(error.what())));
-        return;
-    }
-    previewView_->setPixmap(
-        QPixmap::fromImage(previewImage_)
-            .scaled(previewView_->width(), 140, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    error_->clear();
+    const std::optional<QImage> base = canvas_ ? canvas_->base() : std::nullopt;
+    const Size size = canvas_ ? canvas_->logicalSize() : basePixelSize();
+    const QUuid request = QUuid::createUuid();
+    previewRequest_ = request;
+    const std::shared_ptr<OperationProgress> operation =
+        operations_ ? operations_->beginOperation(localized(QStringLiteral("Preparing image…")), QString())
+                    : nullptr;
+    const std::shared_ptr<OperationCancellation> cancellation =
+        operation ? operation->cancellation() : OperationCancellation::make();
+    const QPointer<ImageFrameWindow> self(this);
+    ImageWorkQueue::shared().perform<QImage>(
+        cancellation,
+        [options, base, scene, size] { return ImageOutputEncoder(options).render(base, scene, size, false); },
+        QCoreApplication::instance(),
+        [self, request, operation, cancellation](AsyncResult<QImage> result) {
+            OperationScope finishing(operation);
+            // A newer request, Restore defaults, a hidden window or a task that moved on drops the result.
+            if (!self || self->previewRequest_ != request || !self->isVisible())
+                return;
+            try {
+                if (result.isCancelled())
+                    throw CancellationError();
+                if (result.error())
+                    std::rethrow_exception(result.error());
+                if (!self->taskReady())
+                    return;
+                cancellation->commit([&] {
+                    self->previewImage_ = result.get();
+                    self->previewView_->setPixmap(QPixmap::fromImage(self->previewImage_)
+                                                      .scaled(self->previewView_->width(), 140,
+                                                              Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                    self->error_->clear();
+                });
+            } catch (const std::exception& error) {
+                self->error_->setText(localized(QString::fromUtf8(error.what())));
+            }
+        });
 }
 
 } // namespace zavo

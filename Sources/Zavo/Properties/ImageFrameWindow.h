@@ -17,6 +17,7 @@ class QSlider;
 namespace zavo {
 
 class CanvasView;
+class OperationRegistry;
 class SceneModel;
 
 // Edits the frame drawn around the exported image of one task and previews the final image. Nothing
@@ -28,8 +29,17 @@ public:
     // The window identifier prefix; the model's identity follows it.
     static inline const QString identifierPrefix = QStringLiteral("task-image-frame-");
 
-    ImageFrameWindow(SceneModel& model, CanvasView* canvas, QWidget* parent = nullptr);
+    // The preview is prepared off the main thread as an operation of `operations` ("Preparing image…"),
+    // which the user can cancel; without one it is prepared all the same, without a progress panel.
+    ImageFrameWindow(SceneModel& model, CanvasView* canvas, OperationRegistry* operations = nullptr,
+                     QWidget* parent = nullptr);
 
+    // The task still shows the state the window opened on: opening it again brings this window back.
+    bool isCurrent() const;
+    // One of the window's fields holds input-method text still being composed.
+    bool isComposing() const;
+    // Closed, and about to go.
+    bool closed() const { return closed_; }
     // The task still shows the state the window opened on, and its canvas is idle.
     bool taskReady() const;
     void apply();
@@ -38,6 +48,9 @@ public:
     QString finalSizeText() const;
     QString errorText() const;
     QImage previewImage() const { return previewImage_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* colorWell(const QString& name, const QString& label, InkColor* color);
@@ -52,7 +65,11 @@ private:
 
     SceneModel& model_;
     QPointer<CanvasView> canvas_;
+    bool hadCanvas_ = false;
+    OperationRegistry* operations_ = nullptr;
     QUuid revision_;
+    // The latest preview request: an older result that comes back later is dropped.
+    QUuid previewRequest_;
     QCheckBox* enabled_ = nullptr;
     QWidget* colorWell_ = nullptr;
     QLineEdit* hex_ = nullptr;
@@ -67,6 +84,7 @@ private:
     InkColor color_ = InkColor::blue();
     InkColor contrast_ = InkColor::white();
     QImage previewImage_;
+    bool closed_ = false;
 };
 
 } // namespace zavo

@@ -324,9 +324,9 @@ AppController::AppController(AppServices services)
     histories_->installCommands([menus = QPointer<AppMenus>(menus_.get())]() -> QObject* {
         return menus ? menus->currentCanvas() : nullptr;
     });
-    inspectors_ =
-        std::make_unique<TaskInspectors>(*this, *this, *documentRegistry_, *center_, Peer(presentation_),
-                                         Peer(menus_), Peer(histories_), Peer(auxiliaries_));
+    inspectors_ = std::make_unique<TaskInspectors>(*this, *this, *documentRegistry_, *sessions_, *center_,
+                                                   Peer(presentation_), Peer(menus_), Peer(histories_),
+                                                   Peer(auxiliaries_), Peer(results_));
     stylePresets_ = std::make_unique<StylePresetManagers>(*this, *this, *defaults_, Peer(presentation_),
                                                           Peer(auxiliaries_));
     inspectors_->installCommands();

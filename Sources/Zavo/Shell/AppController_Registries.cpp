@@ -2,12 +2,17 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
+#include "Desktop/DesktopControl.h"
+#include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Rendering/StickerImageCache.h"
 #include "Shell/AppCapture.h"
 #include "Shell/AppController.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
+#include "Shell/TaskAuxiliaries.h"
 
 namespace zavo {
 
@@ -55,6 +60,35 @@ void AppController::registerTasks() {
                     return windows.isEmpty() ? nullptr : windows.last();
                 }});
     tasks_.add({TaskRegistry::Kind::desktop, [this] { return sessions_->desktop->canvases(); }, {}});
+    // Decoded sticker images stay only while an open task still shows them: once a document's window has
+    // gone, the images only it showed go with it.
+    connect(documentRegistry_.get(), &DocumentRegistry::changed, this,
+            [this, open = documentRegistry_->documents().size()]() mutable {
+                const std::size_t now = documentRegistry_->documents().size();
+                const bool closed = now < open;
+                open = now;
+                if (!closed)
+                    return;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        QSet<QUuid> inUse;
+                        for (CanvasView* canvas : tasks_.canvases())
+                            for (const Sticker& sticker : canvas->model().scene().stickers())
+                                inUse.insert(sticker.id);
+                        StickerImageCache::shared().trim(inUse);
+                    },
+                    Qt::QueuedConnection);
+            });
+    // The desktop toolbar floats above the display overlays: the windows a display's canvas opens stay
+    // above it too, and clicking the toolbar keeps them.
+    auxiliaries_->desktopCompanions = [this](const CanvasView& canvas) -> QList<QWidget*> {
+        const DesktopControl& desktop = *sessions_->desktop;
+        QWidget* toolbar = desktop.toolbarPanel();
+        if (!toolbar || !desktop.canvases().contains(const_cast<CanvasView*>(&canvas)))
+            return {};
+        return {toolbar};
+    };
 }
 
 void AppController::registerSessions() {

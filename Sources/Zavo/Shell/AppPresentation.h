@@ -46,8 +46,9 @@ public:
     PresentationState presentationState() const;
     // The same once `window`, just brought forward, has become the active window with its `canvas`.
     PresentationState presentationStateInFront(QWidget* window, QObject* canvas) const;
-    // Filled by the windows and sessions that know more of what the user is doing (canvases, the
-    // desktop session, capture panels).
+    // Adjusts what the window system reported of the foreground (the active window, the program in
+    // front); empty in the program, where the window system's answer stands. Tests whose windows come and
+    // go under another window manager pin it here.
     std::function<void(PresentationState&)> presentationProbe;
 
 private:

@@ -35,9 +35,13 @@ PresentationState AppPresentation::presentationState() const {
     state.captureRunning = capture_->flow().captureID().has_value();
     state.longScreenshotActive = sessions_.longCapture->active();
     const DesktopControl& desktop = *sessions_.desktop;
+    state.desktop.asyncInsertionEpoch = desktop.asyncInsertionEpoch();
+    state.desktop.suspensionEpoch = desktop.suspensionEpoch();
     state.desktop.active = desktop.active();
     state.desktop.suspended = desktop.suspended();
     state.desktop.paused = desktop.paused();
+    state.desktop.visible = desktop.visible();
+    state.desktop.annotating = desktop.annotating();
     // The canvas stands for its model: each canvas edits exactly one.
     if (auto* canvas = qobject_cast<CanvasView*>(menus_->currentCanvas())) {
         state.model = canvas;
@@ -48,10 +52,9 @@ PresentationState AppPresentation::presentationState() const {
         return canvas.selectionMode() || canvas.textSession() || canvas.draft() || canvas.dragScene() ||
                canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField();
     };
-    // The capture panels' canvases count through their windows: the overlay below, the result panel
-    // through the focus.
+    // The region overlay counts through its window, below.
     using Kind = TaskRegistry::Kind;
-    if (tasks_.any(editing, {Kind::document, Kind::longScreenshot, Kind::desktop}))
+    if (tasks_.any(editing, {Kind::resultPanel, Kind::document, Kind::longScreenshot, Kind::desktop}))
         state.inputUnderway = true;
     // A region being chosen on screen is input too.
     if (const RegionCaptureOverlay* overlay = capture_->flow().selectionPanel())

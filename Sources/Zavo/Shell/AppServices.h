@@ -40,9 +40,6 @@ struct AppServices {
     // Makes the document window of a loaded image or project, not yet shown. Left empty, the shell
     // keeps a plain record that the workspace window lists.
     std::function<std::shared_ptr<OpenDocument>(LoadedDocument document)> makeDocument;
-    // The pasteboard's file paths and image data, read when pasting (tests hand in their own).
-    std::function<QStringList()> pasteboardFiles;
-    std::function<QByteArray()> pasteboardImage;
     // The open dialog: the chosen paths, empty when cancelled.
     std::function<QStringList()> openDialog;
     // Ends the event loop once the quit review allowed it (tests record it instead).

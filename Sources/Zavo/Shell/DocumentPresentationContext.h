@@ -22,8 +22,8 @@ struct DesktopSessionState {
     bool operator==(const DesktopSessionState&) const = default;
 };
 
-// What the program shows and what the user is doing right now, read from the application object. The
-// windows and sessions built elsewhere add their part through AppPresentation::presentationProbe.
+// What the program shows and what the user is doing right now, read from the application object and its
+// sessions.
 struct PresentationState {
     std::optional<quintptr> mainWindowNumber;
     QUuid homePresentationEpoch;

@@ -2,6 +2,7 @@
 
 #include "Application/NotificationCenter.h"
 #include "Document/DocumentRegistry.h"
+#include "Foundation/CoreError.h"
 #include "Foundation/OperationCancellation.h"
 #include "Foundation/ProgramNames.h"
 #include "Kit/ActionButton.h"
@@ -10,6 +11,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
+#include "Pasteboard/SystemPasteboard.h"
 #include "Preferences/UserDefaults.h"
 #include "Rendering/FontAliases.h"
 #include "Rendering/SceneRenderer.h"
@@ -29,6 +31,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 Q_LOGGING_CATEGORY(openingLog, "zavo.opening")
 
@@ -347,18 +350,61 @@ void FileOpening::openPanel() {
     });
 }
 
+platform::Pasteboard& FileOpening::pasteboard() {
+    if (!pasteboard_)
+        pasteboard_ = std::make_unique<platform::SystemPasteboard>();
+    return *pasteboard_;
+}
+
 void FileOpening::pasteImage() {
-    const QStringList files = services_.pasteboardFiles ? services_.pasteboardFiles() : QStringList();
+    // Files copied in a file manager come as a list of URLs; only files on this machine can be opened.
+    QStringList files;
+    if (const auto list = pasteboard().data(QStringLiteral("text/uri-list")))
+        for (const QByteArray& line : list->split('\n')) {
+            const QByteArray entry = line.trimmed();
+            if (entry.isEmpty() || entry.startsWith('#'))
+                continue;
+            const QUrl url(QString::fromUtf8(entry));
+            if (url.isLocalFile())
+                files.append(url.toLocalFile());
+        }
     if (!files.isEmpty()) {
         loadURLs(files, false, false);
         return;
     }
-    const QByteArray image = services_.pasteboardImage ? services_.pasteboardImage() : QByteArray();
-    if (image.isEmpty()) {
+    QStringList formats;
+    const QStringList offered = pasteboard().formats();
+    for (const QString& format : {QStringLiteral("image/png"), QStringLiteral("image/tiff")})
+        if (offered.contains(format))
+            formats.append(format);
+    pasteImageData(formats);
+}
+
+// Reads the first of `formats` that holds any bytes; another program's large image arrives without
+// holding up the windows.
+void FileOpening::pasteImageData(QStringList formats) {
+    if (formats.isEmpty()) {
         presentation_->toast(QStringLiteral("No image on clipboard"));
         return;
     }
-    importImageData(image);
+    const QString format = formats.takeFirst();
+    QPointer<FileOpening> self(this);
+    pasteboard().readData(format, DocumentLoading::decodedByteLimit, this,
+                          [self, formats](std::optional<QByteArray> data) {
+                              if (!self)
+                                  return;
+                              if (!data || data->isEmpty()) {
+                                  self->pasteImageData(formats);
+                                  return;
+                              }
+                              // A transfer cut short at the limit would read as a damaged image; it is one
+                              // too large.
+                              if (data->size() > DocumentLoading::decodedByteLimit) {
+                                  self->presentation_->error(std::make_exception_ptr(CoreError::tooLarge()));
+                                  return;
+                              }
+                              self->importImageData(*data);
+                          });
 }
 
 void FileOpening::importImageData(const QByteArray& data, const std::optional<QString>& name,

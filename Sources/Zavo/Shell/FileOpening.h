@@ -16,6 +16,10 @@ class QWidget;
 
 namespace zavo {
 
+namespace platform {
+class Pasteboard;
+}
+
 class AppHost;
 class AppLaunch;
 class AppPresentation;
@@ -78,6 +82,8 @@ private:
                             const std::exception_ptr& failure, const QString& path = {});
     std::shared_ptr<OpenDocument> addDocument(LoadedDocument loaded, bool forward, const QString& sourcePath);
     void checkFonts(const Scene& scene);
+    platform::Pasteboard& pasteboard();
+    void pasteImageData(QStringList formats);
 
     AppHost& host_;
     DocumentRegistry& documents_;
@@ -89,6 +95,8 @@ private:
     QStringList pendingLaunchURLs_;
     QStringList openedFiles_;
     QUuid openingID_ = QUuid::createUuid();
+    // The system clipboard, made on the first paste.
+    std::unique_ptr<platform::Pasteboard> pasteboard_;
 
 public:
     // How long a request waits for the window system to give the keyboard back after a dialog.

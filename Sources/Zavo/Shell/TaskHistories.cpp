@@ -269,6 +269,11 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
         if (self && output)
             self->host_.showTaskSettings(*output, 2);
     };
+    // Editing a past change of the frame goes on in the document's image frame window.
+    host.showImageFrame = [owner] {
+        if (owner && owner->isOpen())
+            owner->showImageFrame();
+    };
     zavo::showEditingHistory(host, center_);
 }
 

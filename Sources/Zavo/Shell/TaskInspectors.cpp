@@ -4,6 +4,7 @@
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"
+#include "Desktop/DesktopControl.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
@@ -19,17 +20,21 @@
 #include "Shell/AppHost.h"
 #include "Shell/AppMenus.h"
 #include "Shell/AppPresentation.h"
+#include "Shell/AppSessions.h"
+#include "Shell/CaptureResults.h"
 #include "Shell/TaskAuxiliaries.h"
 #include "Shell/TaskHistories.h"
 
 namespace zavo {
 
 TaskInspectors::TaskInspectors(QObject& context, AppHost& host, DocumentRegistry& documents,
-                               NotificationCenter& center, Peer<AppPresentation> presentation,
-                               Peer<AppMenus> menus, Peer<TaskHistories> histories,
-                               Peer<TaskAuxiliaries> auxiliaries)
-    : QObject(nullptr), context_(context), host_(host), documents_(documents), center_(center),
-      presentation_(presentation), menus_(menus), histories_(histories), auxiliaries_(auxiliaries) {}
+                               AppSessions& sessions, NotificationCenter& center,
+                               Peer<AppPresentation> presentation, Peer<AppMenus> menus,
+                               Peer<TaskHistories> histories, Peer<TaskAuxiliaries> auxiliaries,
+                               Peer<CaptureResults> results)
+    : QObject(nullptr), context_(context), host_(host), documents_(documents), sessions_(sessions),
+      center_(center), presentation_(presentation), menus_(menus), histories_(histories),
+      auxiliaries_(auxiliaries), results_(results) {}
 
 TaskInspectors::~TaskInspectors() = default;
 
@@ -40,6 +45,12 @@ ImageInspectorController& TaskInspectors::inspector() {
 }
 
 CanvasView* TaskInspectors::inspectorCanvas() const {
+    if (CaptureResultEditingView* result = results_->resultView())
+        return &result->canvas();
+    // While the desktop session runs, the document behind it is not what the user looks at.
+    const DesktopControl& desktop = *sessions_.desktop;
+    if (desktop.active() && !desktop.suspended())
+        return !desktop.paused() && desktop.visible() ? desktop.currentCanvas() : nullptr;
     ImageDocument* document = documents_.active();
     if (document && documents_.imageDocuments().contains(document) && document->isOpen())
         return &document->canvas();
@@ -63,7 +74,25 @@ void TaskInspectors::inspectCurrentCanvasPixels() {
     const Scene scene = canvas->model().scene();
     const Size size = canvas->logicalSize();
     const QUuid revision = canvas->currentRevision();
-    const QPointer<ImageDocument> document(histories_->documentOf(*canvas));
+    // The task that owns the canvas now: the picture stands for it and goes with it.
+    const QPointer<CaptureResultEditingView> result(results_->resultView());
+    const bool forResult = result && &result->canvas() == canvas;
+    const QPointer<ImageDocument> document(forResult ? nullptr : histories_->documentOf(*canvas));
+    const QUuid desktopEpoch = sessions_.desktop->asyncInsertionEpoch();
+    const QUuid suspensionEpoch = sessions_.desktop->suspensionEpoch();
+    const auto ownerUnchanged = [self = QPointer<TaskInspectors>(this), forResult, result, document,
+                                 desktopEpoch, suspensionEpoch](CanvasView& canvas) {
+        if (!self)
+            return false;
+        if (forResult)
+            return result && self->results_->resultView() == result && &result->canvas() == &canvas;
+        if (document)
+            return document->isOpen() && self->histories_->documentOf(canvas) == document;
+        const DesktopControl& desktop = *self->sessions_.desktop;
+        return desktop.active() && !desktop.suspended() && !desktop.paused() && desktop.visible() &&
+               desktop.asyncInsertionEpoch() == desktopEpoch &&
+               desktop.suspensionEpoch() == suspensionEpoch && desktop.currentCanvas() == &canvas;
+    };
     const std::shared_ptr<OperationProgress> operation =
         host_.operations().beginOperation(QStringLiteral("Preparing image…"), QString());
     const std::shared_ptr<OperationCancellation> cancellation = operation->cancellation();
@@ -76,22 +105,24 @@ void TaskInspectors::inspectCurrentCanvasPixels() {
     };
     ImageWorkQueue::shared().perform<QImage>(
         cancellation, [base, scene, size] { return inspectionComposite(base, scene, size); }, &context_,
-        [self, weakCanvas, revision, document, operation, cancellation, report](AsyncResult<QImage> result) {
+        [self, weakCanvas, revision, ownerUnchanged, operation, cancellation,
+         report](AsyncResult<QImage> result) {
             OperationScope scope(operation);
             if (!result.hasValue()) {
                 report(result.error());
                 return;
             }
             CanvasView* canvas = weakCanvas;
-            // The picture stands for one state of one open document; anything else drops it silently.
+            // The picture stands for one state of one task; anything else drops it silently.
             if (!self || !canvas || canvas->currentRevision() != revision || canvas->selectionMode() ||
                 canvas->textSession() || canvas->draft() || canvas->dragScene() ||
-                canvas->hasMarkedFieldText() || canvas->hasPendingPropertyField() || !document ||
-                !document->isOpen() || self->histories_->documentOf(*canvas) != document)
+                canvas->hasMarkedFieldText() || canvas->hasPendingPropertyField() || !ownerUnchanged(*canvas))
                 return;
             try {
-                cancellation->commit(
-                    [&] { self->inspector().show(result.get(), canvas, document->window()); });
+                cancellation->commit([&] {
+                    self->inspector().show(result.get(), canvas,
+                                           self->auxiliaries_->taskSourceWindow(*canvas));
+                });
             } catch (...) {
                 report(std::current_exception());
             }

@@ -28,8 +28,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QUrl>
 #include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -45,9 +47,6 @@ struct DocumentFixture : ::testing::Test {
         shell.services.openDialog = [this] {
             openDialogShown = true;
             return QStringList();
-        };
-        shell.services.pasteboardFiles = [this] {
-            return pasteboardFiles;
         };
         shell.app().openings().configureDocument = [this](ImageDocument& document) {
             document.prompts().review = [this](const QString& message, const QString& informative) {
@@ -111,7 +110,6 @@ struct DocumentFixture : ::testing::Test {
     bool writeFails = false;
     std::vector<QSize> copies;
     bool openDialogShown = false;
-    QStringList pasteboardFiles;
 };
 
 // The command button of `document`'s window with this title.
@@ -552,14 +550,16 @@ TEST_F(DocumentFixture, CropCancelWaitsForACompositionInAPropertyField) {
 
 TEST_F(DocumentFixture, PastingWithoutCopiedObjectsOpensWhatThePasteboardHolds) {
     ImageDocument& document = open();
-    QGuiApplication::clipboard()->clear();
     const QString path = shell.folder.filePath("pasted.png");
-    pasteboardFiles = {path};
+    auto* copied = new QMimeData;
+    copied->setUrls({QUrl::fromLocalFile(path)});
+    QGuiApplication::clipboard()->setMimeData(copied);
     const qsizetype pending = shell.app().files().pendingLaunchURLs().size();
     document.canvas().paste();
     // Before launching has finished, opened files wait in the launch list.
     EXPECT_EQ(shell.app().files().pendingLaunchURLs().mid(pending), QStringList{path});
     EXPECT_TRUE(document.model().scene().marks().isEmpty());
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(DocumentFixture, AnOpenTextEditorMakesACleanDocumentDirtyOnlyOnceItsTextChanges) {

@@ -1,11 +1,18 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureResult.h"
+#include "Desktop/DesktopControl.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Inspectors/ImageInspectorController.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
+#include "Settings/SettingsController.h"
+#include "Shell/CaptureResults.h"
+#include "Shell/SettingsSession.h"
 #include "Shell/TaskInspectors.h"
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -111,6 +118,78 @@ TEST(PixelInspectionHosting, TypingInAFieldWhilePreparingDropsThePicture) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.operations().isEmpty(); }, 10000));
     EXPECT_EQ(app.inspectors().inspector().window(), nullptr);
     EXPECT_TRUE(fixture.toasts.shown.empty());
+}
+
+// Settings' "Magnifier and color picker", as a user clicks it.
+void clickMagnifier(AppController& app) {
+    app.workspace().showSection(ProductNavigationSection::settings);
+    auto* session = dynamic_cast<SettingsSession*>(app.sessions().settings.get());
+    ASSERT_TRUE(session && session->controller());
+    session->controller()->selectCategory(SettingsController::Category::appearance);
+    QCoreApplication::processEvents();
+    auto* button = app.home()->findChild<ActionButton*>(QStringLiteral("settings-image-inspector"));
+    ASSERT_NE(button, nullptr);
+    button->performClick();
+}
+
+// The command inspects what the user looks at: a capture result over the document behind it, the
+// desktop session's display while the session runs, and nothing while the session is hidden.
+TEST(PixelInspectionHosting, InspectsTheCaptureResultThenTheDesktopSessionBeforeTheDocument) {
+    const struct {
+        const char* name;
+        std::function<void(AppController&)> arrange;
+        std::optional<QSize> inspected;
+    } cases[] = {
+        {"document", [](AppController&) {}, QSize(40, 30)},
+        {"capture result",
+         [](AppController& app) {
+             QImage base(50, 20, QImage::Format_ARGB32_Premultiplied);
+             base.fill(Qt::darkGreen);
+             app.results().presentResult(CaptureResult{base, Scene(), Size{50, 20}, base, std::nullopt});
+         },
+         QSize(50, 20)},
+        {"desktop session",
+         [](AppController& app) { ASSERT_TRUE(app.sessions().desktop->show(std::nullopt)); }, std::nullopt},
+        {"hidden desktop session",
+         [](AppController& app) {
+             ASSERT_TRUE(app.sessions().desktop->show(std::nullopt));
+             app.sessions().desktop->toggleVisibility();
+         },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShellFixture fixture;
+        InspectionDocument open(fixture);
+        AppController& app = open.app;
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        app.documentRegistry().setActive(open.document);
+        c.arrange(app);
+        QCoreApplication::processEvents();
+        CanvasView* desktopCanvas =
+            app.sessions().desktop->visible() ? app.sessions().desktop->currentCanvas() : nullptr;
+        clickMagnifier(app);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.operations().isEmpty(); }, 10000));
+        QCoreApplication::processEvents();
+        PixelInspectorWorkspace* workspace = app.inspectors().inspector().workspace();
+        const bool hidden = app.sessions().desktop->active() && !app.sessions().desktop->visible();
+        if (hidden) {
+            // Nothing to inspect: the command is off, and the document behind is not inspected.
+            EXPECT_EQ(app.inspectors().inspectorCanvas(), nullptr);
+            EXPECT_EQ(workspace, nullptr);
+        } else {
+            ASSERT_NE(workspace, nullptr);
+            const QSize expected = c.inspected ? *c.inspected
+                                               : QSize(int(desktopCanvas->logicalSize().width),
+                                                       int(desktopCanvas->logicalSize().height));
+            EXPECT_EQ(workspace->canvas().image().size(), expected);
+            app.inspectors().inspector().window()->close();
+        }
+        app.sessions().desktop->end(true);
+        if (QWidget* panel = app.results().resultPanel())
+            app.results().dismissResult(panel);
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace

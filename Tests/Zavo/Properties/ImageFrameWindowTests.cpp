@@ -1,3 +1,4 @@
+#include "AsyncTestSupport.h"
 #include "Document/ImageFrameStyle.h"
 #include "Document/InkColorHex.h"
 #include "Kit/ProductPalette.h"
@@ -152,14 +153,22 @@ TEST_F(ImageFrameWindowTest, AStaleWindowAppliesNothing) {
 }
 
 TEST_F(ImageFrameWindowTest, ThePreviewShowsTheFramedImageWithoutWriting) {
+    window->show();
     control<QCheckBox>("image-frame-enabled")->setChecked(true);
     const qsizetype before = actions();
     window->preview();
+    ASSERT_TRUE(test::spinUntil([&] { return !window->previewImage().isNull(); }));
     EXPECT_EQ(window->previewImage().size(), QSize(208, 158));
     EXPECT_EQ(actions(), before);
     window->restoreDefaults();
     EXPECT_TRUE(window->previewImage().isNull());
     EXPECT_FALSE(control<QCheckBox>("image-frame-enabled")->isChecked());
+    // A preview still being prepared when the defaults come back never shows.
+    control<QCheckBox>("image-frame-enabled")->setChecked(true);
+    window->preview();
+    window->restoreDefaults();
+    test::spinUntil([] { return false; }, 200);
+    EXPECT_TRUE(window->previewImage().isNull());
 }
 
 } // namespace

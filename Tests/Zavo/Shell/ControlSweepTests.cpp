@@ -198,6 +198,62 @@ void menuItems(const QMenu& menu, const QString& prefix, QStringList& paths) {
     }
 }
 
+// Controls whose answer in the sweep's state is one effect in particular, by the title they show: what
+// the sweep puts in place before the click, and the effect itself. No other change counts for them (a
+// refusal toast is no answer of a command that has what it needs).
+struct ExpectedEffect {
+    const char* what;
+    std::function<void()> arrange;
+    std::function<bool(const Sight& was, const Sight& now)> seen;
+};
+
+const std::map<QString, ExpectedEffect>& expectedEffects() {
+    static const std::map<QString, ExpectedEffect> effects{
+        {QStringLiteral("Paste image"),
+         {"a document opens on the picture the clipboard holds",
+          [] {
+              QImage picture(30, 20, QImage::Format_RGB32);
+              picture.fill(Qt::darkMagenta);
+              QByteArray png;
+              QBuffer buffer(&png);
+              buffer.open(QIODevice::WriteOnly);
+              picture.save(&buffer, "PNG");
+              auto* data = new QMimeData;
+              data->setData(QStringLiteral("image/png"), png);
+              QGuiApplication::clipboard()->setMimeData(data);
+          },
+          [](const Sight& was, const Sight& now) {
+              return now.documents.size() > was.documents.size();
+          }}},
+    };
+    return effects;
+}
+
+const ExpectedEffect* expectedEffect(const QString& title) {
+    const auto found = expectedEffects().find(title.section(QStringLiteral(" › "), -1));
+    return found == expectedEffects().end() ? nullptr : &found->second;
+}
+
+// The clipboard as it was, put back once a control judged by its effect has had what it needed.
+struct ClipboardBackup {
+    ClipboardBackup() {
+        if (const QMimeData* data = QGuiApplication::clipboard()->mimeData())
+            for (const QString& format : data->formats())
+                contents.insert(format, data->data(format));
+    }
+    ~ClipboardBackup() {
+        if (contents.isEmpty()) {
+            QGuiApplication::clipboard()->clear();
+            return;
+        }
+        auto* data = new QMimeData;
+        for (auto it = contents.cbegin(); it != contents.cend(); ++it)
+            data->setData(it.key(), it.value());
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    QMap<QString, QByteArray> contents;
+};
+
 QAction* menuItem(const QMenu& menu, const QString& prefix, const QString& path) {
     for (QAction* action : menu.actions()) {
         if (action->isSeparator())
@@ -421,6 +477,12 @@ struct ControlSweep {
     // Clicks `button` and, when it opens a menu, chooses `item` from it; true when something a user can
     // see happened. `menu` gets the items of the menu it opened.
     bool click(ActionButton& button, const std::optional<QString>& item, QStringList* menu = nullptr) {
+        const ExpectedEffect* expected = expectedEffect(item ? *item : button.title());
+        std::optional<ClipboardBackup> clipboard;
+        if (expected) {
+            clipboard.emplace();
+            expected->arrange();
+        }
         const Sight was = sight();
         menuSeen = false;
         chosenMissing = false;
@@ -432,9 +494,18 @@ struct ControlSweep {
         ++clicks;
         if (menu && menuSeen)
             *menu = menuPaths;
+        if (expected)
+            return !chosenMissing && judge(*expected, was);
         if (item)
             return !chosenMissing && sight() != was;
         return menuSeen || sight() != was;
+    }
+
+    // Whether the effect came, once the background work the control started has ended.
+    bool judge(const ExpectedEffect& expected, const Sight& was) {
+        test::spinUntil([this] { return app().operations().isEmpty(); }, 10000);
+        settle(30);
+        return expected.seen(was, sight());
     }
 
     // Clicks each enabled button of the window `open` shows once, and each item of every menu a button
@@ -662,10 +733,18 @@ struct ControlSweep {
             missing.append(path);
             return true;
         }
+        const ExpectedEffect* expected = expectedEffect(path);
+        std::optional<ClipboardBackup> clipboard;
+        if (expected) {
+            clipboard.emplace();
+            expected->arrange();
+        }
         const Sight was = sight();
         item->trigger();
         settle(30);
         ++clicks;
+        if (expected)
+            return judge(*expected, was);
         return sight() != was;
     }
 

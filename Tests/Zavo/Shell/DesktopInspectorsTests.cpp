@@ -1,9 +1,12 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "CanvasHistoryTestSupport.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/DesktopToolbarHost.h"
+#include "Desktop/WindowLevel.h"
 #include "Editing/SceneModel.h"
 #include "Inspectors/LayerInspectorView.h"
+#include "Kit/ActionButton.h"
 #include "Properties/StylePanel.h"
 #include "Shell/AppDesktopToolbar.h"
 #include "Shell/ClipboardHistorySession.h"
@@ -74,6 +77,36 @@ TEST(DesktopInspectors, CloseWhenTheSessionEndsPausesOrIsSuspended) {
         desktop.endSession(true);
         settle();
     }
+}
+
+// A window the desktop toolbar opens floats above the toolbar, which floats above the displays, and
+// clicking the toolbar keeps it.
+TEST(DesktopInspectors, WindowsOpenedFromTheToolbarStayAboveIt) {
+    ShellFixture shell;
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    settle();
+    DesktopScreen* current = desktop.current();
+    ASSERT_TRUE(current);
+    CanvasView& canvas = *current->canvas;
+    QWidget* toolbar = desktop.toolbarPanel();
+    ASSERT_TRUE(toolbar && toolbar->isVisible());
+    ActionButton* layersButton = nullptr;
+    for (ActionButton* button : toolbar->findChildren<ActionButton*>())
+        if (button->title() == QLatin1String("Layers") && button->isVisibleTo(toolbar))
+            layersButton = button;
+    ASSERT_TRUE(layersButton);
+    layersButton->performClick();
+    settle();
+    const QPointer<QWidget> layers(layersWindow(&canvas));
+    ASSERT_TRUE(layers && layers->isVisible());
+    EXPECT_EQ(platform::WindowLevel::of(layers), platform::WindowLevel::of(toolbar) + 1);
+    auto* presentation = EditingAuxiliaryPresentation::binding(layers);
+    ASSERT_TRUE(presentation);
+    EXPECT_TRUE(presentation->belongsToOwner(toolbar));
+    desktop.endSession(true);
+    settle();
 }
 
 // "Import from clipboard" of the desktop toolbar and of the desktop page opens the clipboard picker for

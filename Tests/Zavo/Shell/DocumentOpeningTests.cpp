@@ -10,9 +10,12 @@
 #include "ShellTestSupport.h"
 #include "Storage/ProjectStore.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -395,28 +398,35 @@ TEST(DocumentOpening, ProjectsAreKnownByTheirExtensionAlone) {
 TEST(DocumentOpening, PastingPrefersFilesThenImageData) {
     OpeningFixture fixture;
     const QString file = fixture.image("pasted-file.png");
-    QStringList files;
-    QByteArray image;
-    fixture.services.pasteboardFiles = [&] {
-        return files;
-    };
-    fixture.services.pasteboardImage = [&] {
-        return image;
+    const auto offer = [](const QStringList& files, const QByteArray& image) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& path : files)
+            urls.append(QUrl::fromLocalFile(path));
+        if (!urls.isEmpty())
+            data->setUrls(urls);
+        if (!image.isEmpty())
+            data->setData(QStringLiteral("image/png"), image);
+        QGuiApplication::clipboard()->setMimeData(data);
     };
     AppController& app = fixture.launched();
 
+    offer({}, {});
     app.files().pasteImage();
     ASSERT_EQ(fixture.toasts.shown.size(), 1u);
     EXPECT_EQ(fixture.toasts.shown[0].kind, Kind::warning);
     EXPECT_TRUE(app.operations().isEmpty());
 
-    files = {file};
-    image = test::encoded(test::tracedImage(2, 2));
+    const QByteArray image = test::encoded(test::tracedImage(2, 2));
+    offer({file}, image);
     app.files().pasteImage();
     ASSERT_TRUE(fixture.settle());
-    files.clear();
+    offer({}, image);
     app.files().pasteImage();
+    // Another program's clipboard is read in the background before the image is decoded.
+    ASSERT_TRUE(spinUntil([&] { return fixture.made.size() == 2u; }));
     ASSERT_TRUE(fixture.settle());
+    QGuiApplication::clipboard()->clear();
     ASSERT_EQ(fixture.made.size(), 2u);
     EXPECT_EQ(fixture.made[0]->loaded.name, "pasted-file");
     EXPECT_EQ(fixture.made[1]->loaded.name, "Pasted image");

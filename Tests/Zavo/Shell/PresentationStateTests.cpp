@@ -1,7 +1,11 @@
 #include "Canvas/CanvasView.h"
 #include "CanvasHistoryTestSupport.h"
+#include "Desktop/DesktopControl.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
+#include "ImageSamples.h"
+#include "Kit/OperationProgress.h"
+#include "Shell/AppPresentation.h"
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +46,52 @@ TEST(PresentationState, TheCurrentCanvasAndInputInProgressDecideWhetherASnapshot
     app.menus().currentCanvasProvider = nullptr;
     EXPECT_FALSE(edited.isCurrent(app.presentation().presentationState()));
     delete document;
+}
+
+// A file that arrives after the user hid the desktop layer or switched between Annotate and Operate
+// opens behind what the user turned to; one that arrives with nothing changed comes forward.
+TEST(PresentationState, AChangeOfTheDesktopSessionSendsALateFileToTheBackground) {
+    // The toast table's words for the background notice.
+    const QString background = QStringLiteral("Opened in the background. Find it in the Window menu.");
+    const struct {
+        const char* name;
+        std::function<void(DesktopControl&)> change;
+        bool forward;
+    } cases[] = {
+        {"nothing", [](DesktopControl&) {}, true},
+        {"hide the layer", [](DesktopControl& desktop) { desktop.toggleVisibility(); }, false},
+        {"switch to Operate", [](DesktopControl& desktop) { desktop.setMode(false); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShellFixture fixture;
+        AppController& app = fixture.app();
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        DesktopControl& desktop = *app.sessions().desktop;
+        ASSERT_TRUE(desktop.show(std::nullopt));
+        test::spinUntil([] { return false; }, 100);
+        // Which window the window manager makes active meanwhile is not what this is about.
+        app.presentation().presentationProbe = [](PresentationState& state) {
+            state.mainWindowNumber.reset();
+            state.appIsActive = true;
+            state.foregroundPID = state.ownPID;
+        };
+        const QString path = fixture.folder.filePath("late.png");
+        ASSERT_TRUE(test::tracedImage(6, 4).save(path));
+        fixture.toasts.shown.clear();
+        app.files().loadURLs({path}, false, false);
+        c.change(desktop);
+        ASSERT_TRUE(test::spinUntil([&] { return app.operations().isEmpty(); }));
+        test::spinUntil([] { return false; }, 30);
+        EXPECT_EQ(app.documentRegistry().documents().size(), 1u);
+        QStringList toasts;
+        for (const auto& shown : fixture.toasts.shown)
+            toasts.append(shown.text);
+        EXPECT_EQ(toasts.contains(background), !c.forward) << toasts.join(", ").toStdString();
+        desktop.end(true);
+        for (ImageDocument* document : QList<ImageDocument*>(app.documentRegistry().imageDocuments()))
+            delete document;
+    }
 }
 
 } // namespace
