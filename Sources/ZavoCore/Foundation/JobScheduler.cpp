@@ -1,20 +1,26 @@
 #include "Foundation/JobScheduler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
+#include <pthread.h>
+#include <system_error>
+#include <vector>
 
 namespace zavo {
 
 namespace {
 
 // Every job of every scheduler, from submission until it was rejected or its worker thread let go of
-// everything it held.
+// everything it held, and the worker threads not yet joined. A worker that counted its job as ended
+// still has its own exit to go through (thread-local destructors, the runtime's clean-up): only a join
+// tells that it is gone, and a leak check or an unloaded library must not meet it half torn down.
 struct AllJobs {
     std::mutex lock;
     std::condition_variable idle;
     int count = 0;
+    std::vector<pthread_t> workers;
 };
 
 AllJobs& allJobs() {
@@ -35,13 +41,42 @@ void jobEnded() {
         jobs.idle.notify_all();
 }
 
+void* runWorker(void* body) {
+    const std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(body));
+    (*work)();
+    return nullptr;
+}
+
+// Starts `work` on a thread of its own, joined by waitForAll or, once it has exited, by a later start.
+// Listed before it can count its job as ended (which takes the same lock), so that waitForAll never
+// misses it.
+void startWorker(std::function<void()> work) {
+    auto body = std::make_unique<std::function<void()>>(std::move(work));
+    AllJobs& jobs = allJobs();
+    std::lock_guard guard(jobs.lock);
+    std::erase_if(jobs.workers, [](pthread_t worker) { return pthread_tryjoin_np(worker, nullptr) == 0; });
+    pthread_t thread;
+    if (const int failure = pthread_create(&thread, nullptr, runWorker, body.get()))
+        throw std::system_error(failure, std::generic_category(), "starting a worker thread");
+    body.release();
+    jobs.workers.push_back(thread);
+}
+
 } // namespace
 
 bool JobScheduler::waitForAll(int timeoutMilliseconds) {
     AllJobs& jobs = allJobs();
     std::unique_lock guard(jobs.lock);
-    return jobs.idle.wait_for(guard, std::chrono::milliseconds(timeoutMilliseconds),
-                              [&] { return jobs.count == 0; });
+    if (!jobs.idle.wait_for(guard, std::chrono::milliseconds(timeoutMilliseconds),
+                            [&] { return jobs.count == 0; }))
+        return false;
+    // Every worker listed is past its job, so each join waits only for the rest of its exit.
+    std::vector<pthread_t> ended;
+    ended.swap(jobs.workers);
+    guard.unlock();
+    for (pthread_t worker : ended)
+        pthread_join(worker, nullptr);
+    return true;
 }
 
 int JobScheduler::allJobCount() {
@@ -103,7 +138,7 @@ void JobScheduler::startLocked() {
         job->reject = nullptr;
         // A thread per job: at most two run at once, and a worker owning the last reference to the
         // scheduler can release it without waiting on itself, which a pool could not.
-        std::thread([self = shared_from_this(), job]() mutable {
+        startWorker([self = shared_from_this(), job]() mutable {
             std::function<void()> run;
             {
                 std::lock_guard guard(self->lock_);
@@ -117,7 +152,7 @@ void JobScheduler::startLocked() {
             job.reset();
             self.reset();
             jobEnded();
-        }).detach();
+        });
     }
 }
 
