@@ -109,8 +109,10 @@ bool CanvasHistory::append(const CanvasState& state) {
                                              static_cast<double>(state.base->height())}));
     }
     const Scene current = currentScene();
+    // A crop or a turn is shown as the replay makes it, image and size included: an earlier image action
+    // that is switched on but took no effect leaves the replay's crop elsewhere than the one handed in.
     std::optional<CanvasState> prepared;
-    if (!previewIndex_)
+    if (!previewIndex_ && !state.imageEdit)
         prepared = state;
     const std::optional<Size> inputSize = cached_.size;
     const std::optional<std::int64_t> at = previewIndex_;
