@@ -5,6 +5,7 @@
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "Foundation/ProgramNames.h"
+#include "History/ActionHistoryArchive.h"
 #include "History/CanvasHistory.h"
 #include "Rendering/SceneRenderer.h"
 #include "Shell/DocumentLoading.h"
@@ -165,10 +166,14 @@ struct EditingSessionFixture : ::testing::Test {
         if (!failure.empty()) {
             // The store's own reason, which the alert leaves out.
             try {
-                document.history().persistence().encode();
-                ProjectStore::validateScene(shown, document.size(), false);
-                if (!(document.history().journal().replay().scene == shown))
-                    failure += "history: replays to another scene; ";
+                ProjectSnapshot snapshot;
+                snapshot.base = SceneRenderer::encode(document.base());
+                snapshot.history =
+                    std::make_shared<const ActionHistoryArchive>(document.history().persistence().encode());
+                snapshot.scene = shown;
+                snapshot.size = document.size();
+                snapshot.revision = QUuid::createUuid();
+                ProjectStore::package(snapshot);
             } catch (const std::exception& error) {
                 failure += std::string("history: ") + error.what() + "; ";
             }
