@@ -57,6 +57,8 @@ public:
     virtual void toast(const QString& message,
                        std::optional<TransientToastContent::Kind> kind = std::nullopt) = 0;
     virtual void error(const std::exception_ptr& failure) = 0;
+    // The alert of a project save that failed.
+    virtual void projectSaveError(const std::exception_ptr& failure) = 0;
 
     // Drafts: a write soon after a burst of changes, a write now off the main thread (false after a
     // failure), a removal.

@@ -198,8 +198,10 @@ public:
     void clearImage();
     void beginCrop();
     void cancelCrop();
+    // A failed project save is shown as such (`projectSave`), so that the user knows the edits were kept.
     void reportOperationError(const std::exception_ptr& error,
-                              const std::shared_ptr<OperationCancellation>& cancellation);
+                              const std::shared_ptr<OperationCancellation>& cancellation,
+                              bool projectSave = false);
     // Registers a running operation of this document; the closing cancels what is still listed.
     void registerOperation(const QUuid& id, std::shared_ptr<OperationCancellation> cancellation);
     void finishOperation(const QUuid& id);

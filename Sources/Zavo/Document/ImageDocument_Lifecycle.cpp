@@ -189,7 +189,8 @@ void ImageDocument::cancelCrop() {
 }
 
 void ImageDocument::reportOperationError(const std::exception_ptr& error,
-                                         const std::shared_ptr<OperationCancellation>& cancellation) {
+                                         const std::shared_ptr<OperationCancellation>& cancellation,
+                                         bool projectSave) {
     if (!isOpen() || !error)
         return;
     try {
@@ -200,7 +201,10 @@ void ImageDocument::reportOperationError(const std::exception_ptr& error,
     }
     if (cancellation && cancellation->cancelledBeforeCommit())
         return;
-    host_.error(error);
+    if (projectSave)
+        host_.projectSaveError(error);
+    else
+        host_.error(error);
 }
 
 void ImageDocument::registerOperation(const QUuid& id, std::shared_ptr<OperationCancellation> cancellation) {

@@ -237,7 +237,7 @@ void ImageDocument::saveProject(const QString& destination, bool protectDestinat
     auto failed = [self, operation, operationID, cancellation](const std::exception_ptr& error) {
         if (self) {
             self->afterSave_ = nullptr;
-            self->reportOperationError(error, cancellation);
+            self->reportOperationError(error, cancellation, true);
             self->saving_ = false;
             self->finishOperation(operationID);
             self->updateStatus();

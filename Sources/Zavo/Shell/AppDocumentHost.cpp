@@ -65,6 +65,9 @@ void AppDocumentHost::toast(const QString& message, std::optional<TransientToast
 void AppDocumentHost::error(const std::exception_ptr& failure) {
     app_.presentation().error(failure);
 }
+void AppDocumentHost::projectSaveError(const std::exception_ptr& failure) {
+    app_.presentation().projectSaveError(failure);
+}
 void AppDocumentHost::scheduleDraftSave() {
     app_.drafts().scheduleDraftSave();
 }

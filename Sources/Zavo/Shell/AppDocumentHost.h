@@ -22,6 +22,7 @@ public:
     DocumentRegistry& documents() override;
     void toast(const QString& message, std::optional<TransientToastContent::Kind> kind) override;
     void error(const std::exception_ptr& failure) override;
+    void projectSaveError(const std::exception_ptr& failure) override;
     void scheduleDraftSave() override;
     void saveDrafts(std::function<void(bool saved)> done) override;
     void removeDraft(const QUuid& id, bool permanently) override;

@@ -105,10 +105,32 @@ QString AppPresentation::localizedError(const std::exception_ptr& failure) const
 void AppPresentation::error(const std::exception_ptr& failure, const QString& subject) {
     if (!failure || isCancellation(failure))
         return;
-    const QString message = localizer_.string(QStringLiteral("Unable to complete"));
     const QString informative = subject.isEmpty()
                                     ? localizedError(failure)
                                     : subject + QStringLiteral("\n\n") + localizedError(failure);
+    alert(localizer_.string(QStringLiteral("Unable to complete")), informative);
+}
+
+void AppPresentation::projectSaveError(const std::exception_ptr& failure) {
+    if (!failure || isCancellation(failure))
+        return;
+    QString informative;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CoreError& core) {
+        if (core.kind() == CoreError::Kind::invalidProject)
+            informative = localizer_.string(
+                QStringLiteral("Its editing history could not be verified, so nothing was written."));
+    } catch (...) {
+    }
+    if (informative.isEmpty())
+        informative = localizedError(failure);
+    alert(localizer_.string(
+              QStringLiteral("The project was not saved. Your edits are still open in this window.")),
+          informative);
+}
+
+void AppPresentation::alert(const QString& message, const QString& informative) {
     if (services_.alert) {
         services_.alert(message, informative);
         return;

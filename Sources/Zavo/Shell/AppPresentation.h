@@ -41,6 +41,9 @@ public:
     // heads the alert's text when the command worked on several and the reader must know which failed.
     void error(const std::exception_ptr& failure, const QString& subject = {});
     QString localizedError(const std::exception_ptr& failure) const;
+    // Reports a project save that failed: the alert says the project was not saved and that the edits
+    // are still open, then why. A save refused by its own check of the history is not a damaged project.
+    void projectSaveError(const std::exception_ptr& failure);
 
     // What is on screen and underway now (AppPresentationState.cpp).
     PresentationState presentationState() const;
@@ -52,6 +55,8 @@ public:
     std::function<void(PresentationState&)> presentationProbe;
 
 private:
+    void alert(const QString& message, const QString& informative);
+
     AppHost& host_;
     AppSessions& sessions_;
     TaskRegistry& tasks_;

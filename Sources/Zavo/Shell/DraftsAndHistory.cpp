@@ -97,9 +97,9 @@ ProjectSnapshot documentSnapshot(const QUuid& id, const DraftDocumentContent& co
     return images.writing(id, [&](const DraftsAndHistory::EncodedImages::Png& png) {
         ProjectSnapshot snapshot;
         snapshot.base = png(content.base);
-        snapshot.history = std::make_shared<const ActionHistoryArchive>(
-            content.persistence.recovering(content.scene).encode(png));
-        snapshot.scene = content.scene;
+        CanvasHistoryPersistence::Recovered recovered = content.persistence.recovered(content.scene);
+        snapshot.history = std::make_shared<const ActionHistoryArchive>(recovered.persistence.encode(png));
+        snapshot.scene = std::move(recovered.scene);
         snapshot.size = content.size;
         snapshot.revision = content.revision;
         snapshot.desktopHistory = content.archive;
@@ -110,9 +110,9 @@ ProjectSnapshot documentSnapshot(const QUuid& id, const DraftDocumentContent& co
 // Runs on the storage queue: no base image, a fresh revision each time, and the session's history.
 ProjectSnapshot displaySnapshot(const DesktopDisplayDraft& draft) {
     ProjectSnapshot snapshot;
-    snapshot.history =
-        std::make_shared<const ActionHistoryArchive>(draft.persistence.recovering(draft.scene).encode());
-    snapshot.scene = draft.scene;
+    CanvasHistoryPersistence::Recovered recovered = draft.persistence.recovered(draft.scene);
+    snapshot.history = std::make_shared<const ActionHistoryArchive>(recovered.persistence.encode());
+    snapshot.scene = std::move(recovered.scene);
     snapshot.size = draft.size;
     snapshot.revision = QUuid::createUuid();
     snapshot.desktopHistory = draft.archive;

@@ -104,6 +104,14 @@ public:
     // scene. With `validateIntermediate` the scene is validated after every action that is not skipped.
     HistoryReplay replay(std::optional<std::int64_t> limit = std::nullopt,
                          bool validateIntermediate = false) const;
+    // The replay of the whole current version, given `before`, the replay of all its actions but the last.
+    // The earlier actions only bring the image size and coordinate spaces up to date and the last one is
+    // applied to `before` by the very steps of a full replay, so the result is, bit for bit, the scene that
+    // a reopened project replays to. Only the last action gets a record.
+    HistoryReplay replayingLast(const Scene& before) const;
+    // The same when `recorded` is the scene the last action was recorded from (`append`'s `scene`): a
+    // plain action in the coordinates it was recorded in then costs what it changed, not the whole scene.
+    HistoryReplay replayingLast(const Scene& before, const Scene& recorded) const;
 
     // The structural check every stored or adopted journal passes before it is used: limits, identities,
     // names, restorations, replaced actions, dependencies, every mutation, every version's replayed scene,
@@ -249,6 +257,9 @@ private:
     ActionHistoryJournal() = default;
 
     HistoryVersion& mutableCurrentVersion();
+    // replay, resumed at the last action from `resumeScene` when given.
+    HistoryReplay replaying(std::optional<std::int64_t> limit, bool validateIntermediate,
+                            const Scene* resumeScene, const Scene* recorded) const;
     // Appends a copy of the current version under a new id and the next "Version N" name and makes it
     // current; ActionHistoryError::versionLimit when the journal holds the most versions it may.
     void forkCurrentVersion();

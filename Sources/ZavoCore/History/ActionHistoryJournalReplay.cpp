@@ -38,6 +38,40 @@ QList<Point> converted(const QList<Point>& points, const Transform& conversion) 
     return result;
 }
 
+// How a replay moves a mark's points: by the recorded displacement when the lists match, else to the new
+// list. The live edit takes its points from here too, so that a saved project replays to them exactly.
+void replayPoints(QList<Point>& points, const HistoryMutation& mutation, const Transform& conversion) {
+    if (!mutation.oldPoints || !mutation.newPoints)
+        return;
+    const QList<Point> older = converted(*mutation.oldPoints, conversion);
+    const QList<Point> newer = converted(*mutation.newPoints, conversion);
+    if (older.size() == newer.size() && newer.size() == points.size()) {
+        // A move keeps whatever later edits did to the shape: only the displacement is replayed.
+        for (qsizetype i = 0; i < newer.size(); ++i)
+            points[i] = points[i] + (newer[i] - older[i]);
+    } else {
+        points = newer;
+    }
+}
+
+// The same for a sticker's frame, which changes by the differences of the corners' rectangles.
+void replayFrame(Rect& frame, const HistoryMutation& mutation, const Transform& conversion) {
+    if (!mutation.oldFrame || !mutation.newFrame)
+        return;
+    const Rect older = conversion.apply(*mutation.oldFrame);
+    const Rect newer = conversion.apply(*mutation.newFrame);
+    frame.origin.x += newer.minX() - older.minX();
+    frame.origin.y += newer.minY() - older.minY();
+    frame.size.width += newer.width() - older.width();
+    frame.size.height += newer.height() - older.height();
+}
+
+bool patchesPath(const HistoryMutation& mutation, std::initializer_list<std::string> path) {
+    const QList<std::string> wanted(path);
+    return std::any_of(mutation.properties.begin(), mutation.properties.end(),
+                       [&](const HistoryPropertyPatch& patch) { return patch.path == wanted; });
+}
+
 template <class Object> Object decodeCreation(const QByteArray& payload, const QUuid& id) {
     Object object = Object::fromJson(json::parse(payload, "invalid history payload"));
     if (object.id != id)
@@ -232,26 +266,11 @@ bool SceneEditor::patchMark(const HistoryMutation& mutation, const Transform& co
     Mark mark = mutation.properties.isEmpty()
                     ? scene_.marks()[index]
                     : ActionHistoryJournal::applying(mutation.properties, scene_.marks()[index]);
-    if (mutation.oldPoints && mutation.newPoints) {
-        const QList<Point> older = converted(*mutation.oldPoints, conversion);
-        const QList<Point> newer = converted(*mutation.newPoints, conversion);
-        if (older.size() == newer.size() && newer.size() == mark.points.size()) {
-            // A move keeps whatever later edits did to the shape: only the displacement is replayed.
-            for (qsizetype i = 0; i < newer.size(); ++i)
-                mark.points[i] = mark.points[i] + (newer[i] - older[i]);
-        } else {
-            mark.points = newer;
-        }
-    }
-    const auto patches = [&](std::initializer_list<std::string> path) {
-        const QList<std::string> wanted(path);
-        return std::any_of(mutation.properties.begin(), mutation.properties.end(),
-                           [&](const HistoryPropertyPatch& patch) { return patch.path == wanted; });
-    };
-    if (patches({"textRotation"}))
+    replayPoints(mark.points, mutation, conversion);
+    if (patchesPath(mutation, {"textRotation"}))
         mark.textRotation += std::atan2(conversion.b, conversion.a);
     if ((mark.tool == Tool::rectangle || mark.tool == Tool::ellipse) && conversion.isQuarterTurn() &&
-        mark.style.shapeAspectRatio && patches({"style", "shapeAspectRatio"}))
+        mark.style.shapeAspectRatio && patchesPath(mutation, {"style", "shapeAspectRatio"}))
         mark.style.shapeAspectRatio = 1 / *mark.style.shapeAspectRatio;
     const bool sameID = mark.id == *mutation.objectID;
     const bool replaced = scene_.replaceMark(index, std::move(mark));
@@ -272,14 +291,7 @@ bool SceneEditor::patchSticker(const HistoryMutation& mutation, const Transform&
     Sticker sticker = mutation.properties.isEmpty()
                           ? scene_.stickers()[index]
                           : ActionHistoryJournal::applying(mutation.properties, scene_.stickers()[index]);
-    if (mutation.oldFrame && mutation.newFrame) {
-        const Rect older = conversion.apply(*mutation.oldFrame);
-        const Rect newer = conversion.apply(*mutation.newFrame);
-        sticker.frame.origin.x += newer.minX() - older.minX();
-        sticker.frame.origin.y += newer.minY() - older.minY();
-        sticker.frame.size.width += newer.width() - older.width();
-        sticker.frame.size.height += newer.height() - older.height();
-    }
+    replayFrame(sticker.frame, mutation, conversion);
     const bool sameID = sticker.id == *mutation.objectID;
     const bool replaced = scene_.replaceSticker(index, std::move(sticker));
     if (!sameID)
@@ -419,10 +431,88 @@ MutationOutcome applyMutations(SceneEditor& editor, const Scene& scene, const Hi
     return {objectMutations == 0 ? effects > 0 : objectEffects > 0 || globalsEffects > 0, withoutEffect > 0};
 }
 
+// A plain action in the coordinates it was recorded in, applied to `before` when `recorded` is the scene
+// it was recorded from: creations, removals, settings and orders come out of the replay as `recorded`
+// holds them, as their stored forms are exact, so only the values that the replay computes are computed
+// here, from `before` and by the replay's own arithmetic. Objects are looked for only where the two
+// scenes no longer share them, so that an edit of one object of a large scene stays cheap.
+Scene appliedToRecorded(const Scene& before, const Scene& recorded, const HistoryAction& action) {
+    const Transform identity;
+    QHash<QUuid, const HistoryMutation*> marks;
+    QHash<QUuid, const HistoryMutation*> stickers;
+    bool region = false;
+    for (const HistoryMutation& mutation : action.mutations) {
+        if (mutation.kind == Kind::patchMark && mutation.objectID && mutation.oldPoints && mutation.newPoints)
+            marks.insert(*mutation.objectID, &mutation);
+        else if (mutation.kind == Kind::patchSticker && mutation.objectID && mutation.oldFrame &&
+                 mutation.newFrame)
+            stickers.insert(*mutation.objectID, &mutation);
+        else if (mutation.kind == Kind::globals && patchesPath(mutation, {"captureRegion"}))
+            region = true;
+    }
+    Scene result = recorded;
+    if (!marks.isEmpty()) {
+        const auto [head, tail] = before.marks().sharedEnds(recorded.marks());
+        QHash<QUuid, qsizetype> earlier;
+        for (qsizetype i = head; i < before.marks().size() - tail; ++i)
+            if (marks.contains(before.marks()[i].id) && !earlier.contains(before.marks()[i].id))
+                earlier.insert(before.marks()[i].id, i);
+        for (qsizetype i = head; i < recorded.marks().size() - tail; ++i) {
+            const Mark& shown = recorded.marks()[i];
+            const auto mutation = marks.constFind(shown.id);
+            const auto from = earlier.constFind(shown.id);
+            if (mutation == marks.constEnd() || from == earlier.constEnd())
+                continue;
+            QList<Point> points = before.marks()[*from].points;
+            replayPoints(points, **mutation, identity);
+            if (points != shown.points) {
+                Mark mark = shown;
+                mark.points = std::move(points);
+                result.replaceMark(i, std::move(mark));
+            }
+        }
+    }
+    if (!stickers.isEmpty()) {
+        for (qsizetype i = 0; i < recorded.stickers().size(); ++i) {
+            const Sticker& shown = recorded.stickers()[i];
+            const auto mutation = stickers.constFind(shown.id);
+            if (mutation == stickers.constEnd())
+                continue;
+            const auto from = std::find_if(before.stickers().begin(), before.stickers().end(),
+                                           [&](const Sticker& sticker) { return sticker.id == shown.id; });
+            if (from == before.stickers().end())
+                continue;
+            Rect frame = from->frame;
+            replayFrame(frame, **mutation, identity);
+            if (frame != shown.frame) {
+                Sticker sticker = shown;
+                sticker.frame = frame;
+                result.replaceSticker(i, std::move(sticker));
+            }
+        }
+    }
+    if (region && result.captureRegion)
+        result.captureRegion = identity.apply(*result.captureRegion);
+    return result;
+}
+
 } // namespace
 
 HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
                                            bool validateIntermediate) const {
+    return replaying(limit, validateIntermediate, nullptr, nullptr);
+}
+
+HistoryReplay ActionHistoryJournal::replayingLast(const Scene& before) const {
+    return replaying(std::nullopt, false, &before, nullptr);
+}
+
+HistoryReplay ActionHistoryJournal::replayingLast(const Scene& before, const Scene& recorded) const {
+    return replaying(std::nullopt, false, &before, &recorded);
+}
+
+HistoryReplay ActionHistoryJournal::replaying(std::optional<std::int64_t> limit, bool validateIntermediate,
+                                              const Scene* resumeScene, const Scene* recorded) const {
     const HistoryVersion& version = currentVersion();
     QHash<QUuid, const HistoryAction*> byID;
     byID.reserve(actions_.size());
@@ -464,10 +554,19 @@ HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
         result.records.append(HistoryRecord{action, enabled, effective, std::move(reason)});
     };
 
-    for (const HistoryAction* entry : replayed) {
-        const HistoryAction& action = *entry;
+    // Resuming, the actions before the last only bring the size and the coordinate spaces up to date: their
+    // scene is the one given.
+    const qsizetype resumeAt = resumeScene ? replayed.size() - 1 : 0;
+    for (qsizetype index = 0; index < replayed.size(); ++index) {
+        const HistoryAction& action = *replayed[index];
+        const bool skipping = index < resumeAt;
+        if (resumeScene && index == resumeAt) {
+            scene = *resumeScene;
+            editor.sceneReplaced();
+        }
         if (version.disabled.contains(action.id)) {
-            record(action, false, false, disabledReason);
+            if (!skipping)
+                record(action, false, false, disabledReason);
             continue;
         }
 
@@ -485,14 +584,16 @@ HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
             }
             if (validateIntermediate)
                 check(scene, size);
-            record(action, true, true, std::nullopt);
+            if (!skipping)
+                record(action, true, true, std::nullopt);
             continue;
         }
 
         if (action.imageEdit) {
             if (!std::all_of(action.imageDependencies.begin(), action.imageDependencies.end(),
                              [&](const QUuid& id) { return applied.contains(id); })) {
-                record(action, true, false, dependencyReason);
+                if (!skipping)
+                    record(action, true, false, dependencyReason);
                 continue;
             }
             HistoryImageEdit edit = *action.imageEdit;
@@ -505,14 +606,17 @@ HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
                                                 .concatenating(cumulative);
                 const Rect mapped = toCurrent.apply(edit.rect).intersection(Rect(Point{0, 0}, *size));
                 if (mapped.isEmpty()) {
-                    record(action, true, false, outsideReason);
+                    if (!skipping)
+                        record(action, true, false, outsideReason);
                     continue;
                 }
                 edit = HistoryImageEdit::crop(mapped);
             }
             const Transform editMatrix = matrix(edit, inputSize);
-            scene = transform(scene, editMatrix);
-            editor.sceneReplaced();
+            if (!skipping) {
+                scene = transform(scene, editMatrix);
+                editor.sceneReplaced();
+            }
 
             HistoryAction applied_ = action;
             applied_.imageEdit = edit;
@@ -543,6 +647,8 @@ HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
                 replaced = it == byID.constEnd() ? std::nullopt : (*it)->replacesActionID;
             }
 
+            if (skipping)
+                continue;
             for (const HistoryMutation& mutation : action.mutations)
                 editor.apply(mutation, Transform::identity());
             editor.finish();
@@ -551,10 +657,17 @@ HistoryReplay ActionHistoryJournal::replay(std::optional<std::int64_t> limit,
             record(action, true, true, std::nullopt);
             continue;
         }
+        if (skipping)
+            continue;
 
         const Transform conversion = dependencyTransform(action, "invalid history coordinate space")
                                          .inverted()
                                          .concatenating(cumulative);
+        if (recorded && conversion.isIdentity()) {
+            scene = appliedToRecorded(*resumeScene, *recorded, action);
+            record(action, true, true, std::nullopt);
+            continue;
+        }
         const MutationOutcome outcome = applyMutations(editor, scene, action, conversion);
         if (validateIntermediate)
             check(scene, size);

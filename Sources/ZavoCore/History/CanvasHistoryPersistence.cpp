@@ -103,11 +103,19 @@ CanvasHistoryPersistence CanvasHistoryPersistence::pixelScaled(double factor) co
 }
 
 CanvasHistoryPersistence CanvasHistoryPersistence::recovering(const Scene& live, Date date) const {
+    return recovered(live, date).persistence;
+}
+
+CanvasHistoryPersistence::Recovered CanvasHistoryPersistence::recovered(const Scene& live, Date date) const {
     const std::optional<std::int64_t> limit = navigation ? navigation->previewIndex : std::nullopt;
     const HistoryReplay replay = journal.replay(limit, false);
     if (replay.scene == live)
-        return *this;
-    return appending(live, "Recovered text", std::nullopt, replay.size, date);
+        return {*this, live};
+    CanvasHistoryPersistence completed = appending(live, "Recovered text", std::nullopt, replay.size, date);
+    const std::optional<std::int64_t> completedLimit =
+        completed.navigation ? completed.navigation->previewIndex : std::nullopt;
+    Scene scene = completed.journal.replay(completedLimit, false).scene;
+    return {std::move(completed), std::move(scene)};
 }
 
 } // namespace zavo

@@ -45,6 +45,15 @@ struct CanvasHistoryPersistence {
     CanvasHistoryPersistence pixelScaled(double factor) const;
     // Completed by the live scene (text still being typed included) for a recovery draft.
     CanvasHistoryPersistence recovering(const Scene& live, Date date = Date::now()) const;
+    struct Recovered;
+    // recovering, with the scene that the completed history replays to: the one a draft stores, as its
+    // history must replay to it exactly.
+    Recovered recovered(const Scene& live, Date date = Date::now()) const;
+};
+
+struct CanvasHistoryPersistence::Recovered {
+    CanvasHistoryPersistence persistence;
+    Scene scene;
 };
 
 } // namespace zavo

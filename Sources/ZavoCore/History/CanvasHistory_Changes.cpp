@@ -31,15 +31,22 @@ bool CanvasHistory::mutate(bool allowEditing, const std::optional<CanvasState>& 
         if (!prepared) {
             refresh();
         } else {
-            checkBudget(prepared->scene, prepared->base);
+            // An ordinary edit adds one action at the end. The scene shown is not the one handed in but
+            // that action applied to the scene before it, as a replay applies it: a move replays as
+            // old + (new - old), which is not always the new position in floating point, and a saved
+            // project must replay to exactly what the user sees.
+            HistoryReplay replay = journal_.replayingLast(previousState.scene, prepared->scene);
+            checkBudget(replay.scene, prepared->base);
             cached_ = *prepared;
+            cached_.scene = std::move(replay.scene);
+            cached_.size = replay.size;
             cached_.revision = QUuid::createUuid();
-            // An ordinary edit adds one action at the end: extend the list instead of replaying.
             if (records) {
                 const QList<HistoryAction> current = journal_.currentActions();
-                if (!current.isEmpty() && current.size() == records->size() + 1) {
+                if (!current.isEmpty() && current.size() == records->size() + 1 &&
+                    !replay.records.isEmpty()) {
                     QList<HistoryRecord> extended = *records;
-                    extended.append(HistoryRecord{current.back(), true, true, std::nullopt});
+                    extended.append(replay.records.back());
                     recordCache_ = std::move(extended);
                 }
             }
@@ -102,8 +109,10 @@ bool CanvasHistory::append(const CanvasState& state) {
                                              static_cast<double>(state.base->height())}));
     }
     const Scene current = currentScene();
+    // A crop or a turn is shown as the replay makes it, image and size included: an earlier image action
+    // that is switched on but took no effect leaves the replay's crop elsewhere than the one handed in.
     std::optional<CanvasState> prepared;
-    if (!previewIndex_)
+    if (!previewIndex_ && !state.imageEdit)
         prepared = state;
     const std::optional<Size> inputSize = cached_.size;
     const std::optional<std::int64_t> at = previewIndex_;

@@ -339,6 +339,47 @@ TEST_F(ProjectSavingFixture, FolderThatRefusesWritingReportsAndChangesNothing) {
     EXPECT_EQ(toastCount(ImageDocument::projectSaved), 0u);
 }
 
+// A save that fails keeps everything: the alert says the project was not saved and why, the document
+// stays unsaved, and quitting still asks about it.
+TEST_F(ProjectSavingFixture, AFailedSaveSaysSoAndQuittingStillAsksAboutTheWork) {
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    ImageDocument& document = open();
+    draw(document, 10);
+    const QString place = folder(QStringLiteral("kept"));
+    panelChoice = place + QStringLiteral("/Kept.zavo");
+    document.saveProject(false);
+    ASSERT_TRUE(finished(document));
+    const std::optional<QUuid> saved = document.savedRevision();
+    draw(document, 60);
+
+    // The package's folder becomes a file: the save back to it cannot write.
+    QDir(place).removeRecursively();
+    QFile blocker(place);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    shell.alerts.clear();
+    document.saveProject(false);
+    ASSERT_TRUE(finished(document));
+
+    ASSERT_EQ(shell.alerts.size(), 1u);
+    EXPECT_EQ(shell.alerts[0].first,
+              QStringLiteral("The project was not saved. Your edits are still open in this window."));
+    EXPECT_FALSE(shell.alerts[0].second.isEmpty());
+    EXPECT_TRUE(document.dirty());
+    EXPECT_EQ(document.savedRevision(), saved);
+    EXPECT_EQ(document.model().scene().marks().size(), 2);
+
+    std::vector<QString> questions;
+    shell.app().quit().quitQuestion = [&](const QString& message, const QString&) {
+        questions.push_back(message);
+        return QuitHost::Answer::cancel;
+    };
+    shell.app().quit().requestQuit();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], QStringLiteral("There are unsaved projects"));
+    EXPECT_TRUE(shell.app().documentRegistry().imageDocuments().contains(&document));
+}
+
 TEST_F(ProjectSavingFixture, CancelledSaveShowsNothingAndKeepsThePreviousState) {
     ImageDocument& document = open();
     draw(document, 10);

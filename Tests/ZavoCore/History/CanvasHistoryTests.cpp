@@ -2,6 +2,7 @@
 #include "History/ActionHistoryError.h"
 #include "Rendering/SceneRenderer.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -366,3 +367,66 @@ TEST(CanvasHistory, AFailingRedoLeavesCursorJournalAndStateAsTheyWere) {
 }
 
 } // namespace
+
+namespace {
+
+Sticker tinySticker(Rect frame) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    return Sticker(SceneRenderer::encode(image), frame, 1, false, true, true);
+}
+
+} // namespace
+
+// A move replays as old + (new - old), and a sticker frame goes through its corners: in floating point
+// neither always gives back the value the edit stored. What the canvas shows after an edit is what a
+// saved project replays to, bit for bit, so the project can be saved and read back.
+TEST(CanvasHistory, TheSceneShownAfterAnEditIsTheOneItsHistoryReplaysTo) {
+    struct Case {
+        const char* name;
+        std::function<Scene(const Scene&)> edit;
+    };
+    const Mark mark(Tool::rectangle, {Point{7.9593264969866055, 12.76180023190426}, Point{40, 30}}, {},
+                    plainStyle(), 1);
+    const Sticker sticker = tinySticker(Rect{427.4505773960147, 4.482071512943122, 168.07793170597088, 80});
+    const std::vector<Case> cases = {
+        {"mark moved far",
+         [](const Scene& scene) {
+             Scene next = scene;
+             next.updateMarks([](MarkList& marks) {
+                 Mark moved = marks[0];
+                 moved.points = {Point{214.4516688423793, 1012.4335583925807}, Point{246.49, 1030.67}};
+                 marks[0] = moved;
+             });
+             return next;
+         }},
+        {"sticker moved",
+         [](const Scene& scene) {
+             Scene next = scene;
+             next.updateStickers([](QList<Sticker>& stickers) {
+                 stickers[0].frame.origin = Point{100.33333333333333, 169.91306880543104};
+             });
+             return next;
+         }},
+        {"sticker resized",
+         [](const Scene& scene) {
+             Scene next = scene;
+             next.updateStickers([](QList<Sticker>& stickers) {
+                 stickers[0].frame.size = Size{333.84682048870883, 11.8};
+             });
+             return next;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene start({mark}, {sticker});
+        Harness h;
+        h->setInitialImage(quadrants(800, 500), Size{1066.6666666666667, 666.6666666666666});
+        ASSERT_TRUE(h->commit(start));
+        ASSERT_TRUE(h->commit(c.edit(h->state().scene)));
+        EXPECT_EQ(h->state().scene, h->journal().replay().scene);
+        EXPECT_EQ(h->state().size, h->journal().replay().size);
+        ASSERT_EQ(h->records().size(), 2);
+        EXPECT_TRUE(h->records().back().effective);
+    }
+}

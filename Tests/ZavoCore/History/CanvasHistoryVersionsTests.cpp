@@ -176,4 +176,37 @@ TEST(CanvasHistoryVersions, EnablingKeepingAndSelectingVersions) {
     EXPECT_EQ(h->inputSize(uuid(42)), std::nullopt);
 }
 
+// A recorded layer order names the objects there were; an object it does not name, such as one whose
+// deletion is switched off afterwards, comes after the named ones. So a deleted object switched back on
+// returns to its own place while nothing later reordered, and in front of what later actions ordered.
+TEST(CanvasHistoryVersions, ADeletionSwitchedOffPutsTheObjectWhereTheRecordedOrdersLeaveIt) {
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "with a later drawing" : "as the last action");
+        Harness h;
+        for (double x : {10.0, 20.0, 30.0})
+            ASSERT_TRUE(h.addMark(Tool::rectangle, x));
+        const LayerOrder drawn = h->state().scene.layerOrder();
+        const QUuid a = drawn[0], b = drawn[1], c = drawn[2];
+        Scene deleted = h->state().scene;
+        deleted.updateMarks(
+            [&](MarkList& marks) { marks.removeIf([&](const Mark& m) { return m.id == b; }); });
+        ASSERT_TRUE(h->commit(deleted));
+        const QUuid deletion = h->journal().actions().back().id;
+        if (later) {
+            ASSERT_TRUE(h.addMark(Tool::rectangle, 40));
+        }
+        const QList<QUuid> shown = h->state().scene.layerOrder().toList();
+
+        ASSERT_TRUE(h->setActionsEnabled({deletion}, false));
+        QList<QUuid> expected{a, b, c};
+        if (later)
+            expected = {a, c, shown.back(), b};
+        EXPECT_EQ(h->state().scene.layerOrder().toList(), expected);
+        ASSERT_TRUE(h->setActionsEnabled({deletion}, true));
+        EXPECT_EQ(h->state().scene.layerOrder().toList(), shown);
+        ASSERT_TRUE(h->setActionsEnabled({deletion}, false));
+        EXPECT_EQ(h->state().scene.layerOrder().toList(), expected);
+    }
+}
+
 } // namespace

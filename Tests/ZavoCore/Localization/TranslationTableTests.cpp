@@ -178,7 +178,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1441);
+    EXPECT_EQ(entries.size(), 1443);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -188,7 +188,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "755d38816ff0c3cc1bc38229a1d4704e8e821d6f884871c7983fa7c117239d35");
+              "cad4f2da433de6aa515362a75a398d776f18b18b9e3f45ab9abafbff9642ebda");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "The Zavo application could not be found. Install Zavo again with its installer.");

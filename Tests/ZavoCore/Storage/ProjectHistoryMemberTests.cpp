@@ -1,9 +1,11 @@
 #include "Foundation/CoreError.h"
 #include "History/ActionHistoryArchive.h"
+#include "HistoryTestSupport.h"
 #include "Rendering/SceneRenderer.h"
 #include "Storage/ProjectStore.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -70,6 +72,33 @@ TEST_F(HistoryMemberTest, AStoredSceneWithoutNextNumberTakesTheReplayedOne) {
 
     const auto loaded = ProjectStore::decodeResources(resources);
     EXPECT_EQ(loaded.scene.nextNumber, 9);
+}
+
+// A package whose scene was changed by hand, its checksum made to fit, no longer matches its history: it
+// is refused with the reason, and reading it changes nothing of it.
+TEST_F(HistoryMemberTest, AHandEditedSceneIsRefusedAndLeftAsItIs) {
+    const Mark mark(Tool::rectangle, {Point{10, 10}, Point{20, 20}}, {}, zavo::test::plainStyle(), 1);
+    Scene scene({mark}, {});
+    auto snapshot = snapshotWithHistory(scene, scene);
+    ProjectStore::save(snapshot, target);
+
+    Json edited = Json::parse(ProjectStore::readResources(target).at("scene.json").toStdString());
+    edited["marks"][0]["points"][0][0] = 10.000000001;
+    const QByteArray sceneBytes = QByteArray::fromStdString(edited.dump());
+    Json manifest = Json::parse(ProjectStore::readResources(target).at("manifest.json").toStdString());
+    manifest["sceneSHA256"] = ProjectStore::digest(sceneBytes);
+    const QByteArray manifestBytes = QByteArray::fromStdString(manifest.dump());
+    for (const auto& [name, bytes] :
+         {std::pair{"scene.json", sceneBytes}, {"manifest.json", manifestBytes}}) {
+        QFile file(QString::fromStdString((target / name).string()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    const auto before = ProjectStore::readResources(target);
+
+    EXPECT_EQ(zavo::test::messageOf<CoreError>([&] { ProjectStore::load(target); }),
+              "The project is damaged or unsupported: history result does not match project");
+    EXPECT_EQ(ProjectStore::readResources(target), before);
 }
 
 } // namespace
