@@ -97,7 +97,10 @@ ProductNativeModalPresentation::Scope::Scope(QWidget* window) {
         state().grabber = nullptr;
     }
     // X11 sends every key to the grabbing window: the dialog could not be typed in.
-    if (QWidget* grabber = platform::KeyboardGrab::heldBy(); grabber && grabber != window) {
+    QWidget* grabber = platform::KeyboardGrab::heldBy();
+    if (!grabber)
+        grabber = QWidget::keyboardGrabber();
+    if (grabber && grabber != window) {
         if (!state().grabber)
             state().grabber = grabber;
         platform::KeyboardGrab::letGo(grabber);
