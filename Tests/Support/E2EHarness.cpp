@@ -466,6 +466,23 @@ QStringList E2EHarness::clipboardTargets(int timeoutMs) const {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+bool E2EHarness::keyboardFree() const {
+    xcb_connection_t* connection = xcb_connect(display_.toLatin1().constData(), nullptr);
+    bool free = false;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        auto* reply = xcb_grab_keyboard_reply(connection,
+                                              xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME,
+                                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                              nullptr);
+        free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    }
+    xcb_disconnect(connection);
+    return free;
+}
+
 QImage E2EHarness::grabScreen() const {
     QByteArray png;
     if (runTool(QStringLiteral("import"),

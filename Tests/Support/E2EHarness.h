@@ -91,6 +91,9 @@ public:
     QImage grabScreen() const;
     // Whether a compositing manager owns the screen's compositing selection.
     bool compositorRunning() const;
+    // Whether another client could take the keyboard grab now (it is let go at once): false while a
+    // program holds it.
+    bool keyboardFree() const;
 
     // Programs that stand in for other applications.
     // A window that owns the CLIPBOARD, offering `text` and each extra (type, value) target; nullptr when

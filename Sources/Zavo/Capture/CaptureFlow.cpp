@@ -282,6 +282,9 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
     connectRegionCommands(*overlay);
     connectRegionImports(*overlay);
     captureLatency::mark("overlay built");
+    // The desktop session's toolbar stands above the overlay's level: left there it would take clicks
+    // meant for the region, and its commands (ending the session) would act under a running capture.
+    host_.hideDesktopToolbar();
     overlay->present();
     captureLatency::mark("overlay shown");
     host_.overlayShown(*overlay);
@@ -523,6 +526,8 @@ void CaptureFlow::cancelCapture() {
         overlay->invalidateSession();
         overlay->deleteLater();
     }
+    if (!hostGone_ && wasCapturing)
+        host_.restoreDesktopToolbarAfterCapture();
     if (workspaceComesBack)
         host_.presentWorkspaceAfterCapture();
     if (!hostGone_)

@@ -104,6 +104,8 @@ public:
     virtual bool suspendDesktopForPause(std::optional<DesktopSuspensionLease>& /*lease*/) { return true; }
     virtual void resumeDesktopSuspension(const DesktopSuspensionLease& /*lease*/) {}
     virtual void hideDesktopToolbar() {}
+    // After a capture: the desktop session's toolbar shows again when the session still does.
+    virtual void restoreDesktopToolbarAfterCapture() {}
     virtual void hideToast() {}
     // Rebuilds the status item's menu ("Continue current screenshot" follows the capture's state).
     virtual void setupStatus() {}

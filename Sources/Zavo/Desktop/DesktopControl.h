@@ -54,6 +54,9 @@ public:
     virtual void toggleVisibility() {}
     // Shows the session and brings its toolbar back on screen.
     virtual void findToolbar() {}
+    // Shows the toolbar again that a region capture took off the screen, once no capture runs and the
+    // session still shows; after the dialogs when one runs.
+    virtual void restoreToolbarAfterCapture() {}
     // Brings the overlays in step with the connected displays.
     virtual void syncScreens(bool /*refreshToolbar*/) {}
     virtual void saveDesktop() {}

@@ -85,6 +85,20 @@ void DesktopController::orderToolbarFront() {
     toolbar_->panel()->show();
 }
 
+void DesktopController::restoreToolbarAfterCapture() {
+    if (host_.captureRunning() || !active_ || suspended_)
+        return;
+    if (!modalUp()) {
+        orderToolbarFront();
+        return;
+    }
+    const QPointer<DesktopController> self(this);
+    host_.deferUntilModalsFinish([self, insertions = asyncInsertionEpoch_, suspension = suspensionEpoch_] {
+        if (self && self->asyncInsertionEpoch_ == insertions && self->suspensionEpoch_ == suspension)
+            self->restoreToolbarAfterCapture();
+    });
+}
+
 void DesktopController::orderToolbarOut() {
     toolbarAwaitsBackdrop_ = false;
     toolbarRefreshAwaitsGrab_ = false;
@@ -444,6 +458,7 @@ bool DesktopController::endSession(bool invalidateInsertions) {
         screen->panel->hide();
         screen->frozen = false;
     }
+    keyboardGrab_.release();
     orderToolbarOut();
     active_ = false;
     suspended_ = false;
@@ -469,6 +484,7 @@ bool DesktopController::suspend() {
     pendingEnd_ = false;
     cancelModeCheck();
     suspended_ = true;
+    keyboardGrab_.release();
     applyVisibility();
     orderToolbarOut();
     return true;
@@ -524,10 +540,12 @@ void DesktopController::choose(Tool tool) {
 }
 
 void DesktopController::restoreInputFocus(const std::optional<QUuid>& allowingCaptureID) {
-    if (modalUp() || host_.frozenRegionOwnsPresentation(allowingCaptureID))
+    if (modalUp())
         return;
-    if (!active_ || suspended_)
+    if (host_.frozenRegionOwnsPresentation(allowingCaptureID) || !active_ || suspended_) {
+        keyboardGrab_.release();
         return;
+    }
     const auto resignAll = [this] {
         for (const auto& [number, screen] : screens_)
             if (screen->panel->isActiveWindow())
@@ -535,13 +553,18 @@ void DesktopController::restoreInputFocus(const std::optional<QUuid>& allowingCa
     };
     if (!paused_ && annotating_ && visible_) {
         if (DesktopScreen* shown = current()) {
-            // The overlay takes the keyboard the way a window is activated, never by a grab.
+            // The overlay is activated, and the server's grab keeps every key in the program: no other
+            // program's window (the window manager's switcher, one opened meanwhile) takes a key from
+            // the frozen screen. The toolkit still hands keys to the program's active window, so the
+            // toolbar's fields are typed in as before.
             shown->panel->activateWindow();
+            keyboardGrab_.take(shown->panel.get());
             if (!shown->canvas->hasFocus() && !shown->canvas->isAncestorOf(QApplication::focusWidget()))
                 shown->canvas->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
+    keyboardGrab_.release();
     resignAll();
     if (platform_->thisProgramActive() && previousApp_)
         platform_->activate(*previousApp_);

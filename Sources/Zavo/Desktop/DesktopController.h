@@ -5,6 +5,7 @@
 #include "DesktopHistory/DesktopHistoryArchive.h"
 #include "DesktopHistory/DesktopSceneHistory.h"
 #include "Document/ToolKinds.h"
+#include "Input/KeyboardGrab.h"
 
 #include <QObject>
 #include <QPointer>
@@ -223,6 +224,7 @@ private:
     void readStartMode();
     void post();
     void orderToolbarFront();
+    void restoreToolbarAfterCapture() override;
     void orderToolbarOut();
     // A shown overlay waits for the still picture of its display, or for its first picture of it.
     bool awaitingBackdrop() const;
@@ -281,6 +283,8 @@ private:
     bool annotating_ = true;
     std::unique_ptr<DesktopToolbar> toolbar_;
     std::optional<std::uint32_t> previousApp_;
+    // Held for the shown overlay in Annotate mode, where every key of the display belongs to the session.
+    platform::KeyboardGrab keyboardGrab_;
     std::optional<std::uint32_t> selectedDisplayID_;
     // A failed grab of a display is told once per session.
     bool grabFailureTold_ = false;

@@ -1,6 +1,7 @@
 #include "Kit/ProductNativeModalPresentation.h"
 
 #include "Desktop/WindowLevel.h"
+#include "Input/KeyboardGrab.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,10 +97,13 @@ ProductNativeModalPresentation::Scope::Scope(QWidget* window) {
         state().grabber = nullptr;
     }
     // X11 sends every key to the grabbing window: the dialog could not be typed in.
-    if (QWidget* grabber = QWidget::keyboardGrabber(); grabber && grabber != window) {
+    QWidget* grabber = platform::KeyboardGrab::heldBy();
+    if (!grabber)
+        grabber = QWidget::keyboardGrabber();
+    if (grabber && grabber != window) {
         if (!state().grabber)
             state().grabber = grabber;
-        grabber->releaseKeyboard();
+        platform::KeyboardGrab::letGo(grabber);
     }
     // Shown above whatever was given the keyboard last, and given it.
     if (window)
@@ -150,7 +154,7 @@ void ProductNativeModalPresentation::Scope::giveKeyboardBack(QWidget* grabber, Q
         return;
     if (grabber && grabber->isVisible()) {
         grabber->window()->activateWindow();
-        grabber->grabKeyboard();
+        platform::KeyboardGrab::hold(grabber);
         return;
     }
     if (active && active->isVisible() && !active->isMinimized())

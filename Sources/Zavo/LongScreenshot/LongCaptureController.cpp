@@ -8,6 +8,7 @@
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
+#include "Input/KeyboardGrab.h"
 #include "Kit/KitServices.h"
 #include "Localization/Localizer.h"
 #include "Output/ClipboardCopy.h"
@@ -213,7 +214,7 @@ void LongCaptureController::selectRegion(const CapturedFrame& frame, const Captu
     panel->show();
     panel->activateWindow();
     panel->raise();
-    panel->grabKeyboard();
+    platform::KeyboardGrab::hold(panel);
     canvas->setFocus(Qt::OtherFocusReason);
     selectionControls_->refresh();
 }
@@ -235,7 +236,7 @@ void LongCaptureController::lockRegion(const Rect& region, Size logicalSize, QSi
 void LongCaptureController::closeSelection() {
     if (selection_) {
         QWidget* panel = selection_;
-        panel->releaseKeyboard();
+        platform::KeyboardGrab::letGo(panel);
         panel->removeEventFilter(this);
         panel->hide();
         // The canvas may be delivering the event that locked or cancelled the region.

@@ -128,6 +128,8 @@ private:
     void selectRegion(const CapturedFrame& frame, const CaptureDisplayTarget& target, QUuid token);
     void lockRegion(const Rect& region, Size logicalSize, QSize pixelSize, QUuid token);
     void showControls();
+    // Moves (and if need be shrinks) the controls window off the locked region, whole on a display.
+    void placeClearOfRegion(QWidget& window) const;
     void closeSelection();
     void setBusy(bool busy);
     void settleAfterJob(QUuid token);

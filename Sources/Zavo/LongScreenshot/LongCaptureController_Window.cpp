@@ -1,7 +1,9 @@
+#include "Capture/ScreenCaptureBackend.h"
 #include "Kit/CommandRows.h"
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
 #include "LongScreenshot/LongCaptureController.h"
+#include "LongScreenshot/LongCaptureControlsPlacement.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -9,6 +11,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace zavo {
 
@@ -25,7 +28,35 @@ QLabel* wrappingLabel(const QString& text, int pixelSize, QFont::Weight weight =
     return label;
 }
 
+// What the window manager's frame adds around a window's content, as much as usual themes add: the
+// frame is known only once the window is shown, and the place must be chosen before.
+const QMargins decorationAllowance(4, 30, 4, 4);
+
 } // namespace
+
+void LongCaptureController::placeClearOfRegion(QWidget& window) const {
+    const QRect display(static_cast<int>(target_->frame.minX()), static_cast<int>(target_->frame.minY()),
+                        static_cast<int>(target_->frame.width()), static_cast<int>(target_->frame.height()));
+    const QRect region(display.x() + static_cast<int>(std::floor(rect_->minX())),
+                       display.y() + static_cast<int>(std::floor(rect_->minY())),
+                       static_cast<int>(std::ceil(rect_->width())),
+                       static_cast<int>(std::ceil(rect_->height())));
+    QRect regionDisplay = display;
+    QList<QRect> others;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (platform::displayNumber(screen->name()) == target_->screenID)
+            regionDisplay = screen->availableGeometry().intersected(display);
+        else
+            others.append(screen->availableGeometry());
+    }
+    const QRect frame = LongCaptureControlsPlacement::frame(window.size().grownBy(decorationAllowance),
+                                                            window.minimumSize().grownBy(decorationAllowance),
+                                                            region, regionDisplay, others);
+    const QSize content = frame.size().shrunkBy(decorationAllowance);
+    window.setMinimumSize(window.minimumSize().boundedTo(content));
+    window.resize(content);
+    window.move(frame.topLeft());
+}
 
 void LongCaptureController::showControls() {
     QPointer<LongCaptureController> self(this);
@@ -149,11 +180,8 @@ void LongCaptureController::showControls() {
     window->installEventFilter(this);
     window_ = window;
     refreshFrameList();
-    if (target_) {
-        const QRect area(static_cast<int>(target_->frame.minX()), static_cast<int>(target_->frame.minY()),
-                         static_cast<int>(target_->frame.width()), static_cast<int>(target_->frame.height()));
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
+    if (target_ && rect_)
+        placeClearOfRegion(*window);
     window->show();
     window->raise();
     window->activateWindow();

@@ -12,6 +12,7 @@
 #include "Editing/TextEditingSession.h"
 #include "Foundation/ProgramNames.h"
 #include "History/CanvasHistory.h"
+#include "Input/KeyboardGrab.h"
 #include "Kit/KitServices.h"
 #include "Localization/Localizer.h"
 #include "Preferences/UserDefaults.h"
@@ -219,7 +220,7 @@ void RegionCaptureOverlay::present() {
     window()->raise();
     activateWindow();
     canvas_->setFocus(Qt::OtherFocusReason);
-    grabKeyboard();
+    platform::KeyboardGrab::hold(this);
     holdsKeyboard_ = true;
 }
 
@@ -227,7 +228,7 @@ void RegionCaptureOverlay::releaseKeyboardGrab() {
     if (!holdsKeyboard_)
         return;
     holdsKeyboard_ = false;
-    releaseKeyboard();
+    platform::KeyboardGrab::letGo(this);
 }
 
 void RegionCaptureOverlay::setPaused(bool paused) {

@@ -4,6 +4,7 @@
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Desktop/WindowLevel.h"
 #include "Input/InputFocus.h"
+#include "Input/KeyboardGrab.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Region/RegionCaptureOverlay.h"
 
@@ -111,7 +112,7 @@ void RegionCaptureOverlay::restorePanelLevel() {
         WindowLevel::setInPlace(window(), WindowLevel::capturePanel);
     if (keyboardLent_ && isVisible()) {
         keyboardLent_ = false;
-        grabKeyboard();
+        platform::KeyboardGrab::hold(this);
         holdsKeyboard_ = true;
     }
 }

@@ -237,6 +237,16 @@ void AppCaptureHost::hideDesktopToolbar() {
         toolbar->hide();
 }
 
+void AppCaptureHost::restoreDesktopToolbarAfterCapture() {
+    app_.sessions().desktop->restoreToolbarAfterCapture();
+}
+
+void AppCaptureHost::adoptPutAwayWorkspace(platform::PutAwayWindow away) {
+    // A capture that put the workspace away itself (begun before the session) keeps its own place.
+    if (away.holds() && !workspaceAway_.holds())
+        workspaceAway_ = std::move(away);
+}
+
 void AppCaptureHost::hideToast() {
     if (QWidget* panel = app_.presentation().toastPanel())
         panel->hide();

@@ -44,6 +44,10 @@ public:
     bool suspendDesktopForPause(std::optional<DesktopSuspensionLease>& lease) override;
     void resumeDesktopSuspension(const DesktopSuspensionLease& lease) override;
     void hideDesktopToolbar() override;
+    void restoreDesktopToolbarAfterCapture() override;
+    // The workspace window that the desktop session put away, handed over as the session ends during a
+    // capture: it comes back when the capture does, where it stood before the session began.
+    void adoptPutAwayWorkspace(platform::PutAwayWindow away);
     void hideToast() override;
     void setupStatus() override;
     bool canSwitchWorkspace() override;

@@ -19,6 +19,7 @@
 #include "Output/FileExportQueue.h"
 #include "Preferences/UserDefaults.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Shell/AppCaptureHost.h"
 #include "Shell/AppDesktopPeers.h"
 #include "Shell/AppDesktopToolbar.h"
 #include "Shell/AppMenus.h"
@@ -99,7 +100,15 @@ public:
         else
             homeAway_ = platform::PutAwayWindow::hide(app_->home());
     }
-    void bringBackHome() override { homeAway_.bringBack(); }
+    void bringBackHome() override {
+        // Shown now, the workspace would stand over the running capture's overlay, and the capture's end
+        // would hide it with nothing left to bring it back: the capture brings it back as it ends.
+        if (app_ && captureRunning()) {
+            app_->captureHost().adoptPutAwayWorkspace(std::exchange(homeAway_, {}));
+            return;
+        }
+        homeAway_.bringBack();
+    }
     bool homeShowsImagesAndIsKey() const override {
         WorkspaceWindow* home = app_ ? app_->home() : nullptr;
         return home && home->isActiveWindow() &&

@@ -10,6 +10,10 @@ CaptureFlow& AppDesktopPeers::captureFlow() const {
     return peers_.capture->flow();
 }
 
+AppCaptureHost& AppDesktopPeers::captureHost() const {
+    return peers_.capture->host();
+}
+
 ClipboardCopier& AppDesktopPeers::clipboardCopier() const {
     return peers_.capture->clipboardCopier();
 }

@@ -10,6 +10,7 @@
 namespace zavo {
 
 class AppCapture;
+class AppCaptureHost;
 class AppHost;
 class AppMenus;
 class AppPresentation;
@@ -81,6 +82,7 @@ public:
     // The capture in flight and its copier (AppDesktopPeers.cpp).
     CaptureFlow& captureFlow() const;
     ClipboardCopier& clipboardCopier() const;
+    AppCaptureHost& captureHost() const;
     void capture(CaptureKind kind, std::optional<std::uint32_t> screenID = std::nullopt) const;
     // The application object's own steps.
     WorkspaceWindow* home() const;

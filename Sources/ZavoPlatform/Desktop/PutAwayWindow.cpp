@@ -91,10 +91,11 @@ constexpr const char* pendingPlaceProperty = "zavoPendingPlace";
 // active (the task's windows have gone; left to itself it falls back to whatever it finds); a window
 // that shows with the keyboard now keeps it. The task's own windows (its result) stay in front.
 void restackWhenManaged(QPointer<QWidget> window, StackingPlace place, std::uint32_t hadKeyboard,
-                        std::vector<QPointer<QWidget>> taskWindows, quint64 pending, int attemptsLeft) {
+                        std::uint32_t manager, std::vector<QPointer<QWidget>> taskWindows, quint64 pending,
+                        int attemptsLeft) {
     QTimer::singleShot(restackPollMilliseconds, window,
-                       [window, place = std::move(place), hadKeyboard, taskWindows = std::move(taskWindows),
-                        pending, attemptsLeft] {
+                       [window, place = std::move(place), hadKeyboard, manager,
+                        taskWindows = std::move(taskWindows), pending, attemptsLeft] {
                            if (!window || !window->isVisible() ||
                                static_cast<std::uint32_t>(window->winId()) != place.window ||
                                window->property(pendingPlaceProperty).toULongLong() != pending)
@@ -102,8 +103,8 @@ void restackWhenManaged(QPointer<QWidget> window, StackingPlace place, std::uint
                            X11WindowStacking stacking;
                            if (!stacking.managed(place.window)) {
                                if (attemptsLeft > 1)
-                                   restackWhenManaged(window, place, hadKeyboard, taskWindows, pending,
-                                                      attemptsLeft - 1);
+                                   restackWhenManaged(window, place, hadKeyboard, manager, taskWindows,
+                                                      pending, attemptsLeft - 1);
                                return;
                            }
                            window->setProperty(pendingPlaceProperty, QVariant());
@@ -112,9 +113,13 @@ void restackWhenManaged(QPointer<QWidget> window, StackingPlace place, std::uint
                                if (shown && shown->isVisible())
                                    front.push_back(static_cast<std::uint32_t>(shown->winId()));
                            stacking.restack(place, X11WindowStacking::ownWindows(), front);
+                           // A window manager that took over meanwhile gave the focus to a window of
+                           // its own choosing (the one under the pointer), not one the user turned to.
                            const std::uint32_t active = stacking.activeWindow();
+                           const bool managerReplaced = stacking.windowManager() != manager;
                            if (hadKeyboard && active != hadKeyboard &&
-                               (active == 0 || !stacking.managed(active)) && stacking.managed(hadKeyboard))
+                               (active == 0 || !stacking.managed(active) || managerReplaced) &&
+                               stacking.managed(hadKeyboard))
                                stacking.activate(hadKeyboard);
                        });
 }
@@ -159,6 +164,7 @@ PutAwayWindow PutAwayWindow::hide(QWidget* window) {
         const std::uint32_t active = stacking.activeWindow();
         if (std::find(ours.begin(), ours.end(), active) == ours.end())
             away.activeOther_ = active;
+        away.manager_ = stacking.windowManager();
     }
     window->hide();
     return away;
@@ -186,8 +192,8 @@ void PutAwayWindow::bringBack() {
     if (static_cast<std::uint32_t>(window->winId()) == place_.window && !place_.stacking.empty()) {
         static quint64 bringings = 0;
         window->setProperty(pendingPlaceProperty, ++bringings);
-        restackWhenManaged(window, std::move(place_), activeOther_, std::move(taskWindows), bringings,
-                           restackAttempts);
+        restackWhenManaged(window, std::move(place_), activeOther_, manager_, std::move(taskWindows),
+                           bringings, restackAttempts);
     }
     ensureMapped(window, 3);
 }

@@ -31,6 +31,8 @@ private:
     bool active_ = false;
     // Another program's window that had the keyboard; it gets it back when the task leaves it nowhere.
     std::uint32_t activeOther_ = 0;
+    // The window manager then (its check window), to tell one that took over meanwhile.
+    std::uint32_t manager_ = 0;
     // The program's windows that showed when it was put away; a window shown since is the task's.
     std::vector<QPointer<QWidget>> shownBefore_;
 };

@@ -32,24 +32,32 @@ bool contains(const std::vector<std::uint32_t>& list, std::uint32_t id) {
 
 } // namespace
 
-std::vector<std::uint32_t> restackNeighboursAbove(const StackingPlace& place,
-                                                  const std::vector<std::uint32_t>& oursNow,
-                                                  const std::function<bool(std::uint32_t)>& stands) {
-    std::vector<std::uint32_t> above;
-    auto at = std::find(place.stacking.begin(), place.stacking.end(), place.window);
-    if (at == place.stacking.end())
-        return above;
-    for (++at; at != place.stacking.end(); ++at)
-        if (!contains(place.ours, *at) && !contains(oursNow, *at) && stands(*at))
-            above.push_back(*at);
-    return above;
-}
-
 std::optional<std::uint32_t> restackSibling(const StackingPlace& place,
                                             const std::vector<std::uint32_t>& oursNow,
                                             const std::function<bool(std::uint32_t)>& stands) {
-    const std::vector<std::uint32_t> above = restackNeighboursAbove(place, oursNow, stands);
-    return above.empty() ? std::nullopt : std::optional<std::uint32_t>(above.front());
+    auto at = std::find(place.stacking.begin(), place.stacking.end(), place.window);
+    if (at == place.stacking.end())
+        return std::nullopt;
+    for (++at; at != place.stacking.end(); ++at)
+        if (!contains(place.ours, *at) && !contains(oursNow, *at) && stands(*at))
+            return *at;
+    return std::nullopt;
+}
+
+std::vector<std::uint32_t> restackNeighboursAbove(const StackingPlace& place,
+                                                  const std::vector<std::uint32_t>& current,
+                                                  const std::vector<std::uint32_t>& oursNow,
+                                                  const std::function<bool(std::uint32_t)>& stands) {
+    std::vector<std::uint32_t> above;
+    const std::optional<std::uint32_t> sibling = restackSibling(place, oursNow, stands);
+    if (!sibling)
+        return above;
+    const bool now = contains(current, *sibling);
+    const std::vector<std::uint32_t>& order = now ? current : place.stacking;
+    for (auto at = std::find(order.begin(), order.end(), *sibling); at != order.end(); ++at)
+        if (*at != place.window && !contains(place.ours, *at) && !contains(oursNow, *at) && stands(*at))
+            above.push_back(*at);
+    return above;
 }
 
 void keepPlaceWhenShown(QWindow* window) {
@@ -113,6 +121,13 @@ std::uint32_t X11WindowStacking::activeWindow() {
     return active.empty() ? 0 : active.front();
 }
 
+std::uint32_t X11WindowStacking::windowManager() {
+    if (!connection_)
+        return 0;
+    const std::vector<std::uint32_t> check = windowList(connection_, root_, "_NET_SUPPORTING_WM_CHECK");
+    return check.empty() ? 0 : check.front();
+}
+
 void X11WindowStacking::activate(std::uint32_t window) {
     if (!connection_)
         return;
@@ -144,7 +159,8 @@ void X11WindowStacking::restack(const StackingPlace& place, const std::vector<st
         return attributes && !attributes->override_redirect &&
                attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     };
-    const std::vector<std::uint32_t> above = restackNeighboursAbove(place, oursNow, stands);
+    const std::vector<std::uint32_t> above =
+        restackNeighboursAbove(place, windowList(c, root_, "_NET_CLIENT_LIST_STACKING"), oursNow, stands);
     std::vector<std::uint32_t> front;
     for (const std::uint32_t window : onTop)
         if (window != place.window && stands(window))

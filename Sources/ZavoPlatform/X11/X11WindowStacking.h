@@ -29,9 +29,12 @@ struct StackingPlace {
 std::optional<std::uint32_t> restackSibling(const StackingPlace& place,
                                             const std::vector<std::uint32_t>& oursNow,
                                             const std::function<bool(std::uint32_t)>& stands);
-// Every window that goes back above the place's window, bottom to top: the windows of other programs
-// that stood above it in the old order and for which `stands` holds now. The first is `restackSibling`.
+// Every window that goes back above the place's window, bottom to top: `restackSibling`, then each window
+// of another program that stands above it in `current` (the stacking now, bottom to top), in that order.
+// Only the place's window is given back: a window the user raised meanwhile stays in front, and one
+// lowered stays down. Without a current order, the windows that stood above it in the old order.
 std::vector<std::uint32_t> restackNeighboursAbove(const StackingPlace& place,
+                                                  const std::vector<std::uint32_t>& current,
                                                   const std::vector<std::uint32_t>& oursNow,
                                                   const std::function<bool(std::uint32_t)>& stands);
 
@@ -66,6 +69,9 @@ public:
     std::uint32_t activeWindow();
     // Asks the window manager to activate `window` on the user's behalf.
     void activate(std::uint32_t window);
+    // The window manager's own check window (`_NET_SUPPORTING_WM_CHECK`): another one means the window
+    // manager was replaced. 0 when none says it runs.
+    std::uint32_t windowManager();
 
     // The ids of the program's native top-level windows now.
     static std::vector<std::uint32_t> ownWindows();

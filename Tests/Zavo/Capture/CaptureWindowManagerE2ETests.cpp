@@ -591,6 +591,19 @@ TEST(CaptureWindowManager, AWindowGoneOrAWindowManagerReplacedDuringACaptureLeav
     ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
     ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, *workspace));
 
+    // The keyboard is in another program's window and the pointer over a third one: the window manager
+    // that takes over during the capture gives the focus to the window under the pointer as the overlay
+    // goes, and the capture's end gives it back to the window that had it.
+    QProcess* typing = session.start(helper, {"Delta helper", "--fill", "blue", "800", "450", "300", "200"});
+    QProcess* pointed =
+        session.start(helper, {"Epsilon helper", "--fill", "green", "100", "450", "300", "200"});
+    const auto typingWindow = session.waitForWindow("^Delta helper$", 10000);
+    const auto pointedWindow = session.waitForWindow("^Epsilon helper$", 10000);
+    ASSERT_TRUE(typingWindow && pointedWindow);
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *typingWindow}), 0);
+    ASSERT_EQ(session.xdotool({"mousemove", "--sync", "250", "550"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return keyboardWindow(session) == *typingWindow; }));
+
     ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
     ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
     QProcess* first = session.windowManager();
@@ -607,6 +620,11 @@ TEST(CaptureWindowManager, AWindowGoneOrAWindowManagerReplacedDuringACaptureLeav
     ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
     ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
     ASSERT_TRUE(workspaceManaged(session, second, zavo, *workspace));
+    EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == *typingWindow; }))
+        << keyboardWindow(session).toStdString() << " has the keyboard";
+    session.stop(typing);
+    session.stop(pointed);
+    ASSERT_TRUE(session.waitForNoWindow("^(Delta|Epsilon) helper$", 10000));
     // Nothing was left hanging: the next capture starts and ends.
     ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
     ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
@@ -700,6 +718,23 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
         ASSERT_EQ(session.xdotool(keys << "Return"), 0);
     };
 
+    // The window manager's switcher, then a window of another program opened meanwhile: the overlay
+    // holds the keyboard against every other client (a probe cannot grab it), so neither takes a key
+    // from it, and the Escape or shortcut after them still reaches the program.
+    const auto otherProgramsReachForTheKeyboard = [&](const QString& overlay) {
+        typeAtOverlay(session, overlay);
+        EXPECT_TRUE(waitUntil([&] { return !session.keyboardFree(); }))
+            << overlay.toStdString() << " holds no keyboard grab";
+        ASSERT_EQ(session.xdotool({"key", "alt+Tab"}), 0);
+        QProcess* other = session.start(helper, {"Delta helper"});
+        ASSERT_TRUE(session.waitForWindow("^Delta helper$", 10000)) << session.output(other).toStdString();
+        QThread::msleep(500);
+        ASSERT_EQ(session.xdotool({"type", "--delay", "30", "=="}), 0);
+        EXPECT_FALSE(session.keyboardFree()) << keyboardSeen(session);
+        session.stop(other);
+        ASSERT_TRUE(session.waitForNoWindow("^Delta helper$", 10000));
+    };
+
     struct Road {
         const char* name;
         // Run before the state to give back is noted: a road begun from the workspace's menu begins with
@@ -708,6 +743,31 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
         std::function<void()> run;
     };
     const Road roads[] = {
+        {"the switcher and a new window during the region overlay", false,
+         [&] {
+             ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+             ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+             otherProgramsReachForTheKeyboard(overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+         }},
+        {"the switcher and a new window during Annotate", false,
+         [&] {
+             ASSERT_TRUE(desktopSession());
+             otherProgramsReachForTheKeyboard(deskOverlay);
+             ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+         }},
+        {"the switcher and a new window during the long screenshot's selection", true,
+         [&] {
+             captureMenuItem(session, *workspace, 0);
+             ASSERT_TRUE(session.waitForWindow("^Zavo long screenshot region$", 15000))
+                 << session.output(zavo).toStdString();
+             QThread::msleep(300);
+             otherProgramsReachForTheKeyboard("^Zavo long screenshot region$");
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow("^Zavo long screenshot region$", 10000))
+                 << session.output(zavo).toStdString();
+         }},
         {"an alert, the export panel and a capture over the desktop session", false,
          [&] {
              const auto toolbar = desktopSession();
@@ -732,6 +792,36 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
              typeAtOverlay(session, overlayTitle);
              ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
              ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+             typeAtOverlay(session, deskOverlay);
+             ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+         }},
+        {"a region capture inside the desktop session, the session ended during it", false,
+         [&] {
+             ASSERT_TRUE(desktopSession());
+             ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+             ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+             typeAtOverlay(session, overlayTitle);
+             // The toolbar, above the overlay's level, leaves the screen while the capture runs.
+             EXPECT_TRUE(waitUntil([&] { return session.findWindows(deskToolbar).isEmpty(); }));
+             ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+             // The workspace the session put away waits for the capture's end, under its overlay.
+             QThread::msleep(500);
+             EXPECT_TRUE(session.findWindows(workspaceTitle).isEmpty());
+             typeAtOverlay(session, overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+         }},
+        {"a region capture inside the desktop session, then the session ended", false,
+         [&] {
+             ASSERT_TRUE(desktopSession());
+             ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+             ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+             typeAtOverlay(session, overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+             // The session shows again as it was, its toolbar with it.
+             ASSERT_TRUE(session.waitForWindow(deskToolbar, 10000)) << session.output(zavo).toStdString();
              typeAtOverlay(session, deskOverlay);
              ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
              ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
@@ -774,6 +864,34 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
              ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *result, "key", "alt+F4"}), 0);
              ASSERT_TRUE(session.waitForNoWindow(resultTitle, 10000));
          }},
+        {"long screenshot of the terminal above", true,
+         [&] {
+             captureMenuItem(session, *workspace, 0);
+             ASSERT_TRUE(session.waitForWindow("^Zavo long screenshot region$", 15000))
+                 << session.output(zavo).toStdString();
+             QThread::msleep(300);
+             typeAtOverlay(session, "^Zavo long screenshot region$");
+             const auto terminal = clientOrigin(session, above->window);
+             ASSERT_TRUE(terminal);
+             const QRect region(*terminal + QPoint(20, 20), QSize(280, 110));
+             dragOnScreen(session, region.topLeft(), region.bottomRight());
+             ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
+             const auto controls = session.waitForWindow(longControls, 15000);
+             ASSERT_TRUE(controls) << session.output(zavo).toStdString();
+             ASSERT_GE(waitForLogLine(session, zavo, "long screenshot frames 1: Frame collected", 0, 20000),
+                       0)
+                 << session.output(zavo).toStdString();
+             // The controls leave the region to be scrolled clear, and show whole.
+             const auto origin = clientOrigin(session, *controls);
+             const auto frame = windowFrame(session, *controls);
+             ASSERT_TRUE(origin && frame);
+             const QRect shown(*origin, frame->size());
+             EXPECT_FALSE(shown.intersects(region))
+                 << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+             EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(shown));
+             ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *controls, "key", "alt+F4"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(longControls, 10000)) << session.output(zavo).toStdString();
+         }},
         {"long screenshot finished at once and closed", true,
          [&] {
              captureMenuItem(session, *workspace, 0);
@@ -791,8 +909,11 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
              EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == *controls; }))
                  << keyboardSeen(session);
              const auto origin = clientOrigin(session, *controls);
-             ASSERT_TRUE(origin);
-             ASSERT_EQ(clickOnScreen(session, *origin + QPoint(438, 684)), 0);
+             const auto frame = windowFrame(session, *controls);
+             ASSERT_TRUE(origin && frame);
+             // Finish capture, 116 points above the bottom of a window made smaller to leave the region
+             // clear on this small screen.
+             ASSERT_EQ(clickOnScreen(session, *origin + QPoint(438, frame->height() - 116)), 0);
              ASSERT_GE(waitForLogLine(session, zavo, "Long screenshot ready", 0, 20000), 0)
                  << session.output(zavo).toStdString();
              ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *controls, "key", "alt+F4"}), 0);
@@ -825,6 +946,42 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
         session.stop(zavo);
         return;
     }
+
+    // Operate hands the screen to the programs below, and the user clicks into the lower terminal, which
+    // comes to the top with the keyboard. Ending the session gives back only what it took: the workspace
+    // goes back under the terminal that stood above it, and the terminal the user turned to stays on top
+    // with the keyboard.
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+    ASSERT_EQ(session.xdotool({"mousemove", "0", "0"}), 0);
+    const auto toolbar = desktopSession();
+    ASSERT_TRUE(toolbar);
+    ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+    // In Operate the keyboard goes back to the program the user was in.
+    ASSERT_TRUE(waitUntil([&] { return keyboardWindow(session) == above->window; })) << keyboardSeen(session);
+    const auto lower = clientOrigin(session, below->window);
+    ASSERT_TRUE(lower);
+    const QPoint into = *lower + QPoint(40, 40);
+    ASSERT_FALSE(toolbar->contains(into));
+    ASSERT_EQ(clickOnScreen(session, into), 0);
+    ASSERT_TRUE(waitUntil([&] { return keyboardWindow(session) == below->window; })) << keyboardSeen(session);
+    ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+    ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, *workspace));
+    const QStringList userOrder{*workspace, above->window, below->window};
+    EXPECT_TRUE(waitUntil([&] { return stackingOf(session, three) == userOrder; }))
+        << stackingOf(session, three).join(' ').toStdString() << " for " << userOrder.join(' ').toStdString();
+    EXPECT_EQ(clientOrigin(session, *workspace), place);
+    // Long enough for a late restack or activation to have shown.
+    QThread::msleep(1000);
+    EXPECT_EQ(stackingOf(session, three), userOrder);
+    EXPECT_EQ(keyboardWindow(session), below->window) << keyboardSeen(session);
+    expectNothingLeftAboveOrTyped(session, *workspace, *below, *above);
+    // The order the rest of the test starts from.
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *workspace}), 0);
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return stackingOf(session, three) == QStringList{below->window, *workspace, above->window};
+    }));
 
     // The terminal in front of the workspace closes while a capture has put the workspace away: the
     // capture still ends, the workspace comes back managed, and the keyboard goes to a window that is left.

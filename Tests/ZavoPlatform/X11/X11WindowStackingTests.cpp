@@ -40,18 +40,39 @@ TEST(RestackSibling, NamesOnlyAnotherProgramsWindowThatStillStands) {
     EXPECT_EQ(restackSibling({10, {}, {10}}, {}, [](std::uint32_t) { return true; }), std::nullopt);
 }
 
-// Every window of another program that stood above goes back above, in its order, once it still stands.
-TEST(RestackSibling, RaisesBackEveryNeighbourAboveThatStillStandsInItsOrder) {
+// The window goes back under the first window of another program that stood above it; that one and
+// everything of other programs standing above it now are raised again in the order they stand now, so
+// that nothing but the window put back changes place.
+TEST(RestackSibling, RaisesAgainWhatStandsAboveTheSiblingNowInItsOrder) {
     const StackingPlace place{10, {1, 10, 2, 11, 3, 4}, {10, 11}};
     const auto standsBut = [](std::uint32_t gone) {
         return [gone](std::uint32_t id) {
             return id != gone;
         };
     };
-    EXPECT_EQ(restackNeighboursAbove(place, {10}, standsBut(0)), (std::vector<std::uint32_t>{2, 3, 4}));
-    EXPECT_EQ(restackNeighboursAbove(place, {10}, standsBut(3)), (std::vector<std::uint32_t>{2, 4}));
-    EXPECT_EQ(restackNeighboursAbove(place, {10, 4}, standsBut(0)), (std::vector<std::uint32_t>{2, 3}));
-    EXPECT_TRUE(restackNeighboursAbove({4, {1, 10, 2, 4}, {10}}, {}, standsBut(0)).empty());
+    const std::vector<std::uint32_t> unchanged{1, 2, 3, 4};
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> current;
+        std::vector<std::uint32_t> oursNow;
+        std::uint32_t gone;
+        std::vector<std::uint32_t> raised;
+    };
+    const Case cases[] = {
+        {"nothing moved meanwhile", unchanged, {10}, 0, {2, 3, 4}},
+        {"one went", unchanged, {10}, 3, {2, 4}},
+        {"one of ours now", unchanged, {10, 4}, 0, {2, 3}},
+        // The user raised the window that stood below (and had the keyboard): it stays in front.
+        {"a window below raised meanwhile", {2, 3, 4, 1}, {10}, 0, {2, 3, 4, 1}},
+        {"the windows above reordered meanwhile", {1, 4, 2, 3}, {10}, 0, {2, 3}},
+        {"one above lowered under the sibling", {3, 1, 2, 4}, {10}, 0, {2, 4}},
+        {"no current order: the old one", {}, {10}, 0, {2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(restackNeighboursAbove(place, c.current, c.oursNow, standsBut(c.gone)), c.raised);
+    }
+    EXPECT_TRUE(restackNeighboursAbove({4, {1, 10, 2, 4}, {10}}, {}, {}, standsBut(0)).empty());
 }
 
 } // namespace

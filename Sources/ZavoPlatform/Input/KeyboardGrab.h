@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QWidget;
+
+namespace zavo::platform {
+
+// The window system's keyboard grab for a window that must have every key while it shows (a full-screen
+// overlay): no window manager's switcher, no window opened meanwhile, takes a key from it.
+//
+// Asking once is not enough on X11: asked for right after the window is shown the grab fails silently,
+// as the server grants none to a window the window manager has not mapped yet, nor while another program
+// holds the keyboard; and a window manager taking the window over unmaps it for a moment, which ends the
+// grab. A wanted grab is therefore asked for again until the server grants it, and looked after while
+// it is wanted. A pop-up or modal dialog of the program has the keyboard to itself meanwhile.
+class KeyboardGrab : public QObject {
+public:
+    // Gives `window` the toolkit's keyboard grab (every key of the program goes to it, as the toolkit's
+    // `grabKeyboard`) and holds the server's one for its window until `letGo`, asked for again while not
+    // granted.
+    static void hold(QWidget* window);
+    // Ends `hold`, granted yet or not.
+    static void letGo(QWidget* window);
+    // The window given `hold` and not let go since, if any.
+    static QWidget* heldBy();
+
+    // A grab of the server's alone, for a window whose keys still go to whichever window of the program
+    // is active (a toolbar's field beside an overlay): the program keeps every key, the toolkit hands
+    // each to its own active window. Never taken from a window holding the toolkit's grab.
+    KeyboardGrab();
+    ~KeyboardGrab() override;
+    KeyboardGrab(const KeyboardGrab&) = delete;
+    KeyboardGrab& operator=(const KeyboardGrab&) = delete;
+
+    // Holds the grab for `window` from now on (moved from another window if need be).
+    void take(QWidget* window);
+    // Lets it go; nothing happens when none is wanted.
+    void release();
+    QWidget* window() const { return window_; }
+
+    // How often a grab that the server refused is asked for again, and a held one looked after.
+    static constexpr int retryMilliseconds = 100;
+    static constexpr int watchMilliseconds = 300;
+
+private:
+    void look();
+
+    QPointer<QWidget> window_;
+    QTimer timer_;
+    bool held_ = false;
+    bool refusedByOther_ = false;
+};
+
+} // namespace zavo::platform
