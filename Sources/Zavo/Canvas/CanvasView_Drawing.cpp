@@ -774,13 +774,32 @@ void CanvasView::drawAnnotationSelection(QPainter& painter) {
         selectionCache_ ? selectionCache_->protectedRects : paintedBounds(scene);
     // Only where the chrome draws: the ink elsewhere changes nothing it shows, and cutting every painted
     // rectangle of a large scene out of the whole view would cost more than the rest of the paint.
+    // A guide draws along its edges only, a handle within its box; a rectangle of ink that meets none of
+    // them changes nothing either. Past a few dozen of them the whole area is used instead.
+    const double margin = (1.5 + 3) / zoom_;
+    QList<QRectF> drawn;
     Rect reach = marquee_ ? *marquee_ : Rect::null();
+    if (marquee_)
+        drawn.append(toQt(grown(*marquee_, margin)));
     for (const SelectionChromeGeometry& g : geometry) {
         reach = reach.united(g.guide);
-        for (const SelectionControl& control : g.controls)
+        const QRectF outline = toQt(grown(g.guide, margin));
+        const double band = 2 * margin;
+        drawn.append({QRectF(outline.left(), outline.top(), outline.width(), band),
+                      QRectF(outline.left(), outline.bottom() - band, outline.width(), band),
+                      QRectF(outline.left(), outline.top(), band, outline.height()),
+                      QRectF(outline.right() - band, outline.top(), band, outline.height())});
+        for (const SelectionControl& control : g.controls) {
             reach = reach.united(grown(control.visualRect, 4 / zoom_));
+            drawn.append(toQt(grown(control.visualRect, 4 / zoom_ + margin)));
+        }
     }
-    reach = grown(reach, (1.5 + 3) / zoom_);
+    reach = grown(reach, margin);
+    constexpr qsizetype fewestForWhole = 64;
+    const auto meetsDrawing = [&](const QRectF& q) {
+        return drawn.size() > fewestForWhole ||
+               std::any_of(drawn.begin(), drawn.end(), [&](const QRectF& d) { return d.intersects(q); });
+    };
     const QRectF clipBox =
         (painter.hasClipping()
              ? painter.clipBoundingRect()
@@ -792,7 +811,7 @@ void CanvasView::drawAnnotationSelection(QPainter& painter) {
     bool cut = false;
     for (const Rect& r : protectedRects) {
         const QRectF q = toQt(r);
-        if (q.intersects(clipBox)) {
+        if (q.intersects(clipBox) && meetsDrawing(q)) {
             clip.addRect(q);
             cut = true;
         }
