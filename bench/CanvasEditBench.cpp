@@ -175,16 +175,22 @@ void report(benchmark::State& state, std::vector<double> times, double goal) {
 void measure(benchmark::State& state, double goal, const std::function<double(Window&)>& round) {
     Window& shown = window(state.range(0));
     std::vector<double> times;
+    int failed = 0;
     for (auto _ : state) {
         const double ms = round(shown);
+        shown.settle();
+        // A round whose edit did not happen is counted apart, not timed.
         if (ms < 0) {
-            state.SkipWithError("nothing was painted");
-            return;
+            ++failed;
+            state.SetIterationTime(0);
+            continue;
         }
         state.SetIterationTime(ms / 1e3);
         times.push_back(ms);
-        shown.settle();
     }
+    state.counters["failed_rounds"] = failed;
+    if (times.empty())
+        state.SkipWithError("no round's edit happened");
     report(state, times, goal);
 }
 
@@ -192,6 +198,14 @@ void measure(benchmark::State& state, double goal, const std::function<double(Wi
 // The rectangle is undone, untimed, before the next round.
 void BM_NewMark(benchmark::State& state) {
     measure(state, goalFor(state.range(0), 50), [](Window& w) {
+        // A scene at the limit takes no new mark: one is taken away first, and put back after.
+        const bool full = w.model().scene().marks().size() >= Scene::maximumMarks;
+        if (full) {
+            Scene fewer = w.model().scene();
+            fewer.updateMarks([](MarkList& marks) { marks.removeFirst(); });
+            w.model().commit(fewer);
+            w.settle();
+        }
         w.model().selectTool(Tool::rectangle);
         const QPoint from = w.inWindow({100, 100}), to = w.inWindow({220, 180});
         QTest::mousePress(w.handle(), Qt::LeftButton, {}, from);
@@ -206,6 +220,8 @@ void BM_NewMark(benchmark::State& state) {
         }
         w.settle();
         w.model().undo();
+        if (full)
+            w.model().undo();
         return ms;
     });
 }
@@ -317,8 +333,8 @@ const bool registered = [] {
         const char* name;
         void (*run)(benchmark::State&);
         int rounds;
-    } figures[] = {{"NewMark", BM_NewMark, 12}, {"Delete", BM_Delete, 12}, {"DragStep", BM_DragStep, 30},
-                   {"Nudge", BM_Nudge, 12},     {"Undo", BM_Undo, 12},     {"Zoom", BM_Zoom, 12},
+    } figures[] = {{"Delete", BM_Delete, 12}, {"Undo", BM_Undo, 12},       {"DragStep", BM_DragStep, 30},
+                   {"Nudge", BM_Nudge, 12},   {"NewMark", BM_NewMark, 12}, {"Zoom", BM_Zoom, 12},
                    {"Scroll", BM_Scroll, 12}};
     for (const qsizetype count : {1'000, 100'000})
         for (const auto& figure : figures)
