@@ -1,23 +1,34 @@
-// Whole edits of a 100,000-mark scene as the user makes them: the events reach the canvas, which asks its
-// model, which checks the scene and records it in the history. Each figure is the median of its rounds,
-// printed beside its goal; the edit's cost should follow what it changes, not the size of the scene.
-#include "Application/NotificationCenter.h"
+// Edits of a large scene as the user waits for them: the program's own document window is opened over a
+// 3840 x 2160 picture and shown, with every observer of the scene connected, and input reaches it the way
+// the window system delivers it. Each figure runs from the input event to the end of the canvas's first
+// paint after it, which shows the change; it is printed beside its goal as the median and the worst of its
+// rounds. Qt's offscreen platform paints into memory as a real window does; what it leaves out is the copy
+// of the finished frame to a display.
 #include "BenchSupport.h"
 #include "Canvas/CanvasView.h"
-#include "Editing/CanvasSceneHistory.h"
+#include "Document/DocumentRegistry.h"
+#include "Document/ImageDocument.h"
+#include "Document/ImageEditorViews.h"
 #include "Editing/SceneModel.h"
-#include "History/CanvasHistory.h"
-#include "MemoryDefaults.h"
+#include "Localization/Localizer.h"
+#include "Preferences/UserDefaults.h"
+#include "Shell/AppController.h"
+#include "Shell/AppServices.h"
 #include "WidgetTestSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 using namespace zavo;
@@ -26,158 +37,313 @@ namespace {
 
 constexpr Size uhd{3840, 2160};
 
-// A canvas over its own history, defaults and notices. The marks are the history's initial scene:
-// committed as one step, 100,000 marks pass the history's editing budget.
-struct Editor {
-    explicit Editor(const Scene& scene)
-        : model(std::make_unique<CanvasSceneHistory>(std::make_unique<CanvasHistory>(scene), center),
-                defaults, center) {
-        test::ensureWidgetApplication();
-        canvas = std::make_unique<CanvasView>(model, uhd, std::nullopt, center);
+// Notes the end of each paint of the canvas: the paint is run here, then the clock is read.
+class PaintClock : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || inside_)
+            return false;
+        inside_ = true;
+        static_cast<QObject*>(watched)->event(event);
+        inside_ = false;
+        ++paints;
+        ended = clock.nsecsElapsed();
+        return true;
+    }
+    QElapsedTimer clock;
+    int paints = 0;
+    qint64 ended = 0;
 
-        pointer = std::make_unique<test::PointerScript>(*canvas);
-    }
-    void key(int key) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(canvas.get(), &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(canvas.get(), &release);
-    }
-    // The middle mark, selected with the selection tool.
-    Mark selectMiddle() {
-        model.selectTool(Tool::select);
-        const Mark mark = model.scene().marks()[model.scene().marks().size() / 2];
-        model.setSelected({mark.id});
-        return mark;
-    }
-    test::MemoryDefaults defaults;
-    NotificationCenter center;
-    SceneModel model;
-    std::unique_ptr<CanvasView> canvas;
-    std::unique_ptr<test::PointerScript> pointer;
+private:
+    bool inside_ = false;
 };
 
-// Runs `edit` once per round on an editor made by `prepare` (made again every few rounds, so that the
-// history stays small) and reports the median time of `edit` beside the goal. `happened` tells, untimed,
-// whether the edit changed the scene it was given as it should.
-using Happened = std::function<bool(const Scene& before, Editor&)>;
-void measure(benchmark::State& state, qsizetype marks, double goalMs,
-             const std::function<void(Editor&)>& prepare, const std::function<void(Editor&)>& edit,
-             const Happened& happened) {
-    static const Scene full = bench::scatteredMarks(100'000, uhd);
-    Scene scene = full;
-    scene.updateMarks([&](MarkList& list) {
-        while (list.size() > marks)
-            list.removeLast();
-    });
-    std::unique_ptr<Editor> editor;
-    int used = 0;
-    std::vector<double> times;
-    for (auto _ : state) {
-        if (!editor || used == 8) {
-            editor.reset();
-            editor = std::make_unique<Editor>(scene);
-            used = 0;
-        }
-        prepare(*editor);
-        const Scene before = editor->model.scene();
-        QElapsedTimer clock;
-        clock.start();
-        edit(*editor);
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        ++used;
-        if (!happened(before, *editor)) {
-            state.SkipWithError("the edit did not happen");
-            break;
-        }
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+// The application with English texts and preferences of its own, and one document of `count` marks
+// scattered over the picture, shown.
+struct Window {
+    explicit Window(qsizetype count) {
+        test::ensureWidgetApplication();
+        localizer.setChoice(LocaleChoice::english);
+        defaults = std::make_unique<UserDefaults>(folder.filePath("defaults.json"));
+        services.defaults = defaults.get();
+        services.localizer = &localizer;
+        services.dataLocation = folder.filePath("share");
+        services.showsWindows = true;
+        services.alert = [](const QString&, const QString&) {
+        };
+        app = std::make_unique<AppController>(services);
+        QImage picture(int(uhd.width), int(uhd.height), QImage::Format_RGB32);
+        picture.fill(QColor(230, 236, 240));
+        LoadedDocument loaded;
+        loaded.image = picture;
+        loaded.scene = bench::scatteredMarks(count, uhd);
+        loaded.name = QStringLiteral("Marks");
+        DocumentRegistry::Opening how;
+        how.imageWindow = true;
+        app->documentRegistry().open(std::move(loaded), how);
+        document = app->documentRegistry().imageDocuments().last();
+        QWidget* shown = document->window();
+        shown->show();
+        shown->activateWindow();
+        QApplication::setActiveWindow(shown);
+        (void)QTest::qWaitForWindowExposed(shown);
+        canvas().setFocus();
+        canvas().installEventFilter(&paints);
+        paints.clock.start();
+        settle();
     }
+    ~Window() {
+        canvas().removeEventFilter(&paints);
+        for (ImageDocument* open : QList<ImageDocument*>(app->documentRegistry().imageDocuments()))
+            delete open;
+    }
+    CanvasView& canvas() const { return document->canvas(); }
+    SceneModel& model() const { return document->model(); }
+    QWindow* handle() const { return document->window()->windowHandle(); }
+    QPoint inWindow(Point scenePoint) const {
+        const double z = canvas().zoom();
+        return canvas().mapTo(document->window(), QPointF(scenePoint.x * z, scenePoint.y * z)).toPoint();
+    }
+    // Lets queued work of the step before run, so that it is not counted in the next one.
+    void settle() {
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 30)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // Milliseconds from now, when the input is sent, to the end of the first paint of the canvas after it;
+    // negative when nothing was painted within ten seconds.
+    double toScreen(const std::function<void()>& input) {
+        const int before = paints.paints;
+        const qint64 start = paints.clock.nsecsElapsed();
+        input();
+        QElapsedTimer limit;
+        limit.start();
+        while (paints.paints == before && limit.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (paints.paints == before)
+            return -1;
+        return (paints.ended - start) / 1e6;
+    }
+    // The topmost object at the middle mark's first point, clicked with the selection tool.
+    Point selectMiddle() {
+        model().selectTool(Tool::select);
+        model().setSelected({});
+        const Point at = model().scene().marks()[model().scene().marks().size() / 2].points.first();
+        QTest::mouseClick(handle(), Qt::LeftButton, {}, inWindow(at));
+        settle();
+        return at;
+    }
+
+    QTemporaryDir folder;
+    Localizer localizer;
+    std::unique_ptr<UserDefaults> defaults;
+    AppServices services;
+    std::unique_ptr<AppController> app;
+    ImageDocument* document = nullptr;
+    PaintClock paints;
+};
+
+// One window per scene size, kept while the benchmarks run: opening a large one takes seconds.
+Window& window(qsizetype count) {
+    static std::map<qsizetype, std::unique_ptr<Window>> windows;
+    auto found = windows.find(count);
+    if (found == windows.end()) {
+        windows.clear();
+        found = windows.emplace(count, std::make_unique<Window>(count)).first;
+    }
+    return *found->second;
+}
+
+double goalFor(qsizetype count, double large) {
+    return count <= 1'000 ? 16 : large;
+}
+
+void report(benchmark::State& state, std::vector<double> times, double goal) {
     if (times.empty())
         return;
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     state.counters["median_ms"] = median;
-    state.counters["goal_ms"] = goalMs;
-    state.SetLabel(median < goalMs ? "meets its goal" : "misses its goal");
+    state.counters["worst_ms"] = times.back();
+    state.counters["goal_ms"] = goal;
+    state.SetLabel(median <= goal ? "meets its goal at the median" : "misses its goal");
 }
 
-// The same marks, one of them changed.
-bool oneChanged(const Scene& before, Editor& editor) {
-    const Scene& after = editor.model.scene();
-    return after.marks().size() == before.marks().size() && !(after == before);
+// Runs `round` (which returns the milliseconds of one timed input, or a negative number when nothing was
+// painted) once per iteration.
+void measure(benchmark::State& state, double goal, const std::function<double(Window&)>& round) {
+    Window& shown = window(state.range(0));
+    std::vector<double> times;
+    int failed = 0;
+    for (auto _ : state) {
+        const double ms = round(shown);
+        shown.settle();
+        // A round whose edit did not happen is counted apart, not timed.
+        if (ms < 0) {
+            ++failed;
+            state.SetIterationTime(0);
+            continue;
+        }
+        state.SetIterationTime(ms / 1e3);
+        times.push_back(ms);
+    }
+    state.counters["failed_rounds"] = failed;
+    if (times.empty())
+        state.SkipWithError("no round's edit happened");
+    report(state, times, goal);
 }
 
-// A rectangle drawn on 99,999 marks: press, drag, release. The rectangle of the round before is undone.
-void BM_EditNewMark(benchmark::State& state) {
-    measure(
-        state, 99'999, 2,
-        [](Editor& editor) {
-            if (editor.model.history().canUndo())
-                editor.model.undo();
-            editor.model.selectTool(Tool::rectangle);
-        },
-        [](Editor& editor) {
-            editor.pointer->press({100, 100});
-            editor.pointer->move({180, 160});
-            editor.pointer->release({200, 200});
-        },
-        [](const Scene& before, Editor& editor) {
-            return editor.model.scene().marks().size() == before.marks().size() + 1;
-        });
+// A rectangle drawn where there is room: press, drag, release; timed from the release, which commits it.
+// The rectangle is undone, untimed, before the next round.
+void BM_NewMark(benchmark::State& state) {
+    measure(state, goalFor(state.range(0), 50), [](Window& w) {
+        // A scene at the limit takes no new mark: one is taken away first, and put back after.
+        const bool full = w.model().scene().marks().size() >= Scene::maximumMarks;
+        if (full) {
+            Scene fewer = w.model().scene();
+            fewer.updateMarks([](MarkList& marks) { marks.removeFirst(); });
+            w.model().commit(fewer);
+            w.settle();
+        }
+        w.model().selectTool(Tool::rectangle);
+        const QPoint from = w.inWindow({100, 100}), to = w.inWindow({220, 180});
+        QTest::mousePress(w.handle(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(w.handle(), (from + to) / 2);
+        QTest::mouseMove(w.handle(), to);
+        const qsizetype before = w.model().scene().marks().size();
+        const double ms = w.toScreen([&] { QTest::mouseRelease(w.handle(), Qt::LeftButton, {}, to); });
+        if (w.model().scene().marks().size() != before + 1) {
+            qWarning() << "not drawn: tool" << int(w.model().tool()) << "selected"
+                       << w.model().selected().size();
+            return -1.0;
+        }
+        w.settle();
+        w.model().undo();
+        if (full)
+            w.model().undo();
+        return ms;
+    });
 }
-BENCHMARK(BM_EditNewMark)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// One selected mark among 100,000 dragged by the pointer: press on it, one move, release. The mark is the
-// topmost one under the middle mark's first point, so the press lands on the selection.
-void BM_EditMoveMark(benchmark::State& state) {
-    static Point at;
-    measure(
-        state, 100'000, 20,
-        [](Editor& editor) {
-            at = editor.selectMiddle().points.first();
-            if (const std::optional<SceneObject> top = editor.canvas->object(at))
-                editor.model.setSelected({top->id()});
-        },
-        [](Editor& editor) {
-            editor.pointer->press({at.x, at.y});
-            editor.pointer->move({at.x + 7, at.y + 5});
-            editor.pointer->release({at.x + 7, at.y + 5});
-        },
-        oneChanged);
+// One step of a drag of the selected mark by the pointer, a few points at a time; press and release are
+// not timed.
+void BM_DragStep(benchmark::State& state) {
+    Window& w = window(state.range(0));
+    const Point at = w.selectMiddle();
+    const QPoint start = w.inWindow(at);
+    QTest::mousePress(w.handle(), Qt::LeftButton, {}, start);
+    w.settle();
+    int step = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        ++step;
+        const QPoint to = start + QPoint(3 * step, 2 * step);
+        const double ms = w.toScreen([&] { QTest::mouseMove(w.handle(), to); });
+        if (ms < 0) {
+            state.SkipWithError("nothing was painted");
+            break;
+        }
+        state.SetIterationTime(ms / 1e3);
+        times.push_back(ms);
+        w.settle();
+    }
+    QTest::mouseRelease(w.handle(), Qt::LeftButton, {}, start + QPoint(3 * step, 2 * step));
+    w.settle();
+    w.model().undo();
+    w.settle();
+    report(state, times, goalFor(state.range(0), 16));
 }
-BENCHMARK(BM_EditMoveMark)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// One selected mark among 100,000 nudged by an arrow key.
-void BM_EditNudgeMark(benchmark::State& state) {
-    measure(
-        state, 100'000, 20, [](Editor& editor) { editor.selectMiddle(); },
-        [](Editor& editor) { editor.key(Qt::Key_Right); }, oneChanged);
+// The selected mark nudged by the Right key.
+void BM_Nudge(benchmark::State& state) {
+    window(state.range(0)).selectMiddle();
+    measure(state, goalFor(state.range(0), 50),
+            [](Window& w) { return w.toScreen([&] { QTest::keyClick(w.handle(), Qt::Key_Right); }); });
 }
-BENCHMARK(BM_EditNudgeMark)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// One selected mark among 100,000 deleted by its key.
-void BM_EditDeleteMark(benchmark::State& state) {
-    measure(
-        state, 100'000, 20, [](Editor& editor) { editor.selectMiddle(); },
-        [](Editor& editor) { editor.key(Qt::Key_Delete); },
-        [](const Scene& before, Editor& editor) {
-            return editor.model.scene().marks().size() == before.marks().size() - 1;
-        });
+// The selected mark deleted by its key; put back, untimed, by undo.
+void BM_Delete(benchmark::State& state) {
+    measure(state, goalFor(state.range(0), 50), [](Window& w) {
+        w.selectMiddle();
+        const qsizetype before = w.model().scene().marks().size();
+        const double ms = w.toScreen([&] { QTest::keyClick(w.handle(), Qt::Key_Delete); });
+        if (w.model().scene().marks().size() != before - 1) {
+            qWarning() << "not deleted: selected" << w.model().selected().size() << "focus"
+                       << QApplication::focusWidget();
+            return -1.0;
+        }
+        w.settle();
+        w.model().undo();
+        return ms;
+    });
 }
-BENCHMARK(BM_EditDeleteMark)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// Undoing the nudge of one mark among 100,000.
-void BM_EditUndo(benchmark::State& state) {
-    measure(
-        state, 100'000, 20,
-        [](Editor& editor) {
-            editor.selectMiddle();
-            editor.key(Qt::Key_Right);
-        },
-        [](Editor& editor) { editor.model.undo(); },
-        [](const Scene&, Editor& editor) { return !editor.model.history().canUndo(); });
+// A nudge undone by Ctrl+Z.
+void BM_Undo(benchmark::State& state) {
+    measure(state, goalFor(state.range(0), 50), [](Window& w) {
+        w.selectMiddle();
+        QTest::keyClick(w.handle(), Qt::Key_Right);
+        w.settle();
+        const Scene nudged = w.model().scene();
+        const double ms = w.toScreen([&] { QTest::keyClick(w.handle(), Qt::Key_Z, Qt::ControlModifier); });
+        return w.model().scene() == nudged ? -1.0 : ms;
+    });
 }
-BENCHMARK(BM_EditUndo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// A wheel event over the middle of the view, turned the way `delta` says.
+void wheel(Window& w, QPoint angle, QPoint pixels) {
+    QWidget* viewport = w.document->scroll().viewport();
+    const QPointF at = QPointF(viewport->rect().center());
+    QWheelEvent event(at, viewport->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &event);
+}
+
+// One notch of the wheel, in and out in turn.
+void BM_Zoom(benchmark::State& state) {
+    int step = 0;
+    measure(state, 50, [&step](Window& w) {
+        const int direction = step++ % 2 ? -120 : 120;
+        const double before = w.canvas().zoom();
+        const double ms = w.toScreen([&] { wheel(w, QPoint(0, direction), QPoint()); });
+        return w.canvas().zoom() == before ? -1.0 : ms;
+    });
+}
+
+// One step of a touchpad's scroll, down and up in turn, at twice the fitting zoom so there is room.
+void BM_Scroll(benchmark::State& state) {
+    Window& shown = window(state.range(0));
+    shown.document->setZoom(std::min(shown.canvas().zoom() * 2, 1.0));
+    shown.settle();
+    int step = 0;
+    measure(state, 50, [&step](Window& w) {
+        const int direction = step++ % 2 ? -60 : 60;
+        return w.toScreen([&] { wheel(w, QPoint(0, direction), QPoint(0, direction)); });
+    });
+}
+
+// Every figure of the small scene first, then of the large one, so that each window opens once.
+const bool registered = [] {
+    benchmark::AddCustomContext(
+        "road", "input through the window system's path to the end of the canvas's first paint after it, in "
+                "the shown document window with every observer connected; left out: the copy of the finished "
+                "frame to a display (Qt's offscreen platform paints into memory)");
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&);
+        int rounds;
+    } figures[] = {{"Delete", BM_Delete, 12}, {"Undo", BM_Undo, 12},       {"DragStep", BM_DragStep, 30},
+                   {"Nudge", BM_Nudge, 12},   {"NewMark", BM_NewMark, 12}, {"Zoom", BM_Zoom, 12},
+                   {"Scroll", BM_Scroll, 12}};
+    for (const qsizetype count : {1'000, 100'000})
+        for (const auto& figure : figures)
+            benchmark::RegisterBenchmark(figure.name, figure.run)
+                ->Arg(count)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(figure.rounds);
+    return true;
+}();
 
 } // namespace

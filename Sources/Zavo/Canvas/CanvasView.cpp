@@ -66,6 +66,7 @@ CanvasView::~CanvasView() {
 
 void CanvasView::setLogicalSize(Size size) {
     logicalSize_ = usable(size);
+    sceneCache_.clear();
     setZoom(zoom_);
     update();
 }
@@ -74,9 +75,15 @@ void CanvasView::updateImage(std::optional<QImage> image, Size size) {
     base_ = std::move(image);
     if (base_ && base_->isNull())
         base_.reset();
-    logicalSize_ = usable(size);
+    const Size given = usable(size);
+    // Every change of the document hands the image again; the scaled copies are kept while it is the
+    // same picture at the same size (painting checks the picture by its key).
+    if (!(given == logicalSize_)) {
+        baseCache_ = QImage();
+        sceneCache_.clear();
+    }
+    logicalSize_ = given;
     model_.configureStylePixelScale(stylePixelScale(base_, logicalSize_));
-    baseCache_ = QImage();
     // A picture with transparent parts (the blank canvas of an archived display) lets the page show
     // through; claimed opaque, whatever the window held before would show instead.
     setAttribute(Qt::WA_OpaquePaintEvent, base_.has_value() && !base_->hasAlphaChannel());

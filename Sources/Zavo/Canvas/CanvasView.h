@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Canvas/CanvasContextMenuPlan.h"
+#include "Canvas/CanvasSceneCache.h"
 #include "Canvas/CropControlsView.h"
 #include "Canvas/SelectionChromeGeometry.h"
 #include "Canvas/TextChromePlacement.h"
@@ -436,7 +437,14 @@ private:
     void paintCanvas(QPainter& painter, const QRect& exposed);
     Scene paintedScene() const;
     void drawBase(QPainter& painter, const QRect& exposed);
+    // Makes the base image scaled for the zoom and `ratio` unless it is kept; false when it is too large
+    // to keep.
+    bool prepareBaseCache(double ratio);
     void drawScene(QPainter& painter, const Scene& scene);
+    // Paints the base and `scene` from the scene cache, unless they must be drawn whole (false).
+    bool paintCachedScene(QPainter& painter, const QRect& exposed, const Scene& scene);
+    // The object being drawn, over everything else.
+    void drawDraft(QPainter& painter);
     void drawFramePreview(QPainter& painter, const Scene& scene);
     void drawSelectionDisplay(QPainter& painter);
     void drawAnnotationSelection(QPainter& painter);
@@ -496,6 +504,8 @@ private:
     QImage baseCache_;
     double baseCacheZoom_ = 0;
     qint64 baseCacheKey_ = 0;
+    // The base and scene as last painted, at the view's scale.
+    CanvasSceneCache sceneCache_;
 
     // Property style preview.
     std::optional<Scene> propertyPreviewScene_;

@@ -1,4 +1,5 @@
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasSceneCache.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureSelectionGeometry.h"
 #include "Editing/SceneModel.h"
@@ -132,11 +133,18 @@ QImage CanvasView::renderedImage(double devicePixelRatio) {
 }
 
 void CanvasView::paintCanvas(QPainter& painter, const QRect& exposed) {
-    drawBase(painter, exposed);
+    const Scene scene = chromeScene();
+    const bool cached = paintCachedScene(painter, exposed, scene);
+    if (!cached) {
+        sceneCache_.clear();
+        drawBase(painter, exposed);
+    }
     painter.save();
     painter.scale(zoom_, zoom_);
-    const Scene scene = chromeScene();
-    drawScene(painter, scene);
+    if (cached)
+        drawDraft(painter);
+    else
+        drawScene(painter, scene);
     drawFramePreview(painter, scene);
     painter.restore();
     drawEditedText(painter);
@@ -154,9 +162,8 @@ void CanvasView::drawBase(QPainter& painter, const QRect& exposed) {
     if (!base_)
         return;
     const double ratio = painter.device()->devicePixelRatioF();
-    const QSizeF device(logicalSize_.width * zoom_ * ratio, logicalSize_.height * zoom_ * ratio);
     const QRectF whole(0, 0, logicalSize_.width * zoom_, logicalSize_.height * zoom_);
-    if (device.width() * device.height() > largestBaseCachePixels) {
+    if (!prepareBaseCache(ratio)) {
         // Too large to keep scaled: draw only the exposed part from the image itself.
         const QRectF target = whole.intersected(QRectF(exposed));
         const double sx = base_->width() / whole.width(), sy = base_->height() / whole.height();
@@ -164,9 +171,21 @@ void CanvasView::drawBase(QPainter& painter, const QRect& exposed) {
         painter.drawImage(target, *base_, source);
         return;
     }
+    // Whole device pixels in and out, so the copy takes the painter's plain blit.
+    const QRect target = QRectF(0, 0, whole.width(), whole.height()).toAlignedRect().intersected(exposed);
+    const QRect source(int(target.x() * ratio), int(target.y() * ratio),
+                       int(std::ceil(target.width() * ratio)), int(std::ceil(target.height() * ratio)));
+    painter.drawImage(target, baseCache_, source);
+}
+
+bool CanvasView::prepareBaseCache(double ratio) {
+    const QSizeF device(logicalSize_.width * zoom_ * ratio, logicalSize_.height * zoom_ * ratio);
+    if (device.width() * device.height() > largestBaseCachePixels)
+        return false;
     const double key = zoom_ * ratio;
-    if (baseCache_.isNull() || baseCacheZoom_ != key || baseCacheKey_ != base_->cacheKey()) {
-        const QSize size(int(std::ceil(device.width())), int(std::ceil(device.height())));
+    const QSize size(int(std::ceil(device.width())), int(std::ceil(device.height())));
+    if (baseCache_.isNull() || baseCacheZoom_ != key || baseCacheKey_ != base_->cacheKey() ||
+        baseCache_.size() != size) {
         baseCache_ = size == base_->size()
                          ? *base_
                          : base_->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -178,11 +197,51 @@ void CanvasView::drawBase(QPainter& painter, const QRect& exposed) {
         baseCacheZoom_ = key;
         baseCacheKey_ = base_->cacheKey();
     }
-    // Whole device pixels in and out, so the copy takes the painter's plain blit.
-    const QRect target = QRectF(0, 0, whole.width(), whole.height()).toAlignedRect().intersected(exposed);
-    const QRect source(int(target.x() * ratio), int(target.y() * ratio),
-                       int(std::ceil(target.width() * ratio)), int(std::ceil(target.height() * ratio)));
-    painter.drawImage(target, baseCache_, source);
+    return true;
+}
+
+bool CanvasView::paintCachedScene(QPainter& painter, const QRect& exposed, const Scene& shown) {
+    // The opaque-ink form decides every pixel over the whole scene, and a mosaic is made of what lies
+    // below it: both are drawn as a whole.
+    if (opaqueInk)
+        return false;
+    const auto isMosaic = [](const Mark& m) {
+        return m.visible && m.tool == Tool::mosaic;
+    };
+    if (base_ && ((gestureIsCurrent() && draft_ && isMosaic(*draft_)) ||
+                  std::any_of(shown.marks().begin(), shown.marks().end(), isMosaic)))
+        return false;
+    CanvasSceneCache::Painters painters;
+    painters.ink = [this](const Mark& mark) {
+        // As generous as the draft's repaint: arrowheads, badges and antialiasing reach past the bounds.
+        const double stroke = mark.effectiveStrokeWidth();
+        double margin = 4 / zoom_ + stroke * 3;
+        if (mark.tool == Tool::arrow)
+            margin += mark.style.arrowheadLength();
+        if (mark.tool == Tool::text || mark.tool == Tool::number)
+            margin += mark.style.fontSize;
+        Rect ink = grown(annotationInkBounds(mark), margin);
+        if (const std::optional<Rect> badge = mark.numberedArrowBadgeBounds())
+            ink = ink.united(grown(*badge, margin));
+        return ink;
+    };
+    // Tiles are made on several threads at once; the scaled base they copy from is made before.
+    if (base_)
+        prepareBaseCache(painter.device()->devicePixelRatioF());
+    painters.base = [this](QPainter& into, const QRect& area) {
+        drawBase(into, area);
+    };
+    sceneCache_.paint(painter, exposed, shown, zoom_, base_ ? base_->cacheKey() : 0, painters);
+    return true;
+}
+
+void CanvasView::drawDraft(QPainter& painter) {
+    if (!gestureIsCurrent() || !draft_)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    SceneRenderer::drawMark(*draft_, painter);
+    painter.restore();
 }
 
 void CanvasView::drawScene(QPainter& painter, const Scene& shown) {
@@ -713,17 +772,46 @@ void CanvasView::drawAnnotationSelection(QPainter& painter) {
     // The chrome never paints over ink: cut every painted rectangle that meets the clip out of it.
     const QList<Rect> protectedRects =
         selectionCache_ ? selectionCache_->protectedRects : paintedBounds(scene);
+    // Only where the chrome draws: the ink elsewhere changes nothing it shows, and cutting every painted
+    // rectangle of a large scene out of the whole view would cost more than the rest of the paint.
+    // A guide draws along its edges only, a handle within its box; a rectangle of ink that meets none of
+    // them changes nothing either. Past a few dozen of them the whole area is used instead.
+    const double margin = (1.5 + 3) / zoom_;
+    QList<QRectF> drawn;
+    Rect reach = marquee_ ? *marquee_ : Rect::null();
+    if (marquee_)
+        drawn.append(toQt(grown(*marquee_, margin)));
+    for (const SelectionChromeGeometry& g : geometry) {
+        reach = reach.united(g.guide);
+        const QRectF outline = toQt(grown(g.guide, margin));
+        const double band = 2 * margin;
+        drawn.append({QRectF(outline.left(), outline.top(), outline.width(), band),
+                      QRectF(outline.left(), outline.bottom() - band, outline.width(), band),
+                      QRectF(outline.left(), outline.top(), band, outline.height()),
+                      QRectF(outline.right() - band, outline.top(), band, outline.height())});
+        for (const SelectionControl& control : g.controls) {
+            reach = reach.united(grown(control.visualRect, 4 / zoom_));
+            drawn.append(toQt(grown(control.visualRect, 4 / zoom_ + margin)));
+        }
+    }
+    reach = grown(reach, margin);
+    constexpr qsizetype fewestForWhole = 64;
+    const auto meetsDrawing = [&](const QRectF& q) {
+        return drawn.size() > fewestForWhole ||
+               std::any_of(drawn.begin(), drawn.end(), [&](const QRectF& d) { return d.intersects(q); });
+    };
     const QRectF clipBox =
-        painter.hasClipping()
-            ? painter.clipBoundingRect()
-            : QRectF(0, 0, logicalSize_.width, logicalSize_.height).united(toQt(chromeArea()));
+        (painter.hasClipping()
+             ? painter.clipBoundingRect()
+             : QRectF(0, 0, logicalSize_.width, logicalSize_.height).united(toQt(chromeArea())))
+            .intersected(toQt(reach));
     QPainterPath clip;
     clip.setFillRule(Qt::OddEvenFill);
     clip.addRect(clipBox);
     bool cut = false;
     for (const Rect& r : protectedRects) {
         const QRectF q = toQt(r);
-        if (q.intersects(clipBox)) {
+        if (q.intersects(clipBox) && meetsDrawing(q)) {
             clip.addRect(q);
             cut = true;
         }

@@ -62,7 +62,10 @@ struct CanvasView::HitIndex {
     double zoom = 0;
     double margin = 0;
     double cell = 0;
-    QList<SceneObject> objects;
+    // The scene indexed, and its objects back to front as a mark's index or -(index + 1) for a
+    // sticker's: the marks are read where the scene holds them, not copied.
+    Scene scene;
+    QList<qsizetype> objects;
     QHash<QPair<qint64, qint64>, QList<int>> cells;
     // Objects too large or too far out for cells; always tried.
     QList<int> everywhere;
@@ -77,13 +80,14 @@ struct CanvasView::HitIndex {
             candidates += *found;
         std::sort(candidates.begin(), candidates.end(), std::greater<int>());
         for (int i : candidates) {
-            const SceneObject& object = objects[i];
-            if (const Sticker* sticker = object.sticker()) {
-                if (sticker->visible && sticker->opacity > 0 &&
-                    sticker->frame.insetBy(-tolerance, -tolerance).contains(p))
-                    return object;
-            } else if (object.mark()->hitTest(p, tolerance)) {
-                return object;
+            const qsizetype object = objects[i];
+            if (object < 0) {
+                const Sticker& sticker = scene.stickers()[-object - 1];
+                if (sticker.visible && sticker.opacity > 0 &&
+                    sticker.frame.insetBy(-tolerance, -tolerance).contains(p))
+                    return SceneObject(sticker);
+            } else if (const Mark& mark = scene.marks()[object]; mark.hitTest(p, tolerance)) {
+                return SceneObject(mark);
             }
         }
         return std::nullopt;
@@ -102,19 +106,36 @@ const CanvasView::HitIndex* CanvasView::hitIndex() const {
     index->zoom = zoom_;
     index->margin = 8 / zoom_;
     index->cell = std::max(64.0, 4 * index->margin);
-    index->objects = model_.scene().orderedObjects();
+    index->scene = model_.scene();
+    const Scene& scene = index->scene;
+    {
+        // In the renderer's order: a sticker takes the place of a mark with the same id.
+        QHash<QUuid, qsizetype> lookup;
+        lookup.reserve(scene.marks().size() + scene.stickers().size());
+        qsizetype at = 0;
+        for (const Mark& mark : scene.marks())
+            lookup.insert(mark.id, at++);
+        for (qsizetype j = 0; j < scene.stickers().size(); ++j)
+            lookup.insert(scene.stickers()[j].id, -(j + 1));
+        index->objects.reserve(scene.layerOrder().size());
+        for (const QUuid& id : scene.layerOrder())
+            if (const auto found = lookup.constFind(id); found != lookup.constEnd())
+                index->objects.append(found.value());
+    }
     constexpr qint64 largestCellSpan = 4096;
     for (int i = 0; i < index->objects.size(); ++i) {
-        const SceneObject& object = index->objects[i];
+        const qsizetype object = index->objects[i];
         Rect area;
-        if (const Sticker* sticker = object.sticker()) {
-            if (!sticker->visible || !(sticker->opacity > 0))
+        if (object < 0) {
+            const Sticker& sticker = scene.stickers()[-object - 1];
+            if (!sticker.visible || !(sticker.opacity > 0))
                 continue;
-            area = sticker->frame;
+            area = sticker.frame;
         } else {
-            if (!object.mark()->visible)
+            const Mark& mark = scene.marks()[object];
+            if (!mark.visible)
                 continue;
-            area = object.mark()->hitBounds();
+            area = mark.hitBounds();
         }
         area = area.insetBy(-index->margin, -index->margin);
         if (!area.isFinite() || area.isNull() || !HitIndex::cellable(area.origin) ||

@@ -1,0 +1,116 @@
+#include "CanvasTestSupport.h"
+#include "HistoryTestSupport.h"
+
+#include <functional>
+
+namespace zavo::test {
+namespace {
+
+InkStyle ink(double width, InkColor colour = InkColor(0.9, 0.1, 0.1, 1)) {
+    return InkStyle(colour, width, 18, false, QString());
+}
+
+// Overlapping marks of several kinds and a half-transparent sticker, so that painting any one of them
+// again shows the layers above and below it.
+Scene sample() {
+    QList<Mark> marks{
+        Mark(Tool::rectangle, {{20, 20}, {120, 90}}, QString(), ink(6), 1),
+        Mark(Tool::arrow, {{30, 110}, {150, 40}}, QString(), ink(4, InkColor(0.1, 0.4, 0.9, 1)), 1),
+        Mark(Tool::pen, {{60, 30}, {70, 60}, {95, 45}, {130, 100}}, QString(),
+             ink(8, InkColor(0, 0.6, 0.2, 0.7)), 1),
+        Mark(Tool::text, {{90, 100}}, QStringLiteral("Note"), ink(3), 1),
+        Mark(Tool::number, {{160, 60}}, QString(), ink(3), 1),
+        Mark(Tool::ellipse, {{100, 20}, {180, 130}}, QString(), ink(5, InkColor(0.5, 0.2, 0.6, 1)), 1),
+    };
+    Scene scene(marks, {});
+    scene.updateStickers([](QList<Sticker>& stickers) {
+        stickers.append(Sticker(smallPng(0xff00ffff), Rect(40, 50, 50, 30), 0.5, false, true, true));
+    });
+    return scene;
+}
+
+struct CanvasSceneCacheTests : CanvasFixture {
+    // What a canvas that never painted before shows of `shown` at the zoom of ours.
+    QImage fresh(const Scene& shown) const {
+        MemoryDefaults otherDefaults;
+        NotificationCenter otherCenter;
+        SceneModel other(
+            std::make_unique<CanvasSceneHistory>(std::make_unique<CanvasHistory>(shown), otherCenter),
+            otherDefaults, otherCenter);
+        CanvasView view(other, {200, 150}, sampleBase(200, 150), otherCenter);
+        view.setZoom(canvas->zoom());
+        return view.renderedImage();
+    }
+    void expectFresh(const char* step) {
+        model.setSelected({});
+        EXPECT_TRUE(canvas->renderedImage() == fresh(model.scene())) << step;
+    }
+    // Commits the scene changed by `change`.
+    void edit(const std::function<void(Scene&)>& change) {
+        Scene scene = model.scene();
+        change(scene);
+        ASSERT_TRUE(model.commit(scene));
+    }
+};
+
+// The canvas keeps what it painted and paints again only where the scene changed: after each kind of
+// edit, what it shows must be what a canvas painting everything shows.
+TEST_F(CanvasSceneCacheTests, EachEditShowsWhatAWholePaintShows) {
+    ASSERT_TRUE(model.commit(sample()));
+    expectFresh("first paint");
+    edit([](Scene& s) { s.updateMarks([](MarkList& marks) { marks[2].points[1] = {90, 20}; }); });
+    expectFresh("a point of the pen moved");
+    edit([](Scene& s) { s.updateMarks([](MarkList& marks) { marks[0].visible = false; }); });
+    expectFresh("the rectangle hidden");
+    edit([](Scene& s) { s.updateMarks([](MarkList& marks) { marks.removeAt(1); }); });
+    expectFresh("the arrow deleted");
+    edit([](Scene& s) {
+        s.updateMarks([](MarkList& marks) {
+            marks.append(Mark(Tool::line, {{10, 140}, {190, 10}}, QString(), ink(7), 1));
+        });
+    });
+    expectFresh("a line added");
+    edit([](Scene& s) { s.moveObjects({s.marks()[0].id}, true); });
+    expectFresh("the hidden rectangle brought to the front");
+    edit([](Scene& s) { s.moveObjects({s.marks()[1].id}, false); });
+    expectFresh("the pen sent to the back");
+    edit([](Scene& s) {
+        s.updateStickers([](QList<Sticker>& stickers) { stickers[0].frame = Rect(120, 90, 60, 40); });
+    });
+    expectFresh("the sticker moved");
+    model.undo();
+    expectFresh("the sticker's move undone");
+    model.undo();
+    model.undo();
+    expectFresh("two more undone");
+    canvas->setZoom(2);
+    expectFresh("zoomed in");
+    edit([](Scene& s) { s.updateMarks([](MarkList& marks) { marks[3].points[0] = {20, 30}; }); });
+    expectFresh("the text moved at twice the size");
+    canvas->setZoom(0.5);
+    expectFresh("zoomed out");
+    model.redo();
+    expectFresh("redone");
+}
+
+// A drag shows the dragged mark where the pointer is and the marks it leaves as they are.
+TEST_F(CanvasSceneCacheTests, ADragShowsTheDraggedSceneAsAWholePaintDoes) {
+    ASSERT_TRUE(model.commit(sample()));
+    model.selectTool(Tool::select);
+    const Mark number = model.scene().marks()[4];
+    model.setSelected({number.id});
+    // The selection's chrome is not the subject here.
+    canvas->showSelection = false;
+    (void)canvas->renderedImage();
+    pointer->press({160, 60});
+    for (const QPointF to : {QPointF(150, 70), QPointF(120, 80), QPointF(60, 100)}) {
+        pointer->move(to);
+        ASSERT_TRUE(canvas->dragScene().has_value());
+        EXPECT_TRUE(canvas->renderedImage() == fresh(*canvas->dragScene())) << to.x();
+    }
+    pointer->release({60, 100});
+    expectFresh("released");
+}
+
+} // namespace
+} // namespace zavo::test
