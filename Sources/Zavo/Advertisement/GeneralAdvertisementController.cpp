@@ -85,9 +85,12 @@ GeneralAdvertisementController::~GeneralAdvertisementController() {
 
 GeneralAdvertisementTicker::Environment GeneralAdvertisementController::tickerEnvironment() {
     const QPointer<GeneralAdvertisementController> self(this);
-    return {clock_, [self] {
-                return !self || (self->host_.applicationActive() && !self->host_.applicationHidden());
-            }};
+    GeneralAdvertisementTicker::Environment environment;
+    environment.clock = clock_;
+    environment.applicationShowing = [self] {
+        return !self || (self->host_.applicationActive() && !self->host_.applicationHidden());
+    };
+    return environment;
 }
 
 std::optional<GeneralAdvertisementConfiguration> GeneralAdvertisementController::bannerConfiguration() const {

@@ -8,6 +8,7 @@
 #include "Capture/SystemCopyPasteboard.h"
 #include "Desktop/AutostartLoginItem.h"
 #include "Desktop/DesktopControl.h"
+#include "Desktop/DesktopPlatform.h"
 #include "Document/ImageDocument.h"
 #include "Foundation/JobScheduler.h"
 #include "Foundation/ProgramNames.h"
@@ -317,7 +318,7 @@ AppController::AppController(AppServices services)
                                          Peer(histories_), Peer(inspectors_), Peer(files_), Peer(pins_),
                                          Peer(captureSaves_), Peer(savedImages_)},
                                         this);
-    installDesktopSession(*desktopPeers_);
+    installDesktopSession(*desktopPeers_, services_.desktopPlatform ? services_.desktopPlatform() : nullptr);
     results_ = std::make_unique<CaptureResults>(Peer(drafts_), capture_->host());
     registerTasks();
     registerSessions();

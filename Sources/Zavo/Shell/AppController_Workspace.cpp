@@ -348,6 +348,10 @@ void AppController::makeWorkspace() {
     workspace_->mainMenu = [self](const QString& title) -> QMenu* {
         return self ? self->menus().topLevelMenu(title) : nullptr;
     };
+    // A window remembered while the program hid itself stays away once the program quits.
+    workspace_->capturePause().quitting = [self] {
+        return self && self->quit_ && self->quit_->quitting();
+    };
 }
 
 void AppController::showHome() {

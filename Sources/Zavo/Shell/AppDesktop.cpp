@@ -174,10 +174,11 @@ private:
 
 } // namespace
 
-DesktopController& installDesktopSession(AppDesktopPeers& app) {
+DesktopController& installDesktopSession(AppDesktopPeers& app, std::unique_ptr<DesktopPlatform> platform) {
     auto host = std::make_unique<AppDesktopHost>(app);
-    auto controller = std::make_unique<AppDesktopController>(
-        app, std::move(host), DesktopPlatform::makeSystem(app.captureService().backend()));
+    if (!platform)
+        platform = DesktopPlatform::makeSystem(app.captureService().backend());
+    auto controller = std::make_unique<AppDesktopController>(app, std::move(host), std::move(platform));
     DesktopController& desktop = *controller;
     desktop.makeToolbar = [&app, &desktop] {
         return makeDesktopToolbar(app, desktop);

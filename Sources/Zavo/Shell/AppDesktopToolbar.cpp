@@ -159,6 +159,10 @@ public:
             addDesktopSticker(*app_);
     }
     void recoverDisplay(const Scene& scene, QSizeF size) override;
+    void showDisconnectedInput(std::uint32_t display) override {
+        if (auto* desktop = app_ ? dynamic_cast<DesktopController*>(app_->sessions().desktop.get()) : nullptr)
+            desktop->showDisconnectedInput(display);
+    }
 
 private:
     CanvasView* canvasOf(SceneModel& model) const {

@@ -17,6 +17,7 @@ namespace platform {
 class ScreenCaptureBackend;
 }
 
+class DesktopPlatform;
 class KitClock;
 class Localizer;
 class NotificationCenter;
@@ -55,6 +56,8 @@ struct AppServices {
     KitClock* clock = nullptr;
     // Where displays are read and grabbed; empty is the window system's own.
     std::shared_ptr<platform::ScreenCaptureBackend> captureBackend;
+    // The displays the desktop session annotates; empty reads the window system's own.
+    std::function<std::unique_ptr<DesktopPlatform>()> desktopPlatform;
 };
 
 } // namespace zavo

@@ -144,6 +144,17 @@ TaskCommandHooks TaskHistories::taskCommandHooks() {
     hooks.desktopCanRedo = [self] {
         return self && self->sessions_.desktop->canRedoEditing();
     };
+    // Any display's objects keep the session's clear button on, whichever display the toolbar is on.
+    hooks.desktopHasContent = [self] {
+        if (!self)
+            return false;
+        for (CanvasView* canvas : self->sessions_.desktop->canvases()) {
+            const Scene& scene = canvas->model().scene();
+            if (!scene.marks().isEmpty() || !scene.stickers().isEmpty())
+                return true;
+        }
+        return false;
+    };
     // Restore and clear-all act on the document canvas's own history (the shared task commands).
     hooks.restoreInitial = [self](CanvasView& canvas) {
         if (self)

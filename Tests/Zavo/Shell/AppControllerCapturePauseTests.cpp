@@ -224,5 +224,34 @@ TEST(Activation, CancellingAPausedRegionKeepsTheWorkspaceWindowItWasLeftFor) {
     }
 }
 
+// Asked back while the program is still hiding itself, a region task comes back when the hide is over;
+// not when the program is quitting by then.
+TEST(Activation, ARegionAskedBackDuringTheHideStaysAwayWhileTheProgramQuits) {
+    for (const bool quitting : {false, true}) {
+        SCOPED_TRACE(quitting ? "quitting" : "running");
+        test::ShellFixture fixture;
+        auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+        backend->screens = {{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+        fixture.services.captureBackend = backend;
+        AppController& app = fixture.app();
+        CaptureFlow& flow = app.captureFlow();
+        CapturePause& pause = app.workspace().capturePause();
+        app.capture(CaptureKind::region, 1u, CaptureConfiguration{0, false, true});
+        ASSERT_TRUE(test::spinUntil([&] { return flow.selectionPanel() != nullptr; }));
+        QPointer<RegionCaptureOverlay> overlay = flow.selectionPanel();
+        drag(overlay, {20, 20}, {120, 90});
+        ASSERT_TRUE(flow.pauseForExternalApplication(*overlay));
+        ASSERT_TRUE(pause.pending());
+
+        app.workspace().showCurrentCapture();
+        ASSERT_TRUE(pause.pending() && pause.pending()->presentation);
+        app.quit().setQuitting(quitting);
+        ASSERT_TRUE(test::spinUntil([&] { return !pause.holdsBack(); }, 5000));
+        EXPECT_EQ(overlay->isVisible(), !quitting);
+        app.quit().setQuitting(false);
+        flow.cancelCapture();
+    }
+}
+
 } // namespace
 } // namespace zavo

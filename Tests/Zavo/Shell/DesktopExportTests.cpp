@@ -1,9 +1,12 @@
+#include "../Desktop/DesktopTestSupport.h"
 #include "AsyncTestSupport.h"
 #include "Canvas/CanvasView.h"
 #include "CanvasHistoryTestSupport.h"
 #include "Capture/CaptureSaving.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/DesktopOverlayPanel.h"
+#include "Desktop/DesktopTextRecovery.h"
+#include "Desktop/DesktopToolbar.h"
 #include "Desktop/DesktopToolbarHost.h"
 #include "DesktopHistory/DesktopHistoryArchive.h"
 #include "Document/DocumentRegistry.h"
@@ -32,6 +35,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QThread>
@@ -394,6 +398,65 @@ TEST(DesktopRecovery, OpensACopyOverATransparentPicture) {
     EXPECT_EQ(base.size(), QSize(320, 200));
     EXPECT_EQ(qAlpha(base.pixel(5, 5)), 0);
     EXPECT_TRUE(f.alerts.empty());
+}
+
+// Two displays under the test's hand, the second of which can be unplugged.
+struct TwoDisplayShell : ShellFixture {
+    TwoDisplayShell() {
+        services.desktopPlatform = [this] {
+            auto fake = std::make_unique<FakeDesktopPlatform>();
+            fake->screens = {display(1, Rect(0, 0, 400, 300)), display(2, Rect(400, 0, 320, 240))};
+            fake->main = 1;
+            platform = fake.get();
+            return fake;
+        };
+    }
+    DesktopController& desktop() { return *dynamic_cast<DesktopController*>(app().sessions().desktop.get()); }
+    FakeDesktopPlatform* platform = nullptr;
+};
+
+QAction* menuAction(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// Text still being typed on a display that went away is finished in a window of its own; once that window
+// is out of sight, the toolbar's recovery entry for the display brings it back instead of a copy that
+// would drop the text.
+TEST(DesktopRecovery, TheToolbarBringsBackTheTextWindowOfAnUnpluggedDisplay) {
+    TwoDisplayShell f;
+    ASSERT_TRUE(f.app().applicationDidFinishLaunching());
+    DesktopController& desktop = f.desktop();
+    ASSERT_TRUE(f.platform);
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    CanvasView& canvas = *desktop.screen(2)->canvas;
+    canvas.beginText(markAt(Tool::text, 30, 30));
+    const QString line = QString(99, QLatin1Char('a')) + QLatin1Char('\n');
+    ASSERT_TRUE(
+        canvas.insertAnnotationText(line.repeated(int(Scene::maximumMarkTextBytes / line.size()) + 1)));
+
+    f.platform->screens.pop_back();
+    desktop.syncScreens(false);
+    DisconnectedDesktopInput* input = desktop.disconnectedInput(2);
+    ASSERT_TRUE(input);
+    input->window()->hide();
+
+    auto* toolbar = dynamic_cast<ToolPanel*>(desktop.toolbar());
+    ASSERT_TRUE(toolbar);
+    std::unique_ptr<QMenu> menu(toolbar->makeMoreMenu());
+    QAction* recover = menuAction(menu.get(), QStringLiteral("Recover disconnected display"));
+    ASSERT_TRUE(recover && recover->menu() && recover->menu()->actions().size() == 1);
+    recover->menu()->actions().first()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(desktop.disconnectedInput(2), input);
+    EXPECT_TRUE(input->window()->isVisible());
+    EXPECT_TRUE(canvas.textSession());
+    EXPECT_TRUE(f.app().documentRegistry().imageDocuments().isEmpty());
+
+    canvas.cancelText();
+    desktop.endSession(true);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Editing/SceneModel.h"
 #include "HistoryWindow/ActionHistoryPanel.h"
 #include "HistoryWindow/HistoryWindowOpener.h"
+#include "Kit/ActionButton.h"
 #include "Shell/TaskHistories.h"
 #include "ShellTestSupport.h"
 #include "Workspace/TaskCommands.h"
@@ -66,6 +67,34 @@ TEST(DesktopHistoryWindow, OneWindowOverTheSessionsHistory) {
 
     panel->window()->close();
     settle();
+    desktop.endSession(true);
+}
+
+// The session's "Clear annotations and history" stays on while a display shows objects, also when the
+// session's history has nothing to undo or redo at that moment (while a past action is edited in place).
+TEST(DesktopHistoryWindow, ClearStaysOnWhileADisplayShowsObjects) {
+    ShellFixture shell;
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    ASSERT_FALSE(desktop.canvases().isEmpty());
+    CanvasView& canvas = *desktop.canvases().first();
+    const TaskCommandHooks hooks = shell.app().histories().taskCommandHooks();
+    const QList<ActionButton*> commands =
+        taskHistoryCommands(&canvas, true, hooks, shell.app().notifications());
+    ActionButton* clear = commands.first();
+    ASSERT_EQ(clear->objectName(), QStringLiteral("task-clear-history"));
+    EXPECT_FALSE(clear->commandEnabled());
+
+    ASSERT_TRUE(canvas.model().commit(adding(canvas.model().scene(), markAt(Tool::rectangle, 10, 10))));
+    ASSERT_TRUE(desktop.beginHistoryEditingAction(desktop.sceneHistory().current().groups.first().id));
+    settle();
+    ASSERT_FALSE(hooks.desktopCanUndo() || hooks.desktopCanRedo());
+    ASSERT_FALSE(canvas.model().scene().marks().isEmpty());
+    EXPECT_TRUE(clear->commandEnabled());
+
+    desktop.cancelHistoryEditingAction();
+    qDeleteAll(commands);
     desktop.endSession(true);
 }
 
