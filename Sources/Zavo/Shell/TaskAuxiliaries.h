@@ -41,10 +41,10 @@ public:
     // A desktop session built elsewhere names the companion windows of its display canvases here.
     std::function<QList<QWidget*>(const CanvasView&)> desktopCompanions;
 
-private:
     // The other windows of the canvas's task that its auxiliary windows stay above.
     QList<QWidget*> taskAuxiliaryCompanions(const CanvasView* canvas) const;
 
+private:
     DocumentRegistry& documents_;
     TaskRegistry& tasks_;
     Peer<WorkspaceController> workspace_;

@@ -39,8 +39,14 @@ TaskInspectors::TaskInspectors(QObject& context, AppHost& host, DocumentRegistry
 TaskInspectors::~TaskInspectors() = default;
 
 ImageInspectorController& TaskInspectors::inspector() {
-    if (!inspector_)
+    if (!inspector_) {
         inspector_ = new ImageInspectorController(center_, &context_);
+        // Over a display the magnifier stays above the desktop toolbar, as the task's other windows do.
+        const QPointer<TaskInspectors> self(this);
+        inspector_->companions = [self](CanvasView* canvas) {
+            return self ? self->auxiliaries_->taskAuxiliaryCompanions(canvas) : QList<QWidget*>();
+        };
+    }
     return *inspector_;
 }
 

@@ -5,15 +5,18 @@
 #include "Desktop/DesktopToolbarHost.h"
 #include "Desktop/WindowLevel.h"
 #include "Editing/SceneModel.h"
+#include "Inspectors/ImageInspectorController.h"
 #include "Inspectors/LayerInspectorView.h"
 #include "Kit/ActionButton.h"
 #include "Properties/StylePanel.h"
 #include "Shell/AppDesktopToolbar.h"
 #include "Shell/ClipboardHistorySession.h"
+#include "Shell/TaskInspectors.h"
 #include "ShellTestSupport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -103,6 +106,34 @@ TEST(DesktopInspectors, WindowsOpenedFromTheToolbarStayAboveIt) {
     ASSERT_TRUE(layers && layers->isVisible());
     EXPECT_EQ(platform::WindowLevel::of(layers), platform::WindowLevel::of(toolbar) + 1);
     auto* presentation = EditingAuxiliaryPresentation::binding(layers);
+    ASSERT_TRUE(presentation);
+    EXPECT_TRUE(presentation->belongsToOwner(toolbar));
+    desktop.endSession(true);
+    settle();
+}
+
+// The magnifier opened over a display while the toolbar is up stays above the toolbar, as the toolbar's
+// other windows do, and clicking the toolbar keeps it.
+TEST(DesktopInspectors, TheMagnifierOverADisplayStaysAboveTheToolbar) {
+    ShellFixture shell;
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    settle();
+    ASSERT_TRUE(desktop.current());
+    QWidget* toolbar = desktop.toolbarPanel();
+    ASSERT_TRUE(toolbar && toolbar->isVisible());
+
+    TaskInspectors& inspectors = shell.app().inspectors();
+    inspectors.inspectCurrentCanvasPixels();
+    QPointer<QWidget> magnifier;
+    for (int i = 0; i < 500 && !(magnifier && magnifier->isVisible()); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        magnifier = inspectors.inspector().window();
+    }
+    ASSERT_TRUE(magnifier && magnifier->isVisible());
+    EXPECT_GT(platform::WindowLevel::of(magnifier), platform::WindowLevel::of(toolbar));
+    auto* presentation = EditingAuxiliaryPresentation::binding(magnifier);
     ASSERT_TRUE(presentation);
     EXPECT_TRUE(presentation->belongsToOwner(toolbar));
     desktop.endSession(true);
