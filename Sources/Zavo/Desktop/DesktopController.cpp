@@ -251,7 +251,7 @@ bool DesktopController::show(const std::optional<QUuid>& allowingCaptureID) {
     applyVisibility();
     refreshToolbarBesideGrab();
     orderToolbarFront();
-    host_.hideHome();
+    host_.putAwayWindows();
     restoreInputFocus(allowingCaptureID);
     qCInfo(desktopLog) << "session shown," << (annotating_ ? "annotate" : "operate") << "mode over"
                        << synchronizedDisplayIDs_.size() << "displays";
@@ -303,7 +303,7 @@ bool DesktopController::resume(const std::optional<QUuid>& allowingCaptureID) {
     applyVisibility();
     refreshToolbarBesideGrab();
     orderToolbarFront();
-    host_.hideHome();
+    host_.putAwayWindows();
     restoreInputFocus(allowingCaptureID);
     return true;
 }
@@ -449,7 +449,7 @@ bool DesktopController::endSession(bool invalidateInsertions) {
     suspended_ = false;
     paused_ = false;
     post();
-    host_.bringBackHome();
+    host_.bringBackWindows();
     host_.scheduleDraftSave();
     qCInfo(desktopLog) << "session ended";
     return true;
