@@ -803,7 +803,10 @@ TEST_F(DocumentFixture, BadFilesOpenNothingAndSayWhy) {
         EXPECT_TRUE(app.documentRegistry().imageDocuments().isEmpty()) << c.name;
         ASSERT_EQ(shell.alerts.size(), 1u) << c.name;
         EXPECT_EQ(shell.alerts[0].first.toStdString(), "Unable to complete") << c.name;
-        EXPECT_EQ(shell.alerts[0].second.toStdString(), c.message.toStdString()) << c.name;
+        // The alert names the file, as several opened together each get their own.
+        EXPECT_EQ(shell.alerts[0].second.toStdString(),
+                  (QString::fromLatin1(c.name) + QStringLiteral("\n\n") + c.message).toStdString())
+            << c.name;
     }
     const QString good = shell.folder.filePath(QStringLiteral("good.png"));
     ASSERT_TRUE(small.save(good));
