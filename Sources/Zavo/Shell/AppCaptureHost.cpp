@@ -395,16 +395,21 @@ void AppCaptureHost::saveCapture(CaptureSaveRequest request) {
 // would be lost: it comes in as the capture's editable scene instead, taken from the display's canvas as
 // it shows now (an edit of a past step included).
 Scene AppCaptureHost::captureScene(const CaptureDisplayState& display, bool includeAnnotations) {
-    const DesktopControl& desktop = *app_.sessions().desktop;
-    if (!desktop.active() || desktop.suspended() || desktop.paused() || !desktop.visible())
-        return Scene();
-    for (CanvasView* canvas : desktop.canvases()) {
-        if (desktop.displayOf(*canvas) != display.screenID)
-            continue;
-        Scene scene = canvas->model().scene();
+    // Every capture starts with the default image frame and the output settings of now, with or without
+    // what the desktop shows.
+    const auto prepared = [this](Scene scene) {
         scene.imageFrame = ProductPreferences::defaultImageFrame(app_.defaults());
         if (const auto output = outputSnapshot(std::nullopt))
             scene.outputOptions = output->options;
+        return scene;
+    };
+    const DesktopControl& desktop = *app_.sessions().desktop;
+    if (!desktop.active() || desktop.suspended() || desktop.paused() || !desktop.visible())
+        return prepared(Scene());
+    for (CanvasView* canvas : desktop.canvases()) {
+        if (desktop.displayOf(*canvas) != display.screenID)
+            continue;
+        Scene scene = prepared(canvas->model().scene());
         // "Include annotations" decides for the marks; each sticker keeps its own choice.
         if (!includeAnnotations)
             scene.updateMarks([](MarkList& marks) { marks.clear(); });
@@ -413,7 +418,7 @@ Scene AppCaptureHost::captureScene(const CaptureDisplayState& display, bool incl
         });
         return scene;
     }
-    return Scene();
+    return prepared(Scene());
 }
 
 std::optional<OutputPreferences::Snapshot>

@@ -60,26 +60,29 @@ void AppController::registerTasks() {
                     return windows.isEmpty() ? nullptr : windows.last();
                 }});
     tasks_.add({TaskRegistry::Kind::desktop, [this] { return sessions_->desktop->canvases(); }, {}});
-    // Decoded sticker images stay only while an open task still shows them: once a document's window has
-    // gone, the images only it showed go with it.
+    // Decoded sticker images stay only while an open task still shows them: once a document's window or a
+    // capture result panel has gone, the images only it showed go with it.
+    const auto trimStickerImages = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QSet<QUuid> inUse;
+                for (CanvasView* canvas : tasks_.canvases())
+                    for (const Sticker& sticker : canvas->model().scene().stickers())
+                        inUse.insert(sticker.id);
+                StickerImageCache::shared().trim(inUse);
+            },
+            Qt::QueuedConnection);
+    };
     connect(documentRegistry_.get(), &DocumentRegistry::changed, this,
-            [this, open = documentRegistry_->documents().size()]() mutable {
+            [this, trimStickerImages, open = documentRegistry_->documents().size()]() mutable {
                 const std::size_t now = documentRegistry_->documents().size();
                 const bool closed = now < open;
                 open = now;
-                if (!closed)
-                    return;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        QSet<QUuid> inUse;
-                        for (CanvasView* canvas : tasks_.canvases())
-                            for (const Sticker& sticker : canvas->model().scene().stickers())
-                                inUse.insert(sticker.id);
-                        StickerImageCache::shared().trim(inUse);
-                    },
-                    Qt::QueuedConnection);
+                if (closed)
+                    trimStickerImages();
             });
+    connect(results_.get(), &CaptureResults::resultDismissed, this, trimStickerImages);
     // The desktop toolbar floats above the display overlays: the windows a display's canvas opens stay
     // above it too, and clicking the toolbar keeps them.
     auxiliaries_->desktopCompanions = [this](const CanvasView& canvas) -> QList<QWidget*> {

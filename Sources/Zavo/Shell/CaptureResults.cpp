@@ -73,13 +73,17 @@ void CaptureResults::dismissResult(QWidget* panel) {
         panel->hide();
         // Deleted on a later turn: a command of its own view may be what dismisses it.
         panel->deleteLater();
-        if (!resultPanel_)
+        if (!resultPanel_) {
+            emit resultDismissed();
             return;
+        }
     }
     if (panel == resultPanel_) {
         resultPanel_ = nullptr;
         captureResult_.reset();
     }
+    if (panel)
+        emit resultDismissed();
 }
 
 } // namespace zavo

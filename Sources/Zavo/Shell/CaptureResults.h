@@ -32,6 +32,10 @@ public:
     // The content of the current result panel, if any.
     CaptureResultEditingView* resultView() const;
 
+signals:
+    // A result panel was put away (closed, or replaced by a newer capture's).
+    void resultDismissed();
+
 private:
     Peer<DraftsAndHistory> drafts_;
     CaptureResultHost& host_;

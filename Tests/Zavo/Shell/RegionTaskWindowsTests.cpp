@@ -9,6 +9,7 @@
 #include "Desktop/WindowLevel.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
+#include "Foundation/Json.h"
 #include "History/CanvasHistory.h"
 #include "HistoryWindow/ActionHistoryPanel.h"
 #include "HistoryWindow/HistoryWindowOpener.h"
@@ -20,6 +21,7 @@
 #include "Properties/StylePanel.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Region/RegionCommandBar.h"
+#include "Settings/ProductPreferences.h"
 #include "Settings/TaskGeneralSettingsController.h"
 #include "Shell/AppCaptureHost.h"
 #include "Shell/CaptureResults.h"
@@ -449,6 +451,10 @@ TEST(DesktopCaptureScene, ACaptureStartsFromTheAnnotationsTheDesktopShowsOnItsDi
     });
     ASSERT_TRUE(model.commit(drawn));
     const QUuid kept = drawn.stickers().at(0).id;
+    // The default image frame comes with every capture, with the desktop's drawing or without it.
+    const ImageFrameStyle frame(InkColor::blue(), 6, 1, InkColor::white(), 0, ImageFramePlacement::outside);
+    f.shell.defaults->set(ProductPreferences::defaultImageFrameKey,
+                          DefaultsValue(json::dumpBytes(frame.toJson())));
 
     struct Case {
         const char* name;
@@ -474,6 +480,8 @@ TEST(DesktopCaptureScene, ACaptureStartsFromTheAnnotationsTheDesktopShowsOnItsDi
         c.change();
         const std::optional<Scene> scene = f.captured(display);
         ASSERT_TRUE(scene);
+        EXPECT_EQ(scene->imageFrame, frame);
+        EXPECT_TRUE(scene->outputOptions);
         EXPECT_EQ(scene->marks().size(), c.marks);
         ASSERT_EQ(scene->stickers().size(), c.stickers);
         if (c.stickers) {

@@ -1,7 +1,10 @@
+#include "Capture/CaptureResult.h"
+#include "Capture/CaptureResultPanel.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "ImageSamples.h"
 #include "Rendering/StickerImageCache.h"
+#include "Shell/CaptureResults.h"
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +47,34 @@ TEST(StickerImageTrim, ClosingADocumentLetsGoOfTheStickerImagesOnlyItShowed) {
     EXPECT_EQ(cache.statistics().entries, 0);
     for (ImageDocument* document : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
         delete document;
+}
+
+// A capture result panel is a window like a document's: closing it lets go of the images only it showed.
+TEST(StickerImageTrim, ClosingTheCaptureResultPanelLetsGoOfItsStickerImages) {
+    ShellFixture shell;
+    QImage base(60, 40, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::white);
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    Scene scene;
+    scene.updateStickers([&](QList<Sticker>& stickers) {
+        stickers.append(Sticker(encoded(picture), Rect(2, 2, 8, 8), 1, false, true, true));
+    });
+    shell.app().results().presentResult(CaptureResult{base, scene, Size{60, 40}, base, std::nullopt});
+    auto* panel = qobject_cast<CaptureResultPanel*>(shell.app().results().resultPanel());
+    ASSERT_TRUE(panel && panel->content());
+    const QList<Sticker> shown = panel->content()->canvas().model().scene().stickers();
+    ASSERT_EQ(shown.size(), 1);
+    StickerImageCache& cache = StickerImageCache::shared();
+    cache.trim({});
+    cache.image(shown.front());
+    ASSERT_EQ(cache.statistics().entries, 1);
+
+    // The window manager's close, as the user's click on the title bar's close button.
+    panel->close();
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(shell.app().results().resultPanel(), nullptr);
+    EXPECT_EQ(cache.statistics().entries, 0);
 }
 
 } // namespace
