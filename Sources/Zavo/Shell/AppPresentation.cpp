@@ -114,20 +114,23 @@ void AppPresentation::error(const std::exception_ptr& failure, const QString& su
 void AppPresentation::projectSaveError(const std::exception_ptr& failure) {
     if (!failure || isCancellation(failure))
         return;
-    QString informative;
+    // Only a save refused by its own check of the history would call the user's project damaged; every
+    // other failure already says what went wrong (a conflict even says where the work went).
+    bool refusedByCheck = false;
     try {
         std::rethrow_exception(failure);
     } catch (const CoreError& core) {
-        if (core.kind() == CoreError::Kind::invalidProject)
-            informative = localizer_.string(
-                QStringLiteral("Its editing history could not be verified, so nothing was written."));
+        refusedByCheck = core.kind() == CoreError::Kind::invalidProject;
     } catch (...) {
     }
-    if (informative.isEmpty())
-        informative = localizedError(failure);
+    if (!refusedByCheck) {
+        error(failure);
+        return;
+    }
     alert(localizer_.string(
               QStringLiteral("The project was not saved. Your edits are still open in this window.")),
-          informative);
+          localizer_.string(
+              QStringLiteral("Its editing history could not be verified, so nothing was written.")));
 }
 
 void AppPresentation::alert(const QString& message, const QString& informative) {

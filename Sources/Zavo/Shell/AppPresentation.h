@@ -41,8 +41,8 @@ public:
     // heads the alert's text when the command worked on several and the reader must know which failed.
     void error(const std::exception_ptr& failure, const QString& subject = {});
     QString localizedError(const std::exception_ptr& failure) const;
-    // Reports a project save that failed: the alert says the project was not saved and that the edits
-    // are still open, then why. A save refused by its own check of the history is not a damaged project.
+    // Reports a project save that failed, as error does; only a save refused by its own check of the
+    // history says that the project was not saved and the edits are still open, as it is not damaged.
     void projectSaveError(const std::exception_ptr& failure);
 
     // What is on screen and underway now (AppPresentationState.cpp).

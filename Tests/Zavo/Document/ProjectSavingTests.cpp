@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -225,6 +226,8 @@ TEST_F(ProjectSavingFixture, ProjectChangedByAnotherProgramIsKeptAndTheWorkGoesT
         QDir(place).entryList({QStringLiteral("Plan Conflict *.zavo")}, QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(copies.size(), 1);
     ASSERT_EQ(shell.alerts.size(), 1u);
+    // The work was written, to the copy: the alert must not say the project was not saved.
+    EXPECT_EQ(shell.alerts[0].first, QStringLiteral("Unable to complete"));
     EXPECT_EQ(shell.alerts[0].second.toStdString(),
               "The original project changed externally. Your work was saved in a conflict copy:\n" +
                   copies[0].toStdString());
@@ -339,8 +342,9 @@ TEST_F(ProjectSavingFixture, FolderThatRefusesWritingReportsAndChangesNothing) {
     EXPECT_EQ(toastCount(ImageDocument::projectSaved), 0u);
 }
 
-// A save that fails keeps everything: the alert says the project was not saved and why, the document
-// stays unsaved, and quitting still asks about it.
+// A save that fails keeps everything: the alert says why, the document stays unsaved, and quitting still
+// asks about it. Only a save refused by its own check of the history says the project was not saved, as
+// calling the user's own project damaged would be wrong; every other failure keeps the usual alert.
 TEST_F(ProjectSavingFixture, AFailedSaveSaysSoAndQuittingStillAsksAboutTheWork) {
     ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
     ImageDocument& document = open();
@@ -352,22 +356,45 @@ TEST_F(ProjectSavingFixture, AFailedSaveSaysSoAndQuittingStillAsksAboutTheWork) 
     const std::optional<QUuid> saved = document.savedRevision();
     draw(document, 60);
 
-    // The package's folder becomes a file: the save back to it cannot write.
-    QDir(place).removeRecursively();
-    QFile blocker(place);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    shell.alerts.clear();
-    document.saveProject(false);
-    ASSERT_TRUE(finished(document));
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        QString title;
+        std::optional<QString> informative;
+    };
+    const std::vector<Case> cases = {
+        {"the package's folder becomes a file",
+         [&] {
+             QDir(place).removeRecursively();
+             QFile blocker(place);
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         },
+         QStringLiteral("Unable to complete"), std::nullopt},
+        {"the store's check refuses the history",
+         [&] {
+             document.prompts().writeProject = [](const QString&) -> std::string {
+                 throw CoreError::invalidProject("history result does not match project");
+             };
+         },
+         QStringLiteral("The project was not saved. Your edits are still open in this window."),
+         QStringLiteral("Its editing history could not be verified, so nothing was written.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fail();
+        shell.alerts.clear();
+        document.saveProject(false);
+        ASSERT_TRUE(finished(document));
 
-    ASSERT_EQ(shell.alerts.size(), 1u);
-    EXPECT_EQ(shell.alerts[0].first,
-              QStringLiteral("The project was not saved. Your edits are still open in this window."));
-    EXPECT_FALSE(shell.alerts[0].second.isEmpty());
-    EXPECT_TRUE(document.dirty());
-    EXPECT_EQ(document.savedRevision(), saved);
-    EXPECT_EQ(document.model().scene().marks().size(), 2);
+        ASSERT_EQ(shell.alerts.size(), 1u);
+        EXPECT_EQ(shell.alerts[0].first, c.title);
+        EXPECT_FALSE(shell.alerts[0].second.isEmpty());
+        if (c.informative)
+            EXPECT_EQ(shell.alerts[0].second, *c.informative);
+        EXPECT_TRUE(document.dirty());
+        EXPECT_EQ(document.savedRevision(), saved);
+        EXPECT_EQ(document.model().scene().marks().size(), 2);
+    }
 
     std::vector<QString> questions;
     shell.app().quit().quitQuestion = [&](const QString& message, const QString&) {
