@@ -111,8 +111,11 @@ bool CanvasHistory::append(const CanvasState& state) {
     const Scene current = currentScene();
     // A crop or a turn is shown as the replay makes it, image and size included: an earlier image action
     // that is switched on but took no effect leaves the replay's crop elsewhere than the one handed in.
+    // A history that does not hold the image it starts from cannot make it; the state handed in stands.
+    const std::optional<QUuid> initialImage = journal_.initialImageID();
+    const bool replaysImages = initialImage && resources_.count(*initialImage) != 0;
     std::optional<CanvasState> prepared;
-    if (!previewIndex_ && !state.imageEdit)
+    if (!previewIndex_ && !(state.imageEdit && replaysImages))
         prepared = state;
     const std::optional<Size> inputSize = cached_.size;
     const std::optional<std::int64_t> at = previewIndex_;

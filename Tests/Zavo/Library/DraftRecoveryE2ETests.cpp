@@ -58,9 +58,8 @@ void drawKillAndRecover(E2EHarness& session, Recovery& recovery) {
     ASSERT_TRUE(home.has_value()) << session.output(second).toStdString();
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *home}), 0);
     ASSERT_EQ(session.xdotool({"mousemove", "--window", *home, "275", "8", "click", "1"}), 0);
-    ASSERT_EQ(session.xdotool(
-                  {"key", "--delay", "60", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"}),
-              0);
+    // Fit and 100% are disabled with no document open, and the keys pass over them.
+    ASSERT_EQ(session.xdotool({"key", "--delay", "60", "Down", "Down", "Down", "Down", "Down", "Return"}), 0);
     const auto library = session.waitForWindow("^Zavo · Recover drafts$", 10000);
     ASSERT_TRUE(library.has_value()) << session.output(second).toStdString();
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *library}), 0);

@@ -168,7 +168,9 @@ TEST(SettingsWindow, ARecordedShortcutReplacesTheRegionKeyAndTheRestoreBringsItB
     session.stop(zavo);
 }
 
-TEST(SettingsWindow, TheLaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
+// The program under test runs from its build folder: an autostart entry would start that binary at every
+// login wherever the folder goes, so its switch writes none.
+TEST(SettingsWindow, TheLaunchAtLoginSwitchOfABuildFolderCopyWritesNoAutostartEntry) {
     E2EHarness::Options options;
     options.windowManager = true;
     E2EHarness session(options);
@@ -183,16 +185,11 @@ TEST(SettingsWindow, TheLaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
 
     const QString entry = session.configHome() + QStringLiteral("/autostart/zavo.desktop");
     ASSERT_FALSE(QFile::exists(entry));
-    // The switch heads the right column's first section; each flip rebuilds the page.
+    // The switch heads the right column's first section.
     const QPoint launch = general->center() + QPoint(308, 150);
     ASSERT_EQ(clickOnScreen(session, launch), 0);
-    at = waitForPage(session, zavo, "General", at);
-    ASSERT_GE(at, 0) << session.output(zavo).toStdString();
-    EXPECT_TRUE(entryBecomes(entry, true));
-    ASSERT_EQ(clickOnScreen(session, launch), 0);
-    at = waitForPage(session, zavo, "General", at);
-    ASSERT_GE(at, 0) << session.output(zavo).toStdString();
-    EXPECT_TRUE(entryBecomes(entry, false));
+    EXPECT_FALSE(entryBecomes(entry, true));
+    EXPECT_EQ(zavo->state(), QProcess::Running);
     session.stop(zavo);
 }
 
