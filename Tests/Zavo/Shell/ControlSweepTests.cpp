@@ -501,11 +501,12 @@ struct ControlSweep {
         return menuSeen || sight() != was;
     }
 
-    // Whether the effect came, once the background work the control started has ended.
+    // Whether the effect came, once the background work the control started has ended. The work may be
+    // queued after the click returns, so a busy machine is given time for the effect itself.
     bool judge(const ExpectedEffect& expected, const Sight& was) {
         test::spinUntil([this] { return app().operations().isEmpty(); }, 10000);
         settle(30);
-        return expected.seen(was, sight());
+        return test::spinUntil([&] { return expected.seen(was, sight()); }, 10000);
     }
 
     // Clicks each enabled button of the window `open` shows once, and each item of every menu a button
