@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QPointer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -126,11 +125,12 @@ TEST(DesktopInspectors, TheMagnifierOverADisplayStaysAboveTheToolbar) {
 
     TaskInspectors& inspectors = shell.app().inspectors();
     inspectors.inspectCurrentCanvasPixels();
+    // The picture is made in the background; the window shows when it is back.
     QPointer<QWidget> magnifier;
-    for (int i = 0; i < 500 && !(magnifier && magnifier->isVisible()); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    spinUntil([&] {
         magnifier = inspectors.inspector().window();
-    }
+        return magnifier && magnifier->isVisible();
+    });
     ASSERT_TRUE(magnifier && magnifier->isVisible());
     EXPECT_GT(platform::WindowLevel::of(magnifier), platform::WindowLevel::of(toolbar));
     auto* presentation = EditingAuxiliaryPresentation::binding(magnifier);
