@@ -102,9 +102,60 @@ private:
             return outcome;
         }
         outcome.lines = readLines(api);
-        if (!attachStrayMarks(api, image, outcome.lines, monitor) || (stop && stop->load()))
+        if (!attachStrayMarks(api, image, outcome.lines, monitor) ||
+            !readTablesByRow(api, image, outcome.lines, monitor) || (stop && stop->load()))
             outcome.status = Outcome::Status::stopped;
         return outcome;
+    }
+
+    // A listing read column by column is read again as one block of rows: the area of its rows, which
+    // then come back whole, figures included, in place of its columns' lines. False when stopped.
+    static bool readTablesByRow(::tesseract::TessBaseAPI& api, const PixelImage& image,
+                                std::vector<Line>& lines, ::tesseract::ETEXT_DESC& monitor) {
+        const std::vector<std::vector<std::size_t>> rows = tableRows(lines);
+        // One row of two pieces is a label beside its value, not a table.
+        if (rows.size() < 2)
+            return true;
+        PixelBox area = lines[rows.front().front()].box;
+        int highest = 0;
+        for (const std::vector<std::size_t>& row : rows)
+            for (std::size_t piece : row) {
+                const PixelBox& box = lines[piece].box;
+                area = {std::min(area.left, box.left), std::min(area.top, box.top),
+                        std::max(area.right, box.right), std::max(area.bottom, box.bottom)};
+                highest = std::max(highest, box.bottom - box.top);
+            }
+        const int pad = highest / 2;
+        area = {std::max(0, area.left - pad), std::max(0, area.top - pad),
+                std::min(image.width, area.right + pad), std::min(image.height, area.bottom + pad)};
+        api.SetPageSegMode(::tesseract::PSM_SINGLE_BLOCK);
+        api.SetRectangle(area.left, area.top, area.right - area.left, area.bottom - area.top);
+        const int status = api.Recognize(&monitor);
+        api.SetPageSegMode(::tesseract::PSM_AUTO);
+        if (monitor.cancel && monitor.cancel(monitor.cancel_this, 0))
+            return false;
+        std::vector<Line> rowLines = status == 0 ? readLines(api) : std::vector<Line>();
+        if (rowLines.empty() || !attachStrayMarks(api, image, rowLines, monitor))
+            return !(monitor.cancel && monitor.cancel(monitor.cancel_this, 0));
+        const auto inside = [&](const PixelBox& box) {
+            const int x = (box.left + box.right) / 2;
+            const int y = (box.top + box.bottom) / 2;
+            return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+        };
+        std::vector<Line> kept;
+        bool placed = false;
+        for (Line& line : lines) {
+            if (!inside(line.box)) {
+                kept.push_back(std::move(line));
+                continue;
+            }
+            if (!placed)
+                for (Line& row : rowLines)
+                    kept.push_back(std::move(row));
+            placed = true;
+        }
+        lines = std::move(kept);
+        return true;
     }
 
     // The lines of the last recognition, in the library's order.

@@ -68,6 +68,62 @@ inline std::optional<int> strayMarksDistance(const Line& marks, const Line& line
     return std::nullopt;
 }
 
+// The pieces of one row of a table: the library's layout analysis takes the columns of a listing (a
+// terminal's `ls -l`, a spreadsheet's cells) for blocks of their own and lists them column by column, one
+// word per line, and drops the narrow columns of figures. A piece joins a row when the two share at least
+// half of the lower one's height, neither is less than two fifths as high as the other (a dash beside a
+// word is no row of its own), they do not overlap sideways and the gap between them is at most five times
+// the higher one's height: a dropped column of figures leaves four, two windows side by side are farther
+// apart. The rows with at least two pieces, each as the lines' indices from left to right.
+inline std::vector<std::vector<std::size_t>> tableRows(const std::vector<Line>& lines) {
+    const auto height = [](const PixelBox& box) {
+        return box.bottom - box.top;
+    };
+    const auto sameRow = [&](const PixelBox& a, const PixelBox& b) {
+        const int lower = std::min(height(a), height(b));
+        const int higher = std::max(height(a), height(b));
+        const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+        const int gap = std::max(a.left, b.left) - std::min(a.right, b.right);
+        return lower > 0 && 2 * shared >= lower && 5 * lower >= 2 * higher && gap >= 0 && gap <= 5 * higher;
+    };
+    std::vector<std::vector<std::size_t>> rows;
+    std::vector<bool> placed(lines.size(), false);
+    for (std::size_t first = 0; first < lines.size(); ++first) {
+        if (placed[first])
+            continue;
+        std::vector<std::size_t> row{first};
+        placed[first] = true;
+        // Pieces join from left and right as long as one lies next to a piece of the row.
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (std::size_t other = 0; other < lines.size(); ++other) {
+                if (placed[other])
+                    continue;
+                bool beside = false;
+                bool overlaps = false;
+                for (std::size_t piece : row) {
+                    const PixelBox& a = lines[piece].box;
+                    const PixelBox& b = lines[other].box;
+                    overlaps = overlaps || (std::max(a.left, b.left) < std::min(a.right, b.right) &&
+                                            std::max(a.top, b.top) < std::min(a.bottom, b.bottom));
+                    beside = beside || sameRow(a, b);
+                }
+                if (beside && !overlaps) {
+                    row.push_back(other);
+                    placed[other] = true;
+                    grown = true;
+                }
+            }
+        }
+        if (row.size() < 2)
+            continue;
+        std::sort(row.begin(), row.end(),
+                  [&](std::size_t a, std::size_t b) { return lines[a].box.left < lines[b].box.left; });
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 // 1 (grey) or 3 (RGB) bytes per pixel.
 struct PixelImage {
     const unsigned char* bits = nullptr;

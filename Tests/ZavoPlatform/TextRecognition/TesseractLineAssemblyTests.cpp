@@ -148,5 +148,36 @@ TEST(TesseractLineAssembly, TellsALineOfThaiMarksFromALineOfItsOwn) {
         EXPECT_EQ(tesseract::strayMarksDistance(c.marks, c.line), c.distance) << c.name;
 }
 
+TEST(TesseractLineAssembly, FindsTheRowsOfAListingReadColumnByColumn) {
+    auto piece = [](int left, int top, int right, int bottom) {
+        tesseract::Line made;
+        made.box = {left, top, right, bottom};
+        return made;
+    };
+    using Rows = std::vector<std::vector<std::size_t>>;
+    struct Case {
+        const char* name;
+        std::vector<tesseract::Line> lines;
+        Rows rows;
+    };
+    // Measured on a terminal's listing at 14 pixels, as the library lists it: the first column's lines,
+    // then the second's, then the third's (lower, without ascenders).
+    const Case cases[] = {
+        {"three columns of two rows",
+         {piece(9, 34, 91, 45), piece(9, 50, 91, 61), piece(137, 35, 167, 45), piece(137, 51, 167, 61),
+          piece(180, 37, 210, 45), piece(180, 53, 210, 61)},
+         Rows{{0, 2, 4}, {1, 3, 5}}},
+        {"columns listed right to left", {piece(137, 35, 167, 45), piece(9, 34, 91, 45)}, Rows{{1, 0}}},
+        {"a dash beside a word", {piece(9, 34, 91, 45), piece(95, 39, 99, 41)}, Rows{}},
+        {"columns farther apart than five line heights",
+         {piece(9, 34, 91, 45), piece(160, 34, 200, 45)},
+         Rows{}},
+        {"lines that overlap sideways", {piece(9, 34, 91, 45), piece(80, 36, 120, 47)}, Rows{}},
+        {"lines a row apart", {piece(9, 34, 91, 45), piece(100, 41, 160, 52)}, Rows{}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tesseract::tableRows(c.lines), c.rows) << c.name;
+}
+
 } // namespace
 } // namespace zavo::platform

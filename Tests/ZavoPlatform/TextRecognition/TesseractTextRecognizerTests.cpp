@@ -340,6 +340,45 @@ TEST(TesseractTextRecognizer, ThaiMarksStayWithTheirLine) {
 }
 
 // Transparent pixels count as white: black text on a transparent layer still reads.
+// A terminal's long listing, drawn as a terminal draws it (one line under the other, no spacing): the
+// library's own layout analysis takes its columns for blocks and lists them one word per line, dropping
+// the figures; each row must come back as one line, figures and all.
+TEST(TesseractTextRecognizer, ReadsTheRowsOfAListingWhole) {
+    test::ensureApplication();
+    struct Row {
+        QString line;
+        QString expected;
+    };
+    const std::vector<Row> rows = {
+        {"lrwxrwxrwx   1 root root     7 May 20  2025 bin -> usr/bin", "1 root root 7 May 20 2025 bin"},
+        {"drwxr-xr-x   2 root root  4096 May  9  2025 boot", "2 root root 4096 May 9 2025 boot"},
+        {"drwxr-xr-x   6 root root  2160 Dec 16 16:04 dev", "6 root root 2160 Dec 16 16:04 dev"},
+        {"drwxr-xr-x  78 root root  4096 Dec 16 16:06 etc", "78 root root 4096 Dec 16 16:06 etc"},
+        {"drwxr-xr-x   3 root root  4096 Jun 24  2025 home", "3 root root 4096 Jun 24 2025 home"},
+        {"drwx------   2 root root 12288 Jan  1  1970 lost+found", "2 root root 12288 Jan 1 1970 lost+found"},
+        {"drwxr-xr-x   2 root root  4096 May 20  2025 media", "2 root root 4096 May 20 2025 media"},
+        {"-rwxr-xr-x   1 root root  2827 Feb  5  2026 installer", "1 root root 2827 Feb 5 2026 installer"},
+    };
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    QImage listing(1000, metrics.height() * static_cast<int>(rows.size() + 2), QImage::Format_RGB32);
+    listing.fill(Qt::white);
+    QPainter painter(&listing);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        painter.drawText(8, metrics.height() * static_cast<int>(row + 1) + metrics.ascent(), rows[row].line);
+    painter.end();
+
+    const QStringList lines = recognise(listing, {QStringLiteral("en-US")}).text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(rows.size()))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        EXPECT_TRUE(lines.at(static_cast<qsizetype>(row)).contains(rows[row].expected))
+            << lines.at(static_cast<qsizetype>(row)).toStdString();
+}
+
 TEST(TesseractTextRecognizer, FlattensTransparencyOntoWhite) {
     test::ensureApplication();
     const QImage opaque =
