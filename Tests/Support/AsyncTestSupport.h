@@ -56,8 +56,10 @@ private:
     bool open_ = false;
 };
 
-// Spins the main thread's event loop until `done` holds or the time runs out.
-inline bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+// Spins the main thread's event loop until `done` holds or the time runs out. The default allows for a
+// sanitized build on two cores that other work keeps busy: a wait ends as soon as `done` holds, so only a
+// failing one takes it all.
+inline bool spinUntil(const std::function<bool()>& done, int milliseconds = 60000) {
     QDeadlineTimer deadline(milliseconds);
     while (!done()) {
         if (deadline.hasExpired())

@@ -82,6 +82,8 @@ TEST(AppControllerLaunch, UnreadableFilesAreEachReportedOnceAndTheRestOpen) {
         {fixture.folder.filePath("missing.png"), good, fixture.folder.filePath("folder.png")});
     ASSERT_TRUE(settled(app));
     EXPECT_EQ(app.files().openedFiles(), QStringList{good});
+    // Each alert waits for the one before it.
+    test::spinUntil([&] { return fixture.alerts.size() >= 2; });
     ASSERT_EQ(fixture.alerts.size(), 2u);
     EXPECT_EQ(fixture.alerts[0].second, "missing.png\n\nNo such file or directory");
     EXPECT_TRUE(fixture.alerts[1].second.startsWith("folder.png\n\n"));

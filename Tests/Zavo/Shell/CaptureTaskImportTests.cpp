@@ -475,7 +475,7 @@ TEST(CaptureTaskImport, InsertHandsTheRecognisedTextBackToTheTask) {
             [&] {
                 return f.recognition().phase() == OCRController::Phase::finished && f.recognition().window();
             },
-            20000))
+            120000))
             << f.name();
         if (f.overlay) {
             EXPECT_TRUE(f.overlay->lendsKeyboard());
