@@ -10,6 +10,9 @@
 #include "Shell/AppCapture.h"
 #include "Shell/AppHost.h"
 #include "Shell/AppQuit.h"
+#include "Shell/AppSessions.h"
+#include "Shell/CaptureResults.h"
+#include "Shell/ClipboardHistorySession.h"
 #include "Shell/SavedImageNotices.h"
 #include "Workspace/CapturePause.h"
 #include "Workspace/WorkspaceController.h"
@@ -20,11 +23,13 @@
 
 namespace zavo {
 
-AppActivation::AppActivation(QObject& context, AppHost& host, DocumentRegistry& documents, Peer<AppQuit> quit,
-                             Peer<WorkspaceController> workspace, Peer<AppCapture> capture,
+AppActivation::AppActivation(QObject& context, AppHost& host, DocumentRegistry& documents,
+                             AppSessions& sessions, Peer<AppQuit> quit, Peer<WorkspaceController> workspace,
+                             Peer<AppCapture> capture, Peer<CaptureResults> results,
                              Peer<SavedImageNotices> savedImages, Peer<AppAuthorization> authorization)
-    : context_(context), host_(host), documents_(documents), quit_(quit), workspace_(workspace),
-      capture_(capture), savedImages_(savedImages), authorization_(authorization) {}
+    : context_(context), host_(host), documents_(documents), sessions_(sessions), quit_(quit),
+      workspace_(workspace), capture_(capture), results_(results), savedImages_(savedImages),
+      authorization_(authorization) {}
 
 AppActivation::~AppActivation() = default;
 
@@ -42,6 +47,14 @@ QList<AppActivation::ReopenCandidate> AppActivation::reopenTable() const {
     // desktop: bringing it forward would leave a program with no way back to its windows.
     if (QWidget* key = QApplication::activeWindow(); key && !qobject_cast<DesktopOverlayPanel*>(key))
         table.append({key, [key, front] { front(key); }, true});
+    // The clipboard window counts only while it picks records for a task; the history page does not.
+    if (const auto* clipboard =
+            dynamic_cast<const ClipboardHistorySession*>(sessions_.clipboardHistory.get()))
+        if (const ClipboardHistoryController* picker = clipboard->importWindow())
+            if (QWidget* window = picker->window())
+                table.append({window, [window, front] {
+                                  front(window);
+                              }});
     if (ImageDocument* active = documents_.active(); active && active->window())
         table.append({active->window(), [active] {
                           active->show();
@@ -59,10 +72,29 @@ QList<AppActivation::ReopenCandidate> AppActivation::reopenTable() const {
         table.append({workspace, [workspace, front] {
                           front(workspace);
                       }});
+    if (QWidget* result = results_->resultPanel())
+        table.append({result, [result, front] {
+                          front(result);
+                      }});
     if (QWidget* selection = capture_->flow().selectionPanel())
         table.append({selection, [selection, front] {
                           front(selection);
                       }});
+    // The long screenshot's windows from the last one shown, then the desktop toolbar: each is a task the
+    // user left on screen, which a second start brings back rather than the home page over it.
+    if (sessions_.longCapture) {
+        const QList<QWidget*> windows = sessions_.longCapture->presentationWindows();
+        for (auto window = windows.crbegin(); window != windows.crend(); ++window)
+            if (QWidget* shown = *window)
+                table.append({shown, [shown, front] {
+                                  front(shown);
+                              }});
+    }
+    if (sessions_.desktop)
+        if (QWidget* toolbar = sessions_.desktop->toolbarPanel())
+            table.append({toolbar, [toolbar, front] {
+                              front(toolbar);
+                          }});
     return table;
 }
 

@@ -15,6 +15,8 @@ class AppCapture;
 class AppAuthorization;
 class AppHost;
 class AppQuit;
+struct AppSessions;
+class CaptureResults;
 class DocumentRegistry;
 class SavedImageNotices;
 class WorkspaceController;
@@ -24,9 +26,10 @@ class WorkspaceController;
 class AppActivation : public QObject {
     Q_OBJECT
 public:
-    AppActivation(QObject& context, AppHost& host, DocumentRegistry& documents, Peer<AppQuit> quit,
-                  Peer<WorkspaceController> workspace, Peer<AppCapture> capture,
-                  Peer<SavedImageNotices> savedImages, Peer<AppAuthorization> authorization);
+    AppActivation(QObject& context, AppHost& host, DocumentRegistry& documents, AppSessions& sessions,
+                  Peer<AppQuit> quit, Peer<WorkspaceController> workspace, Peer<AppCapture> capture,
+                  Peer<CaptureResults> results, Peer<SavedImageNotices> savedImages,
+                  Peer<AppAuthorization> authorization);
     ~AppActivation() override;
 
     // The program was started again or its launcher clicked: brings the first visible window forward,
@@ -52,9 +55,11 @@ private:
     QObject& context_;
     AppHost& host_;
     DocumentRegistry& documents_;
+    AppSessions& sessions_;
     Peer<AppQuit> quit_;
     Peer<WorkspaceController> workspace_;
     Peer<AppCapture> capture_;
+    Peer<CaptureResults> results_;
     Peer<SavedImageNotices> savedImages_;
     Peer<AppAuthorization> authorization_;
 };

@@ -237,9 +237,9 @@ AppController::AppController(AppServices services)
                                                      Peer(presentation_), Peer(launch_), Peer(capture_),
                                                      Peer(drafts_), Peer(results_)},
                                       services_.terminate);
-    activation_ =
-        std::make_unique<AppActivation>(*this, *this, *documentRegistry_, Peer(quit_), Peer(workspace_),
-                                        Peer(capture_), Peer(savedImages_), Peer(authorization_));
+    activation_ = std::make_unique<AppActivation>(*this, *this, *documentRegistry_, *sessions_, Peer(quit_),
+                                                  Peer(workspace_), Peer(capture_), Peer(results_),
+                                                  Peer(savedImages_), Peer(authorization_));
     menus_ = std::make_unique<AppMenus>(*this);
     authorization_ = std::make_unique<AppAuthorization>(
         *this, *sessions_, tasks_, *defaults_, *center_, Peer(launch_), Peer(quit_), Peer(menus_),

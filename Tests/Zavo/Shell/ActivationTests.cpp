@@ -1,4 +1,9 @@
+#include "Capture/CaptureRecords.h"
+#include "Capture/FakeScreenCaptureBackend.h"
 #include "Desktop/DesktopOverlayPanel.h"
+#include "LongScreenshot/LongCaptureController.h"
+#include "Shell/AppLongCapture.h"
+#include "Shell/CaptureResults.h"
 #include "ShellTestSupport.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
@@ -77,6 +82,61 @@ TEST(Activation, ReopenWithOnlyAPinnedImageShowsHome) {
     // The home page is presented: its epoch is renewed.
     EXPECT_TRUE(app.activation().applicationShouldHandleReopen());
     EXPECT_NE(app.workspace().homePresentationEpoch(), before);
+}
+
+// A task the user left on screen in a floating window of its own is what a second start brings back, even
+// while another program holds the focus; the home page is not put over it.
+TEST(Activation, ReopenBringsBackTheFloatingTaskOnScreenRatherThanHome) {
+    const struct {
+        const char* name;
+        std::function<QWidget*(AppController&)> putOnScreen;
+        std::function<void(AppController&)> end;
+    } tasks[] = {
+        {"capture result panel",
+         [](AppController& app) {
+             QImage base(40, 30, QImage::Format_ARGB32_Premultiplied);
+             base.fill(Qt::darkGreen);
+             app.results().presentResult(CaptureResult{base, Scene(), Size{40, 30}, base, std::nullopt});
+             return app.results().resultPanel();
+         },
+         [](AppController& app) {
+             app.results().dismissResult(app.results().resultPanel());
+         }},
+        {"long screenshot",
+         [](AppController& app) -> QWidget* {
+             app.menus().runCommand("capture-scrolling");
+             test::spinUntil([&] { return !app.sessions().longCapture->presentationWindows().isEmpty(); });
+             const QList<QWidget*> windows = app.sessions().longCapture->presentationWindows();
+             return windows.isEmpty() ? nullptr : windows.last();
+         },
+         [](AppController& app) {
+             app.sessions().longCapture->cancel();
+         }},
+    };
+    for (const auto& task : tasks) {
+        SCOPED_TRACE(task.name);
+        test::ShellFixture fixture;
+        auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+        backend->screens = {{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+        fixture.services.captureBackend = backend;
+        AppController& app = fixture.app();
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        app.home()->hide();
+        const QPointer<QWidget> window = task.putOnScreen(app);
+        ASSERT_TRUE(window && window->isVisible());
+        // Another program has the focus, as when the program is started again from the launcher.
+        DesktopOverlayPanel elsewhere(QRect(300, 200, 40, 30));
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(test::spinUntil([&] { return QApplication::activeWindow() == &elsewhere; }));
+        const QUuid epoch = app.workspace().homePresentationEpoch();
+
+        EXPECT_FALSE(app.activation().applicationShouldHandleReopen());
+        EXPECT_FALSE(app.home()->isVisible());
+        EXPECT_EQ(app.workspace().homePresentationEpoch(), epoch);
+        EXPECT_TRUE(window && window->isVisible());
+        task.end(app);
+    }
 }
 
 // The program's own windows come back when the user asks for them, minimized or closed: the workspace by
