@@ -68,6 +68,8 @@ LongCaptureController::LongCaptureController(LongScreenshotHost& host, QObject* 
     : QObject(parent), host_(host), worker_(JobScheduler::make(1)) {}
 
 LongCaptureController::~LongCaptureController() {
+    // Whoever listens may be going too.
+    blockSignals(true);
     cancel();
 }
 
@@ -251,6 +253,7 @@ void LongCaptureController::closeSelection() {
 }
 
 void LongCaptureController::cancel() {
+    const bool running = active_ || outputCanvas_ || window_ || selection_;
     id_.reset();
     active_ = false;
     if (task_)
@@ -308,6 +311,8 @@ void LongCaptureController::cancel() {
     frameSummaries_.clear();
     framesList_ = nullptr;
     framesLayout_ = nullptr;
+    if (running)
+        emit ended();
 }
 
 void LongCaptureController::showCurrent() {

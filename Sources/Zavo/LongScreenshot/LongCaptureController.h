@@ -115,6 +115,10 @@ public:
     // Whether a window is one of the session's (its close box ends the session).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+signals:
+    // A session ended, whichever way: its windows and its result's canvas are gone.
+    void ended();
+
 private:
     struct OutputState {
         QImage base;

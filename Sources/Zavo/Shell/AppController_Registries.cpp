@@ -6,10 +6,13 @@
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
+#include "Foundation/ProgramNames.h"
+#include "LongScreenshot/LongCaptureController.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Rendering/StickerImageCache.h"
 #include "Shell/AppCapture.h"
 #include "Shell/AppController.h"
+#include "Shell/AppLongCapture.h"
 #include "Shell/AppSessions.h"
 #include "Shell/CaptureResults.h"
 #include "Shell/TaskAuxiliaries.h"
@@ -83,6 +86,16 @@ void AppController::registerTasks() {
                     trimStickerImages();
             });
     connect(results_.get(), &CaptureResults::resultDismissed, this, trimStickerImages);
+    // So do the end of a long screenshot and of the desktop session; the displays keep their annotations
+    // for the next session, and with them their images. A session that is not running seldom changes, so
+    // each of its notices may trim.
+    if (auto* longCapture = dynamic_cast<AppLongCapture*>(sessions_->longCapture.get()))
+        connect(&longCapture->controller(), &LongCaptureController::ended, this, trimStickerImages);
+    center_->addObserver(notices::desktopSessionDidChange, nullptr, this,
+                         [this, trimStickerImages](const Notification&) {
+                             if (!sessions_->desktop || !sessions_->desktop->active())
+                                 trimStickerImages();
+                         });
     // The desktop toolbar floats above the display overlays: the windows a display's canvas opens stay
     // above it too, and clicking the toolbar keeps them.
     auxiliaries_->desktopCompanions = [this](const CanvasView& canvas) -> QList<QWidget*> {

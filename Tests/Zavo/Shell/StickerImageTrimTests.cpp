@@ -1,9 +1,14 @@
+#include "Canvas/CanvasView.h"
 #include "Capture/CaptureResult.h"
 #include "Capture/CaptureResultPanel.h"
+#include "Capture/FakeScreenCaptureBackend.h"
+#include "Desktop/DesktopController.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "ImageSamples.h"
+#include "LongScreenshot/LongCaptureController.h"
 #include "Rendering/StickerImageCache.h"
+#include "Shell/AppLongCapture.h"
 #include "Shell/CaptureResults.h"
 #include "ShellTestSupport.h"
 
@@ -75,6 +80,75 @@ TEST(StickerImageTrim, ClosingTheCaptureResultPanelLetsGoOfItsStickerImages) {
     spinUntil([] { return false; }, 50);
     EXPECT_EQ(shell.app().results().resultPanel(), nullptr);
     EXPECT_EQ(cache.statistics().entries, 0);
+}
+
+Sticker coloured(QColor colour) {
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(colour);
+    return Sticker(encoded(picture), Rect(2, 2, 8, 8), 1, false, true, true);
+}
+
+Scene withStickers(Scene scene, const QList<Sticker>& added) {
+    scene.updateStickers([&](QList<Sticker>& stickers) { stickers.append(added); });
+    return scene;
+}
+
+// The long screenshot's result is shown in its controls window: when the session ends, the images only
+// its canvas showed go.
+TEST(StickerImageTrim, EndingALongScreenshotLetsGoOfItsStickerImages) {
+    ShellFixture shell;
+    auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+    backend->screens = {{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+    shell.services.captureBackend = backend;
+    auto* longCapture = dynamic_cast<AppLongCapture*>(shell.app().sessions().longCapture.get());
+    ASSERT_TRUE(longCapture);
+    LongCaptureController& controller = longCapture->controller();
+    shell.app().menus().runCommand("capture-scrolling");
+    ASSERT_TRUE(spinUntil([&] { return controller.selectionPanel() != nullptr; }));
+    controller.selectionPanel()->findChild<CanvasView*>()->onSelection(Rect(10, 10, 100, 80));
+    ASSERT_TRUE(
+        spinUntil([&] { return controller.finishButton() && controller.finishButton()->isEnabled(); }));
+    controller.complete();
+    ASSERT_TRUE(spinUntil([&] { return controller.outputCanvas() != nullptr; }));
+    SceneModel& model = controller.outputCanvas()->model();
+    ASSERT_TRUE(model.commit(withStickers(model.scene(), {coloured(Qt::magenta)})));
+    StickerImageCache& cache = StickerImageCache::shared();
+    cache.trim({});
+    cache.image(model.scene().stickers().front());
+    ASSERT_EQ(cache.statistics().entries, 1);
+
+    // The user closes the controls window.
+    controller.window()->close();
+    spinUntil([] { return false; }, 50);
+    EXPECT_FALSE(shell.app().sessions().longCapture->active());
+    EXPECT_EQ(cache.statistics().entries, 0);
+}
+
+// Ending the desktop session keeps its displays' annotations for the next one, so their images stay; an
+// image removed from a display during the session goes.
+TEST(StickerImageTrim, EndingTheDesktopSessionKeepsOnlyTheImagesItsDisplaysShow) {
+    ShellFixture shell;
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    spinUntil([] { return false; }, 20);
+    DesktopScreen* current = desktop.current();
+    ASSERT_TRUE(current);
+    SceneModel& model = current->canvas->model();
+    const Sticker kept = coloured(Qt::cyan);
+    const Scene before = model.scene();
+    ASSERT_TRUE(model.commit(withStickers(before, {kept, coloured(Qt::yellow)})));
+    StickerImageCache& cache = StickerImageCache::shared();
+    cache.trim({});
+    for (const Sticker& sticker : model.scene().stickers())
+        cache.image(sticker);
+    ASSERT_EQ(cache.statistics().entries, 2);
+    ASSERT_TRUE(model.commit(withStickers(before, {kept})));
+
+    ASSERT_TRUE(desktop.endSession(true));
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(cache.statistics().entries, 1);
+    EXPECT_EQ(cache.statistics().aliases, 1);
 }
 
 } // namespace
