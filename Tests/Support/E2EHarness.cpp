@@ -76,9 +76,9 @@ QString E2EHarness::runtimeDir() const {
     return root_->filePath(QStringLiteral("runtime"));
 }
 
-// The end-to-end runners check windows, keys and files, not memory: leaks are the unit tests' business, as
-// for the programs the runners start. Their exit-time leak check stops every thread with a tracer, which
-// crashed now and then on a busy machine after every test had passed.
+// The end-to-end runners check windows, keys and files, not memory: the program runs in the processes they
+// start, and its leaks are the unit tests' business, which run its code in their own process with the leak
+// check. A runner's own memory is only the harness's.
 extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() {
     return 1;
 }

@@ -30,13 +30,13 @@ QHash<QString, QByteArray> otherThreads() {
     return threads;
 }
 
-// The leak check stops every thread and reads their stacks and thread-local storage. At exit it met
+// The leak check stops every thread and reads their stacks and thread-local storage. At exit it would meet
 // threads half torn down (the global pool's, which the pool's destructor ends just before; the workers
-// of background jobs, which had counted themselves done but not yet exited), and on a busy machine its
-// tracer crashed on them after every test had passed. So the check runs here instead, after the last
-// test, once the threads the tests set going have ended and are gone: what stays (the main thread, the
-// event library's and the session bus's) sleeps and is safe to stop. The exit-time check is then
-// skipped, as one check per process is all the runtime makes.
+// of background jobs, which had counted themselves done but not yet exited), whose memory is neither
+// held nor yet given back. So the check runs here instead, after the last test, once the threads the
+// tests set going have ended and are gone: what stays (the main thread, the event library's and the
+// session bus's) sleeps and is safe to stop. The exit-time check is then skipped, as one check per
+// process is all the runtime makes.
 class LeakCheckAfterTests : public ::testing::EmptyTestEventListener {
 public:
     void OnTestProgramEnd(const ::testing::UnitTest&) override {
