@@ -117,7 +117,7 @@ TEST_F(PasteFixture, ClipboardContentsThatAreNoImageAreReportedAndLoseNothing) {
         const char* alert;
     } cases[] = {
         {"text only", {{QStringLiteral("text/plain"), "just words"}}, "No image on clipboard", nullptr},
-        {"empty PNG", {{QStringLiteral("image/png"), QByteArray()}}, "No image on clipboard", nullptr},
+        {"empty PNG", {{QStringLiteral("image/png"), QByteArray()}}, nullptr, "This image"},
         {"damaged PNG",
          {{QStringLiteral("image/png"), encoded(tracedImage(40, 30)).left(60)}},
          nullptr,
@@ -149,6 +149,7 @@ TEST_F(PasteFixture, ClipboardContentsThatAreNoImageAreReportedAndLoseNothing) {
             ASSERT_EQ(shell.alerts.size(), 1u) << toastTexts().join(", ").toStdString();
             EXPECT_TRUE(shell.alerts[0].second.startsWith(QString::fromUtf8(c.alert)))
                 << shell.alerts[0].second.toStdString();
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(", ").toStdString();
         }
     }
 }
