@@ -117,10 +117,10 @@ void paste(const CaptureTaskImportHost& host, const QMimeData* mime) {
                 files.append(CaptureResultImageSource::file(url));
     if (!files.isEmpty())
         return importImages(host, std::move(files));
+    // An image offered with no bytes is imported all the same, and fails as the damaged image it is.
     for (const QString& type : {QStringLiteral("image/png"), QStringLiteral("image/tiff")})
         if (mime && mime->hasFormat(type))
-            if (QByteArray data = mime->data(type); !data.isEmpty())
-                return importImages(host, {CaptureResultImageSource{std::move(data), std::nullopt}});
+            return importImages(host, {CaptureResultImageSource{mime->data(type), std::nullopt}});
     const QString text = mime && mime->hasText() ? mime->text() : QString();
     if (!text.isEmpty()) {
         // A refused text: the canvas has beeped.

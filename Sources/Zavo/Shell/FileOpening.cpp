@@ -380,8 +380,9 @@ void FileOpening::pasteImage() {
     pasteImageData(formats);
 }
 
-// Reads the first of `formats` that holds any bytes; another program's large image arrives without
-// holding up the windows.
+// Reads the first of `formats` the owner hands over; another program's large image arrives without
+// holding up the windows. An image offered with no bytes is a damaged image, reported as one, not a
+// clipboard without an image.
 void FileOpening::pasteImageData(QStringList formats) {
     if (formats.isEmpty()) {
         presentation_->toast(QStringLiteral("No image on clipboard"));
@@ -393,7 +394,7 @@ void FileOpening::pasteImageData(QStringList formats) {
                           [self, formats](std::optional<QByteArray> data) {
                               if (!self)
                                   return;
-                              if (!data || data->isEmpty()) {
+                              if (!data) {
                                   self->pasteImageData(formats);
                                   return;
                               }

@@ -267,7 +267,8 @@ TEST(CaptureTaskImport, TheOverlayDropsImagesForARegionChangedMeanwhile) {
     EXPECT_EQ(f.operations(), 0u);
 }
 
-// The clipboard is read file URLs first, then PNG, then TIFF, then plain text.
+// The clipboard is read file URLs first, then PNG, then TIFF, then plain text; an image offered empty is
+// still the image, and fails as a damaged one.
 TEST(CaptureTaskImport, PasteTakesFilesThenPngThenTiffThenText) {
     QTemporaryDir files;
     const QString path = files.filePath("pasted.png");
@@ -282,6 +283,7 @@ TEST(CaptureTaskImport, PasteTakesFilesThenPngThenTiffThenText) {
         std::optional<Size> sticker; // the one image expected, none for no sticker
         bool text;
         bool noImageToast;
+        bool damagedImageAlert = false;
     };
     const std::vector<Case> cases{
         {"file URL with PNG",
@@ -321,6 +323,14 @@ TEST(CaptureTaskImport, PasteTakesFilesThenPngThenTiffThenText) {
              return mime;
          },
          std::nullopt, false, true},
+        {"empty PNG with text",
+         [] {
+             auto* mime = new QMimeData;
+             mime->setData("image/png", QByteArray());
+             mime->setText("pasted words");
+             return mime;
+         },
+         std::nullopt, false, false, true},
     };
     for (const auto kind : hosts)
         for (const Case& c : cases) {
@@ -340,7 +350,7 @@ TEST(CaptureTaskImport, PasteTakesFilesThenPngThenTiffThenText) {
                 std::any_of(f.shell.toasts.shown.begin(), f.shell.toasts.shown.end(),
                             [](const auto& shown) { return shown.text == "No image on clipboard"; });
             EXPECT_EQ(toast, c.noImageToast) << f.name() << ": " << c.name;
-            EXPECT_TRUE(f.shell.alerts.empty()) << f.name() << ": " << c.name;
+            EXPECT_EQ(f.shell.alerts.size(), c.damagedImageAlert ? 1u : 0u) << f.name() << ": " << c.name;
         }
 }
 

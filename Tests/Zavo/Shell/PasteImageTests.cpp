@@ -108,6 +108,8 @@ TEST_F(PasteFixture, AFileCopiedInAFileManagerOpensAsThatFile) {
 
 // What cannot be opened is said so, opens nothing, and leaves the open document and the clipboard alone.
 TEST_F(PasteFixture, ClipboardContentsThatAreNoImageAreReportedAndLoseNothing) {
+    const QByteArray whole = encoded(tracedImage(100, 100));
+    const QByteArray damaged = whole.left(whole.size() / 2);
     QImage wide(40'000, 1, QImage::Format_Mono);
     wide.fill(0);
     const struct {
@@ -117,15 +119,22 @@ TEST_F(PasteFixture, ClipboardContentsThatAreNoImageAreReportedAndLoseNothing) {
         const char* alert;
     } cases[] = {
         {"text only", {{QStringLiteral("text/plain"), "just words"}}, "No image on clipboard", nullptr},
-        {"empty PNG", {{QStringLiteral("image/png"), QByteArray()}}, "No image on clipboard", nullptr},
+        {"empty PNG",
+         {{QStringLiteral("image/png"), QByteArray()}},
+         nullptr,
+         "This image could not be decoded."},
         {"damaged PNG",
          {{QStringLiteral("image/png"), encoded(tracedImage(40, 30)).left(60)}},
          nullptr,
-         "This image"},
+         "This image could not be decoded."},
+        {"PNG cut in its pixel data",
+         {{QStringLiteral("image/png"), damaged}},
+         nullptr,
+         "This image could not be decoded."},
         {"huge image",
          {{QStringLiteral("image/png"), encoded(wide)}},
          nullptr,
-         "This image exceeds the safety limit"},
+         "This image exceeds the safety limit (100 million pixels or 512 MB decoded)."},
     };
     // One document open already, which none of them may take away.
     offer({{QStringLiteral("image/png"), encoded(tracedImage(4, 4))}});
@@ -147,8 +156,10 @@ TEST_F(PasteFixture, ClipboardContentsThatAreNoImageAreReportedAndLoseNothing) {
             EXPECT_TRUE(shell.alerts.empty());
         } else {
             ASSERT_EQ(shell.alerts.size(), 1u) << toastTexts().join(", ").toStdString();
+            EXPECT_EQ(shell.alerts[0].first, "Unable to complete");
             EXPECT_TRUE(shell.alerts[0].second.startsWith(QString::fromUtf8(c.alert)))
                 << shell.alerts[0].second.toStdString();
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(", ").toStdString();
         }
     }
 }
