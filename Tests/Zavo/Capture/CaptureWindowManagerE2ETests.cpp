@@ -878,9 +878,9 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
              ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
              const auto controls = session.waitForWindow(longControls, 15000);
              ASSERT_TRUE(controls) << session.output(zavo).toStdString();
-             ASSERT_GE(waitForLogLine(session, zavo, "long screenshot frames 1: Frame collected", 0, 20000),
-                       0)
-                 << session.output(zavo).toStdString();
+             qsizetype log =
+                 waitForLogLine(session, zavo, "long screenshot frames 1: Frame collected", 0, 20000);
+             ASSERT_GE(log, 0) << session.output(zavo).toStdString();
              // The controls leave the region to be scrolled clear, and show whole.
              const auto origin = clientOrigin(session, *controls);
              const auto frame = windowFrame(session, *controls);
@@ -889,6 +889,22 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
              EXPECT_FALSE(shown.intersects(region))
                  << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
              EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(shown));
+             // Each frame collected hides the controls for its grab, and the window manager turns to a
+             // terminal meanwhile: keys typed right after Collect next frame (301 points in, on Finish
+             // capture's row) reach no terminal, which the road's end reads.
+             for (int collect = 0; collect < 3; ++collect) {
+                 const QPoint button = *origin + QPoint(301, frame->height() - 116);
+                 ASSERT_EQ(
+                     session.xdotool({"mousemove", QString::number(button.x()), QString::number(button.y()),
+                                      "click", "1", "type", "--delay", "15", "=========="}),
+                     0);
+                 log = waitForLogLine(session, zavo, "Collecting frame", log, 10000);
+                 ASSERT_GE(log, 0) << session.output(zavo).toStdString();
+                 log = waitForLogLine(session, zavo, "Scroll", log, 20000);
+                 ASSERT_GE(log, 0) << session.output(zavo).toStdString();
+                 EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == *controls; }))
+                     << keyboardSeen(session);
+             }
              ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *controls, "key", "alt+F4"}), 0);
              ASSERT_TRUE(session.waitForNoWindow(longControls, 10000)) << session.output(zavo).toStdString();
          }},
