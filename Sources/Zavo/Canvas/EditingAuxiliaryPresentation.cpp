@@ -154,7 +154,15 @@ void EditingAuxiliaryPresentation::place() {
     // A window not shown yet has no decoration; the window manager will give it one like its owner's.
     if (!window_->isVisible())
         size += (ownerFrame.size() - owner_->size()).expandedTo(QSize(0, 0));
-    const QPoint centred = ownerFrame.center() - QPoint(size.width() / 2, size.height() / 2);
+    QPoint centred = ownerFrame.center() - QPoint(size.width() / 2, size.height() / 2);
+    // A window as tall as its task, centred on it, would hide the task's top and bottom edges, where its
+    // title bar or its own closing controls are (a capture result panel's Cancel): it goes beside the task
+    // instead, on the side with more room, the left one on a tie since such controls sit on the right.
+    if (size.height() >= ownerFrame.height()) {
+        const int leftRoom = ownerFrame.left() - visible.left();
+        const int rightRoom = visible.right() - ownerFrame.right();
+        centred.setX(leftRoom >= rightRoom ? ownerFrame.left() - size.width() : ownerFrame.right() + 1);
+    }
     auto axis = [](int position, int minimum, int extent, int length) {
         return minimum + std::clamp(position - minimum, 0, std::max(extent - length, 0));
     };

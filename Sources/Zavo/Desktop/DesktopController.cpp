@@ -265,7 +265,7 @@ bool DesktopController::show(const std::optional<QUuid>& allowingCaptureID) {
     applyVisibility();
     refreshToolbarBesideGrab();
     orderToolbarFront();
-    host_.hideHome();
+    host_.putAwayWindows();
     restoreInputFocus(allowingCaptureID);
     qCInfo(desktopLog) << "session shown," << (annotating_ ? "annotate" : "operate") << "mode over"
                        << synchronizedDisplayIDs_.size() << "displays";
@@ -317,7 +317,7 @@ bool DesktopController::resume(const std::optional<QUuid>& allowingCaptureID) {
     applyVisibility();
     refreshToolbarBesideGrab();
     orderToolbarFront();
-    host_.hideHome();
+    host_.putAwayWindows();
     restoreInputFocus(allowingCaptureID);
     return true;
 }
@@ -464,7 +464,7 @@ bool DesktopController::endSession(bool invalidateInsertions) {
     suspended_ = false;
     paused_ = false;
     post();
-    host_.bringBackHome();
+    host_.bringBackWindows();
     host_.scheduleDraftSave();
     qCInfo(desktopLog) << "session ended";
     return true;

@@ -51,12 +51,13 @@ public:
     // Commits the text being typed in every open image document; false at the first that refuses.
     virtual bool finishDocumentTexts() { return true; }
 
-    // Puts the home window away while the session covers the screen, remembering where it stood; asked
-    // again during the session, it keeps what it remembered when first put away.
-    virtual void hideHome() {}
-    // Brings the home window back as it stood when the session put it away; nothing when it was not
-    // showing then or shows already.
-    virtual void bringBackHome() {}
+    // Puts the home window away while the session covers the screen, remembering where it stood, and
+    // notes the windows that tasks show above their own (which hide as the session takes the keyboard);
+    // asked again during the session, it keeps what it remembered when first put away.
+    virtual void putAwayWindows() {}
+    // Brings the home window back as it stood when the session put it away, and the tasks' windows
+    // hidden since; nothing for a window that was not showing then, shows already or was closed.
+    virtual void bringBackWindows() {}
     // The home window is key and shows the image section.
     virtual bool homeShowsImagesAndIsKey() const { return false; }
     virtual void scheduleDraftSave() {}

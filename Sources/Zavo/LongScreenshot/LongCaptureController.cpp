@@ -259,6 +259,8 @@ void LongCaptureController::cancel() {
     if (task_)
         task_->cancel();
     task_.reset();
+    // A frame being collected kept the keys from the programs below: they are theirs again.
+    platform::KeyboardGrab::endBridge(nullptr);
     if (outputPreviewCancellation_)
         outputPreviewCancellation_->cancel();
     outputPreviewCancellation_.reset();

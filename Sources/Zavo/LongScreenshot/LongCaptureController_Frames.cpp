@@ -4,6 +4,7 @@
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
+#include "Input/KeyboardGrab.h"
 #include "Kit/CommandRows.h"
 #include "LongScreenshot/LongCaptureController.h"
 #include "Output/ImageOutputEncoder.h"
@@ -164,20 +165,30 @@ void LongCaptureController::sample() {
     // The controls window has the keyboard while the user collects: it was clicked, or it has just
     // opened for the first frame and asked for it.
     const bool keyboardHere = window_ && (window_->isActiveWindow() || frameSummaries_.empty());
+    // Hidden for the grab, the program would lose the keyboard to whatever the window manager finds below
+    // (a terminal, say), and the keys typed right after the click would reach it.
+    if (keyboardHere)
+        platform::KeyboardGrab::bridgeHiding();
     host_.captureService().capture(
         target, false, task,
         [self, token, task, rect, stitcher, failed, keyboardHere](AsyncResult<CapturedFrame> captured) {
-            if (!self || !self->runs(token) || task->isCancelled())
+            if (!self || !self->runs(token) || task->isCancelled()) {
+                if (keyboardHere)
+                    platform::KeyboardGrab::endBridge(nullptr);
                 return;
+            }
             // The grab hid the program's windows over the display and showed them again, each on top
             // of the others as it came back: the controls window goes back in front of them. Hidden, it
             // lost the keyboard to whatever the window manager found below, another program's window
-            // maybe: it takes it back.
+            // maybe: it takes it back, and the keys are kept from others until it has it.
             if (self->window_ && self->window_->isVisible()) {
                 self->window_->raise();
                 if (keyboardHere)
                     self->window_->activateWindow();
             }
+            if (keyboardHere)
+                platform::KeyboardGrab::endBridge(
+                    self->window_ && self->window_->isVisible() ? self->window_.data() : nullptr);
             if (!captured.hasValue()) {
                 failed(captured.error());
                 return;

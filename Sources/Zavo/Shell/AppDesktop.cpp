@@ -2,6 +2,7 @@
 
 #include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Desktop/DesktopController.h"
@@ -37,6 +38,9 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace zavo {
 namespace {
@@ -92,7 +96,8 @@ public:
                 return false;
         return true;
     }
-    void hideHome() override {
+    void putAwayWindows() override {
+        noteTaskWindows();
         if (!app_ || !app_->home())
             return;
         if (homeAway_.holds())
@@ -100,14 +105,25 @@ public:
         else
             homeAway_ = platform::PutAwayWindow::hide(app_->home());
     }
-    void bringBackHome() override {
+    void bringBackWindows() override {
         // Shown now, the workspace would stand over the running capture's overlay, and the capture's end
-        // would hide it with nothing left to bring it back: the capture brings it back as it ends.
+        // would hide it with nothing left to bring it back: the capture brings it back as it ends. The
+        // tasks' windows stay down with it rather than stand over the overlay.
         if (app_ && captureRunning()) {
             app_->captureHost().adoptPutAwayWorkspace(std::exchange(homeAway_, {}));
+            taskWindows_.clear();
             return;
         }
         homeAway_.bringBack();
+        // After whatever ended the session has put its own page forward: a window brought back first
+        // would be hidden again as that page takes the keyboard.
+        QTimer::singleShot(0, qApp, [windows = std::exchange(taskWindows_, {})] {
+            for (const auto& [window, presentation] : windows)
+                // A window closed meanwhile has lost its presentation, one shown again has it presented.
+                if (window && presentation && EditingAuxiliaryPresentation::binding(window) == presentation &&
+                    !presentation->presented() && !window->isVisible())
+                    presentation->present();
+        });
     }
     bool homeShowsImagesAndIsKey() const override {
         WorkspaceWindow* home = app_ ? app_->home() : nullptr;
@@ -148,8 +164,25 @@ public:
     }
 
 private:
+    // The windows shown above their tasks now: the session's overlay, taking the keyboard, hides them
+    // as a window the user turned to would.
+    void noteTaskWindows() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            EditingAuxiliaryPresentation* presentation = EditingAuxiliaryPresentation::binding(window);
+            if (!presentation || !presentation->presented() || !window->isVisible())
+                continue;
+            const auto noted = std::find_if(taskWindows_.begin(), taskWindows_.end(),
+                                            [window](const auto& entry) { return entry.first == window; });
+            if (noted == taskWindows_.end())
+                taskWindows_.emplace_back(window, presentation);
+            else
+                noted->second = presentation;
+        }
+    }
+
     QPointer<AppDesktopPeers> app_;
     platform::PutAwayWindow homeAway_;
+    std::vector<std::pair<QPointer<QWidget>, QPointer<EditingAuxiliaryPresentation>>> taskWindows_;
     NotificationCenter& center_;
     DefaultsStore& defaults_;
 };

@@ -1,6 +1,7 @@
 #include "Input/KeyboardGrab.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QWidget>
 #include <QWindow>
@@ -129,7 +130,107 @@ ToolkitGrabWatch* watchOf(const QWidget* window) {
     return nullptr;
 }
 
+// Whether `window` has the server's input focus.
+bool focused(const QWidget* window) {
+    xcb_connection_t* c = connection();
+    const QWindow* handle = window->window()->windowHandle();
+    if (!c || !handle)
+        return false;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool has = reply && reply->focus == static_cast<xcb_window_t>(handle->winId());
+    std::free(reply);
+    return has;
+}
+
+// The keyboard held on the root window while the program's windows are hidden for a moment; see
+// `KeyboardGrab::bridgeHiding`. One for the program, since the server gives a client one grab.
+class Bridge : public QObject {
+public:
+    static Bridge& instance() {
+        static QPointer<Bridge> bridge;
+        if (!bridge)
+            bridge = new Bridge;
+        return *bridge;
+    }
+
+    void begin() {
+        xcb_connection_t* c = connection();
+        if (!c)
+            return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+            c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        const bool granted = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        if (!granted) {
+            // Another program's grab already keeps the keys from the window below.
+            qCInfo(keyboardGrabLog) << "another program holds the keyboard while our windows are hidden";
+            return;
+        }
+        held_ = true;
+        until_ = nullptr;
+        ending_ = false;
+        clock_.start();
+        timer_.start(pollMilliseconds);
+    }
+
+    void end(QWidget* window) {
+        if (!held_)
+            return;
+        if (!window)
+            return release();
+        until_ = window;
+        ending_ = true;
+        clock_.start();
+        look();
+    }
+
+private:
+    // The window manager activates a window within a few of its event rounds.
+    static constexpr int pollMilliseconds = 10;
+
+    Bridge() : QObject(qApp) {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, &Bridge::look);
+    }
+
+    void look() {
+        if (!held_)
+            return;
+        const qint64 limit =
+            ending_ ? KeyboardGrab::bridgeMilliseconds : KeyboardGrab::unendedBridgeMilliseconds;
+        if (clock_.elapsed() >= limit || (ending_ && (!until_ || focused(until_))))
+            return release();
+        timer_.start(pollMilliseconds);
+    }
+
+    void release() {
+        timer_.stop();
+        until_ = nullptr;
+        // A window given `hold` since has taken the grab over to itself.
+        if (std::exchange(held_, false) && !holder())
+            ungrab();
+    }
+
+    QTimer timer_;
+    QElapsedTimer clock_;
+    QPointer<QWidget> until_;
+    bool held_ = false;
+    bool ending_ = false;
+};
+
 } // namespace
+
+void KeyboardGrab::bridgeHiding() {
+    if (qApp)
+        Bridge::instance().begin();
+}
+
+void KeyboardGrab::endBridge(QWidget* window) {
+    if (qApp)
+        Bridge::instance().end(window);
+}
 
 void KeyboardGrab::hold(QWidget* window) {
     if (!window)

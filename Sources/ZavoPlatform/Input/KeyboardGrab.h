@@ -27,6 +27,17 @@ public:
     // The window given `hold` and not let go since, if any.
     static QWidget* heldBy();
 
+    // Keeps every key from other programs while the program's windows step aside for a moment (hidden
+    // for a grab of the screen): the window manager hands the keyboard to whatever shows below them
+    // meanwhile, and a key typed then would reach it. The keys go nowhere instead, through a grab on the
+    // root window, which is there to hold one while no window of ours shows. Nothing when another
+    // program holds the keyboard.
+    static void bridgeHiding();
+    // Ends `bridgeHiding` once `window` has the input focus again (the window manager activates it a
+    // moment after it shows), or after `bridgeMilliseconds` at most; at once without a window. A window
+    // given `hold` meanwhile keeps the grab it took.
+    static void endBridge(QWidget* window);
+
     // A grab of the server's alone, for a window whose keys still go to whichever window of the program
     // is active (a toolbar's field beside an overlay): the program keeps every key, the toolkit hands
     // each to its own active window. Never taken from a window holding the toolkit's grab.
@@ -44,6 +55,9 @@ public:
     // How often a grab that the server refused is asked for again, and a held one looked after.
     static constexpr int retryMilliseconds = 100;
     static constexpr int watchMilliseconds = 300;
+    // The longest a bridge outlives the window's showing again, and its beginning when never ended.
+    static constexpr int bridgeMilliseconds = 1000;
+    static constexpr int unendedBridgeMilliseconds = 5000;
 
 private:
     void look();

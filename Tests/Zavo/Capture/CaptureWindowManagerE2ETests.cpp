@@ -6,8 +6,11 @@
 #include <QProcess>
 #include <QRect>
 #include <QThread>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <xcb/xcb.h>
 
 namespace zavo::test {
 namespace {
@@ -652,6 +655,66 @@ TEST(CaptureWindowManager, AWindowGoneOrAWindowManagerReplacedDuringACaptureLeav
     session.stop(zavo);
 }
 
+// Another client holding the keyboard grab (a locker's prompt, a game) from its start until it goes.
+class KeyboardHolder {
+public:
+    explicit KeyboardHolder(const E2EHarness& session)
+        : connection_(xcb_connect(session.display().toLatin1().constData(), nullptr)) {
+        if (xcb_connection_has_error(connection_))
+            return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        auto* reply = xcb_grab_keyboard_reply(connection_,
+                                              xcb_grab_keyboard(connection_, 0, root, XCB_CURRENT_TIME,
+                                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                              nullptr);
+        held_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+    }
+    // The server ends a client's grab as the client goes.
+    ~KeyboardHolder() { xcb_disconnect(connection_); }
+    KeyboardHolder(const KeyboardHolder&) = delete;
+    KeyboardHolder& operator=(const KeyboardHolder&) = delete;
+    bool held() const { return held_; }
+
+private:
+    xcb_connection_t* connection_;
+    bool held_ = false;
+};
+
+// Another program holds the keyboard (a locker's prompt, a game) as a region capture begins from the
+// workspace's Capture menu: the capture still starts, says it waits for the keyboard, takes it as soon as
+// it is free and keeps it from every other client, and Escape then reaches it.
+TEST(CaptureWindowManager, ACaptureBegunWhileAnotherProgramHoldsTheKeyboardTakesItOnceFree) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = nullptr;
+    const auto workspace = startProgram(session, zavo);
+    ASSERT_TRUE(workspace);
+    const auto origin = clientOrigin(session, *workspace);
+    ASSERT_TRUE(origin);
+    auto holder = std::make_unique<KeyboardHolder>(session);
+    ASSERT_TRUE(holder->held());
+    // Capture › Capture region with the pointer, the menu's second item: the keyboard, the shortcuts
+    // with it, is the other client's.
+    ASSERT_TRUE(openMenuAt(session, *origin + QPoint(150, 8))) << session.output(zavo).toStdString();
+    ASSERT_EQ(clickOnScreen(session, *origin + QPoint(195, 51)), 0);
+    ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+    const qsizetype log = waitForLogLine(session, zavo, "another program holds the keyboard", 0, 10000);
+    ASSERT_GE(log, 0) << session.output(zavo).toStdString();
+    QThread::msleep(1000);
+    ASSERT_FALSE(session.findWindows(overlayTitle).isEmpty()) << session.output(zavo).toStdString();
+    holder.reset();
+    EXPECT_TRUE(waitUntil([&] { return !session.keyboardFree(); })) << "the overlay holds no keyboard grab";
+    EXPECT_GE(waitForLogLine(session, zavo, "the keyboard is free again", log, 10000), 0)
+        << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+    ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, *workspace));
+    session.stop(zavo);
+}
+
 // The order in which `windows` stand, bottom to top, as the window manager stacks them.
 QStringList stackingOf(const E2EHarness& session, const QStringList& windows) {
     QStringList order = rootWindowList(session, "_NET_CLIENT_LIST_STACKING");
@@ -878,9 +941,9 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
              ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
              const auto controls = session.waitForWindow(longControls, 15000);
              ASSERT_TRUE(controls) << session.output(zavo).toStdString();
-             ASSERT_GE(waitForLogLine(session, zavo, "long screenshot frames 1: Frame collected", 0, 20000),
-                       0)
-                 << session.output(zavo).toStdString();
+             qsizetype log =
+                 waitForLogLine(session, zavo, "long screenshot frames 1: Frame collected", 0, 20000);
+             ASSERT_GE(log, 0) << session.output(zavo).toStdString();
              // The controls leave the region to be scrolled clear, and show whole.
              const auto origin = clientOrigin(session, *controls);
              const auto frame = windowFrame(session, *controls);
@@ -889,6 +952,22 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
              EXPECT_FALSE(shown.intersects(region))
                  << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
              EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(shown));
+             // Each frame collected hides the controls for its grab, and the window manager turns to a
+             // terminal meanwhile: keys typed right after Collect next frame (301 points in, on Finish
+             // capture's row) reach no terminal, which the road's end reads.
+             for (int collect = 0; collect < 3; ++collect) {
+                 const QPoint button = *origin + QPoint(301, frame->height() - 116);
+                 ASSERT_EQ(
+                     session.xdotool({"mousemove", QString::number(button.x()), QString::number(button.y()),
+                                      "click", "1", "type", "--delay", "15", "=========="}),
+                     0);
+                 log = waitForLogLine(session, zavo, "Collecting frame", log, 10000);
+                 ASSERT_GE(log, 0) << session.output(zavo).toStdString();
+                 log = waitForLogLine(session, zavo, "Scroll", log, 20000);
+                 ASSERT_GE(log, 0) << session.output(zavo).toStdString();
+                 EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == *controls; }))
+                     << keyboardSeen(session);
+             }
              ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *controls, "key", "alt+F4"}), 0);
              ASSERT_TRUE(session.waitForNoWindow(longControls, 10000)) << session.output(zavo).toStdString();
          }},

@@ -355,6 +355,36 @@ TEST(RegionTaskWindows, EditingHistoryOfACaptureOpensAboveItsPanel) {
     }
 }
 
+// The result panel is as tall as its editing history: the history opens beside the panel, on the screen,
+// and leaves the panel's Cancel to click.
+TEST(RegionTaskWindows, EditingHistoryOfTheResultPanelLeavesItsCancelClear) {
+    RegionTaskFixture f;
+    QImage base(300, 200, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::darkGreen);
+    f.shell.app().results().presentResult(CaptureResult{base, Scene(), Size{300, 200}, base, std::nullopt});
+    auto* panel = qobject_cast<CaptureResultPanel*>(f.shell.app().results().resultPanel());
+    ASSERT_TRUE(panel && panel->content());
+    QCoreApplication::processEvents();
+    auto* cancel = panel->findChild<ActionButton*>(QStringLiteral("capture-result-cancel"));
+    auto* open = panel->findChild<ActionButton*>(QStringLiteral("task-editing-history"));
+    ASSERT_TRUE(cancel && open);
+    CanvasView& canvas = panel->content()->canvas();
+    ASSERT_TRUE(canvas.model().commit(adding(canvas.model().scene(), markAt(Tool::rectangle, 10, 10))));
+    ASSERT_TRUE(open->commandEnabled());
+    open->click();
+    ActionHistoryPanel* history = editingHistoryPanel(&canvas);
+    ASSERT_NE(history, nullptr);
+    QWidget* window = history->window();
+    ASSERT_EQ(RegionTaskFixture::presentedOwner(window), panel);
+    ASSERT_GE(window->height(), panel->height()) << "the case where centring hides the panel's edges";
+    const QRect cancelArea(cancel->mapToGlobal(QPoint(0, 0)), cancel->size());
+    // Where a click on it lands.
+    EXPECT_FALSE(window->frameGeometry().contains(cancelArea.center()));
+    EXPECT_TRUE(panel->screen()->availableGeometry().contains(window->frameGeometry()));
+    window->close();
+    QCoreApplication::processEvents();
+}
+
 // The application object as the program builds it, over one fake display, with the desktop session it
 // makes itself running on that display.
 struct DesktopCaptureFixture {

@@ -1,12 +1,14 @@
 #include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Desktop/DesktopController.h"
 #include "Desktop/WindowLevel.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Inspectors/LayerInspectorView.h"
+#include "Kit/ActionButton.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "MemoryDefaults.h"
 #include "Shell/TaskInspectors.h"
@@ -16,6 +18,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMenu>
+#include <QPointer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -227,6 +231,56 @@ TEST_F(TaskAuxiliaryFixture, ClearAllLowersTheCapturePanelWhileItAsks) {
     EXPECT_EQ(levelWhileAsking, WindowLevel::normal);
     EXPECT_EQ(WindowLevel::of(&panel), 101);
     shell.app().auxiliaries().capturePanelWindow = nullptr;
+}
+
+// A window shown above a document hides as the desktop session takes the keyboard, and comes back above
+// its document when the toolbar's End finishes the session; one closed meanwhile stays closed.
+TEST_F(TaskAuxiliaryFixture, WindowsHiddenByTheDesktopSessionComeBackWhenItEnds) {
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    struct Case {
+        const char* item;
+        bool closedDuringSession;
+    };
+    for (const Case& c :
+         {Case{"Stitch images", false}, Case{"General settings", false}, Case{"Stitch images", true}}) {
+        SCOPED_TRACE(std::string(c.item) + (c.closedDuringSession ? ", closed" : ""));
+        ImageDocument& document = openShown();
+        const auto choose = [&](const QString& title) {
+            auto* more = document.window()->findChild<ActionButton*>(QStringLiteral("task-more"));
+            ASSERT_TRUE(more && more->commandMenu());
+            for (QAction* action : more->commandMenu()->actions())
+                if (action->text() == title)
+                    return action->trigger();
+            FAIL() << title.toStdString();
+        };
+        choose(QString::fromUtf8(c.item));
+        settle();
+        const QList<QWidget*> above = presentedAbove(document.window());
+        ASSERT_EQ(above.size(), 1);
+        const QPointer<QWidget> window = above.first();
+        ASSERT_TRUE(window->isVisible());
+
+        choose(QStringLiteral("Desktop"));
+        auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+        ASSERT_TRUE(desktop.active());
+        spinUntil([&] { return !window || !window->isVisible(); }, 1000);
+        ASSERT_TRUE(window && !window->isVisible()) << "the session's overlay takes the keyboard";
+        if (c.closedDuringSession) {
+            window->close();
+            settle();
+        }
+
+        auto* end = desktop.toolbarPanel()->findChild<ActionButton*>(QStringLiteral("desktop-toolbar-end"));
+        ASSERT_NE(end, nullptr);
+        end->click();
+        ASSERT_FALSE(desktop.active());
+        settle();
+        EXPECT_EQ(window && window->isVisible(), !c.closedDuringSession);
+        EXPECT_EQ(presentedAbove(document.window()).contains(window.data()), !c.closedDuringSession);
+        if (window)
+            window->close();
+        settle();
+    }
 }
 
 } // namespace
