@@ -76,7 +76,8 @@ QSize WrappedTextLabel::minimumSizeHint() const {
         widest = std::max(widest, metrics.horizontalAdvance(text().mid(word.start, word.length).trimmed()));
     const QMargins margins = contentsMargins();
     const int width = int(std::ceil(widest)) + margins.left() + margins.right() + 2 * margin();
-    return {width, heightForWidth(width)};
+    // As QLabel does: the height of the text unwrapped; a layout asks heightForWidth for the rest.
+    return {width, heightForWidth(QWIDGETSIZE_MAX)};
 }
 
 void WrappedTextLabel::paintEvent(QPaintEvent* event) {
