@@ -50,8 +50,8 @@ ClipboardActionBar::ClipboardActionBar(ClipboardHistoryService& service, QObject
     pin_ = button("Pin record", "pin", "clipboard-batch-pin", &ClipboardActionBar::pinRequested);
     restore_ = button("Restore record", "arrow.uturn.backward", "clipboard-batch-restore",
                       &ClipboardActionBar::restoreRequested);
-    delete_ = button("Move to recycle bin", "trash", "clipboard-batch-delete",
-                     &ClipboardActionBar::deleteRequested);
+    delete_ =
+        button("Move to Trash", "trash", "clipboard-batch-delete", &ClipboardActionBar::deleteRequested);
     actions_->configure({buttons_.begin(), buttons_.end()});
 }
 
@@ -105,7 +105,7 @@ void ClipboardActionBar::refresh(const std::vector<Entry>& checked, bool busy, b
         {pin_, allPinned ? QStringLiteral("Unpin record") : QStringLiteral("Pin record"),
          allPinned ? QStringLiteral("Unpin record") : QStringLiteral("Pin"), "pin"},
         {restore_, QStringLiteral("Restore record"), QStringLiteral("Restore"), "arrow.uturn.backward"},
-        {delete_, trash ? QStringLiteral("Delete permanently") : QStringLiteral("Move to recycle bin"),
+        {delete_, trash ? QStringLiteral("Delete permanently") : QStringLiteral("Move to Trash"),
          trash ? QStringLiteral("Delete") : QStringLiteral("Trash"), "trash"},
     };
     for (const Titles& t : titles)

@@ -45,10 +45,9 @@ void ClipboardClearingRow::refreshRetention(int days, bool busy) {
 
 void ClipboardClearingRow::refreshClearing(bool enabled, bool trash) {
     clearButton_->setCommandEnabled(enabled);
-    clipboardPage::setButton(clearButton_,
-                             trash ? QStringLiteral("Empty recycle bin…")
-                                   : QStringLiteral("Clear ordinary records…"),
-                             QStringLiteral("trash"));
+    clipboardPage::setButton(
+        clearButton_, trash ? QStringLiteral("Empty Trash…") : QStringLiteral("Clear ordinary records…"),
+        QStringLiteral("trash"));
 }
 
 void ClipboardClearingRow::refreshLanguage() {
@@ -58,7 +57,7 @@ void ClipboardClearingRow::refreshLanguage() {
     retention_->clear();
     for (const char* key : retentionKeys)
         retention_->addItem(clipboardPage::tr(QString::fromUtf8(key)));
-    retention_->setAccessibleName(clipboardPage::tr(QStringLiteral("Recycle bin retention")));
+    retention_->setAccessibleName(clipboardPage::tr(QStringLiteral("Trash retention")));
 }
 
 } // namespace zavo

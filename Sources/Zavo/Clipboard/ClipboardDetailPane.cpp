@@ -198,7 +198,7 @@ void ClipboardDetailPane::showFacts(const Entry& entry) {
     const QString source =
         tr(QStringLiteral("Source")) + QStringLiteral(": ") +
         (entry.sourceName ? QString::fromStdString(*entry.sourceName) : tr(QStringLiteral("Unknown")));
-    const QStringList parts{tr(image ? QStringLiteral("Images") : QStringLiteral("Text")),
+    const QStringList parts{tr(image ? QStringLiteral("Image") : QStringLiteral("Text")),
                             ClipboardRecordText::byteCountString(entry.byteCount, localizer),
                             tr(QStringLiteral("Created")) + QLatin1Char(' ') +
                                 ClipboardRecordText::dateString(entry.createdAt, localizer),

@@ -227,7 +227,7 @@ void ClipboardRecordList::showEmptyState(std::size_t sourceCount, bool trash, bo
     resetSearchButton_->setHidden(!narrowed);
     listEmpty_->setText(clipboardPage::tr(
         sourceCount != 0 ? QStringLiteral("No matching records. Try another search or filter.")
-        : trash          ? QStringLiteral("Recycle bin is empty.")
+        : trash          ? QStringLiteral("Trash is empty.")
                 : QStringLiteral("No clipboard records yet. Save a copy or add your first record.")));
     count_->setText(QStringLiteral("%1 / %2").arg(entries_.size()).arg(sourceCount));
     count_->setAccessibleName(clipboardPage::tr(QStringLiteral("Visible clipboard records")) +

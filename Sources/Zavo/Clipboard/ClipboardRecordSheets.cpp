@@ -118,7 +118,7 @@ void ClipboardRecordSheets::requestDelete(const std::vector<Entry>& records) {
     }
     ClipboardAlert alert;
     alert.message = tr(permanent ? QStringLiteral("Delete selected clipboard records?")
-                                 : QStringLiteral("Move selected records to recycle bin?"));
+                                 : QStringLiteral("Move selected records to the Trash?"));
     QStringList titles;
     for (std::size_t i = 0; i < std::min<std::size_t>(records.size(), 3); ++i)
         titles << ClipboardRecordText::firstCharacters(
@@ -126,8 +126,8 @@ void ClipboardRecordSheets::requestDelete(const std::vector<Entry>& records) {
             ClipboardRecordText::alertTitleCharacters);
     alert.informativeText = tr(permanent ? QStringLiteral("This permanently deletes the selected saved "
                                                           "records. The system clipboard is unchanged.")
-                                         : QStringLiteral("Selected records can be restored from the recycle "
-                                                          "bin. The system clipboard is unchanged.")) +
+                                         : QStringLiteral("Selected records can be restored from the Trash. "
+                                                          "The system clipboard is unchanged.")) +
                             QStringLiteral("\n\n") + QString::number(records.size()) + QStringLiteral(" · ") +
                             titles.join(QLatin1Char('\n'));
     alert.buttons = {tr(QStringLiteral("Cancel")), tr(QStringLiteral("Delete"))};
@@ -141,11 +141,11 @@ void ClipboardRecordSheets::clearRecords(bool trash) {
     if (!window_ || service_.isBusy())
         return;
     ClipboardAlert alert;
-    alert.message = tr(trash ? QStringLiteral("Empty recycle bin?")
-                             : QStringLiteral("Clear ordinary clipboard records?"));
+    alert.message =
+        tr(trash ? QStringLiteral("Empty Trash?") : QStringLiteral("Clear ordinary clipboard records?"));
     alert.informativeText =
-        tr(trash ? QStringLiteral("All records in the recycle bin will be permanently deleted.")
-                 : QStringLiteral("Ordinary records move to the recycle bin. Favorites and pinned records "
+        tr(trash ? QStringLiteral("All records in the Trash will be permanently deleted.")
+                 : QStringLiteral("Ordinary records move to the Trash. Favorites and pinned records "
                                   "remain available."));
     alert.buttons = {tr(QStringLiteral("Cancel")), tr(QStringLiteral("Clear"))};
     QPointer<ClipboardRecordSheets> self(this);

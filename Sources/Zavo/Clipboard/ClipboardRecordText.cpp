@@ -86,7 +86,7 @@ QString displayTitle(const ClipboardHistoryEntry& record, const Localizer& local
 
 QString summary(const ClipboardHistoryEntry& record, const Localizer& localizer) {
     if (record.kind == ClipboardContentKind::image)
-        return localizer.string(QStringLiteral("Images")) + QStringLiteral(" · ") +
+        return localizer.string(QStringLiteral("Image")) + QStringLiteral(" · ") +
                byteCountString(record.byteCount, localizer);
     const std::string_view text = record.text ? std::string_view(*record.text) : std::string_view();
     const QString line = readLeading(text, [](QString window, bool whole) -> std::optional<QString> {

@@ -20,7 +20,7 @@ class ClipboardSearchFilters : public QObject {
 public:
     // The filters in segment order; the last one lists the recycle bin.
     static constexpr const char* filterKeys[] = {"All records", "Text",           "Images",
-                                                 "Favorites",   "Pinned records", "Recycle bin"};
+                                                 "Favorites",   "Pinned records", "Trash"};
 
     explicit ClipboardSearchFilters(bool taskImport, QObject* parent = nullptr);
 

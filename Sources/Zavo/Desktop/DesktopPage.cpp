@@ -12,6 +12,7 @@
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
 #include "Kit/ToolArtwork.h"
+#include "Localization/CountText.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -378,9 +379,11 @@ void DesktopWorkspaceView::refresh() {
             if (number == current->screen.number)
                 name = title;
     const QString separator = QStringLiteral(" \u00B7 ");
-    detail_->setText(name + separator + QString::number(objects) + QStringLiteral(" ") +
-                     localized(QStringLiteral("objects")) + separator + QString::number(steps) +
-                     QStringLiteral(" ") + localized(QStringLiteral("history steps")));
+    const Localizer* localizer = KitServices::current().localizer;
+    detail_->setText(
+        name + separator +
+        countText(localizer, objects, QStringLiteral("object"), QStringLiteral("objects")) + separator +
+        countText(localizer, steps, QStringLiteral("history step"), QStringLiteral("history steps")));
 
     const QString startTitle = active || objects > 0 ? QStringLiteral("Continue annotation")
                                                      : QStringLiteral("Start desktop annotation");

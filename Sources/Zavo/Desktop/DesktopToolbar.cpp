@@ -18,6 +18,7 @@
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
 #include "Kit/ToolArtwork.h"
+#include "Localization/CountText.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -367,8 +368,9 @@ void ToolPanel::refreshStatus() {
                          : desktop_.annotating() ? QStringLiteral("Annotation mode")
                                                  : QStringLiteral("Operate mode");
     const QString separator = QStringLiteral(" \u00B7 ");
-    QString text =
-        name + separator + QString::number(objects) + QStringLiteral(" ") + tr(QStringLiteral("objects"));
+    QString text = name + separator +
+                   countText(KitServices::current().localizer, objects, QStringLiteral("object"),
+                             QStringLiteral("objects"));
     if (!desktop_.paused())
         text = tr(word) + separator + text;
     const bool drawing = desktop_.annotating() && desktop_.visible() && !desktop_.paused();

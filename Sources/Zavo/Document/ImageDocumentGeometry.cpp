@@ -38,16 +38,14 @@ QString windowTitle(const QString& name, bool edited) {
     return name + (edited ? QStringLiteral("*") : QString()) + QStringLiteral(" — Zavo");
 }
 
-QString statusLine(Size size, double zoom, const QString& mode, long long objectCount,
-                   const QString& objects) {
+QString statusLine(Size size, double zoom, const QString& mode, const QString& objects) {
     auto whole = [](double value) {
         return QString::number(static_cast<long long>(std::llround(value)));
     };
     // The percentage drops its fraction: 0.3333 reads 33%.
     const auto percent = static_cast<long long>(std::floor(zoom * 100 + 1e-9));
     return whole(size.width) + QStringLiteral(" × ") + whole(size.height) + QStringLiteral(" px  ·  ") +
-           QString::number(percent) + QStringLiteral("%  ·  ") + mode + QStringLiteral("  ·  ") +
-           QString::number(objectCount) + QLatin1Char(' ') + objects;
+           QString::number(percent) + QStringLiteral("%  ·  ") + mode + QStringLiteral("  ·  ") + objects;
 }
 
 QString suggestedProjectFileName(const QString& name) {

@@ -29,9 +29,8 @@ Point anchoredOrigin(Point anchorInCanvas, double oldZoom, double newZoom, Point
 // The edited mark is the desktop's usual asterisk after the name: X11 window managers have no other place
 // for it, and it is what a user of this desktop looks for before closing.
 QString windowTitle(const QString& name, bool edited);
-// The status line; `mode` and `objects` come translated.
-QString statusLine(Size size, double zoom, const QString& mode, long long objectCount,
-                   const QString& objects);
+// The status line; `mode` and `objects` (the count with its word) come translated.
+QString statusLine(Size size, double zoom, const QString& mode, const QString& objects);
 // The name a new project is suggested under: dots become hyphens, then ".zavo".
 QString suggestedProjectFileName(const QString& name);
 

@@ -18,6 +18,8 @@
 #include "Kit/CommandRows.h"
 #include "Kit/CommandStack.h"
 #include "Kit/ToolArtwork.h"
+#include "Kit/WrappingRow.h"
+#include "Localization/CountText.h"
 #include "Localization/Localizer.h"
 #include "Properties/AnnotationPropertyBar.h"
 #include "Properties/ImageFrameWindow.h"
@@ -366,9 +368,11 @@ QWidget* ImageDocument::makeHeader() {
     font.setPixelSize(15);
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
-    auto* header = annotationRow({home, title, chooser, new CommandGroupDivider(), openFiles, clear, crop,
-                                  apply, cancelCropButton, new CommandGroupDivider(), stitch, output},
-                                 0, 6);
+    // The commands take a second line when the window is too narrow for them, never running past its edge.
+    auto* header = new WrappingRow({home, title, chooser, new CommandGroupDivider(), openFiles, clear, crop,
+                                    apply, cancelCropButton, new CommandGroupDivider(), stitch, output},
+                                   12, 4);
+    header->layout()->setContentsMargins(6, 6, 0, 6);
     header->setObjectName(QStringLiteral("image-editor-header"));
     refreshDocumentChooser();
     return header;
@@ -412,7 +416,11 @@ void ImageDocument::layoutPage(QWidget* top, QWidget* panel, QWidget* statusBar)
     auto* layout = new QVBoxLayout(pageContent_);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(8);
-    top->setFixedHeight(48);
+    // The header grows a line when its commands wrap; the crop controls keep their one line.
+    if (qobject_cast<WrappingRow*>(top))
+        top->setMinimumHeight(48);
+    else
+        top->setFixedHeight(48);
     statusBar->setFixedHeight(48);
     layout->addWidget(top);
     layout->addWidget(scroll_, 1);
@@ -490,9 +498,10 @@ QString ImageDocument::statusText() const {
                                      : localized(toolTitle(model_->tool()));
     // While a past action is being edited the count is that of its editing draft.
     const Scene& scene = history().currentScene();
-    return documentGeometry::statusLine(size(), canvas_->zoom(), mode,
-                                        scene.marks().size() + scene.stickers().size(),
-                                        localized(QStringLiteral("objects")));
+    const auto objects = static_cast<qint64>(scene.marks().size() + scene.stickers().size());
+    return documentGeometry::statusLine(
+        size(), canvas_->zoom(), mode,
+        countText(&host_.localizer(), objects, QStringLiteral("object"), QStringLiteral("objects")));
 }
 
 void ImageDocument::updateStatus() {

@@ -123,7 +123,8 @@ void ImageDocument::saveProject(bool asNew) {
         if (prompts_.savePanel) {
             destination = prompts_.savePanel(title, suggested);
         } else {
-            QFileDialog panel(window_, title, suggested, QStringLiteral("Zavo project (*.zavo)"));
+            QFileDialog panel(window_, title, suggested,
+                              localized(QStringLiteral("Zavo project")) + QStringLiteral(" (*.zavo)"));
             panel.setAcceptMode(QFileDialog::AcceptSave);
             panel.setDefaultSuffix(QStringLiteral("zavo"));
             if (ProductNativeModalPresentation::runProductSavePanel(&panel, window_) == QDialog::Accepted &&

@@ -61,6 +61,10 @@ void MiddleElidedLabel::elide() {
                               : fontMetrics().elidedText(fullText_, Qt::ElideMiddle, std::max(available, 0));
     if (shown != text())
         QLabel::setText(shown);
+    // A shortened line still reads whole under the pointer.
+    const QString tip = shown == fullText_ ? QString() : fullText_;
+    if (tip != toolTip())
+        setToolTip(tip);
 }
 
 } // namespace zavo

@@ -1,6 +1,7 @@
 #include "Kit/QtTextTranslations.h"
 
 #include "Localization/Localizer.h"
+#include "Localization/TranslationTable.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -51,8 +52,17 @@ public:
 
 private:
     QString fromTable(const char* sourceText) const {
+        const QString source = QString::fromUtf8(sourceText);
+        if (QString text = fromInterfaceTable(source); !text.isEmpty())
+            return text;
+        // Qt's dialog texts the program never shows itself ("Look in:", the file list's columns).
+        if (const TranslationEntry* entry = TranslationTable::qtTexts().find(source))
+            return localizer_.languageCode() == QLatin1String("th") ? entry->thai : entry->chinese;
+        return {};
+    }
+
+    QString fromInterfaceTable(QString key) const {
         static const QRegularExpression accessKey(QStringLiteral("&(?!&)"));
-        QString key = QString::fromUtf8(sourceText);
         key.remove(accessKey);
         if (const QString text = localizer_.string(key); text != key)
             return text;

@@ -147,7 +147,7 @@ const QList<std::pair<QString, Message>>& buildOrdered() {
             {u"Clipboard saving was cancelled. Your input has been kept."_s, {}, Kind::information},
             {u"Existing clipboard records exceed the selected capacity. The previous records were kept; capacity was restored to 500 records / 200 MB."_s,
              u"Capacity too small. Records kept; restored 500 records / 200 MB."_s, Kind::warning},
-            {u"Selected APP defaults were restored. Active tasks and saved data were kept."_s,
+            {u"Selected app defaults were restored. Active tasks and saved data were kept."_s,
              u"Selected defaults restored. Your tasks and saved data are kept."_s, Kind::success},
             {u"Image copied. Paste it where you need it."_s, {}, Kind::success},
             {u"HEX color copied. Paste it where you need it."_s, {}, Kind::success},
@@ -181,7 +181,7 @@ struct PrefixRule {
 const QList<PrefixRule>& prefixRules() {
     static const QList<PrefixRule> rules{
         {u"Recoverable arrows were renumbered. Next number:"_s, u' ', u"Arrows renumbered. Next number:"_s},
-        {u"Selected APP defaults were restored. Active tasks and saved data were kept."_s, u'\n',
+        {u"Selected app defaults were restored. Active tasks and saved data were kept."_s, u'\n',
          u"Selected defaults restored. Your tasks and saved data are kept."_s},
     };
     return rules;

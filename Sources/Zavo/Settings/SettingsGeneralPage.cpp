@@ -117,7 +117,7 @@ void SettingsGeneralPage::build(SettingsSections& sections) {
     reading->setObjectName(QStringLiteral("settings-personal-reading"));
     sections.action(reading);
 
-    sections.heading(QStringLiteral("Initialize APP settings"));
+    sections.heading(QStringLiteral("Initialize app settings"));
     sections.note(QStringLiteral(
         "Choose the categories to restore. Projects, histories, drafts, custom presets and active "
         "tasks are kept."));

@@ -72,13 +72,13 @@ void SettingsRestore::confirm() {
     // A dialog of our own: the message box takes no view of switches.
     auto* dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("settings-restore-dialog"));
-    dialog->setWindowTitle(context_.tr(QStringLiteral("Initialize APP settings")));
+    dialog->setWindowTitle(context_.tr(QStringLiteral("Initialize app settings")));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(10);
-    QLabel* message = textLabel(context_.tr(QStringLiteral("Initialize APP settings?")), 14, false, true);
+    QLabel* message = textLabel(context_.tr(QStringLiteral("Initialize app settings?")), 14, false, true);
     message->setObjectName(QStringLiteral("settings-restore-message"));
     layout->addWidget(message);
     layout->addWidget(
@@ -152,7 +152,7 @@ void SettingsRestore::run(const ProductPreferences::Groups& groups) {
     QWidget* window = context_.window();
     auto* panel = new QDialog(window);
     panel->setObjectName(QStringLiteral("settings-restore-progress"));
-    panel->setWindowTitle(context_.tr(QStringLiteral("Initialize APP settings")));
+    panel->setWindowTitle(context_.tr(QStringLiteral("Initialize app settings")));
     panel->setWindowModality(Qt::WindowModal);
     panel->setFixedSize(380, 100);
     auto* row = new QHBoxLayout(panel);
@@ -191,7 +191,7 @@ void SettingsRestore::finish(std::exception_ptr failure, bool shortcuts) {
         context_.report(failure);
     } else {
         QString message =
-            QStringLiteral("Selected APP defaults were restored. Active tasks and saved data were kept.");
+            QStringLiteral("Selected app defaults were restored. Active tasks and saved data were kept.");
         if (shortcuts) {
             const auto& active = context_.hotkeys().bindings();
             if (auto region = active.find(GlobalAction::region); region != active.end())

@@ -58,7 +58,7 @@ void SettingsSections::heading(const QString& title) {
     if (leftColumn_ && rightColumn_) {
         if (title == QLatin1String("General") || title == QLatin1String("App access"))
             destination = leftColumn_;
-        else if (title != QLatin1String("Initialize APP settings"))
+        else if (title != QLatin1String("Initialize app settings"))
             destination = rightColumn_;
     }
     // The columns space their sections themselves, so that their flexible tails add no gap.

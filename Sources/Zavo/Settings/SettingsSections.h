@@ -17,7 +17,7 @@ class SettingsPageContext;
 class SettingsSections {
 public:
     // With `left` and `right`, the General page's columns: "General" and "App access" go left,
-    // "Initialize APP settings" into the page stack and every other section right.
+    // "Initialize app settings" into the page stack and every other section right.
     SettingsSections(const SettingsPageContext& context, QVBoxLayout* pageStack, QVBoxLayout* left = nullptr,
                      QVBoxLayout* right = nullptr);
 

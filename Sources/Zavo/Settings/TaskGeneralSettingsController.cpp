@@ -537,7 +537,7 @@ QWidget* TaskGeneralSettingsController::outputPanel() {
     output_ = editor;
 
     QLabel* note =
-        label(localizedText("Save location and filenames use the same shared APP settings."), 12, true);
+        label(localizedText("Save location and filenames use the same shared app settings."), 12, true);
     note->setWordWrap(true);
     const auto flip = [self] {
         if (self && self->prepare() && self->canEndEditing()) {
@@ -552,7 +552,7 @@ QWidget* TaskGeneralSettingsController::outputPanel() {
             editor, note};
     } else {
         ActionButton* open =
-            commandTextButton(QStringLiteral("APP output settings…"), QStringLiteral("gear"), flip);
+            commandTextButton(QStringLiteral("App output settings…"), QStringLiteral("gear"), flip);
         items = {editor, captureSettingsGroup(QStringLiteral("Destination"), {note, open},
                                               QStringLiteral("capture-output-destination"))};
     }

@@ -137,7 +137,8 @@ void saveDesktopProject(AppDesktopPeers& app) {
         QFileDialog panel(source);
         panel.setAcceptMode(QFileDialog::AcceptSave);
         panel.setFileMode(QFileDialog::AnyFile);
-        panel.setNameFilter(QStringLiteral("Zavo project (*.zavo)"));
+        panel.setNameFilter(app.localizer().string(QStringLiteral("Zavo project")) +
+                            QStringLiteral(" (*.zavo)"));
         panel.setDefaultSuffix(QStringLiteral("zavo"));
         panel.selectFile(QStringLiteral("Zavo-Desktop.zavo"));
         if (ProductNativeModalPresentation::runProductSavePanel(&panel, source) == QDialog::Accepted &&

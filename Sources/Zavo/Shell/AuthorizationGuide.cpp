@@ -100,10 +100,10 @@ QString AuthorizationState::clipboardStatus() const {
 
 QString AuthorizationState::loginStatus() const {
     if (loginItem == LoginItemStatus::enabled)
-        return QStringLiteral("Authorized");
+        return QStringLiteral("Enabled");
     if (!installed && !LoginAtLogin::inPlace(loginItem))
         return QStringLiteral("Not installed");
-    return launchAtLoginDesired ? QStringLiteral("Needs authorization") : QStringLiteral("Disabled by you");
+    return launchAtLoginDesired ? QStringLiteral("Not enabled") : QStringLiteral("Disabled by you");
 }
 
 AuthorizationGuide::AuthorizationGuide(const Peers& peers) : peers_(peers), app_(&peers.context) {

@@ -5,6 +5,7 @@
 #include "Kit/KitServices.h"
 #include "Kit/ProductPalette.h"
 #include "Kit/ToolArtwork.h"
+#include "Kit/WrappedTextLabel.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,7 +25,8 @@ QColor withAlpha(QColor color, qreal alpha) {
 } // namespace
 
 QLabel* homeLabel(const QString& text, int pixelSize, QFont::Weight weight, bool wraps) {
-    auto* label = new QLabel(text);
+    // Wrapped texts break where their language allows, not where Qt's Thai dictionary splits a word.
+    auto* label = wraps ? new WrappedTextLabel(text) : new QLabel(text);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);

@@ -8,6 +8,7 @@
 #include "Kit/KitServices.h"
 #include "Kit/ProductPage.h"
 #include "Kit/ProductPalette.h"
+#include "Kit/WrappingRow.h"
 #include "Localization/Localizer.h"
 #include "Workspace/HomeCards.h"
 #include "Workspace/ProductNavigation.h"
@@ -373,8 +374,8 @@ QList<QWidget*> HomeView::buildStartSections() {
         sizedCards_.append(static_cast<HomeCardView*>(view));
     permissionCards_ = {{region, false}, {window, false}, {clipboard, true}};
 
-    // Quick actions
-    QWidget* quick = annotationRow(
+    // Quick actions: at the window's default width they take two lines, every title whole.
+    auto* quick = new WrappingRow(
         {commandTextButton(QStringLiteral("Practice"), QStringLiteral("pencil.tip"),
                            run(&WorkspaceActions::openPractice)),
          commandTextButton(QStringLiteral("Recover drafts…"), QStringLiteral("clock.arrow.circlepath"),
@@ -385,7 +386,8 @@ QList<QWidget*> HomeView::buildStartSections() {
                            run(&WorkspaceActions::showOperations)),
          commandTextButton(QStringLiteral("Quick start"), QStringLiteral("questionmark.circle"),
                            run(&WorkspaceActions::quickStart))},
-        0, true);
+        12, 8);
+    quick->layout()->setContentsMargins(6, 6, 0, 6);
     quick->setObjectName(QStringLiteral("home-quick-actions"));
     return {heading, grid, buildRecentFiles(), quick};
 }
@@ -626,7 +628,7 @@ void HomeView::refreshPermissions() {
 
     std::optional<QString> login;
     if (WorkspaceActions::ask(actions.loginItemNeedsApproval))
-        login = QStringLiteral("Launch at login · Not authorized");
+        login = QStringLiteral("Launch at login · Not enabled");
     if (login == loginStatusKey_ || !loginStatusHost_)
         return;
     loginStatusKey_ = login;

@@ -110,7 +110,7 @@ bool clearTaskToInitial(CanvasView& canvas, const TaskCommandHooks& hooks) {
                              "region and task settings.")
             : QStringLiteral("Return to the original image and permanently remove all annotations, versions "
                              "and operation records in this task. This cannot be undone. Other tasks and "
-                             "APP defaults are kept.");
+                             "app defaults are kept.");
     const QString confirm = QStringLiteral("Clear all");
     const bool confirmed = hooks.confirm ? hooks.confirm(message, informative, confirm)
                                          : askBeforeClearing(message, informative, confirm);

@@ -7,6 +7,9 @@
 // Generated at configure time from Localization/translations.tsv.
 extern const unsigned char zavoTranslationData[];
 extern const std::size_t zavoTranslationDataSize;
+// And from Localization/qt-texts.tsv.
+extern const unsigned char zavoQtTextData[];
+extern const std::size_t zavoQtTextDataSize;
 
 namespace zavo {
 
@@ -101,14 +104,29 @@ QByteArrayView TranslationTable::compiledData() {
             static_cast<qsizetype>(zavoTranslationDataSize)};
 }
 
+namespace {
+
+TranslationTable compiledTable(QByteArrayView data) {
+    try {
+        return TranslationTable(TranslationTable::parse(data));
+    } catch (const TranslationTableError& error) {
+        qFatal("%s", error.what());
+    }
+}
+
+} // namespace
+
 const TranslationTable& TranslationTable::shared() {
-    static const TranslationTable table = [] {
-        try {
-            return TranslationTable(parse(compiledData()));
-        } catch (const TranslationTableError& error) {
-            qFatal("%s", error.what());
-        }
-    }();
+    static const TranslationTable table = compiledTable(compiledData());
+    return table;
+}
+
+QByteArrayView TranslationTable::compiledQtTextData() {
+    return {reinterpret_cast<const char*>(zavoQtTextData), static_cast<qsizetype>(zavoQtTextDataSize)};
+}
+
+const TranslationTable& TranslationTable::qtTexts() {
+    static const TranslationTable table = compiledTable(compiledQtTextData());
     return table;
 }
 

@@ -41,6 +41,11 @@ public:
     // The raw bytes of the compiled data file.
     static QByteArrayView compiledData();
 
+    // Qt's own dialog texts (Localization/qt-texts.tsv), keyed by the source text exactly as Qt writes it,
+    // for the languages Qt ships no catalogue of. Built on first use like shared().
+    static const TranslationTable& qtTexts();
+    static QByteArrayView compiledQtTextData();
+
     const TranslationEntry* find(const QString& key) const {
         const auto it = map_.constFind(key);
         return it == map_.constEnd() ? nullptr : &it.value();

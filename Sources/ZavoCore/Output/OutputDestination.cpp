@@ -81,7 +81,7 @@ std::optional<OutputFolderBookmark> OutputFolderBookmark::fromData(const QByteAr
 OutputFolderBookmark::Resolution OutputFolderBookmark::resolve() const {
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return Resolution::unavailable;
+        return errno == ENOENT || errno == ENOTDIR ? Resolution::missing : Resolution::unavailable;
     if (!S_ISDIR(status.st_mode) || static_cast<std::uint64_t>(status.st_dev) != device ||
         static_cast<std::uint64_t>(status.st_ino) != inode)
         return Resolution::stale;
@@ -120,6 +120,8 @@ ResolvedOutputDestination OutputFolderResolver::resolve(const QString& name, con
         return {nullptr, unavailableWarning};
     const auto resolution = bookmark->resolve();
     cancellation.check();
+    if (resolution == OutputFolderBookmark::Resolution::missing)
+        return {nullptr, missingWarning};
     if (resolution == OutputFolderBookmark::Resolution::unavailable)
         return {nullptr, unavailableWarning};
     if (resolution == OutputFolderBookmark::Resolution::stale)

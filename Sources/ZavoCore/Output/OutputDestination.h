@@ -53,7 +53,8 @@ struct OutputFolderBookmark {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 
-    enum class Resolution { resolved, stale, unavailable };
+    // `missing`: nothing is at the path any more; `unavailable`: the path cannot be examined.
+    enum class Resolution { resolved, stale, missing, unavailable };
 
     // Throws PlatformError when `folder` cannot be examined or is no folder.
     static OutputFolderBookmark make(const QString& folder);
@@ -102,6 +103,8 @@ struct OutputFolderResolver {
         QStringLiteral("Choose an output folder before using Fixed folder.");
     static inline const QString unavailableWarning =
         QStringLiteral("Output folder authorization is unavailable. Choose the folder again.");
+    static inline const QString missingWarning =
+        QStringLiteral("The output folder no longer exists. Choose the folder again.");
     static inline const QString expiredWarning =
         QStringLiteral("Output folder authorization expired. Choose the folder again.");
     static inline const QString notWritableWarning =

@@ -30,12 +30,12 @@ TEST(AuthorizationState, StatusesAndSummaryFollowEveryPoint) {
         {"all satisfied",
          {true, LoginItemStatus::enabled, true, true, false, "unrestricted", 0, "en"},
          "Enabled",
-         "Authorized",
+         "Enabled",
          true},
         {"login waits for approval",
          {true, LoginItemStatus::requiresApproval, true, true, false, "unrestricted", 0, "en"},
          "Enabled",
-         "Needs authorization",
+         "Not enabled",
          false},
         {"login not wished",
          {true, LoginItemStatus::notRegistered, false, true, false, "unrestricted", 0, "en"},
@@ -45,22 +45,22 @@ TEST(AuthorizationState, StatusesAndSummaryFollowEveryPoint) {
         {"clipboard stopped without access",
          {true, LoginItemStatus::enabled, true, false, false, "denied", 0, "en"},
          "Disabled by you",
-         "Authorized",
+         "Enabled",
          true},
         {"clipboard paused",
          {true, LoginItemStatus::enabled, true, true, true, "denied", 0, "en"},
          "Paused",
-         "Authorized",
+         "Enabled",
          true},
         {"clipboard needs access",
          {true, LoginItemStatus::enabled, true, true, false, "needsApproval", 0, "en"},
          "Needs authorization",
-         "Authorized",
+         "Enabled",
          false},
         {"a shortcut failed",
          {true, LoginItemStatus::enabled, true, true, false, "authorized", 1, "en"},
          "Enabled",
-         "Authorized",
+         "Enabled",
          false},
     };
     for (const auto& c : cases) {
@@ -118,7 +118,7 @@ TEST(AuthorizationGuide, ALoginItemWaitingForApprovalNeedsAttention) {
     GuideFixture guide;
     EXPECT_EQ(guide.guide().window()->windowTitle(), QStringLiteral("Permissions and setup"));
     EXPECT_EQ(guide.text("authorization-screen-status"), QStringLiteral("No permission needed"));
-    EXPECT_EQ(guide.text("authorization-login-status"), QStringLiteral("Needs authorization"));
+    EXPECT_EQ(guide.text("authorization-login-status"), QStringLiteral("Not enabled"));
     EXPECT_EQ(
         guide.text("authorization-summary"),
         QStringLiteral(
@@ -294,9 +294,9 @@ TEST(AuthorizationGuide, TheLoginItemTellsOneTruthEverywhere) {
     } cases[] = {
         {"a build folder's copy", false, LoginItemStatus::notRegistered, "Not installed", false, false,
          notInstalled},
-        {"an installed copy without its entry", true, LoginItemStatus::notRegistered, "Needs authorization",
-         true, false, QStringLiteral("This app will not open automatically at login.")},
-        {"an installed copy with its entry", true, LoginItemStatus::enabled, "Authorized", false, true,
+        {"an installed copy without its entry", true, LoginItemStatus::notRegistered, "Not enabled", true,
+         false, QStringLiteral("This app will not open automatically at login.")},
+        {"an installed copy with its entry", true, LoginItemStatus::enabled, "Enabled", false, true,
          QStringLiteral("Enabled for the next login.")},
     };
     for (const auto& c : cases) {
@@ -341,7 +341,7 @@ TEST(AuthorizationGuide, TheLoginItemTellsOneTruthEverywhere) {
         EXPECT_TRUE(toggle()->isEnabled());
         guide.button("Enable launch at login")->click();
         guide.settle();
-        EXPECT_EQ(guide.text("authorization-login-status"), QStringLiteral("Authorized"));
+        EXPECT_EQ(guide.text("authorization-login-status"), QStringLiteral("Enabled"));
         EXPECT_TRUE(toggle()->isChecked());
         EXPECT_EQ(note(), QStringLiteral("Enabled for the next login."));
         EXPECT_FALSE(app.workspace().actions().loginItemNeedsApproval());

@@ -172,12 +172,11 @@ TEST_F(ClipboardHistoryControllerTest, DeleteAsksAsTheRecordsRequire) {
     answer = 0;
     window.requestDelete(five);
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].message, "Move selected records to recycle bin?");
+    EXPECT_EQ(alerts[0].message, "Move selected records to the Trash?");
     EXPECT_EQ(alerts[0].buttons, (QStringList{"Cancel", "Delete"}));
-    EXPECT_EQ(
-        alerts[0].informativeText,
-        "Selected records can be restored from the recycle bin. The system clipboard is unchanged.\n\n5 · "
-        "record 4\nrecord 3\nrecord 2");
+    EXPECT_EQ(alerts[0].informativeText,
+              "Selected records can be restored from the Trash. The system clipboard is unchanged.\n\n5 · "
+              "record 4\nrecord 3\nrecord 2");
     EXPECT_EQ(service->entries().size(), 5u) << "Cancel deletes nothing";
 
     answer = 1;
@@ -188,7 +187,7 @@ TEST_F(ClipboardHistoryControllerTest, DeleteAsksAsTheRecordsRequire) {
     // A live and a recycled record together: the recycle-bin question, and only the live one moves.
     window.requestDelete({current(five[0].id), five[1]});
     settle();
-    EXPECT_EQ(alerts.back().message, "Move selected records to recycle bin?");
+    EXPECT_EQ(alerts.back().message, "Move selected records to the Trash?");
     EXPECT_EQ(service->trashedEntries().size(), 2u);
 
     const std::size_t asked = alerts.size();

@@ -60,7 +60,7 @@ TEST(ClipboardRecordText, SummaryIsOneLineOfAtMost220CharactersEvenForAMebibyteO
     ClipboardHistoryEntry image;
     image.kind = ClipboardContentKind::image;
     image.byteCount = 1'200'000;
-    EXPECT_EQ(ClipboardRecordText::summary(image, localizer), QStringLiteral("Images · 1.2 MB"));
+    EXPECT_EQ(ClipboardRecordText::summary(image, localizer), QStringLiteral("Image · 1.2 MB"));
 
     ClipboardHistoryEntry marked = textRecord("x");
     marked.isPinned = marked.isFavorite = true;

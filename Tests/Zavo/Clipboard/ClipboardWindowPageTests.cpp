@@ -119,9 +119,9 @@ TEST_F(ClipboardWindowPageTest, FiltersAndSearchGiveOrderCountsAndEmptyTexts) {
     service->emptyTrash();
     settle();
     window.filters()->setCurrentIndex(5);
-    EXPECT_EQ(window.listEmpty()->text(), "Recycle bin is empty.");
+    EXPECT_EQ(window.listEmpty()->text(), "Trash is empty.");
     EXPECT_FALSE(window.clearButton()->commandEnabled());
-    EXPECT_EQ(window.clearButton()->title(), "Empty recycle bin…");
+    EXPECT_EQ(window.clearButton()->title(), "Empty Trash…");
 }
 
 TEST_F(ClipboardWindowPageTest, EmptyStoreAndSelectionThatLeavesTheList) {
@@ -362,7 +362,7 @@ TEST_F(ClipboardWindowPageTest, CopyAgainAndClearCommands) {
     pending = nullptr;
     asking.clearButton()->performClick();
     ASSERT_TRUE(pending);
-    EXPECT_EQ(alerts.back().message, "Empty recycle bin?");
+    EXPECT_EQ(alerts.back().message, "Empty Trash?");
     asking.filters()->setCurrentIndex(0);
     pending(1);
     settle();

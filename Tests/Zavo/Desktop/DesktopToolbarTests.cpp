@@ -266,10 +266,10 @@ TEST_F(DesktopToolbarTest, StatusAndContentFollowTheSession) {
     desktop.controller->show(std::nullopt);
     desktop.at(1).model->commit(adding(desktop.at(1).model->scene(), markAt(Tool::rectangle, 10, 10)));
     panel.refresh();
-    EXPECT_EQ(panel.statusText(), QStringLiteral("Annotation mode · Screen 1 · 1 objects"));
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Annotation mode · Screen 1 · 1 object"));
     desktop.controller->setMode(false);
     panel.refreshStatus();
-    EXPECT_EQ(panel.statusText(), QStringLiteral("Operate mode · Screen 1 · 1 objects"));
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Operate mode · Screen 1 · 1 object"));
     EXPECT_EQ(panel.guidanceText(),
               QStringLiteral("Clicks pass through to your apps. Choose Annotate to continue drawing."));
 
@@ -292,7 +292,7 @@ TEST_F(DesktopToolbarTest, StatusAndContentFollowTheSession) {
     QCoreApplication::processEvents();
 
     ASSERT_TRUE(desktop.controller->pauseSession());
-    EXPECT_EQ(panel.statusText(), QStringLiteral("Screen 1 · 1 objects"));
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Screen 1 · 1 object"));
     EXPECT_TRUE(panel.panel()->findChild<QWidget*>(QStringLiteral("desktop-toolbar-resume")));
     EXPECT_FALSE(panel.panel()->findChild<QWidget*>(QStringLiteral("desktop-mode-annotate")));
     EXPECT_EQ(panel.surface()->accessibleName(), QStringLiteral("Desktop session paused"));

@@ -652,7 +652,9 @@ TEST_F(DocumentFixture, EveryDrawingToolDrawsOneUndoableStep) {
         const auto& marks = document.model().scene().marks();
         ASSERT_EQ(marks.size(), before + 1) << toolTitle(tool).toStdString();
         EXPECT_EQ(marks.back().tool, tool);
-        EXPECT_TRUE(document.statusText().endsWith(QString::number(before + 1) + QStringLiteral(" objects")));
+        const QString count = QString::number(before + 1) +
+                              (before + 1 == 1 ? QStringLiteral(" object") : QStringLiteral(" objects"));
+        EXPECT_TRUE(document.statusText().endsWith(count)) << document.statusText().toStdString();
         document.undo();
         EXPECT_EQ(document.model().scene().marks().size(), before);
         document.redo();

@@ -125,7 +125,7 @@ TEST(ImageDocumentGeometry, TextsOfTitleStatusAndSuggestedName) {
     EXPECT_EQ(documentGeometry::suggestedProjectFileName(QStringLiteral("shot.final")),
               QStringLiteral("shot-final.zavo"));
     EXPECT_EQ(
-        documentGeometry::statusLine({1920, 1080}, 1, QStringLiteral("Arrow"), 3, QStringLiteral("objects")),
+        documentGeometry::statusLine({1920, 1080}, 1, QStringLiteral("Arrow"), QStringLiteral("3 objects")),
         QStringLiteral("1920 × 1080 px  ·  100%  ·  Arrow  ·  3 objects"));
     struct Case {
         double zoom;
@@ -133,7 +133,7 @@ TEST(ImageDocumentGeometry, TextsOfTitleStatusAndSuggestedName) {
     };
     for (const Case& c : {Case{0.3333, "33%"}, Case{0.03, "3%"}, Case{0.999, "99%"}, Case{8, "800%"}})
         EXPECT_TRUE(
-            documentGeometry::statusLine({3000, 2000}, c.zoom, {}, 0, {}).contains(QLatin1String(c.percent)))
+            documentGeometry::statusLine({3000, 2000}, c.zoom, {}, {}).contains(QLatin1String(c.percent)))
             << c.zoom;
 }
 

@@ -2,6 +2,9 @@
 #include "KitTestSupport.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -59,7 +62,8 @@ TEST_F(QtTextTranslationsTest, StandardButtonsSpeakTheInterfaceLanguage) {
 
 // Qt's dialogs ask for their labels with an access key and a colon; the table answers the words it has
 // (in Thai the colour dialog's channels, the file dialog's commands) and leaves the rest to Qt, whose
-// catalogue, where there is one, wins over the table.
+// catalogue, where there is one, wins over the table. Qt's own texts the program never shows itself
+// (the file dialog's fields, columns and messages) have Thai of their own.
 TEST_F(QtTextTranslationsTest, DialogLabelsTakeTheTablesWords) {
     QtTextTranslations texts(localizer());
     struct Case {
@@ -72,7 +76,16 @@ TEST_F(QtTextTranslationsTest, DialogLabelsTakeTheTablesWords) {
         {LocaleChoice::thai, "QColorDialog", "&Red:", QStringLiteral("สีแดง:")},
         {LocaleChoice::thai, "QColorDialog", "Bl&ue:", QStringLiteral("สีน้ำเงิน:")},
         {LocaleChoice::thai, "QFileDialog", "&Open", QStringLiteral("เปิด")},
-        {LocaleChoice::thai, "QFileDialog", "Look in:", QStringLiteral("Look in:")},
+        // Qt's file dialog texts, which Qt has no Thai for, come from the program's own table.
+        {LocaleChoice::thai, "QFileDialog", "Look in:", QStringLiteral("มองหาใน:")},
+        {LocaleChoice::thai, "QFileDialog", "File &name:", QStringLiteral("ชื่อไฟล์:")},
+        {LocaleChoice::thai, "QFileSystemModel", "Date Modified", QStringLiteral("วันที่แก้ไข")},
+        {LocaleChoice::thai, "QFileDialog",
+         "%1\nFile not found.\nPlease verify the correct file name was given.",
+         QStringLiteral("%1\nไม่พบไฟล์\nโปรดตรวจสอบว่าระบุชื่อไฟล์ถูกต้อง")},
+        {LocaleChoice::chinese, "QFileSystemModel", "Date Modified",
+         qtChinese("Date Modified", "QFileSystemModel")},
+        {LocaleChoice::english, "QFileDialog", "Look in:", QStringLiteral("Look in:")},
         {LocaleChoice::thai, "QColorDialog", ":", QStringLiteral(":")},
         {LocaleChoice::chinese, "QColorDialog", "&Red:", qtChinese("&Red:", "QColorDialog")},
         {LocaleChoice::english, "QColorDialog", "&Red:", QStringLiteral("&Red:")},
@@ -83,6 +96,29 @@ TEST_F(QtTextTranslationsTest, DialogLabelsTakeTheTablesWords) {
         texts.apply();
         EXPECT_EQ(QCoreApplication::translate(c.context, c.source), c.expected);
     }
+}
+
+// Qt's own file dialog reads Thai throughout: its fields and the columns of its list, not only its buttons.
+TEST_F(QtTextTranslationsTest, TheFileDialogSpeaksThai) {
+    QtTextTranslations texts(localizer());
+    localizer().setChoice(LocaleChoice::thai);
+    texts.apply();
+    QFileDialog dialog(nullptr, QStringLiteral("-"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const auto label = [&dialog](const char* name) {
+        const auto* field = dialog.findChild<QLabel*>(QString::fromLatin1(name));
+        return field ? field->text().remove(u'&') : QStringLiteral("(missing)");
+    };
+    EXPECT_EQ(label("lookInLabel"), QStringLiteral("มองหาใน:"));
+    EXPECT_EQ(label("fileNameLabel"), QStringLiteral("ชื่อไฟล์:"));
+    EXPECT_EQ(label("fileTypeLabel"), QStringLiteral("ชนิดไฟล์:"));
+    const auto* model = dialog.findChild<QFileSystemModel*>();
+    ASSERT_TRUE(model);
+    QStringList columns;
+    for (int column = 0; column < 4; ++column)
+        columns.append(model->headerData(column, Qt::Horizontal).toString());
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("ชื่อ"), QStringLiteral("ขนาด"), QStringLiteral("ชนิด"),
+                                    QStringLiteral("วันที่แก้ไข")}));
 }
 
 // An alert open while the language changes stays whole in the language it opened in; the next alert

@@ -48,7 +48,7 @@ TEST(TransientToastContent, TableHoldsEveryMessageOnceWithItsKind) {
 TEST(TransientToastContent, LooksMessagesUpAsWrittenTranslatedOrWithAValue) {
     const QString renumbered = QStringLiteral("Recoverable arrows were renumbered. Next number:");
     const QString restored =
-        QStringLiteral("Selected APP defaults were restored. Active tasks and saved data were kept.");
+        QStringLiteral("Selected app defaults were restored. Active tasks and saved data were kept.");
     const struct {
         const char* name;
         QString message;

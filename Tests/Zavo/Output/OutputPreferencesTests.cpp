@@ -339,7 +339,8 @@ TEST_F(PreferencesFixture, UnusableFolderAsksAndAskEachTimeIsPermanent) {
     const auto chosen = choose();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, QStringLiteral("Output folder is unavailable"));
-    EXPECT_EQ(alerts[0].informative, OutputFolderResolver::unavailableWarning);
+    // The folder was deleted: the alert says so, not that some authorization failed.
+    EXPECT_EQ(alerts[0].informative, OutputFolderResolver::missingWarning);
     EXPECT_EQ(alerts[0].buttons, (QStringList{"Choose folder", "Ask each time", "Cancel"}));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->path, *panelChoice);

@@ -383,7 +383,7 @@ TEST_F(SettingsTest, TheRestoreDialogNeedsOneGroupAndItsProgressEndsWithTheToast
     EXPECT_EQ(controller->initializationProgress(), nullptr);
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_TRUE(toasts[0].startsWith(QStringLiteral(
-        "Selected APP defaults were restored. Active tasks and saved data were kept.\nCapture region：")))
+        "Selected app defaults were restored. Active tasks and saved data were kept.\nCapture region：")))
         << toasts[0].toStdString();
 
     // With Privacy the progress sheet stays until the clipboard answers.
@@ -399,7 +399,7 @@ TEST_F(SettingsTest, TheRestoreDialogNeedsOneGroupAndItsProgressEndsWithTheToast
     settle();
     EXPECT_EQ(controller->initializationProgress(), nullptr);
     EXPECT_EQ(toasts, QStringList{QStringLiteral(
-                          "Selected APP defaults were restored. Active tasks and saved data were kept.")});
+                          "Selected app defaults were restored. Active tasks and saved data were kept.")});
 
     // A refused restore is reported instead, and the login item is read again all the same.
     toasts.clear();

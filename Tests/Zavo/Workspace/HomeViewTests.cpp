@@ -191,7 +191,7 @@ TEST_F(HomeViewTest, LoginWarningAppearsAndGoesWithTheLoginItem) {
         return needsApproval;
     };
     HomeView* view = start();
-    EXPECT_EQ(view->loginStatusKey(), "Launch at login · Not authorized");
+    EXPECT_EQ(view->loginStatusKey(), "Launch at login · Not enabled");
     EXPECT_NE(find(QStringLiteral("home-login-permission")), nullptr);
     needsApproval = false;
     view->refreshPermissions();

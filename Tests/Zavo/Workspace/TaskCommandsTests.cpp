@@ -112,7 +112,7 @@ TEST_F(TaskCommandsTest, ClearAllAsksFirstAndGoesToTheOwnerOnlyWhenConfirmed) {
     };
     const QString longText = QStringLiteral(
         "Return to the original image and permanently remove all annotations, versions and operation records "
-        "in this task. This cannot be undone. Other tasks and APP defaults are kept.");
+        "in this task. This cannot be undone. Other tasks and app defaults are kept.");
     const QString shortText = QStringLiteral(
         "Clear annotations and operation history while keeping the current screenshot region and task "
         "settings.");

@@ -1,3 +1,4 @@
+#include "Localization/CountText.h"
 #include "Localization/Localizer.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,36 @@ TEST(Localizer, StringTranslatesAliasesAndPassesUnknownTextsThrough) {
         EXPECT_EQ(localizer.string(QString::fromUtf8(c.key)), QString::fromUtf8(c.expected))
             << rawValue(c.choice).toStdString() << " " << c.key;
     }
+}
+
+// English counts one thing in the singular and every other number in the plural; Chinese and Thai have one
+// form for every number.
+TEST(Localizer, CountsTakeTheFormOfTheirNumber) {
+    const struct {
+        LocaleChoice choice;
+        qint64 n;
+        const char* singular;
+        const char* plural;
+        const char* expected;
+    } cases[] = {
+        {LocaleChoice::english, 1, "object", "objects", "1 object"},
+        {LocaleChoice::english, 2, "object", "objects", "2 objects"},
+        {LocaleChoice::english, 0, "object", "objects", "0 objects"},
+        {LocaleChoice::english, 1, "history step", "history steps", "1 history step"},
+        {LocaleChoice::english, 12, "history step", "history steps", "12 history steps"},
+        {LocaleChoice::chinese, 1, "object", "objects", "1 个对象"},
+        {LocaleChoice::chinese, 2, "object", "objects", "2 个对象"},
+        {LocaleChoice::thai, 1, "history step", "history steps", "1 รายการประวัติ"},
+    };
+    FakePlatform platform;
+    Localizer localizer(platform.services());
+    for (const auto& c : cases) {
+        localizer.setChoice(c.choice);
+        EXPECT_EQ(countText(&localizer, c.n, QString::fromUtf8(c.singular), QString::fromUtf8(c.plural)),
+                  QString::fromUtf8(c.expected))
+            << rawValue(c.choice).toStdString() << " " << c.n;
+    }
+    EXPECT_EQ(countText(nullptr, 1, QStringLiteral("object"), QStringLiteral("objects")), "1 object");
 }
 
 TEST(Localizer, ChangeStoresThenPostsThenCallsBack) {

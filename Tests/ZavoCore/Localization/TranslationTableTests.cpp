@@ -33,7 +33,7 @@ const QuotedEntry quotedEntries[] = {
     {"Check updates…", "检查更新…", "ตรวจสอบอัปเดต…"},
     {"Settings…", "设置…", "การตั้งค่า…"},
     {"Hide Zavo", "隐藏Zavo", "ซ่อน Zavo"},
-    {"Quit app", "退出APP", "ออกจากแอป"},
+    {"Quit app", "退出应用", "ออกจากแอป"},
     {"File", "文件", "ไฟล์"},
     {"Edit", "编辑", "แก้ไข"},
     {"View", "显示", "มุมมอง"},
@@ -178,7 +178,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1443);
+    EXPECT_EQ(entries.size(), 1445);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -188,7 +188,7 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "cad4f2da433de6aa515362a75a398d776f18b18b9e3f45ab9abafbff9642ebda");
+              "52ec027f37f08db4f9add6e58dd43804511d56590b65147dac6e1128a9b93ba1");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
               "The Zavo application could not be found. Install Zavo again with its installer.");

@@ -103,7 +103,7 @@ TEST_F(OutputDestinationTest, FolderProblemsGiveTheirWarningAndNoDestination) {
         {"no folder chosen", nullptr, std::nullopt, OutputFolderResolver::noFolderWarning},
         {"damaged bookmark", nullptr, QByteArray("{\"path\":3}"), OutputFolderResolver::unavailableWarning},
         {"folder removed", [](const QString& path) { QDir(path).removeRecursively(); }, bookmark,
-         OutputFolderResolver::unavailableWarning},
+         OutputFolderResolver::missingWarning},
         {"replaced by another folder",
          [](const QString& path) {
              // The old folder stays alive elsewhere, so the new one cannot reuse its inode.
