@@ -247,8 +247,8 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
             return self && output && self->sessions_.longCapture->outputCanvas() == output;
         return self && owner && owner->isOpen();
     };
-    host.hasMarkedFieldText = [] {
-        return false;
+    host.hasMarkedFieldText = [output] {
+        return output && output->hasMarkedFieldText();
     };
     host.toast = [self](const QString& message) {
         if (self)
@@ -257,6 +257,18 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
     host.error = [self](const std::exception&) {
         if (self)
             self->presentation_->error(std::current_exception());
+    };
+    // The whole-history buttons run the task's own commands, as its command row does: they refuse while
+    // the task is not current or text is unfinished, and clear-all asks before it removes what cannot
+    // come back (a capture region is kept).
+    host.restoreInitial = [self, output] {
+        return self && output && restoreTaskInitial(*output, self->taskCommandHooks());
+    };
+    host.clearCanvas = [self, output] {
+        return self && output && clearTaskCanvas(*output, self->taskCommandHooks());
+    };
+    host.clearAll = [self, output] {
+        return self && output && clearTaskToInitial(*output, self->taskCommandHooks());
     };
     // An archived desktop's window drives the shared history of all its displays.
     if (ArchivedDesktopHistoryContext* archived = document ? document->archivedHistoryContext() : nullptr) {
