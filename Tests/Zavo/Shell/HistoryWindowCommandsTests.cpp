@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace zavo::test {
 namespace {
@@ -118,15 +119,16 @@ TEST_F(HistoryWindowCommands, RefusesItsCommandsWhileAPropertyFieldComposes) {
     };
     ASSERT_NE(undo(), nullptr);
 
-    bool composing = true;
-    document->canvas().markedFieldTextQuery = [&composing] {
-        return composing;
+    // Shared with the canvas, which may still ask while the fixture closes the windows.
+    const auto composing = std::make_shared<bool>(true);
+    document->canvas().markedFieldTextQuery = [composing] {
+        return *composing;
     };
     undo()->performClick();
     settle();
     EXPECT_EQ(document->model().scene().marks().size(), 1);
 
-    composing = false;
+    *composing = false;
     undo()->performClick();
     settle();
     EXPECT_TRUE(document->model().scene().marks().isEmpty());
