@@ -285,7 +285,8 @@ public:
 
     // ---- keyboard (CanvasView_Keyboard.cpp)
     // True while an input-method composition is open in a property field of the canvas's window or of its
-    // editing auxiliary windows; hosts that own such fields answer through `markedFieldTextQuery`.
+    // editing auxiliary windows; a host may answer through `markedFieldTextQuery`, else the application's
+    // watch of text fields answers.
     bool hasMarkedFieldText() const;
     std::function<bool()> markedFieldTextQuery;
 

@@ -1,4 +1,5 @@
 #include "Canvas/CanvasView.h"
+#include "Canvas/FieldCompositionWatch.h"
 #include "Editing/EditorKeys.h"
 #include "Editing/SceneModel.h"
 
@@ -43,7 +44,11 @@ QString plainCharacter(const QKeyEvent* event) {
 } // namespace
 
 bool CanvasView::hasMarkedFieldText() const {
-    return markedFieldTextQuery && markedFieldTextQuery();
+    if (markedFieldTextQuery)
+        return markedFieldTextQuery();
+    // A host that names no watch of its own still has fields: those of the canvas's window and of its
+    // editing auxiliary windows, which the application's watch sees.
+    return FieldCompositionWatch::shared().composesOutside(*this);
 }
 
 void CanvasView::keyPressEvent(QKeyEvent* event) {

@@ -176,8 +176,14 @@ void connectSettings(AppController& app, SettingsController& settings) {
                      [owner] { owner->authorization().showAuthorizationGuide(); });
     QObject::connect(&settings, &SettingsController::interfaceRefreshRequested, owner,
                      [owner] { owner->launch().refreshLanguage(); });
-    QObject::connect(&settings, &SettingsController::toolbarPreferencesChanged, owner,
-                     [owner] { owner->workspace().refreshToolbarPreferences(); });
+    QObject::connect(&settings, &SettingsController::toolbarPreferencesChanged, owner, [owner] {
+        // An image document decides between labelled and icon tool buttons as it builds its rows, so each
+        // open one builds them again, in opening order; the other bars follow the notice posted after.
+        for (ImageDocument* document : QList<ImageDocument*>(owner->documentRegistry().imageDocuments()))
+            if (document)
+                document->rebuildUI();
+        owner->workspace().refreshToolbarPreferences();
+    });
     QObject::connect(&settings, &SettingsController::toolbarLayoutChanged, owner, [owner] {
         if (owner->sessions().desktop->active())
             owner->sessions().desktop->syncScreens(true);

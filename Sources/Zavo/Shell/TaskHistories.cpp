@@ -13,6 +13,7 @@
 #include "History/CanvasHistory.h"
 #include "HistoryWindow/HistoryWindowOpener.h"
 #include "Localization/Localizer.h"
+#include "Properties/ImageFrameWindow.h"
 #include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCapture.h"
 #include "Shell/AppHost.h"
@@ -23,6 +24,8 @@
 #include "Shell/TaskAuxiliaries.h"
 #include "Workspace/TaskCommands.h"
 
+#include <QApplication>
+
 namespace zavo {
 
 namespace {
@@ -30,6 +33,29 @@ namespace {
 CanvasHistory* ownHistory(CanvasView& canvas) {
     auto* history = dynamic_cast<CanvasSceneHistory*>(&canvas.model().history());
     return history ? &history->canvas() : nullptr;
+}
+
+// The image frame window of a task that is no document (a capture result, the region overlay, the long
+// screenshot): one per model, brought back while it still shows the task as it is or holds text being
+// composed, else made anew over the task's current state.
+void showTaskImageFrame(CanvasView& canvas, OperationRegistry& operations,
+                        const std::function<bool(QWidget*)>& present) {
+    const QString identifier =
+        ImageFrameWindow::identifierPrefix + QString::number(quintptr(&canvas.model()), 16);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<ImageFrameWindow*>(window);
+        if (!open || open->closed() || open->objectName() != identifier)
+            continue;
+        if (open->isComposing() || open->isCurrent()) {
+            present(open);
+            return;
+        }
+        open->close();
+    }
+    auto* frame = new ImageFrameWindow(canvas.model(), &canvas, &operations);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    if (!present(frame))
+        frame->close();
 }
 
 bool restoreOwnHistory(CanvasView& canvas) {
@@ -247,8 +273,8 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
             return self && output && self->sessions_.longCapture->outputCanvas() == output;
         return self && owner && owner->isOpen();
     };
-    host.hasMarkedFieldText = [] {
-        return false;
+    host.hasMarkedFieldText = [output] {
+        return output && output->hasMarkedFieldText();
     };
     host.toast = [self](const QString& message) {
         if (self)
@@ -257,6 +283,18 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
     host.error = [self](const std::exception&) {
         if (self)
             self->presentation_->error(std::current_exception());
+    };
+    // The whole-history buttons run the task's own commands, as its command row does: they refuse while
+    // the task is not current or text is unfinished, and clear-all asks before it removes what cannot
+    // come back (a capture region is kept).
+    host.restoreInitial = [self, output] {
+        return self && output && restoreTaskInitial(*output, self->taskCommandHooks());
+    };
+    host.clearCanvas = [self, output] {
+        return self && output && clearTaskCanvas(*output, self->taskCommandHooks());
+    };
+    host.clearAll = [self, output] {
+        return self && output && clearTaskToInitial(*output, self->taskCommandHooks());
     };
     // An archived desktop's window drives the shared history of all its displays.
     if (ArchivedDesktopHistoryContext* archived = document ? document->archivedHistoryContext() : nullptr) {
@@ -280,10 +318,14 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
         if (self && output)
             self->host_.showTaskSettings(*output, 2);
     };
-    // Editing a past change of the frame goes on in the document's image frame window.
-    host.showImageFrame = [owner] {
-        if (owner && owner->isOpen())
-            owner->showImageFrame();
+    // Editing a past change of the frame goes on in the task's image frame window.
+    host.showImageFrame = [self, owner, output, present = host.present] {
+        if (owner) {
+            if (owner->isOpen())
+                owner->showImageFrame();
+        } else if (self && output) {
+            showTaskImageFrame(*output, self->host_.operations(), present);
+        }
     };
     zavo::showEditingHistory(host, center_);
 }

@@ -1,9 +1,13 @@
+#include "Canvas/FieldCompositionWatch.h"
 #include "CanvasTestSupport.h"
 #include "Editing/EditorKeys.h"
 
 #include <QAccessible>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace zavo::test {
 namespace {
@@ -269,6 +273,37 @@ TEST_F(KeyboardFixture, SpacePansOnlyInsideAScrollArea) {
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &up);
     EXPECT_FALSE(view->isSpaceDown);
+    pointer.reset();
+}
+
+// A canvas whose host names no watch of its own still refuses its keys while a text field of its window
+// composes: the key would change the scene under the unfinished text.
+TEST_F(KeyboardFixture, KeysWaitWhileAFieldOfTheCanvasWindowComposes) {
+    FieldCompositionWatch::shared();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit;
+    CanvasView* view = canvas.get();
+    layout->addWidget(field);
+    layout->addWidget(canvas.release());
+    field->setFocus();
+    const Mark mark = add(Tool::rectangle, {{20, 20}, {60, 50}});
+    model.setSelected({mark.id});
+
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(field, &composing);
+    EXPECT_TRUE(view->hasMarkedFieldText());
+    QKeyEvent refused(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &refused);
+    EXPECT_EQ(scene().marks().size(), 1);
+
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("你"));
+    QCoreApplication::sendEvent(field, &committed);
+    EXPECT_FALSE(view->hasMarkedFieldText());
+    QKeyEvent taken(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &taken);
+    EXPECT_TRUE(scene().marks().isEmpty());
     pointer.reset();
 }
 

@@ -1,10 +1,13 @@
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureResult.h"
+#include "Capture/CaptureResultPanel.h"
 #include "Document/ImageDocument.h"
 #include "Document/ImageFrameStyle.h"
 #include "Editing/SceneModel.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Properties/ImageFrameWindow.h"
+#include "Shell/CaptureResults.h"
 #include "ShellTestSupport.h"
 
 #include <QApplication>
@@ -153,6 +156,35 @@ TEST_F(ImageFrameHosting, EditingAPastFrameChangeFromTheHistoryOpensTheWindow) {
     edit->performClick();
     settle();
     EXPECT_EQ(frameWindows().size(), 1);
+}
+
+// A capture result has no document, and its past frame change is edited in an image frame window of its
+// own, over the result's canvas.
+TEST_F(ImageFrameHosting, EditingAPastFrameChangeOfACaptureResultOpensItsWindow) {
+    QImage base(90, 60, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::darkGreen);
+    shell.app().results().presentResult(CaptureResult{base, Scene(), Size{90, 60}, base, std::nullopt});
+    auto* panel = qobject_cast<CaptureResultPanel*>(shell.app().results().resultPanel());
+    ASSERT_TRUE(panel && panel->content());
+    CanvasView& canvas = panel->content()->canvas();
+    Scene scene = canvas.model().scene();
+    scene.imageFrame =
+        ImageFrameStyle(InkColor::blue(), 4, 1, InkColor::white(), 0, ImageFramePlacement::outside);
+    ASSERT_TRUE(canvas.model().commit(scene));
+    shell.app().histories().showEditingHistory(canvas);
+    settle();
+    ActionButton* edit = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (ActionButton* button : window->findChildren<ActionButton*>())
+            if (button->objectName().startsWith(QLatin1String("history-edit-")) && button->isEnabled())
+                edit = button;
+    ASSERT_NE(edit, nullptr);
+    edit->performClick();
+    settle();
+    ASSERT_EQ(frameWindows().size(), 1);
+    EXPECT_EQ(frameWindows().first()->objectName(),
+              ImageFrameWindow::identifierPrefix + QString::number(quintptr(&canvas.model()), 16));
+    shell.app().results().dismissResult(panel);
 }
 
 } // namespace
