@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -134,12 +133,14 @@ struct Window {
         if (canvas().showsZoomPreview()) {
             while (canvas().showsZoomPreview() && limit.elapsed() < 10'000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            // The exact tiles are shown by the paint they ask for.
-            const int before = paints.paints;
-            while (paints.paints == before && limit.elapsed() < 10'000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (canvas().showsZoomPreview() || paints.paints == before)
+            if (canvas().showsZoomPreview())
                 return -1;
+            // The exact tiles are shown by the paint they ask for, unless it ran already.
+            const int before = paints.paints;
+            QElapsedTimer quiet;
+            quiet.start();
+            while (paints.paints == before && quiet.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         return (paints.ended - inputAt) / 1e6;
     }
@@ -163,15 +164,18 @@ struct Window {
     qint64 inputAt = 0;
 };
 
-// One window per scene size, kept while the benchmarks run: opening a large one takes seconds.
+// One window at a time, opened anew for each figure: the history of a large scene holds only so many
+// edits within its editing budget, and past it the model refuses the edits of the next figure's rounds.
+std::unique_ptr<Window>& openWindow() {
+    static std::unique_ptr<Window> shown;
+    return shown;
+}
+
 Window& window(qsizetype count) {
-    static std::map<qsizetype, std::unique_ptr<Window>> windows;
-    auto found = windows.find(count);
-    if (found == windows.end()) {
-        windows.clear();
-        found = windows.emplace(count, std::make_unique<Window>(count)).first;
-    }
-    return *found->second;
+    std::unique_ptr<Window>& shown = openWindow();
+    if (!shown)
+        shown = std::make_unique<Window>(count);
+    return *shown;
 }
 
 double goalFor(qsizetype count, double large) {
@@ -221,7 +225,7 @@ void BM_NewMark(benchmark::State& state) {
         const bool full = w.model().scene().marks().size() >= Scene::maximumMarks;
         if (full) {
             Scene fewer = w.model().scene();
-            fewer.updateMarks([](MarkList& marks) { marks.removeFirst(); });
+            fewer.updateMarks([](MarkList& marks) { marks.removeLast(); });
             if (!w.model().commit(fewer))
                 qWarning() << "the scene at the limit took no mark away";
             w.settle();
@@ -350,15 +354,19 @@ void BM_Zoom(benchmark::State& state) {
 }
 
 // One notch of the wheel after an edit, in and out in turn, so that no zoom's tiles but the current
-// one's can be used: the edit, one mark moved, is not timed.
+// one's can be used: the edit, the selected mark nudged, is not timed.
 void BM_ZoomAfterEdit(benchmark::State& state) {
+    window(state.range(0)).selectMiddle();
     int step = 0;
     std::vector<double> exact;
     measure(state, 50, [&](Window& w) {
-        Scene moved = w.model().scene();
-        moved.updateMarks([&](MarkList& marks) { marks[step % marks.size()].points[0].x += 1; });
-        w.model().commit(moved);
+        const Scene before = w.model().scene();
+        w.model().moveSelection(1, 0);
         w.settle();
+        if (w.model().scene() == before) {
+            qWarning() << "not nudged: selected" << w.model().selected().size();
+            return -1.0;
+        }
         return zoomRound(w, step++ % 2 ? -1 : 1, exact);
     });
     reportExact(state, exact);
@@ -389,17 +397,17 @@ const bool registered = [] {
         const char* name;
         void (*run)(benchmark::State&);
         int rounds;
-    } figures[] = {{"Delete", BM_Delete, 12},
-                   {"Undo", BM_Undo, 12},
-                   {"DragStep", BM_DragStep, 30},
-                   {"Nudge", BM_Nudge, 12},
-                   {"NewMark", BM_NewMark, 12},
-                   {"Zoom", BM_Zoom, 12},
-                   {"ZoomAfterEdit", BM_ZoomAfterEdit, 12},
-                   {"Scroll", BM_Scroll, 12}};
+    } figures[] = {{"Delete", BM_Delete, 12},     {"Undo", BM_Undo, 12},
+                   {"DragStep", BM_DragStep, 30}, {"Nudge", BM_Nudge, 12},
+                   {"Zoom", BM_Zoom, 12},         {"ZoomAfterEdit", BM_ZoomAfterEdit, 12},
+                   {"NewMark", BM_NewMark, 12},   {"Scroll", BM_Scroll, 12}};
     for (const qsizetype count : {1'000, 100'000})
         for (const auto& figure : figures)
-            benchmark::RegisterBenchmark(figure.name, figure.run)
+            benchmark::RegisterBenchmark(figure.name,
+                                         [run = figure.run](benchmark::State& state) {
+                                             openWindow().reset();
+                                             run(state);
+                                         })
                 ->Arg(count)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
