@@ -148,11 +148,14 @@ void CanvasSceneCache::follow(const Scene& scene) {
         if (changed.size() > mendedObjectLimit)
             wholly = true;
     };
-    const QList<Rect> inkBefore = markInk;
-    const QList<Rect> stickerInkBefore = stickerInk;
-    const QList<qsizetype> orderBefore = picture_.order;
     const auto [head, tail] = before.sharedEnds(after);
     const qsizetype removed = before.size() - head - tail, added = after.size() - head - tail;
+    // The measures before are kept only where the layer order is to be followed too: a copy of them is
+    // a copy of every mark's when they change below.
+    const bool reordered = !(sameOrder && removed == added && stickersAlike);
+    const QList<Rect> inkBefore = reordered ? markInk : QList<Rect>();
+    const QList<Rect> stickerInkBefore = reordered ? stickerInk : QList<Rect>();
+    const QList<qsizetype> orderBefore = reordered ? picture_.order : QList<qsizetype>();
     if (removed > mendedObjectLimit || added > mendedObjectLimit)
         wholly = true;
     if (!wholly) {
@@ -177,7 +180,7 @@ void CanvasSceneCache::follow(const Scene& scene) {
             note(stickerInk.last());
         }
     }
-    if (!wholly && !(sameOrder && removed == added && stickersAlike)) {
+    if (!wholly && reordered) {
         // Objects whose place in the layer order changed are painted again where they lie, before and
         // after; a mark stored anew in its old place keeps its place and is found above.
         indexOrder(scene);
@@ -273,9 +276,17 @@ QRect CanvasSceneCache::tileRect(QPoint index) {
 QList<qsizetype> CanvasSceneCache::Picture::objectsMeeting(const QRect& area) const {
     const double scale = zoom * ratio;
     const Rect region(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale);
+    // The region grown by the margin meets what the ink grown by it meets; an edge that only touches
+    // counts, which at most paints one object more, clipped.
+    const Rect reach = padded(region);
+    const double left = reach.minX(), top = reach.minY(), right = reach.maxX(), bottom = reach.maxY();
+    const auto meets = [&](const Rect& ink) {
+        return !ink.isNull() && ink.minX() <= right && ink.maxX() >= left && ink.minY() <= bottom &&
+               ink.maxY() >= top;
+    };
     QList<qsizetype> found;
     for (const qsizetype object : order)
-        if (object != missing && inkOf(object).intersects(region))
+        if (object != missing && meets(object >= 0 ? markInk.at(object) : stickerInk.at(-object - 1)))
             found.append(object);
     return found;
 }
