@@ -35,6 +35,11 @@ DesktopController::DesktopController(DesktopHost& host, std::unique_ptr<DesktopP
     recordSceneChange = [this] {
         recordHistoryChange();
     };
+    // The history's own refusals (a version too many, an arrow number twice) reach the user the way the
+    // canvases' do; copies the controller keeps to roll back carry the same poster.
+    sceneHistory_.setNoticePoster([&host = host_](const QString& name, const QVariantMap& info) {
+        host.notifications().post(name, nullptr, info);
+    });
 }
 
 DesktopController::~DesktopController() {

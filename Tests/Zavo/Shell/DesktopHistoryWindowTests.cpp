@@ -98,5 +98,73 @@ TEST(DesktopHistoryWindow, ClearStaysOnWhileADisplayShowsObjects) {
     desktop.endSession(true);
 }
 
+Mark numberedArrow(std::int64_t number, double y) {
+    InkStyle style = plainStyle();
+    style.arrowKind = ArrowKind::numbered;
+    return Mark(Tool::arrow, {Point{10, y}, Point{60, y + 20}}, QString(), style, number);
+}
+
+// What the session's history refuses on its own reaches the user as a warning, and the display keeps
+// what it showed.
+TEST(DesktopHistoryWindow, TheHistorysRefusalsShowAsWarnings) {
+    struct Case {
+        const char* name;
+        const char* message;
+        std::function<void(DesktopController&, SceneModel&)> prepare;
+        std::function<bool(DesktopController&)> command;
+    };
+    QUuid renumbering;
+    const std::vector<Case> cases = {
+        // The toast shows the short form of the history's message.
+        {"a version past the limit",
+         "History version limit reached. Save the project and start a new document.",
+         [](DesktopController& desktop, SceneModel& model) {
+             ASSERT_TRUE(model.commit(adding(model.scene(), markAt(Tool::rectangle, 10, 10))));
+             while (desktop.sceneHistory().state().versions.size() < DesktopSceneHistory::maximumVersions)
+                 ASSERT_TRUE(desktop.keepVersion());
+         },
+         [](DesktopController& desktop) {
+             return desktop.keepVersion();
+         }},
+        {"an arrow number shown twice",
+         "This change would duplicate an arrow number. Renumber this version first.",
+         [&renumbering](DesktopController& desktop, SceneModel& model) {
+             // Renumbered to 3, then a second arrow takes the 1: switching the renumbering off would
+             // show the 1 twice.
+             ASSERT_TRUE(model.commit(adding(model.scene(), numberedArrow(1, 10))));
+             Scene renumbered = model.scene();
+             renumbered.updateMarks([](auto& marks) { marks[0].number = 3; });
+             ASSERT_TRUE(model.commit(renumbered));
+             renumbering = desktop.sceneHistory().current().groups.last().id;
+             ASSERT_TRUE(model.commit(adding(model.scene(), numberedArrow(1, 100))));
+         },
+         [&renumbering](DesktopController& desktop) {
+             return desktop.setHistoryActionsEnabled({renumbering}, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellFixture shell;
+        ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+        auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+        ASSERT_TRUE(desktop.show(std::nullopt));
+        ASSERT_FALSE(desktop.canvases().isEmpty());
+        SceneModel& model = desktop.canvases().first()->model();
+        c.prepare(desktop, model);
+        const auto state = desktop.sceneHistory().state();
+        const Scene shown = model.scene();
+        shell.toasts.shown.clear();
+
+        EXPECT_FALSE(c.command(desktop));
+        settle();
+        ASSERT_FALSE(shell.toasts.shown.empty());
+        EXPECT_EQ(shell.toasts.shown.back().text, QString::fromLatin1(c.message));
+        EXPECT_EQ(shell.toasts.shown.back().kind, TransientToastContent::Kind::warning);
+        EXPECT_EQ(desktop.sceneHistory().state(), state);
+        EXPECT_EQ(model.scene(), shown);
+        desktop.endSession(true);
+    }
+}
+
 } // namespace
 } // namespace zavo::test
