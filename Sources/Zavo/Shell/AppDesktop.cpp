@@ -115,7 +115,8 @@ public:
                 [windows = std::exchange(taskWindows_, {})] { presentAgain(windows); });
             return;
         }
-        homeAway_.bringBack();
+        // In Operate the user may have turned to another program's window, which keeps the keyboard.
+        homeAway_.bringBackBehindProgramTurnedTo();
         // After whatever ended the session has put its own page forward: a window brought back first
         // would be hidden again as that page takes the keyboard.
         QTimer::singleShot(0, qApp, [windows = std::exchange(taskWindows_, {})] { presentAgain(windows); });
