@@ -163,6 +163,13 @@ void AppCaptureHost::bringBackWorkspace() {
     workspaceAway_.bringBack();
     keyboardNoted_ = false;
     std::exchange(keyboardHolder_, {}).giveBack();
+    // On the next turn, as the desktop session does: whatever the capture brings forward as it ends would
+    // hide a window shown before it.
+    if (!taskWindowsAway_.empty())
+        QTimer::singleShot(0, qApp, [actions = std::exchange(taskWindowsAway_, {})] {
+            for (const auto& action : actions)
+                action();
+        });
 }
 
 void AppCaptureHost::showAuthorizationGuide() {
@@ -241,10 +248,13 @@ void AppCaptureHost::restoreDesktopToolbarAfterCapture() {
     app_.sessions().desktop->restoreToolbarAfterCapture();
 }
 
-void AppCaptureHost::adoptPutAwayWorkspace(platform::PutAwayWindow away) {
+void AppCaptureHost::adoptPutAwayWorkspace(platform::PutAwayWindow away,
+                                           std::function<void()> bringBackTaskWindows) {
     // A capture that put the workspace away itself (begun before the session) keeps its own place.
     if (away.holds() && !workspaceAway_.holds())
         workspaceAway_ = std::move(away);
+    if (bringBackTaskWindows)
+        taskWindowsAway_.push_back(std::move(bringBackTaskWindows));
 }
 
 void AppCaptureHost::hideToast() {

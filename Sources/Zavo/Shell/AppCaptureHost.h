@@ -7,7 +7,9 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace zavo {
 
@@ -46,8 +48,9 @@ public:
     void hideDesktopToolbar() override;
     void restoreDesktopToolbarAfterCapture() override;
     // The workspace window that the desktop session put away, handed over as the session ends during a
-    // capture: it comes back when the capture does, where it stood before the session began.
-    void adoptPutAwayWorkspace(platform::PutAwayWindow away);
+    // capture: it comes back when the capture does, where it stood before the session began, and
+    // `bringBackTaskWindows` shows the windows the session put away above their tasks after it.
+    void adoptPutAwayWorkspace(platform::PutAwayWindow away, std::function<void()> bringBackTaskWindows);
     void hideToast() override;
     void setupStatus() override;
     bool canSwitchWorkspace() override;
@@ -104,6 +107,8 @@ private:
     std::optional<CaptureResult> lastResult_;
     // The workspace window the running capture put away, to be brought back when it ends.
     platform::PutAwayWindow workspaceAway_;
+    // Windows shown above tasks that an ended desktop session put away, shown once the capture ends.
+    std::vector<std::function<void()>> taskWindowsAway_;
     // The window of ours that had the keyboard when the capture began, noted once per capture.
     platform::KeyboardHolder keyboardHolder_;
     bool keyboardNoted_ = false;

@@ -108,22 +108,18 @@ public:
     void bringBackWindows() override {
         // Shown now, the workspace would stand over the running capture's overlay, and the capture's end
         // would hide it with nothing left to bring it back: the capture brings it back as it ends. The
-        // tasks' windows stay down with it rather than stand over the overlay.
+        // tasks' windows stay down with it rather than stand over the overlay, and come back after it.
         if (app_ && captureRunning()) {
-            app_->captureHost().adoptPutAwayWorkspace(std::exchange(homeAway_, {}));
-            taskWindows_.clear();
+            app_->captureHost().adoptPutAwayWorkspace(
+                std::exchange(homeAway_, {}),
+                [windows = std::exchange(taskWindows_, {})] { presentAgain(windows); });
             return;
         }
-        homeAway_.bringBack();
+        // In Operate the user may have turned to another program's window, which keeps the keyboard.
+        homeAway_.bringBackBehindProgramTurnedTo();
         // After whatever ended the session has put its own page forward: a window brought back first
         // would be hidden again as that page takes the keyboard.
-        QTimer::singleShot(0, qApp, [windows = std::exchange(taskWindows_, {})] {
-            for (const auto& [window, presentation] : windows)
-                // A window closed meanwhile has lost its presentation, one shown again has it presented.
-                if (window && presentation && EditingAuxiliaryPresentation::binding(window) == presentation &&
-                    !presentation->presented() && !window->isVisible())
-                    presentation->present();
-        });
+        QTimer::singleShot(0, qApp, [windows = std::exchange(taskWindows_, {})] { presentAgain(windows); });
     }
     bool homeShowsImagesAndIsKey() const override {
         WorkspaceWindow* home = app_ ? app_->home() : nullptr;
@@ -164,6 +160,16 @@ public:
     }
 
 private:
+    using TaskWindows = std::vector<std::pair<QPointer<QWidget>, QPointer<EditingAuxiliaryPresentation>>>;
+
+    static void presentAgain(const TaskWindows& windows) {
+        for (const auto& [window, presentation] : windows)
+            // A window closed meanwhile has lost its presentation, one shown again has it presented.
+            if (window && presentation && EditingAuxiliaryPresentation::binding(window) == presentation &&
+                !presentation->presented() && !window->isVisible())
+                presentation->present();
+    }
+
     // The windows shown above their tasks now: the session's overlay, taking the keyboard, hides them
     // as a window the user turned to would.
     void noteTaskWindows() {
@@ -182,7 +188,7 @@ private:
 
     QPointer<AppDesktopPeers> app_;
     platform::PutAwayWindow homeAway_;
-    std::vector<std::pair<QPointer<QWidget>, QPointer<EditingAuxiliaryPresentation>>> taskWindows_;
+    TaskWindows taskWindows_;
     NotificationCenter& center_;
     DefaultsStore& defaults_;
 };

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <xcb/xcb.h>
 
@@ -171,14 +172,39 @@ PutAwayWindow PutAwayWindow::hide(QWidget* window) {
 }
 
 void PutAwayWindow::bringBack() {
+    bringBack(false);
+}
+
+void PutAwayWindow::bringBackBehindProgramTurnedTo() {
+    bringBack(true);
+}
+
+void PutAwayWindow::bringBack(bool yieldToProgramTurnedTo) {
     QPointer<QWidget> window = std::exchange(window_, nullptr);
     if (!window || window->isVisible())
         return;
     // A window of ours that has the focus now (a result the capture brought) keeps it.
     const QWidget* focused = QApplication::activeWindow();
     std::vector<QPointer<QWidget>> taskWindows = taskWindowsShown(window, std::exchange(shownBefore_, {}));
-    const bool activate = active_ && (!focused || !focused->isVisible()) && taskWindows.empty();
     QWindow* handle = window->windowHandle();
+    // The window of another program the user turned to meanwhile keeps the keyboard and stands above the
+    // window brought back: the task hands back only what it took.
+    std::uint32_t turnedTo = 0;
+    if (yieldToProgramTurnedTo && active_ && handle && handle->handle()) {
+        X11WindowStacking stacking;
+        const std::vector<std::uint32_t> ours = X11WindowStacking::ownWindows();
+        const std::uint32_t active = stacking.activeWindow();
+        if (active && std::find(ours.begin(), ours.end(), active) == ours.end() && stacking.managed(active))
+            turnedTo = active;
+    }
+    if (turnedTo && place_.window && !place_.stacking.empty()) {
+        std::vector<std::uint32_t>& order = place_.stacking;
+        order.erase(std::remove(order.begin(), order.end(), turnedTo), order.end());
+        const auto at = std::find(order.begin(), order.end(), place_.window);
+        if (at != order.end())
+            order.insert(std::next(at), turnedTo);
+    }
+    const bool activate = active_ && !turnedTo && (!focused || !focused->isVisible()) && taskWindows.empty();
     if (activate || !handle) {
         if (handle)
             keepPlaceWhenShown(handle);

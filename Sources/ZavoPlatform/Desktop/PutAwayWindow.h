@@ -21,11 +21,17 @@ public:
     bool holds() const { return !window_.isNull(); }
     // Shows the window again as it stood and forgets it; nothing when it is gone or shows already.
     void bringBack();
+    // As `bringBack`, for a task that let the user work in other programs meanwhile (the desktop
+    // session's Operate): a window of another program active now was turned to by the user, and keeps the
+    // keyboard and its place in front of the window brought back.
+    void bringBackBehindProgramTurnedTo();
     // The program brings `window` forward itself (a page it presents to the user): a place it still
     // waits to be put back at since it came back, and the keyboard it was to hand on, no longer count.
     static void broughtForward(QWidget* window);
 
 private:
+    void bringBack(bool yieldToProgramTurnedTo);
+
     QPointer<QWidget> window_;
     StackingPlace place_;
     bool active_ = false;

@@ -516,6 +516,27 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
              workspaceInFront();
              ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
          }},
+        {"a region capture inside the desktop session, then the session ended by the toolbar's End",
+         [&] {
+             startDesktopSession();
+             ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+             ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+             typeAtOverlay();
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+             ASSERT_TRUE(session.waitForWindow(deskToolbar, 10000)) << session.output(zavo).toStdString();
+             QThread::msleep(300);
+             // Away from the End the road before clicked: a move to where the pointer stands is never seen.
+             ASSERT_EQ(session.xdotool({"mousemove", "0", "0"}), 0);
+             const auto toolbar = windowFrame(session, session.findWindows(deskToolbar).value(0));
+             ASSERT_TRUE(toolbar);
+             ASSERT_EQ(session.xdotool({"mousemove", "--sync", QString::number(toolbar->right() - 50),
+                                        QString::number(toolbar->y() + 31), "click", "1"}),
+                       0);
+             ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+             workspaceInFront();
+             ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+         }},
         {"desktop session ended from its page",
          [&] {
              startDesktopSession();
@@ -620,6 +641,9 @@ TEST(CaptureWindowManager, AWindowGoneOrAWindowManagerReplacedDuringACaptureLeav
             break;
         QThread::msleep(100);
     }
+    // The overlay holds the keyboard again once the new window manager has settled.
+    EXPECT_TRUE(waitUntil([&] { return !session.keyboardFree(); }))
+        << keyboardWindow(session).toStdString() << " has the keyboard";
     ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
     ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
     ASSERT_TRUE(workspaceManaged(session, second, zavo, *workspace));
@@ -1080,6 +1104,41 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
         return focus == *workspace || focus == below->window;
     })) << keyboardWindow(session).toStdString();
     EXPECT_EQ(typed(*below), QString());
+    if (HasFatalFailure()) {
+        session.stop(zavo);
+        return;
+    }
+
+    // Begun from the workspace, which had the keyboard: in Operate the user clicks into the terminal and
+    // types there. Ending the session leaves the terminal in front with the keyboard; the workspace,
+    // brought back, stays under it.
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *workspace}), 0);
+    ASSERT_TRUE(waitUntil([&] { return keyboardWindow(session) == *workspace; })) << keyboardSeen(session);
+    ASSERT_EQ(session.xdotool({"mousemove", "0", "0"}), 0);
+    const auto fromWorkspace = desktopSession();
+    ASSERT_TRUE(fromWorkspace);
+    ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+    QThread::msleep(500);
+    const auto terminal = clientOrigin(session, below->window);
+    ASSERT_TRUE(terminal);
+    ASSERT_FALSE(fromWorkspace->contains(*terminal + QPoint(40, 40)));
+    ASSERT_EQ(clickOnScreen(session, *terminal + QPoint(40, 40)), 0);
+    ASSERT_TRUE(waitUntil([&] { return keyboardWindow(session) == below->window; })) << keyboardSeen(session);
+    ASSERT_EQ(session.xdotool({"type", "--delay", "30", "ok"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return typed(*below) == QStringLiteral("ok"); }))
+        << typed(*below).toStdString();
+    ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+    ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, *workspace));
+    EXPECT_TRUE(waitUntil([&] { return standsAbove(session, below->window, *workspace); }))
+        << rootWindowList(session, "_NET_CLIENT_LIST_STACKING").join(' ').toStdString();
+    EXPECT_EQ(clientOrigin(session, *workspace), place);
+    // Long enough for a late restack or activation to have shown.
+    QThread::msleep(1000);
+    EXPECT_TRUE(standsAbove(session, below->window, *workspace));
+    EXPECT_EQ(keyboardWindow(session), below->window) << keyboardSeen(session);
+    EXPECT_FALSE(netState(session, *workspace).contains("_NET_WM_STATE_ABOVE"));
+    EXPECT_EQ(typed(*below), QStringLiteral("ok"));
     session.stop(zavo);
 }
 

@@ -1,6 +1,8 @@
 #include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Capture/CaptureFlow.h"
+#include "Capture/FakeScreenCaptureBackend.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/WindowLevel.h"
 #include "Document/ImageDocument.h"
@@ -234,16 +236,27 @@ TEST_F(TaskAuxiliaryFixture, ClearAllLowersTheCapturePanelWhileItAsks) {
 }
 
 // A window shown above a document hides as the desktop session takes the keyboard, and comes back above
-// its document when the toolbar's End finishes the session; one closed meanwhile stays closed.
+// its document when the toolbar's End finishes the session, or, ended while a capture runs, when the
+// capture ends; one closed meanwhile stays closed.
 TEST_F(TaskAuxiliaryFixture, WindowsHiddenByTheDesktopSessionComeBackWhenItEnds) {
+    auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+    backend->screens = {
+        CaptureDisplayState{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+    QImage frame(400, 300, QImage::Format_RGB32);
+    frame.fill(Qt::darkCyan);
+    backend->displayImages.insert(1, frame);
+    shell.services.captureBackend = backend;
     ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
     struct Case {
         const char* item;
         bool closedDuringSession;
+        bool endedDuringCapture;
     };
-    for (const Case& c :
-         {Case{"Stitch images", false}, Case{"General settings", false}, Case{"Stitch images", true}}) {
-        SCOPED_TRACE(std::string(c.item) + (c.closedDuringSession ? ", closed" : ""));
+    for (const Case& c : {Case{"Stitch images", false, false}, Case{"General settings", false, false},
+                          Case{"Stitch images", true, false}, Case{"Stitch images", false, true},
+                          Case{"General settings", false, true}}) {
+        SCOPED_TRACE(std::string(c.item) + (c.closedDuringSession ? ", closed" : "") +
+                     (c.endedDuringCapture ? ", during a capture" : ""));
         ImageDocument& document = openShown();
         const auto choose = [&](const QString& title) {
             auto* more = document.window()->findChild<ActionButton*>(QStringLiteral("task-more"));
@@ -270,11 +283,23 @@ TEST_F(TaskAuxiliaryFixture, WindowsHiddenByTheDesktopSessionComeBackWhenItEnds)
             settle();
         }
 
+        CaptureFlow& flow = shell.app().captureFlow();
+        if (c.endedDuringCapture) {
+            flow.capture(CaptureKind::region, 1);
+            spinUntil([&] { return flow.selectionPanel() != nullptr; }, 2000);
+            ASSERT_NE(flow.selectionPanel(), nullptr);
+        }
+
         auto* end = desktop.toolbarPanel()->findChild<ActionButton*>(QStringLiteral("desktop-toolbar-end"));
         ASSERT_NE(end, nullptr);
         end->click();
         ASSERT_FALSE(desktop.active());
         settle();
+        if (c.endedDuringCapture) {
+            EXPECT_FALSE(window && window->isVisible()) << "it stays down rather than stand over the overlay";
+            flow.cancelCapture();
+            settle();
+        }
         EXPECT_EQ(window && window->isVisible(), !c.closedDuringSession);
         EXPECT_EQ(presentedAbove(document.window()).contains(window.data()), !c.closedDuringSession);
         if (window)
