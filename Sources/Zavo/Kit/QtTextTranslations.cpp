@@ -53,12 +53,12 @@ public:
 private:
     QString fromTable(const char* sourceText) const {
         const QString source = QString::fromUtf8(sourceText);
-        if (QString text = fromInterfaceTable(source); !text.isEmpty())
-            return text;
-        // Qt's dialog texts the program never shows itself ("Look in:", the file list's columns).
+        // Qt's dialog texts ("Look in:", the file list's columns) come first: a word both tables hold may
+        // mean another thing in Qt's mouth ("Shortcut" is a link's type in the file list, a key in the
+        // program).
         if (const TranslationEntry* entry = TranslationTable::qtTexts().find(source))
             return localizer_.languageCode() == QLatin1String("th") ? entry->thai : entry->chinese;
-        return {};
+        return fromInterfaceTable(source);
     }
 
     QString fromInterfaceTable(QString key) const {

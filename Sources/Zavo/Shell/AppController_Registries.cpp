@@ -1,4 +1,5 @@
 // The task sources and sessions of the application's own subsystems, in their registries' order.
+#include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResultPanel.h"

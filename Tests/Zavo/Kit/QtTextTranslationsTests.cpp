@@ -85,6 +85,9 @@ TEST_F(QtTextTranslationsTest, DialogLabelsTakeTheTablesWords) {
          QStringLiteral("%1\nไม่พบไฟล์\nโปรดตรวจสอบว่าระบุชื่อไฟล์ถูกต้อง")},
         {LocaleChoice::chinese, "QFileSystemModel", "Date Modified",
          qtChinese("Date Modified", "QFileSystemModel")},
+        // A link's type in the file list, not the program's keyboard shortcut.
+        {LocaleChoice::thai, "QAbstractFileIconProvider", "Shortcut", QStringLiteral("ทางลัด")},
+        {LocaleChoice::chinese, "QAbstractFileIconProvider", "Shortcut", QStringLiteral("快捷方式")},
         {LocaleChoice::english, "QFileDialog", "Look in:", QStringLiteral("Look in:")},
         {LocaleChoice::thai, "QColorDialog", ":", QStringLiteral(":")},
         {LocaleChoice::chinese, "QColorDialog", "&Red:", qtChinese("&Red:", "QColorDialog")},

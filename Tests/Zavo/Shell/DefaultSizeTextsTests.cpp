@@ -6,12 +6,18 @@
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -34,6 +40,46 @@ bool scrolls(const QWidget* viewport, Qt::Orientation orientation) {
     return policy != Qt::ScrollBarAlwaysOff;
 }
 
+// A one-line label narrower than its text shows it shortened, with the whole text as its tooltip.
+bool elidedWithTip(const QLabel* label) {
+    const QString whole = label->toolTip();
+    if (whole.isEmpty() || label->text() == whole)
+        return false;
+    const int available = label->contentsRect().width() - 2 * label->margin();
+    for (const Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle, Qt::ElideLeft})
+        if (label->text() == label->fontMetrics().elidedText(whole, mode, available))
+            return true;
+    return false;
+}
+
+// The width a button's or a list's text is drawn in, and the width its text and icon take.
+std::pair<int, int> textRoom(const QWidget* view) {
+    const auto need = [view](const QString& text, const QIcon& icon, QSize iconSize) {
+        const int textWidth = view->fontMetrics().horizontalAdvance(QString(text).remove(u'&'));
+        return icon.isNull() ? textWidth : textWidth + iconSize.width() + 4;
+    };
+    if (const auto* combo = qobject_cast<const QComboBox*>(view)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        return {field.width(),
+                need(combo->currentText(), combo->itemIcon(combo->currentIndex()), combo->iconSize())};
+    }
+    const auto* button = qobject_cast<const QAbstractButton*>(view);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    const QStyle::SubElement contents =
+        qobject_cast<const QCheckBox*>(button) ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents;
+    return {button->style()->subElementRect(contents, &option, button).width(),
+            need(button->text(), button->icon(), button->iconSize())};
+}
+
 // Where `view` is cut: by its own size (a title narrower or a wrapped text lower than it needs, unless
 // shortened with the whole text as tooltip) or by an ancestor it runs out of. Running out of a page that
 // scrolls with a visible scroll bar is reachable, and not a cut.
@@ -51,7 +97,13 @@ QString cut(const QWidget* view, const QWidget* window) {
         if (label->wordWrap())
             ownSize = label->height() >= label->heightForWidth(label->width());
         else
-            ownSize = label->width() >= label->sizeHint().width() || !label->toolTip().isEmpty();
+            ownSize = label->width() >= label->sizeHint().width() || elidedWithTip(label);
+    } else if (qobject_cast<const QPushButton*>(view) || qobject_cast<const QCheckBox*>(view) ||
+               qobject_cast<const QComboBox*>(view)) {
+        const auto* combo = qobject_cast<const QComboBox*>(view);
+        text = combo ? combo->currentText() : static_cast<const QAbstractButton*>(view)->text();
+        const auto [available, needed] = textRoom(view);
+        ownSize = available >= needed;
     }
     if (text.trimmed().isEmpty())
         return {};
@@ -132,6 +184,7 @@ TEST(DefaultSizeTexts, EveryTextIsWholeAtTheDefaultSizes) {
         QWidget* window = document->window();
         window->resize(ImageDocument::windowWidth, ImageDocument::windowHeight);
         settle();
+        EXPECT_EQ(window->width(), ImageDocument::windowWidth);
         window->layout()->activate();
         settle();
         EXPECT_TRUE(cutTexts(window).isEmpty()) << "document window:\n"
