@@ -389,8 +389,9 @@ TEST_F(ProjectSavingFixture, AFailedSaveSaysSoAndQuittingStillAsksAboutTheWork) 
         ASSERT_EQ(shell.alerts.size(), 1u);
         EXPECT_EQ(shell.alerts[0].first, c.title);
         EXPECT_FALSE(shell.alerts[0].second.isEmpty());
-        if (c.informative)
+        if (c.informative) {
             EXPECT_EQ(shell.alerts[0].second, *c.informative);
+        }
         EXPECT_TRUE(document.dirty());
         EXPECT_EQ(document.savedRevision(), saved);
         EXPECT_EQ(document.model().scene().marks().size(), 2);
