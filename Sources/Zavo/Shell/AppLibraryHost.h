@@ -6,8 +6,6 @@
 #include "Shell/AppPresentation.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
-#include "Workspace/ProductNavigation.h"
-#include "Workspace/WorkspaceController.h"
 
 namespace zavo {
 
@@ -38,12 +36,9 @@ public:
     void clearDrafts(std::function<void(bool)> completion) override {
         app_.drafts().clearDrafts(std::move(completion));
     }
-    QWidget* workspaceShell(QWidget* content) override {
-        WorkspaceController& workspace = app_.workspace();
+    QWidget* makeBanner() override {
         BannerControl* banners = app_.sessions().advertisements.get();
-        return new ProductWorkspaceShellView(workspace.productMenuRow(),
-                                             workspace.productNavigation(ProductNavigationSection::start),
-                                             content, banners ? banners->makeBanner() : nullptr);
+        return banners ? banners->makeBanner() : nullptr;
     }
 
 private:
