@@ -108,6 +108,24 @@ private:
         return outcome;
     }
 
+    static bool stopped(::tesseract::ETEXT_DESC& monitor) {
+        return monitor.cancel && monitor.cancel(monitor.cancel_this, 0);
+    }
+
+    // The lines of `area` read again as `mode` lays it out (none when that reading fails), after which
+    // the page is laid out as a whole again; nothing when stopped.
+    static std::optional<std::vector<Line>> readAgain(::tesseract::TessBaseAPI& api, const PixelBox& area,
+                                                      ::tesseract::PageSegMode mode,
+                                                      ::tesseract::ETEXT_DESC& monitor) {
+        api.SetPageSegMode(mode);
+        api.SetRectangle(area.left, area.top, area.right - area.left, area.bottom - area.top);
+        const int status = api.Recognize(&monitor);
+        api.SetPageSegMode(::tesseract::PSM_AUTO);
+        if (stopped(monitor))
+            return std::nullopt;
+        return status == 0 ? readLines(api) : std::vector<Line>();
+    }
+
     // A listing read column by column is read again as one block of rows: the area of its rows, which
     // then come back whole, figures included, in place of its columns' lines. False when stopped.
     static bool readTablesByRow(::tesseract::TessBaseAPI& api, const PixelImage& image,
@@ -128,15 +146,12 @@ private:
         const int pad = highest / 2;
         area = {std::max(0, area.left - pad), std::max(0, area.top - pad),
                 std::min(image.width, area.right + pad), std::min(image.height, area.bottom + pad)};
-        api.SetPageSegMode(::tesseract::PSM_SINGLE_BLOCK);
-        api.SetRectangle(area.left, area.top, area.right - area.left, area.bottom - area.top);
-        const int status = api.Recognize(&monitor);
-        api.SetPageSegMode(::tesseract::PSM_AUTO);
-        if (monitor.cancel && monitor.cancel(monitor.cancel_this, 0))
+        std::optional<std::vector<Line>> rowLines =
+            readAgain(api, area, ::tesseract::PSM_SINGLE_BLOCK, monitor);
+        if (!rowLines)
             return false;
-        std::vector<Line> rowLines = status == 0 ? readLines(api) : std::vector<Line>();
-        if (rowLines.empty() || !attachStrayMarks(api, image, rowLines, monitor))
-            return !(monitor.cancel && monitor.cancel(monitor.cancel_this, 0));
+        if (rowLines->empty() || !attachStrayMarks(api, image, *rowLines, monitor))
+            return !stopped(monitor);
         const auto inside = [&](const PixelBox& box) {
             const int x = (box.left + box.right) / 2;
             const int y = (box.top + box.bottom) / 2;
@@ -150,7 +165,7 @@ private:
                 continue;
             }
             if (!placed)
-                for (Line& row : rowLines)
+                for (Line& row : *rowLines)
                     kept.push_back(std::move(row));
             placed = true;
         }
@@ -220,17 +235,12 @@ private:
             const int right = std::min(image.width, std::max(line.box.right, lines[index].box.right) + pad);
             const int bottom =
                 std::min(image.height, std::max(line.box.bottom, lines[index].box.bottom) + pad);
-            api.SetPageSegMode(::tesseract::PSM_SINGLE_LINE);
-            api.SetRectangle(left, top, right - left, bottom - top);
-            const int status = api.Recognize(&monitor);
-            api.SetPageSegMode(::tesseract::PSM_AUTO);
-            if (monitor.cancel && monitor.cancel(monitor.cancel_this, 0))
+            const std::optional<std::vector<Line>> reread =
+                readAgain(api, {left, top, right, bottom}, ::tesseract::PSM_SINGLE_LINE, monitor);
+            if (!reread)
                 return false;
-            if (status != 0)
-                continue;
-            std::vector<Line> reread = readLines(api);
-            if (reread.size() == 1)
-                line = std::move(reread.front());
+            if (reread->size() == 1)
+                line = reread->front();
         }
         if (found) {
             std::vector<Line> kept;
