@@ -14,8 +14,10 @@
 #include "Shell/TaskRegistry.h"
 #include "Workspace/WorkspaceController.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace zavo {
 
@@ -80,7 +82,16 @@ AppPresentation::AppPresentation(AppHost& host, AppSessions& sessions, TaskRegis
                                  const AppServices& services)
     : host_(host), sessions_(sessions), tasks_(tasks), menus_(menus), workspace_(workspace),
       capture_(capture), services_(services), localizer_(localizer),
-      toasts_(std::make_unique<ToastPresenter>(localizer_, services.toast)) {}
+      toasts_(std::make_unique<ToastPresenter>(localizer_, services.toast)) {
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &focusWatch_, [this](QWindow* focus) {
+        if (focus && focus->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            return;
+        lastKeyWindow_ = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowHandle() == focus)
+                lastKeyWindow_ = window;
+    });
+}
 
 AppPresentation::~AppPresentation() = default;
 

@@ -4,6 +4,8 @@
 #include "Shell/DocumentPresentationContext.h"
 #include "Shell/Peer.h"
 
+#include <QObject>
+#include <QPointer>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -66,6 +68,10 @@ private:
     const AppServices& services_;
     const Localizer& localizer_;
     std::unique_ptr<ToastPresenter> toasts_;
+    // The last window that took the keyboard: a panel that never takes it (an operation's progress) is
+    // shown over the window the user works in, though some platforms report it active all the same.
+    QPointer<QWidget> lastKeyWindow_;
+    QObject focusWatch_;
 };
 
 } // namespace zavo

@@ -19,10 +19,16 @@ namespace zavo {
 PresentationState AppPresentation::presentationState() const {
     PresentationState state;
     QWidget* active = QApplication::activeWindow();
+    state.appIsActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    // What the user works in is still in front while a panel that never takes the keyboard is reported
+    // active: the window that had the keyboard, or another program when none of ours had it.
+    if (active && active->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+        active = lastKeyWindow_ && lastKeyWindow_->isVisible() ? lastKeyWindow_.data() : nullptr;
+        state.appIsActive = active != nullptr;
+    }
     if (active)
         state.mainWindowNumber = static_cast<quintptr>(active->winId());
     state.homePresentationEpoch = workspace_->homePresentationEpoch();
-    state.appIsActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     state.ownPID = QCoreApplication::applicationPid();
     // X11 tells another program's process only through its windows; while this program is active it is
     // the one in front, otherwise the front process is unknown and counts as unchanged.

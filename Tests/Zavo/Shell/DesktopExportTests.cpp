@@ -253,7 +253,8 @@ TEST(DesktopExport, ExportWritesTheChosenFileUnderItsOwnNameAndTellsOfIt) {
     const QRegularExpressionMatch match = name.match(proposed);
     ASSERT_TRUE(match.hasMatch()) << proposed.toStdString();
     const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
-    EXPECT_GE(stamp.secsTo(opened), -1);
+    // The stamp is taken between the two, in whole seconds; a busy machine may take seconds in between.
+    EXPECT_GE(stamp.secsTo(closed), 0);
     EXPECT_LE(stamp.secsTo(closed), 1 + closed.toSecsSinceEpoch() - opened.toSecsSinceEpoch());
     EXPECT_TRUE(QDir(f.folder.path()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(savedNotice(f));
