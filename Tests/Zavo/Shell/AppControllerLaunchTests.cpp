@@ -1,4 +1,9 @@
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasView.h"
+#include "Document/DocumentRegistry.h"
+#include "Document/ImageDocument.h"
+#include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
 #include "ImageSamples.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
@@ -7,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace zavo {
@@ -187,6 +193,73 @@ TEST(AppControllerLaunch, SceneBudgetNoticeShowsItsMessageAfterDelivery) {
     EXPECT_EQ(fixture.toasts.shown[0].kind, Kind::warning);
     EXPECT_EQ(fixture.toasts.shown[1].kind, Kind::success);
     EXPECT_EQ(fixture.toasts.shown[1].text, "Image copied. Paste it where you need it.");
+}
+
+// A scene of 100,000 marks, the most a scene holds: every mark added or deleted records the whole layer
+// order (39 bytes an id), so 18 deletions spend the editing history's budget and the next new mark is
+// refused. The user hears of it, and nothing of the refused mark stays on the canvas.
+TEST(AppControllerLaunch, EditPastTheHistoryBudgetIsToldAndLeavesTheCanvasAsItWas) {
+    ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    LoadedDocument loaded;
+    loaded.image = QImage(400, 300, QImage::Format_RGB32);
+    loaded.image.fill(Qt::white);
+    const InkStyle style(InkColor(0.9, 0.1, 0.1, 1), 4, 18, false, QString());
+    QList<Mark> marks;
+    marks.reserve(Scene::maximumMarks);
+    for (qsizetype i = 0; i < Scene::maximumMarks; ++i) {
+        const double x = 200 + i % 180, y = 150 + (i / 180) % 140;
+        marks.append(Mark(Tool::rectangle, {{x, y}, {x + 10, y + 8}}, QString(), style, 1));
+    }
+    loaded.scene = Scene(marks, {});
+    loaded.name = QStringLiteral("Marks");
+    DocumentRegistry::Opening how;
+    how.imageWindow = true;
+    app.documentRegistry().open(std::move(loaded), how);
+    ASSERT_FALSE(app.documentRegistry().imageDocuments().isEmpty());
+    ImageDocument* document = app.documentRegistry().imageDocuments().last();
+    const auto close = qScopeGuard([document] { delete document; });
+    SceneModel& model = document->model();
+    for (int deleted = 0; deleted < 18; ++deleted) {
+        Scene fewer = model.scene();
+        fewer.updateMarks([](MarkList& all) { all.removeLast(); });
+        ASSERT_TRUE(model.commit(fewer)) << "deletion " << deleted + 1;
+    }
+    EXPECT_LE(document->history().journal().estimatedEditingBytes(),
+              ActionHistoryJournal::maximumEditingBytes);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fixture.toasts.shown.empty());
+
+    const Scene before = model.scene();
+    const ActionHistoryJournal journal = document->history().journal();
+    CanvasView& canvas = document->canvas();
+    test::PointerScript pointer(canvas);
+    // Drawn in the empty corner, away from the marks.
+    const auto at = [&canvas](double x, double y) {
+        return QPointF(x * canvas.zoom(), y * canvas.zoom());
+    };
+    model.selectTool(Tool::rectangle);
+    pointer.press(at(20, 20));
+    pointer.move(at(40, 35));
+    pointer.move(at(80, 70));
+    ASSERT_TRUE(canvas.draft()) << "the rectangle is drawn while the button is down";
+    pointer.release(at(80, 70));
+
+    EXPECT_EQ(model.scene(), before);
+    EXPECT_EQ(canvas.chromeScene(), before);
+    EXPECT_FALSE(canvas.draft());
+    EXPECT_FALSE(canvas.dragScene());
+    EXPECT_EQ(document->history().journal(), journal) << "the history is kept as it was";
+    ASSERT_TRUE(test::spinUntil([&] { return !fixture.toasts.shown.empty(); }, 2000));
+    ASSERT_EQ(fixture.toasts.shown.size(), 1u);
+    EXPECT_EQ(fixture.toasts.shown[0].text,
+              "History action unavailable. Save the project and start a new document.");
+    EXPECT_EQ(fixture.toasts.shown[0].kind, Kind::warning);
+
+    // What was recorded before is still there to undo.
+    model.undo();
+    EXPECT_EQ(model.scene().marks().size(), before.marks().size() + 1);
 }
 
 TEST(AppControllerLaunch, ShowsTheWorkspaceAndLeavesTheConstructionInvisible) {
