@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputMethod>
@@ -64,7 +65,6 @@ CaptureLibraryController::CaptureLibraryController(CaptureLibraryHost& app, Capt
                                                    QWidget* parent)
     : QWidget(parent, Qt::Window), app_(app), kind_(kind) {
     resize(1000, 700);
-    setMinimumSize(850, 620);
     confirm_ = [this](const QString& message, const QString& informative, const QString& confirm,
                       std::function<void(bool)> answer) {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zavo"), message,
@@ -241,18 +241,27 @@ void CaptureLibraryController::build() {
     actionLayout->addStretch();
     actionLayout->addWidget(openButton_);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(16, 16, 16, 16);
+    auto* content = new QWidget();
+    auto* page = new QVBoxLayout(content);
+    page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(12);
-    // The user's notice heads the window, as it heads every workspace page.
-    if (QWidget* banner = app_.makeBanner())
-        page->addWidget(banner);
     page->addWidget(title_);
     page->addWidget(subtitle_);
     page->addWidget(headerRow);
     page->addWidget(split, 1);
     page->addWidget(status_);
     page->addWidget(actions);
+    // The window is a workspace page like the others: from here the sidebar reaches every other page.
+    // The page keeps its own smallest size of 818 by 588 beside the sidebar and under the menu row, or
+    // more where its texts need it: the floor and the page share one cell.
+    auto* floored = new QWidget();
+    auto* floor = new QGridLayout(floored);
+    floor->setContentsMargins(0, 0, 0, 0);
+    floor->addItem(new QSpacerItem(850 - 32, 620 - 32), 0, 0);
+    floor->addWidget(content, 0, 0);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(16, 16, 16, 16);
+    window->addWidget(app_.workspaceShell(floored));
 }
 
 void CaptureLibraryController::refreshLanguage() {
