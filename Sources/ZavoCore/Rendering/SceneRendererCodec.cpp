@@ -120,6 +120,9 @@ SceneRenderer::Layout SceneRenderer::decodedLayout(QImageReader& source) {
         throw CoreError::invalidImage();
 
     const QSize pixelSize = source.size();
+    // A header the decoder cannot read leaves it with no size at all: that data is damaged, not large.
+    if (!pixelSize.isValid())
+        throw CoreError::invalidImage();
     const std::int64_t width = pixelSize.width();
     const std::int64_t height = pixelSize.height();
     if (width <= 0 || height <= 0)

@@ -155,6 +155,8 @@ TEST(SceneRendererCodec, DecodingRefusesBeforeTheCostlyStep) {
         {"empty data", QByteArray(), 1000, CoreError::Kind::invalidImage},
         {"not an image", QByteArray("plain text, not an image"), 1000, CoreError::Kind::invalidImage},
         {"truncated", small.left(small.size() / 2), 1'000'000, CoreError::Kind::invalidImage},
+        // Cut before the decoder could read the header, which leaves it no size to check.
+        {"cut inside its header chunks", small.left(60), 1'000'000, CoreError::Kind::invalidImage},
         {"twelve frames", gifWithFrames(12), 1'000'000, CoreError::Kind::unsupportedFrames},
     };
     for (const auto& c : cases)
