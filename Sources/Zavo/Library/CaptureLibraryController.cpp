@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -105,8 +106,10 @@ bool CaptureLibraryController::eventFilter(QObject* watched, QEvent* event) {
         searchComposing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
     else if (watched == search_ && event->type() == QEvent::FocusOut)
         searchComposing_ = false;
-    else if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize)
+    else if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize) {
         buildVisibleRowWidgets();
+        reportPlacesLater();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -457,6 +460,25 @@ void CaptureLibraryController::refreshRows() {
     status_->setText(line);
     refreshControls();
     refreshPreview();
+    reportPlacesLater();
+}
+
+// Where the first record and the primary command stand in the window once it is laid out, for whoever
+// follows the program from outside (end-to-end tests among them): the workspace frame around the page
+// moves them with the sidebar's width and the menu row.
+void CaptureLibraryController::reportPlacesLater() {
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || closed_ || table_->rowCount() == 0)
+            return;
+        const auto text = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        const QRect cell = table_->visualRect(table_->model()->index(0, table_->columnCount() - 1));
+        const QRect record(table_->viewport()->mapTo(this, cell.topLeft()), cell.size());
+        const QRect command(openButton_->mapTo(this, QPoint()), openButton_->size());
+        qCInfo(libraryLog).noquote() << QStringLiteral("library first record at %1, primary command at %2")
+                                            .arg(text(record), text(command));
+    });
 }
 
 void CaptureLibraryController::buildRowWidgets(int row) {
