@@ -3,6 +3,7 @@
 #include "Document/ProjectValidation.h"
 #include "Foundation/CoreError.h"
 #include "Foundation/OperationCancellation.h"
+#include "Rendering/DeclaredImageSize.h"
 #include "Rendering/SceneRenderer.h"
 
 #include <QBuffer>
@@ -68,7 +69,7 @@ std::int64_t expectedBytes(const CaptureResultImageSource& source, std::int64_t 
         buffer.open(QIODevice::ReadOnly);
         reader.setDevice(&buffer);
     }
-    const QSize size = reader.size();
+    const QSize size = declaredImageSize(reader);
     if (!size.isValid())
         return limit;
     return std::int64_t(size.width()) * size.height() * 4;

@@ -4,6 +4,7 @@
 #include "Foundation/PlatformError.h"
 #include "Output/ImageWorkQueue.h"
 #include "Pasteboard/SystemPasteboard.h"
+#include "Rendering/DeclaredImageSize.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -241,7 +242,7 @@ void ClipboardHistoryService::previewImage(const Entry& record,
                                     buffer.open(QIODevice::ReadOnly);
                                     QImageReader reader(&buffer);
                                     reader.setAutoTransform(true);
-                                    const QSize size = reader.size();
+                                    const QSize size = declaredImageSize(reader);
                                     if (!size.isValid())
                                         throw CoreError::invalidImage();
                                     if (std::int64_t{size.width()} * size.height() * 4 > decodedByteLimit)

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputMethod>
@@ -34,6 +35,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -64,7 +66,6 @@ CaptureLibraryController::CaptureLibraryController(CaptureLibraryHost& app, Capt
                                                    QWidget* parent)
     : QWidget(parent, Qt::Window), app_(app), kind_(kind) {
     resize(1000, 700);
-    setMinimumSize(850, 620);
     confirm_ = [this](const QString& message, const QString& informative, const QString& confirm,
                       std::function<void(bool)> answer) {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zavo"), message,
@@ -105,8 +106,10 @@ bool CaptureLibraryController::eventFilter(QObject* watched, QEvent* event) {
         searchComposing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
     else if (watched == search_ && event->type() == QEvent::FocusOut)
         searchComposing_ = false;
-    else if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize)
+    else if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize) {
         buildVisibleRowWidgets();
+        reportPlacesLater();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -241,18 +244,27 @@ void CaptureLibraryController::build() {
     actionLayout->addStretch();
     actionLayout->addWidget(openButton_);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(16, 16, 16, 16);
+    auto* content = new QWidget();
+    auto* page = new QVBoxLayout(content);
+    page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(12);
-    // The user's notice heads the window, as it heads every workspace page.
-    if (QWidget* banner = app_.makeBanner())
-        page->addWidget(banner);
     page->addWidget(title_);
     page->addWidget(subtitle_);
     page->addWidget(headerRow);
     page->addWidget(split, 1);
     page->addWidget(status_);
     page->addWidget(actions);
+    // The window is a workspace page like the others: from here the sidebar reaches every other page.
+    // The page keeps its own smallest size of 818 by 588 beside the sidebar and under the menu row, or
+    // more where its texts need it: the floor and the page share one cell.
+    auto* floored = new QWidget();
+    auto* floor = new QGridLayout(floored);
+    floor->setContentsMargins(0, 0, 0, 0);
+    floor->addItem(new QSpacerItem(850 - 32, 620 - 32), 0, 0);
+    floor->addWidget(content, 0, 0);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(16, 16, 16, 16);
+    window->addWidget(app_.workspaceShell(floored));
 }
 
 void CaptureLibraryController::refreshLanguage() {
@@ -448,6 +460,25 @@ void CaptureLibraryController::refreshRows() {
     status_->setText(line);
     refreshControls();
     refreshPreview();
+    reportPlacesLater();
+}
+
+// Where the first record and the primary command stand in the window once it is laid out, for whoever
+// follows the program from outside (end-to-end tests among them): the workspace frame around the page
+// moves them with the sidebar's width and the menu row.
+void CaptureLibraryController::reportPlacesLater() {
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || closed_ || table_->rowCount() == 0)
+            return;
+        const auto text = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        const QRect cell = table_->visualRect(table_->model()->index(0, table_->columnCount() - 1));
+        const QRect record(table_->viewport()->mapTo(this, cell.topLeft()), cell.size());
+        const QRect command(openButton_->mapTo(this, QPoint()), openButton_->size());
+        qCInfo(libraryLog).noquote() << QStringLiteral("library first record at %1, primary command at %2")
+                                            .arg(text(record), text(command));
+    });
 }
 
 void CaptureLibraryController::buildRowWidgets(int row) {

@@ -79,6 +79,7 @@ private:
     void showStatusKey(const QString& key);
     void deleteSelected(const QList<CaptureLibraryItem>& targets);
     void open(const QStringList& paths);
+    void reportPlacesLater();
     QString folder() const;
     QString describe(const std::exception_ptr& failure) const;
     bool searchComposing() const;

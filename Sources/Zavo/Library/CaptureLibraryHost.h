@@ -40,8 +40,9 @@ public:
     virtual void clearHistory(std::function<void(bool)> completion) = 0;
     virtual void clearDrafts(std::function<void(bool)> completion) = 0;
 
-    // A banner of the user's notice for the top of the window; null when there is none.
-    virtual QWidget* makeBanner() { return nullptr; }
+    // The frame every workspace page has, around the window's page: the user's notice, the menu row and
+    // the sidebar with the start page marked. Without a workspace the page stands alone.
+    virtual QWidget* workspaceShell(QWidget* content) { return content; }
 };
 
 } // namespace zavo

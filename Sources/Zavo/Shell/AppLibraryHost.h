@@ -6,6 +6,8 @@
 #include "Shell/AppPresentation.h"
 #include "Shell/DraftsAndHistory.h"
 #include "Shell/FileOpening.h"
+#include "Workspace/ProductNavigation.h"
+#include "Workspace/WorkspaceController.h"
 
 namespace zavo {
 
@@ -36,9 +38,12 @@ public:
     void clearDrafts(std::function<void(bool)> completion) override {
         app_.drafts().clearDrafts(std::move(completion));
     }
-    QWidget* makeBanner() override {
+    QWidget* workspaceShell(QWidget* content) override {
+        WorkspaceController& workspace = app_.workspace();
         BannerControl* banners = app_.sessions().advertisements.get();
-        return banners ? banners->makeBanner() : nullptr;
+        return new ProductWorkspaceShellView(workspace.productMenuRow(),
+                                             workspace.productNavigation(ProductNavigationSection::start),
+                                             content, banners ? banners->makeBanner() : nullptr);
     }
 
 private:

@@ -58,6 +58,26 @@ void showTaskImageFrame(CanvasView& canvas, OperationRegistry& operations,
         frame->close();
 }
 
+// The action being edited in `history` changes the image frame and no object: its edit goes on in the
+// image frame window.
+bool editsImageFrame(CanvasHistory& history) {
+    const std::optional<QUuid>& editing = history.editingAction();
+    if (!editing)
+        return false;
+    for (const HistoryRecord& record : history.records()) {
+        if (record.id() != *editing)
+            continue;
+        if (!record.action.objectIDs().empty())
+            return false;
+        for (const HistoryMutation& mutation : record.action.mutations)
+            for (const HistoryPropertyPatch& patch : mutation.properties)
+                if (!patch.path.isEmpty() && patch.path.front() == "imageFrame")
+                    return true;
+        return false;
+    }
+    return false;
+}
+
 bool restoreOwnHistory(CanvasView& canvas) {
     CanvasHistory* history = ownHistory(canvas);
     return history && history->restoreInitial();
@@ -237,6 +257,25 @@ void TaskHistories::showDesktopEditingHistory(CanvasView& canvas) {
     host.showOutputSettings = [self, asking] {
         if (self && asking)
             self->host_.showTaskSettings(*asking, 2);
+    };
+    // The session starts the edit of a past action on every display it touched; where that action
+    // changed a display's frame, the edit goes on in that display's image frame window.
+    binding->edit = [self, edit = std::move(binding->edit)](const QUuid& id) {
+        if (!edit || !edit(id))
+            return false;
+        if (!self)
+            return true;
+        for (CanvasView* display : self->sessions_.desktop->canvases()) {
+            CanvasHistory* history = ownHistory(*display);
+            if (!history || !editsImageFrame(*history))
+                continue;
+            QPointer<CanvasView> shown(display);
+            showTaskImageFrame(*display, self->host_.operations(), [self, shown](QWidget* window) {
+                return self && shown &&
+                       self->auxiliaries_->presentTaskAuxiliary(window, shown, nullptr, true);
+            });
+        }
+        return true;
     };
     host.ownerBinding = std::move(binding);
     zavo::showEditingHistory(host, center_);

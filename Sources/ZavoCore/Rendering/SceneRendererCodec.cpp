@@ -2,6 +2,7 @@
 #include "Foundation/PlatformError.h"
 #include "Foundation/ScopedDescriptor.h"
 #include "Foundation/StableFile.h"
+#include "Rendering/DeclaredImageSize.h"
 #include "Rendering/PngStrips.h"
 #include "Rendering/SceneRenderer.h"
 
@@ -11,11 +12,15 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTransform>
+#include <QtEndian>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace zavo {
 
@@ -69,6 +74,43 @@ QImage inRendererSpace(const QImage& image) {
     return image.convertedToColorSpace(SceneRenderer::space());
 }
 
+// What a PNG's own header declares, read from the start of `device` when the decoder could not tell:
+// it reads on to the first pixel data before it reports a size, so a header with nothing usable after
+// it leaves it with none. Empty unless the data starts with a whole header chunk whose checksum holds.
+struct DeclaredPngHeader {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    int bitDepth = 0;
+};
+
+std::optional<DeclaredPngHeader> declaredPngHeader(QIODevice* device) {
+    if (!device || device->isSequential())
+        return std::nullopt;
+    const qint64 position = device->pos();
+    if (!device->seek(0))
+        return std::nullopt;
+    const QByteArray head = device->read(33);
+    device->seek(position);
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (head.size() != 33 || !head.startsWith(signature) ||
+        qFromBigEndian<quint32>(head.constData() + 8) != 13 || head.mid(12, 4) != "IHDR")
+        return std::nullopt;
+    const auto* chunk = reinterpret_cast<const Bytef*>(head.constData() + 12);
+    if (crc32(crc32(0L, Z_NULL, 0), chunk, 17) != qFromBigEndian<quint32>(head.constData() + 29))
+        return std::nullopt;
+    const DeclaredPngHeader header{qFromBigEndian<quint32>(head.constData() + 16),
+                                   qFromBigEndian<quint32>(head.constData() + 20),
+                                   static_cast<uchar>(head[24])};
+    // Sides of 1 to 2^31 - 1 and one of the five depths, or the header is no PNG header.
+    const auto side = [](std::int64_t value) {
+        return value >= 1 && value <= 0x7fffffff;
+    };
+    if (!side(header.width) || !side(header.height) ||
+        !std::has_single_bit(static_cast<unsigned>(header.bitDepth)) || header.bitDepth > 16)
+        return std::nullopt;
+    return header;
+}
+
 // The limit a decode works under, once the encoded data alone has passed it.
 std::int64_t encodedDataLimit(const QByteArray& data, std::int64_t decodedByteLimit) {
     if (decodedByteLimit <= 0)
@@ -112,6 +154,16 @@ void SceneRenderer::validateOutput(Size size, double scale) {
         throw CoreError::tooLarge();
 }
 
+QSize declaredImageSize(QImageReader& source) {
+    const QSize size = source.size();
+    if (size.isValid())
+        return size;
+    const std::optional<DeclaredPngHeader> declared = declaredPngHeader(source.device());
+    if (!declared)
+        return {};
+    return QSize(int(declared->width), int(declared->height));
+}
+
 SceneRenderer::Layout SceneRenderer::decodedLayout(QImageReader& source) {
     const int count = source.imageCount();
     if (count >= 2)
@@ -119,16 +171,26 @@ SceneRenderer::Layout SceneRenderer::decodedLayout(QImageReader& source) {
     if (count <= 0)
         throw CoreError::invalidImage();
 
+    // The size a readable header declares is held to the limits before anything is decoded, even where
+    // no pixel data follows it: such data is too large. Only data whose header cannot be read at all, cut
+    // inside it or no image, is data that could not be decoded; so is a declared size within the limits
+    // that the decoder could not read, once the caller's own limit has passed it and decoding fails.
     const QSize pixelSize = source.size();
-    const std::int64_t width = pixelSize.width();
-    const std::int64_t height = pixelSize.height();
+    std::optional<DeclaredPngHeader> declared;
+    if (!pixelSize.isValid()) {
+        declared = declaredPngHeader(source.device());
+        if (!declared)
+            throw CoreError::invalidImage();
+    }
+    const std::int64_t width = declared ? declared->width : pixelSize.width();
+    const std::int64_t height = declared ? declared->height : pixelSize.height();
     if (width <= 0 || height <= 0)
         throw CoreError::tooLarge();
     if (width > maximumPixels || height > maximumPixels || width > maximumPixels / height)
         throw CoreError::tooLarge();
     validateOutput(Size{static_cast<double>(width), static_cast<double>(height)}, 1);
 
-    const std::int64_t depth = bitsPerComponent(source.imageFormat());
+    const std::int64_t depth = declared ? declared->bitDepth : bitsPerComponent(source.imageFormat());
     if (depth < 1 || depth > 32)
         throw CoreError::tooLarge();
     const std::int64_t pixelBytes = 4 * ((depth + 7) / 8);

@@ -3,6 +3,9 @@
 #include "Kit/ActionButton.h"
 #include "Kit/KitServices.h"
 #include "Library/CaptureLibraryController.h"
+#include "Workspace/ProductNavigation.h"
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -216,6 +219,34 @@ TEST(CaptureLibraryController, SelectAllIsTickedExactlyWhenEveryListedRecordIs) 
     }
 }
 
+// Each library is a page of the workspace: its sidebar, with the start page marked, and its menu row
+// lead on to the rest of the program, as they do on every other page.
+TEST(CaptureLibraryController, EachLibraryCarriesTheWorkspaceSidebarAndMenuRow) {
+    LibraryFixture library;
+    for (const CaptureLibraryKind kind : {CaptureLibraryKind::screenshots, CaptureLibraryKind::drafts}) {
+        CaptureLibraryController& window = library.show(kind);
+        ASSERT_NE(window.findChild<QWidget*>(QStringLiteral("product-workspace-shell")), nullptr);
+        ASSERT_NE(window.findChild<QWidget*>(QStringLiteral("product-menu-file")), nullptr);
+        auto* sidebar = window.findChild<ProductNavigationView*>(QStringLiteral("product-sidebar"));
+        ASSERT_NE(sidebar, nullptr);
+        QStringList marked;
+        for (ActionButton* button : sidebar->buttons())
+            if (button->commandSelected())
+                marked.append(button->objectName());
+        EXPECT_EQ(marked, QStringList{QStringLiteral("product-navigation-0")});
+
+        auto* image = window.findChild<ActionButton*>(QStringLiteral("product-navigation-4"));
+        ASSERT_NE(image, nullptr);
+        image->performClick();
+        QCoreApplication::processEvents();
+        WorkspaceController& workspace = library.fixture.app().workspace();
+        EXPECT_EQ(workspace.workspaceSection(), ProductNavigationSection::image);
+        ASSERT_NE(workspace.home(), nullptr);
+        EXPECT_EQ(workspace.home()->page()->objectName(), QStringLiteral("product-workspace-4"));
+        workspace.showSection(ProductNavigationSection::start);
+    }
+}
+
 // The drafts window at its smallest size in Thai, the longest of the interface languages: every text
 // whole or wrapped, every name whole or shortened in its middle, never cut off at an edge.
 TEST(CaptureLibraryController, TheDraftsWindowShowsItsTextsWholeInThai) {
@@ -249,10 +280,16 @@ TEST(CaptureLibraryController, TheDraftsWindowShowsItsTextsWholeInThai) {
     ASSERT_EQ(window.visibleItems().size(), 3);
     window.findChild<ActionButton*>(QStringLiteral("capture-library-select-all"))->click();
     window.setAttribute(Qt::WA_DontShowOnScreen);
-    window.resize(window.minimumSize());
     window.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.size(), QSize(850, 620));
+    // Shown, the sidebar takes the width of its Thai titles; the smallest window is the page at its own
+    // smallest beside it and under the menu row.
+    window.layout()->invalidate();
+    window.layout()->activate();
+    window.resize(window.minimumSize());
+    QCoreApplication::processEvents();
+    EXPECT_GT(window.width(), 850);
+    EXPECT_GT(window.height(), 620);
     test::expectMatchesGolden(window.grab().toImage(), QStringLiteral("library/drafts-th"));
 }
 

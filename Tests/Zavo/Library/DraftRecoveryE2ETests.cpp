@@ -5,9 +5,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace zavo::test {
 namespace {
@@ -19,6 +21,37 @@ struct Recovery {
     QProcess* program = nullptr;
     QString window;
 };
+
+int clickInWindow(const E2EHarness& session, const QString& window, QPoint at) {
+    return session.xdotool(
+        {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+struct LibraryPlaces {
+    QRect record;
+    QRect command;
+};
+
+// Where the library window's first record and its primary command stand in the window, as it last
+// reported them once laid out; it reports again whenever its list is resized, so the last report
+// after a settling moment holds.
+std::optional<LibraryPlaces> libraryPlaces(const E2EHarness& session, QProcess* program) {
+    if (waitForLogLine(session, program, "library first record at") < 0)
+        return std::nullopt;
+    QThread::msleep(500);
+    static const QRegularExpression report(
+        R"(library first record at (\d+),(\d+) (\d+)x(\d+), primary command at (\d+),(\d+) (\d+)x(\d+))");
+    std::optional<LibraryPlaces> last;
+    for (auto match = report.globalMatch(session.output(program)); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        const auto at = [&](int first) {
+            return QRect(m.captured(first).toInt(), m.captured(first + 1).toInt(),
+                         m.captured(first + 2).toInt(), m.captured(first + 3).toInt());
+        };
+        last = LibraryPlaces{at(1), at(5)};
+    }
+    return last;
+}
 
 // Draws two arrows in a document, waits for its draft, kills the program with SIGKILL, starts it again
 // and recovers the draft from View > Recover drafts….
@@ -63,14 +96,12 @@ void drawKillAndRecover(E2EHarness& session, Recovery& recovery) {
     const auto library = session.waitForWindow("^Zavo · Recover drafts$", 10000);
     ASSERT_TRUE(library.has_value()) << session.output(second).toStdString();
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *library}), 0);
-    // The only record, selected, is recovered by the primary button at the window's lower right end.
-    ASSERT_EQ(session.xdotool({"mousemove", "--window", *library, "250", "195", "click", "1"}), 0);
-    const auto libraryFrame = windowFrame(session, *library);
-    ASSERT_TRUE(libraryFrame.has_value());
-    ASSERT_EQ(
-        session.xdotool({"mousemove", "--window", *library, QString::number(libraryFrame->width() - 111),
-                         QString::number(libraryFrame->height() - 41), "click", "1"}),
-        0);
+    // The only record, selected, is recovered by the primary button: both are clicked where the window
+    // says they stand, wherever its frame of menu row and sidebar puts them.
+    const auto places = libraryPlaces(session, second);
+    ASSERT_TRUE(places.has_value()) << session.output(second).toStdString();
+    ASSERT_EQ(clickInWindow(session, *library, places->record.center()), 0);
+    ASSERT_EQ(clickInWindow(session, *library, places->command.center()), 0);
     const auto recovered = session.waitForWindow("^Recovered draft\\*? — Zavo$", 15000);
     ASSERT_TRUE(recovered.has_value()) << session.output(second).toStdString();
     recovery = {second, *recovered};

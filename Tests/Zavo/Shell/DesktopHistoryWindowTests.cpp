@@ -1,15 +1,17 @@
 #include "Canvas/CanvasView.h"
 #include "CanvasHistoryTestSupport.h"
 #include "Desktop/DesktopController.h"
+#include "Document/ImageFrameStyle.h"
 #include "Editing/SceneModel.h"
 #include "HistoryWindow/ActionHistoryPanel.h"
 #include "HistoryWindow/HistoryWindowOpener.h"
 #include "Kit/ActionButton.h"
+#include "Properties/ImageFrameWindow.h"
 #include "Shell/TaskHistories.h"
 #include "ShellTestSupport.h"
 #include "Workspace/TaskCommands.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -95,6 +97,64 @@ TEST(DesktopHistoryWindow, ClearStaysOnWhileADisplayShowsObjects) {
 
     desktop.cancelHistoryEditingAction();
     qDeleteAll(commands);
+    desktop.endSession(true);
+}
+
+// Editing a past change of a display's frame from the session's history window first starts the edit,
+// then goes on in that display's image frame window; a past change of an object opens none.
+TEST(DesktopHistoryWindow, EditingAPastFrameChangeOpensTheDisplaysImageFrameWindow) {
+    ShellFixture shell;
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    ASSERT_FALSE(desktop.canvases().isEmpty());
+    CanvasView& canvas = *desktop.canvases().first();
+    ASSERT_TRUE(canvas.model().commit(adding(canvas.model().scene(), markAt(Tool::rectangle, 10, 10))));
+    Scene framed = canvas.model().scene();
+    framed.imageFrame =
+        ImageFrameStyle(InkColor::blue(), 4, 1, InkColor::white(), 0, ImageFramePlacement::outside);
+    ASSERT_TRUE(canvas.model().commit(framed));
+    ASSERT_EQ(desktop.sceneHistory().current().groups.size(), 2);
+
+    shell.app().histories().showEditingHistory(canvas);
+    settle();
+    ActionHistoryPanel* panel = editingHistoryPanel(static_cast<const DesktopControl*>(&desktop));
+    ASSERT_TRUE(panel);
+    const auto frameWindows = [] {
+        QList<ImageFrameWindow*> windows;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* frame = qobject_cast<ImageFrameWindow*>(window); frame && frame->isVisible())
+                windows.append(frame);
+        return windows;
+    };
+    const auto editButton = [&](int group) {
+        const QUuid id = desktop.sceneHistory().current().groups.at(group).id;
+        return panel->window()->findChild<ActionButton*>(QStringLiteral("history-edit-") +
+                                                         id.toString(QUuid::WithoutBraces).toUpper());
+    };
+
+    ActionButton* object = editButton(0);
+    ASSERT_TRUE(object && object->isEnabled());
+    object->performClick();
+    settle();
+    EXPECT_TRUE(desktop.editingHistory());
+    EXPECT_TRUE(frameWindows().isEmpty());
+    desktop.cancelHistoryEditingAction();
+    settle();
+
+    ActionButton* frame = editButton(1);
+    ASSERT_TRUE(frame && frame->isEnabled());
+    frame->performClick();
+    settle();
+    EXPECT_TRUE(desktop.editingHistory());
+    ASSERT_EQ(frameWindows().size(), 1);
+    EXPECT_EQ(frameWindows().first()->objectName(),
+              ImageFrameWindow::identifierPrefix + QString::number(quintptr(&canvas.model()), 16));
+
+    frameWindows().first()->close();
+    desktop.cancelHistoryEditingAction();
+    panel->window()->close();
+    settle();
     desktop.endSession(true);
 }
 

@@ -126,7 +126,7 @@ TEST_F(PasteFixture, ClipboardContentsThatAreNoImageAreReportedAndLoseNothing) {
         {"damaged PNG",
          {{QStringLiteral("image/png"), encoded(tracedImage(40, 30)).left(60)}},
          nullptr,
-         "This image"},
+         "This image could not be decoded."},
         {"PNG cut in its pixel data",
          {{QStringLiteral("image/png"), damaged}},
          nullptr,

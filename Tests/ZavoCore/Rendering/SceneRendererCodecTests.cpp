@@ -137,6 +137,14 @@ TEST(SceneRendererCodec, EstimatesFromTheHeaderAlone) {
 TEST(SceneRendererCodec, DecodingRefusesBeforeTheCostlyStep) {
     const QByteArray sixteenBit = pngHeaderOnly(8192, 8192, 16);
     const QByteArray small = encoded(tracedImage(100, 100));
+    // A whole header and then the end: the decoder reads on to the pixel data before it tells the size.
+    const auto headerThenEnd = [](std::uint32_t width, std::uint32_t height) {
+        QByteArray png = pngHeaderOnly(width, height).left(33);
+        appendPngChunk(png, "IEND", {});
+        return png;
+    };
+    QByteArray wrongChecksum = headerThenEnd(20'000, 20'000);
+    wrongChecksum[30] = char(wrongChecksum[30] ^ 0x55);
     struct Case {
         const char* name;
         QByteArray data;
@@ -155,6 +163,17 @@ TEST(SceneRendererCodec, DecodingRefusesBeforeTheCostlyStep) {
         {"empty data", QByteArray(), 1000, CoreError::Kind::invalidImage},
         {"not an image", QByteArray("plain text, not an image"), 1000, CoreError::Kind::invalidImage},
         {"truncated", small.left(small.size() / 2), 1'000'000, CoreError::Kind::invalidImage},
+        // Cut before the decoder could read the header, which leaves it no size to check.
+        {"cut inside its header chunks", small.left(60), 1'000'000, CoreError::Kind::invalidImage},
+        {"cut inside its header", small.left(24), 1'000'000, CoreError::Kind::invalidImage},
+        {"a header over the limits with no pixel data", headerThenEnd(20'000, 20'000), 1'000'000,
+         CoreError::Kind::tooLarge},
+        {"a header over a caller's limit with no pixel data", headerThenEnd(600, 500), 1'000'000,
+         CoreError::Kind::tooLarge},
+        {"a header within the limits with no pixel data", headerThenEnd(100, 100), 1'000'000,
+         CoreError::Kind::invalidImage},
+        {"a header over the limits whose checksum fails", wrongChecksum, 1'000'000,
+         CoreError::Kind::invalidImage},
         {"twelve frames", gifWithFrames(12), 1'000'000, CoreError::Kind::unsupportedFrames},
     };
     for (const auto& c : cases)
