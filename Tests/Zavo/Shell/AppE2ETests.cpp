@@ -148,5 +148,36 @@ TEST(ZavoProgram, RelativeDataFolderFailsVisiblyWithoutWritingAnything) {
     EXPECT_FALSE(QDir(session.home() + "/relative").exists());
 }
 
+QProcessEnvironment openingLogging() {
+    QProcessEnvironment logging;
+    logging.insert("QT_LOGGING_RULES", "zavo.opening.info=true\nzavo.alert.info=true\nzavo.quit.info=true");
+    return logging;
+}
+
+QString writeFile(const E2EHarness& session, const QString& name, const QByteArray& content) {
+    const QString path = session.home() + "/" + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return path;
+}
+
+// The program started with a damaged file tells so in an alert; a termination signal then ends it, as
+// nothing is being composed or left unsaved.
+TEST(ZavoProgram, ATerminationSignalUnderAnErrorAlertEndsTheProgram) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QString damaged = writeFile(session, "damaged.png", "this is text, not a picture");
+    QProcess* zavo = session.start(program, {damaged}, openingLogging());
+    ASSERT_TRUE(logShows(session, zavo, {"alert Unable to complete | damaged.png"}))
+        << session.output(zavo).toStdString();
+    QThread::msleep(500);
+    ::kill(static_cast<pid_t>(zavo->processId()), SIGTERM);
+    ASSERT_TRUE(session.waitForExit(zavo, slowProgramMs)) << session.output(zavo).toStdString();
+    EXPECT_EQ(zavo->exitCode(), 0) << session.output(zavo).toStdString();
+}
+
 } // namespace
 } // namespace zavo::test
