@@ -197,6 +197,28 @@ TEST(ZavoProgram, ATerminationSignalUnderAnErrorAlertEndsTheProgram) {
     EXPECT_EQ(zavo->exitCode(), 0) << session.output(zavo).toStdString();
 }
 
+// Started with a damaged file and a good one, the signal under the first one's alert is answered once the
+// good one has opened: the review asks about it, as about any picture not saved as a project, rather than
+// refusing over an opening that the alert held up.
+TEST(ZavoProgram, ATerminationSignalUnderAnErrorAlertIsReviewedOnceTheNextFileOpened) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QString damaged = writeFile(session, "damaged.png", "this is text, not a picture");
+    const QString good = writeImage(session, "good.png");
+    QProcess* zavo = session.start(program, {damaged, good}, openingLogging());
+    ASSERT_TRUE(logShows(session, zavo, {"alert Unable to complete | damaged.png"}))
+        << session.output(zavo).toStdString();
+    QThread::msleep(500);
+    ::kill(static_cast<pid_t>(zavo->processId()), SIGTERM);
+    EXPECT_TRUE(logShows(session, zavo, {"opened " + good})) << session.output(zavo).toStdString();
+    const auto review = session.waitForWindow("^There are unsaved projects$", slowProgramMs);
+    ASSERT_TRUE(review.has_value()) << session.output(zavo).toStdString();
+    EXPECT_FALSE(session.output(zavo).contains("quit cancelled")) << session.output(zavo).toStdString();
+    session.stop(zavo);
+}
+
 // Files handed over by a second start while an alert is up: once it is answered, each damaged one gets an
 // alert of its own naming it, and the good one, named with spaces and Thai letters, opens once and comes
 // to the front.
