@@ -227,11 +227,11 @@ inline std::vector<CorpusPage> corpus() {
     return pages;
 }
 
-// Captures of windows on an X server (a terminal, a table drawn in one, Qt windows of Chinese and Thai
-// labels, pages of mixed text laid out like a browser's, an image viewer showing a picture of text at 16
-// and 20 pixels, selected inside the viewer's window as a user drags around the text), saved as the
-// program saves a capture, 8-bit grey or 32-bit with the screen's resolution, one of them without a
-// resolution; beside each "NAME.png" its text in "NAME.txt".
+// Captures of windows on an X server (a terminal, a table drawn in one, a terminal showing Thai lines and
+// a listing, Qt windows of Chinese and Thai labels, pages of mixed text laid out like a browser's, an image
+// viewer showing a picture of text at 16 and 20 pixels, selected inside the viewer's window as a user drags
+// around the text), saved as the program saves a capture, 8-bit grey or 32-bit with the screen's
+// resolution, one of them without a resolution; beside each "NAME.png" its text in "NAME.txt".
 inline std::vector<CorpusPage> capturedPages(const QString& folder) {
     struct Capture {
         const char* name;
@@ -252,6 +252,7 @@ inline std::vector<CorpusPage> capturedPages(const QString& folder) {
         {"viewer-english-16px-grey8", "English", "eng"},
         {"viewer-chinese-20px-32bit", "Chinese", "chi_sim+eng"},
         {"viewer-thai-20px-grey8", "Thai", "tha+eng"},
+        {"terminal-thai-16px-32bit", "Thai", "tha+eng"},
     };
     std::vector<CorpusPage> pages;
     const QDir dir(folder);

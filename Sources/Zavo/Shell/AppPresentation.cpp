@@ -16,8 +16,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QWindow>
+
+Q_LOGGING_CATEGORY(alertLog, "zavo.alert")
 
 namespace zavo {
 
@@ -149,6 +152,8 @@ void AppPresentation::alert(const QString& message, const QString& informative) 
         services_.alert(message, informative);
         return;
     }
+    // Its words in the log as well: a report of what the user saw, and what a test of a whole road reads.
+    qCInfo(alertLog).noquote() << "alert" << message << "|" << QString(informative).replace('\n', ' ');
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Zavo"), message);
     box.setInformativeText(informative);
     QPushButton* ok = box.addButton(localizer_.string(QStringLiteral("OK")), QMessageBox::AcceptRole);

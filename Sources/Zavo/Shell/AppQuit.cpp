@@ -27,6 +27,7 @@
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -39,6 +40,10 @@ Q_LOGGING_CATEGORY(quitLog, "zavo.quit")
 namespace zavo {
 
 namespace {
+
+// How long a termination waits for the work that dismissed dialogs held up, such as the files after one
+// that could not be opened; longer work is left to the review, which refuses and shows it as for any quit.
+constexpr qint64 heldUpWorkMilliseconds = 10000;
 
 // The application object's answers to the review. The sessions this build does not have yet answer through
 // their idle stand-ins: nothing running, nothing to save, nothing to end.
@@ -195,6 +200,23 @@ void AppQuit::requestQuit() {
         QCoreApplication::exit(0);
 }
 
+void AppQuit::requestTerminationAfterDialogs(qint64 deadline) {
+    // Another alert of that work (the next file damaged too) is dismissed in turn by the request itself.
+    const bool dialogUp = ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget();
+    if (!quitting_ && !dialogUp && !peers_.host.operations().isEmpty() &&
+        QDateTime::currentMSecsSinceEpoch() < deadline) {
+        terminationWaiting_ = true;
+        QTimer::singleShot(100, &peers_.context, [self = QPointer<QObject>(&peers_.context), this, deadline] {
+            if (!self)
+                return;
+            terminationWaiting_ = false;
+            requestTerminationAfterDialogs(deadline);
+        });
+        return;
+    }
+    requestTermination();
+}
+
 void AppQuit::requestTermination() {
     // A review that runs already (its question is up) answers this request too.
     if (terminationWaiting_ || isReviewingTermination())
@@ -209,7 +231,7 @@ void AppQuit::requestTermination() {
             if (!self)
                 return;
             terminationWaiting_ = false;
-            requestTermination();
+            requestTerminationAfterDialogs(QDateTime::currentMSecsSinceEpoch() + heldUpWorkMilliseconds);
         });
         dismissDialogs();
         return;

@@ -65,6 +65,10 @@ private:
     QuitReview& review();
     // Closes every modal window that is up, each as its cancel button would.
     static void dismissDialogs();
+    // The termination once the dismissed dialogs have gone: the work they held up (the files after one
+    // that could not be opened) goes on then, and the review waits for it until `deadline` (ms since the
+    // epoch) rather than refuse over it.
+    void requestTerminationAfterDialogs(qint64 deadline);
 
     Peers peers_;
     std::function<void()> terminate_;

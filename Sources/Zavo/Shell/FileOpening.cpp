@@ -183,9 +183,12 @@ void FileOpening::openNext(const std::shared_ptr<OpeningRequest>& request) {
                 if (result.error()) {
                     qCWarning(openingLog) << "cannot open" << path;
                     const bool focusExpected = QApplication::activeWindow() != nullptr;
-                    if (self->reportOpeningError(request->id, request->context, result.error(), path)) {
-                        // The next file is read once the alert has given the keyboard back, so that the
-                        // window system's moment without an active window does not send it behind.
+                    const bool alerted =
+                        self->reportOpeningError(request->id, request->context, result.error(), path);
+                    // The next file is read once the alert has given the keyboard back, so that the window
+                    // system's moment without an active window does not send it behind. After the last
+                    // one the request ends with its alert: a quit asked for meanwhile finds no work left.
+                    if (alerted && request->next < request->paths.size()) {
                         self->onceFocusReturns(focusExpected, [self, request] {
                             if (self)
                                 self->openNext(request);

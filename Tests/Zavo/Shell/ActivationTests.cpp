@@ -1,6 +1,8 @@
 #include "Capture/CaptureRecords.h"
 #include "Capture/FakeScreenCaptureBackend.h"
 #include "Desktop/DesktopOverlayPanel.h"
+#include "Document/ImageDocument.h"
+#include "Kit/ActionButton.h"
 #include "LongScreenshot/LongCaptureController.h"
 #include "Shell/AppLongCapture.h"
 #include "Shell/CaptureResults.h"
@@ -140,8 +142,8 @@ TEST(Activation, ReopenBringsBackTheFloatingTaskOnScreenRatherThanHome) {
 }
 
 // The program's own windows come back when the user asks for them, minimized or closed: the workspace by
-// View > Home, by starting the program again and after "Close" (Ctrl+W) of its menu; the clipboard window by
-// its menu item.
+// View > Home, by starting the program again, after "Close" (Ctrl+W) of its menu and by the editor's
+// "Return to Home"; the clipboard window by its menu item.
 TEST(Activation, MinimizedOrClosedWindowsComeBackWhenAskedFor) {
     test::ShellFixture fixture;
     fixture.services.showsWindows = true;
@@ -151,6 +153,10 @@ TEST(Activation, MinimizedOrClosedWindowsComeBackWhenAskedFor) {
     test::spinUntil([] { return false; }, 100);
     WorkspaceWindow* home = app.home();
     ASSERT_NE(home, nullptr);
+    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    ImageDocument* document = app.openings().openImageDocument(image, QStringLiteral("/tmp/return.png"));
+    ASSERT_NE(document, nullptr);
     const auto menuItem = [&](const char* id) {
         return home->findChild<QAction*>(QStringLiteral("menu-") + QString::fromLatin1(id));
     };
@@ -175,9 +181,23 @@ TEST(Activation, MinimizedOrClosedWindowsComeBackWhenAskedFor) {
          [&] {
              app.activation().applicationShouldHandleReopen();
          }},
+        // The editor goes and the workspace comes back in its place, so a window is left on screen.
+        {"minimized, Return to Home of the editor",
+         [&] {
+             home->showMinimized();
+             document->window()->show();
+         },
+         [&] {
+             auto* back = document->window()->findChild<ActionButton*>(QStringLiteral("image-return-home"));
+             ASSERT_NE(back, nullptr);
+             back->click();
+             EXPECT_FALSE(document->window()->isVisible());
+         }},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
+        // An editor on screen would be the window a second start brings forward.
+        document->window()->hide();
         app.showHome();
         ASSERT_NE(menuItem("home"), nullptr);
         road.putAway();
@@ -199,6 +219,7 @@ TEST(Activation, MinimizedOrClosedWindowsComeBackWhenAskedFor) {
     EXPECT_TRUE(clipboard->isVisible());
     EXPECT_FALSE(clipboard->isMinimized());
     clipboard->close();
+    delete document;
 }
 
 } // namespace

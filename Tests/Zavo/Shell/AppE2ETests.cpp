@@ -148,5 +148,166 @@ TEST(ZavoProgram, RelativeDataFolderFailsVisiblyWithoutWritingAnything) {
     EXPECT_FALSE(QDir(session.home() + "/relative").exists());
 }
 
+QProcessEnvironment openingLogging() {
+    QProcessEnvironment logging;
+    logging.insert("QT_LOGGING_RULES", "zavo.opening.info=true\nzavo.alert.info=true\nzavo.quit.info=true");
+    return logging;
+}
+
+QString writeFile(const E2EHarness& session, const QString& name, const QByteArray& content) {
+    const QString path = session.home() + "/" + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return path;
+}
+
+// The window that has the keyboard is `window`, as the window manager reports it.
+bool becomesActive(const E2EHarness& session, const QString& window) {
+    QDeadlineTimer deadline(slowProgramMs / 4);
+    for (;;) {
+        QString active;
+        if (session.xdotool({"getactivewindow"}, &active) == 0 && active.trimmed() == window)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+}
+
+// How many times the log holds `text`.
+qsizetype occurrences(E2EHarness& session, QProcess* process, const QString& text) {
+    return session.output(process).count(text);
+}
+
+// The program started with a damaged file tells so in an alert; a termination signal then ends it, as
+// nothing is being composed or left unsaved.
+TEST(ZavoProgram, ATerminationSignalUnderAnErrorAlertEndsTheProgram) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QString damaged = writeFile(session, "damaged.png", "this is text, not a picture");
+    QProcess* zavo = session.start(program, {damaged}, openingLogging());
+    ASSERT_TRUE(logShows(session, zavo, {"alert Unable to complete | damaged.png"}))
+        << session.output(zavo).toStdString();
+    QThread::msleep(500);
+    ::kill(static_cast<pid_t>(zavo->processId()), SIGTERM);
+    ASSERT_TRUE(session.waitForExit(zavo, slowProgramMs)) << session.output(zavo).toStdString();
+    EXPECT_EQ(zavo->exitCode(), 0) << session.output(zavo).toStdString();
+}
+
+// Started with a damaged file and a good one, the signal under the first one's alert is answered once the
+// good one has opened: the review asks about it, as about any picture not saved as a project, rather than
+// refusing over an opening that the alert held up.
+TEST(ZavoProgram, ATerminationSignalUnderAnErrorAlertIsReviewedOnceTheNextFileOpened) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QString damaged = writeFile(session, "damaged.png", "this is text, not a picture");
+    const QString good = writeImage(session, "good.png");
+    QProcess* zavo = session.start(program, {damaged, good}, openingLogging());
+    ASSERT_TRUE(logShows(session, zavo, {"alert Unable to complete | damaged.png"}))
+        << session.output(zavo).toStdString();
+    QThread::msleep(500);
+    ::kill(static_cast<pid_t>(zavo->processId()), SIGTERM);
+    EXPECT_TRUE(logShows(session, zavo, {"opened " + good})) << session.output(zavo).toStdString();
+    const auto review = session.waitForWindow("^There are unsaved projects$", slowProgramMs);
+    ASSERT_TRUE(review.has_value()) << session.output(zavo).toStdString();
+    EXPECT_FALSE(session.output(zavo).contains("quit cancelled")) << session.output(zavo).toStdString();
+    session.stop(zavo);
+}
+
+// Files handed over by a second start while an alert is up: once it is answered, each damaged one gets an
+// alert of its own naming it, and the good one, named with spaces and Thai letters, opens once and comes
+// to the front.
+TEST(ZavoProgram, FilesHandedOverDuringAnAlertGetTheirOwnAlertsAndTheGoodOneComesForward) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    const QString text = writeFile(session, "text.png", "this is text, not a picture");
+    QProcess* zavo = session.start(program, {text}, openingLogging());
+    ASSERT_TRUE(logShows(session, zavo, {"alert Unable to complete | text.png"}))
+        << session.output(zavo).toStdString();
+
+    const QString nonsense = writeFile(session, "nonsense.zavo", "garbage that is no package");
+    const QString good = writeImage(session, QString::fromUtf8("ภาพ หน้าจอ.png"));
+    QProcess* second = session.start(program, {nonsense, good});
+    ASSERT_TRUE(session.waitForExit(second, slowProgramMs));
+    EXPECT_EQ(second->exitCode(), 0) << session.output(second).toStdString();
+    QThread::msleep(500);
+    EXPECT_FALSE(session.output(zavo).contains("opening " + nonsense)) << "nothing opens under the alert";
+
+    // The alert has the keyboard: Return answers it.
+    session.xdotool({"key", "Return"});
+    ASSERT_TRUE(logShows(session, zavo, {"alert Unable to complete | nonsense.zavo"}))
+        << session.output(zavo).toStdString();
+    QThread::msleep(500);
+    session.xdotool({"key", "Return"});
+    const auto document = session.waitForWindow(QString::fromUtf8("^ภาพ หน้าจอ\\*? — Zavo$"), slowProgramMs);
+    ASSERT_TRUE(document.has_value()) << session.output(zavo).toStdString();
+    EXPECT_TRUE(becomesActive(session, *document)) << session.output(zavo).toStdString();
+    QThread::msleep(500);
+    EXPECT_EQ(occurrences(session, zavo, "opened " + good), 1) << session.output(zavo).toStdString();
+    EXPECT_EQ(occurrences(session, zavo, "alert "), 2) << session.output(zavo).toStdString();
+    session.stop(zavo);
+}
+
+// Files chosen in the open dialog over the workspace: a damaged one gets an alert naming it, a good one
+// opens in front, as the user just chose it.
+TEST(ZavoProgram, FilesChosenInTheOpenDialogComeForwardOrGetAnAlertNamingThem) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = session.start(program, {}, openingLogging());
+    const auto workspace = session.waitForWindow("^Zavo$", slowProgramMs);
+    ASSERT_TRUE(workspace.has_value()) << session.output(zavo).toStdString();
+    const QByteArray png = [&] {
+        QFile file(writeImage(session, "whole.png"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }();
+    const auto choose = [&](const QString& path) {
+        ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *workspace}), 0);
+        session.xdotool({"key", "ctrl+o"});
+        const auto dialog = session.waitForWindow("^Open image or project$", slowProgramMs);
+        ASSERT_TRUE(dialog.has_value()) << session.output(zavo).toStdString();
+        session.xdotool({"windowactivate", "--sync", *dialog});
+        QThread::msleep(300);
+        session.xdotool({"type", "--delay", "20", path});
+        session.xdotool({"key", "Return"});
+        ASSERT_TRUE(session.waitForNoWindow("^Open image or project$", slowProgramMs));
+    };
+
+    const struct {
+        const char* name;
+        QByteArray content;
+    } damaged[] = {
+        {"truncated.png", png.left(png.size() / 2)},
+        {"text.png", "this is text, not a picture"},
+        {"nonsense.zavo", "garbage that is no package"},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(session, QString::fromLatin1(c.name), c.content);
+        ASSERT_NO_FATAL_FAILURE(choose(path));
+        ASSERT_TRUE(logShows(session, zavo, {"alert Unable to complete | " + QString::fromLatin1(c.name)}))
+            << session.output(zavo).toStdString();
+        QThread::msleep(300);
+        session.xdotool({"key", "Return"});
+        QThread::msleep(500);
+    }
+
+    const QString good = writeImage(session, "chosen.png");
+    ASSERT_NO_FATAL_FAILURE(choose(good));
+    const auto document = session.waitForWindow("^chosen\\*? — Zavo$", slowProgramMs);
+    ASSERT_TRUE(document.has_value()) << session.output(zavo).toStdString();
+    EXPECT_TRUE(becomesActive(session, *document)) << session.output(zavo).toStdString();
+    session.stop(zavo);
+}
+
 } // namespace
 } // namespace zavo::test
