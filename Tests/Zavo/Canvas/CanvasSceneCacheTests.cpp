@@ -1,6 +1,8 @@
+#include "Canvas/CanvasSceneCache.h"
 #include "CanvasTestSupport.h"
 #include "HistoryTestSupport.h"
 
+#include <QTest>
 #include <functional>
 
 namespace zavo::test {
@@ -110,6 +112,46 @@ TEST_F(CanvasSceneCacheTests, ADragShowsTheDraggedSceneAsAWholePaintDoes) {
     }
     pointer->release({60, 100});
     expectFresh("released");
+}
+
+// More marks than a zoom is drawn for at once: the window first shows the tiles of the zoom before,
+// scaled, and then, once its own are made, exactly what a whole paint shows. An edit meanwhile is shown
+// exactly at once.
+TEST_F(CanvasSceneCacheTests, AZoomOfALargeSceneEndsShowingWhatAWholePaintShows) {
+    QList<Mark> marks;
+    for (int i = 0; i < int(CanvasSceneCache::previewedObjectLimit) + 200; ++i) {
+        const Point at{double(i * 37 % 190), double(i * 53 % 140)};
+        marks.append(Mark(i % 2 ? Tool::rectangle : Tool::line, {at, {at.x + 9, at.y + 6}}, QString(),
+                          ink(1 + i % 3, InkColor(0.1 * (i % 10), 0.3, 0.6, 1)), 1));
+    }
+    ASSERT_TRUE(model.commit(Scene(marks, {})));
+    const auto shown = [&] {
+        return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto exact = [&] {
+        return fresh(model.scene()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    (void)shown();
+    canvas->setZoom(2);
+    (void)shown();
+    EXPECT_TRUE(canvas->showsZoomPreview());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->showsZoomPreview(); }, 20'000));
+    EXPECT_TRUE(shown() == exact()) << "zoomed in";
+
+    canvas->setZoom(1.5);
+    (void)shown();
+    EXPECT_TRUE(canvas->showsZoomPreview());
+    Scene moved = model.scene();
+    moved.updateMarks([](MarkList& all) { all[7].points[0] = {5, 5}; });
+    ASSERT_TRUE(model.commit(moved));
+    EXPECT_TRUE(shown() == exact()) << "edited while zooming";
+    EXPECT_FALSE(canvas->showsZoomPreview());
+
+    // The tiles made at this zoom before the edit show the scene before it: not used.
+    canvas->setZoom(2);
+    (void)shown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->showsZoomPreview(); }, 20'000));
+    EXPECT_TRUE(shown() == exact()) << "back to a zoom shown before the edit";
 }
 
 } // namespace
