@@ -154,5 +154,95 @@ TEST_F(CanvasSceneCacheTests, AZoomOfALargeSceneEndsShowingWhatAWholePaintShows)
     EXPECT_TRUE(shown() == exact()) << "back to a zoom shown before the edit";
 }
 
+// Each edit, its undo and its redo end showing exactly what a canvas painting everything shows, whether
+// the canvas is painted whole or only where the window asks for it.
+TEST_F(CanvasSceneCacheTests, EachEditUndoneAndRedoneShowsWhatAWholePaintShows) {
+    const struct {
+        const char* name;
+        std::function<void(SceneModel&)> edit;
+    } edits[] = {
+        {"an arrow added",
+         [](SceneModel& m) {
+             m.selectTool(Tool::arrow);
+             Scene s = m.scene();
+             s.updateMarks([](MarkList& marks) {
+                 marks.append(Mark(Tool::arrow, {{10, 20}, {150, 130}}, QString(), ink(5), 1));
+             });
+             ASSERT_TRUE(m.commit(s));
+         }},
+        {"the ellipse moved",
+         [](SceneModel& m) {
+             m.setSelected({m.scene().marks()[5].id});
+             m.moveSelection(-40, 15);
+         }},
+        {"the arrow deleted",
+         [](SceneModel& m) {
+             m.setSelected({m.scene().marks()[1].id});
+             m.deleteSelection();
+         }},
+        {"the pen's style changed",
+         [](SceneModel& m) {
+             m.selectTool(Tool::select);
+             m.setSelected({m.scene().marks()[2].id});
+             InkStyle style = m.scene().marks()[2].style;
+             style.color = InkColor(0.9, 0.8, 0.1, 1);
+             style.width = 14;
+             m.updateStyle(style);
+         }},
+        {"the rectangle brought to the front",
+         [](SceneModel& m) {
+             m.setSelected({m.scene().marks()[0].id});
+             m.reorder(true, false);
+         }},
+        {"the ellipse sent one step back",
+         [](SceneModel& m) {
+             m.setSelected({m.scene().marks()[5].id});
+             m.reorder(false, true);
+         }},
+        {"everything cleared",
+         [](SceneModel& m) {
+             m.clear();
+         }},
+    };
+    const auto shownWhole = [&] {
+        return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto exact = [&] {
+        return fresh(model.scene()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    canvas->showSelection = false;
+    // The window paints when it gets to it: after the edit and after its undo, or not in between.
+    for (const auto& [name, edit] : edits) {
+        for (const bool paintsEdited : {true, false}) {
+            for (const bool paintsUndone : {true, false}) {
+                const std::string road = std::string(name) + (paintsEdited ? ", shown" : "") + ", undone" +
+                                         (paintsUndone ? ", shown" : "") + ", redone";
+                ASSERT_TRUE(model.commit(sample()));
+                model.setSelected({});
+                (void)shownWhole();
+                const Scene before = model.scene();
+                edit(model);
+                ASSERT_FALSE(model.scene() == before) << road;
+                const Scene edited = model.scene();
+                const auto check = [&](const char* step) {
+                    model.setSelected({});
+                    // A part first, as the window asks for the area an edit changed.
+                    (void)canvas->grab(QRect(0, 0, 30, 30));
+                    EXPECT_TRUE(shownWhole() == exact()) << road << ": " << step;
+                    EXPECT_TRUE(canvas->renderedImage() == fresh(model.scene())) << road << ": " << step;
+                };
+                if (paintsEdited)
+                    check("edited");
+                model.undo();
+                if (paintsUndone)
+                    check("undone");
+                model.redo();
+                check("redone");
+                EXPECT_TRUE(model.scene() == edited) << road;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace zavo::test
