@@ -58,6 +58,31 @@ void paintBase(QPainter& painter, const QRect& exposed, const QImage& image, con
     painter.drawImage(target, scaled, source);
 }
 
+bool isVisibleMosaic(const Mark& mark) {
+    return mark.visible && mark.tool == Tool::mosaic;
+}
+
+// Whether `marks` hold a visible mosaic, asked on every paint: counted from the marks counted last, where
+// the two lists differ, instead of over every mark of a large scene.
+bool holdsVisibleMosaic(const MarkList& marks) {
+    static MarkList counted;
+    static qsizetype mosaics = 0;
+    if (marks.sharesStorageWith(counted))
+        return mosaics > 0;
+    const auto [head, tail] = counted.sharedEnds(marks);
+    const qsizetype removed = counted.size() - head - tail, added = marks.size() - head - tail;
+    if (removed + added < marks.size()) {
+        for (qsizetype i = head; i < head + removed; ++i)
+            mosaics -= isVisibleMosaic(counted[i]);
+        for (qsizetype i = head; i < head + added; ++i)
+            mosaics += isVisibleMosaic(marks[i]);
+    } else {
+        mosaics = std::count_if(marks.begin(), marks.end(), isVisibleMosaic);
+    }
+    counted = marks;
+    return mosaics > 0;
+}
+
 } // namespace
 
 CanvasSceneCache::CanvasSceneCache()
@@ -518,11 +543,8 @@ bool CanvasView::paintCachedScene(QPainter& painter, const QRect& exposed, const
     // below it: both are drawn as a whole.
     if (opaqueInk)
         return false;
-    const auto isMosaic = [](const Mark& m) {
-        return m.visible && m.tool == Tool::mosaic;
-    };
-    if (base_ && ((gestureIsCurrent() && draft_ && isMosaic(*draft_)) ||
-                  std::any_of(shown.marks().begin(), shown.marks().end(), isMosaic)))
+    if (base_ &&
+        ((gestureIsCurrent() && draft_ && isVisibleMosaic(*draft_)) || holdsVisibleMosaic(shown.marks())))
         return false;
     if (!sceneCache_.tilesReady)
         sceneCache_.tilesReady = [self = QPointer<CanvasView>(this)](const QRect& area) {

@@ -199,6 +199,15 @@ TEST_F(CanvasSceneCacheTests, EachEditUndoneAndRedoneShowsWhatAWholePaintShows) 
              m.setSelected({m.scene().marks()[5].id});
              m.reorder(false, true);
          }},
+        // A mosaic is made of what lies below it: the scene is drawn whole while it holds one.
+        {"a mosaic added",
+         [](SceneModel& m) {
+             Scene s = m.scene();
+             s.updateMarks([](MarkList& marks) {
+                 marks.append(Mark(Tool::mosaic, {{40, 30}, {110, 100}}, QString(), ink(3), 1));
+             });
+             ASSERT_TRUE(m.commit(s));
+         }},
         {"everything cleared",
          [](SceneModel& m) {
              m.clear();
