@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace zavo {
@@ -81,6 +82,68 @@ bool holdsVisibleMosaic(const MarkList& marks) {
     }
     counted = marks;
     return mosaics > 0;
+}
+
+// Marks stored anew: `removed` from `head` of the marks before, `added` there in their place.
+struct Span {
+    qsizetype head = 0;
+    qsizetype removed = 0;
+    qsizetype added = 0;
+};
+
+// The canvas's order of objects (see `CanvasSceneCache`, `missing` for an id no object has) for `scene`,
+// brought from `orderBefore`, that of the scene shown, when the two differ only by `marks` and the few
+// ids between their shared ends; none when it must be made anew.
+std::optional<QList<qsizetype>> followedOrder(const Scene& scene, Span marks, qsizetype orderHead,
+                                              qsizetype orderTail, const QList<qsizetype>& orderBefore,
+                                              qsizetype missing) {
+    // Each id names one object on both sides, so the objects of the ids both orders begin and end with are
+    // the same ones, found where the marks before them moved; the few between are looked up.
+    if (!scene.hasValidLayerOrder())
+        return std::nullopt;
+    const LayerOrder& ids = scene.layerOrder();
+    const MarkList& after = scene.marks();
+    const qsizetype middle = ids.size() - orderHead - orderTail;
+    if (middle > mendedObjectLimit || middle < 0 || orderBefore.size() < orderHead + orderTail)
+        return std::nullopt;
+    QList<qsizetype> order(ids.size(), missing);
+    const auto moved = [&](qsizetype object, const QUuid& id) -> std::optional<qsizetype> {
+        if (object < 0)
+            return object == missing ? std::nullopt : std::optional(object);
+        if (object < marks.head)
+            return object;
+        if (object >= marks.head + marks.removed)
+            return object - marks.removed + marks.added;
+        // Stored anew in its old place.
+        if (marks.removed == marks.added && after[object].id == id)
+            return object;
+        return std::nullopt;
+    };
+    for (qsizetype k = 0; k < orderHead; ++k) {
+        const std::optional<qsizetype> object = moved(orderBefore.at(k), ids.at(k));
+        if (!object)
+            return std::nullopt;
+        order[k] = *object;
+    }
+    for (qsizetype t = 0; t < orderTail; ++t) {
+        const qsizetype k = ids.size() - 1 - t;
+        const std::optional<qsizetype> object = moved(orderBefore.at(orderBefore.size() - 1 - t), ids.at(k));
+        if (!object)
+            return std::nullopt;
+        order[k] = *object;
+    }
+    if (middle > 0) {
+        QHash<QUuid, qsizetype> fresh;
+        for (qsizetype i = marks.head; i < marks.head + marks.added; ++i)
+            fresh.insert(after[i].id, i);
+        for (qsizetype k = orderHead; k < orderHead + middle; ++k) {
+            const auto found = fresh.constFind(ids.at(k));
+            if (found == fresh.constEnd())
+                return std::nullopt;
+            order[k] = found.value();
+        }
+    }
+    return order;
 }
 
 } // namespace
@@ -208,10 +271,17 @@ void CanvasSceneCache::follow(const Scene& scene) {
     if (!wholly && reordered) {
         // Objects whose place in the layer order changed are painted again where they lie, before and
         // after; a mark stored anew in its old place keeps its place and is found above.
-        indexOrder(scene);
-        const QList<qsizetype>& order = picture_.order;
         const auto [orderHead, orderTail] = picture_.scene.layerOrder().sharedEnds(
             scene.layerOrder(), [](const QUuid& a, const QUuid& b) { return a == b; });
+        std::optional<QList<qsizetype>> followed;
+        if (stickersAlike && picture_.scene.hasValidLayerOrder())
+            followed =
+                followedOrder(scene, {head, removed, added}, orderHead, orderTail, orderBefore, missing);
+        if (followed)
+            picture_.order = std::move(*followed);
+        else
+            indexOrder(scene);
+        const QList<qsizetype>& order = picture_.order;
         const qsizetype oldMiddle = orderBefore.size() - orderHead - orderTail;
         const qsizetype newMiddle = order.size() - orderHead - orderTail;
         if (oldMiddle > mendedObjectLimit || newMiddle > mendedObjectLimit) {
