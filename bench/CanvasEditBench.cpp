@@ -407,6 +407,9 @@ const bool registered = [] {
                                          [run = figure.run](benchmark::State& state) {
                                              openWindow().reset();
                                              run(state);
+                                             // Closed while the application is still there: a
+                                             // window left to the end of the program outlives it.
+                                             openWindow().reset();
                                          })
                 ->Arg(count)
                 ->UseManualTime()
