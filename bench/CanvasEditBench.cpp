@@ -218,18 +218,13 @@ void measure(benchmark::State& state, double goal, const std::function<double(Wi
 }
 
 // A rectangle drawn where there is room: press, drag, release; timed from the release, which commits it.
-// The rectangle is undone, untimed, before the next round.
+// The rectangle is undone, untimed, before the next round. A scene at the limit takes no new mark: the
+// scene of the limit's count is opened one mark short of it, so every round adds the last one. (Taking a
+// mark away in each round instead filled the history's editing budget after a few rounds, and the model
+// then refused the rounds' edits.)
 void BM_NewMark(benchmark::State& state) {
+    openWindow() = std::make_unique<Window>(std::min<qsizetype>(state.range(0), Scene::maximumMarks - 1));
     measure(state, goalFor(state.range(0), 50), [](Window& w) {
-        // A scene at the limit takes no new mark: one is taken away first, and put back after.
-        const bool full = w.model().scene().marks().size() >= Scene::maximumMarks;
-        if (full) {
-            Scene fewer = w.model().scene();
-            fewer.updateMarks([](MarkList& marks) { marks.removeLast(); });
-            if (!w.model().commit(fewer))
-                qWarning() << "the scene at the limit took no mark away";
-            w.settle();
-        }
         w.model().selectTool(Tool::rectangle);
         const QPoint from = w.inWindow({100, 100}), to = w.inWindow({220, 180});
         QTest::mousePress(w.handle(), Qt::LeftButton, {}, from);
@@ -245,8 +240,6 @@ void BM_NewMark(benchmark::State& state) {
         }
         w.settle();
         w.model().undo();
-        if (full)
-            w.model().undo();
         return ms;
     });
 }
