@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -116,6 +115,7 @@ struct Window {
     double toScreen(const std::function<void()>& input) {
         const int before = paints.paints;
         const qint64 start = paints.clock.nsecsElapsed();
+        inputAt = start;
         input();
         QElapsedTimer limit;
         limit.start();
@@ -124,6 +124,25 @@ struct Window {
         if (paints.paints == before)
             return -1;
         return (paints.ended - start) / 1e6;
+    }
+    // Milliseconds from the input of the last `toScreen` to the end of the first paint that shows no part
+    // of the scene scaled from another zoom; negative when that did not come within ten seconds.
+    double toExact() {
+        QElapsedTimer limit;
+        limit.start();
+        if (canvas().showsZoomPreview()) {
+            while (canvas().showsZoomPreview() && limit.elapsed() < 10'000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (canvas().showsZoomPreview())
+                return -1;
+            // The exact tiles are shown by the paint they ask for, unless it ran already.
+            const int before = paints.paints;
+            QElapsedTimer quiet;
+            quiet.start();
+            while (paints.paints == before && quiet.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return (paints.ended - inputAt) / 1e6;
     }
     // The topmost object at the middle mark's first point, clicked with the selection tool.
     Point selectMiddle() {
@@ -142,17 +161,21 @@ struct Window {
     std::unique_ptr<AppController> app;
     ImageDocument* document = nullptr;
     PaintClock paints;
+    qint64 inputAt = 0;
 };
 
-// One window per scene size, kept while the benchmarks run: opening a large one takes seconds.
+// One window at a time, opened anew for each figure: the history of a large scene holds only so many
+// edits within its editing budget, and past it the model refuses the edits of the next figure's rounds.
+std::unique_ptr<Window>& openWindow() {
+    static std::unique_ptr<Window> shown;
+    return shown;
+}
+
 Window& window(qsizetype count) {
-    static std::map<qsizetype, std::unique_ptr<Window>> windows;
-    auto found = windows.find(count);
-    if (found == windows.end()) {
-        windows.clear();
-        found = windows.emplace(count, std::make_unique<Window>(count)).first;
-    }
-    return *found->second;
+    std::unique_ptr<Window>& shown = openWindow();
+    if (!shown)
+        shown = std::make_unique<Window>(count);
+    return *shown;
 }
 
 double goalFor(qsizetype count, double large) {
@@ -195,17 +218,13 @@ void measure(benchmark::State& state, double goal, const std::function<double(Wi
 }
 
 // A rectangle drawn where there is room: press, drag, release; timed from the release, which commits it.
-// The rectangle is undone, untimed, before the next round.
+// The rectangle is undone, untimed, before the next round. A scene at the limit takes no new mark: the
+// scene of the limit's count is opened one mark short of it, so every round adds the last one. (Taking a
+// mark away in each round instead filled the history's editing budget after a few rounds, and the model
+// then refused the rounds' edits.)
 void BM_NewMark(benchmark::State& state) {
+    openWindow() = std::make_unique<Window>(std::min<qsizetype>(state.range(0), Scene::maximumMarks - 1));
     measure(state, goalFor(state.range(0), 50), [](Window& w) {
-        // A scene at the limit takes no new mark: one is taken away first, and put back after.
-        const bool full = w.model().scene().marks().size() >= Scene::maximumMarks;
-        if (full) {
-            Scene fewer = w.model().scene();
-            fewer.updateMarks([](MarkList& marks) { marks.removeFirst(); });
-            w.model().commit(fewer);
-            w.settle();
-        }
         w.model().selectTool(Tool::rectangle);
         const QPoint from = w.inWindow({100, 100}), to = w.inWindow({220, 180});
         QTest::mousePress(w.handle(), Qt::LeftButton, {}, from);
@@ -215,13 +234,12 @@ void BM_NewMark(benchmark::State& state) {
         const double ms = w.toScreen([&] { QTest::mouseRelease(w.handle(), Qt::LeftButton, {}, to); });
         if (w.model().scene().marks().size() != before + 1) {
             qWarning() << "not drawn: tool" << int(w.model().tool()) << "selected"
-                       << w.model().selected().size();
+                       << w.model().selected().size() << "marks" << before << "->"
+                       << w.model().scene().marks().size();
             return -1.0;
         }
         w.settle();
         w.model().undo();
-        if (full)
-            w.model().undo();
         return ms;
     });
 }
@@ -300,15 +318,51 @@ void wheel(Window& w, QPoint angle, QPoint pixels) {
     QCoreApplication::sendEvent(viewport, &event);
 }
 
-// One notch of the wheel, in and out in turn.
+// Times one notch of the wheel turned `notches` (+1 in, -1 out): to the first paint, which may show a
+// large scene scaled from the zoom before, and, apart, to the paint that shows it exactly.
+double zoomRound(Window& w, int notches, std::vector<double>& exact) {
+    const double before = w.canvas().zoom();
+    const double ms = w.toScreen([&] { wheel(w, QPoint(0, 120 * notches), QPoint()); });
+    if (w.canvas().zoom() == before || ms < 0)
+        return -1.0;
+    const double whole = w.toExact();
+    if (whole >= 0)
+        exact.push_back(whole);
+    return ms;
+}
+
+void reportExact(benchmark::State& state, std::vector<double> exact) {
+    if (exact.empty())
+        return;
+    std::sort(exact.begin(), exact.end());
+    state.counters["exact_median_ms"] = exact[exact.size() / 2];
+}
+
+// One notch of the wheel, in and out in turn: the zoom returned to was shown just before.
 void BM_Zoom(benchmark::State& state) {
     int step = 0;
-    measure(state, 50, [&step](Window& w) {
-        const int direction = step++ % 2 ? -120 : 120;
-        const double before = w.canvas().zoom();
-        const double ms = w.toScreen([&] { wheel(w, QPoint(0, direction), QPoint()); });
-        return w.canvas().zoom() == before ? -1.0 : ms;
+    std::vector<double> exact;
+    measure(state, 50, [&](Window& w) { return zoomRound(w, step++ % 2 ? -1 : 1, exact); });
+    reportExact(state, exact);
+}
+
+// One notch of the wheel after an edit, in and out in turn, so that no zoom's tiles but the current
+// one's can be used: the edit, the selected mark nudged, is not timed.
+void BM_ZoomAfterEdit(benchmark::State& state) {
+    window(state.range(0)).selectMiddle();
+    int step = 0;
+    std::vector<double> exact;
+    measure(state, 50, [&](Window& w) {
+        const Scene before = w.model().scene();
+        w.model().moveSelection(1, 0);
+        w.settle();
+        if (w.model().scene() == before) {
+            qWarning() << "not nudged: selected" << w.model().selected().size();
+            return -1.0;
+        }
+        return zoomRound(w, step++ % 2 ? -1 : 1, exact);
     });
+    reportExact(state, exact);
 }
 
 // One step of a touchpad's scroll, down and up in turn, at twice the fitting zoom so there is room.
@@ -329,16 +383,27 @@ const bool registered = [] {
         "road", "input through the window system's path to the end of the canvas's first paint after it, in "
                 "the shown document window with every observer connected; left out: the copy of the finished "
                 "frame to a display (Qt's offscreen platform paints into memory)");
+    benchmark::AddCustomContext("zoom",
+                                "the first paint after a zoom may show a large scene scaled from the "
+                                "zoom before; exact_median_ms runs to the paint that shows it exactly");
     const struct {
         const char* name;
         void (*run)(benchmark::State&);
         int rounds;
-    } figures[] = {{"Delete", BM_Delete, 12}, {"Undo", BM_Undo, 12},       {"DragStep", BM_DragStep, 30},
-                   {"Nudge", BM_Nudge, 12},   {"NewMark", BM_NewMark, 12}, {"Zoom", BM_Zoom, 12},
-                   {"Scroll", BM_Scroll, 12}};
+    } figures[] = {{"Delete", BM_Delete, 12},     {"Undo", BM_Undo, 12},
+                   {"DragStep", BM_DragStep, 30}, {"Nudge", BM_Nudge, 12},
+                   {"Zoom", BM_Zoom, 12},         {"ZoomAfterEdit", BM_ZoomAfterEdit, 12},
+                   {"NewMark", BM_NewMark, 12},   {"Scroll", BM_Scroll, 12}};
     for (const qsizetype count : {1'000, 100'000})
         for (const auto& figure : figures)
-            benchmark::RegisterBenchmark(figure.name, figure.run)
+            benchmark::RegisterBenchmark(figure.name,
+                                         [run = figure.run](benchmark::State& state) {
+                                             openWindow().reset();
+                                             run(state);
+                                             // Closed while the application is still there: a
+                                             // window left to the end of the program outlives it.
+                                             openWindow().reset();
+                                         })
                 ->Arg(count)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)

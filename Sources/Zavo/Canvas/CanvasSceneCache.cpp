@@ -1,11 +1,17 @@
 #include "Canvas/CanvasSceneCache.h"
 
+#include "Canvas/CanvasView.h"
 #include "Rendering/SceneRenderer.h"
 
+#include <QFutureWatcher>
+#include <QObject>
 #include <QPainter>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace zavo {
@@ -30,33 +36,164 @@ bool sameStickers(const QList<Sticker>& a, const QList<Sticker>& b) {
     return true;
 }
 
+// Above this many device pixels the scaled base is not kept; the exposed part is drawn from the image.
+constexpr double largestBaseCachePixels = 64.0 * 1024 * 1024;
+
+// Draws `exposed` (view coordinates) of `image` shown over `whole`, from `scaled` (made at the painter's
+// scale) unless it is null.
+void paintBase(QPainter& painter, const QRect& exposed, const QImage& image, const QImage& scaled,
+               const QRectF& whole) {
+    if (scaled.isNull()) {
+        // Too large to keep scaled: draw only the exposed part from the image itself.
+        const QRectF target = whole.intersected(QRectF(exposed));
+        const double sx = image.width() / whole.width(), sy = image.height() / whole.height();
+        const QRectF source(target.x() * sx, target.y() * sy, target.width() * sx, target.height() * sy);
+        painter.drawImage(target, image, source);
+        return;
+    }
+    // Whole device pixels in and out, so the copy takes the painter's plain blit.
+    const double ratio = scaled.devicePixelRatio();
+    const QRect target = QRectF(0, 0, whole.width(), whole.height()).toAlignedRect().intersected(exposed);
+    const QRect source(int(target.x() * ratio), int(target.y() * ratio),
+                       int(std::ceil(target.width() * ratio)), int(std::ceil(target.height() * ratio)));
+    painter.drawImage(target, scaled, source);
+}
+
+bool isVisibleMosaic(const Mark& mark) {
+    return mark.visible && mark.tool == Tool::mosaic;
+}
+
+// Whether `marks` hold a visible mosaic, asked on every paint: counted from the marks counted last, where
+// the two lists differ, instead of over every mark of a large scene.
+bool holdsVisibleMosaic(const MarkList& marks) {
+    static MarkList counted;
+    static qsizetype mosaics = 0;
+    if (marks.sharesStorageWith(counted))
+        return mosaics > 0;
+    const auto [head, tail] = counted.sharedEnds(marks);
+    const qsizetype removed = counted.size() - head - tail, added = marks.size() - head - tail;
+    if (removed + added < marks.size()) {
+        for (qsizetype i = head; i < head + removed; ++i)
+            mosaics -= isVisibleMosaic(counted[i]);
+        for (qsizetype i = head; i < head + added; ++i)
+            mosaics += isVisibleMosaic(marks[i]);
+    } else {
+        mosaics = std::count_if(marks.begin(), marks.end(), isVisibleMosaic);
+    }
+    counted = marks;
+    return mosaics > 0;
+}
+
+// Marks stored anew: `removed` from `head` of the marks before, `added` there in their place.
+struct Span {
+    qsizetype head = 0;
+    qsizetype removed = 0;
+    qsizetype added = 0;
+};
+
+// The canvas's order of objects (see `CanvasSceneCache`, `missing` for an id no object has) for `scene`,
+// brought from `orderBefore`, that of the scene shown, when the two differ only by `marks` and the few
+// ids between their shared ends; none when it must be made anew.
+std::optional<QList<qsizetype>> followedOrder(const Scene& scene, Span marks, qsizetype orderHead,
+                                              qsizetype orderTail, const QList<qsizetype>& orderBefore,
+                                              qsizetype missing) {
+    // Each id names one object on both sides, so the objects of the ids both orders begin and end with are
+    // the same ones, found where the marks before them moved; the few between are looked up.
+    if (!scene.hasValidLayerOrder())
+        return std::nullopt;
+    const LayerOrder& ids = scene.layerOrder();
+    const MarkList& after = scene.marks();
+    const qsizetype middle = ids.size() - orderHead - orderTail;
+    if (middle > mendedObjectLimit || middle < 0 || orderBefore.size() < orderHead + orderTail)
+        return std::nullopt;
+    QList<qsizetype> order(ids.size(), missing);
+    const auto moved = [&](qsizetype object, const QUuid& id) -> std::optional<qsizetype> {
+        if (object < 0)
+            return object == missing ? std::nullopt : std::optional(object);
+        if (object < marks.head)
+            return object;
+        if (object >= marks.head + marks.removed)
+            return object - marks.removed + marks.added;
+        // Stored anew in its old place.
+        if (marks.removed == marks.added && after[object].id == id)
+            return object;
+        return std::nullopt;
+    };
+    for (qsizetype k = 0; k < orderHead; ++k) {
+        const std::optional<qsizetype> object = moved(orderBefore.at(k), ids.at(k));
+        if (!object)
+            return std::nullopt;
+        order[k] = *object;
+    }
+    for (qsizetype t = 0; t < orderTail; ++t) {
+        const qsizetype k = ids.size() - 1 - t;
+        const std::optional<qsizetype> object = moved(orderBefore.at(orderBefore.size() - 1 - t), ids.at(k));
+        if (!object)
+            return std::nullopt;
+        order[k] = *object;
+    }
+    if (middle > 0) {
+        QHash<QUuid, qsizetype> fresh;
+        for (qsizetype i = marks.head; i < marks.head + marks.added; ++i)
+            fresh.insert(after[i].id, i);
+        for (qsizetype k = orderHead; k < orderHead + middle; ++k) {
+            const auto found = fresh.constFind(ids.at(k));
+            if (found == fresh.constEnd())
+                return std::nullopt;
+            order[k] = found.value();
+        }
+    }
+    return order;
+}
+
 } // namespace
+
+CanvasSceneCache::CanvasSceneCache()
+    : generation_(std::make_shared<std::atomic<quint64>>(0)), jobs_(std::make_unique<QObject>()) {}
+
+// Work still running in the background holds copies of all it reads; its result is dropped with the
+// watchers, which go with `jobs_`.
+CanvasSceneCache::~CanvasSceneCache() {
+    ++*generation_;
+}
 
 void CanvasSceneCache::clear() {
     tiles_.clear();
+    forgetOtherScenes();
     measured_ = false;
-    shown_ = Scene();
-    markInk_.clear();
-    stickerInk_.clear();
-    order_.clear();
+    picture_.scene = Scene();
+    picture_.markInk.clear();
+    picture_.stickerInk.clear();
+    picture_.order.clear();
 }
 
-Rect CanvasSceneCache::inkOf(qsizetype object) const {
+void CanvasSceneCache::forgetOtherScenes() {
+    levels_.clear();
+    pending_.clear();
+    ++*generation_;
+}
+
+Rect CanvasSceneCache::Picture::padded(const Rect& ink) const {
+    const double pad = viewMargin / zoom;
+    return ink.insetBy(-pad, -pad);
+}
+
+Rect CanvasSceneCache::Picture::inkOf(qsizetype object) const {
     if (object == missing)
         return Rect::null();
-    return object >= 0 ? markInk_.at(object) : stickerInk_.at(-object - 1);
+    return padded(object >= 0 ? markInk.at(object) : stickerInk.at(-object - 1));
 }
 
 void CanvasSceneCache::measure(const Scene& scene) {
-    markInk_.clear();
-    markInk_.reserve(scene.marks().size());
+    picture_.markInk.clear();
+    picture_.markInk.reserve(scene.marks().size());
     for (const Mark& mark : scene.marks())
-        markInk_.append(mark.visible ? painters_.ink(mark) : Rect::null());
-    stickerInk_.clear();
+        picture_.markInk.append(mark.visible ? picture_.painters.ink(mark) : Rect::null());
+    picture_.stickerInk.clear();
     for (const Sticker& sticker : scene.stickers())
-        stickerInk_.append(sticker.visible ? sticker.frame.insetBy(-2 / zoom_, -2 / zoom_) : Rect::null());
+        picture_.stickerInk.append(sticker.visible ? sticker.frame : Rect::null());
     indexOrder(scene);
-    shown_ = scene;
+    picture_.scene = scene;
     measured_ = true;
 }
 
@@ -69,69 +206,84 @@ void CanvasSceneCache::indexOrder(const Scene& scene) {
         lookup.insert(mark.id, i++);
     for (qsizetype j = 0; j < scene.stickers().size(); ++j)
         lookup.insert(scene.stickers()[j].id, -(j + 1));
-    order_.clear();
-    order_.reserve(scene.layerOrder().size());
+    QList<qsizetype>& order = picture_.order;
+    order.clear();
+    order.reserve(scene.layerOrder().size());
     for (const QUuid& id : scene.layerOrder())
-        order_.append(lookup.value(id, missing));
+        order.append(lookup.value(id, missing));
 }
 
 void CanvasSceneCache::follow(const Scene& scene) {
-    const MarkList &before = shown_.marks(), &after = scene.marks();
+    const MarkList &before = picture_.scene.marks(), &after = scene.marks();
     const bool sameMarks = before.sharesStorageWith(after);
-    const bool sameOrder = shown_.layerOrder().sharesStorageWith(scene.layerOrder());
-    const bool stickersAlike = sameStickers(shown_.stickers(), scene.stickers());
+    const bool sameOrder = picture_.scene.layerOrder().sharesStorageWith(scene.layerOrder());
+    const bool stickersAlike = sameStickers(picture_.scene.stickers(), scene.stickers());
     if (sameMarks && sameOrder && stickersAlike) {
-        shown_ = scene;
+        picture_.scene = scene;
         return;
     }
+    // Other zooms show the scene before, and so would the tiles being made.
+    forgetOtherScenes();
+    QList<Rect>& markInk = picture_.markInk;
+    QList<Rect>& stickerInk = picture_.stickerInk;
     // What changed, found from both ends of each list; what lies between is measured and painted again.
     QList<Rect> changed;
     bool wholly = false;
     const auto note = [&](const Rect& ink) {
         if (wholly || ink.isNull())
             return;
-        changed.append(ink);
+        changed.append(picture_.padded(ink));
         if (changed.size() > mendedObjectLimit)
             wholly = true;
     };
-    const QList<Rect> inkBefore = markInk_;
-    const QList<Rect> stickerInkBefore = stickerInk_;
-    const QList<qsizetype> orderBefore = order_;
     const auto [head, tail] = before.sharedEnds(after);
     const qsizetype removed = before.size() - head - tail, added = after.size() - head - tail;
+    // The measures before are kept only where the layer order is to be followed too: a copy of them is
+    // a copy of every mark's when they change below.
+    const bool reordered = !(sameOrder && removed == added && stickersAlike);
+    const QList<Rect> inkBefore = reordered ? markInk : QList<Rect>();
+    const QList<Rect> stickerInkBefore = reordered ? stickerInk : QList<Rect>();
+    const QList<qsizetype> orderBefore = reordered ? picture_.order : QList<qsizetype>();
     if (removed > mendedObjectLimit || added > mendedObjectLimit)
         wholly = true;
     if (!wholly) {
         for (qsizetype i = head; i < head + removed; ++i)
-            note(markInk_.at(i));
-        markInk_.remove(head, removed);
+            note(markInk.at(i));
+        markInk.remove(head, removed);
         QList<Rect> fresh;
         fresh.reserve(added);
         for (qsizetype i = head; i < head + added; ++i)
-            fresh.append(after[i].visible ? painters_.ink(after[i]) : Rect::null());
+            fresh.append(after[i].visible ? picture_.painters.ink(after[i]) : Rect::null());
         for (qsizetype i = 0; i < added; ++i) {
-            markInk_.insert(head + i, fresh[i]);
+            markInk.insert(head + i, fresh[i]);
             note(fresh[i]);
         }
     }
     if (!wholly && !stickersAlike) {
-        for (const Rect& ink : std::as_const(stickerInk_))
+        for (const Rect& ink : std::as_const(stickerInk))
             note(ink);
-        stickerInk_.clear();
+        stickerInk.clear();
         for (const Sticker& sticker : scene.stickers()) {
-            stickerInk_.append(sticker.visible ? sticker.frame.insetBy(-2 / zoom_, -2 / zoom_)
-                                               : Rect::null());
-            note(stickerInk_.last());
+            stickerInk.append(sticker.visible ? sticker.frame : Rect::null());
+            note(stickerInk.last());
         }
     }
-    if (!wholly && !(sameOrder && removed == added && stickersAlike)) {
+    if (!wholly && reordered) {
         // Objects whose place in the layer order changed are painted again where they lie, before and
         // after; a mark stored anew in its old place keeps its place and is found above.
-        indexOrder(scene);
-        const auto [orderHead, orderTail] = shown_.layerOrder().sharedEnds(
+        const auto [orderHead, orderTail] = picture_.scene.layerOrder().sharedEnds(
             scene.layerOrder(), [](const QUuid& a, const QUuid& b) { return a == b; });
+        std::optional<QList<qsizetype>> followed;
+        if (stickersAlike && picture_.scene.hasValidLayerOrder())
+            followed =
+                followedOrder(scene, {head, removed, added}, orderHead, orderTail, orderBefore, missing);
+        if (followed)
+            picture_.order = std::move(*followed);
+        else
+            indexOrder(scene);
+        const QList<qsizetype>& order = picture_.order;
         const qsizetype oldMiddle = orderBefore.size() - orderHead - orderTail;
-        const qsizetype newMiddle = order_.size() - orderHead - orderTail;
+        const qsizetype newMiddle = order.size() - orderHead - orderTail;
         if (oldMiddle > mendedObjectLimit || newMiddle > mendedObjectLimit) {
             wholly = true;
         } else {
@@ -141,8 +293,11 @@ void CanvasSceneCache::follow(const Scene& scene) {
                     continue;
                 note(object >= 0 ? inkBefore.at(object) : stickerInkBefore.at(-object - 1));
             }
-            for (qsizetype k = orderHead; k < orderHead + newMiddle; ++k)
-                note(inkOf(order_.at(k)));
+            for (qsizetype k = orderHead; k < orderHead + newMiddle; ++k) {
+                const qsizetype object = order.at(k);
+                if (object != missing)
+                    note(object >= 0 ? markInk.at(object) : stickerInk.at(-object - 1));
+            }
         }
     }
     if (wholly) {
@@ -150,9 +305,9 @@ void CanvasSceneCache::follow(const Scene& scene) {
         measure(scene);
         return;
     }
-    shown_ = scene;
+    picture_.scene = scene;
     for (const Rect& ink : std::as_const(changed)) {
-        const QRect area = deviceArea(ink);
+        const QRect area = picture_.deviceArea(ink);
         if (area.isEmpty())
             continue;
         QList<qsizetype> candidates;
@@ -162,16 +317,40 @@ void CanvasSceneCache::follow(const Scene& scene) {
             if (part.isEmpty())
                 continue;
             if (!gathered) {
-                candidates = objectsMeeting(area);
+                candidates = picture_.objectsMeeting(area);
                 gathered = true;
             }
-            repaint(it.value(), it.key(), part, candidates);
+            picture_.repaint(it.value().image, it.key(), part, candidates);
         }
     }
 }
 
-QRect CanvasSceneCache::deviceArea(const Rect& ink) const {
-    const double scale = zoom_ * ratio_;
+void CanvasSceneCache::changeZoom(double zoom) {
+    // Tiles being made are for the zoom left; the tiles shown there are kept for a zoom back.
+    pending_.clear();
+    ++*generation_;
+    if (!tiles_.isEmpty())
+        levels_.prepend({picture_.zoom, std::move(tiles_)});
+    tiles_.clear();
+    for (qsizetype i = 0; i < levels_.size(); ++i) {
+        if (levels_[i].zoom == zoom) {
+            tiles_ = std::move(levels_[i].tiles);
+            levels_.removeAt(i);
+            break;
+        }
+    }
+    qsizetype kept = 0, count = 0;
+    for (; count < levels_.size() && count < keptLevels; ++count) {
+        kept += levels_[count].tiles.size();
+        if (kept > tileLimit)
+            break;
+    }
+    levels_.resize(count);
+    picture_.zoom = zoom;
+}
+
+QRect CanvasSceneCache::Picture::deviceArea(const Rect& ink) const {
+    const double scale = zoom * ratio;
     if (!std::isfinite(ink.minX()) || !std::isfinite(ink.minY()) || !std::isfinite(ink.maxX()) ||
         !std::isfinite(ink.maxY()))
         return QRect();
@@ -185,66 +364,142 @@ QRect CanvasSceneCache::deviceArea(const Rect& ink) const {
     return QRect(QPoint(int(left), int(top)), QPoint(int(right) - 1, int(bottom) - 1));
 }
 
-QRect CanvasSceneCache::tileRect(QPoint index) const {
+QRect CanvasSceneCache::tileRect(QPoint index) {
     return QRect(index.x() * tileSide, index.y() * tileSide, tileSide, tileSide);
 }
 
-QList<qsizetype> CanvasSceneCache::objectsMeeting(const QRect& area) const {
-    const double scale = zoom_ * ratio_;
+QList<qsizetype> CanvasSceneCache::Picture::objectsMeeting(const QRect& area) const {
+    const double scale = zoom * ratio;
     const Rect region(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale);
+    // The region grown by the margin meets what the ink grown by it meets; an edge that only touches
+    // counts, which at most paints one object more, clipped.
+    const Rect reach = padded(region);
+    const double left = reach.minX(), top = reach.minY(), right = reach.maxX(), bottom = reach.maxY();
+    const auto meets = [&](const Rect& ink) {
+        return !ink.isNull() && ink.minX() <= right && ink.maxX() >= left && ink.minY() <= bottom &&
+               ink.maxY() >= top;
+    };
     QList<qsizetype> found;
-    for (const qsizetype object : order_)
-        if (object != missing && inkOf(object).intersects(region))
+    for (const qsizetype object : order)
+        if (object != missing && meets(object >= 0 ? markInk.at(object) : stickerInk.at(-object - 1)))
             found.append(object);
     return found;
 }
 
-void CanvasSceneCache::repaint(Tile& tile, QPoint index, const QRect& area,
-                               const QList<qsizetype>& candidates) {
-    const double scale = zoom_ * ratio_;
+void CanvasSceneCache::Picture::repaint(QImage& image, QPoint index, const QRect& area,
+                                        const QList<qsizetype>& candidates) const {
+    const double scale = zoom * ratio;
     const Rect region(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale);
-    MarkList marks;
-    QList<Sticker> stickers;
-    LayerOrder ids;
-    for (const qsizetype object : candidates) {
-        if (!inkOf(object).intersects(region))
-            continue;
-        if (object >= 0) {
-            marks.append(shown_.marks()[object]);
-            ids.append(shown_.marks()[object].id);
-        } else {
-            stickers.append(shown_.stickers()[-object - 1]);
-            ids.append(shown_.stickers()[-object - 1].id);
-        }
-    }
-    Scene part(std::move(marks), std::move(stickers));
-    part.setOrderedIDs(std::move(ids));
-
-    QPainter painter(&tile.image);
+    QPainter painter(&image);
     const QPoint origin = tileRect(index).topLeft();
     // In view coordinates, as the canvas paints: the tile's device pixels lie at whole view pixels times
     // the ratio from the canvas's origin.
-    painter.translate(-origin.x() / ratio_, -origin.y() / ratio_);
-    const QRectF viewArea(area.x() / ratio_, area.y() / ratio_, area.width() / ratio_,
-                          area.height() / ratio_);
+    painter.translate(-origin.x() / ratio, -origin.y() / ratio);
+    const QRectF viewArea(area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio);
     painter.setClipRect(viewArea);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(viewArea, Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painters_.base(painter, viewArea.toAlignedRect());
-    painter.scale(zoom_, zoom_);
-    SceneRenderer::draw(part, painter, false);
+    painters.base(painter, viewArea.toAlignedRect());
+    painter.scale(zoom, zoom);
+    // As the renderer draws a scene, object by object, without copying the objects into one.
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const qsizetype object : candidates) {
+        if (!inkOf(object).intersects(region))
+            continue;
+        if (object >= 0) {
+            try {
+                SceneRenderer::drawMark(scene.marks()[object], painter);
+            } catch (...) {
+            }
+        } else {
+            const Sticker& sticker = scene.stickers()[-object - 1];
+            Scene alone(MarkList(), {sticker});
+            alone.setOrderedIDs({sticker.id});
+            SceneRenderer::draw(alone, painter, false);
+        }
+    }
+}
+
+QImage CanvasSceneCache::Picture::make(QPoint index) const {
+    QImage image(tileSide, tileSide, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    const QRect whole = tileRect(index);
+    repaint(image, index, whole, objectsMeeting(whole));
+    return image;
+}
+
+const CanvasSceneCache::Level* CanvasSceneCache::coveringLevel(const QRect& area) const {
+    for (const Level& level : levels_) {
+        const double factor = level.zoom / picture_.zoom;
+        const QRect there =
+            QRectF(area.x() * factor, area.y() * factor, area.width() * factor, area.height() * factor)
+                .toAlignedRect();
+        bool covered = !there.isEmpty();
+        for (int row = int(std::floor(double(there.top()) / tileSide));
+             covered && row <= int(std::floor(double(there.bottom()) / tileSide)); ++row)
+            for (int column = int(std::floor(double(there.left()) / tileSide));
+                 covered && column <= int(std::floor(double(there.right()) / tileSide)); ++column)
+                covered = level.tiles.contains(QPoint(column, row));
+        if (covered)
+            return &level;
+    }
+    return nullptr;
+}
+
+void CanvasSceneCache::drawPreview(QPainter& painter, const Level& level, const QRect& area) {
+    const double factor = level.zoom / picture_.zoom, ratio = picture_.ratio;
+    const QRectF there(area.x() * factor, area.y() * factor, area.width() * factor, area.height() * factor);
+    for (auto it = level.tiles.begin(); it != level.tiles.end(); ++it) {
+        const QRectF source = QRectF(tileRect(it.key())).intersected(there);
+        if (source.isEmpty())
+            continue;
+        const QRectF target(source.x() / factor / ratio, source.y() / factor / ratio,
+                            source.width() / factor / ratio, source.height() / factor / ratio);
+        painter.drawImage(target, it->image, source.translated(-QPointF(tileRect(it.key()).topLeft())));
+    }
+}
+
+void CanvasSceneCache::startMaking(QPoint index) {
+    pending_.insert(index);
+    Picture copy = picture_;
+    copy.painters.ink = nullptr;
+    const std::shared_ptr<std::atomic<quint64>> generation = generation_;
+    const quint64 now = *generation;
+    auto* watcher = new QFutureWatcher<QImage>(jobs_.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, jobs_.get(), [this, watcher, index, now] {
+        watcher->deleteLater();
+        if (*generation_ != now || !pending_.remove(index) || watcher->future().resultCount() == 0)
+            return;
+        tiles_.insert(index, {watcher->result(), clock_});
+        if (tilesReady) {
+            const QRect device = tileRect(index);
+            const double ratio = picture_.ratio;
+            tilesReady(QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
+                              device.height() / ratio)
+                           .toAlignedRect());
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([copy = std::move(copy), index, generation, now] {
+        // Made for a zoom or scene already left: not worth the time.
+        if (*generation != now)
+            return QImage();
+        return copy.make(index);
+    }));
 }
 
 void CanvasSceneCache::paint(QPainter& painter, const QRect& exposed, const Scene& scene, double zoom,
-                             qint64 baseKey, const Painters& painters) {
+                             qint64 baseKey, const Painters& painters, bool mayPreview) {
     const double ratio = painter.device()->devicePixelRatioF();
-    painters_ = painters;
-    if (zoom != zoom_ || ratio != ratio_ || baseKey != baseKey_) {
+    picture_.painters = painters;
+    if (ratio != picture_.ratio || baseKey != baseKey_) {
         clear();
-        zoom_ = zoom;
-        ratio_ = ratio;
+        picture_.zoom = zoom;
+        picture_.ratio = ratio;
         baseKey_ = baseKey;
+    } else if (zoom != picture_.zoom) {
+        changeZoom(zoom);
     }
     if (!measured_)
         measure(scene);
@@ -276,37 +531,124 @@ void CanvasSceneCache::paint(QPainter& painter, const QRect& exposed, const Scen
             break;
         tiles_.erase(oldest);
     }
-    // The missing tiles are made side by side: after a zoom that is every tile in view.
+    // A large scene shown at a new zoom is drawn at once from the tiles of another, where they cover
+    // the view, and its own tiles are made in the background; the rest is made here, side by side.
+    const bool previews = mayPreview && picture_.order.size() > previewedObjectLimit;
     struct Made {
         QPoint index;
-        Tile tile;
+        QImage image;
     };
     std::vector<Made> made;
-    for (const QPoint index : std::as_const(wanted))
-        if (!tiles_.contains(index))
-            made.push_back({index, Tile()});
+    for (const QPoint index : std::as_const(wanted)) {
+        if (tiles_.contains(index))
+            continue;
+        if (previews && coveringLevel(tileRect(index).intersected(area))) {
+            if (!pending_.contains(index))
+                startMaking(index);
+            continue;
+        }
+        pending_.remove(index);
+        made.push_back({index, QImage()});
+    }
     const auto make = [this](Made& missing) {
-        missing.tile.image = QImage(tileSide, tileSide, QImage::Format_ARGB32_Premultiplied);
-        missing.tile.image.setDevicePixelRatio(ratio_);
-        missing.tile.image.fill(Qt::transparent);
-        const QRect whole = tileRect(missing.index);
-        repaint(missing.tile, missing.index, whole, objectsMeeting(whole));
+        missing.image = picture_.make(missing.index);
     };
     if (made.size() > 1)
         QtConcurrent::blockingMap(made, make);
     else if (!made.empty())
         make(made.front());
     for (Made& tile : made)
-        tiles_.insert(tile.index, std::move(tile.tile));
+        tiles_.insert(tile.index, {std::move(tile.image), clock_});
     painter.save();
     for (const QPoint index : std::as_const(wanted)) {
-        const auto found = tiles_.find(index);
-        found->used = clock_;
         const QRect part = tileRect(index).intersected(area);
+        const auto found = tiles_.find(index);
+        if (found == tiles_.end()) {
+            if (const Level* level = coveringLevel(part))
+                drawPreview(painter, *level, part);
+            continue;
+        }
+        found->used = clock_;
         const QRectF target(part.x() / ratio, part.y() / ratio, part.width() / ratio, part.height() / ratio);
         painter.drawImage(target, found->image, part.translated(-tileRect(index).topLeft()));
     }
     painter.restore();
+}
+
+// ---- the canvas's side
+
+void CanvasView::drawBase(QPainter& painter, const QRect& exposed) {
+    if (!base_)
+        return;
+    const QRectF whole(0, 0, logicalSize_.width * zoom_, logicalSize_.height * zoom_);
+    paintBase(painter, exposed, *base_,
+              prepareBaseCache(painter.device()->devicePixelRatioF()) ? baseCache_ : QImage(), whole);
+}
+
+bool CanvasView::prepareBaseCache(double ratio) {
+    const QSizeF device(logicalSize_.width * zoom_ * ratio, logicalSize_.height * zoom_ * ratio);
+    if (device.width() * device.height() > largestBaseCachePixels)
+        return false;
+    const double key = zoom_ * ratio;
+    const QSize size(int(std::ceil(device.width())), int(std::ceil(device.height())));
+    if (baseCache_.isNull() || baseCacheZoom_ != key || baseCacheKey_ != base_->cacheKey() ||
+        baseCache_.size() != size) {
+        baseCache_ = size == base_->size()
+                         ? *base_
+                         : base_->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // An opaque picture (a captured display) is drawn as it is, a plain copy of its rows; made
+        // premultiplied it would first be copied whole and then blended on every paint.
+        if (baseCache_.format() != QImage::Format_RGB32)
+            baseCache_.convertTo(QImage::Format_ARGB32_Premultiplied);
+        baseCache_.setDevicePixelRatio(ratio);
+        baseCacheZoom_ = key;
+        baseCacheKey_ = base_->cacheKey();
+    }
+    return true;
+}
+
+bool CanvasView::paintCachedScene(QPainter& painter, const QRect& exposed, const Scene& shown,
+                                  bool mayPreview) {
+    // The opaque-ink form decides every pixel over the whole scene, and a mosaic is made of what lies
+    // below it: both are drawn as a whole.
+    if (opaqueInk)
+        return false;
+    if (base_ &&
+        ((gestureIsCurrent() && draft_ && isVisibleMosaic(*draft_)) || holdsVisibleMosaic(shown.marks())))
+        return false;
+    if (!sceneCache_.tilesReady)
+        sceneCache_.tilesReady = [self = QPointer<CanvasView>(this)](const QRect& area) {
+            if (self)
+                self->update(area);
+        };
+    CanvasSceneCache::Painters painters;
+    painters.ink = [](const Mark& mark) {
+        // As generous as the draft's repaint: arrowheads, badges and antialiasing reach past the bounds.
+        // What depends on the zoom is the cache's margin.
+        double margin = mark.effectiveStrokeWidth() * 3;
+        if (mark.tool == Tool::arrow)
+            margin += mark.style.arrowheadLength();
+        if (mark.tool == Tool::text || mark.tool == Tool::number)
+            margin += mark.style.fontSize;
+        Rect ink = annotationInkBounds(mark, 0).insetBy(-margin, -margin);
+        if (const std::optional<Rect> badge = mark.numberedArrowBadgeBounds())
+            ink = ink.united(badge->insetBy(-margin, -margin));
+        return ink;
+    };
+    // Tiles are made on other threads, some after this paint: they are handed the pictures they copy.
+    if (base_) {
+        const QImage scaled = prepareBaseCache(painter.device()->devicePixelRatioF()) ? baseCache_ : QImage();
+        painters.base = [image = *base_, scaled,
+                         whole = QRectF(0, 0, logicalSize_.width * zoom_, logicalSize_.height * zoom_)](
+                            QPainter& into, const QRect& area) {
+            paintBase(into, area, image, scaled, whole);
+        };
+    } else {
+        painters.base = [](QPainter&, const QRect&) {
+        };
+    }
+    sceneCache_.paint(painter, exposed, shown, zoom_, base_ ? base_->cacheKey() : 0, painters, mayPreview);
+    return true;
 }
 
 } // namespace zavo

@@ -8,9 +8,13 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
+#include <atomic>
 #include <functional>
 #include <limits>
+#include <memory>
 
+class QObject;
 class QPainter;
 
 namespace zavo {
@@ -18,27 +22,51 @@ namespace zavo {
 // The canvas's picture of its base image and scene at the view's scale, kept in tiles of device pixels,
 // so that a paint copies what did not change instead of drawing every object again. A new scene is
 // painted only where its objects differ from the scene painted before (found by the storage an edit
-// leaves shared); a new zoom, pixel ratio or base image starts again. Only tiles the view shows are
-// made, so objects far off screen cost nothing until they come into view.
+// leaves shared); a new pixel ratio or base image starts again. Only tiles the view shows are made, so
+// objects far off screen cost nothing until they come into view.
+//
+// A zoom keeps the measures of the objects and the tiles of the zooms shown just before, while the scene
+// is the same: a zoom back copies them again, and a large scene shows a new zoom at once from them,
+// scaled, while its own tiles are made in the background.
 //
 // Main thread only.
 class CanvasSceneCache {
 public:
     struct Painters {
-        // Where a visible mark may put ink at the current zoom, in scene coordinates: never less.
+        // Where a visible mark may put ink in scene coordinates, leaving out the `viewMargin` the cache
+        // adds at each zoom: never less. It must not depend on the zoom.
         std::function<Rect(const Mark&)> ink;
         // Draws the base image into `area` (view coordinates) of a painter whose origin is the canvas's.
-        // Called from several threads at once while tiles are made, so it must only read.
+        // Called from other threads, also after the paint that handed it ends, so it must only read what
+        // it holds itself.
         std::function<void(QPainter&, const QRect& area)> base;
     };
-    // The side of a tile in device pixels, and the most tiles kept (the least recently shown go first).
+    // The side of a tile in device pixels, and the most tiles kept at the current zoom and at others
+    // (the least recently shown go first).
     static constexpr int tileSide = 512;
     static constexpr int tileLimit = 96;
+    // View pixels around every object's ink that antialiasing and thin strokes may reach.
+    static constexpr double viewMargin = 5;
+    // Past this many objects, tiles missing after a zoom are shown scaled from another zoom's at first.
+    static constexpr qsizetype previewedObjectLimit = 4'000;
+
+    CanvasSceneCache();
+    ~CanvasSceneCache();
+    CanvasSceneCache(const CanvasSceneCache&) = delete;
+    CanvasSceneCache& operator=(const CanvasSceneCache&) = delete;
+
+    // Told, on the main thread, the area (view coordinates) that tiles made in the background now
+    // show exactly: it is to be painted again.
+    std::function<void(const QRect& area)> tilesReady;
 
     // Paints `exposed` (view coordinates) of the base and `scene` at `zoom` and the painter's device
     // pixel ratio, with the painter's origin at the canvas's. `baseKey` names the base image's pixels.
+    // With `mayPreview`, tiles of a large scene missing after a zoom may be shown scaled from another
+    // zoom's until their own are ready; otherwise every pixel is exact when it returns.
     void paint(QPainter& painter, const QRect& exposed, const Scene& scene, double zoom, qint64 baseKey,
-               const Painters& painters);
+               const Painters& painters, bool mayPreview = false);
+    // Whether a part of the last paint was a scaled preview whose exact tiles are still being made.
+    bool previewing() const { return !pending_.isEmpty(); }
     // Forgets every tile and measure.
     void clear();
 
@@ -47,32 +75,63 @@ private:
         QImage image;
         quint64 used = 0;
     };
+    using Tiles = QHash<QPoint, Tile>;
+    // Tiles of the same scene at another zoom.
+    struct Level {
+        double zoom = 0;
+        Tiles tiles;
+    };
+    // What tiles are painted from: the scene shown, its measures and the scale. A copy shares the
+    // storage and lets a tile be made on another thread while the canvas goes on.
+    struct Picture {
+        Painters painters;
+        double zoom = 0;
+        double ratio = 0;
+        Scene scene;
+        // Per mark and per sticker of `scene`, where it may put ink (null when hidden), at every zoom.
+        QList<Rect> markInk;
+        QList<Rect> stickerInk;
+        // The objects of `scene` back to front, one per id of its layer order.
+        QList<qsizetype> order;
+
+        Rect inkOf(qsizetype object) const;
+        // Ink measured at any zoom, with the margin of this one.
+        Rect padded(const Rect& ink) const;
+        QRect deviceArea(const Rect& ink) const;
+        QList<qsizetype> objectsMeeting(const QRect& area) const;
+        void repaint(QImage& image, QPoint index, const QRect& area,
+                     const QList<qsizetype>& candidates) const;
+        QImage make(QPoint index) const;
+    };
     // An object of the scene: a mark's index, or -(index + 1) for a sticker's; `missing` for an id of
     // the layer order that no object has.
     static constexpr qsizetype missing = std::numeric_limits<qsizetype>::min();
+    static constexpr int keptLevels = 4;
 
     void measure(const Scene& scene);
     void indexOrder(const Scene& scene);
     // Brings the measures and tiles from the scene shown to `scene`.
     void follow(const Scene& scene);
-    Rect inkOf(qsizetype object) const;
-    QRect deviceArea(const Rect& sceneRect) const;
-    void repaint(Tile& tile, QPoint index, const QRect& area, const QList<qsizetype>& candidates);
-    QList<qsizetype> objectsMeeting(const QRect& area) const;
-    QRect tileRect(QPoint index) const;
+    void changeZoom(double zoom);
+    // Drops what was shown of an earlier scene: other zooms' tiles and the tiles being made.
+    void forgetOtherScenes();
+    static QRect tileRect(QPoint index);
+    // The kept level whose tiles cover `area` (device pixels at the current zoom), or none.
+    const Level* coveringLevel(const QRect& area) const;
+    void drawPreview(QPainter& painter, const Level& level, const QRect& area);
+    void startMaking(QPoint index);
 
-    Painters painters_;
-    double zoom_ = 0;
-    double ratio_ = 0;
+    Picture picture_;
     qint64 baseKey_ = 0;
     bool measured_ = false;
-    Scene shown_;
-    // Per mark and per sticker of `shown_`, where it may put ink (null when hidden).
-    QList<Rect> markInk_;
-    QList<Rect> stickerInk_;
-    // The objects of `shown_` back to front, one per id of its layer order.
-    QList<qsizetype> order_;
-    QHash<QPoint, Tile> tiles_;
+    Tiles tiles_;
+    // Most recent first.
+    QList<Level> levels_;
+    // Tiles being made in the background for the current zoom and scene.
+    QSet<QPoint> pending_;
+    // Counts the scenes and zooms shown: work begun for an earlier one is not used.
+    std::shared_ptr<std::atomic<quint64>> generation_;
+    std::unique_ptr<QObject> jobs_;
     quint64 clock_ = 0;
 };
 

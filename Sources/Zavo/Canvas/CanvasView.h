@@ -215,6 +215,8 @@ public:
     void drawSelectionChrome(QPainter& painter);
     QList<Rect> paintedBounds(const Scene& scene) const;
     Rect annotationInkBounds(const Mark& mark) const;
+    // The same with `pixel` scene units around it for antialiasing.
+    static Rect annotationInkBounds(const Mark& mark, double pixel);
     Point clamped(Point point) const;
     static std::array<Point, 4> corners(const Rect& rect);
     static bool boxResizable(const Mark& mark);
@@ -222,6 +224,9 @@ public:
     static std::optional<Point> curveControl(const Mark& mark);
     // Renders the canvas as it is shown (for pictures of the chrome and for benchmarks).
     QImage renderedImage(double devicePixelRatio = 1);
+    // Whether the window shows a part of a large scene scaled from another zoom while the exact
+    // picture is made; it is painted again when ready. `renderedImage` is always exact.
+    bool showsZoomPreview() const { return sceneCache_.previewing(); }
 
     // ---- hit testing and cursors (CanvasView_HitTesting.cpp)
     std::optional<SceneObject> object(Point point) const;
@@ -435,7 +440,8 @@ private:
     }
 
     // Drawing (CanvasView_Drawing.cpp).
-    void paintCanvas(QPainter& painter, const QRect& exposed);
+    // `mayPreview`: see `showsZoomPreview`.
+    void paintCanvas(QPainter& painter, const QRect& exposed, bool mayPreview = false);
     Scene paintedScene() const;
     void drawBase(QPainter& painter, const QRect& exposed);
     // Makes the base image scaled for the zoom and `ratio` unless it is kept; false when it is too large
@@ -443,7 +449,8 @@ private:
     bool prepareBaseCache(double ratio);
     void drawScene(QPainter& painter, const Scene& scene);
     // Paints the base and `scene` from the scene cache, unless they must be drawn whole (false).
-    bool paintCachedScene(QPainter& painter, const QRect& exposed, const Scene& scene);
+    // The cache's side of the canvas is in CanvasSceneCache.cpp.
+    bool paintCachedScene(QPainter& painter, const QRect& exposed, const Scene& scene, bool mayPreview);
     // The object being drawn, over everything else.
     void drawDraft(QPainter& painter);
     void drawFramePreview(QPainter& painter, const Scene& scene);

@@ -21,8 +21,6 @@ namespace {
 const QColor systemBlue(0, 122, 255);
 const QColor systemYellow(255, 204, 0);
 const QColor dimming(0, 0, 0, qRound(0.35 * 255));
-// Above this many device pixels the scaled base is not kept; the exposed part is drawn from the image.
-constexpr double largestBaseCachePixels = 64.0 * 1024 * 1024;
 
 QRectF toQt(const Rect& r) {
     return QRectF(r.minX(), r.minY(), r.width(), r.height());
@@ -89,7 +87,7 @@ void CanvasView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
     if (!opaqueInk) {
-        paintCanvas(painter, event->rect());
+        paintCanvas(painter, event->rect(), true);
         return;
     }
     const QRect exposed = event->rect();
@@ -132,9 +130,9 @@ QImage CanvasView::renderedImage(double devicePixelRatio) {
     return image;
 }
 
-void CanvasView::paintCanvas(QPainter& painter, const QRect& exposed) {
+void CanvasView::paintCanvas(QPainter& painter, const QRect& exposed, bool mayPreview) {
     const Scene scene = chromeScene();
-    const bool cached = paintCachedScene(painter, exposed, scene);
+    const bool cached = paintCachedScene(painter, exposed, scene, mayPreview);
     if (!cached) {
         sceneCache_.clear();
         drawBase(painter, exposed);
@@ -156,83 +154,6 @@ void CanvasView::paintCanvas(QPainter& painter, const QRect& exposed) {
     drawTextChrome(painter);
     // Last and unscaled, so the badge lies above everything at every zoom.
     drawLineMeasurement(painter);
-}
-
-void CanvasView::drawBase(QPainter& painter, const QRect& exposed) {
-    if (!base_)
-        return;
-    const double ratio = painter.device()->devicePixelRatioF();
-    const QRectF whole(0, 0, logicalSize_.width * zoom_, logicalSize_.height * zoom_);
-    if (!prepareBaseCache(ratio)) {
-        // Too large to keep scaled: draw only the exposed part from the image itself.
-        const QRectF target = whole.intersected(QRectF(exposed));
-        const double sx = base_->width() / whole.width(), sy = base_->height() / whole.height();
-        const QRectF source(target.x() * sx, target.y() * sy, target.width() * sx, target.height() * sy);
-        painter.drawImage(target, *base_, source);
-        return;
-    }
-    // Whole device pixels in and out, so the copy takes the painter's plain blit.
-    const QRect target = QRectF(0, 0, whole.width(), whole.height()).toAlignedRect().intersected(exposed);
-    const QRect source(int(target.x() * ratio), int(target.y() * ratio),
-                       int(std::ceil(target.width() * ratio)), int(std::ceil(target.height() * ratio)));
-    painter.drawImage(target, baseCache_, source);
-}
-
-bool CanvasView::prepareBaseCache(double ratio) {
-    const QSizeF device(logicalSize_.width * zoom_ * ratio, logicalSize_.height * zoom_ * ratio);
-    if (device.width() * device.height() > largestBaseCachePixels)
-        return false;
-    const double key = zoom_ * ratio;
-    const QSize size(int(std::ceil(device.width())), int(std::ceil(device.height())));
-    if (baseCache_.isNull() || baseCacheZoom_ != key || baseCacheKey_ != base_->cacheKey() ||
-        baseCache_.size() != size) {
-        baseCache_ = size == base_->size()
-                         ? *base_
-                         : base_->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        // An opaque picture (a captured display) is drawn as it is, a plain copy of its rows; made
-        // premultiplied it would first be copied whole and then blended on every paint.
-        if (baseCache_.format() != QImage::Format_RGB32)
-            baseCache_.convertTo(QImage::Format_ARGB32_Premultiplied);
-        baseCache_.setDevicePixelRatio(ratio);
-        baseCacheZoom_ = key;
-        baseCacheKey_ = base_->cacheKey();
-    }
-    return true;
-}
-
-bool CanvasView::paintCachedScene(QPainter& painter, const QRect& exposed, const Scene& shown) {
-    // The opaque-ink form decides every pixel over the whole scene, and a mosaic is made of what lies
-    // below it: both are drawn as a whole.
-    if (opaqueInk)
-        return false;
-    const auto isMosaic = [](const Mark& m) {
-        return m.visible && m.tool == Tool::mosaic;
-    };
-    if (base_ && ((gestureIsCurrent() && draft_ && isMosaic(*draft_)) ||
-                  std::any_of(shown.marks().begin(), shown.marks().end(), isMosaic)))
-        return false;
-    CanvasSceneCache::Painters painters;
-    painters.ink = [this](const Mark& mark) {
-        // As generous as the draft's repaint: arrowheads, badges and antialiasing reach past the bounds.
-        const double stroke = mark.effectiveStrokeWidth();
-        double margin = 4 / zoom_ + stroke * 3;
-        if (mark.tool == Tool::arrow)
-            margin += mark.style.arrowheadLength();
-        if (mark.tool == Tool::text || mark.tool == Tool::number)
-            margin += mark.style.fontSize;
-        Rect ink = grown(annotationInkBounds(mark), margin);
-        if (const std::optional<Rect> badge = mark.numberedArrowBadgeBounds())
-            ink = ink.united(grown(*badge, margin));
-        return ink;
-    };
-    // Tiles are made on several threads at once; the scaled base they copy from is made before.
-    if (base_)
-        prepareBaseCache(painter.device()->devicePixelRatioF());
-    painters.base = [this](QPainter& into, const QRect& area) {
-        drawBase(into, area);
-    };
-    sceneCache_.paint(painter, exposed, shown, zoom_, base_ ? base_->cacheKey() : 0, painters);
-    return true;
 }
 
 void CanvasView::drawDraft(QPainter& painter) {
@@ -429,7 +350,10 @@ void CanvasView::drawSelectionDisplay(QPainter& painter) {
 // ---- ink bounds and geometry helpers
 
 Rect CanvasView::annotationInkBounds(const Mark& mark) const {
-    const double px = 1 / zoom_;
+    return annotationInkBounds(mark, 1 / zoom_);
+}
+
+Rect CanvasView::annotationInkBounds(const Mark& mark, double px) {
     switch (mark.tool) {
     case Tool::mosaic:
     case Tool::cover:

@@ -4,15 +4,43 @@
 #include "Editing/SceneModel.h"
 
 namespace zavo {
+namespace {
+
+// The last selected mark's ink found, kept while the scene and the selected id are the very same: every
+// property control asks for it on each change and paint, and finding it walks a large scene.
+struct FoundInk {
+    const SceneModel* model = nullptr;
+    QUuid id;
+    Scene scene;
+    // None when the id is not a mark's, or a sticker of the same id stands before it.
+    std::optional<InkStyle> ink;
+
+    bool answers(const SceneModel& asking, const QUuid& selected) const {
+        const Scene& now = asking.scene();
+        return model == &asking && id == selected && scene.marks().sharesStorageWith(now.marks()) &&
+               scene.layerOrder().sharesStorageWith(now.layerOrder()) &&
+               scene.stickers().isSharedWith(now.stickers());
+    }
+};
+
+} // namespace
 
 InkStyle propertyInkStyle(const SceneModel& model, const CanvasView* canvas) {
     if (propertyCanvas::hasTextEditor(canvas) || model.tool() != Tool::select || model.selected().size() != 1)
         return model.style();
     const QUuid id = *model.selected().begin();
-    for (const Mark& mark : model.scene().marks())
-        if (mark.id == id)
-            return model.selectedStyle().ink.value_or(model.style());
-    return model.style();
+    static FoundInk last;
+    if (!last.answers(model, id)) {
+        std::optional<InkStyle> ink;
+        for (const Mark& mark : model.scene().marks()) {
+            if (mark.id == id) {
+                ink = model.selectedStyle().ink;
+                break;
+            }
+        }
+        last = FoundInk{&model, id, model.scene(), ink};
+    }
+    return last.ink.value_or(model.style());
 }
 
 namespace propertyCanvas {

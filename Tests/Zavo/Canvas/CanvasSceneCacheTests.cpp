@@ -1,6 +1,8 @@
+#include "Canvas/CanvasSceneCache.h"
 #include "CanvasTestSupport.h"
 #include "HistoryTestSupport.h"
 
+#include <QTest>
 #include <functional>
 
 namespace zavo::test {
@@ -110,6 +112,145 @@ TEST_F(CanvasSceneCacheTests, ADragShowsTheDraggedSceneAsAWholePaintDoes) {
     }
     pointer->release({60, 100});
     expectFresh("released");
+}
+
+// More marks than a zoom is drawn for at once: the window first shows the tiles of the zoom before,
+// scaled, and then, once its own are made, exactly what a whole paint shows. An edit meanwhile is shown
+// exactly at once.
+TEST_F(CanvasSceneCacheTests, AZoomOfALargeSceneEndsShowingWhatAWholePaintShows) {
+    QList<Mark> marks;
+    for (int i = 0; i < int(CanvasSceneCache::previewedObjectLimit) + 200; ++i) {
+        const Point at{double(i * 37 % 190), double(i * 53 % 140)};
+        marks.append(Mark(i % 2 ? Tool::rectangle : Tool::line, {at, {at.x + 9, at.y + 6}}, QString(),
+                          ink(1 + i % 3, InkColor(0.1 * (i % 10), 0.3, 0.6, 1)), 1));
+    }
+    ASSERT_TRUE(model.commit(Scene(marks, {})));
+    const auto shown = [&] {
+        return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto exact = [&] {
+        return fresh(model.scene()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    (void)shown();
+    canvas->setZoom(2);
+    (void)shown();
+    EXPECT_TRUE(canvas->showsZoomPreview());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->showsZoomPreview(); }, 20'000));
+    EXPECT_TRUE(shown() == exact()) << "zoomed in";
+
+    canvas->setZoom(1.5);
+    (void)shown();
+    EXPECT_TRUE(canvas->showsZoomPreview());
+    Scene moved = model.scene();
+    moved.updateMarks([](MarkList& all) { all[7].points[0] = {5, 5}; });
+    ASSERT_TRUE(model.commit(moved));
+    EXPECT_TRUE(shown() == exact()) << "edited while zooming";
+    EXPECT_FALSE(canvas->showsZoomPreview());
+
+    // The tiles made at this zoom before the edit show the scene before it: not used.
+    canvas->setZoom(2);
+    (void)shown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->showsZoomPreview(); }, 20'000));
+    EXPECT_TRUE(shown() == exact()) << "back to a zoom shown before the edit";
+}
+
+// Each edit, its undo and its redo end showing exactly what a canvas painting everything shows, whether
+// the canvas is painted whole or only where the window asks for it.
+TEST_F(CanvasSceneCacheTests, EachEditUndoneAndRedoneShowsWhatAWholePaintShows) {
+    const struct {
+        const char* name;
+        std::function<void(SceneModel&)> edit;
+    } edits[] = {
+        {"an arrow added",
+         [](SceneModel& m) {
+             m.selectTool(Tool::arrow);
+             Scene s = m.scene();
+             s.updateMarks([](MarkList& marks) {
+                 marks.append(Mark(Tool::arrow, {{10, 20}, {150, 130}}, QString(), ink(5), 1));
+             });
+             ASSERT_TRUE(m.commit(s));
+         }},
+        {"the ellipse moved",
+         [](SceneModel& m) {
+             m.setSelected({m.scene().marks()[5].id});
+             m.moveSelection(-40, 15);
+         }},
+        {"the arrow deleted",
+         [](SceneModel& m) {
+             m.setSelected({m.scene().marks()[1].id});
+             m.deleteSelection();
+         }},
+        {"the pen's style changed",
+         [](SceneModel& m) {
+             m.selectTool(Tool::select);
+             m.setSelected({m.scene().marks()[2].id});
+             InkStyle style = m.scene().marks()[2].style;
+             style.color = InkColor(0.9, 0.8, 0.1, 1);
+             style.width = 14;
+             m.updateStyle(style);
+         }},
+        {"the rectangle brought to the front",
+         [](SceneModel& m) {
+             m.setSelected({m.scene().marks()[0].id});
+             m.reorder(true, false);
+         }},
+        {"the ellipse sent one step back",
+         [](SceneModel& m) {
+             m.setSelected({m.scene().marks()[5].id});
+             m.reorder(false, true);
+         }},
+        // A mosaic is made of what lies below it: the scene is drawn whole while it holds one.
+        {"a mosaic added",
+         [](SceneModel& m) {
+             Scene s = m.scene();
+             s.updateMarks([](MarkList& marks) {
+                 marks.append(Mark(Tool::mosaic, {{40, 30}, {110, 100}}, QString(), ink(3), 1));
+             });
+             ASSERT_TRUE(m.commit(s));
+         }},
+        {"everything cleared",
+         [](SceneModel& m) {
+             m.clear();
+         }},
+    };
+    const auto shownWhole = [&] {
+        return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto exact = [&] {
+        return fresh(model.scene()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    canvas->showSelection = false;
+    // The window paints when it gets to it: after the edit and after its undo, or not in between.
+    for (const auto& [name, edit] : edits) {
+        for (const bool paintsEdited : {true, false}) {
+            for (const bool paintsUndone : {true, false}) {
+                const std::string road = std::string(name) + (paintsEdited ? ", shown" : "") + ", undone" +
+                                         (paintsUndone ? ", shown" : "") + ", redone";
+                ASSERT_TRUE(model.commit(sample()));
+                model.setSelected({});
+                (void)shownWhole();
+                const Scene before = model.scene();
+                edit(model);
+                ASSERT_FALSE(model.scene() == before) << road;
+                const Scene edited = model.scene();
+                const auto check = [&](const char* step) {
+                    model.setSelected({});
+                    // A part first, as the window asks for the area an edit changed.
+                    (void)canvas->grab(QRect(0, 0, 30, 30));
+                    EXPECT_TRUE(shownWhole() == exact()) << road << ": " << step;
+                    EXPECT_TRUE(canvas->renderedImage() == fresh(model.scene())) << road << ": " << step;
+                };
+                if (paintsEdited)
+                    check("edited");
+                model.undo();
+                if (paintsUndone)
+                    check("undone");
+                model.redo();
+                check("redone");
+                EXPECT_TRUE(model.scene() == edited) << road;
+            }
+        }
+    }
 }
 
 } // namespace
