@@ -1071,7 +1071,8 @@ const std::map<QString, Expected>& expectedEffects() {
          {opensWindow(QStringLiteral("pixel-inspector-window"))}},
         {QStringLiteral("task-more › Open in image editor"), {opensDocument()}},
         {QStringLiteral("task-more › Pin to desktop"),
-         {showsToast(QStringLiteral("Desktop changed. Import the sticker again."))}},
+         {showsToast(QStringLiteral("Desktop changed. Import the sticker again.")),
+          "no desktop session runs to take the sticker"}},
         {QStringLiteral("task-more"), {opensMenu()}},
         {QStringLiteral("tool-cover"), {changesText(QStringLiteral("Cover"))}},
         {QStringLiteral("tool-ellipse"), {changesText(QStringLiteral("Ellipse"))}},
@@ -1720,10 +1721,10 @@ QWidget* topLevel(const QString& name) {
     return nullptr;
 }
 
-// Every enabled button and menu item of the windows reachable from the workspace does something a user
-// can see: a window, menu or dialog opens, a text or state changes, a message shows, a setting, the
-// clipboard or another program gets something. Those that rightly do nothing there are listed above
-// with their reasons.
+// Every enabled button and menu item of the windows reachable from the workspace does the one thing
+// named for it in the sweep's state: a window, menu or dialog opens, a text or state changes, the message
+// that is its answer there shows, a setting, the clipboard or another program gets something. Those that
+// rightly do nothing there are listed above with their reasons; a control in neither list fails.
 TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
     ControlSweep sweep;
     AppController& app = sweep.app();
