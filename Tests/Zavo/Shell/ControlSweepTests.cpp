@@ -1410,7 +1410,6 @@ struct ControlSweep {
     // given time for the effect itself.
     bool judge(const Effect& expected, const Sight& was) {
         test::spinUntil([this] { return app().operations().isEmpty(); }, 10000);
-        settle(30);
         return test::spinUntil(
             [&] {
                 const Sight now = sight();
