@@ -19,6 +19,7 @@
 #include "Region/RegionCaptureOverlay.h"
 #include "Rendering/SceneRenderer.h"
 #include "Settings/SettingsController.h"
+#include "Shell/AppInfo.h"
 #include "Shell/AppLongCapture.h"
 #include "Shell/CaptureLibraries.h"
 #include "Shell/CaptureResults.h"
@@ -46,6 +47,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -125,6 +128,32 @@ const std::map<QString, const char*> inertControls{
     {QStringLiteral("clipboard-return-home"), "the workspace window is up already, on its start page"},
     {QStringLiteral("clipboard-refresh"), "the store holds what it was listed with a moment ago"},
     {QStringLiteral("personal-reading-enabled"), "a field of the form, which its Save button stores"},
+    {QStringLiteral("Screenshots: capture-hub-delay = 1 s"),
+     "an option of the page for its next capture only"},
+    {QStringLiteral("Screenshots: capture-hub-delay = 2 s"),
+     "an option of the page for its next capture only"},
+    {QStringLiteral("Screenshots: capture-hub-delay = 3 s"),
+     "an option of the page for its next capture only"},
+    {QStringLiteral("Screenshots: capture-hub-delay = 5 s"),
+     "an option of the page for its next capture only"},
+    {QStringLiteral("Screenshots: capture-hub-delay = 10 s"),
+     "an option of the page for its next capture only"},
+    {QStringLiteral("Screenshots: capture-hub-pointer"), "an option of the page for its next capture only"},
+    {QStringLiteral("Screenshots: capture-hub-annotations"),
+     "an option of the page for its next capture only"},
+    {QStringLiteral("Settings 4: step-up"), "the clipboard's record count is at its highest"},
+    {QStringLiteral("Settings 4: step-up #2"), "the clipboard's size is at its highest"},
+    {QStringLiteral("Stitching window: step-down"), "the spacing is at its lowest"},
+    {QStringLiteral("Stitching window: step-down #2"), "the margin is at its lowest"},
+    {QStringLiteral("product-menu-view › Background tasks…"),
+     "with no operation running there is no progress to bring forward"},
+    {QStringLiteral("Stitching window: stitch-reset-crop"), "the first picture has no crop to take back"},
+    {QStringLiteral("Stitching window: stitch-alignment = Start alignment"),
+     "the preview that shows it is behind the crop editor of the first picture"},
+    {QStringLiteral("Stitching window: stitch-alignment = End alignment"),
+     "the preview that shows it is behind the crop editor of the first picture"},
+    {QStringLiteral("Stitching window: stitch-transparent"),
+     "the preview that shows it is behind the crop editor of the first picture"},
     {QStringLiteral("Document window: Edit › Paste style"),
      "the style copied a moment before from the same fresh mark is the style it has"},
 };
@@ -136,8 +165,13 @@ struct Sight {
     QString texts;
     QString popup;
     QStringList dialogs;
-    std::size_t toasts = 0;
-    std::size_t alerts = 0;
+    // Every toast and alert shown since the program started, by its English text (an alert's message).
+    QStringList toasts;
+    QStringList alerts;
+    bool menu = false;
+    QString page;
+    int language = 0;
+    QString front;
     QByteArray defaults;
     QString clipboard;
     QStringList opened;
@@ -148,6 +182,90 @@ struct Sight {
     QStringList files;
     bool operator==(const Sight&) const = default;
 };
+
+// The pieces of `now` that `was` holds fewer of, each as often as it is new.
+QStringList added(const QStringList& was, const QStringList& now) {
+    std::map<QString, int> counts;
+    for (const QString& piece : was)
+        ++counts[piece];
+    QStringList fresh;
+    for (const QString& piece : now)
+        if (counts[piece]-- <= 0)
+            fresh.append(piece);
+    return fresh;
+}
+
+// The pieces of the texts of the shown windows, less the frames of scroll bars that come and go with the
+// size of what they scroll.
+QStringList textPieces(const QString& texts) {
+    static const QRegularExpression separators(QStringLiteral("[;|]"));
+    QStringList pieces = texts.split(separators, Qt::SkipEmptyParts);
+    pieces.removeIf([](const QString& piece) { return piece.startsWith(QStringLiteral("qt_scrollarea_")); });
+    return pieces;
+}
+
+// The stored settings whose values differ.
+QStringList changedSettings(const QByteArray& was, const QByteArray& now) {
+    // The stored file keeps the preferences under "values".
+    const QJsonObject before =
+                          QJsonDocument::fromJson(was).object().value(QStringLiteral("values")).toObject(),
+                      after =
+                          QJsonDocument::fromJson(now).object().value(QStringLiteral("values")).toObject();
+    QStringList keys;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (before.value(it.key()) != it.value())
+            keys.append(it.key());
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (!after.contains(it.key()))
+            keys.append(it.key());
+    return keys;
+}
+
+// What a user could see change between two sights, in a few words each.
+QString difference(const Sight& was, const Sight& now) {
+    QStringList parts;
+    const auto note = [&](const char* what, const QStringList& items) {
+        if (!items.isEmpty())
+            parts.append(QString::fromLatin1(what) + QStringLiteral(" [") +
+                         items.join(QStringLiteral(" ; ")) + QLatin1Char(']'));
+    };
+    note("window", added(was.windows, now.windows));
+    note("window gone", added(now.windows, was.windows));
+    note("toast", added(was.toasts, now.toasts));
+    note("alert", added(was.alerts, now.alerts));
+    note("dialog", added(was.dialogs, now.dialogs));
+    if (now.menu && !was.menu)
+        parts.append(QStringLiteral("menu"));
+    if (now.front != was.front)
+        parts.append(QStringLiteral("front [") + now.front + QLatin1Char(']'));
+    if (now.language != was.language)
+        parts.append(QStringLiteral("language %1").arg(now.language));
+    if (now.page != was.page)
+        parts.append(QStringLiteral("page [") + now.page + QLatin1Char(']'));
+    note("setting", changedSettings(was.defaults, now.defaults));
+    if (now.clipboard != was.clipboard)
+        parts.append(QStringLiteral("clipboard"));
+    note("opened", added(was.opened, now.opened));
+    if (now.fileDialogs != was.fileDialogs)
+        parts.append(QStringLiteral("file dialog"));
+    if (now.terminations != was.terminations)
+        parts.append(QStringLiteral("terminate"));
+    if (now.working != was.working)
+        parts.append(now.working ? QStringLiteral("working") : QStringLiteral("done working"));
+    if (now.documents.size() != was.documents.size())
+        parts.append(QStringLiteral("documents %1").arg(now.documents.size() - was.documents.size()));
+    if (now.files != was.files)
+        parts.append(QStringLiteral("files"));
+    if (textPieces(now.texts) != textPieces(was.texts)) {
+        QStringList fresh = added(textPieces(was.texts), textPieces(now.texts));
+        QStringList gone = added(textPieces(now.texts), textPieces(was.texts));
+        fresh = fresh.mid(0, 4);
+        gone = gone.mid(0, 4);
+        parts.append(QStringLiteral("text +[") + fresh.join(QStringLiteral(" ; ")) + QStringLiteral("] -[") +
+                     gone.join(QStringLiteral(" ; ")) + QLatin1Char(']'));
+    }
+    return parts.isEmpty() ? QStringLiteral("nothing") : parts.join(QStringLiteral(", "));
+}
 
 // `own` is the control being operated: that it shows its own new choice is no answer by itself.
 QString describe(QWidget& root, const QWidget* own = nullptr) {
@@ -177,7 +295,9 @@ QString describe(QWidget& root, const QWidget* own = nullptr) {
                     QString::number(int(canvas->selectionMode())) + QLatin1Char('|');
         else if (const auto* preview = qobject_cast<const StitchPreviewImageView*>(widget))
             text += QString::number(preview->width()) + QLatin1Char('x') +
-                    QString::number(preview->height()) + QLatin1Char('|');
+                    QString::number(preview->height()) + QLatin1Char('#') +
+                    QString::number(qHashBits(preview->image().constBits(), preview->image().sizeInBytes())) +
+                    QLatin1Char('|');
     };
     visit(&root);
     for (QWidget* child : root.findChildren<QWidget*>())
@@ -198,40 +318,799 @@ void menuItems(const QMenu& menu, const QString& prefix, QStringList& paths) {
     }
 }
 
-// Controls whose answer in the sweep's state is one effect in particular, by the title they show: what
-// the sweep puts in place before the click, and the effect itself. No other change counts for them (a
-// refusal toast is no answer of a command that has what it needs).
-struct ExpectedEffect {
-    const char* what;
-    std::function<void()> arrange;
+// The answer a control gives in the sweep's state: what the sweep puts in place before the click, if
+// anything, and the one effect that counts. A toast or alert counts only where the effect names its text:
+// a refusal is no answer of a command that has what it needs.
+struct Effect {
+    Effect(QString what, std::function<bool(const Sight&, const Sight&)> seen, QStringList messages = {},
+           std::function<void()> arrange = {})
+        : what(std::move(what)), seen(std::move(seen)), messages(std::move(messages)),
+          arrange(std::move(arrange)) {}
+    QString what;
     std::function<bool(const Sight& was, const Sight& now)> seen;
+    QStringList messages;
+    std::function<void()> arrange;
 };
 
-const std::map<QString, ExpectedEffect>& expectedEffects() {
-    static const std::map<QString, ExpectedEffect> effects{
+// Whether a window noted as "class|object name|title" is the one of that class, object name or title.
+bool isWindow(const QString& window, const QString& name) {
+    return window.split(QLatin1Char('|')).contains(name);
+}
+
+// A window of that class, object name or title comes up.
+Effect opensWindow(const QString& name) {
+    return {QStringLiteral("opens the window ") + name, [name](const Sight& was, const Sight& now) {
+                const QStringList windows = added(was.windows, now.windows);
+                return std::any_of(windows.begin(), windows.end(),
+                                   [&](const QString& window) { return isWindow(window, name); });
+            }};
+}
+
+// The window of that class, object name or title goes.
+Effect closesWindow(const QString& name) {
+    return {QStringLiteral("closes the window ") + name, [name](const Sight& was, const Sight& now) {
+                const QStringList windows = added(now.windows, was.windows);
+                return std::any_of(windows.begin(), windows.end(),
+                                   [&](const QString& window) { return isWindow(window, name); });
+            }};
+}
+
+Effect showsToast(const QString& text) {
+    return {
+        QStringLiteral("shows the toast \"") + text + QLatin1Char('"'),
+        [text](const Sight& was, const Sight& now) { return added(was.toasts, now.toasts).contains(text); },
+        {text}};
+}
+
+// An alert of that message.
+Effect showsAlert(const QString& text) {
+    return {
+        QStringLiteral("shows the alert \"") + text + QLatin1Char('"'),
+        [text](const Sight& was, const Sight& now) { return added(was.alerts, now.alerts).contains(text); },
+        {text}};
+}
+
+// A modal dialog of that title (or class) runs.
+Effect opensDialog(const QString& title) {
+    return {QStringLiteral("opens the dialog ") + title, [title](const Sight& was, const Sight& now) {
+                for (const QString& dialog : added(was.dialogs, now.dialogs))
+                    if (dialog.section(QLatin1Char(':'), 1) == title ||
+                        dialog.section(QLatin1Char(':'), 0, 0) == title)
+                        return true;
+                return false;
+            }};
+}
+
+Effect opensMenu() {
+    return {QStringLiteral("opens its menu"), [](const Sight& was, const Sight& now) {
+                return now.menu && !was.menu;
+            }};
+}
+
+Effect showsPage(Section section) {
+    const QString title = ProductNavigationInfo::title(section);
+    return {QStringLiteral("shows the page ") + title, [title](const Sight& was, const Sight& now) {
+                return now.page == title && was.page != title;
+            }};
+}
+
+// The window of that object name comes to the front.
+Effect bringsForward(const QString& name) {
+    return {QStringLiteral("brings ") + name + QStringLiteral(" to the front"),
+            [name](const Sight& was, const Sight& now) {
+                return now.front == name && was.front != name;
+            }};
+}
+
+// The interface language becomes `choice`.
+Effect switchesLanguage(LocaleChoice choice) {
+    return {QStringLiteral("switches the language"), [choice](const Sight& was, const Sight& now) {
+                return now.language == int(choice) && was.language != int(choice);
+            }};
+}
+
+Effect storesSetting(const QString& key) {
+    return {QStringLiteral("stores the setting ") + key, [key](const Sight& was, const Sight& now) {
+                return changedSettings(was.defaults, now.defaults).contains(key);
+            }};
+}
+
+Effect copies() {
+    return {QStringLiteral("puts something on the clipboard"), [](const Sight& was, const Sight& now) {
+                return now.clipboard != was.clipboard;
+            }};
+}
+
+// A file in the program's folders is written, moved or removed.
+Effect writesFile() {
+    return {QStringLiteral("writes a file"), [](const Sight& was, const Sight& now) {
+                return now.files != was.files;
+            }};
+}
+
+Effect opensDocument() {
+    return {QStringLiteral("opens a document"), [](const Sight& was, const Sight& now) {
+                return now.documents.size() > was.documents.size();
+            }};
+}
+
+// A text or state of the shown windows comes to read `text`: a label, a field, a checked button ("*"
+// after its title), a canvas's marks ("1m1s...").
+Effect changesText(const QString& text) {
+    return {QStringLiteral("shows \"") + text + QLatin1Char('"'), [text](const Sight& was, const Sight& now) {
+                for (const QString& piece : added(textPieces(was.texts), textPieces(now.texts)))
+                    if (piece.contains(text))
+                        return true;
+                return false;
+            }};
+}
+
+// Another program is asked to open an address beginning with `prefix`.
+Effect opensUrl(const QString& prefix) {
+    return {QStringLiteral("opens ") + prefix, [prefix](const Sight& was, const Sight& now) {
+                for (const QString& url : added(was.opened, now.opened))
+                    if (url.startsWith(prefix))
+                        return true;
+                return false;
+            }};
+}
+
+Effect asksForFiles() {
+    return {QStringLiteral("asks for files to open"), [](const Sight& was, const Sight& now) {
+                return now.fileDialogs > was.fileDialogs;
+            }};
+}
+
+// Both effects, each with the messages it names.
+Effect both(Effect first, Effect second) {
+    auto one = first.seen, other = second.seen;
+    return {first.what + QStringLiteral(" and ") + second.what,
+            [one, other](const Sight& was, const Sight& now) { return one(was, now) && other(was, now); },
+            first.messages + second.messages, first.arrange ? first.arrange : second.arrange};
+}
+
+// The finished picture goes to the clipboard: the program says so, and again once the clipboard history,
+// which the sweep keeps, has recorded it.
+Effect copiesImage() {
+    return both(showsToast(QStringLiteral("Image copied. Paste it where you need it.")),
+                showsToast(QStringLiteral("Image copied and added to clipboard history.")));
+}
+
+// `effect`, which may come with the message `text` besides.
+Effect allowing(Effect effect, const QString& text) {
+    effect.messages.append(text);
+    return effect;
+}
+
+// `effect` once `arrange` has put in place what the control needs.
+Effect after(std::function<void()> arrange, Effect effect) {
+    effect.arrange = std::move(arrange);
+    return effect;
+}
+
+// A picture on the clipboard, as another program offers one.
+void offerPicture() {
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkMagenta);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+struct Expected {
+    Effect effect;
+    // A few words where the effect's own name does not say it.
+    const char* note = nullptr;
+};
+
+// Every control the sweep clicks, by the same keys as `inertControls`, with its answer in the sweep's state.
+const std::map<QString, Expected>& expectedEffects() {
+    static const std::map<QString, Expected> effects{
+        {QStringLiteral("App updates: update-preview"),
+         {storesSetting(QStringLiteral("updatesIncludePreview"))}},
+        {QStringLiteral("Black"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Blue"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Capture region"), {opensWindow(QStringLiteral("region-capture-window"))}},
+        {QStringLiteral("Capture result: capture-result-cancel"),
+         {closesWindow(QStringLiteral("capture-result-panel"))}},
+        {QStringLiteral("Capture result: capture-result-copy"),
+         {showsToast(QStringLiteral("Image copied. Paste it where you need it."))}},
+        {QStringLiteral("Capture result: capture-result-layers"), {opensWindow(QStringLiteral("Layers"))}},
+        {QStringLiteral("Capture result: capture-result-ocr"),
+         {opensWindow(QStringLiteral("ocr-result-window"))}},
+        {QStringLiteral("Capture result: capture-result-save"), {opensDialog(QStringLiteral("Save As"))}},
+        {QStringLiteral("Capture result: property-fill"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Capture result: property-shape-ratio = 16:9"),
+         {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Capture result: property-shape-ratio = 1:1"),
+         {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Capture result: property-shape-ratio = 4:3"),
+         {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Capture result: property-shape-ratio = Custom ratio…"),
+         {opensDialog(QStringLiteral("Zavo"))}},
+        {QStringLiteral("Capture result: step-down"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Capture result: step-up"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Capture result: task-restore-initial"), {changesText(QStringLiteral("Edit-"))}},
+        {QStringLiteral("Capture result: task-undo"), {changesText(QStringLiteral("Edit-"))}},
+        {QStringLiteral("Capture result: tool-arrow"), {changesText(QStringLiteral("Arrow"))}},
+        {QStringLiteral("Capture result: tool-rectangle"), {changesText(QStringLiteral("Ratio"))}},
+        {QStringLiteral("Capture result: tool-select"), {changesText(QStringLiteral("Edit"))}},
+        {QStringLiteral("Clear drafts…"), {opensDialog(QStringLiteral("Zavo"))}},
+        {QStringLiteral("Clear screenshot history…"), {opensDialog(QStringLiteral("Zavo"))}},
+        {QStringLiteral("Clipboard history, image chosen: clipboard-annotate-image"), {opensDocument()}},
+        {QStringLiteral("Clipboard history, image chosen: clipboard-copy-focused"), {copies()}},
+        {QStringLiteral("Clipboard history, image chosen: clipboard-replace-image"),
+         {opensDialog(QStringLiteral("Replace image…"))}},
+        {QStringLiteral("Clipboard history, text chosen: clipboard-copy-focused"), {writesFile()}},
+        {QStringLiteral("Custom color and outline…"), {opensWindow(QStringLiteral("Annotation style"))}},
+        {QStringLiteral("Desktop annotation: desktop-add-sticker"),
+         {opensDialog(QStringLiteral("Add sticker…"))}},
+        {QStringLiteral("Desktop annotation: desktop-capture-region"),
+         {opensWindow(QStringLiteral("region-capture-window"))}},
+        {QStringLiteral("Desktop annotation: desktop-capture-screen"),
+         {opensWindow(QStringLiteral("capture-result-panel"))}},
+        {QStringLiteral("Desktop annotation: desktop-clear-display"),
+         {changesText(QStringLiteral("Display 1 · 0 objects · 2 history steps"))}},
+        {QStringLiteral("Desktop annotation: desktop-clipboard"),
+         {opensWindow(QStringLiteral("clipboard-task-import"))}},
+        {QStringLiteral("Desktop annotation: desktop-copy-annotations"), {copiesImage()}},
+        {QStringLiteral("Desktop annotation: desktop-end"),
+         {changesText(QStringLiteral("Annotations retained"))}},
+        {QStringLiteral("Desktop annotation: desktop-export-annotations"),
+         {opensDialog(QStringLiteral("Save As"))}},
+        {QStringLiteral("Desktop annotation: desktop-find-toolbar"),
+         {opensWindow(QStringLiteral("desktop-overlay"))}},
+        {QStringLiteral("Desktop annotation: desktop-history"),
+         {opensWindow(QStringLiteral("Editing history"))}},
+        {QStringLiteral("Desktop annotation: desktop-layers"), {opensWindow(QStringLiteral("Layers"))}},
+        {QStringLiteral("Desktop annotation: desktop-open-project"), {asksForFiles()}},
+        {QStringLiteral("Desktop annotation: desktop-operate"),
+         {opensWindow(QStringLiteral("desktop-overlay"))}},
+        {QStringLiteral("Desktop annotation: desktop-save-project"),
+         {opensDialog(QStringLiteral("Save As"))}},
+        {QStringLiteral("Desktop annotation: desktop-start"),
+         {opensWindow(QStringLiteral("desktop-overlay"))}},
+        {QStringLiteral("Desktop annotation: desktop-visibility"),
+         {changesText(QStringLiteral("Show annotations+"))}},
+        {QStringLiteral("Desktop toolbar, Operate: desktop-toolbar-more › Clear canvas"),
+         {changesText(QStringLiteral("Operate mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar, Operate: desktop-toolbar-more › Restore initial"),
+         {changesText(QStringLiteral("Operate mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar, Operate: desktop-toolbar-more › Tools › Edit"),
+         {storesSetting(QStringLiteral("lastMode"))}},
+        {QStringLiteral("Desktop toolbar, Operate: task-restore-initial"),
+         {changesText(QStringLiteral("Operate mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar, Operate: task-undo"),
+         {changesText(QStringLiteral("Operate mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar, Operate: tool-arrow"), {changesText(QStringLiteral("Edit"))}},
+        {QStringLiteral("Desktop toolbar, Operate: tool-rectangle"),
+         {changesText(QStringLiteral("Rectangle"))}},
+        {QStringLiteral("Desktop toolbar, Operate: tool-select"),
+         {storesSetting(QStringLiteral("lastMode"))}},
+        {QStringLiteral("Desktop toolbar, compact: Undo"),
+         {changesText(QStringLiteral("Operate mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar, docked compact: Undo"),
+         {changesText(QStringLiteral("Annotation mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar, docked compact: desktop-mode-operate"),
+         {storesSetting(QStringLiteral("lastMode"))}},
+        {QStringLiteral("Desktop toolbar, docked: task-restore-initial"),
+         {changesText(QStringLiteral("Operate mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar, docked: task-undo"),
+         {changesText(QStringLiteral("Operate mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar, docked: tool-arrow"), {changesText(QStringLiteral("Edit"))}},
+        {QStringLiteral("Desktop toolbar, docked: tool-rectangle"),
+         {changesText(QStringLiteral("Rectangle"))}},
+        {QStringLiteral("Desktop toolbar, docked: tool-select"), {storesSetting(QStringLiteral("lastMode"))}},
+        {QStringLiteral("Desktop toolbar, paused: desktop-toolbar-resume"),
+         {opensWindow(QStringLiteral("desktop-overlay"))}},
+        {QStringLiteral("Desktop toolbar, sidebar: desktop-mode-operate"),
+         {changesText(QStringLiteral("Operate mode · Display 1 · 1 object"))}},
+        {QStringLiteral("Desktop toolbar, sidebar: task-restore-initial"),
+         {changesText(QStringLiteral("Annotation mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar, sidebar: task-undo"),
+         {changesText(QStringLiteral("Annotation mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar, sidebar: tool-arrow"), {changesText(QStringLiteral("Edit"))}},
+        {QStringLiteral("Desktop toolbar, sidebar: tool-rectangle"),
+         {changesText(QStringLiteral("Rectangle"))}},
+        {QStringLiteral("Desktop toolbar, sidebar: tool-select"), {changesText(QStringLiteral("Edit"))}},
+        {QStringLiteral("Desktop toolbar: desktop-mode-operate"),
+         {storesSetting(QStringLiteral("lastMode"))}},
+        {QStringLiteral("Desktop toolbar: desktop-toolbar-more › Clear canvas"),
+         {changesText(QStringLiteral("Annotation mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar: desktop-toolbar-more › Restore initial"),
+         {changesText(QStringLiteral("Annotation mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar: desktop-toolbar-more › Tools › Edit"),
+         {changesText(QStringLiteral("Edit"))}},
+        {QStringLiteral("Desktop toolbar: task-restore-initial"),
+         {changesText(QStringLiteral("Annotation mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar: task-undo"),
+         {changesText(QStringLiteral("Annotation mode · Display 1 · 0 objects"))}},
+        {QStringLiteral("Desktop toolbar: tool-arrow"), {changesText(QStringLiteral("Edit"))}},
+        {QStringLiteral("Desktop toolbar: tool-rectangle"), {changesText(QStringLiteral("Rectangle"))}},
+        {QStringLiteral("Desktop toolbar: tool-select"), {changesText(QStringLiteral("Edit"))}},
+        {QStringLiteral("Document window: Capture › Capture full screen"),
+         {opensWindow(QStringLiteral("capture-result-panel"))}},
+        {QStringLiteral("Document window: Capture › Capture region"),
+         {opensWindow(QStringLiteral("region-capture-window"))}},
+        {QStringLiteral("Document window: Capture › Capture window…"),
+         {showsToast(QStringLiteral("No capture windows available"))}},
+        {QStringLiteral("Document window: Capture › Repeat last region"),
+         {showsToast(QStringLiteral("Display changed. Select the region again."))}},
+        {QStringLiteral("Document window: Capture › Repeat last window"),
+         {showsToast(QStringLiteral("Select a window first"))}},
+        {QStringLiteral("Document window: Capture › Scrolling capture…"),
+         {opensWindow(QStringLiteral("long-selection"))}},
+        {QStringLiteral("Document window: Clipboard › Clipboard history…"),
+         {opensWindow(QStringLiteral("clipboard-history"))}},
+        {QStringLiteral("Document window: Edit › Clear canvas"), {changesText(QStringLiteral("Edit-"))}},
+        {QStringLiteral("Document window: Edit › Copy image"), {copiesImage()}},
+        {QStringLiteral("Document window: Edit › Copy style"), {copies()}},
+        {QStringLiteral("Document window: Edit › Copy"), {copies()}},
+        {QStringLiteral("Document window: Edit › Cut"), {copies()}},
+        {QStringLiteral("Document window: Edit › Duplicate"),
+         {changesText(QStringLiteral("160 × 120 px  ·  100%  ·  Arrow  ·  2 objects"))}},
+        {QStringLiteral("Document window: Edit › Editing history"),
+         {opensWindow(QStringLiteral("Editing history"))}},
+        {QStringLiteral("Document window: Edit › Layers"), {opensWindow(QStringLiteral("Layers"))}},
+        {QStringLiteral("Document window: Edit › Paste"),
+         {changesText(QStringLiteral("160 × 120 px  ·  100%  ·  Arrow  ·  2 objects"))}},
+        {QStringLiteral("Document window: Edit › Restore initial"), {changesText(QStringLiteral("Edit-"))}},
+        {QStringLiteral("Document window: Edit › Undo"), {changesText(QStringLiteral("Edit-"))}},
+        {QStringLiteral("Document window: File › Close"),
+         {opensDialog(QStringLiteral("Save editable project before closing?"))}},
+        {QStringLiteral("Document window: File › Export image…"), {opensDialog(QStringLiteral("Save As"))}},
+        {QStringLiteral("Document window: File › Open image or project…"), {asksForFiles()}},
+        {QStringLiteral("Document window: File › Save project as…"),
+         {opensDialog(QStringLiteral("Save editable project"))}},
+        {QStringLiteral("Document window: File › Save project"),
+         {opensDialog(QStringLiteral("Save editable project"))}},
+        {QStringLiteral("Document window: Help › Permissions and setup"),
+         {opensWindow(QStringLiteral("authorization-guide-window"))}},
+        {QStringLiteral("Document window: Help › Practice"), {opensDocument()}},
+        {QStringLiteral("Document window: Help › Quick start"), {showsAlert(QStringLiteral("Quick start"))}},
+        {QStringLiteral("Document window: Save"), {opensDialog(QStringLiteral("Save As"))}},
+        {QStringLiteral("Document window: Style = curve"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Document window: Style = double"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Document window: Style = elbow"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Document window: Style = numbered"),
+         {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Document window: Style = outline"),
+         {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Document window: View › Desktop annotation"),
+         {opensWindow(QStringLiteral("desktop-overlay"))}},
+        {QStringLiteral("Document window: View › Find toolbar"),
+         {opensWindow(QStringLiteral("desktop-overlay"))}},
+        {QStringLiteral("Document window: View › Home"), {bringsForward(QStringLiteral("workspace-window"))}},
+        {QStringLiteral("Document window: View › Recover drafts…"),
+         {opensWindow(QStringLiteral("Zavo · Recover drafts"))}},
+        {QStringLiteral("Document window: View › Screenshot history…"),
+         {opensWindow(QStringLiteral("Zavo · Screenshot history"))}},
+        {QStringLiteral("Document window: Zavo › About Zavo"),
+         {showsAlert(productName() + QStringLiteral(" · ") + productVersion())}},
+        {QStringLiteral("Document window: Zavo › Check updates…"),
+         {opensWindow(QStringLiteral("App updates"))}},
+        {QStringLiteral("Document window: Zavo › Hide Zavo"),
+         {closesWindow(QStringLiteral("workspace-window")), "every window of the program goes"}},
+        {QStringLiteral("Document window: Zavo › Quit app"),
+         {opensDialog(QStringLiteral("There are unsaved projects"))}},
+        {QStringLiteral("Document window: Zavo › Settings…"), {showsPage(Section::settings)}},
+        {QStringLiteral("Document window: image-clear"),
+         {opensDialog(QStringLiteral("Save editable project before clearing?"))}},
+        {QStringLiteral("Document window: image-close"),
+         {opensDialog(QStringLiteral("Save editable project before closing?"))}},
+        {QStringLiteral("Document window: image-copy-finish"), {copiesImage()}},
+        {QStringLiteral("Document window: image-copy-keep"), {copiesImage()}},
+        {QStringLiteral("Document window: image-crop"), {changesText(QStringLiteral("Crop"))}},
+        {QStringLiteral("Document window: image-output-size"),
+         {opensWindow(QStringLiteral("General settings"))}},
+        {QStringLiteral("Document window: image-return-home"),
+         {closesWindow(QStringLiteral("zavo::ImageDocumentWindow"))}},
+        {QStringLiteral("Document window: image-stitch"),
+         {opensWindow(QStringLiteral("image-stitching-window"))}},
+        {QStringLiteral("Document window: image-zoom-in"),
+         {changesText(QStringLiteral("160 × 120 px  ·  125%  ·  Arrow  ·  1 object"))}},
+        {QStringLiteral("Document window: image-zoom-out"),
+         {changesText(QStringLiteral("160 × 120 px  ·  80%  ·  Arrow  ·  1 object"))}},
+        {QStringLiteral("Document window: step-down"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Document window: step-up"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Document window: task-more › Clear canvas"), {changesText(QStringLiteral("Edit-"))}},
+        {QStringLiteral("Document window: task-more › Crop"), {changesText(QStringLiteral("Crop"))}},
+        {QStringLiteral("Document window: task-more › Desktop"),
+         {opensWindow(QStringLiteral("desktop-overlay"))}},
+        {QStringLiteral("Document window: task-more › Export image…"),
+         {opensDialog(QStringLiteral("Save As"))}},
+        {QStringLiteral("Document window: task-more › Image frame"),
+         {opensWindow(QStringLiteral("Image frame"))}},
+        {QStringLiteral("Document window: task-more › Insert image as sticker…"),
+         {opensDialog(QStringLiteral("Insert image as sticker…"))}},
+        {QStringLiteral("Document window: task-more › Restore initial"),
+         {changesText(QStringLiteral("Edit-"))}},
+        {QStringLiteral("Document window: task-more › Rotate"),
+         {changesText(QStringLiteral("120 × 160 px  ·  100%  ·  Arrow  ·  1 object"))}},
+        {QStringLiteral("Document window: task-more › Save project as…"),
+         {opensDialog(QStringLiteral("Save editable project"))}},
+        {QStringLiteral("Document window: task-more › Save project"),
+         {opensDialog(QStringLiteral("Save editable project"))}},
+        {QStringLiteral("Document window: task-more › Stitch images"),
+         {opensWindow(QStringLiteral("image-stitching-window"))}},
+        {QStringLiteral("Document window: task-restore-initial"), {changesText(QStringLiteral("Edit-"))}},
+        {QStringLiteral("Document window: task-undo"), {changesText(QStringLiteral("Edit-"))}},
+        {QStringLiteral("Document window: tool-arrow"), {changesText(QStringLiteral("Edit"))}},
+        {QStringLiteral("Document window: tool-rectangle"), {changesText(QStringLiteral("Rectangle"))}},
+        {QStringLiteral("Document window: tool-select"), {changesText(QStringLiteral("Edit"))}},
+        {QStringLiteral("Draft library, one chosen: Recover selected"), {opensDocument()}},
+        {QStringLiteral(
+             "Draft library, one chosen: capture-library-check-0E420BC9-A5F9-424D-9117-CD6D6B97A3A9.zavo"),
+         {changesText(QStringLiteral("Selected: 0"))}},
+        {QStringLiteral("Draft library, one chosen: capture-library-clear-selection"),
+         {changesText(QStringLiteral("Selected: 0"))}},
+        {QStringLiteral("Draft library: capture-library-check-0E420BC9-A5F9-424D-9117-CD6D6B97A3A9.zavo"),
+         {changesText(QStringLiteral("Selected: 1"))}},
+        {QStringLiteral("Draft library: capture-library-select-all"),
+         {changesText(QStringLiteral("Selected: 1"))}},
+        {QStringLiteral("Editing history"), {opensWindow(QStringLiteral("Editing history"))}},
+        {QStringLiteral("Enable draft recovery"), {storesSetting(QStringLiteral("enableDrafts"))}},
+        {QStringLiteral("Gold"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Green"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Import from clipboard"), {opensWindow(QStringLiteral("clipboard-task-import"))}},
+        {QStringLiteral("Layers"), {opensWindow(QStringLiteral("Layers"))}},
+        {QStringLiteral("OCR"), {opensWindow(QStringLiteral("ocr-result-window"))}},
+        {QStringLiteral("Open…"), {asksForFiles()}},
+        {QStringLiteral("Outline"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        // Chosen from a menu, the fake display may leave no window active once the menu has gone: the
+        // document then rightly opens behind, with the message that says where it is.
         {QStringLiteral("Paste image"),
-         {"a document opens on the picture the clipboard holds",
-          [] {
-              QImage picture(30, 20, QImage::Format_RGB32);
-              picture.fill(Qt::darkMagenta);
-              QByteArray png;
-              QBuffer buffer(&png);
-              buffer.open(QIODevice::WriteOnly);
-              picture.save(&buffer, "PNG");
-              auto* data = new QMimeData;
-              data->setData(QStringLiteral("image/png"), png);
-              QGuiApplication::clipboard()->setMimeData(data);
-          },
-          [](const Sight& was, const Sight& now) {
-              return now.documents.size() > was.documents.size();
-          }}},
+         {after(offerPicture,
+                allowing(opensDocument(),
+                         QStringLiteral("Opened in the background. Find it in the Window menu."))),
+          "on the picture the clipboard holds"}},
+        {QStringLiteral("Practice"), {opensDocument()}},
+        {QStringLiteral("Quick start"), {showsAlert(QStringLiteral("Quick start"))}},
+        {QStringLiteral("Reading reminder settings: Cancel"),
+         {closesWindow(QStringLiteral("personal-reading-settings"))}},
+        {QStringLiteral("Reading reminder settings: Preview #2"),
+         {opensWindow(QStringLiteral("personal-reading-prompt"))}},
+        {QStringLiteral("Reading reminder settings: Preview"),
+         {opensWindow(QStringLiteral("personal-reading-prompt"))}},
+        {QStringLiteral("Reading reminder settings: personal-reading-save"),
+         {closesWindow(QStringLiteral("personal-reading-settings"))}},
+        {QStringLiteral("Recover drafts…"), {opensWindow(QStringLiteral("Zavo · Recover drafts"))}},
+        {QStringLiteral("Red"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("Region capture: region-cancel"), {opensWindow(QStringLiteral("workspace-window"))}},
+        {QStringLiteral("Region capture: region-copy"),
+         {showsToast(QStringLiteral("Image copied. Paste it where you need it."))}},
+        {QStringLiteral("Region capture: region-copy-keep"),
+         {showsToast(QStringLiteral("Image copied. Paste it where you need it."))}},
+        {QStringLiteral("Region capture: region-save"), {opensDialog(QStringLiteral("Save As"))}},
+        {QStringLiteral("Region capture: task-restore-initial"), {changesText(QStringLiteral("0m0s1z0t1"))}},
+        {QStringLiteral("Region capture: task-undo"), {changesText(QStringLiteral("Edit-"))}},
+        {QStringLiteral("Region capture: tool-arrow"), {changesText(QStringLiteral("Arrow"))}},
+        {QStringLiteral("Region capture: tool-rectangle"), {changesText(QStringLiteral("Rectangle"))}},
+        {QStringLiteral("Region capture: tool-select"), {changesText(QStringLiteral("Edit"))}},
+        {QStringLiteral("Screenshot history"), {opensWindow(QStringLiteral("Zavo · Screenshot history"))}},
+        {QStringLiteral("Screenshot library, one chosen: Open selected"), {opensDocument()}},
+        {QStringLiteral("Screenshot library, one chosen: capture-library-check-small.png"),
+         {changesText(QStringLiteral("Selected: 0"))}},
+        {QStringLiteral("Screenshot library, one chosen: capture-library-clear-selection"),
+         {changesText(QStringLiteral("Selected: 0"))}},
+        {QStringLiteral("Screenshot library: capture-library-check-small.png"),
+         {changesText(QStringLiteral("Selected: 1"))}},
+        {QStringLiteral("Screenshot library: capture-library-select-all"),
+         {changesText(QStringLiteral("Selected: 1"))}},
+        {QStringLiteral("Screenshots: capture-hub-display-0"),
+         {opensWindow(QStringLiteral("capture-result-panel"))}},
+        {QStringLiteral("Scrolling capture: long-close"),
+         {closesWindow(QStringLiteral("long-capture-window"))}},
+        {QStringLiteral("Scrolling capture: long-collect"),
+         {changesText(QStringLiteral("Duplicate frame ignored. Scroll before collecting again."))}},
+        {QStringLiteral("Scrolling capture: long-finish"),
+         {changesText(QStringLiteral("Long screenshot ready. Close to unlock the region."))}},
+        {QStringLiteral("Scrolling capture: long-remove-frame"),
+         {changesText(QStringLiteral("Frame removed. Continue collecting or finish."))}},
+        {QStringLiteral("Settings 0: Include annotations"),
+         {storesSetting(QStringLiteral("includeAnnotations"))}},
+        {QStringLiteral("Settings 0: Include cursor"), {storesSetting(QStringLiteral("includeCursor"))}},
+        {QStringLiteral("Settings 0: Open autostart folder"),
+         {opensUrl(QStringLiteral("file:///root/.config/autostart"))}},
+        {QStringLiteral("Settings 0: settings-capture-delay = 10 seconds"),
+         {storesSetting(QStringLiteral("captureDelay"))}},
+        {QStringLiteral("Settings 0: settings-capture-delay = 3 seconds"),
+         {storesSetting(QStringLiteral("captureDelay"))}},
+        {QStringLiteral("Settings 0: settings-capture-delay = 5 seconds"),
+         {storesSetting(QStringLiteral("captureDelay"))}},
+        {QStringLiteral("Settings 0: settings-default-mode = Operate"),
+         {storesSetting(QStringLiteral("defaultMode"))}},
+        {QStringLiteral("Settings 0: settings-default-mode = Remember last mode"),
+         {storesSetting(QStringLiteral("defaultMode"))}},
+        {QStringLiteral("Settings 0: settings-general-advertisements"),
+         {opensWindow(QStringLiteral("general-ad-settings"))}},
+        {QStringLiteral("Settings 0: settings-initialize"),
+         {opensDialog(QStringLiteral("Initialize app settings"))}},
+        {QStringLiteral("Settings 0: settings-language = Follow system"),
+         {switchesLanguage(LocaleChoice::system)}},
+        {QStringLiteral("Settings 0: settings-language = ไทย"), {switchesLanguage(LocaleChoice::thai)}},
+        {QStringLiteral("Settings 0: settings-language = 简体中文"),
+         {switchesLanguage(LocaleChoice::chinese)}},
+        {QStringLiteral("Settings 0: settings-launch-at-login"),
+         {storesSetting(QStringLiteral("launchAtLoginDesired"))}},
+        {QStringLiteral("Settings 0: settings-personal-reading"),
+         {opensWindow(QStringLiteral("personal-reading-settings"))}},
+        {QStringLiteral("Settings 0: settings-show-dock-icon"),
+         {storesSetting(QStringLiteral("showDockIcon"))}},
+        {QStringLiteral("Settings 0: settings-show-status-icon"),
+         {storesSetting(QStringLiteral("showStatusBarIcon"))}},
+        {QStringLiteral("Settings 1: settings-disable-endSession"),
+         {opensDialog(QStringLiteral("Record shortcut · End desktop annotation"))}},
+        {QStringLiteral("Settings 1: settings-disable-fullScreen"),
+         {opensDialog(QStringLiteral("Record shortcut · Capture full screen"))}},
+        {QStringLiteral("Settings 1: settings-disable-hide"),
+         {opensDialog(QStringLiteral("Record shortcut · Hide / show annotations"))}},
+        {QStringLiteral("Settings 1: settings-disable-region"),
+         {opensDialog(QStringLiteral("Record shortcut · Capture region"))}},
+        {QStringLiteral("Settings 1: settings-disable-toggleMode"),
+         {opensDialog(QStringLiteral("Record shortcut · Toggle mode"))}},
+        {QStringLiteral("Settings 1: settings-record-endSession"),
+         {opensDialog(QStringLiteral("Record shortcut · End desktop annotation"))}},
+        {QStringLiteral("Settings 1: settings-record-fullScreen"),
+         {opensDialog(QStringLiteral("Record shortcut · Capture full screen"))}},
+        {QStringLiteral("Settings 1: settings-record-hide"),
+         {opensDialog(QStringLiteral("Record shortcut · Hide / show annotations"))}},
+        {QStringLiteral("Settings 1: settings-record-region"),
+         {opensDialog(QStringLiteral("Record shortcut · Capture region"))}},
+        {QStringLiteral("Settings 1: settings-record-toggleMode"),
+         {opensDialog(QStringLiteral("Record shortcut · Toggle mode"))}},
+        {QStringLiteral("Settings 2: High contrast"), {storesSetting(QStringLiteral("highContrast"))}},
+        {QStringLiteral("Settings 2: Large controls"), {storesSetting(QStringLiteral("largeControls"))}},
+        {QStringLiteral("Settings 2: Manage custom presets…"),
+         {opensWindow(QStringLiteral("Custom style presets"))}},
+        {QStringLiteral("Settings 2: Reduce motion"), {storesSetting(QStringLiteral("reducedMotion"))}},
+        {QStringLiteral("Settings 2: Toolbar text labels"),
+         {storesSetting(QStringLiteral("toolbarShowLabels"))}},
+        {QStringLiteral("Settings 2: settings-accent-color"),
+         {opensWindow(QStringLiteral("shared-color-panel"))}},
+        {QStringLiteral("Settings 2: settings-appearance-mode = Dark"),
+         {storesSetting(QStringLiteral("interfaceAppearance"))}},
+        {QStringLiteral("Settings 2: settings-appearance-mode = Light"),
+         {storesSetting(QStringLiteral("interfaceAppearance"))}},
+        {QStringLiteral("Settings 2: settings-apply-future-style"),
+         {showsToast(QStringLiteral("Default style updated. Existing objects are kept."))}},
+        {QStringLiteral("Settings 2: settings-toolbar-layout = Side toolbar"),
+         {storesSetting(QStringLiteral("toolbarLayout"))}},
+        {QStringLiteral("Settings 3: output-destination-mode = Fixed folder"),
+         {opensDialog(QStringLiteral("Find Directory"))}},
+        {QStringLiteral("Settings 3: output-format = BMP"), {storesSetting(QStringLiteral("outputFormat"))}},
+        {QStringLiteral("Settings 3: output-format = HEIC"), {storesSetting(QStringLiteral("outputFormat"))}},
+        {QStringLiteral("Settings 3: output-format = JPEG"),
+         {storesSetting(QStringLiteral("outputAspectLocked"))}},
+        {QStringLiteral("Settings 3: output-format = PDF"), {storesSetting(QStringLiteral("outputFormat"))}},
+        {QStringLiteral("Settings 3: output-format = TIFF"), {storesSetting(QStringLiteral("outputFormat"))}},
+        {QStringLiteral("Settings 3: output-format = WEBP"), {storesSetting(QStringLiteral("outputFormat"))}},
+        {QStringLiteral("Settings 3: output-name-date"),
+         {storesSetting(QStringLiteral("outputAutomaticSequence"))}},
+        {QStringLiteral("Settings 3: output-name-sequence"),
+         {storesSetting(QStringLiteral("outputAutomaticSequence"))}},
+        {QStringLiteral("Settings 3: output-name-time"),
+         {storesSetting(QStringLiteral("outputIncludeTime"))}},
+        {QStringLiteral("Settings 3: output-scale = 100%"), {storesSetting(QStringLiteral("outputScale"))}},
+        {QStringLiteral("Settings 3: output-scale = 150%"), {storesSetting(QStringLiteral("outputScale"))}},
+        {QStringLiteral("Settings 3: output-scale = 200%"), {storesSetting(QStringLiteral("outputScale"))}},
+        {QStringLiteral("Settings 3: output-scale = 50%"), {storesSetting(QStringLiteral("outputScale"))}},
+        {QStringLiteral("Settings 3: output-scale = Custom pixels"),
+         {storesSetting(QStringLiteral("outputScale"))}},
+        {QStringLiteral("Settings 3: output-transparent"),
+         {storesSetting(QStringLiteral("outputTransparent"))}},
+        {QStringLiteral("Settings 3: settings-default-frame"),
+         {opensDialog(QStringLiteral("Default image frame"))}},
+        {QStringLiteral("Settings 4: Confirm permanent deletion"),
+         {storesSetting(QStringLiteral("clipboardConfirmPermanentDelete"))}},
+        {QStringLiteral("Settings 4: Pause clipboard saving"),
+         {storesSetting(QStringLiteral("clipboardPrivacyPaused"))}},
+        {QStringLiteral("Settings 4: Privacy session"), {storesSetting(QStringLiteral("privacySession"))}},
+        {QStringLiteral("Settings 4: Record clipboard history"),
+         {storesSetting(QStringLiteral("clipboardRecordingEnabled"))}},
+        {QStringLiteral("Settings 4: Save screenshot history"),
+         {storesSetting(QStringLiteral("historyEnabled"))}},
+        {QStringLiteral("Settings 4: settings-apply-clipboard-capacity"),
+         {storesSetting(QStringLiteral("clipboardMaximumEntries"))}},
+        {QStringLiteral("Settings 4: settings-clear-drafts"), {opensDialog(QStringLiteral(""))}},
+        {QStringLiteral("Settings 4: settings-clear-history"), {opensDialog(QStringLiteral(""))}},
+        {QStringLiteral("Settings 4: settings-clipboard-history"),
+         {opensWindow(QStringLiteral("clipboard-history"))}},
+        {QStringLiteral("Settings 4: settings-trash-retention = Delete trash after 30 days"),
+         {storesSetting(QStringLiteral("clipboardTrashRetentionDays"))}},
+        {QStringLiteral("Settings 4: settings-trash-retention = Delete trash after 7 days"),
+         {storesSetting(QStringLiteral("clipboardTrashRetentionDays"))}},
+        {QStringLiteral("Settings 4: step-down #2"), {changesText(QStringLiteral("199"))}},
+        {QStringLiteral("Settings 4: step-down"), {changesText(QStringLiteral("499"))}},
+        {QStringLiteral("Share and about: sharing-check-updates"),
+         {opensWindow(QStringLiteral("App updates"))}},
+        {QStringLiteral("Stitching window: Cancel"),
+         {closesWindow(QStringLiteral("image-stitching-window"))}},
+        {QStringLiteral("Stitching window: Image #2"), {changesText(QStringLiteral("200 × 90 px"))}},
+        {QStringLiteral("Stitching window: Zoom in"), {changesText(QStringLiteral("Stitch preview*"))}},
+        {QStringLiteral("Stitching window: Zoom out"), {changesText(QStringLiteral("Stitch preview*"))}},
+        {QStringLiteral("Stitching window: segment-1 #2"), {changesText(QStringLiteral("Vertical"))}},
+        {QStringLiteral("Stitching window: segment-1"), {changesText(QStringLiteral("Crop selected image"))}},
+        {QStringLiteral("Stitching window: segment-2"), {changesText(QStringLiteral("Vertical"))}},
+        {QStringLiteral("Stitching window: step-up #2"), {changesText(QStringLiteral("202 × 242 px"))}},
+        {QStringLiteral("Stitching window: step-up"), {changesText(QStringLiteral("200 × 241 px"))}},
+        {QStringLiteral("Stitching window: stitch-add-images"), {opensDialog(QStringLiteral("Add images…"))}},
+        {QStringLiteral("Stitching window: stitch-background"),
+         {opensWindow(QStringLiteral("shared-color-panel"))}},
+        {QStringLiteral("Stitching window: stitch-create-image"), {opensDocument()}},
+        {QStringLiteral("Stitching window: stitch-duplicate #2"),
+         {changesText(QStringLiteral("Move down+"))}},
+        {QStringLiteral("Stitching window: stitch-duplicate"),
+         {changesText(QStringLiteral("2. small2. smallsmall+"))}},
+        {QStringLiteral("Stitching window: stitch-match"), {changesText(QStringLiteral("200 × 210 px"))}},
+        {QStringLiteral("Stitching window: stitch-move-down"),
+         {changesText(QStringLiteral("1. second.png1. second.pngsecond.png+"))}},
+        {QStringLiteral("Stitching window: stitch-move-up"),
+         {changesText(QStringLiteral("1. second.png1. second.pngsecond.png+"))}},
+        {QStringLiteral("Stitching window: stitch-remove #2"),
+         {changesText(QStringLiteral("Reverse order-"))}},
+        {QStringLiteral("Stitching window: stitch-remove"), {changesText(QStringLiteral("Reverse order-"))}},
+        {QStringLiteral("Stitching window: stitch-reverse"),
+         {changesText(QStringLiteral("1. second.png1. second.pngsecond.png+"))}},
+        {QStringLiteral("White"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
+        {QStringLiteral("capture-library-delete-selected"), {opensDialog(QStringLiteral("Zavo"))}},
+        {QStringLiteral("capture-library-star-small.png"), {writesFile()}},
+        {QStringLiteral("clipboard-batch-delete"), {opensDialog(QStringLiteral(""))}},
+        {QStringLiteral("clipboard-batch-favorite"), {writesFile()}},
+        {QStringLiteral("clipboard-batch-pin"), {writesFile()}},
+        {QStringLiteral("clipboard-clear-records"), {opensDialog(QStringLiteral(""))}},
+        {QStringLiteral("clipboard-clear-selection"), {changesText(QStringLiteral("Select all"))}},
+        {QStringLiteral("clipboard-edit-focused"),
+         {opensDialog(QStringLiteral(":ClipboardRecordEditor:Edit clipboard record"))}},
+        {QStringLiteral("clipboard-import-image"), {opensDialog(QStringLiteral("Import image…"))}},
+        {QStringLiteral("clipboard-new-text"),
+         {opensDialog(QStringLiteral(":ClipboardRecordEditor:New text"))}},
+        {QStringLiteral("clipboard-reading-configure"),
+         {opensWindow(QStringLiteral("personal-reading-settings"))}},
+        {QStringLiteral("clipboard-reading-enabled"),
+         {storesSetting(QStringLiteral("personalReadingReminderConfiguration"))}},
+        {QStringLiteral("clipboard-recording"), {storesSetting(QStringLiteral("clipboardRecordingEnabled"))}},
+        {QStringLiteral("clipboard-save-current"), {writesFile()}},
+        {QStringLiteral("clipboard-saving-paused"),
+         {storesSetting(QStringLiteral("clipboardPrivacyPaused"))}},
+        {QStringLiteral("clipboard-select-all"), {changesText(QStringLiteral("Selected: 2"))}},
+        {QStringLiteral("clipboard-trash-retention = Delete trash after 30 days"),
+         {storesSetting(QStringLiteral("clipboardTrashRetentionDays"))}},
+        {QStringLiteral("clipboard-trash-retention = Delete trash after 7 days"),
+         {storesSetting(QStringLiteral("clipboardTrashRetentionDays"))}},
+        {QStringLiteral("desktop-mode-annotate"), {storesSetting(QStringLiteral("lastMode"))}},
+        {QStringLiteral("desktop-output › Capture region"),
+         {opensWindow(QStringLiteral("region-capture-window"))}},
+        {QStringLiteral("desktop-output › Capture screen"),
+         {opensWindow(QStringLiteral("capture-result-panel"))}},
+        {QStringLiteral("desktop-output › Copy transparent annotations"), {copiesImage()}},
+        {QStringLiteral("desktop-output › Export transparent annotations…"),
+         {opensDialog(QStringLiteral("Save As"))}},
+        {QStringLiteral("desktop-output › Save desktop project…"), {opensDialog(QStringLiteral("Save As"))}},
+        {QStringLiteral("desktop-output"), {opensMenu()}},
+        {QStringLiteral("desktop-toggle-visibility"), {closesWindow(QStringLiteral("desktop-overlay"))}},
+        {QStringLiteral("desktop-toolbar-dock"), {storesSetting(QStringLiteral("toolbarDocked"))}},
+        {QStringLiteral("desktop-toolbar-end"), {opensWindow(QStringLiteral("workspace-window"))}},
+        {QStringLiteral("desktop-toolbar-expand"), {storesSetting(QStringLiteral("toolbarCompact"))}},
+        {QStringLiteral("desktop-toolbar-more › Capture full screen"),
+         {opensWindow(QStringLiteral("capture-result-panel"))}},
+        {QStringLiteral("desktop-toolbar-more › Capture region"),
+         {opensWindow(QStringLiteral("region-capture-window"))}},
+        {QStringLiteral("desktop-toolbar-more › Capture window…"),
+         {showsToast(QStringLiteral("No capture windows available"))}},
+        {QStringLiteral("desktop-toolbar-more › Copy transparent annotations"), {copiesImage()}},
+        {QStringLiteral("desktop-toolbar-more › Desktop control centre"),
+         {opensWindow(QStringLiteral("workspace-window"))}},
+        {QStringLiteral("desktop-toolbar-more › Export transparent annotations…"),
+         {opensDialog(QStringLiteral("Save As"))}},
+        {QStringLiteral("desktop-toolbar-more › Home"), {opensWindow(QStringLiteral("workspace-window"))}},
+        {QStringLiteral("desktop-toolbar-more › Layers"), {opensWindow(QStringLiteral("Layers"))}},
+        {QStringLiteral("desktop-toolbar-more › Open image…"), {asksForFiles()}},
+        {QStringLiteral("desktop-toolbar-more › Repeat last region"),
+         {showsToast(QStringLiteral("Display changed. Select the region again."))}},
+        {QStringLiteral("desktop-toolbar-more › Repeat last window"),
+         {showsToast(QStringLiteral("Select a window first"))}},
+        {QStringLiteral("desktop-toolbar-more › Save desktop project…"),
+         {opensDialog(QStringLiteral("Save As"))}},
+        {QStringLiteral("desktop-toolbar-more › Scrolling capture…"),
+         {opensWindow(QStringLiteral("long-selection"))}},
+        {QStringLiteral("desktop-toolbar-more › Settings…"),
+         {opensWindow(QStringLiteral("workspace-window"))}},
+        {QStringLiteral("desktop-toolbar-more › Style…"), {opensWindow(QStringLiteral("Annotation style"))}},
+        {QStringLiteral("desktop-toolbar-more › Tools › Arrow"), {changesText(QStringLiteral("Edit"))}},
+        {QStringLiteral("desktop-toolbar-more › Tools › Cover"), {changesText(QStringLiteral("Cover"))}},
+        {QStringLiteral("desktop-toolbar-more › Tools › Ellipse"), {changesText(QStringLiteral("Ellipse"))}},
+        {QStringLiteral("desktop-toolbar-more › Tools › Highlight"),
+         {changesText(QStringLiteral("Highlight"))}},
+        {QStringLiteral("desktop-toolbar-more › Tools › Line"), {changesText(QStringLiteral("Line"))}},
+        {QStringLiteral("desktop-toolbar-more › Tools › Number"), {changesText(QStringLiteral("Number"))}},
+        {QStringLiteral("desktop-toolbar-more › Tools › Pen"), {changesText(QStringLiteral("Pen"))}},
+        {QStringLiteral("desktop-toolbar-more › Tools › Rectangle"),
+         {changesText(QStringLiteral("Rectangle"))}},
+        {QStringLiteral("desktop-toolbar-more › Tools › Text"), {changesText(QStringLiteral("Text"))}},
+        {QStringLiteral("desktop-toolbar-more"), {opensMenu()}},
+        {QStringLiteral("desktop-toolbar-pause"), {closesWindow(QStringLiteral("desktop-overlay"))}},
+        {QStringLiteral("desktop-toolbar-stickers › Add sticker…"),
+         {opensDialog(QStringLiteral("Add sticker…"))}},
+        {QStringLiteral("desktop-toolbar-stickers"), {opensMenu()}},
+        {QStringLiteral("product-menu-edit"), {opensMenu()}},
+        {QStringLiteral("product-menu-file › Close"), {closesWindow(QStringLiteral("workspace-window"))}},
+        {QStringLiteral("product-menu-file › Open image or project…"), {asksForFiles()}},
+        {QStringLiteral("product-menu-file"), {opensMenu()}},
+        {QStringLiteral("product-menu-help › Permissions and setup"),
+         {opensWindow(QStringLiteral("authorization-guide-window"))}},
+        {QStringLiteral("product-menu-help › Practice"), {opensDocument()}},
+        {QStringLiteral("product-menu-help › Quick start"), {showsAlert(QStringLiteral("Quick start"))}},
+        {QStringLiteral("product-menu-help"), {opensMenu()}},
+        {QStringLiteral("product-menu-view › Desktop annotation"),
+         {opensWindow(QStringLiteral("desktop-overlay"))}},
+        {QStringLiteral("product-menu-view › Find toolbar"),
+         {opensWindow(QStringLiteral("desktop-overlay"))}},
+        {QStringLiteral("product-menu-view › Recover drafts…"),
+         {opensWindow(QStringLiteral("Zavo · Recover drafts"))}},
+        {QStringLiteral("product-menu-view › Screenshot history…"),
+         {opensWindow(QStringLiteral("Zavo · Screenshot history"))}},
+        {QStringLiteral("product-menu-view"), {opensMenu()}},
+        {QStringLiteral("product-navigation-1"), {showsPage(Section::screenshots)}},
+        {QStringLiteral("product-navigation-3"), {opensWindow(QStringLiteral("clipboard-history"))}},
+        {QStringLiteral("product-navigation-4"), {showsPage(Section::image)}},
+        {QStringLiteral("product-navigation-5"), {showsPage(Section::desktop)}},
+        {QStringLiteral("product-navigation-6"), {showsPage(Section::settings)}},
+        {QStringLiteral("product-navigation-7"), {showsPage(Section::sharingAbout)}},
+        {QStringLiteral("settings-authorization-guide"),
+         {opensWindow(QStringLiteral("authorization-guide-window"))}},
+        {QStringLiteral("task-clear-history"), {opensDialog(QStringLiteral("Zavo"))}},
+        {QStringLiteral("task-editing-history"), {opensWindow(QStringLiteral("Editing history"))}},
+        {QStringLiteral("task-more › General settings"), {opensWindow(QStringLiteral("General settings"))}},
+        {QStringLiteral("task-more › Layers"), {opensWindow(QStringLiteral("Layers"))}},
+        {QStringLiteral("task-more › Magnifier and color picker"),
+         {opensWindow(QStringLiteral("pixel-inspector-window"))}},
+        {QStringLiteral("task-more › Open in image editor"), {opensDocument()}},
+        {QStringLiteral("task-more › Pin to desktop"),
+         {showsToast(QStringLiteral("Desktop changed. Import the sticker again.")),
+          "no desktop session runs to take the sticker"}},
+        {QStringLiteral("task-more"), {opensMenu()}},
+        {QStringLiteral("tool-cover"), {changesText(QStringLiteral("Cover"))}},
+        {QStringLiteral("tool-ellipse"), {changesText(QStringLiteral("Ellipse"))}},
+        {QStringLiteral("tool-highlight"), {changesText(QStringLiteral("Highlight"))}},
+        {QStringLiteral("tool-line"), {changesText(QStringLiteral("Line"))}},
+        {QStringLiteral("tool-mosaic"), {changesText(QStringLiteral("Mosaic"))}},
+        {QStringLiteral("tool-number"), {changesText(QStringLiteral("Number"))}},
+        {QStringLiteral("tool-pen"), {changesText(QStringLiteral("Pen"))}},
+        {QStringLiteral("tool-text"), {changesText(QStringLiteral("Text"))}},
     };
     return effects;
 }
 
-const ExpectedEffect* expectedEffect(const QString& title) {
-    const auto found = expectedEffects().find(title.section(QStringLiteral(" › "), -1));
-    return found == expectedEffects().end() ? nullptr : &found->second;
+// The entry of the first of `keys` (the most particular first, a menu item's title alone the last) that
+// the table names.
+// A control that is inert where it is clicked has no effect to judge, whatever its kind does elsewhere.
+const Effect* expectedEffect(const QStringList& keys) {
+    for (const QString& key : keys) {
+        if (inertControls.contains(key))
+            return nullptr;
+        if (const auto found = expectedEffects().find(key); found != expectedEffects().end())
+            return &found->second.effect;
+    }
+    return nullptr;
+}
+
+bool isInert(const QStringList& keys) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [](const QString& key) { return inertControls.contains(key); });
+}
+
+// The toasts and alerts that came and that `effect` does not name.
+QStringList unnamedMessages(const Effect& effect, const Sight& was, const Sight& now) {
+    QStringList stray;
+    for (const QString& message : added(was.toasts, now.toasts) + added(was.alerts, now.alerts))
+        if (!effect.messages.contains(message))
+            stray.append(message);
+    return stray;
 }
 
 // The clipboard as it was, put back once a control judged by its effect has had what it needed.
@@ -278,11 +1157,18 @@ void settle(int milliseconds) {
 // enabled button and menu item is clicked once, each in a fresh state of its window.
 struct ControlSweep {
     ControlSweep() {
-        backend->screens = {
-            CaptureDisplayState{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
-        QImage frame(400, 300, QImage::Format_RGB32);
-        frame.fill(Qt::darkCyan);
-        backend->displayImages.insert(1, frame);
+        // The fake display is the screen the windows and the desktop session are on, so that what a
+        // control captures is the display it names.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            display = platform::displayNumber(screen->name());
+            const QRect frame = screen->geometry();
+            const Rect area(frame.x(), frame.y(), frame.width(), frame.height());
+            backend->screens = {CaptureDisplayState{
+                display, area, 1, Size{double(frame.width()), double(frame.height())}, area}};
+            QImage picture(frame.size(), QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            backend->displayImages.insert(display, picture);
+        }
         shell.keepsClipboardHistory = true;
         shell.services.captureBackend = backend;
         shell.services.installedProgram = true;
@@ -346,6 +1232,12 @@ struct ControlSweep {
         choice.reset();
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
+        // A menu leaves the window it came from the active one, as the window system keeps it; the fake
+        // display hands the activation to the menu, and it is handed back as soon as the menu has gone.
+        if (activeBeforeMenu && QApplication::activeWindow() != activeBeforeMenu) {
+            activeBeforeMenu->activateWindow();
+            test::spinUntil([this] { return QApplication::activeWindow() == activeBeforeMenu; }, 1000);
+        }
         if (item)
             item->trigger();
         else
@@ -357,7 +1249,7 @@ struct ControlSweep {
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && !qobject_cast<QMenu*>(window)) {
                 seen.windows.append(QString::fromLatin1(window->metaObject()->className()) +
-                                    QLatin1Char(':') + window->objectName() + QLatin1Char(':') +
+                                    QLatin1Char('|') + window->objectName() + QLatin1Char('|') +
                                     window->windowTitle());
                 seen.texts += describe(*window, own);
             }
@@ -365,8 +1257,19 @@ struct ControlSweep {
         if (QWidget* popup = QApplication::activePopupWidget())
             seen.popup = popup->objectName() + QLatin1Char(':') + popup->windowTitle();
         seen.dialogs = dialogs;
-        seen.toasts = shell.toasts.shown.size();
-        seen.alerts = shell.alerts.size();
+        for (const auto& toast : shell.toasts.shown)
+            seen.toasts.append(toast.text);
+        for (const auto& alert : shell.alerts)
+            seen.alerts.append(alert.first);
+        seen.menu = menuSeen || !seen.popup.isEmpty();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(window) && window->isVisible())
+                seen.menu = true;
+        seen.language = int(shell.localizer.choice());
+        if (const QWidget* active = QApplication::activeWindow())
+            seen.front = active->objectName();
+        if (app().home() && app().home()->isVisible())
+            seen.page = ProductNavigationInfo::title(app().workspace().workspaceSection());
         QFile stored(shell.folder.filePath("defaults.json"));
         if (stored.open(QIODevice::ReadOnly))
             seen.defaults = stored.readAll();
@@ -474,19 +1377,21 @@ struct ControlSweep {
         return found;
     }
 
-    // Clicks `button` and, when it opens a menu, chooses `item` from it; true when something a user can
-    // see happened. `menu` gets the items of the menu it opened.
-    bool click(ActionButton& button, const std::optional<QString>& item, QStringList* menu = nullptr) {
-        const ExpectedEffect* expected = expectedEffect(item ? *item : button.title());
+    // Clicks `button` and, when it opens a menu, chooses `item` from it, and judges the answer of the
+    // control known by `keys`. `menu` gets the items of the menu it opened.
+    void click(ActionButton& button, const std::optional<QString>& item, const QStringList& keys,
+               QStringList* menu = nullptr) {
+        const Effect* expected = expectedEffect(keys);
         std::optional<ClipboardBackup> clipboard;
-        if (expected) {
+        if (expected && expected->arrange) {
             clipboard.emplace();
             expected->arrange();
         }
-        const Sight was = sight();
         menuSeen = false;
+        const Sight was = sight();
         chosenMissing = false;
         choice = item;
+        activeBeforeMenu = QApplication::activeWindow();
         button.performClick();
         if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
             menuUp(*popup);
@@ -494,19 +1399,37 @@ struct ControlSweep {
         ++clicks;
         if (menu && menuSeen)
             *menu = menuPaths;
-        if (expected)
-            return !chosenMissing && judge(*expected, was);
-        if (item)
-            return !chosenMissing && sight() != was;
-        return menuSeen || sight() != was;
+        if (chosenMissing)
+            dead.append(keys.first() + QStringLiteral(": the item is gone from its menu"));
+        else
+            verdict(keys, expected, was);
     }
 
-    // Whether the effect came, once the background work the control started has ended. The work may be
-    // queued after the click returns, so a busy machine is given time for the effect itself.
-    bool judge(const ExpectedEffect& expected, const Sight& was) {
+    // Whether the effect came, and no toast or alert it does not name, once the background work the
+    // control started has ended. The work may be queued after the click returns, so a busy machine is
+    // given time for the effect itself.
+    bool judge(const Effect& expected, const Sight& was) {
         test::spinUntil([this] { return app().operations().isEmpty(); }, 10000);
-        settle(30);
-        return test::spinUntil([&] { return expected.seen(was, sight()); }, 10000);
+        return test::spinUntil(
+            [&] {
+                const Sight now = sight();
+                return expected.seen(was, now) && unnamedMessages(expected, was, now).isEmpty();
+            },
+            10000);
+    }
+
+    // Notes a control whose answer is not the one named for it, or that has no name in the tables.
+    void verdict(const QStringList& keys, const Effect* expected, const Sight& was) {
+        if (expected) {
+            if (!judge(*expected, was))
+                dead.append(keys.first() + QStringLiteral(": ") + expected->what + QStringLiteral(", but ") +
+                            difference(was, sight()));
+        } else if (!isInert(keys)) {
+            // What it did, once its work is done, for the entry it needs.
+            test::spinUntil([this] { return app().operations().isEmpty(); }, 10000);
+            settle(300);
+            unnamed.append(keys.first() + QStringLiteral(": ") + difference(was, sight()));
+        }
     }
 
     // Clicks each enabled button of the window `open` shows once, and each item of every menu a button
@@ -527,18 +1450,15 @@ struct ControlSweep {
             if (!swept.insert(key).second)
                 continue;
             QStringList items;
-            if (!press(open, name, std::nullopt, &items) && !inertControls.contains(name) &&
-                !inertControls.contains(key))
-                dead.append(key);
+            press(open, name, std::nullopt, {key, name}, &items);
             putBack(before, window);
             for (const QString& item : items) {
-                if (!menusOf.isEmpty() &&
-                    !swept.insert(menusOf + QStringLiteral(": ") + name + QStringLiteral(" › ") + item)
-                         .second)
+                const QString path = name + QStringLiteral(" › ") + item;
+                if (!menusOf.isEmpty() && !swept.insert(menusOf + QStringLiteral(": ") + path).second)
                     continue;
-                if (!press(open, name, item, nullptr) &&
-                    !inertControls.contains(name + QStringLiteral(" › ") + item))
-                    dead.append(key + QStringLiteral(" › ") + item);
+                press(open, name, item,
+                      {key + QStringLiteral(" › ") + item, path, item.section(QStringLiteral(" › "), -1)},
+                      nullptr);
                 putBack(before, window);
             }
         }
@@ -549,8 +1469,7 @@ struct ControlSweep {
             if (!swept.insert(key).second ||
                 (!menusOf.isEmpty() && !swept.insert(menusOf + QStringLiteral(": ") + name).second))
                 continue;
-            if (!operate(open, choice) && !inertControls.contains(name) && !inertControls.contains(key))
-                dead.append(key);
+            operate(open, choice, {key, name});
             putBack(before, window);
         }
         putBack(before, nullptr);
@@ -619,9 +1538,10 @@ struct ControlSweep {
         }
     }
 
-    // Makes the choice of that name in the window `open` gives, as a user makes it; true when something
-    // a user can see besides the control itself happened.
-    bool operate(const std::function<QWidget*()>& open, const Choice& wanted) {
+    // Makes the choice of that name in the window `open` gives, as a user makes it, and judges its answer
+    // besides the control's own new state.
+    void operate(const std::function<QWidget*()>& open, const Choice& wanted, const QStringList& keys) {
+        const Effect* expected = expectedEffect(keys);
         for (int attempt = 0; attempt < 2; ++attempt) {
             QPointer<QWidget> root = open();
             for (const Choice& choice : choices(root))
@@ -638,13 +1558,19 @@ struct ControlSweep {
                                  Qt::FindDirectChildrenOnly))
                             if (button->isCheckable())
                                 states.emplace_back(button, button->isChecked());
+                    std::optional<ClipboardBackup> clipboard;
+                    if (expected && expected->arrange) {
+                        clipboard.emplace();
+                        expected->arrange();
+                    }
+                    menuSeen = false;
                     const Sight was = sight();
                     pick(*control, choice.item);
                     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
                         menuUp(*menu);
                     settle(30);
                     ++clicks;
-                    const bool seen = sight() != was;
+                    verdict(keys, expected, was);
                     // The choice is taken back as a user takes it back, so that the stored settings and
                     // the state the next choice starts from are those this one started from.
                     while (QWidget* up = QApplication::activePopupWidget())
@@ -665,26 +1591,24 @@ struct ControlSweep {
                                 button->click();
                     settle(0);
                     own = nullptr;
-                    return seen;
+                    return;
                 }
             settle(200);
         }
         missing.append(wanted.name);
-        return true;
     }
 
     // Clicks the button of that name in the window `open` gives; a window that fills in its controls as
     // its work comes in gets a moment more before the button counts as gone.
-    bool press(const std::function<QWidget*()>& open, const QString& name, const std::optional<QString>& item,
-               QStringList* menu) {
+    void press(const std::function<QWidget*()>& open, const QString& name, const std::optional<QString>& item,
+               const QStringList& keys, QStringList* menu) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             for (const auto& [found, button] : buttons(open()))
                 if (found == name)
-                    return click(*button, item, menu);
+                    return click(*button, item, keys, menu);
             settle(200);
         }
         missing.append(name);
-        return true;
     }
 
     // Chooses each enabled item of the main menu that the window `open` gives carries, once, with that
@@ -703,8 +1627,7 @@ struct ControlSweep {
             const QString key = place + QStringLiteral(": ") + path;
             if (!swept.insert(key).second)
                 continue;
-            if (!choose(open, path) && !inertControls.contains(key))
-                dead.append(key);
+            choose(open, path, {key, path, path.section(QStringLiteral(" › "), -1)});
             putBack(before, nullptr);
         }
     }
@@ -713,9 +1636,8 @@ struct ControlSweep {
         return window ? window->findChild<QMenuBar*>(QStringLiteral("main-menu")) : nullptr;
     }
 
-    // Chooses the item at `path` of the menu bar of the window `open` gives; true when something a user
-    // can see happened.
-    bool choose(const std::function<QWidget*()>& open, const QString& path) {
+    // Chooses the item at `path` of the menu bar of the window `open` gives, and judges its answer.
+    void choose(const std::function<QWidget*()>& open, const QString& path, const QStringList& keys) {
         QPointer<QAction> item;
         QWidget* window = open();
         // The main menu acts on the active window, and a window put away by an earlier click (the
@@ -732,26 +1654,26 @@ struct ControlSweep {
                                  top->menu()->title().remove(QLatin1Char('&')) + QStringLiteral(" › "), path);
         if (!item) {
             missing.append(path);
-            return true;
+            return;
         }
-        const ExpectedEffect* expected = expectedEffect(path);
+        const Effect* expected = expectedEffect(keys);
         std::optional<ClipboardBackup> clipboard;
-        if (expected) {
+        if (expected && expected->arrange) {
             clipboard.emplace();
             expected->arrange();
         }
+        menuSeen = false;
         const Sight was = sight();
         item->trigger();
         settle(30);
         ++clicks;
-        if (expected)
-            return judge(*expected, was);
-        return sight() != was;
+        verdict(keys, expected, was);
     }
 
     ShellFixture shell;
     std::shared_ptr<platform::FakeScreenCaptureBackend> backend =
         std::make_shared<platform::FakeScreenCaptureBackend>();
+    std::uint32_t display = 1;
     platform::LoginItemStatus loginItem = platform::LoginItemStatus::enabled;
     test::UrlRecorder urls;
     QTimer dismisser;
@@ -760,6 +1682,7 @@ struct ControlSweep {
     bool menuSeen = false;
     QStringList menuPaths;
     std::optional<QString> choice;
+    QPointer<QWidget> activeBeforeMenu;
     bool chosenMissing = false;
     int fileDialogs = 0;
     int terminations = 0;
@@ -771,6 +1694,8 @@ struct ControlSweep {
     // open the same menus (the forms of one toolbar, say).
     QString menusOf;
     QStringList dead;
+    // Controls named in neither table, with what they did.
+    QStringList unnamed;
     QStringList missing;
 };
 
@@ -795,10 +1720,10 @@ QWidget* topLevel(const QString& name) {
     return nullptr;
 }
 
-// Every enabled button and menu item of the windows reachable from the workspace does something a user
-// can see: a window, menu or dialog opens, a text or state changes, a message shows, a setting, the
-// clipboard or another program gets something. Those that rightly do nothing there are listed above
-// with their reasons.
+// Every enabled button and menu item of the windows reachable from the workspace does the one thing
+// named for it in the sweep's state: a window, menu or dialog opens, a text or state changes, the message
+// that is its answer there shows, a setting, the clipboard or another program gets something. Those that
+// rightly do nothing there are listed above with their reasons; a control in neither list fails.
 TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
     ControlSweep sweep;
     AppController& app = sweep.app();
@@ -851,6 +1776,18 @@ TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
     const QString draft =
         app.supportURL() + QStringLiteral("/Drafts/0E420BC9-A5F9-424D-9117-CD6D6B97A3A9.zavo");
     const auto store = [&] {
+        // A draft or screenshot an earlier click left (the desktop session keeps its own draft) is none
+        // of the one the libraries are swept over.
+        for (const QString& kept : {history, draft})
+            for (const QFileInfo& other :
+                 QDir(QFileInfo(kept).path())
+                     .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                if (other.absoluteFilePath() != QFileInfo(kept).absoluteFilePath()) {
+                    if (other.isDir())
+                        QDir(other.absoluteFilePath()).removeRecursively();
+                    else
+                        QFile::remove(other.absoluteFilePath());
+                }
         if (!QFileInfo::exists(history)) {
             QDir().mkpath(QFileInfo(history).path());
             smallImage().save(history, "PNG");
@@ -916,7 +1853,7 @@ TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
     });
     sweep.sweepWindow(QStringLiteral("Region capture"), [&]() -> QWidget* {
         sweep.endTasks();
-        app.captureFlow().capture(CaptureKind::region, 1u);
+        app.captureFlow().capture(CaptureKind::region, sweep.display);
         test::spinUntil([&] { return app.captureFlow().selectionPanel() != nullptr; }, 2000);
         RegionCaptureOverlay* overlay = app.captureFlow().selectionPanel();
         if (!overlay)
@@ -958,6 +1895,8 @@ TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
     EXPECT_TRUE(sweep.dead.isEmpty()) << sweep.dead.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(sweep.missing.isEmpty()) << "gone in a fresh window:\n"
                                          << sweep.missing.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sweep.unnamed.isEmpty()) << "no effect named for:\n"
+                                         << sweep.unnamed.join(QLatin1Char('\n')).toStdString();
     RecordProperty("clicks", sweep.clicks);
 }
 
@@ -1012,6 +1951,8 @@ TEST(ControlSweep, DocumentAndStitchingWindowsDoWhatTheySay) {
     EXPECT_TRUE(sweep.dead.isEmpty()) << sweep.dead.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(sweep.missing.isEmpty()) << "gone in a fresh window:\n"
                                          << sweep.missing.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sweep.unnamed.isEmpty()) << "no effect named for:\n"
+                                         << sweep.unnamed.join(QLatin1Char('\n')).toStdString();
     RecordProperty("clicks", sweep.clicks);
 }
 
@@ -1062,18 +2003,6 @@ TEST(ControlSweep, DesktopToolbarAndClipboardWindowDoWhatTheySay) {
         {"Desktop toolbar, docked", false, true, false, false, false, "Operate mode, full, docked, column"},
         {"Desktop toolbar, paused", false, false, false, true, true, "paused"},
     };
-    // The fake display is the one the session draws on, so that its capture commands capture it.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const std::uint32_t display = platform::displayNumber(screen->name());
-    const QRect frame = screen->geometry();
-    sweep.backend->screens = {CaptureDisplayState{display,
-                                                  Rect(frame.x(), frame.y(), frame.width(), frame.height()),
-                                                  1, Size{double(frame.width()), double(frame.height())},
-                                                  Rect(frame.x(), frame.y(), frame.width(), frame.height())}};
-    QImage picture(frame.size(), QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    sweep.backend->displayImages.insert(display, picture);
     for (const Form& form : forms) {
         const auto open = [&]() -> QWidget* {
             // The session as its user comes back to it: shown over the workspace, which it puts away.
@@ -1229,6 +2158,8 @@ TEST(ControlSweep, DesktopToolbarAndClipboardWindowDoWhatTheySay) {
     EXPECT_TRUE(sweep.dead.isEmpty()) << sweep.dead.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(sweep.missing.isEmpty()) << "gone in a fresh window:\n"
                                          << sweep.missing.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sweep.unnamed.isEmpty()) << "no effect named for:\n"
+                                         << sweep.unnamed.join(QLatin1Char('\n')).toStdString();
     RecordProperty("clicks", sweep.clicks);
 }
 
