@@ -1902,7 +1902,7 @@ TEST(ControlSweep, EveryEnabledControlDoesSomethingAUserCanSee) {
 
 // The document window over one small image with one selected mark, its toolbar, its More menu and the
 // main menu it carries, and the stitching window it opens over the document's picture and a second one.
-TEST(ControlSweep, DocumentAndStitchingWindowsDoWhatTheySay) {
+TEST(ControlSweepDocuments, DocumentAndStitchingWindowsDoWhatTheySay) {
     ControlSweep sweep;
     AppController& app = sweep.app();
     const QString second = sweep.shell.folder.filePath(QStringLiteral("second.png"));
@@ -1981,7 +1981,7 @@ QString toolbarLooks(const QWidget& panel) {
 // The desktop toolbar in each of its forms, over a session with one selected mark, and the clipboard
 // window over one image and one text copy, with nothing and with one of them chosen: every enabled button
 // and menu item does something a user can see, and each form is the one it was asked to be.
-TEST(ControlSweep, DesktopToolbarAndClipboardWindowDoWhatTheySay) {
+TEST(ControlSweepDesktop, DesktopToolbarAndClipboardWindowDoWhatTheySay) {
     ControlSweep sweep;
     AppController& app = sweep.app();
     auto& desktop = dynamic_cast<DesktopController&>(*app.sessions().desktop);
