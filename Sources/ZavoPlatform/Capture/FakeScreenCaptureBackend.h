@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capture/CaptureError.h"
 #include "Capture/ScreenCaptureBackend.h"
 
 #include <QHash>
