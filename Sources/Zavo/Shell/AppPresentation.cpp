@@ -87,7 +87,7 @@ AppPresentation::AppPresentation(AppHost& host, AppSessions& sessions, TaskRegis
       capture_(capture), services_(services), localizer_(localizer),
       toasts_(std::make_unique<ToastPresenter>(localizer_, services.toast)) {
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &focusWatch_, [this](QWindow* focus) {
-        if (focus && focus->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        if (focus && passesKeyboardOn(focus->flags()))
             return;
         lastKeyWindow_ = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets())

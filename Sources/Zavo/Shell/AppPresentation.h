@@ -47,6 +47,10 @@ public:
     // history says that the project was not saved and the edits are still open, as it is not damaged.
     void projectSaveError(const std::exception_ptr& failure);
 
+    // The window the user works in: the active one, unless that is a menu or a panel that never takes
+    // the keyboard (an operation's progress), which some platforms report active all the same; then the
+    // window that had the keyboard before it, or none when another program had it.
+    QWidget* mainWindow() const;
     // What is on screen and underway now (AppPresentationState.cpp).
     PresentationState presentationState() const;
     // The same once `window`, just brought forward, has become the active window with its `canvas`.
@@ -68,8 +72,8 @@ private:
     const AppServices& services_;
     const Localizer& localizer_;
     std::unique_ptr<ToastPresenter> toasts_;
-    // The last window that took the keyboard: a panel that never takes it (an operation's progress) is
-    // shown over the window the user works in, though some platforms report it active all the same.
+    static bool passesKeyboardOn(Qt::WindowFlags flags);
+
     QPointer<QWidget> lastKeyWindow_;
     QObject focusWatch_;
 };

@@ -16,16 +16,24 @@
 
 namespace zavo {
 
+bool AppPresentation::passesKeyboardOn(Qt::WindowFlags flags) {
+    return flags.testFlag(Qt::WindowDoesNotAcceptFocus) || (flags & Qt::WindowType_Mask) == Qt::Popup;
+}
+
+QWidget* AppPresentation::mainWindow() const {
+    QWidget* active = QApplication::activeWindow();
+    if (!active || !passesKeyboardOn(active->windowFlags()))
+        return active;
+    return lastKeyWindow_ && lastKeyWindow_->isVisible() ? lastKeyWindow_.data() : nullptr;
+}
+
 PresentationState AppPresentation::presentationState() const {
     PresentationState state;
-    QWidget* active = QApplication::activeWindow();
+    QWidget* active = mainWindow();
     state.appIsActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    // What the user works in is still in front while a panel that never takes the keyboard is reported
-    // active: the window that had the keyboard, or another program when none of ours had it.
-    if (active && active->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
-        active = lastKeyWindow_ && lastKeyWindow_->isVisible() ? lastKeyWindow_.data() : nullptr;
-        state.appIsActive = active != nullptr;
-    }
+    // Active only through a menu or a panel: another program had the keyboard before it.
+    if (!active && QApplication::activeWindow())
+        state.appIsActive = false;
     if (active)
         state.mainWindowNumber = static_cast<quintptr>(active->winId());
     state.homePresentationEpoch = workspace_->homePresentationEpoch();

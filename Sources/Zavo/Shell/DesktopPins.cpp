@@ -9,13 +9,10 @@
 #include "Shell/AppCapture.h"
 #include "Shell/AppPresentation.h"
 
-#include <QApplication>
-
 namespace zavo {
 namespace {
 
-std::optional<std::int64_t> mainWindowNumber() {
-    QWidget* window = QApplication::activeWindow();
+std::optional<std::int64_t> windowNumber(const QWidget* window) {
     if (!window)
         return std::nullopt;
     return std::int64_t(reinterpret_cast<quintptr>(window));
@@ -36,7 +33,7 @@ void DesktopPins::setPinningDesktop(std::shared_ptr<DesktopPinningSession> deskt
 std::optional<DesktopInsertionTarget> DesktopPins::captureDesktopInsertionTarget() {
     if (!pinningDesktop_)
         return std::nullopt;
-    return DesktopInsertionTarget::capture(*pinningDesktop_, mainWindowNumber());
+    return DesktopInsertionTarget::capture(*pinningDesktop_, windowNumber(presentation_->mainWindow()));
 }
 
 bool DesktopPins::isInsertionTargetCurrent(const DesktopInsertionTarget& target) const {
@@ -50,7 +47,7 @@ bool DesktopPins::isInsertionTargetCurrent(const DesktopInsertionTarget& target)
             canvas.hasMarkedFieldText() || canvas.hasPendingPropertyField())
             documentsBusy = true;
     }
-    return target.isCurrent(*pinningDesktop_, mainWindowNumber(), documentsBusy);
+    return target.isCurrent(*pinningDesktop_, windowNumber(presentation_->mainWindow()), documentsBusy);
 }
 
 void DesktopPins::pinEncodedImage(QByteArray png, double width, double height,
