@@ -469,6 +469,14 @@ Effect both(Effect first, Effect second) {
             first.messages + second.messages, first.arrange ? first.arrange : second.arrange};
 }
 
+// One of two answers, where the state the sweep leaves decides between them.
+Effect either(Effect first, Effect second) {
+    auto one = first.seen, other = second.seen;
+    return {first.what + QStringLiteral(" or ") + second.what,
+            [one, other](const Sight& was, const Sight& now) { return one(was, now) || other(was, now); },
+            first.messages + second.messages, first.arrange ? first.arrange : second.arrange};
+}
+
 // The finished picture goes to the clipboard: the program says so, and again once the clipboard history,
 // which the sweep keeps, has recorded it.
 Effect copiesImage() {
@@ -786,6 +794,13 @@ const std::map<QString, Expected>& expectedEffects() {
         {QStringLiteral("Region capture: region-copy-keep"),
          {showsToast(QStringLiteral("Image copied. Paste it where you need it."))}},
         {QStringLiteral("Region capture: region-save"), {opensDialog(QStringLiteral("Save As"))}},
+        {QStringLiteral("Region capture: task-more › Pin to desktop"),
+         {either(opensWindow(QStringLiteral("desktop-overlay")),
+                 showsToast(QStringLiteral("Desktop changed. Import the sticker again."))),
+          "the desktop session shows with the sticker; when preparing it outlasts the progress panel's "
+          "delay, "
+          "the platform without a window manager hands that panel the keyboard, the region capture changes "
+          "its state meanwhile, and the sticker is dropped with the toast that names this"}},
         {QStringLiteral("Region capture: task-restore-initial"), {changesText(QStringLiteral("0m0s1z0t1"))}},
         {QStringLiteral("Region capture: task-undo"), {changesText(QStringLiteral("Edit-"))}},
         {QStringLiteral("Region capture: tool-arrow"), {changesText(QStringLiteral("Arrow"))}},
