@@ -72,7 +72,9 @@ std::int64_t expectedBytes(const CaptureResultImageSource& source, std::int64_t 
     const QSize size = declaredImageSize(reader);
     if (!size.isValid())
         return limit;
-    return std::int64_t(size.width()) * size.height() * 4;
+    // A header may declare sides up to 2^31 - 1, whose bytes would not fit in 64 bits.
+    const std::int64_t pixels = std::int64_t(size.width()) * size.height();
+    return pixels > limit / 4 ? limit : pixels * 4;
 }
 
 EncodedImage encode(const CaptureResultImageSource& source, DecodeBudget& budget) {

@@ -245,7 +245,7 @@ void ClipboardHistoryService::previewImage(const Entry& record,
                                     const QSize size = declaredImageSize(reader);
                                     if (!size.isValid())
                                         throw CoreError::invalidImage();
-                                    if (std::int64_t{size.width()} * size.height() * 4 > decodedByteLimit)
+                                    if (std::int64_t{size.width()} * size.height() > decodedByteLimit / 4)
                                         throw CoreError::tooLarge();
                                     // Scaled while decoding, so the full image is never held.
                                     const bool transposed = reader.transformation().testFlag(

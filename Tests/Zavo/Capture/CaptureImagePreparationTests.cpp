@@ -1,6 +1,7 @@
 #include "Capture/CaptureImagePreparation.h"
 #include "Foundation/CoreError.h"
 #include "Foundation/OperationCancellation.h"
+#include "ImageSamples.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -78,6 +79,8 @@ TEST(CaptureImagePreparation, TheFirstFailingSourceFailsTheWholeBatch) {
     EXPECT_EQ(kind({{png(10, 10)}, CaptureResultImageSource::file(web), {over}}),
               CoreError::Kind::invalidImage);
     EXPECT_EQ(kind({{over}, CaptureResultImageSource::file(web)}), CoreError::Kind::tooLarge);
+    // The largest sides a header can declare: their decoded bytes overflow 64 bits.
+    EXPECT_EQ(kind({{pngHeaderOnly(0x7fffffff, 0x7fffffff)}}), CoreError::Kind::tooLarge);
 
     OperationCancellation cancelled;
     cancelled.cancel();
