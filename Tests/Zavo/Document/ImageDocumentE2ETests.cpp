@@ -1,6 +1,7 @@
 #include "E2EHarness.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QThread>
@@ -72,13 +73,18 @@ TEST(ImageDocumentWindow, OpensAnImageDrawsUndoesRedoesAndTakesASecondFile) {
     at = waitForLog(session, zavo, "document picture objects 1", at);
     ASSERT_GE(at, 0) << session.output(zavo).toStdString();
 
-    // The drawn arrow covers paper pixels that were there before.
-    QThread::msleep(300);
-    const QImage redone = session.grabScreen();
+    // The drawn arrow covers paper pixels that were there before, once the window has painted: a busy
+    // machine may take longer than a moment for it, a missing repaint never shows it.
     bool covered = false;
-    for (int x = 0; x < redone.width() && !covered; ++x)
-        for (int y = 0; y < redone.height() && !covered; ++y)
-            covered = nearPaper(before.pixel(x, y)) && !nearPaper(redone.pixel(x, y));
+    QElapsedTimer painting;
+    painting.start();
+    while (!covered && painting.elapsed() < 10000) {
+        QThread::msleep(300);
+        const QImage redone = session.grabScreen();
+        for (int x = 0; x < redone.width() && !covered; ++x)
+            for (int y = 0; y < redone.height() && !covered; ++y)
+                covered = nearPaper(before.pixel(x, y)) && !nearPaper(redone.pixel(x, y));
+    }
     EXPECT_TRUE(covered);
 
     // A second start hands its file over: a second document window opens.
