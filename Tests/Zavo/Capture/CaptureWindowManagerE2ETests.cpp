@@ -635,15 +635,19 @@ TEST(CaptureWindowManager, AWindowGoneOrAWindowManagerReplacedDuringACaptureLeav
     for (int waited = 0; running(first) && waited < 10000; waited += 100)
         QThread::msleep(100);
     ASSERT_FALSE(running(first)) << "the first window manager did not give way";
-    // The new one has taken over the windows that show.
-    for (int waited = 0; running(second) && waited < 10000; waited += 100) {
-        if (!rootWindowList(session, "_NET_CLIENT_LIST").isEmpty())
-            break;
-        QThread::msleep(100);
-    }
-    // The overlay holds the keyboard again once the new window manager has settled.
-    EXPECT_TRUE(waitUntil([&] { return !session.keyboardFree(); }))
-        << keyboardWindow(session).toStdString() << " has the keyboard";
+    // The new one has taken over the overlay: framing it unmapped it for a moment, which ended its grab.
+    const QStringList overlays = session.findWindows(overlayTitle);
+    ASSERT_FALSE(overlays.isEmpty());
+    EXPECT_TRUE(waitUntil(
+        [&] { return rootWindowList(session, "_NET_CLIENT_LIST").contains(overlays.first()); }, 10000));
+    // The overlay holds the keyboard again once the new window manager has settled: held on three looks
+    // in a row, longer than the program waits between its own looks at its grab.
+    int heldLooks = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        heldLooks = session.keyboardFree() ? 0 : heldLooks + 1;
+        return heldLooks >= 4;
+    })) << keyboardWindow(session).toStdString()
+        << " has the keyboard";
     ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
     ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
     ASSERT_TRUE(workspaceManaged(session, second, zavo, *workspace));
