@@ -1,5 +1,7 @@
 #include "Desktop/PutAwayWindow.h"
 
+#include "Input/InputFocus.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
@@ -165,6 +167,12 @@ PutAwayWindow PutAwayWindow::hide(QWidget* window) {
         const std::uint32_t active = stacking.activeWindow();
         if (std::find(ours.begin(), ours.end(), active) == ours.end())
             away.activeOther_ = active;
+        // The toolkit hears late that the user turned to another window (a shortcut pressed at once
+        // after it reaches the program first): the window manager, or else the server, tells.
+        if (active)
+            away.active_ = active == id;
+        else if (const auto focused = InputFocus::isOn(window))
+            away.active_ = *focused;
         away.manager_ = stacking.windowManager();
     }
     window->hide();
