@@ -1,4 +1,5 @@
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasDrawingHelpers.h"
 #include "Canvas/CanvasSceneCache.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureSelectionGeometry.h"
@@ -17,23 +18,6 @@
 
 namespace zavo {
 namespace {
-
-const QColor systemBlue(0, 122, 255);
-const QColor systemYellow(255, 204, 0);
-const QColor dimming(0, 0, 0, qRound(0.35 * 255));
-
-QRectF toQt(const Rect& r) {
-    return QRectF(r.minX(), r.minY(), r.width(), r.height());
-}
-
-Rect grown(const Rect& r, double by) {
-    return r.insetBy(-by, -by);
-}
-
-// The text box of a text mark before rotation.
-Size textBox(const Mark& mark) {
-    return TextLayout::size(mark.text, mark.style, mark.textContainerWidth);
-}
 
 QFont viewFont(double pixelSize, QFont::Weight weight) {
     QFont font;
@@ -218,7 +202,7 @@ void CanvasView::drawScene(QPainter& painter, const Scene& shown) {
     SceneRenderer::draw(scene, painter, false);
     for (const Mark& mark : scene.marks())
         if (mark.visible && mark.tool == Tool::mosaic)
-            painter.fillRect(toQt(mark.bounds()), Qt::black);
+            painter.fillRect(canvasDrawing::toQt(mark.bounds()), Qt::black);
 }
 
 void CanvasView::drawFramePreview(QPainter& painter, const Scene& scene) {
@@ -239,7 +223,7 @@ void CanvasView::drawFramePreview(QPainter& painter, const Scene& scene) {
     if (frame.placement == ImageFramePlacement::legacyInset) {
         pen.setWidthF(frame.width);
         painter.setPen(pen);
-        painter.drawRect(toQt(f.insetBy(frame.width / 2, frame.width / 2)));
+        painter.drawRect(canvasDrawing::toQt(f.insetBy(frame.width / 2, frame.width / 2)));
         painter.restore();
         return;
     }
@@ -264,11 +248,11 @@ void CanvasView::drawFramePreview(QPainter& painter, const Scene& scene) {
         contrast.setWidthF(cw);
         contrast.setJoinStyle(Qt::MiterJoin);
         painter.setPen(contrast);
-        painter.drawRect(toQt(grown(q, cw / 2 + fw)));
+        painter.drawRect(canvasDrawing::toQt(canvasDrawing::grown(q, cw / 2 + fw)));
     }
     pen.setWidthF(fw);
     painter.setPen(pen);
-    painter.drawRect(toQt(grown(q, fw / 2)));
+    painter.drawRect(canvasDrawing::toQt(canvasDrawing::grown(q, fw / 2)));
     painter.restore();
 }
 
@@ -280,7 +264,7 @@ void CanvasView::drawSelectionDisplay(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF whole(0, 0, logicalSize_.width, logicalSize_.height);
     if (!selectionRect_) {
-        painter.fillRect(whole, dimming);
+        painter.fillRect(whole, canvasDrawing::dimming);
         painter.restore();
         painter.save();
         painter.setPen(Qt::white);
@@ -294,22 +278,22 @@ void CanvasView::drawSelectionDisplay(QPainter& painter) {
     QPainterPath outside;
     outside.setFillRule(Qt::OddEvenFill);
     outside.addRect(whole);
-    outside.addRect(toQt(s));
-    painter.fillPath(outside, dimming);
+    outside.addRect(canvasDrawing::toQt(s));
+    painter.fillPath(outside, canvasDrawing::dimming);
 
     if (regionCaptureMode_) {
         QPen white(Qt::white, CaptureSelectionGeometry::borderWidth / zoom_, Qt::SolidLine, Qt::FlatCap,
                    Qt::MiterJoin);
         painter.setPen(white);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(toQt(s));
+        painter.drawRect(canvasDrawing::toQt(s));
         QPen dashed = white;
         dashed.setColor(Qt::black);
         // Qt's dash lengths are in pen widths: 4 view points each.
         const double unit = 4 / zoom_ / dashed.widthF();
         dashed.setDashPattern({unit, unit});
         painter.setPen(dashed);
-        painter.drawRect(toQt(s));
+        painter.drawRect(canvasDrawing::toQt(s));
         painter.setPen(QPen(Qt::white, 1.5 / zoom_));
         painter.setBrush(QColor(128, 128, 128));
         for (CaptureResizeHandle handle : captureResizeHandle::allCases) {
@@ -319,9 +303,9 @@ void CanvasView::drawSelectionDisplay(QPainter& painter) {
         painter.restore();
         return;
     }
-    painter.setPen(QPen(systemBlue, 2 / zoom_));
+    painter.setPen(QPen(canvasDrawing::systemBlue, 2 / zoom_));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(toQt(s));
+    painter.drawRect(canvasDrawing::toQt(s));
     painter.setBrush(Qt::white);
     const double side = 8 / zoom_;
     for (Point c : corners(s))
@@ -357,11 +341,11 @@ Rect CanvasView::annotationInkBounds(const Mark& mark, double px) {
     switch (mark.tool) {
     case Tool::mosaic:
     case Tool::cover:
-        return grown(mark.bounds(), px);
+        return canvasDrawing::grown(mark.bounds(), px);
     case Tool::text: {
         if (mark.points.isEmpty())
             return Rect::zero();
-        const Size box = textBox(mark);
+        const Size box = canvasDrawing::textBox(mark);
         double a = 0;
         if (mark.style.outline)
             a = std::max(a, mark.style.outlineWidth * mark.style.decorationScale / 2);
@@ -370,10 +354,10 @@ Rect CanvasView::annotationInkBounds(const Mark& mark, double px) {
         const double extraX = a + std::max(mark.style.fontSize * 0.15, 1.0);
         const Rect local = Rect(0, 0, box.width, box.height).insetBy(-extraX, -a);
         const Rect rotated = Transform::rotation(mark.textRotation).apply(local);
-        return grown(rotated.offsetBy(mark.points.first().x, mark.points.first().y), px);
+        return canvasDrawing::grown(rotated.offsetBy(mark.points.first().x, mark.points.first().y), px);
     }
     default:
-        return grown(mark.bounds(), px + mark.effectiveStrokeWidth() / 2);
+        return canvasDrawing::grown(mark.bounds(), px + mark.effectiveStrokeWidth() / 2);
     }
 }
 
@@ -385,7 +369,7 @@ QList<Rect> CanvasView::paintedBounds(const Scene& scene) const {
             rects.append(annotationInkBounds(mark));
     for (const Sticker& sticker : scene.stickers())
         if (sticker.visible)
-            rects.append(grown(sticker.frame, 1 / zoom_));
+            rects.append(canvasDrawing::grown(sticker.frame, 1 / zoom_));
     return rects;
 }
 
@@ -416,7 +400,7 @@ void CanvasView::refreshPaintedCache(const Scene& scene, const QUuid& revision,
                 rects.insert(i, inkOf(marks[i]));
         for (const Sticker& sticker : scene.stickers())
             if (sticker.visible)
-                rects.append(grown(sticker.frame, 1 / zoom_));
+                rects.append(canvasDrawing::grown(sticker.frame, 1 / zoom_));
         cache.revision = revision;
         cache.editedText = editedText;
         cache.scene = scene;
@@ -429,7 +413,7 @@ void CanvasView::refreshPaintedCache(const Scene& scene, const QUuid& revision,
         rects.append(inkOf(mark));
     for (const Sticker& sticker : scene.stickers())
         if (sticker.visible)
-            rects.append(grown(sticker.frame, 1 / zoom_));
+            rects.append(canvasDrawing::grown(sticker.frame, 1 / zoom_));
     paintedCache_ = PaintedCache{revision, zoom_, editedText, std::move(rects), scene};
 }
 
@@ -485,323 +469,13 @@ Point CanvasView::clamped(Point p) const {
             std::clamp(p.y, area.minY(), std::max(area.minY(), area.maxY()))};
 }
 
-// ---- selection geometry
-
-std::optional<Rect> CanvasView::selectionViewport() const {
-    if (hosting.outsideFrameHosted)
-        return std::nullopt;
-    const QWidget* top = window();
-    if (top == this || !top)
-        return Rect(0, 0, logicalSize_.width, logicalSize_.height);
-    const QRect area = QRect(mapFrom(top, top->rect().topLeft()), top->rect().size());
-    return Rect(area.x() / zoom_, area.y() / zoom_, area.width() / zoom_, area.height() / zoom_);
-}
-
-QList<qsizetype> CanvasView::selectedMarkIndices(const Scene& scene, const QSet<QUuid>& selected) const {
-    const MarkList& marks = scene.marks();
-    const auto visibleOnes = [&](QList<qsizetype> indices) {
-        std::sort(indices.begin(), indices.end());
-        indices.removeIf([&](qsizetype i) { return !marks[i].visible; });
-        return indices;
-    };
-    // With a valid order an id names one object, so a few selected ids found where they were last, or on
-    // top where a new mark goes, or among the stickers, need no walk over a great many marks.
-    if (scene.hasValidLayerOrder() && selected.size() <= 8) {
-        QList<qsizetype> found;
-        bool placed = true;
-        for (const QUuid& id : selected) {
-            const auto last = selectedMarkPlaces_.constFind(id);
-            const qsizetype tries[] = {last != selectedMarkPlaces_.constEnd() ? *last : -1, marks.size() - 1};
-            const auto at = std::find_if(std::begin(tries), std::end(tries), [&](qsizetype i) {
-                return i >= 0 && i < marks.size() && marks[i].id == id;
-            });
-            if (at != std::end(tries)) {
-                found.append(*at);
-                continue;
-            }
-            const auto& stickers = scene.stickers();
-            if (std::none_of(stickers.begin(), stickers.end(),
-                             [&](const Sticker& s) { return s.id == id; })) {
-                placed = false;
-                break;
-            }
-        }
-        if (placed) {
-            selectedMarkPlaces_.clear();
-            for (const qsizetype i : std::as_const(found))
-                selectedMarkPlaces_.insert(marks[i].id, i);
-            return visibleOnes(std::move(found));
-        }
-    }
-    QList<qsizetype> found;
-    selectedMarkPlaces_.clear();
-    for (qsizetype i = 0; i < marks.size(); ++i) {
-        if (selected.contains(marks[i].id)) {
-            found.append(i);
-            selectedMarkPlaces_.insert(marks[i].id, i);
-        }
-    }
-    return visibleOnes(std::move(found));
-}
-
-QList<SelectionChromeGeometry> CanvasView::selectionGeometry(const Scene& scene) const {
-    const QSet<QUuid>& selected = model_.selected();
-    if (!showSelection || selectionMode_ || selected.isEmpty() ||
-        (hosting.requiresExplicitObjectSelection && model_.tool() != Tool::select)) {
-        selectionCache_.reset();
-        return {};
-    }
-    const std::optional<Rect> viewport = selectionViewport();
-    SelectionCacheKey key{currentRevision(), selected, zoom_,
-                          textMark_ ? std::optional<QUuid>(textMark_->id) : std::nullopt, viewport};
-    if (selectionCache_ && selectionCache_->key == key)
-        return selectionCache_->geometry;
-
-    const std::optional<QUuid> editedText = key.editedText;
-    if (!paintedCache_ || key.revision.isNull() || paintedCache_->revision != key.revision ||
-        paintedCache_->zoom != zoom_ || paintedCache_->editedText != editedText)
-        refreshPaintedCache(scene, key.revision, editedText);
-    const QList<Rect> protectedRects = paintedCache_->rects;
-    const bool single = selected.size() == 1;
-    const double z = zoom_;
-    QList<SelectionChromeGeometry> geometry;
-    for (const qsizetype index : selectedMarkIndices(scene, selected)) {
-        const Mark& mark = scene.marks()[index];
-        const Rect ink = annotationInkBounds(mark);
-        QList<SelectionControlRequest> requests;
-        if (single && !mark.locked) {
-            if (boxResizable(mark)) {
-                const auto anchors = corners(mark.bounds());
-                const auto preferred = corners(grown(ink, 10 / z));
-                for (int i = 0; i < 4; ++i)
-                    requests.push_back(SelectionControlRequest{
-                        SelectionControlRole::corner(i), anchors[i], preferred[i], {8, 8}});
-            } else if (mark.tool != Tool::line && mark.tool != Tool::arrow && mark.tool != Tool::select) {
-                requests.push_back(SelectionControlRequest{SelectionControlRole::scale(), resizeHandle(mark),
-                                                           Point{ink.maxX() + 10 / z, ink.maxY() + 10 / z},
-                                                           Size{8, 8}});
-            }
-            const auto outward = [&](SelectionControlRole role, Point anchor, Point direction, Size size) {
-                requests.append(
-                    {role, anchor, selectionChromePlacement::outward(anchor, direction, ink, size, z), size});
-            };
-            if (mark.tool == Tool::text && !mark.points.isEmpty()) {
-                const Point p0 = mark.points.first();
-                const Size box = textBox(mark);
-                const double s = std::sin(mark.textRotation), c = std::cos(mark.textRotation);
-                const Size size = std::abs(c) < std::abs(s) ? Size{14, 8} : Size{8, 14};
-                outward(SelectionControlRole::width(true),
-                        {p0.x - s * box.height / 2, p0.y + c * box.height / 2}, {-c, -s}, size);
-                outward(
-                    SelectionControlRole::width(false),
-                    {p0.x + c * box.width - s * box.height / 2, p0.y + s * box.width + c * box.height / 2},
-                    {c, s}, size);
-            }
-            const auto unit = [](Point from, Point to, Point fallback) {
-                const Point d = to - from;
-                const double length = std::hypot(d.x, d.y);
-                return length > 0 ? d * (1 / length) : fallback;
-            };
-            if ((mark.tool == Tool::line || mark.tool == Tool::arrow) && !mark.points.isEmpty()) {
-                const Point first = mark.points.first(), last = mark.points.last();
-                outward(SelectionControlRole::endpoint(0), first, unit(last, first, {-1, 0}), {14, 14});
-                if (mark.tool == Tool::line)
-                    outward(SelectionControlRole::endpoint(int(mark.points.size()) - 1), last,
-                            unit(first, last, {1, 0}), {8, 8});
-            }
-            if (const auto bend = curveControl(mark)) {
-                const Point f = mark.points.first(), l = mark.points.last();
-                const Point mid{(f.x + l.x) / 2, (f.y + l.y) / 2};
-                outward(SelectionControlRole::bend(), *bend, unit(mid, *bend, {0, -1}), {12, 12});
-            }
-        }
-        geometry.append(
-            {mark.id, ink, grown(ink, 5 / z),
-             selectionChromePlacement::place(mark.id, ink, requests, protectedRects, viewport, z)});
-    }
-    for (const Sticker& sticker : scene.stickers()) {
-        if (!sticker.visible || !selected.contains(sticker.id))
-            continue;
-        const Rect ink = grown(sticker.frame, 1 / z);
-        QList<SelectionControlRequest> requests;
-        if (single && !sticker.locked)
-            requests.push_back(SelectionControlRequest{
-                SelectionControlRole::scale(), Point{sticker.frame.maxX(), sticker.frame.maxY()},
-                Point{ink.maxX() + 11 / z, ink.maxY() + 11 / z}, Size{10, 10}});
-        geometry.append(
-            {sticker.id, ink, grown(ink, 5 / z),
-             selectionChromePlacement::place(sticker.id, ink, requests, protectedRects, viewport, z)});
-    }
-    selectionCache_ = SelectionCache{key, geometry, protectedRects};
-    return geometry;
-}
-
-Rect CanvasView::chromeArea() const {
-    Rect area = Rect::null();
-    for (const SelectionChromeGeometry& g : selectionGeometry(chromeScene())) {
-        area = area.united(grown(g.guide, 2 / zoom_));
-        for (const SelectionControl& control : g.controls)
-            area = area.united(control.hitRect);
-    }
-    if (marquee_)
-        area = area.united(grown(*marquee_, 2 / zoom_));
-    return area;
-}
-
-void CanvasView::refreshSelectionChrome() {
-    if (refreshingSelectionChrome_)
-        return;
-    refreshingSelectionChrome_ = true;
-    const Rect area = chromeArea();
-    if (area.isNull() || area.isEmpty()) {
-        const bool wasVisible = chromeVisible_;
-        chromeVisible_ = false;
-        if (wasVisible)
-            post(canvasEditingControlsDidChange);
-    } else {
-        const Rect frame(area.minX() * zoom_, area.minY() * zoom_, area.width() * zoom_,
-                         area.height() * zoom_);
-        const bool same = chromeVisible_ && chromeFrame_ && *chromeFrame_ == frame;
-        chromeFrame_ = frame;
-        chromeVisible_ = true;
-        if (!same)
-            post(canvasEditingControlsDidChange);
-    }
-    refreshingSelectionChrome_ = false;
-}
-
-std::optional<Rect> CanvasView::editingControlsRect() const {
-    std::optional<Rect> area;
-    if (chromeVisible_ && chromeFrame_)
-        area = chromeFrame_;
-    if (textChrome_)
-        area = area ? area->united(textChrome_->frame) : textChrome_->frame;
-    return area;
-}
-
-void CanvasView::drawSelectionChrome(QPainter& painter) {
-    painter.save();
-    painter.scale(zoom_, zoom_);
-    drawAnnotationSelection(painter);
-    painter.restore();
-}
-
-void CanvasView::drawAnnotationSelection(QPainter& painter) {
-    const Scene scene = chromeScene();
-    const QList<SelectionChromeGeometry> geometry = selectionGeometry(scene);
-    if (geometry.isEmpty() && !marquee_)
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    // The chrome never paints over ink: cut every painted rectangle that meets the clip out of it.
-    const QList<Rect> protectedRects =
-        selectionCache_ ? selectionCache_->protectedRects : paintedBounds(scene);
-    // Only where the chrome draws: the ink elsewhere changes nothing it shows, and cutting every painted
-    // rectangle of a large scene out of the whole view would cost more than the rest of the paint.
-    // A guide draws along its edges only, a handle within its box; a rectangle of ink that meets none of
-    // them changes nothing either. Past a few dozen of them the whole area is used instead.
-    const double margin = (1.5 + 3) / zoom_;
-    QList<QRectF> drawn;
-    Rect reach = marquee_ ? *marquee_ : Rect::null();
-    if (marquee_)
-        drawn.append(toQt(grown(*marquee_, margin)));
-    for (const SelectionChromeGeometry& g : geometry) {
-        reach = reach.united(g.guide);
-        const QRectF outline = toQt(grown(g.guide, margin));
-        const double band = 2 * margin;
-        drawn.append({QRectF(outline.left(), outline.top(), outline.width(), band),
-                      QRectF(outline.left(), outline.bottom() - band, outline.width(), band),
-                      QRectF(outline.left(), outline.top(), band, outline.height()),
-                      QRectF(outline.right() - band, outline.top(), band, outline.height())});
-        for (const SelectionControl& control : g.controls) {
-            reach = reach.united(grown(control.visualRect, 4 / zoom_));
-            drawn.append(toQt(grown(control.visualRect, 4 / zoom_ + margin)));
-        }
-    }
-    reach = grown(reach, margin);
-    constexpr qsizetype fewestForWhole = 64;
-    const auto meetsDrawing = [&](const QRectF& q) {
-        return drawn.size() > fewestForWhole ||
-               std::any_of(drawn.begin(), drawn.end(), [&](const QRectF& d) { return d.intersects(q); });
-    };
-    const QRectF clipBox =
-        (painter.hasClipping()
-             ? painter.clipBoundingRect()
-             : QRectF(0, 0, logicalSize_.width, logicalSize_.height).united(toQt(chromeArea())))
-            .intersected(toQt(reach));
-    QPainterPath clip;
-    clip.setFillRule(Qt::OddEvenFill);
-    clip.addRect(clipBox);
-    bool cut = false;
-    for (const Rect& r : protectedRects) {
-        const QRectF q = toQt(r);
-        if (q.intersects(clipBox) && meetsDrawing(q)) {
-            clip.addRect(q);
-            cut = true;
-        }
-    }
-    if (cut)
-        painter.setClipPath(clip, Qt::IntersectClip);
-
-    const double line = 1.5 / zoom_;
-    QPen guide(systemBlue, line);
-    guide.setDashPattern({5 / zoom_ / line, 3 / zoom_ / line});
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(guide);
-    for (const SelectionChromeGeometry& g : geometry)
-        painter.drawRect(toQt(g.guide));
-
-    for (const SelectionChromeGeometry& g : geometry) {
-        for (const SelectionControl& control : g.controls) {
-            const QRectF r = toQt(control.visualRect);
-            painter.setPen(QPen(systemBlue, line));
-            painter.setBrush(Qt::white);
-            switch (control.role.kind) {
-            case SelectionControlRole::Kind::endpoint:
-                if (control.role.index == 0)
-                    painter.drawEllipse(r);
-                else
-                    painter.drawRect(r);
-                break;
-            case SelectionControlRole::Kind::bend:
-                painter.setBrush(systemYellow);
-                painter.drawEllipse(r);
-                break;
-            case SelectionControlRole::Kind::width: {
-                painter.setPen(QPen(Qt::black, 1 / zoom_));
-                painter.drawRect(r);
-                painter.setPen(QPen(systemBlue, line));
-                const double grip = 4 / zoom_;
-                const QPointF c(control.center.x, control.center.y);
-                if (r.width() > r.height())
-                    painter.drawLine(c - QPointF(grip, 0), c + QPointF(grip, 0));
-                else
-                    painter.drawLine(c - QPointF(0, grip), c + QPointF(0, grip));
-                break;
-            }
-            default:
-                painter.drawRect(r);
-                break;
-            }
-        }
-    }
-    if (marquee_) {
-        QColor fill = systemBlue;
-        fill.setAlphaF(0.12);
-        painter.setBrush(fill);
-        painter.setPen(guide);
-        painter.drawRect(toQt(*marquee_));
-    }
-    painter.restore();
-}
-
 void CanvasView::invalidateDraft(const std::optional<Mark>& before) {
     Rect area = Rect::null();
     // Generous margin for arrowheads, badges and antialiasing beyond the stroke bounds.
     const auto add = [&](const Mark& m) {
         const Rect ink = annotationInkBounds(m);
         const double margin = 4 + m.effectiveStrokeWidth() * 3 + m.style.fontSize;
-        area = area.united(grown(ink, margin));
+        area = area.united(canvasDrawing::grown(ink, margin));
     };
     if (before)
         add(*before);
