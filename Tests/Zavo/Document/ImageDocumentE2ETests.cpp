@@ -49,9 +49,25 @@ TEST(ImageDocumentWindow, OpensAnImageDrawsUndoesRedoesAndTakesASecondFile) {
     ASSERT_EQ(session.xdotool({"windowfocus", "--sync", *window}), 0);
     QThread::msleep(300);
 
-    // The image is shown at 100%, so its colour fills the middle of the scroll area.
-    const QImage before = session.grabScreen();
+    // The image is shown at 100%, so its colour fills the middle of the scroll area: once the window has
+    // painted it, which on a busy machine comes a while after the window is mapped.
+    const auto paperPixels = [](const QImage& screen) {
+        qsizetype count = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                count += nearPaper(screen.pixel(x, y));
+        return count;
+    };
+    const qsizetype shown = 400 * 300 * 9 / 10;
+    QImage before = session.grabScreen();
+    QElapsedTimer showing;
+    showing.start();
+    while (paperPixels(before) < shown && showing.elapsed() < 10000) {
+        QThread::msleep(200);
+        before = session.grabScreen();
+    }
     ASSERT_FALSE(before.isNull());
+    ASSERT_GE(paperPixels(before), shown);
     QString geometry;
     session.xdotool({"getwindowgeometry", "--shell", *window}, &geometry);
 
@@ -62,8 +78,14 @@ TEST(ImageDocumentWindow, OpensAnImageDrawsUndoesRedoesAndTakesASecondFile) {
               0);
     qsizetype at = waitForLog(session, zavo, "document picture objects 1", 0);
     ASSERT_GE(at, 0) << session.output(zavo).toStdString();
-    QThread::msleep(300);
-    const QImage drawn = session.grabScreen();
+    // Shown once the window has painted, as the redone arrow below.
+    QImage drawn = session.grabScreen();
+    QElapsedTimer drawing;
+    drawing.start();
+    while (drawn == before && drawing.elapsed() < 10000) {
+        QThread::msleep(300);
+        drawn = session.grabScreen();
+    }
     EXPECT_NE(drawn, before);
 
     session.xdotool({"key", "ctrl+z"});
