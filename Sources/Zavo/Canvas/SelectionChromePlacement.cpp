@@ -125,10 +125,16 @@ QList<SelectionControl> place(const QUuid& id, const Rect& ink,
     for (qsizetype k = 0; k < requests.size(); ++k) {
         const SelectionControlRequest& request = requests[k];
         const Trial& trial = trials[size_t(k)];
-        std::vector<const Rect*> nearby;
+        // Each candidate is tried against the ink near all of them, most of which lies wholly beside it:
+        // their extents, read once, set those aside by plain comparisons before the full test.
+        struct Near {
+            double left, top, right, bottom;
+            const Rect* rect;
+        };
+        std::vector<Near> nearby;
         for (const Rect* r : nearAll)
             if (r->intersects(trial.reach))
-                nearby.push_back(r);
+                nearby.push_back({r->minX(), r->minY(), r->maxX(), r->maxY(), r});
 
         const auto acceptable = [&](Point c) {
             const Rect hit = hitRectAt(trial, c);
@@ -136,8 +142,10 @@ QList<SelectionControl> place(const QUuid& id, const Rect& ink,
                 return false;
             if (viewport && !viewport->contains(hit))
                 return false;
-            for (const Rect* r : nearby)
-                if (hit.intersects(*r))
+            const double left = hit.minX(), top = hit.minY(), right = hit.maxX(), bottom = hit.maxY();
+            for (const Near& r : nearby)
+                if (r.right >= left && r.left <= right && r.bottom >= top && r.top <= bottom &&
+                    hit.intersects(*r.rect))
                     return false;
             for (const SelectionControl& other : placed)
                 if (hit.intersects(other.hitRect.insetBy(-margin, -margin)))
