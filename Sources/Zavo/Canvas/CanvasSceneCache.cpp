@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -348,14 +349,24 @@ void CanvasSceneCache::follow(const Scene& scene) {
     };
     const auto [head, tail] = before.sharedEnds(after);
     const qsizetype removed = before.size() - head - tail, added = after.size() - head - tail;
-    // The measures before are kept only where the layer order is to be followed too: a copy of them is
-    // a copy of every mark's when they change below.
     const bool reordered = !(sameOrder && removed == added && stickersAlike);
-    const QList<Rect> inkBefore = reordered ? markInk : QList<Rect>();
-    const QList<Rect> stickerInkBefore = reordered ? stickerInk : QList<Rect>();
     const QList<qsizetype> orderBefore = reordered ? picture_.order : QList<qsizetype>();
     if (removed > mendedObjectLimit || added > mendedObjectLimit)
         wholly = true;
+    // Where the objects between the layer orders' shared ends lay, read before the measures change: a
+    // copy of the measures kept for them would be a copy of every mark's once they change below.
+    qsizetype orderHead = 0, orderTail = 0;
+    QList<Rect> middleInkBefore;
+    if (!wholly && reordered) {
+        std::tie(orderHead, orderTail) = picture_.scene.layerOrder().sharedEnds(
+            scene.layerOrder(), [](const QUuid& a, const QUuid& b) { return a == b; });
+        const qsizetype oldMiddle = orderBefore.size() - orderHead - orderTail;
+        if (oldMiddle > mendedObjectLimit)
+            wholly = true;
+        for (qsizetype k = orderHead; !wholly && k < orderHead + oldMiddle; ++k)
+            if (const qsizetype object = orderBefore.at(k); object != missing)
+                middleInkBefore.append(object >= 0 ? markInk.at(object) : stickerInk.at(-object - 1));
+    }
     ObjectGrid& grid = *picture_.grid;
     if (!wholly) {
         for (qsizetype i = head; i < head + removed; ++i) {
@@ -390,8 +401,6 @@ void CanvasSceneCache::follow(const Scene& scene) {
     if (!wholly && reordered) {
         // Objects whose place in the layer order changed are painted again where they lie, before and
         // after; a mark stored anew in its old place keeps its place and is found above.
-        const auto [orderHead, orderTail] = picture_.scene.layerOrder().sharedEnds(
-            scene.layerOrder(), [](const QUuid& a, const QUuid& b) { return a == b; });
         std::optional<QList<qsizetype>> followed;
         if (stickersAlike && picture_.scene.hasValidLayerOrder())
             followed =
@@ -407,12 +416,8 @@ void CanvasSceneCache::follow(const Scene& scene) {
         if (oldMiddle > mendedObjectLimit || newMiddle > mendedObjectLimit) {
             wholly = true;
         } else {
-            for (qsizetype k = orderHead; k < orderHead + oldMiddle; ++k) {
-                const qsizetype object = orderBefore.at(k);
-                if (object == missing)
-                    continue;
-                note(object >= 0 ? inkBefore.at(object) : stickerInkBefore.at(-object - 1));
-            }
+            for (const Rect& ink : std::as_const(middleInkBefore))
+                note(ink);
             for (qsizetype k = orderHead; k < orderHead + newMiddle; ++k) {
                 const qsizetype object = order.at(k);
                 if (object != missing)
