@@ -10,10 +10,14 @@
 #include "Document/ImageDocument.h"
 #include "Document/ImageEditorViews.h"
 #include "Editing/SceneModel.h"
+#include "Foundation/OperationCancellation.h"
 #include "Localization/Localizer.h"
 #include "Preferences/UserDefaults.h"
+#include "Rendering/SceneRenderer.h"
 #include "Shell/AppController.h"
 #include "Shell/AppServices.h"
+#include "Shell/DocumentLoading.h"
+#include "Storage/ProjectStore.h"
 #include "WidgetTestSupport.h"
 
 #include <QApplication>
@@ -57,10 +61,26 @@ private:
     bool inside_ = false;
 };
 
-// The application with English texts and preferences of its own, and one document of `count` marks
-// scattered over the picture, shown.
+QImage uhdPicture() {
+    QImage picture(int(uhd.width), int(uhd.height), QImage::Format_RGB32);
+    picture.fill(QColor(230, 236, 240));
+    return picture;
+}
+
+LoadedDocument scattered(qsizetype count) {
+    LoadedDocument loaded;
+    loaded.image = uhdPicture();
+    loaded.scene = bench::scatteredMarks(count, uhd);
+    loaded.name = QStringLiteral("Marks");
+    return loaded;
+}
+
+// The application with English texts and preferences of its own, and one document, shown: by default
+// `count` marks scattered over the picture. `openedMs`, when given, is told the milliseconds from handing
+// the loaded document to the program to the end of the canvas's first paint.
 struct Window {
-    explicit Window(qsizetype count) {
+    explicit Window(qsizetype count) : Window(scattered(count)) {}
+    explicit Window(LoadedDocument loaded, double* openedMs = nullptr) {
         test::ensureWidgetApplication();
         localizer.setChoice(LocaleChoice::english);
         defaults = std::make_unique<UserDefaults>(folder.filePath("defaults.json"));
@@ -71,28 +91,29 @@ struct Window {
         services.alert = [](const QString&, const QString&) {
         };
         app = std::make_unique<AppController>(services);
-        QImage picture(int(uhd.width), int(uhd.height), QImage::Format_RGB32);
-        picture.fill(QColor(230, 236, 240));
-        LoadedDocument loaded;
-        loaded.image = picture;
-        loaded.scene = bench::scatteredMarks(count, uhd);
-        loaded.name = QStringLiteral("Marks");
+        paints.clock.start();
         DocumentRegistry::Opening how;
         how.imageWindow = true;
         app->documentRegistry().open(std::move(loaded), how);
         document = app->documentRegistry().imageDocuments().last();
+        canvas().installEventFilter(&paints);
         QWidget* shown = document->window();
         shown->show();
         shown->activateWindow();
         QApplication::setActiveWindow(shown);
         (void)QTest::qWaitForWindowExposed(shown);
+        QElapsedTimer limit;
+        limit.start();
+        while (paints.paints == 0 && limit.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (openedMs)
+            *openedMs = paints.paints == 0 ? -1 : paints.ended / 1e6;
         canvas().setFocus();
-        canvas().installEventFilter(&paints);
-        paints.clock.start();
         settle();
     }
     ~Window() {
-        canvas().removeEventFilter(&paints);
+        if (document)
+            canvas().removeEventFilter(&paints);
         for (ImageDocument* open : QList<ImageDocument*>(app->documentRegistry().imageDocuments()))
             delete open;
     }
@@ -377,6 +398,98 @@ void BM_Scroll(benchmark::State& state) {
     });
 }
 
+// A project at the limits, saved as the program saves it: the most marks a scene holds scattered over the
+// picture, and the most stickers, each a picture of its own, among them. Made once.
+QString limitsProject() {
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        Scene scene = bench::scatteredMarks(Scene::maximumMarks, uhd);
+        scene.updateStickers([](QList<Sticker>& stickers) {
+            for (qsizetype i = 0; i < Scene::maximumStickers; ++i) {
+                QImage image(48, 32, QImage::Format_ARGB32);
+                image.fill(QColor::fromHsv(int(i * 7 % 360), 200, 230, 220));
+                const double x = double(i * 379 % qsizetype(uhd.width - 100));
+                const double y = double(i * 211 % qsizetype(uhd.height - 80));
+                stickers.append(
+                    Sticker(SceneRenderer::encode(image), Rect(x, y, 96, 64), 1, false, true, true));
+            }
+        });
+        ProjectSnapshot project;
+        project.scene = scene;
+        project.base = SceneRenderer::encode(uhdPicture());
+        project.size = uhd;
+        project.revision = QUuid::createUuid();
+        const QString target = folder.filePath(QStringLiteral("Limits.zavo"));
+        ProjectStore::save(project, target.toStdString());
+        return target;
+    }();
+    return path;
+}
+
+// The project at the limits opened, scrolled and closed, each round anew. Opening is timed twice: the
+// package read (which the program does off the window's thread) and, beside the goal, the window's part,
+// from the loaded project handed to it to the canvas's first paint. Each step of a touchpad's scroll, down
+// and up in turn at twice the fitting zoom, and the close of the window are timed too.
+void BM_ProjectAtTheLimits(benchmark::State& state) {
+    const QString path = limitsProject();
+    std::vector<double> reads, opens, scrolls, closes;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        OperationCancellation cancellation;
+        LoadedDocument loaded = DocumentLoading::load(path, cancellation);
+        loaded.name = QStringLiteral("Limits");
+        loaded.projectURL = path;
+        reads.push_back(clock.nsecsElapsed() / 1e6);
+        if (loaded.scene.stickers().size() != Scene::maximumStickers) {
+            state.SkipWithError("the project did not read back whole");
+            return;
+        }
+        double opened = -1;
+        openWindow() = std::make_unique<Window>(std::move(loaded), &opened);
+        Window& w = *openWindow();
+        if (opened < 0) {
+            state.SkipWithError("the opened project was not painted");
+            return;
+        }
+        opens.push_back(opened);
+        w.document->setZoom(std::min(w.canvas().zoom() * 2, 1.0));
+        w.settle();
+        for (int step = 0; step < 6; ++step) {
+            const int direction = step % 2 ? -60 : 60;
+            const double ms = w.toScreen([&] { wheel(w, QPoint(0, direction), QPoint(0, direction)); });
+            if (ms >= 0)
+                scrolls.push_back(ms);
+            w.settle();
+        }
+        w.canvas().removeEventFilter(&w.paints);
+        clock.restart();
+        delete w.document;
+        w.document = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closes.push_back(clock.nsecsElapsed() / 1e6);
+        openWindow().reset();
+        state.SetIterationTime(opened / 1e3);
+    }
+    const auto figure = [&](const char* name, std::vector<double> times) {
+        if (times.empty())
+            return;
+        std::sort(times.begin(), times.end());
+        state.counters[std::string(name) + "_median_ms"] = times[times.size() / 2];
+        state.counters[std::string(name) + "_worst_ms"] = times.back();
+    };
+    figure("read", reads);
+    figure("open", opens);
+    figure("scroll", scrolls);
+    figure("close", closes);
+    state.counters["goal_ms"] = 50;
+    const bool meets = !opens.empty() && !scrolls.empty() && !closes.empty() &&
+                       *std::max_element(opens.begin(), opens.end()) <= 50 &&
+                       *std::max_element(scrolls.begin(), scrolls.end()) <= 50 &&
+                       *std::max_element(closes.begin(), closes.end()) <= 50;
+    state.SetLabel(meets ? "opens, scrolls and closes within its goal" : "misses its goal");
+}
+
 // Every figure of the small scene first, then of the large one, so that each window opens once.
 const bool registered = [] {
     benchmark::AddCustomContext(
@@ -408,6 +521,15 @@ const bool registered = [] {
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(figure.rounds);
+    benchmark::RegisterBenchmark("ProjectAtTheLimits",
+                                 [](benchmark::State& state) {
+                                     openWindow().reset();
+                                     BM_ProjectAtTheLimits(state);
+                                     openWindow().reset();
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     return true;
 }();
 

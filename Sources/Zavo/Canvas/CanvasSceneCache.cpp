@@ -10,8 +10,11 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace zavo {
@@ -148,6 +151,106 @@ std::optional<QList<qsizetype>> followedOrder(const Scene& scene, Span marks, qs
 
 } // namespace
 
+// The objects of the scene shown, each in the square cells of the scene its ink reaches, with their places
+// in the layer order, so that what meets an area is found from the cells under it and listed back to front
+// as a pass over the order would list it.
+struct CanvasSceneCache::ObjectGrid {
+    static constexpr double cellSide = 128;
+    // Ink over more cells than this is held once, aside, and tried for every area.
+    static constexpr qint64 mostCellsHeld = 64;
+
+    struct Span {
+        qint64 left = 0, top = 0, right = -1, bottom = -1;
+        qint64 count() const { return (right - left + 1) * (bottom - top + 1); }
+    };
+    // The cells `ink` reaches, none when it lies too far out for their numbers.
+    static std::optional<Span> spanOf(const Rect& ink) {
+        constexpr double farthest = double(1 << 30) * cellSide;
+        const double left = ink.minX(), top = ink.minY(), right = ink.maxX(), bottom = ink.maxY();
+        if (!(std::abs(left) < farthest && std::abs(top) < farthest && std::abs(right) < farthest &&
+              std::abs(bottom) < farthest))
+            return std::nullopt;
+        return Span{qint64(std::floor(left / cellSide)), qint64(std::floor(top / cellSide)),
+                    qint64(std::floor(right / cellSide)), qint64(std::floor(bottom / cellSide))};
+    }
+    static qint64 key(qint64 column, qint64 row) { return (column << 32) ^ (row & 0xffffffff); }
+
+    void add(qsizetype object, const Rect& ink) {
+        if (ink.isNull())
+            return;
+        const std::optional<Span> span = spanOf(ink);
+        if (!span || span->count() > mostCellsHeld) {
+            aside.push_back(object);
+            return;
+        }
+        for (qint64 row = span->top; row <= span->bottom; ++row)
+            for (qint64 column = span->left; column <= span->right; ++column)
+                cells[key(column, row)].push_back(object);
+    }
+    // Takes out `object` held for `ink`, the measure it was added with.
+    void remove(qsizetype object, const Rect& ink) {
+        const auto drop = [object](std::vector<qsizetype>& objects) {
+            const auto found = std::find(objects.begin(), objects.end(), object);
+            if (found == objects.end())
+                return;
+            *found = objects.back();
+            objects.pop_back();
+        };
+        if (ink.isNull())
+            return;
+        const std::optional<Span> span = spanOf(ink);
+        if (!span || span->count() > mostCellsHeld) {
+            drop(aside);
+            return;
+        }
+        for (qint64 row = span->top; row <= span->bottom; ++row)
+            for (qint64 column = span->left; column <= span->right; ++column) {
+                const auto cell = cells.find(key(column, row));
+                if (cell == cells.end())
+                    continue;
+                drop(cell->second);
+                if (cell->second.empty())
+                    cells.erase(cell);
+            }
+    }
+    // Marks from `from` on moved `by` places in the list.
+    void shiftMarks(qsizetype from, qsizetype by) {
+        const auto shift = [from, by](std::vector<qsizetype>& objects) {
+            for (qsizetype& object : objects)
+                if (object >= from)
+                    object += by;
+        };
+        for (auto& [_, objects] : cells)
+            shift(objects);
+        shift(aside);
+    }
+    void rank(const QList<qsizetype>& order, qsizetype marks, qsizetype stickers) {
+        markRank.assign(size_t(marks), -1);
+        stickerRank.assign(size_t(stickers), -1);
+        single = true;
+        for (qsizetype k = 0; k < order.size(); ++k) {
+            const qsizetype object = order.at(k);
+            if (object == missing)
+                continue;
+            qsizetype& place = object >= 0 ? markRank[size_t(object)] : stickerRank[size_t(-object - 1)];
+            if (place != -1)
+                single = false;
+            place = k;
+        }
+    }
+    qsizetype rankOf(qsizetype object) const {
+        return object >= 0 ? markRank[size_t(object)] : stickerRank[size_t(-object - 1)];
+    }
+
+    std::unordered_map<qint64, std::vector<qsizetype>> cells;
+    std::vector<qsizetype> aside;
+    // Each object's place in the layer order, -1 for none.
+    std::vector<qsizetype> markRank, stickerRank;
+    // Whether no object has two places; when one has, it is painted at each, as a pass over the order
+    // finds it.
+    bool single = true;
+};
+
 CanvasSceneCache::CanvasSceneCache()
     : generation_(std::make_shared<std::atomic<quint64>>(0)), jobs_(std::make_unique<QObject>()) {}
 
@@ -165,6 +268,7 @@ void CanvasSceneCache::clear() {
     picture_.markInk.clear();
     picture_.stickerInk.clear();
     picture_.order.clear();
+    picture_.grid.reset();
 }
 
 void CanvasSceneCache::forgetOtherScenes() {
@@ -193,6 +297,13 @@ void CanvasSceneCache::measure(const Scene& scene) {
     for (const Sticker& sticker : scene.stickers())
         picture_.stickerInk.append(sticker.visible ? sticker.frame : Rect::null());
     indexOrder(scene);
+    auto grid = std::make_shared<ObjectGrid>();
+    for (qsizetype i = 0; i < picture_.markInk.size(); ++i)
+        grid->add(i, picture_.markInk.at(i));
+    for (qsizetype j = 0; j < picture_.stickerInk.size(); ++j)
+        grid->add(-(j + 1), picture_.stickerInk.at(j));
+    grid->rank(picture_.order, picture_.markInk.size(), picture_.stickerInk.size());
+    picture_.grid = std::move(grid);
     picture_.scene = scene;
     measured_ = true;
 }
@@ -238,18 +349,33 @@ void CanvasSceneCache::follow(const Scene& scene) {
     };
     const auto [head, tail] = before.sharedEnds(after);
     const qsizetype removed = before.size() - head - tail, added = after.size() - head - tail;
-    // The measures before are kept only where the layer order is to be followed too: a copy of them is
-    // a copy of every mark's when they change below.
     const bool reordered = !(sameOrder && removed == added && stickersAlike);
-    const QList<Rect> inkBefore = reordered ? markInk : QList<Rect>();
-    const QList<Rect> stickerInkBefore = reordered ? stickerInk : QList<Rect>();
     const QList<qsizetype> orderBefore = reordered ? picture_.order : QList<qsizetype>();
     if (removed > mendedObjectLimit || added > mendedObjectLimit)
         wholly = true;
+    // Where the objects between the layer orders' shared ends lay, read before the measures change: a
+    // copy of the measures kept for them would be a copy of every mark's once they change below.
+    qsizetype orderHead = 0, orderTail = 0;
+    QList<Rect> middleInkBefore;
+    if (!wholly && reordered) {
+        std::tie(orderHead, orderTail) = picture_.scene.layerOrder().sharedEnds(
+            scene.layerOrder(), [](const QUuid& a, const QUuid& b) { return a == b; });
+        const qsizetype oldMiddle = orderBefore.size() - orderHead - orderTail;
+        if (oldMiddle > mendedObjectLimit)
+            wholly = true;
+        for (qsizetype k = orderHead; !wholly && k < orderHead + oldMiddle; ++k)
+            if (const qsizetype object = orderBefore.at(k); object != missing)
+                middleInkBefore.append(object >= 0 ? markInk.at(object) : stickerInk.at(-object - 1));
+    }
+    ObjectGrid& grid = *picture_.grid;
     if (!wholly) {
-        for (qsizetype i = head; i < head + removed; ++i)
+        for (qsizetype i = head; i < head + removed; ++i) {
             note(markInk.at(i));
+            grid.remove(i, markInk.at(i));
+        }
         markInk.remove(head, removed);
+        if (removed != added)
+            grid.shiftMarks(head + removed, added - removed);
         QList<Rect> fresh;
         fresh.reserve(added);
         for (qsizetype i = head; i < head + added; ++i)
@@ -257,22 +383,24 @@ void CanvasSceneCache::follow(const Scene& scene) {
         for (qsizetype i = 0; i < added; ++i) {
             markInk.insert(head + i, fresh[i]);
             note(fresh[i]);
+            grid.add(head + i, fresh[i]);
         }
     }
     if (!wholly && !stickersAlike) {
-        for (const Rect& ink : std::as_const(stickerInk))
-            note(ink);
+        for (qsizetype j = 0; j < stickerInk.size(); ++j) {
+            note(stickerInk.at(j));
+            grid.remove(-(j + 1), stickerInk.at(j));
+        }
         stickerInk.clear();
         for (const Sticker& sticker : scene.stickers()) {
             stickerInk.append(sticker.visible ? sticker.frame : Rect::null());
             note(stickerInk.last());
+            grid.add(-stickerInk.size(), stickerInk.last());
         }
     }
     if (!wholly && reordered) {
         // Objects whose place in the layer order changed are painted again where they lie, before and
         // after; a mark stored anew in its old place keeps its place and is found above.
-        const auto [orderHead, orderTail] = picture_.scene.layerOrder().sharedEnds(
-            scene.layerOrder(), [](const QUuid& a, const QUuid& b) { return a == b; });
         std::optional<QList<qsizetype>> followed;
         if (stickersAlike && picture_.scene.hasValidLayerOrder())
             followed =
@@ -282,17 +410,14 @@ void CanvasSceneCache::follow(const Scene& scene) {
         else
             indexOrder(scene);
         const QList<qsizetype>& order = picture_.order;
+        grid.rank(order, markInk.size(), stickerInk.size());
         const qsizetype oldMiddle = orderBefore.size() - orderHead - orderTail;
         const qsizetype newMiddle = order.size() - orderHead - orderTail;
         if (oldMiddle > mendedObjectLimit || newMiddle > mendedObjectLimit) {
             wholly = true;
         } else {
-            for (qsizetype k = orderHead; k < orderHead + oldMiddle; ++k) {
-                const qsizetype object = orderBefore.at(k);
-                if (object == missing)
-                    continue;
-                note(object >= 0 ? inkBefore.at(object) : stickerInkBefore.at(-object - 1));
-            }
+            for (const Rect& ink : std::as_const(middleInkBefore))
+                note(ink);
             for (qsizetype k = orderHead; k < orderHead + newMiddle; ++k) {
                 const qsizetype object = order.at(k);
                 if (object != missing)
@@ -379,10 +504,37 @@ QList<qsizetype> CanvasSceneCache::Picture::objectsMeeting(const QRect& area) co
         return !ink.isNull() && ink.minX() <= right && ink.maxX() >= left && ink.minY() <= bottom &&
                ink.maxY() >= top;
     };
+    const auto inkAt = [&](qsizetype object) -> const Rect& {
+        return object >= 0 ? markInk.at(object) : stickerInk.at(-object - 1);
+    };
     QList<qsizetype> found;
-    for (const qsizetype object : order)
-        if (object != missing && meets(object >= 0 ? markInk.at(object) : stickerInk.at(-object - 1)))
-            found.append(object);
+    const std::optional<ObjectGrid::Span> span = grid ? ObjectGrid::spanOf(reach) : std::nullopt;
+    // An area over more cells than hold objects, as a view zoomed far out asks for, is no quicker found by
+    // them than by the pass.
+    if (!span || !grid->single || span->count() > qint64(grid->cells.size())) {
+        for (const qsizetype object : order)
+            if (object != missing && meets(inkAt(object)))
+                found.append(object);
+        return found;
+    }
+    // A bit per place in the order: an object reaching over several cells is found once, and the places
+    // are read back to front without sorting them.
+    std::vector<quint64> places(size_t(order.size() + 63) / 64);
+    const auto take = [&](qsizetype object) {
+        const qsizetype place = grid->rankOf(object);
+        if (place >= 0 && meets(inkAt(object)))
+            places[size_t(place) / 64] |= quint64(1) << (place % 64);
+    };
+    for (const qsizetype object : grid->aside)
+        take(object);
+    for (qint64 row = span->top; row <= span->bottom; ++row)
+        for (qint64 column = span->left; column <= span->right; ++column)
+            if (const auto cell = grid->cells.find(ObjectGrid::key(column, row)); cell != grid->cells.end())
+                for (const qsizetype object : cell->second)
+                    take(object);
+    for (size_t word = 0; word < places.size(); ++word)
+        for (quint64 bits = places[word]; bits != 0; bits &= bits - 1)
+            found.append(order.at(qsizetype(word * 64 + size_t(std::countr_zero(bits)))));
     return found;
 }
 
@@ -465,6 +617,8 @@ void CanvasSceneCache::startMaking(QPoint index) {
     pending_.insert(index);
     Picture copy = picture_;
     copy.painters.ink = nullptr;
+    // The grid changes with the next edit while the tile is made: the copy passes over the order instead.
+    copy.grid.reset();
     const std::shared_ptr<std::atomic<quint64>> generation = generation_;
     const quint64 now = *generation;
     auto* watcher = new QFutureWatcher<QImage>(jobs_.get());

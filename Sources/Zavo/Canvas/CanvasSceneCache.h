@@ -81,6 +81,7 @@ private:
         double zoom = 0;
         Tiles tiles;
     };
+    struct ObjectGrid;
     // What tiles are painted from: the scene shown, its measures and the scale. A copy shares the
     // storage and lets a tile be made on another thread while the canvas goes on.
     struct Picture {
@@ -93,6 +94,9 @@ private:
         QList<Rect> stickerInk;
         // The objects of `scene` back to front, one per id of its layer order.
         QList<qsizetype> order;
+        // The objects by place, so that those meeting an area are found without a pass over all of them.
+        // Changed in place as the scene is followed: a copy handed to another thread goes without it.
+        std::shared_ptr<ObjectGrid> grid;
 
         Rect inkOf(qsizetype object) const;
         // Ink measured at any zoom, with the margin of this one.

@@ -18,6 +18,26 @@ void sortByDistance(std::vector<Point>& candidates, Point anchor) {
                      [&](Point a, Point b) { return distance(a, anchor) < distance(b, anchor); });
 }
 
+// A rectangle with its extents read once, for the many tests against it.
+struct Box {
+    double left, top, right, bottom;
+    const Rect* rect;
+};
+
+Box boxOf(const Rect& r) {
+    return {r.minX(), r.minY(), r.maxX(), r.maxY(), &r};
+}
+
+// As Rect::intersects, which it asks only about rectangles that touch without overlapping: the many
+// rectangles of a dense scene that lie wholly beside or across the other are told by plain comparisons.
+bool meets(const Box& a, const Box& b) {
+    if (a.right < b.left || a.left > b.right || a.bottom < b.top || a.top > b.bottom)
+        return false;
+    if (a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom)
+        return true;
+    return a.rect->intersects(*b.rect);
+}
+
 } // namespace
 
 Point outward(Point anchor, Point direction, const Rect& ink, Size size, double zoom) {
@@ -109,25 +129,22 @@ QList<SelectionControl> place(const QUuid& id, const Rect& ink,
     }
 
     // Only ink near some candidate can block one, and a scene may hold a great many marks: pass over them
-    // once for all requests, skipping by plain comparisons what lies wholly beside the candidates' reach.
-    std::vector<const Rect*> nearAll;
+    // once for all requests.
+    std::vector<Box> nearAll;
     if (!reachOfAll.isNull()) {
-        const double left = reachOfAll.minX(), right = reachOfAll.maxX();
-        const double top = reachOfAll.minY(), bottom = reachOfAll.maxY();
-        for (const Rect& r : protectedRects) {
-            if (r.maxX() < left || r.minX() > right || r.maxY() < top || r.minY() > bottom)
-                continue;
-            if (r.intersects(reachOfAll))
-                nearAll.push_back(&r);
-        }
+        const Box reach = boxOf(reachOfAll);
+        for (const Rect& r : protectedRects)
+            if (const Box box = boxOf(r); meets(box, reach))
+                nearAll.push_back(box);
     }
 
     for (qsizetype k = 0; k < requests.size(); ++k) {
         const SelectionControlRequest& request = requests[k];
         const Trial& trial = trials[size_t(k)];
-        std::vector<const Rect*> nearby;
-        for (const Rect* r : nearAll)
-            if (r->intersects(trial.reach))
+        const Box reach = boxOf(trial.reach);
+        std::vector<Box> nearby;
+        for (const Box& r : nearAll)
+            if (meets(r, reach))
                 nearby.push_back(r);
 
         const auto acceptable = [&](Point c) {
@@ -136,8 +153,9 @@ QList<SelectionControl> place(const QUuid& id, const Rect& ink,
                 return false;
             if (viewport && !viewport->contains(hit))
                 return false;
-            for (const Rect* r : nearby)
-                if (hit.intersects(*r))
+            const Box box = boxOf(hit);
+            for (const Box& r : nearby)
+                if (meets(box, r))
                     return false;
             for (const SelectionControl& other : placed)
                 if (hit.intersects(other.hitRect.insetBy(-margin, -margin)))

@@ -139,6 +139,34 @@ TEST_F(CanvasChrome, BlockedHandlesMoveOutwardAndGoMissingWhenNothingFits) {
     EXPECT_TRUE(Rect(0, 0, 76, 76).contains(placed[0].hitRect));
 }
 
+// Ink only touching a handle's place along an edge leaves it free; ink across it by a hair, or a line of
+// no width through it or along its edge, blocks it.
+TEST_F(CanvasChrome, HandlesAreBlockedByInkThatMeetsTheirPlace) {
+    const QUuid id = QUuid::createUuid();
+    const Rect ink(50, 50, 20, 20);
+    // Preferred at (80, 80): the handle's place with its margin is 74 to 86 on both axes.
+    const SelectionControlRequest request{SelectionControlRole::scale(), {70, 70}, {80, 80}, {8, 8}};
+    const struct {
+        const char* name;
+        Rect other;
+        bool blocks;
+    } cases[] = {
+        {"touching its right edge", Rect(86, 70, 10, 30), false},
+        {"touching its top edge", Rect(70, 64, 30, 10), false},
+        {"across its right edge by a hair", Rect(85.5, 70, 10, 30), true},
+        {"the same, measured leftward", Rect(96, 70, -10.5, 30), true},
+        {"a line of no width through it", Rect(80, 70, 0, 30), true},
+        {"a line of no width along its edge", Rect(86, 70, 0, 30), true},
+        {"wholly beside it", Rect(90, 70, 10, 30), false},
+    };
+    for (const auto& [name, other, blocks] : cases) {
+        const auto placed =
+            selectionChromePlacement::place(id, ink, {request}, {ink, other}, std::nullopt, 1);
+        ASSERT_EQ(placed.size(), 1) << name;
+        EXPECT_EQ(placed[0].center == (Point{80, 80}), !blocks) << name;
+    }
+}
+
 TEST_F(CanvasChrome, GeometryIsCachedUntilItsKeyChanges) {
     const Mark box = mark(Tool::rectangle, {{40, 40}, {120, 100}});
     show({box}, {box.id});

@@ -95,6 +95,57 @@ TEST_F(CanvasSceneCacheTests, EachEditShowsWhatAWholePaintShows) {
     expectFresh("redone");
 }
 
+// The canvas finds what to paint again by where the objects lie: a mark reaching far beyond the picture,
+// one far off brought into view, and marks before others taken away or put in, each show as a whole paint
+// shows them.
+TEST_F(CanvasSceneCacheTests, MarksNearAndFarFromThePictureShowAsAWholePaintShows) {
+    Scene scene = sample();
+    scene.updateMarks([](MarkList& marks) {
+        marks.append(Mark(Tool::line, {{-6000, 70}, {6000, 85}}, QString(), ink(5), 1));
+        marks.append(Mark(Tool::rectangle, {{9e6, 9e6}, {9e6 + 40, 9e6 + 30}}, QString(), ink(4), 1));
+        marks.append(Mark(Tool::ellipse, {{-9e6, 20}, {9e6, 60}}, QString(), ink(3), 1));
+    });
+    ASSERT_TRUE(model.commit(scene));
+    expectFresh("first paint");
+    const struct {
+        const char* name;
+        std::function<void(MarkList&)> change;
+    } edits[] = {
+        {"the far-off rectangle brought over the picture's corner",
+         [](MarkList& marks) {
+             marks[7].points = {{-20, -10}, {60, 40}};
+         }},
+        {"the long line moved down",
+         [](MarkList& marks) {
+             marks[6].points = {{-6000, 120}, {6000, 100}};
+         }},
+        {"the wide ellipse hidden",
+         [](MarkList& marks) {
+             marks[8].visible = false;
+         }},
+        {"the first mark taken away",
+         [](MarkList& marks) {
+             marks.removeAt(0);
+         }},
+        {"a line put in below all",
+         [](MarkList& marks) {
+             marks.insert(0, Mark(Tool::line, {{0, 150}, {200, 0}}, QString(), ink(9), 1));
+         }},
+        {"the long line taken away",
+         [](MarkList& marks) {
+             marks.removeAt(6);
+         }},
+        {"the rectangle sent far off again",
+         [](MarkList& marks) {
+             marks[6].points = {{-9e6, 5}, {-9e6 + 40, 35}};
+         }},
+    };
+    for (const auto& [name, change] : edits) {
+        edit([&](Scene& s) { s.updateMarks(change); });
+        expectFresh(name);
+    }
+}
+
 // A drag shows the dragged mark where the pointer is and the marks it leaves as they are.
 TEST_F(CanvasSceneCacheTests, ADragShowsTheDraggedSceneAsAWholePaintDoes) {
     ASSERT_TRUE(model.commit(sample()));
