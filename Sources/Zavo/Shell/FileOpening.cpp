@@ -195,8 +195,15 @@ void FileOpening::openNext(const std::shared_ptr<OpeningRequest>& request) {
                         });
                         return;
                     }
-                } else {
-                    self->applyLoaded(request, path, result.get());
+                } else if (QWidget* forward = self->applyLoaded(request, path, result.get());
+                           forward && request->next < request->paths.size()) {
+                    // The window system activates the window a moment later: until then the user seems
+                    // to have turned away, and a failure of the next file would lose its alert.
+                    self->onceActive(forward, [self, request] {
+                        if (self)
+                            self->openNext(request);
+                    });
+                    return;
                 }
                 self->openNext(request);
             });
@@ -259,16 +266,30 @@ bool FileOpening::reportOpeningError(const QUuid& id, const DocumentPresentation
 }
 
 void FileOpening::onceFocusReturns(bool focusExpected, std::function<void()> then) {
-    if (!focusExpected || QApplication::activeWindow()) {
+    if (!focusExpected) {
         then();
         return;
     }
-    // Polled: the window system hands the keyboard back through events of its own, after the dialog's.
+    once([] { return QApplication::activeWindow() != nullptr; }, std::move(then));
+}
+
+void FileOpening::onceActive(QWidget* window, std::function<void()> then) {
+    once([window = QPointer<QWidget>(
+              window)] { return !window || !window->isVisible() || window->isActiveWindow(); },
+         std::move(then));
+}
+
+void FileOpening::once(std::function<bool()> ready, std::function<void()> then) {
+    if (ready()) {
+        then();
+        return;
+    }
+    // Polled: the window system hands the keyboard over through events of its own.
     auto* poll = new QTimer(this);
     poll->setInterval(20);
     const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + focusReturnMilliseconds;
-    connect(poll, &QTimer::timeout, this, [poll, deadline, then = std::move(then)] {
-        if (!QApplication::activeWindow() && QDateTime::currentMSecsSinceEpoch() < deadline)
+    connect(poll, &QTimer::timeout, this, [poll, deadline, ready = std::move(ready), then = std::move(then)] {
+        if (!ready() && QDateTime::currentMSecsSinceEpoch() < deadline)
             return;
         poll->stop();
         poll->deleteLater();
@@ -277,18 +298,18 @@ void FileOpening::onceFocusReturns(bool focusExpected, std::function<void()> the
     poll->start();
 }
 
-void FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
-                              LoadedDocument loaded) {
+QWidget* FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
+                                  LoadedDocument loaded) {
     const bool project = DocumentLoading::isProjectPath(path);
     // The same project may have been opened by another request while this one loaded it.
     if (!request->recovered && project && showIfAlreadyOpen(request, path))
-        return;
+        return nullptr;
     const QString standard = DocumentLoading::standardized(path);
     if (request->recovered) {
         loaded.draftID = draftKeyOf(standard);
         // A draft already recovered is that document's draft: a second document would write another.
         if (loaded.draftID && showIfRecovered(request, *loaded.draftID))
-            return;
+            return nullptr;
     }
     const bool forward = isLatestAndCurrent(request->id, request->context);
     loaded.name = request->recovered ? localizer_.string(QStringLiteral("Recovered draft"))
@@ -304,6 +325,7 @@ void FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, co
     if (!request->recovered)
         addRecent(standard);
     checkFonts(scene);
+    return forward ? document->window() : nullptr;
 }
 
 std::shared_ptr<OpenDocument> FileOpening::addDocument(LoadedDocument loaded, bool forward,

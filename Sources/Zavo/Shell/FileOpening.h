@@ -67,14 +67,19 @@ signals:
 private:
     struct OpeningRequest;
     void openNext(const std::shared_ptr<OpeningRequest>& request);
-    void applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
-                     LoadedDocument loaded);
+    // The window of the document it brought forward, if it did.
+    QWidget* applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
+                         LoadedDocument loaded);
     bool showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path);
     bool showIfRecovered(const std::shared_ptr<OpeningRequest>& request, const QUuid& draftID);
     bool isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const;
     // Runs `then` once a window of the program is active again after a dialog or an alert closed, or
     // after a short while when none becomes active; at once when `focusExpected` is false or one is active.
     void onceFocusReturns(bool focusExpected, std::function<void()> then);
+    // Runs `then` once `window`, just brought forward, is the active window, or after a short while.
+    void onceActive(QWidget* window, std::function<void()> then);
+    // Runs `then` once `ready` holds, asked again every few milliseconds, or after a short while.
+    void once(std::function<bool()> ready, std::function<void()> then);
     // The request's snapshot once it brought `document` forward.
     DocumentPresentationContext contextAfterShowing(const OpenDocument& document) const;
     // Whether it became an alert (a toast otherwise).
