@@ -1129,8 +1129,10 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
     ASSERT_EQ(clickOnScreen(session, *terminal + QPoint(40, 40)), 0);
     ASSERT_TRUE(waitUntil([&] { return keyboardWindow(session) == below->window; })) << keyboardSeen(session);
     ASSERT_EQ(session.xdotool({"type", "--delay", "30", "ok"}), 0);
-    ASSERT_TRUE(waitUntil([&] { return typed(*below) == QStringLiteral("ok"); }))
-        << typed(*below).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return typed(*below) == QStringLiteral("ok"); }, 10000))
+        << typed(*below).toStdString() << " typed, the keyboard "
+        << (session.keyboardFree() ? "free" : "held") << "\n"
+        << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
     ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
     ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, *workspace));
