@@ -304,5 +304,47 @@ TEST_F(CanvasSceneCacheTests, EachEditUndoneAndRedoneShowsWhatAWholePaintShows) 
     }
 }
 
+// An arrow drawn with the pointer, undone and redone, is shown again whenever the window paints: while
+// drawing, after the drawing, after the undo, or only at the end.
+TEST_F(CanvasSceneCacheTests, AnArrowDrawnUndoneAndRedoneIsShownAgain) {
+    const auto shownWhole = [&] {
+        return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto exact = [&] {
+        return fresh(model.scene()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    canvas->showSelection = false;
+    for (const bool paintsDrawing : {true, false}) {
+        for (const bool paintsDrawn : {true, false}) {
+            for (const bool paintsUndone : {true, false}) {
+                const std::string road = std::string(paintsDrawing ? "shown while drawn" : "drawn") +
+                                         (paintsDrawn ? ", shown" : "") + ", undone" +
+                                         (paintsUndone ? ", shown" : "") + ", redone";
+                model.clear();
+                model.selectTool(Tool::arrow);
+                (void)shownWhole();
+                pointer->press({40, 30});
+                pointer->move({90, 70});
+                if (paintsDrawing)
+                    (void)shownWhole();
+                pointer->move({160, 110});
+                pointer->release({160, 110});
+                ASSERT_EQ(model.scene().marks().size(), 1) << road;
+                if (paintsDrawn)
+                    (void)shownWhole();
+                model.undo();
+                ASSERT_TRUE(model.scene().marks().isEmpty()) << road;
+                if (paintsUndone) {
+                    EXPECT_TRUE(shownWhole() == exact()) << road << ": undone";
+                }
+                model.redo();
+                ASSERT_EQ(model.scene().marks().size(), 1) << road;
+                model.setSelected({});
+                EXPECT_TRUE(shownWhole() == exact()) << road << ": redone";
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace zavo::test
