@@ -164,11 +164,12 @@ void LongCaptureController::sample() {
         return;
     }
     // The controls window has the keyboard while the user collects: it was clicked, or it has just
-    // opened for the first frame and asked for it. The server is asked as well: the toolkit learns of
-    // the window manager's focus late on a busy machine, and the grab of the frame before reached it as
-    // a loss of focus.
-    const bool keyboardHere = window_ && (window_->isActiveWindow() || frameSummaries_.empty() ||
-                                          platform::InputFocus::isOn(window_).value_or(false));
+    // opened for the first frame and asked for it. The server is asked first: the toolkit learns of the
+    // window manager's focus late on a busy machine, and the grab of the frame before reached it as a
+    // loss of focus.
+    const bool keyboardHere =
+        window_ &&
+        (frameSummaries_.empty() || platform::InputFocus::isOn(window_).value_or(window_->isActiveWindow()));
     // Hidden for the grab, the program would lose the keyboard to whatever the window manager finds below
     // (a terminal, say), and the keys typed right after the click would reach it.
     if (keyboardHere)

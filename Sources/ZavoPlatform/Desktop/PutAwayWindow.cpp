@@ -169,7 +169,7 @@ PutAwayWindow PutAwayWindow::hide(QWidget* window) {
             away.activeOther_ = active;
         // The toolkit hears late that the user turned to another window (a shortcut pressed at once
         // after it reaches the program first): the window manager, or else the server, tells.
-        if (active)
+        if (stacking.windowManager() && active)
             away.active_ = active == id;
         else if (const auto focused = InputFocus::isOn(window))
             away.active_ = *focused;
@@ -242,6 +242,14 @@ KeyboardHolder KeyboardHolder::note(const QWidget* except) {
     QWidget* active = QApplication::activeWindow();
     if (!active || active == except || !active->isVisible())
         return holder;
+    // The toolkit hears late that the user turned to another program: the window manager tells.
+    if (active->windowHandle() && active->windowHandle()->handle()) {
+        X11WindowStacking stacking;
+        const std::uint32_t shown = stacking.windowManager() ? stacking.activeWindow() : 0;
+        const std::vector<std::uint32_t> ours = X11WindowStacking::ownWindows();
+        if (shown && std::find(ours.begin(), ours.end(), shown) == ours.end())
+            return holder;
+    }
     holder.window_ = active;
     for (QWidget* other : QApplication::topLevelWidgets())
         if (other->isVisible())
