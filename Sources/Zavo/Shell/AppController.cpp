@@ -68,6 +68,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace zavo {
@@ -352,6 +353,10 @@ AppController::~AppController() {
     // Documents (open, or closed and waiting to be deleted) are children of this object and reach its
     // members while they go: they go first.
     documentRegistry_->deleteImageDocuments(*this);
+    // A canvas just deleted may still have a tile of its scene painted in the shared pool. Painting needs
+    // the toolkit, which the application's end takes down before the pool's own wait: it ends here.
+    if (!QThreadPool::globalInstance()->waitForDone(quitJobWaitMilliseconds))
+        qWarning() << "background painting still running at quit";
     launch_.reset();
     drafts_.reset();
     AppPrivateStores::release(*defaults_);

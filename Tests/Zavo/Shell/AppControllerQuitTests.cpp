@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -191,12 +192,19 @@ TEST(AppControllerQuit, QuittingWaitsForTheJobStillRunning) {
             return 1;
         },
         &app, [&](AsyncResult<int>) { ++completions; });
+    // A tile of a large scene is painted in the shared pool, apart from the scheduled jobs.
+    std::atomic<bool> painted = false;
+    QThreadPool::globalInstance()->start([&painted] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        painted = true;
+    });
     ASSERT_TRUE(test::spinUntil([&] { return started.load(); }));
 
     app.quit().requestQuit();
     EXPECT_EQ(terminations, 1);
     fixture.controller.reset();
     EXPECT_TRUE(finished);
+    EXPECT_TRUE(painted);
     EXPECT_EQ(JobScheduler::allJobCount(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(completions, 0);
