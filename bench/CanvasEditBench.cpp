@@ -203,7 +203,8 @@ double goalFor(qsizetype count, double large) {
     return count <= 1'000 ? 16 : large;
 }
 
-void report(benchmark::State& state, std::vector<double> times, double goal) {
+// Every round is held to the goal, but the drag step of a large scene, whose goal is for the median.
+void report(benchmark::State& state, std::vector<double> times, double goal, bool atTheMedian = false) {
     if (times.empty())
         return;
     std::sort(times.begin(), times.end());
@@ -211,7 +212,10 @@ void report(benchmark::State& state, std::vector<double> times, double goal) {
     state.counters["median_ms"] = median;
     state.counters["worst_ms"] = times.back();
     state.counters["goal_ms"] = goal;
-    state.SetLabel(median <= goal ? "meets its goal at the median" : "misses its goal");
+    if (atTheMedian)
+        state.SetLabel(median <= goal ? "meets its goal at the median" : "misses its goal at the median");
+    else
+        state.SetLabel(times.back() <= goal ? "meets its goal in every round" : "misses its goal");
 }
 
 // Runs `round` (which returns the milliseconds of one timed input, or a negative number when nothing was
@@ -291,7 +295,7 @@ void BM_DragStep(benchmark::State& state) {
     w.settle();
     w.model().undo();
     w.settle();
-    report(state, times, goalFor(state.range(0), 16));
+    report(state, times, goalFor(state.range(0), 16), state.range(0) > 1'000);
 }
 
 // The selected mark nudged by the Right key.
