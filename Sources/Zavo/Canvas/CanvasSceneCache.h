@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Canvas/SceneObjectGrid.h"
 #include "Document/Scene.h"
 #include "Foundation/Geometry.h"
 
@@ -81,7 +82,6 @@ private:
         double zoom = 0;
         Tiles tiles;
     };
-    struct ObjectGrid;
     // What tiles are painted from: the scene shown, its measures and the scale. A copy shares the
     // storage and lets a tile be made on another thread while the canvas goes on.
     struct Picture {
@@ -96,7 +96,7 @@ private:
         QList<qsizetype> order;
         // The objects by place, so that those meeting an area are found without a pass over all of them.
         // Changed in place as the scene is followed: a copy handed to another thread goes without it.
-        std::shared_ptr<ObjectGrid> grid;
+        std::shared_ptr<SceneObjectGrid> grid;
 
         Rect inkOf(qsizetype object) const;
         // Ink measured at any zoom, with the margin of this one.
@@ -109,7 +109,7 @@ private:
     };
     // An object of the scene: a mark's index, or -(index + 1) for a sticker's; `missing` for an id of
     // the layer order that no object has.
-    static constexpr qsizetype missing = std::numeric_limits<qsizetype>::min();
+    static constexpr qsizetype missing = sceneObjects::missing;
     static constexpr int keptLevels = 4;
 
     void measure(const Scene& scene);
