@@ -445,13 +445,8 @@ void BM_ZoomAfterEdit(benchmark::State& state) {
     int step = 0;
     std::vector<double> exact;
     measure(state, 50, [&](Window& w) {
-        const Scene before = w.model().scene();
-        w.model().moveSelection(1, 0);
-        w.settle();
-        if (w.model().scene() == before) {
-            qWarning() << "not nudged: selected" << w.model().selected().size();
+        if (!nudged(w))
             return -1.0;
-        }
         return zoomRound(w, step++ % 2 ? -1 : 1, exact);
     });
     reportExact(state, exact);
