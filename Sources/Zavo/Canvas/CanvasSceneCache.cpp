@@ -113,8 +113,9 @@ void CanvasSceneCache::follow(const Scene& scene) {
         picture_.scene = scene;
         return;
     }
-    // Other zooms show the scene before, and so would the tiles being made.
-    forgetOtherScenes();
+    // The tiles being made show the scene before.
+    pending_.clear();
+    ++*generation_;
     QList<Rect>& markInk = picture_.markInk;
     QList<Rect>& stickerInk = picture_.stickerInk;
     // What changed, found from both ends of each list; what lies between is measured and painted again.
@@ -123,7 +124,7 @@ void CanvasSceneCache::follow(const Scene& scene) {
     const auto note = [&](const Rect& ink) {
         if (wholly || ink.isNull())
             return;
-        changed.append(picture_.padded(ink));
+        changed.append(ink);
         if (changed.size() > mendedObjectLimit)
             wholly = true;
     };
@@ -206,18 +207,27 @@ void CanvasSceneCache::follow(const Scene& scene) {
         }
     }
     if (wholly) {
+        forgetOtherScenes();
         tiles_.clear();
         measure(scene);
         return;
     }
     picture_.scene = scene;
-    for (const Rect& ink : std::as_const(changed)) {
-        const QRect area = picture_.deviceArea(ink);
+    mend(tiles_, changed);
+    // Other zooms' tiles are mended when shown again; those that would need too much are dropped.
+    for (Level& level : levels_)
+        level.changedInk += changed;
+    levels_.removeIf([](const Level& level) { return level.changedInk.size() > mendedObjectLimit; });
+}
+
+void CanvasSceneCache::mend(Tiles& tiles, const QList<Rect>& changedInk) {
+    for (const Rect& ink : changedInk) {
+        const QRect area = picture_.deviceArea(picture_.padded(ink));
         if (area.isEmpty())
             continue;
         QList<qsizetype> candidates;
         bool gathered = false;
-        for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
+        for (auto it = tiles.begin(); it != tiles.end(); ++it) {
             const QRect part = tileRect(it.key()).intersected(area);
             if (part.isEmpty())
                 continue;
@@ -235,11 +245,13 @@ void CanvasSceneCache::changeZoom(double zoom) {
     pending_.clear();
     ++*generation_;
     if (!tiles_.isEmpty())
-        levels_.prepend({picture_.zoom, std::move(tiles_)});
+        levels_.prepend({picture_.zoom, std::move(tiles_), {}});
     tiles_.clear();
+    QList<Rect> changedInk;
     for (qsizetype i = 0; i < levels_.size(); ++i) {
         if (levels_[i].zoom == zoom) {
             tiles_ = std::move(levels_[i].tiles);
+            changedInk = std::move(levels_[i].changedInk);
             levels_.removeAt(i);
             break;
         }
@@ -252,6 +264,8 @@ void CanvasSceneCache::changeZoom(double zoom) {
     }
     levels_.resize(count);
     picture_.zoom = zoom;
+    if (measured_)
+        mend(tiles_, changedInk);
 }
 
 QRect CanvasSceneCache::Picture::deviceArea(const Rect& ink) const {
@@ -365,6 +379,8 @@ QImage CanvasSceneCache::Picture::make(QPoint index) const {
 
 const CanvasSceneCache::Level* CanvasSceneCache::coveringLevel(const QRect& area) const {
     for (const Level& level : levels_) {
+        if (!level.changedInk.isEmpty())
+            continue;
         const double factor = level.zoom / picture_.zoom;
         const QRect there =
             QRectF(area.x() * factor, area.y() * factor, area.width() * factor, area.height() * factor)

@@ -26,9 +26,9 @@ namespace zavo {
 // leaves shared); a new pixel ratio or base image starts again. Only tiles the view shows are made, so
 // objects far off screen cost nothing until they come into view.
 //
-// A zoom keeps the measures of the objects and the tiles of the zooms shown just before, while the scene
-// is the same: a zoom back copies them again, and a large scene shows a new zoom at once from them,
-// scaled, while its own tiles are made in the background.
+// A zoom keeps the measures of the objects and the tiles of the zooms shown just before: a zoom back copies
+// them again, painted again where an edit since changed the scene, and a large scene shows a new zoom at
+// once from those that show the scene as it is, scaled, while its own tiles are made in the background.
 //
 // Main thread only.
 class CanvasSceneCache {
@@ -77,10 +77,12 @@ private:
         quint64 used = 0;
     };
     using Tiles = QHash<QPoint, Tile>;
-    // Tiles of the same scene at another zoom.
+    // Tiles shown at another zoom. Edits since are mended when the zoom is shown again: until then
+    // `changedInk` lists where the objects they changed put ink, before and after, at every zoom.
     struct Level {
         double zoom = 0;
         Tiles tiles;
+        QList<Rect> changedInk;
     };
     // What tiles are painted from: the scene shown, its measures and the scale. A copy shares the
     // storage and lets a tile be made on another thread while the canvas goes on.
@@ -119,8 +121,11 @@ private:
     void changeZoom(double zoom);
     // Drops what was shown of an earlier scene: other zooms' tiles and the tiles being made.
     void forgetOtherScenes();
+    // Paints `tiles` again, at the current zoom, where `changedInk` lies.
+    void mend(Tiles& tiles, const QList<Rect>& changedInk);
     static QRect tileRect(QPoint index);
-    // The kept level whose tiles cover `area` (device pixels at the current zoom), or none.
+    // The kept level of the scene shown whose tiles cover `area` (device pixels at the current zoom), or
+    // none.
     const Level* coveringLevel(const QRect& area) const;
     void drawPreview(QPainter& painter, const Level& level, const QRect& area);
     void startMaking(QPoint index);
