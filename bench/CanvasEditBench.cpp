@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace zavo;
@@ -145,6 +146,20 @@ struct Window {
         if (paints.paints == before)
             return -1;
         return (paints.ended - start) / 1e6;
+    }
+    // Milliseconds from now, when the input is sent, to the end of its handling or, when it causes a paint
+    // soon after, to the end of that paint: a pointer moved over the canvas may change only the cursor.
+    double toHandled(const std::function<void()>& input) {
+        const int before = paints.paints;
+        const qint64 start = paints.clock.nsecsElapsed();
+        inputAt = start;
+        input();
+        const qint64 handled = paints.clock.nsecsElapsed();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (paints.paints == before && quiet.elapsed() < 30)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return ((paints.paints == before ? handled : paints.ended) - start) / 1e6;
     }
     // Milliseconds from the input of the last `toScreen` to the end of the first paint that shows no part
     // of the scene scaled from another zoom; negative when that did not come within ten seconds.
@@ -334,6 +349,62 @@ void BM_Undo(benchmark::State& state) {
     });
 }
 
+// The selected mark nudged, untimed, so that the pointer input after it is the first the canvas sees of
+// the changed scene.
+bool nudged(Window& w) {
+    const Scene before = w.model().scene();
+    w.model().moveSelection(1, 0);
+    w.settle();
+    if (w.model().scene() == before) {
+        qWarning() << "not nudged: selected" << w.model().selected().size();
+        return false;
+    }
+    return true;
+}
+
+// The pointer moved over the canvas, no button down, just after an edit.
+void BM_HoverAfterEdit(benchmark::State& state) {
+    window(state.range(0)).selectMiddle();
+    int step = 0;
+    measure(state, goalFor(state.range(0), 50), [&step](Window& w) {
+        if (!nudged(w))
+            return -1.0;
+        const MarkList& marks = w.model().scene().marks();
+        const QPoint to = w.inWindow(marks[marks.size() / 3].points.first()) + QPoint(step++ % 7, 0);
+        return w.toHandled([&] { QTest::mouseMove(w.handle(), to); });
+    });
+}
+
+// The selection tool pressed on a mark just after an edit, to the paint that shows it selected; two marks
+// are pressed in turn, so that each press changes the selection. The release is not timed.
+void BM_PressAfterEdit(benchmark::State& state) {
+    Window& shown = window(state.range(0));
+    shown.selectMiddle();
+    const MarkList& marks = shown.model().scene().marks();
+    const QUuid targets[] = {marks[marks.size() / 3].id, marks[2 * marks.size() / 3].id};
+    int step = 0;
+    measure(state, goalFor(state.range(0), 50), [&](Window& w) {
+        if (!nudged(w))
+            return -1.0;
+        const QUuid target = targets[step++ % 2];
+        std::optional<Point> at;
+        for (const Mark& mark : w.model().scene().marks())
+            if (mark.id == target)
+                at = mark.points.first();
+        if (!at)
+            return -1.0;
+        const QPoint where = w.inWindow(*at);
+        const QSet<QUuid> before = w.model().selected();
+        const double ms = w.toScreen([&] { QTest::mousePress(w.handle(), Qt::LeftButton, {}, where); });
+        QTest::mouseRelease(w.handle(), Qt::LeftButton, {}, where);
+        if (w.model().selected() == before) {
+            qWarning() << "the press did not change the selection";
+            return -1.0;
+        }
+        return ms;
+    });
+}
+
 // A wheel event over the middle of the view, turned the way `delta` says.
 void wheel(Window& w, QPoint angle, QPoint pixels) {
     QWidget* viewport = w.document->scroll().viewport();
@@ -378,13 +449,8 @@ void BM_ZoomAfterEdit(benchmark::State& state) {
     int step = 0;
     std::vector<double> exact;
     measure(state, 50, [&](Window& w) {
-        const Scene before = w.model().scene();
-        w.model().moveSelection(1, 0);
-        w.settle();
-        if (w.model().scene() == before) {
-            qWarning() << "not nudged: selected" << w.model().selected().size();
+        if (!nudged(w))
             return -1.0;
-        }
         return zoomRound(w, step++ % 2 ? -1 : 1, exact);
     });
     reportExact(state, exact);
@@ -507,10 +573,16 @@ const bool registered = [] {
         const char* name;
         void (*run)(benchmark::State&);
         int rounds;
-    } figures[] = {{"Delete", BM_Delete, 12},     {"Undo", BM_Undo, 12},
-                   {"DragStep", BM_DragStep, 30}, {"Nudge", BM_Nudge, 12},
-                   {"Zoom", BM_Zoom, 12},         {"ZoomAfterEdit", BM_ZoomAfterEdit, 12},
-                   {"NewMark", BM_NewMark, 12},   {"Scroll", BM_Scroll, 12}};
+    } figures[] = {{"Delete", BM_Delete, 12},
+                   {"Undo", BM_Undo, 12},
+                   {"DragStep", BM_DragStep, 30},
+                   {"Nudge", BM_Nudge, 12},
+                   {"Zoom", BM_Zoom, 12},
+                   {"ZoomAfterEdit", BM_ZoomAfterEdit, 12},
+                   {"NewMark", BM_NewMark, 12},
+                   {"Scroll", BM_Scroll, 12},
+                   {"HoverAfterEdit", BM_HoverAfterEdit, 12},
+                   {"PressAfterEdit", BM_PressAfterEdit, 12}};
     for (const qsizetype count : {1'000, 100'000})
         for (const auto& figure : figures)
             benchmark::RegisterBenchmark(figure.name,

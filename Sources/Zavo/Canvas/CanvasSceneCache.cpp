@@ -1,5 +1,6 @@
 #include "Canvas/CanvasSceneCache.h"
 
+#include "Canvas/SceneObjectGrid.h"
 #include "Rendering/SceneRenderer.h"
 
 #include <QFutureWatcher>
@@ -21,6 +22,9 @@ namespace {
 // Beyond this many changed objects, or this share of the view, the tiles are made again rather than
 // mended piece by piece.
 constexpr qsizetype mendedObjectLimit = 256;
+// The cells of the objects' ink, in scene points, and the most cells an object is held in.
+constexpr double gridCellSide = 128;
+constexpr qint64 gridMostCellsHeld = 64;
 
 bool sameStickers(const QList<Sticker>& a, const QList<Sticker>& b) {
     if (a.size() != b.size())
@@ -37,169 +41,7 @@ bool sameStickers(const QList<Sticker>& a, const QList<Sticker>& b) {
     return true;
 }
 
-// Marks stored anew: `removed` from `head` of the marks before, `added` there in their place.
-struct Span {
-    qsizetype head = 0;
-    qsizetype removed = 0;
-    qsizetype added = 0;
-};
-
-// The canvas's order of objects (see `CanvasSceneCache`, `missing` for an id no object has) for `scene`,
-// brought from `orderBefore`, that of the scene shown, when the two differ only by `marks` and the few
-// ids between their shared ends; none when it must be made anew.
-std::optional<QList<qsizetype>> followedOrder(const Scene& scene, Span marks, qsizetype orderHead,
-                                              qsizetype orderTail, const QList<qsizetype>& orderBefore,
-                                              qsizetype missing) {
-    // Each id names one object on both sides, so the objects of the ids both orders begin and end with are
-    // the same ones, found where the marks before them moved; the few between are looked up.
-    if (!scene.hasValidLayerOrder())
-        return std::nullopt;
-    const LayerOrder& ids = scene.layerOrder();
-    const MarkList& after = scene.marks();
-    const qsizetype middle = ids.size() - orderHead - orderTail;
-    if (middle > mendedObjectLimit || middle < 0 || orderBefore.size() < orderHead + orderTail)
-        return std::nullopt;
-    QList<qsizetype> order(ids.size(), missing);
-    const auto moved = [&](qsizetype object, const QUuid& id) -> std::optional<qsizetype> {
-        if (object < 0)
-            return object == missing ? std::nullopt : std::optional(object);
-        if (object < marks.head)
-            return object;
-        if (object >= marks.head + marks.removed)
-            return object - marks.removed + marks.added;
-        // Stored anew in its old place.
-        if (marks.removed == marks.added && after[object].id == id)
-            return object;
-        return std::nullopt;
-    };
-    for (qsizetype k = 0; k < orderHead; ++k) {
-        const std::optional<qsizetype> object = moved(orderBefore.at(k), ids.at(k));
-        if (!object)
-            return std::nullopt;
-        order[k] = *object;
-    }
-    for (qsizetype t = 0; t < orderTail; ++t) {
-        const qsizetype k = ids.size() - 1 - t;
-        const std::optional<qsizetype> object = moved(orderBefore.at(orderBefore.size() - 1 - t), ids.at(k));
-        if (!object)
-            return std::nullopt;
-        order[k] = *object;
-    }
-    if (middle > 0) {
-        QHash<QUuid, qsizetype> fresh;
-        for (qsizetype i = marks.head; i < marks.head + marks.added; ++i)
-            fresh.insert(after[i].id, i);
-        for (qsizetype k = orderHead; k < orderHead + middle; ++k) {
-            const auto found = fresh.constFind(ids.at(k));
-            if (found == fresh.constEnd())
-                return std::nullopt;
-            order[k] = found.value();
-        }
-    }
-    return order;
-}
-
 } // namespace
-
-// The objects of the scene shown, each in the square cells of the scene its ink reaches, with their places
-// in the layer order, so that what meets an area is found from the cells under it and listed back to front
-// as a pass over the order would list it.
-struct CanvasSceneCache::ObjectGrid {
-    static constexpr double cellSide = 128;
-    // Ink over more cells than this is held once, aside, and tried for every area.
-    static constexpr qint64 mostCellsHeld = 64;
-
-    struct Span {
-        qint64 left = 0, top = 0, right = -1, bottom = -1;
-        qint64 count() const { return (right - left + 1) * (bottom - top + 1); }
-    };
-    // The cells `ink` reaches, none when it lies too far out for their numbers.
-    static std::optional<Span> spanOf(const Rect& ink) {
-        constexpr double farthest = double(1 << 30) * cellSide;
-        const double left = ink.minX(), top = ink.minY(), right = ink.maxX(), bottom = ink.maxY();
-        if (!(std::abs(left) < farthest && std::abs(top) < farthest && std::abs(right) < farthest &&
-              std::abs(bottom) < farthest))
-            return std::nullopt;
-        return Span{qint64(std::floor(left / cellSide)), qint64(std::floor(top / cellSide)),
-                    qint64(std::floor(right / cellSide)), qint64(std::floor(bottom / cellSide))};
-    }
-    static qint64 key(qint64 column, qint64 row) { return (column << 32) ^ (row & 0xffffffff); }
-
-    void add(qsizetype object, const Rect& ink) {
-        if (ink.isNull())
-            return;
-        const std::optional<Span> span = spanOf(ink);
-        if (!span || span->count() > mostCellsHeld) {
-            aside.push_back(object);
-            return;
-        }
-        for (qint64 row = span->top; row <= span->bottom; ++row)
-            for (qint64 column = span->left; column <= span->right; ++column)
-                cells[key(column, row)].push_back(object);
-    }
-    // Takes out `object` held for `ink`, the measure it was added with.
-    void remove(qsizetype object, const Rect& ink) {
-        const auto drop = [object](std::vector<qsizetype>& objects) {
-            const auto found = std::find(objects.begin(), objects.end(), object);
-            if (found == objects.end())
-                return;
-            *found = objects.back();
-            objects.pop_back();
-        };
-        if (ink.isNull())
-            return;
-        const std::optional<Span> span = spanOf(ink);
-        if (!span || span->count() > mostCellsHeld) {
-            drop(aside);
-            return;
-        }
-        for (qint64 row = span->top; row <= span->bottom; ++row)
-            for (qint64 column = span->left; column <= span->right; ++column) {
-                const auto cell = cells.find(key(column, row));
-                if (cell == cells.end())
-                    continue;
-                drop(cell->second);
-                if (cell->second.empty())
-                    cells.erase(cell);
-            }
-    }
-    // Marks from `from` on moved `by` places in the list.
-    void shiftMarks(qsizetype from, qsizetype by) {
-        const auto shift = [from, by](std::vector<qsizetype>& objects) {
-            for (qsizetype& object : objects)
-                if (object >= from)
-                    object += by;
-        };
-        for (auto& [_, objects] : cells)
-            shift(objects);
-        shift(aside);
-    }
-    void rank(const QList<qsizetype>& order, qsizetype marks, qsizetype stickers) {
-        markRank.assign(size_t(marks), -1);
-        stickerRank.assign(size_t(stickers), -1);
-        single = true;
-        for (qsizetype k = 0; k < order.size(); ++k) {
-            const qsizetype object = order.at(k);
-            if (object == missing)
-                continue;
-            qsizetype& place = object >= 0 ? markRank[size_t(object)] : stickerRank[size_t(-object - 1)];
-            if (place != -1)
-                single = false;
-            place = k;
-        }
-    }
-    qsizetype rankOf(qsizetype object) const {
-        return object >= 0 ? markRank[size_t(object)] : stickerRank[size_t(-object - 1)];
-    }
-
-    std::unordered_map<qint64, std::vector<qsizetype>> cells;
-    std::vector<qsizetype> aside;
-    // Each object's place in the layer order, -1 for none.
-    std::vector<qsizetype> markRank, stickerRank;
-    // Whether no object has two places; when one has, it is painted at each, as a pass over the order
-    // finds it.
-    bool single = true;
-};
 
 CanvasSceneCache::CanvasSceneCache()
     : generation_(std::make_shared<std::atomic<quint64>>(0)), jobs_(std::make_unique<QObject>()) {}
@@ -247,7 +89,7 @@ void CanvasSceneCache::measure(const Scene& scene) {
     for (const Sticker& sticker : scene.stickers())
         picture_.stickerInk.append(sticker.visible ? sticker.frame : Rect::null());
     indexOrder(scene);
-    auto grid = std::make_shared<ObjectGrid>();
+    auto grid = std::make_shared<SceneObjectGrid>(gridCellSide, gridMostCellsHeld);
     for (qsizetype i = 0; i < picture_.markInk.size(); ++i)
         grid->add(i, picture_.markInk.at(i));
     for (qsizetype j = 0; j < picture_.stickerInk.size(); ++j)
@@ -259,19 +101,7 @@ void CanvasSceneCache::measure(const Scene& scene) {
 }
 
 void CanvasSceneCache::indexOrder(const Scene& scene) {
-    // As the renderer reads it: a sticker takes the place of a mark with the same id.
-    QHash<QUuid, qsizetype> lookup;
-    lookup.reserve(scene.marks().size() + scene.stickers().size());
-    qsizetype i = 0;
-    for (const Mark& mark : scene.marks())
-        lookup.insert(mark.id, i++);
-    for (qsizetype j = 0; j < scene.stickers().size(); ++j)
-        lookup.insert(scene.stickers()[j].id, -(j + 1));
-    QList<qsizetype>& order = picture_.order;
-    order.clear();
-    order.reserve(scene.layerOrder().size());
-    for (const QUuid& id : scene.layerOrder())
-        order.append(lookup.value(id, missing));
+    picture_.order = sceneObjects::order(scene);
 }
 
 void CanvasSceneCache::follow(const Scene& scene) {
@@ -283,8 +113,9 @@ void CanvasSceneCache::follow(const Scene& scene) {
         picture_.scene = scene;
         return;
     }
-    // Other zooms show the scene before, and so would the tiles being made.
-    forgetOtherScenes();
+    // The tiles being made show the scene before.
+    pending_.clear();
+    ++*generation_;
     QList<Rect>& markInk = picture_.markInk;
     QList<Rect>& stickerInk = picture_.stickerInk;
     // What changed, found from both ends of each list; what lies between is measured and painted again.
@@ -293,7 +124,7 @@ void CanvasSceneCache::follow(const Scene& scene) {
     const auto note = [&](const Rect& ink) {
         if (wholly || ink.isNull())
             return;
-        changed.append(picture_.padded(ink));
+        changed.append(ink);
         if (changed.size() > mendedObjectLimit)
             wholly = true;
     };
@@ -317,7 +148,7 @@ void CanvasSceneCache::follow(const Scene& scene) {
             if (const qsizetype object = orderBefore.at(k); object != missing)
                 middleInkBefore.append(object >= 0 ? markInk.at(object) : stickerInk.at(-object - 1));
     }
-    ObjectGrid& grid = *picture_.grid;
+    SceneObjectGrid& grid = *picture_.grid;
     if (!wholly) {
         for (qsizetype i = head; i < head + removed; ++i) {
             note(markInk.at(i));
@@ -353,8 +184,8 @@ void CanvasSceneCache::follow(const Scene& scene) {
         // after; a mark stored anew in its old place keeps its place and is found above.
         std::optional<QList<qsizetype>> followed;
         if (stickersAlike && picture_.scene.hasValidLayerOrder())
-            followed =
-                followedOrder(scene, {head, removed, added}, orderHead, orderTail, orderBefore, missing);
+            followed = sceneObjects::followedOrder(scene, {head, removed, added}, orderHead, orderTail,
+                                                   orderBefore, mendedObjectLimit);
         if (followed)
             picture_.order = std::move(*followed);
         else
@@ -376,18 +207,27 @@ void CanvasSceneCache::follow(const Scene& scene) {
         }
     }
     if (wholly) {
+        forgetOtherScenes();
         tiles_.clear();
         measure(scene);
         return;
     }
     picture_.scene = scene;
-    for (const Rect& ink : std::as_const(changed)) {
-        const QRect area = picture_.deviceArea(ink);
+    mend(tiles_, changed);
+    // Other zooms' tiles are mended when shown again; those that would need too much are dropped.
+    for (Level& level : levels_)
+        level.changedInk += changed;
+    levels_.removeIf([](const Level& level) { return level.changedInk.size() > mendedObjectLimit; });
+}
+
+void CanvasSceneCache::mend(Tiles& tiles, const QList<Rect>& changedInk) {
+    for (const Rect& ink : changedInk) {
+        const QRect area = picture_.deviceArea(picture_.padded(ink));
         if (area.isEmpty())
             continue;
         QList<qsizetype> candidates;
         bool gathered = false;
-        for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
+        for (auto it = tiles.begin(); it != tiles.end(); ++it) {
             const QRect part = tileRect(it.key()).intersected(area);
             if (part.isEmpty())
                 continue;
@@ -405,11 +245,13 @@ void CanvasSceneCache::changeZoom(double zoom) {
     pending_.clear();
     ++*generation_;
     if (!tiles_.isEmpty())
-        levels_.prepend({picture_.zoom, std::move(tiles_)});
+        levels_.prepend({picture_.zoom, std::move(tiles_), {}});
     tiles_.clear();
+    QList<Rect> changedInk;
     for (qsizetype i = 0; i < levels_.size(); ++i) {
         if (levels_[i].zoom == zoom) {
             tiles_ = std::move(levels_[i].tiles);
+            changedInk = std::move(levels_[i].changedInk);
             levels_.removeAt(i);
             break;
         }
@@ -422,6 +264,8 @@ void CanvasSceneCache::changeZoom(double zoom) {
     }
     levels_.resize(count);
     picture_.zoom = zoom;
+    if (measured_)
+        mend(tiles_, changedInk);
 }
 
 QRect CanvasSceneCache::Picture::deviceArea(const Rect& ink) const {
@@ -458,7 +302,7 @@ QList<qsizetype> CanvasSceneCache::Picture::objectsMeeting(const QRect& area) co
         return object >= 0 ? markInk.at(object) : stickerInk.at(-object - 1);
     };
     QList<qsizetype> found;
-    const std::optional<ObjectGrid::Span> span = grid ? ObjectGrid::spanOf(reach) : std::nullopt;
+    const std::optional<SceneObjectGrid::Span> span = grid ? grid->spanOf(reach) : std::nullopt;
     // An area over more cells than hold objects, as a view zoomed far out asks for, is no quicker found by
     // them than by the pass.
     if (!span || !grid->single || span->count() > qint64(grid->cells.size())) {
@@ -479,7 +323,8 @@ QList<qsizetype> CanvasSceneCache::Picture::objectsMeeting(const QRect& area) co
         take(object);
     for (qint64 row = span->top; row <= span->bottom; ++row)
         for (qint64 column = span->left; column <= span->right; ++column)
-            if (const auto cell = grid->cells.find(ObjectGrid::key(column, row)); cell != grid->cells.end())
+            if (const auto cell = grid->cells.find(SceneObjectGrid::key(column, row));
+                cell != grid->cells.end())
                 for (const qsizetype object : cell->second)
                     take(object);
     for (size_t word = 0; word < places.size(); ++word)
@@ -534,6 +379,8 @@ QImage CanvasSceneCache::Picture::make(QPoint index) const {
 
 const CanvasSceneCache::Level* CanvasSceneCache::coveringLevel(const QRect& area) const {
     for (const Level& level : levels_) {
+        if (!level.changedInk.isEmpty())
+            continue;
         const double factor = level.zoom / picture_.zoom;
         const QRect there =
             QRectF(area.x() * factor, area.y() * factor, area.width() * factor, area.height() * factor)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Canvas/SceneObjectGrid.h"
 #include "Document/Scene.h"
 #include "Foundation/Geometry.h"
 
@@ -25,9 +26,9 @@ namespace zavo {
 // leaves shared); a new pixel ratio or base image starts again. Only tiles the view shows are made, so
 // objects far off screen cost nothing until they come into view.
 //
-// A zoom keeps the measures of the objects and the tiles of the zooms shown just before, while the scene
-// is the same: a zoom back copies them again, and a large scene shows a new zoom at once from them,
-// scaled, while its own tiles are made in the background.
+// A zoom keeps the measures of the objects and the tiles of the zooms shown just before: a zoom back copies
+// them again, painted again where an edit since changed the scene, and a large scene shows a new zoom at
+// once from those that show the scene as it is, scaled, while its own tiles are made in the background.
 //
 // Main thread only.
 class CanvasSceneCache {
@@ -76,12 +77,13 @@ private:
         quint64 used = 0;
     };
     using Tiles = QHash<QPoint, Tile>;
-    // Tiles of the same scene at another zoom.
+    // Tiles shown at another zoom. Edits since are mended when the zoom is shown again: until then
+    // `changedInk` lists where the objects they changed put ink, before and after, at every zoom.
     struct Level {
         double zoom = 0;
         Tiles tiles;
+        QList<Rect> changedInk;
     };
-    struct ObjectGrid;
     // What tiles are painted from: the scene shown, its measures and the scale. A copy shares the
     // storage and lets a tile be made on another thread while the canvas goes on.
     struct Picture {
@@ -96,7 +98,7 @@ private:
         QList<qsizetype> order;
         // The objects by place, so that those meeting an area are found without a pass over all of them.
         // Changed in place as the scene is followed: a copy handed to another thread goes without it.
-        std::shared_ptr<ObjectGrid> grid;
+        std::shared_ptr<SceneObjectGrid> grid;
 
         Rect inkOf(qsizetype object) const;
         // Ink measured at any zoom, with the margin of this one.
@@ -109,7 +111,7 @@ private:
     };
     // An object of the scene: a mark's index, or -(index + 1) for a sticker's; `missing` for an id of
     // the layer order that no object has.
-    static constexpr qsizetype missing = std::numeric_limits<qsizetype>::min();
+    static constexpr qsizetype missing = sceneObjects::missing;
     static constexpr int keptLevels = 4;
 
     void measure(const Scene& scene);
@@ -119,8 +121,11 @@ private:
     void changeZoom(double zoom);
     // Drops what was shown of an earlier scene: other zooms' tiles and the tiles being made.
     void forgetOtherScenes();
+    // Paints `tiles` again, at the current zoom, where `changedInk` lies.
+    void mend(Tiles& tiles, const QList<Rect>& changedInk);
     static QRect tileRect(QPoint index);
-    // The kept level whose tiles cover `area` (device pixels at the current zoom), or none.
+    // The kept level of the scene shown whose tiles cover `area` (device pixels at the current zoom), or
+    // none.
     const Level* coveringLevel(const QRect& area) const;
     void drawPreview(QPainter& painter, const Level& level, const QRect& area);
     void startMaking(QPoint index);

@@ -425,9 +425,9 @@ private:
     };
 
     CanvasHistory* canvasHistory() const;
-    // Where the objects of the shown scene may be hit; rebuilt when the revision or the zoom changes.
+    // Where the objects of the shown scene may be hit; brought to the shown scene when its revision changes.
     struct HitIndex;
-    const HitIndex* hitIndex() const;
+    HitIndex* hitIndex() const;
     void post(const QString& name, const QVariantMap& userInfo = {});
     void reportError(const std::exception& error);
     void setDraft(std::optional<Mark> draft);
@@ -618,7 +618,7 @@ private:
 
     // Selection chrome.
     mutable std::optional<SelectionCache> selectionCache_;
-    mutable std::shared_ptr<const HitIndex> hitIndex_;
+    mutable std::shared_ptr<HitIndex> hitIndex_;
     // The painted areas of the shown scene, which every handle placement stays clear of.
     struct PaintedCache {
         QUuid revision;

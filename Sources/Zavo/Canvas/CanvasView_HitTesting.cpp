@@ -1,11 +1,11 @@
 #include "Canvas/CanvasCursors.h"
 #include "Canvas/CanvasView.h"
+#include "Canvas/SceneObjectGrid.h"
 #include "Capture/CaptureSelectionGeometry.h"
 #include "Document/ArrowGeometry.h"
 #include "Editing/SceneModel.h"
 
 #include <QHash>
-#include <QPair>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -54,33 +54,132 @@ bool containsInclusive(const Rect& r, Point p) {
 
 } // namespace
 
-// The objects back to front with the area in which each can be hit at the widest tolerance the canvas
-// uses, sorted into square cells. A hit test then tries only the objects of the pointer's cell, with the
-// scene's own test, so it finds exactly what a walk over every object finds.
+// The objects by the area in which each can be hit, in square cells of the scene, with their places in the
+// layer order. A hit test tries only the objects of the cells around the pointer, back to front, with the
+// scene's own test, so it finds exactly what a walk over every object finds. An edit changes the index only
+// where the scene changed, found by the storage the edit leaves shared, so that the first click after an
+// edit of a large scene does not pass over every object again.
 struct CanvasView::HitIndex {
+    static constexpr double cellSide = 64;
+    static constexpr qint64 mostCellsHeld = 4096;
+    // Past this many objects changed at once the index is made anew.
+    static constexpr qsizetype mostFollowed = 4096;
+
     QUuid revision;
-    double zoom = 0;
-    double margin = 0;
-    double cell = 0;
-    // The scene indexed, and its objects back to front as a mark's index or -(index + 1) for a
-    // sticker's: the marks are read where the scene holds them, not copied.
+    // The scene indexed; its objects are read where it holds them, not copied.
     Scene scene;
-    QList<qsizetype> objects;
-    QHash<QPair<qint64, qint64>, QList<int>> cells;
-    // Objects too large or too far out for cells; always tried.
-    QList<int> everywhere;
+    // Where each mark and sticker may be hit without tolerance, null when it cannot be.
+    QList<Rect> markArea, stickerArea;
+    // The objects back to front, one per id of the layer order (see `sceneObjects`).
+    QList<qsizetype> order;
+    SceneObjectGrid grid{cellSide, mostCellsHeld};
 
-    qint64 cellOf(double v) const { return qint64(std::floor(v / cell)); }
-    // Coordinates whose cell number fits comfortably in an integer.
-    static bool cellable(Point p) { return std::abs(p.x) < 1e12 && std::abs(p.y) < 1e12; }
+    static Rect areaOf(const Mark& mark) { return mark.visible ? mark.hitBounds() : Rect::null(); }
+    static Rect areaOf(const Sticker& sticker) {
+        return sticker.visible && sticker.opacity > 0 ? sticker.frame : Rect::null();
+    }
 
-    std::optional<SceneObject> hit(Point p, double tolerance) const {
-        QList<int> candidates = everywhere;
-        if (const auto found = cells.constFind({cellOf(p.x), cellOf(p.y)}); found != cells.constEnd())
-            candidates += *found;
-        std::sort(candidates.begin(), candidates.end(), std::greater<int>());
-        for (int i : candidates) {
-            const qsizetype object = objects[i];
+    explicit HitIndex(const Scene& indexed) : scene(indexed) {
+        markArea.reserve(scene.marks().size());
+        for (const Mark& mark : scene.marks()) {
+            markArea.append(areaOf(mark));
+            grid.add(markArea.size() - 1, markArea.last());
+        }
+        indexStickers();
+        order = sceneObjects::order(scene);
+        grid.rank(order, markArea.size(), stickerArea.size());
+    }
+
+    void indexStickers() {
+        for (qsizetype j = 0; j < scene.stickers().size(); ++j) {
+            stickerArea.append(areaOf(scene.stickers()[j]));
+            grid.add(-(j + 1), stickerArea.last());
+        }
+    }
+
+    // Brings the index to `next`; false when it is better made anew.
+    bool follow(const Scene& next) {
+        const MarkList &before = scene.marks(), &after = next.marks();
+        const auto [head, tail] = before.sharedEnds(after);
+        const qsizetype removed = before.size() - head - tail, added = after.size() - head - tail;
+        if (removed > mostFollowed || added > mostFollowed)
+            return false;
+        const QList<Sticker>&stickersBefore = scene.stickers(), &stickersAfter = next.stickers();
+        bool stickerIdsKept = stickersBefore.size() == stickersAfter.size();
+        bool stickersAlike = stickersBefore.isSharedWith(stickersAfter);
+        if (!stickersAlike && stickerIdsKept) {
+            stickersAlike = true;
+            for (qsizetype j = 0; j < stickersBefore.size(); ++j) {
+                const Sticker &x = stickersBefore[j], &y = stickersAfter[j];
+                stickerIdsKept = stickerIdsKept && x.id == y.id;
+                stickersAlike = stickersAlike && x.id == y.id && x.frame == y.frame &&
+                                x.visible == y.visible && x.opacity == y.opacity;
+            }
+        }
+        // Marks stored anew in their places keep their places in the order when they keep their ids.
+        bool markIdsKept = removed == added;
+        for (qsizetype i = head; markIdsKept && i < head + added; ++i)
+            markIdsKept = before[i].id == after[i].id;
+        const bool reordered =
+            !(markIdsKept && stickerIdsKept && scene.layerOrder().sharesStorageWith(next.layerOrder()));
+        std::optional<QList<qsizetype>> followed;
+        if (reordered && stickerIdsKept) {
+            const auto [orderHead, orderTail] = scene.layerOrder().sharedEnds(
+                next.layerOrder(), [](const QUuid& a, const QUuid& b) { return a == b; });
+            followed = sceneObjects::followedOrder(next, {head, removed, added}, orderHead, orderTail, order,
+                                                   mostFollowed);
+        }
+
+        for (qsizetype i = head; i < head + removed; ++i)
+            grid.remove(i, markArea.at(i));
+        markArea.remove(head, removed);
+        if (removed != added)
+            grid.shiftMarks(head + removed, added - removed);
+        markArea.insert(head, added, Rect::null());
+        for (qsizetype i = head; i < head + added; ++i) {
+            markArea[i] = areaOf(after[i]);
+            grid.add(i, markArea.at(i));
+        }
+        scene = next;
+        if (!stickersAlike) {
+            for (qsizetype j = 0; j < stickerArea.size(); ++j)
+                grid.remove(-(j + 1), stickerArea.at(j));
+            stickerArea.clear();
+            indexStickers();
+        }
+        if (reordered) {
+            order = followed ? std::move(*followed) : sceneObjects::order(scene);
+            grid.rank(order, markArea.size(), stickerArea.size());
+        }
+        return true;
+    }
+
+    // The topmost object hit at `p` with `tolerance`; none when the index cannot tell for so wide an area
+    // or so far out, and the scene is to be asked.
+    std::optional<std::optional<SceneObject>> hit(Point p, double tolerance) const {
+        // A point more around the area, so that no rounding of the tests' edges leaves out an object.
+        const double reach = tolerance + 1;
+        const std::optional<SceneObjectGrid::Span> span =
+            grid.spanOf(Rect(p.x - reach, p.y - reach, 2 * reach, 2 * reach));
+        if (!span || span->count() > mostCellsHeld)
+            return std::nullopt;
+        // Places in the order with their objects, back to front; an object over several cells is tried once.
+        std::vector<std::pair<qsizetype, qsizetype>> candidates;
+        const auto take = [&](qsizetype object) {
+            if (const qsizetype place = grid.rankOf(object); place >= 0)
+                candidates.emplace_back(place, object);
+        };
+        for (const qsizetype object : grid.aside)
+            take(object);
+        for (qint64 row = span->top; row <= span->bottom; ++row)
+            for (qint64 column = span->left; column <= span->right; ++column)
+                if (const auto cell = grid.cells.find(SceneObjectGrid::key(column, row));
+                    cell != grid.cells.end())
+                    for (const qsizetype object : cell->second)
+                        take(object);
+        std::sort(candidates.begin(), candidates.end(), std::greater<>());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        for (const auto& [place, object] : candidates) {
             if (object < 0) {
                 const Sticker& sticker = scene.stickers()[-object - 1];
                 if (sticker.visible && sticker.opacity > 0 &&
@@ -90,80 +189,34 @@ struct CanvasView::HitIndex {
                 return SceneObject(mark);
             }
         }
-        return std::nullopt;
+        return std::optional<SceneObject>();
     }
 };
 
-const CanvasView::HitIndex* CanvasView::hitIndex() const {
+CanvasView::HitIndex* CanvasView::hitIndex() const {
     const QUuid revision = currentRevision();
     // Without a history revision there is no way to tell the scene changed: no index.
     if (revision.isNull())
         return nullptr;
-    if (hitIndex_ && hitIndex_->revision == revision && hitIndex_->zoom == zoom_)
+    if (hitIndex_ && hitIndex_->revision == revision)
         return hitIndex_.get();
-    auto index = std::make_shared<HitIndex>();
-    index->revision = revision;
-    index->zoom = zoom_;
-    index->margin = 8 / zoom_;
-    index->cell = std::max(64.0, 4 * index->margin);
-    index->scene = model_.scene();
-    const Scene& scene = index->scene;
-    {
-        // In the renderer's order: a sticker takes the place of a mark with the same id.
-        QHash<QUuid, qsizetype> lookup;
-        lookup.reserve(scene.marks().size() + scene.stickers().size());
-        qsizetype at = 0;
-        for (const Mark& mark : scene.marks())
-            lookup.insert(mark.id, at++);
-        for (qsizetype j = 0; j < scene.stickers().size(); ++j)
-            lookup.insert(scene.stickers()[j].id, -(j + 1));
-        index->objects.reserve(scene.layerOrder().size());
-        for (const QUuid& id : scene.layerOrder())
-            if (const auto found = lookup.constFind(id); found != lookup.constEnd())
-                index->objects.append(found.value());
-    }
-    constexpr qint64 largestCellSpan = 4096;
-    for (int i = 0; i < index->objects.size(); ++i) {
-        const qsizetype object = index->objects[i];
-        Rect area;
-        if (object < 0) {
-            const Sticker& sticker = scene.stickers()[-object - 1];
-            if (!sticker.visible || !(sticker.opacity > 0))
-                continue;
-            area = sticker.frame;
-        } else {
-            const Mark& mark = scene.marks()[object];
-            if (!mark.visible)
-                continue;
-            area = mark.hitBounds();
-        }
-        area = area.insetBy(-index->margin, -index->margin);
-        if (!area.isFinite() || area.isNull() || !HitIndex::cellable(area.origin) ||
-            !HitIndex::cellable({area.maxX(), area.maxY()})) {
-            index->everywhere.append(i);
-            continue;
-        }
-        const qint64 x0 = index->cellOf(area.minX()), x1 = index->cellOf(area.maxX());
-        const qint64 y0 = index->cellOf(area.minY()), y1 = index->cellOf(area.maxY());
-        if ((x1 - x0 + 1) * (y1 - y0 + 1) > largestCellSpan) {
-            index->everywhere.append(i);
-            continue;
-        }
-        for (qint64 x = x0; x <= x1; ++x)
-            for (qint64 y = y0; y <= y1; ++y)
-                index->cells[{x, y}].append(i);
-    }
-    hitIndex_ = std::move(index);
+    const Scene& scene = model_.scene();
+    if (!hitIndex_ || !hitIndex_->follow(scene))
+        hitIndex_ = std::make_shared<HitIndex>(scene);
+    hitIndex_->revision = revision;
     return hitIndex_.get();
 }
 
 std::optional<SceneObject> CanvasView::object(Point point) const {
     if (!point.isFinite())
         return std::nullopt;
-    if (const HitIndex* index = HitIndex::cellable(point) ? hitIndex() : nullptr) {
-        if (auto hit = index->hit(point, 0))
-            return hit;
-        return index->hit(point, 8 / zoom_);
+    if (const HitIndex* index = hitIndex()) {
+        const auto exact = index->hit(point, 0);
+        if (exact && *exact)
+            return *exact;
+        if (exact)
+            if (const auto near = index->hit(point, 8 / zoom_))
+                return *near;
     }
     const Scene& scene = model_.scene();
     if (auto hit = scene.hitTest(point, 0))

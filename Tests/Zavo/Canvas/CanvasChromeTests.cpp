@@ -1,8 +1,10 @@
 #include "Canvas/LineMeasurementGeometry.h"
 #include "CanvasTestSupport.h"
 #include "GoldenImage.h"
+#include "HistoryTestSupport.h"
 #include "Rendering/SceneRenderer.h"
 
+#include <functional>
 #include <random>
 
 namespace zavo::test {
@@ -249,6 +251,129 @@ TEST_F(CanvasChrome, IndexedHitTestsFindWhatTheSceneFinds) {
                 ASSERT_EQ(actual->id(), expected->id()) << p.x << "," << p.y << " zoom " << zoom;
             }
         }
+    }
+}
+
+// The index follows each edit where it changed the scene: after every kind of edit, done, undone and redone,
+// it must still find exactly what a walk over every object finds, topmost first, at the zooms' tolerances.
+TEST_F(CanvasChrome, IndexedHitTestsFollowEachEdit) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(0, 200);
+    const Tool tools[] = {Tool::rectangle, Tool::line, Tool::ellipse, Tool::arrow, Tool::number, Tool::pen};
+    const auto scattered = [&](int i) {
+        const Point a{coordinate(random), coordinate(random) * 0.75};
+        return mark(tools[i % 6], {a, {a.x + 10 + coordinate(random) / 4, a.y + 10 + coordinate(random) / 5}},
+                    1 + i % 5);
+    };
+    QList<Mark> marks;
+    for (int i = 0; i < 60; ++i)
+        marks.append(scattered(i));
+    const QByteArray png = smallPng(0xff3366ff);
+    ASSERT_TRUE(model.commit(Scene(marks, {Sticker(png, Rect(50, 40, 50, 40), 1, false, true, true),
+                                           Sticker(png, Rect(120, 70, 40, 40), 1, false, true, true)})));
+    const Scene first = model.scene();
+    const auto edit = [this](const std::function<void(Scene&)>& change) {
+        Scene scene = model.scene();
+        change(scene);
+        ASSERT_TRUE(model.commit(scene));
+    };
+    const auto expectWalkFound = [this](const std::string& step) {
+        for (double zoom : {1.0, 0.25}) {
+            canvas->setZoom(zoom);
+            for (double x = -12; x < 215; x += 4)
+                for (double y = -12; y < 165; y += 4) {
+                    auto expected = model.scene().hitTest({x, y}, 0);
+                    if (!expected)
+                        expected = model.scene().hitTest({x, y}, 8 / zoom);
+                    const auto actual = canvas->object({x, y});
+                    ASSERT_EQ(actual.has_value(), expected.has_value())
+                        << step << ": " << x << "," << y << " zoom " << zoom;
+                    if (actual) {
+                        ASSERT_EQ(actual->id(), expected->id())
+                            << step << ": " << x << "," << y << " zoom " << zoom;
+                    }
+                }
+        }
+    };
+    const struct {
+        const char* step;
+        std::function<void()> change;
+    } steps[] = {
+        {"a mark moved",
+         [&] {
+             edit([](Scene& s) { s.updateMarks([](MarkList& m) { m[5].points = {{60, 50}, {150, 120}}; }); });
+         }},
+        {"a mark hidden",
+         [&] {
+             edit([](Scene& s) { s.updateMarks([](MarkList& m) { m[8].visible = false; }); });
+         }},
+        {"a mark deleted",
+         [&] {
+             edit([](Scene& s) { s.updateMarks([](MarkList& m) { m.removeAt(3); }); });
+         }},
+        {"a mark added",
+         [&] {
+             edit([&](Scene& s) { s.updateMarks([&](MarkList& m) { m.append(scattered(1)); }); });
+         }},
+        {"a mark put in among the others",
+         [&] {
+             edit([&](Scene& s) { s.updateMarks([&](MarkList& m) { m.insert(20, scattered(0)); }); });
+         }},
+        {"a mark stored anew with another id",
+         [&] {
+             edit([&](Scene& s) { ASSERT_TRUE(s.replaceMark(30, scattered(2))); });
+         }},
+        {"a mark brought to the front",
+         [&] {
+             edit([](Scene& s) { s.moveObjects({s.marks()[0].id}, true); });
+         }},
+        {"a sticker sent to the back",
+         [&] {
+             edit([](Scene& s) { s.moveObjects({s.stickers()[1].id}, false); });
+         }},
+        {"a sticker moved",
+         [&] {
+             edit([](Scene& s) {
+                 s.updateStickers([](QList<Sticker>& st) { st[0].frame = Rect(10, 90, 60, 50); });
+             });
+         }},
+        {"a sticker deleted",
+         [&] {
+             edit([](Scene& s) { s.updateStickers([](QList<Sticker>& st) { st.removeAt(1); }); });
+         }},
+        {"the layer order reversed",
+         [&] {
+             edit([](Scene& s) {
+                 LayerOrder reversed;
+                 for (qsizetype k = s.layerOrder().size() - 1; k >= 0; --k)
+                     reversed.append(s.layerOrder().at(k));
+                 s.setOrderedIDs(reversed);
+             });
+         }},
+        {"undone",
+         [&] {
+             model.undo();
+         }},
+        {"undone twice more",
+         [&] {
+             model.undo();
+             model.undo();
+         }},
+        {"redone",
+         [&] {
+             model.redo();
+         }},
+        {"undone to the first scene",
+         [&] {
+             for (int i = 0; i < 20 && !(model.scene() == first); ++i)
+                 model.undo();
+             ASSERT_TRUE(model.scene() == first);
+         }},
+    };
+    expectWalkFound("the first scene");
+    for (const auto& step : steps) {
+        step.change();
+        expectWalkFound(step.step);
     }
 }
 

@@ -205,6 +205,58 @@ TEST_F(CanvasSceneCacheTests, AZoomOfALargeSceneEndsShowingWhatAWholePaintShows)
     EXPECT_TRUE(shown() == exact()) << "back to a zoom shown before the edit";
 }
 
+// The tiles of a zoom shown before are kept through edits and mended when it is shown again: after each
+// kind of edit made at the other zoom, a zoom back shows what a canvas painting everything shows.
+TEST_F(CanvasSceneCacheTests, AZoomBackAfterAnEditShowsWhatAWholePaintShows) {
+    ASSERT_TRUE(model.commit(sample()));
+    canvas->setZoom(2);
+    expectFresh("at twice the size");
+    canvas->setZoom(1);
+    expectFresh("at the size");
+    const struct {
+        const char* step;
+        std::function<void(Scene&)> change;
+    } edits[] = {
+        {"a point of the pen moved",
+         [](Scene& s) {
+             s.updateMarks([](MarkList& marks) { marks[2].points[1] = {90, 20}; });
+         }},
+        {"the rectangle hidden",
+         [](Scene& s) {
+             s.updateMarks([](MarkList& marks) { marks[0].visible = false; });
+         }},
+        {"the arrow deleted",
+         [](Scene& s) {
+             s.updateMarks([](MarkList& marks) { marks.removeAt(1); });
+         }},
+        {"a line added",
+         [](Scene& s) {
+             s.updateMarks([](MarkList& marks) {
+                 marks.append(Mark(Tool::line, {{10, 140}, {190, 10}}, QString(), ink(7), 1));
+             });
+         }},
+        {"the ellipse sent to the back",
+         [](Scene& s) {
+             s.moveObjects({s.marks()[3].id}, false);
+         }},
+        {"the sticker moved",
+         [](Scene& s) {
+             s.updateStickers([](QList<Sticker>& stickers) { stickers[0].frame = Rect(120, 90, 60, 40); });
+         }},
+    };
+    for (const auto& e : edits) {
+        edit(e.change);
+        expectFresh(e.step);
+        const double other = canvas->zoom() == 1 ? 2 : 1;
+        canvas->setZoom(other);
+        expectFresh((std::string(e.step) + ", then the zoom shown before").c_str());
+    }
+    model.undo();
+    model.undo();
+    canvas->setZoom(canvas->zoom() == 1 ? 2 : 1);
+    expectFresh("two undone, then the zoom shown before");
+}
+
 // Each edit, its undo and its redo end showing exactly what a canvas painting everything shows, whether
 // the canvas is painted whole or only where the window asks for it.
 TEST_F(CanvasSceneCacheTests, EachEditUndoneAndRedoneShowsWhatAWholePaintShows) {
