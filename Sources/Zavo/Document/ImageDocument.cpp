@@ -433,7 +433,7 @@ void ImageDocument::modelChanged() {
         if (hasHistory != toolbarHasHistory_ || hasCommandObjects() != toolbarHasObjects_)
             refreshCommandTools();
     } else {
-        rebuildUI();
+        refreshPropertyRow();
     }
     updateStatus();
     host_.scheduleDraftSave();

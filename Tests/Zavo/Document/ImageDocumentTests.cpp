@@ -220,7 +220,7 @@ TEST_F(DocumentFixture, AboveACapturePanelTheEditorShowsAboveItToo) {
     EXPECT_EQ(platform::WindowLevel::of(above.window()), platform::WindowLevel::normal);
 }
 
-TEST_F(DocumentFixture, EditsRefreshTheToolRowAndSelectionRebuilds) {
+TEST_F(DocumentFixture, EditsRefreshTheToolRowAndSelectionThePropertyRow) {
     ImageDocument& document = open();
     const int rebuilds = document.rebuilds();
     const int refreshes = document.toolRowRefreshes();
@@ -233,9 +233,26 @@ TEST_F(DocumentFixture, EditsRefreshTheToolRowAndSelectionRebuilds) {
     EXPECT_EQ(document.rebuilds(), rebuilds);
     EXPECT_EQ(document.toolRowRefreshes(), refreshes + 1);
     EXPECT_TRUE(document.statusText().endsWith(QStringLiteral("2 objects")));
-    // A new selection rebuilds everything.
+    // A new selection makes the property row anew, for the selected mark; the header stays.
+    const auto propertyRow = [&] {
+        return document.window()->findChild<QWidget*>(QStringLiteral("annotation-properties-row"));
+    };
+    QWidget* header = document.window()->findChild<QWidget*>(QStringLiteral("image-editor-header"));
+    const QPointer<QWidget> before = propertyRow();
+    const int propertyRefreshes = document.propertyRowRefreshes();
     document.model().commit(document.model().scene(), QSet<QUuid>{document.model().scene().marks()[0].id});
-    EXPECT_GT(document.rebuilds(), rebuilds);
+    EXPECT_EQ(document.rebuilds(), rebuilds);
+    EXPECT_EQ(document.propertyRowRefreshes(), propertyRefreshes + 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(before) << "the row of the former selection is gone";
+    ASSERT_NE(propertyRow(), nullptr);
+    EXPECT_TRUE(propertyRow()->isVisibleTo(document.window()));
+    EXPECT_EQ(document.window()->findChild<QWidget*>(QStringLiteral("image-editor-header")), header);
+    // Deleting the selected mark ends the selection: the row is made again, the controls stay.
+    document.model().deleteSelection();
+    EXPECT_EQ(document.rebuilds(), rebuilds);
+    EXPECT_EQ(document.propertyRowRefreshes(), propertyRefreshes + 2);
+    EXPECT_TRUE(document.statusText().endsWith(QStringLiteral("1 object")));
 }
 
 TEST_F(DocumentFixture, CloseReviewAnswers) {
