@@ -202,7 +202,7 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
     };
     canvas_->onToolChanged = [self] {
         if (self)
-            self->rebuildUI();
+            self->refreshToolAndPropertyRows();
     };
     canvas_->onCropControlsChanged = [self] {
         if (!self)

@@ -137,6 +137,8 @@ public:
     void refreshCommandTools();
     // The property row made anew for a new selection.
     void refreshPropertyRow();
+    // The tool and property rows made anew for the canvas's tool and selection.
+    void refreshToolAndPropertyRows();
     bool hasCommandObjects() const;
     void updateCropAvailability();
     void refreshDocumentChooser();

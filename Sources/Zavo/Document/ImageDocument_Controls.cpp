@@ -484,6 +484,27 @@ void ImageDocument::restoreFocus(const QPointer<QWidget>& focus) {
         canvas_->setFocus();
 }
 
+void ImageDocument::refreshToolAndPropertyRows() {
+    if (deferUIRebuild())
+        return;
+    if (!commandPanelView_) {
+        rebuildUI();
+        return;
+    }
+    // A tool change shows in these two rows and the status line; the header, the action row and the
+    // status bar's commands stay.
+    ++toolRowRefreshes_;
+    ++propertyRowRefreshes_;
+    const QPointer<QWidget> focus = window_ ? window_->focusWidget() : nullptr;
+    commandPanelView_->replaceRow(0, makeCommandTools());
+    commandPanelView_->replaceRow(1, makePropertyRow());
+    restoreFocus(focus);
+    propertiesSelection_ = model_->selected();
+    toolbarHasHistory_ = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
+    toolbarHasObjects_ = hasCommandObjects();
+    updateStatus();
+}
+
 void ImageDocument::refreshPropertyRow() {
     if (deferUIRebuild())
         return;

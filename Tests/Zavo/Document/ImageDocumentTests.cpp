@@ -255,6 +255,41 @@ TEST_F(DocumentFixture, EditsRefreshTheToolRowAndSelectionThePropertyRow) {
     EXPECT_TRUE(document.statusText().endsWith(QStringLiteral("1 object")));
 }
 
+// Keys on the canvas change the tool or the objects: the tool and property rows follow them, the header
+// and the status bar's commands stay.
+TEST_F(DocumentFixture, ToolKeysAndDeleteRemakeOnlyTheCommandRows) {
+    ImageDocument& document = open();
+    drawMark(document);
+    drawMark(document, 60);
+    QWidget* window = document.window();
+    const auto find = [&](const char* name) {
+        // The replaced rows go at the next turn; until then both are children of the window.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window->findChild<ActionButton*>(QString::fromLatin1(name));
+    };
+    QWidget* header = window->findChild<QWidget*>(QStringLiteral("image-editor-header"));
+    ActionButton* zoomIn = find("image-zoom-in");
+    const int rebuilds = document.rebuilds();
+    document.canvas().setFocus();
+    QTest::keyClick(&document.canvas(), Qt::Key_R);
+    EXPECT_EQ(document.model().tool(), Tool::rectangle);
+    ASSERT_NE(find("tool-rectangle"), nullptr);
+    EXPECT_TRUE(find("tool-rectangle")->commandSelected());
+    EXPECT_FALSE(find("tool-arrow")->commandSelected());
+    EXPECT_TRUE(document.statusText().contains(QStringLiteral("Rectangle")))
+        << document.statusText().toStdString();
+
+    QTest::keyClick(&document.canvas(), Qt::Key_V);
+    document.model().setSelected({document.model().scene().marks()[0].id});
+    QTest::keyClick(&document.canvas(), Qt::Key_Delete);
+    EXPECT_EQ(document.model().scene().marks().size(), 1);
+    EXPECT_TRUE(find("tool-select")->commandSelected());
+    EXPECT_TRUE(document.statusText().endsWith(QStringLiteral("1 object")));
+    EXPECT_EQ(document.rebuilds(), rebuilds);
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("image-editor-header")), header);
+    EXPECT_EQ(find("image-zoom-in"), zoomIn);
+}
+
 TEST_F(DocumentFixture, CloseReviewAnswers) {
     struct Case {
         std::vector<Answer> answers;
