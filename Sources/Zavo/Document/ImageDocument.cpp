@@ -202,7 +202,7 @@ ImageDocument::ImageDocument(DocumentHost& host, const QImage& image, const Scen
     };
     canvas_->onToolChanged = [self] {
         if (self)
-            self->rebuildUI();
+            self->refreshToolAndPropertyRows();
     };
     canvas_->onCropControlsChanged = [self] {
         if (!self)
@@ -433,7 +433,7 @@ void ImageDocument::modelChanged() {
         if (hasHistory != toolbarHasHistory_ || hasCommandObjects() != toolbarHasObjects_)
             refreshCommandTools();
     } else {
-        rebuildUI();
+        refreshPropertyRow();
     }
     updateStatus();
     host_.scheduleDraftSave();

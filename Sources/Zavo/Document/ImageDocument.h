@@ -135,6 +135,10 @@ public:
     void rebuildUI();
     void updateStatus();
     void refreshCommandTools();
+    // The property row made anew for a new selection.
+    void refreshPropertyRow();
+    // The tool and property rows made anew for the canvas's tool and selection.
+    void refreshToolAndPropertyRows();
     bool hasCommandObjects() const;
     void updateCropAvailability();
     void refreshDocumentChooser();
@@ -143,6 +147,7 @@ public:
     QMenu* makeCommandMenu();
     int rebuilds() const { return rebuilds_; }
     int toolRowRefreshes() const { return toolRowRefreshes_; }
+    int propertyRowRefreshes() const { return propertyRowRefreshes_; }
     bool cropActive() const { return cropActive_; }
     // A rebuild met a composition in a property field and waits for the field's editing to end.
     bool deferredUIRebuild() const { return deferredUIRebuild_; }
@@ -301,6 +306,8 @@ private:
     void watchCompositions();
     // True (and the rebuild remembered) while a property field composes.
     bool deferUIRebuild();
+    // Gives the focus back after controls were made anew; `focus` held it before.
+    void restoreFocus(const QPointer<QWidget>& focus);
 
     DocumentHost& host_;
     QUuid id_ = QUuid::createUuid();
@@ -351,6 +358,7 @@ private:
     QList<QUuid> observerTokens_;
     int rebuilds_ = 0;
     int toolRowRefreshes_ = 0;
+    int propertyRowRefreshes_ = 0;
     FieldCompositionWatch* compositionWatch_ = nullptr;
 };
 

@@ -465,6 +465,15 @@ void ImageDocument::rebuildUI() {
     pageContent_->layout()->activate();
     scroll_->scrollClipTo(origin);
 
+    restoreFocus(focus);
+
+    propertiesSelection_ = model_->selected();
+    toolbarHasHistory_ = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
+    toolbarHasObjects_ = hasCommandObjects();
+    updateStatus();
+}
+
+void ImageDocument::restoreFocus(const QPointer<QWidget>& focus) {
     // The open text editor keeps the keys; otherwise the focus goes back where it was. With no focus
     // in the window before, the rebuild leaves it without one rather than taking it for the canvas.
     if (canvas_->textSession())
@@ -473,11 +482,45 @@ void ImageDocument::rebuildUI() {
         focus->setFocus();
     else if (focus)
         canvas_->setFocus();
+}
 
+void ImageDocument::refreshToolAndPropertyRows() {
+    if (deferUIRebuild())
+        return;
+    if (!commandPanelView_) {
+        rebuildUI();
+        return;
+    }
+    // A tool change shows in these two rows and the status line; the header, the action row and the
+    // status bar's commands stay.
+    ++toolRowRefreshes_;
+    ++propertyRowRefreshes_;
+    const QPointer<QWidget> focus = window_ ? window_->focusWidget() : nullptr;
+    commandPanelView_->replaceRow(0, makeCommandTools());
+    commandPanelView_->replaceRow(1, makePropertyRow());
+    restoreFocus(focus);
     propertiesSelection_ = model_->selected();
     toolbarHasHistory_ = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
     toolbarHasObjects_ = hasCommandObjects();
     updateStatus();
+}
+
+void ImageDocument::refreshPropertyRow() {
+    if (deferUIRebuild())
+        return;
+    if (!commandPanelView_) {
+        rebuildUI();
+        return;
+    }
+    // Only the property row shows the selection: the header, the other rows and the status bar stay.
+    ++propertyRowRefreshes_;
+    const QPointer<QWidget> focus = window_ ? window_->focusWidget() : nullptr;
+    commandPanelView_->replaceRow(1, makePropertyRow());
+    restoreFocus(focus);
+    propertiesSelection_ = model_->selected();
+    const bool hasHistory = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
+    if (hasHistory != toolbarHasHistory_ || hasCommandObjects() != toolbarHasObjects_)
+        refreshCommandTools();
 }
 
 void ImageDocument::refreshCommandTools() {

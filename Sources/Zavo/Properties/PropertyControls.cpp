@@ -144,17 +144,41 @@ ShapeDimensionsField::~ShapeDimensionsField() {
         center->removeObserver(observer_);
 }
 
+const Mark* ShapeDimensionsField::shownMark() {
+    if (!objectID_)
+        return nullptr;
+    const Scene& scene = model_.scene();
+    const MarkList& marks = scene.marks();
+    // Every change of the scene asks this, and the scene may hold 100,000 marks: with ids known to be
+    // unique the mark is looked for where it was last, and not at all when the layer order (one
+    // compact list) lacks its id, as after its deletion.
+    const bool unique = scene.hasValidLayerOrder();
+    if (unique) {
+        if (markIndex_ < marks.size() && marks[markIndex_].id == *objectID_)
+            return &marks[markIndex_];
+        const LayerOrder& order = scene.layerOrder();
+        bool listed = false;
+        for (qsizetype i = order.size() - 1; i >= 0 && !listed; --i)
+            listed = order[i] == *objectID_;
+        if (!listed)
+            return nullptr;
+    }
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        if (marks[i].id == *objectID_) {
+            markIndex_ = i;
+            return &marks[i];
+        }
+    return nullptr;
+}
+
 void ShapeDimensionsField::refresh() {
     QString text = KitServices::current().tr(QStringLiteral("Ratio"));
-    if (objectID_)
-        for (const Mark& mark : model_.scene().marks())
-            if (mark.id == *objectID_) {
-                const Rect bounds = mark.bounds();
-                const double w = bounds.size.width, h = bounds.size.height, s = model_.stylePixelScale();
-                text = QString::asprintf("%.0f \u00d7 %.0f", w * s, h * s) + QStringLiteral(" \u00b7 ") +
-                       QString::asprintf("%.3g:1", w / std::max(h, 1.0));
-                break;
-            }
+    if (const Mark* mark = shownMark()) {
+        const Rect bounds = mark->bounds();
+        const double w = bounds.size.width, h = bounds.size.height, s = model_.stylePixelScale();
+        text = QString::asprintf("%.0f \u00d7 %.0f", w * s, h * s) + QStringLiteral(" \u00b7 ") +
+               QString::asprintf("%.3g:1", w / std::max(h, 1.0));
+    }
     setText(text);
     setAccessibleName(text);
 }

@@ -68,8 +68,13 @@ public:
     void refresh();
 
 private:
+    // The first mark of the object's id in the shown scene, if any.
+    const Mark* shownMark();
+
     SceneModel& model_;
     std::optional<QUuid> objectID_;
+    // Where the mark was found last.
+    qsizetype markIndex_ = 0;
     QUuid observer_;
 };
 

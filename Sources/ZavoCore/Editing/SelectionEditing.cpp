@@ -46,9 +46,27 @@ QSet<QUuid> editable(const Scene& scene, const QSet<QUuid>& selected) {
     QSet<QUuid> result;
     if (selected.isEmpty())
         return result;
+    const IdMatch isSelected(selected);
+    if (scene.hasValidLayerOrder()) {
+        // Each id names one object, listed in the order: the walk ends when every id is found, from the
+        // top of the marks, where new marks are.
+        qsizetype left = selected.size();
+        const auto take = [&](const auto& object) {
+            if (!isSelected(object.id))
+                return;
+            --left;
+            if (!object.locked)
+                result.insert(object.id);
+        };
+        for (const Sticker& sticker : scene.stickers())
+            take(sticker);
+        const MarkList& marks = scene.marks();
+        for (qsizetype i = marks.size() - 1; i >= 0 && left > 0; --i)
+            take(marks[i]);
+        return result;
+    }
     // As when walking the objects in layer order: of objects sharing an id, the last sticker, else the
     // last mark, stands for it.
-    const IdMatch isSelected(selected);
     QHash<QUuid, bool> lockedByID;
     for (const Mark& mark : scene.marks()) {
         if (isSelected(mark.id))
@@ -71,9 +89,34 @@ QSet<QUuid> editable(const Scene& scene, const QSet<QUuid>& selected) {
 Scene deleting(const Scene& scene, const QSet<QUuid>& ids) {
     Scene result = scene;
     const IdMatch named(ids);
-    if (anyOf(scene.marks(), named))
+    if (scene.hasValidLayerOrder()) {
+        // Each id names one object: the marks to go are found from the top until every id is placed,
+        // and only they are read to remove them.
+        qsizetype left = ids.size();
+        for (const Sticker& sticker : scene.stickers())
+            left -= named(sticker.id) ? 1 : 0;
+        QList<qsizetype> found;
+        const MarkList& marks = scene.marks();
+        for (qsizetype i = marks.size() - 1; i >= 0 && left > 0; --i)
+            if (named(marks[i].id)) {
+                found.append(i);
+                --left;
+            }
+        // A few are taken out one by one from the top down, so that each index still holds its mark;
+        // many in one pass, as each removal moves every mark above it.
+        if (!found.isEmpty())
+            result.updateMarks([&](MarkList& list) {
+                if (found.size() > 8) {
+                    list.removeIf([&](const Mark& mark) { return named(mark.id); });
+                    return;
+                }
+                for (const qsizetype i : std::as_const(found))
+                    list.removeAt(i);
+            });
+    } else if (anyOf(scene.marks(), named)) {
         result.updateMarks(
             [&](MarkList& marks) { marks.removeIf([&](const Mark& mark) { return named(mark.id); }); });
+    }
     if (anyOf(scene.stickers(), named))
         result.updateStickers([&](QList<Sticker>& stickers) {
             stickers.removeIf([&](const Sticker& sticker) { return named(sticker.id); });

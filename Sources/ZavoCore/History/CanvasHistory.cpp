@@ -128,10 +128,7 @@ void CanvasHistory::checkBudget(const Scene& scene, const std::optional<QImage>&
 
 void CanvasHistory::refresh() {
     HistoryReplay replay = journal_.replay(previewIndex_, false);
-    // An undo or a redo mostly lands on a scene that shares its marks with the one shown before: the
-    // validator checks the marks it stores anew.
-    static thread_local ProjectStore::SceneValidator validator;
-    validator.validate(replay.scene, replay.size.value_or(Size{1, 1}));
+    validator_.validate(replay.scene, replay.size.value_or(Size{1, 1}));
 
     const auto resource = [&](const QUuid& id) -> std::optional<QImage> {
         const auto it = resources_.find(id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Document/ProjectValidation.h"
 #include "Document/Scene.h"
 #include "Document/ToolKinds.h"
 #include "History/ActionHistoryJournal.h"
@@ -197,6 +198,10 @@ private:
     std::optional<std::int64_t> previewIndex_;
     std::map<QUuid, QImage> resources_;
     std::map<QUuid, CachedImage> imageCache_;
+    // An undo or a redo mostly lands on a scene that shares its marks with the one shown before: the
+    // validator checks the marks it stores anew. One per history, so that it never holds the scene of a
+    // closed document, nor checks a step of this one against another's.
+    ProjectStore::SceneValidator validator_;
     CanvasState cached_;
     std::optional<QUuid> editingAction_;
     std::optional<Scene> editingDraft_;

@@ -220,7 +220,7 @@ TEST_F(DocumentFixture, AboveACapturePanelTheEditorShowsAboveItToo) {
     EXPECT_EQ(platform::WindowLevel::of(above.window()), platform::WindowLevel::normal);
 }
 
-TEST_F(DocumentFixture, EditsRefreshTheToolRowAndSelectionRebuilds) {
+TEST_F(DocumentFixture, EditsRefreshTheToolRowAndSelectionThePropertyRow) {
     ImageDocument& document = open();
     const int rebuilds = document.rebuilds();
     const int refreshes = document.toolRowRefreshes();
@@ -233,9 +233,61 @@ TEST_F(DocumentFixture, EditsRefreshTheToolRowAndSelectionRebuilds) {
     EXPECT_EQ(document.rebuilds(), rebuilds);
     EXPECT_EQ(document.toolRowRefreshes(), refreshes + 1);
     EXPECT_TRUE(document.statusText().endsWith(QStringLiteral("2 objects")));
-    // A new selection rebuilds everything.
+    // A new selection makes the property row anew, for the selected mark; the header stays.
+    const auto propertyRow = [&] {
+        return document.window()->findChild<QWidget*>(QStringLiteral("annotation-properties-row"));
+    };
+    QWidget* header = document.window()->findChild<QWidget*>(QStringLiteral("image-editor-header"));
+    const QPointer<QWidget> before = propertyRow();
+    const int propertyRefreshes = document.propertyRowRefreshes();
     document.model().commit(document.model().scene(), QSet<QUuid>{document.model().scene().marks()[0].id});
-    EXPECT_GT(document.rebuilds(), rebuilds);
+    EXPECT_EQ(document.rebuilds(), rebuilds);
+    EXPECT_EQ(document.propertyRowRefreshes(), propertyRefreshes + 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(before) << "the row of the former selection is gone";
+    ASSERT_NE(propertyRow(), nullptr);
+    EXPECT_TRUE(propertyRow()->isVisibleTo(document.window()));
+    EXPECT_EQ(document.window()->findChild<QWidget*>(QStringLiteral("image-editor-header")), header);
+    // Deleting the selected mark ends the selection: the row is made again, the controls stay.
+    document.model().deleteSelection();
+    EXPECT_EQ(document.rebuilds(), rebuilds);
+    EXPECT_EQ(document.propertyRowRefreshes(), propertyRefreshes + 2);
+    EXPECT_TRUE(document.statusText().endsWith(QStringLiteral("1 object")));
+}
+
+// Keys on the canvas change the tool or the objects: the tool and property rows follow them, the header
+// and the status bar's commands stay.
+TEST_F(DocumentFixture, ToolKeysAndDeleteRemakeOnlyTheCommandRows) {
+    ImageDocument& document = open();
+    drawMark(document);
+    drawMark(document, 60);
+    QWidget* window = document.window();
+    const auto find = [&](const char* name) {
+        // The replaced rows go at the next turn; until then both are children of the window.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window->findChild<ActionButton*>(QString::fromLatin1(name));
+    };
+    QWidget* header = window->findChild<QWidget*>(QStringLiteral("image-editor-header"));
+    ActionButton* zoomIn = find("image-zoom-in");
+    const int rebuilds = document.rebuilds();
+    document.canvas().setFocus();
+    QTest::keyClick(&document.canvas(), Qt::Key_R);
+    EXPECT_EQ(document.model().tool(), Tool::rectangle);
+    ASSERT_NE(find("tool-rectangle"), nullptr);
+    EXPECT_TRUE(find("tool-rectangle")->commandSelected());
+    EXPECT_FALSE(find("tool-arrow")->commandSelected());
+    EXPECT_TRUE(document.statusText().contains(QStringLiteral("Rectangle")))
+        << document.statusText().toStdString();
+
+    QTest::keyClick(&document.canvas(), Qt::Key_V);
+    document.model().setSelected({document.model().scene().marks()[0].id});
+    QTest::keyClick(&document.canvas(), Qt::Key_Delete);
+    EXPECT_EQ(document.model().scene().marks().size(), 1);
+    EXPECT_TRUE(find("tool-select")->commandSelected());
+    EXPECT_TRUE(document.statusText().endsWith(QStringLiteral("1 object")));
+    EXPECT_EQ(document.rebuilds(), rebuilds);
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("image-editor-header")), header);
+    EXPECT_EQ(find("image-zoom-in"), zoomIn);
 }
 
 TEST_F(DocumentFixture, CloseReviewAnswers) {

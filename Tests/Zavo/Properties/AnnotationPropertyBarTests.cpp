@@ -389,6 +389,23 @@ TEST_F(PropertyBarTest, TheSizeReadoutShowsTaskPixelsAndTheRatio) {
     ASSERT_TRUE(model.commit(scene));
     ShapeDimensionsField readout(model, shape.id);
     EXPECT_EQ(readout.text(), QString::fromUtf8("800 × 600 · 1.33:1"));
+    // The mark is followed wherever other edits move it in the list, and as it changes.
+    const Mark other(Tool::line, {Point{0, 0}, Point{10, 10}}, QString(), model.style(), 1);
+    scene = model.scene();
+    scene.updateMarks([&](MarkList& marks) {
+        marks.prepend(other);
+        marks.prepend(Mark(other.tool, other.points, QString(), other.style, 1));
+    });
+    ASSERT_TRUE(model.commit(scene));
+    EXPECT_EQ(readout.text(), QString::fromUtf8("800 × 600 · 1.33:1"));
+    scene = model.scene();
+    scene.updateMarks([&](MarkList& marks) {
+        marks.removeFirst();
+        marks.removeFirst();
+        marks[0].points = {Point{0, 0}, Point{100, 300}};
+    });
+    ASSERT_TRUE(model.commit(scene));
+    EXPECT_EQ(readout.text(), QString::fromUtf8("200 × 600 · 0.333:1"));
     model.selectTool(Tool::select);
     model.setSelected({shape.id});
     model.deleteSelection();

@@ -112,6 +112,59 @@ TEST(SelectionEditing, DeleteMoveLockAndVisibilityTouchOnlyTheirObjects) {
     EXPECT_EQ(cleared.captureRegion, scene.captureRegion);
 }
 
+// Scenes over several chunks of marks, with a sticker, and a scene whose marks share ids: deleting takes
+// exactly the named objects, keeps the others in their order, and the editable part of a selection leaves
+// out locked and missing objects wherever they lie.
+TEST(SelectionEditing, DeletingAndEditableFindTheirObjectsAnywhereInALargeScene) {
+    Scene large = lines(600);
+    large.setStickers({sticker(uuid(700))});
+    large = selectionEditing::settingLocked(large, {uuid(300), uuid(700)}, true);
+    QList<Mark> repeated = {lineMark(uuid(1)), lineMark(uuid(2)), lineMark(uuid(1)), lineMark(uuid(3))};
+    const Scene shared(repeated, {});
+    ASSERT_TRUE(large.hasValidLayerOrder());
+    ASSERT_FALSE(shared.hasValidLayerOrder());
+    struct Case {
+        const Scene* scene;
+        QList<int> named;
+        QList<int> editable;
+    };
+    QList<int> many, manyEditable;
+    for (int n = 5; n <= 600; n += 60)
+        many.append(n);
+    many.append(300);
+    for (int n : std::as_const(many))
+        if (n != 300)
+            manyEditable.append(n);
+    const Case cases[] = {
+        {&large, {299}, {299}},       {&large, {1, 600}, {1, 600}}, {&large, {256, 257, 999}, {256, 257}},
+        {&large, {700, 3, 300}, {3}}, {&large, many, manyEditable}, {&large, {}, {}},
+        {&shared, {1}, {1}},          {&shared, {3, 1, 9}, {3, 1}},
+    };
+    for (const Case& c : cases) {
+        QSet<QUuid> set, editable;
+        for (int n : c.named)
+            set.insert(uuid(n));
+        for (int n : c.editable)
+            editable.insert(uuid(n));
+        EXPECT_EQ(selectionEditing::editable(*c.scene, set), editable) << c.named.size();
+
+        const Scene deleted = selectionEditing::deleting(*c.scene, set);
+        QList<QUuid> marks, order;
+        for (const Mark& mark : c.scene->marks())
+            if (!set.contains(mark.id))
+                marks.append(mark.id);
+        for (const QUuid& id : c.scene->layerOrder())
+            if (!set.contains(id))
+                order.append(id);
+        QList<QUuid> kept;
+        for (const Mark& mark : deleted.marks())
+            kept.append(mark.id);
+        EXPECT_EQ(kept, marks) << c.named.size();
+        EXPECT_EQ(deleted.layerOrder().toList(), order) << c.named.size();
+        EXPECT_EQ(deleted.stickers().isEmpty(), c.scene->stickers().isEmpty() || set.contains(uuid(700)));
+    }
+}
+
 TEST(SelectionEditing, SelectionSceneKeepsLockedObjectsAndTheirOrder) {
     Scene scene = lines(3);
     scene.setStickers({sticker(uuid(4))});
