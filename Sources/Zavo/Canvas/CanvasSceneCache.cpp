@@ -645,11 +645,16 @@ void CanvasSceneCache::startMaking(QPoint index) {
     auto* watcher = new QFutureWatcher<QImage>(jobs_.get());
     QObject::connect(watcher, &QFutureWatcherBase::finished, jobs_.get(), [this, watcher, index, now] {
         watcher->deleteLater();
-        if (*generation_ != now || !pending_.remove(index) || watcher->future().resultCount() == 0)
+        // Whatever moved the generation on ended a preparation waiting for it.
+        if (*generation_ != now)
             return;
-        tiles_.insert(index, {watcher->result(), clock_});
+        // A tile that failed is made by the paint that needs it; a preparation waits for it no longer.
+        const bool made = pending_.remove(index) && watcher->future().resultCount() > 0;
         if (pending_.isEmpty())
             finishPreparing();
+        if (!made)
+            return;
+        tiles_.insert(index, {watcher->result(), clock_});
         if (tilesReady) {
             const QRect device = tileRect(index);
             const double ratio = picture_.ratio;
