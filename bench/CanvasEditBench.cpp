@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -76,12 +77,46 @@ LoadedDocument scattered(qsizetype count) {
     return loaded;
 }
 
+// The longest the window's thread goes without coming back to its event loop, where the window system's
+// input waits: the gaps between the turns of a timer that fires at every turn of the loop, the first from
+// when it is started.
+class LoopHolds {
+public:
+    LoopHolds() {
+        beat_.setInterval(0);
+        QObject::connect(&beat_, &QTimer::timeout, [this] { turn(); });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        beat_.start();
+    }
+    // Stops counting, the present stretch included.
+    double stop() {
+        turn();
+        beat_.stop();
+        return longest_ / 1e6;
+    }
+
+private:
+    void turn() {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer beat_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0, longest_ = 0;
+};
+
 // The application with English texts and preferences of its own, and one document, shown: by default
 // `count` marks scattered over the picture. `openedMs`, when given, is told the milliseconds from handing
-// the loaded document to the program to the end of the canvas's first paint.
+// the loaded document to the program to the end of the canvas's first paint, and `heldMs` the longest the
+// window's thread was held meanwhile and while the work the opening left queued ran.
 struct Window {
     explicit Window(qsizetype count) : Window(scattered(count)) {}
-    explicit Window(LoadedDocument loaded, double* openedMs = nullptr) {
+    explicit Window(LoadedDocument loaded, double* openedMs = nullptr, double* heldMs = nullptr) {
         test::ensureWidgetApplication();
         localizer.setChoice(LocaleChoice::english);
         defaults = std::make_unique<UserDefaults>(folder.filePath("defaults.json"));
@@ -92,6 +127,8 @@ struct Window {
         services.alert = [](const QString&, const QString&) {
         };
         app = std::make_unique<AppController>(services);
+        LoopHolds holds;
+        holds.start();
         paints.clock.start();
         DocumentRegistry::Opening how;
         how.imageWindow = true;
@@ -99,6 +136,12 @@ struct Window {
         document = app->documentRegistry().imageDocuments().last();
         canvas().installEventFilter(&paints);
         QWidget* shown = document->window();
+        // The program shows the window itself, at once or, for a large scene, once its first picture is
+        // made; it is shown here only if that never came.
+        QElapsedTimer coming;
+        coming.start();
+        while (!shown->isVisible() && coming.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         shown->show();
         shown->activateWindow();
         QApplication::setActiveWindow(shown);
@@ -111,6 +154,9 @@ struct Window {
             *openedMs = paints.paints == 0 ? -1 : paints.ended / 1e6;
         canvas().setFocus();
         settle();
+        const double held = holds.stop();
+        if (heldMs)
+            *heldMs = held;
     }
     ~Window() {
         if (document)
@@ -497,12 +543,13 @@ QString limitsProject() {
 }
 
 // The project at the limits opened, scrolled and closed, each round anew. Opening is timed twice: the
-// package read (which the program does off the window's thread) and, beside the goal, the window's part,
-// from the loaded project handed to it to the canvas's first paint. Each step of a touchpad's scroll, down
+// package read (which the program does off the window's thread) and the window's part, from the loaded
+// project handed to it to the canvas's first paint; beside the goal stands the longest the window's thread
+// was held at a time while it opened. Each step of a touchpad's scroll, down
 // and up in turn at twice the fitting zoom, and the close of the window are timed too.
 void BM_ProjectAtTheLimits(benchmark::State& state) {
     const QString path = limitsProject();
-    std::vector<double> reads, opens, scrolls, closes;
+    std::vector<double> reads, opens, holds, scrolls, closes;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -515,14 +562,15 @@ void BM_ProjectAtTheLimits(benchmark::State& state) {
             state.SkipWithError("the project did not read back whole");
             return;
         }
-        double opened = -1;
-        openWindow() = std::make_unique<Window>(std::move(loaded), &opened);
+        double opened = -1, held = -1;
+        openWindow() = std::make_unique<Window>(std::move(loaded), &opened, &held);
         Window& w = *openWindow();
         if (opened < 0) {
             state.SkipWithError("the opened project was not painted");
             return;
         }
         opens.push_back(opened);
+        holds.push_back(held);
         w.document->setZoom(std::min(w.canvas().zoom() * 2, 1.0));
         w.settle();
         for (int step = 0; step < 6; ++step) {
@@ -550,11 +598,12 @@ void BM_ProjectAtTheLimits(benchmark::State& state) {
     };
     figure("read", reads);
     figure("open", opens);
+    figure("open_hold", holds);
     figure("scroll", scrolls);
     figure("close", closes);
     state.counters["goal_ms"] = 50;
-    const bool meets = !opens.empty() && !scrolls.empty() && !closes.empty() &&
-                       *std::max_element(opens.begin(), opens.end()) <= 50 &&
+    const bool meets = !holds.empty() && !scrolls.empty() && !closes.empty() &&
+                       *std::max_element(holds.begin(), holds.end()) <= 50 &&
                        *std::max_element(scrolls.begin(), scrolls.end()) <= 50 &&
                        *std::max_element(closes.begin(), closes.end()) <= 50;
     state.SetLabel(meets ? "opens, scrolls and closes within its goal" : "misses its goal");

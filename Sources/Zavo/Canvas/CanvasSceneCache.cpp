@@ -14,6 +14,7 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zavo {
@@ -52,6 +53,53 @@ CanvasSceneCache::~CanvasSceneCache() {
     ++*generation_;
 }
 
+void CanvasSceneCache::finishPreparing() {
+    if (!ready_)
+        return;
+    // Never from inside the call that ends it, which may be a paint: a window shown there would paint
+    // within its own paint.
+    QMetaObject::invokeMethod(jobs_.get(), std::exchange(ready_, nullptr), Qt::QueuedConnection);
+}
+
+void CanvasSceneCache::prepare(const QRect& exposed, const Scene& scene, double zoom, double ratio,
+                               qint64 baseKey, const Painters& painters, std::function<void()> ready) {
+    finishPreparing();
+    const QRect area = deviceRect(exposed, ratio);
+    if (measured_ || area.isEmpty()) {
+        ready_ = std::move(ready);
+        finishPreparing();
+        return;
+    }
+    clear();
+    ready_ = std::move(ready);
+    picture_.painters = painters;
+    picture_.zoom = zoom;
+    picture_.ratio = ratio;
+    baseKey_ = baseKey;
+    const quint64 now = *generation_;
+    auto* watcher = new QFutureWatcher<Picture>(jobs_.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, jobs_.get(), [this, watcher, area, now] {
+        watcher->deleteLater();
+        // A paint measured the scene itself meanwhile, or the cache was cleared.
+        if (*generation_ != now || measured_ || watcher->future().resultCount() == 0) {
+            finishPreparing();
+            return;
+        }
+        picture_ = watcher->result();
+        measured_ = true;
+        for (const QPoint index : tilesOf(area))
+            if (!tiles_.contains(index) && !pending_.contains(index))
+                startMaking(index);
+        if (pending_.isEmpty())
+            finishPreparing();
+    });
+    watcher->setFuture(QtConcurrent::run([copy = picture_, scene] {
+        Picture measured = copy;
+        measured.measure(scene);
+        return measured;
+    }));
+}
+
 void CanvasSceneCache::clear() {
     tiles_.clear();
     forgetOtherScenes();
@@ -67,6 +115,7 @@ void CanvasSceneCache::forgetOtherScenes() {
     levels_.clear();
     pending_.clear();
     ++*generation_;
+    finishPreparing();
 }
 
 Rect CanvasSceneCache::Picture::padded(const Rect& ink) const {
@@ -81,27 +130,31 @@ Rect CanvasSceneCache::Picture::inkOf(qsizetype object) const {
 }
 
 void CanvasSceneCache::measure(const Scene& scene) {
-    picture_.markInk.clear();
-    picture_.markInk.reserve(scene.marks().size());
-    for (const Mark& mark : scene.marks())
-        picture_.markInk.append(mark.visible ? picture_.painters.ink(mark) : Rect::null());
-    picture_.stickerInk.clear();
-    for (const Sticker& sticker : scene.stickers())
-        picture_.stickerInk.append(sticker.visible ? sticker.frame : Rect::null());
-    indexOrder(scene);
-    auto grid = std::make_shared<SceneObjectGrid>(gridCellSide, gridMostCellsHeld);
-    for (qsizetype i = 0; i < picture_.markInk.size(); ++i)
-        grid->add(i, picture_.markInk.at(i));
-    for (qsizetype j = 0; j < picture_.stickerInk.size(); ++j)
-        grid->add(-(j + 1), picture_.stickerInk.at(j));
-    grid->rank(picture_.order, picture_.markInk.size(), picture_.stickerInk.size());
-    picture_.grid = std::move(grid);
-    picture_.scene = scene;
+    picture_.measure(scene);
     measured_ = true;
 }
 
-void CanvasSceneCache::indexOrder(const Scene& scene) {
-    picture_.order = sceneObjects::order(scene);
+void CanvasSceneCache::Picture::measure(const Scene& shown) {
+    markInk.clear();
+    markInk.reserve(shown.marks().size());
+    for (const Mark& mark : shown.marks())
+        markInk.append(mark.visible ? painters.ink(mark) : Rect::null());
+    stickerInk.clear();
+    for (const Sticker& sticker : shown.stickers())
+        stickerInk.append(sticker.visible ? sticker.frame : Rect::null());
+    indexOrder(shown);
+    auto index = std::make_shared<SceneObjectGrid>(gridCellSide, gridMostCellsHeld);
+    for (qsizetype i = 0; i < markInk.size(); ++i)
+        index->add(i, markInk.at(i));
+    for (qsizetype j = 0; j < stickerInk.size(); ++j)
+        index->add(-(j + 1), stickerInk.at(j));
+    index->rank(order, markInk.size(), stickerInk.size());
+    grid = std::move(index);
+    scene = shown;
+}
+
+void CanvasSceneCache::Picture::indexOrder(const Scene& shown) {
+    order = sceneObjects::order(shown);
 }
 
 void CanvasSceneCache::follow(const Scene& scene) {
@@ -189,7 +242,7 @@ void CanvasSceneCache::follow(const Scene& scene) {
         if (followed)
             picture_.order = std::move(*followed);
         else
-            indexOrder(scene);
+            picture_.indexOrder(scene);
         const QList<qsizetype>& order = picture_.order;
         grid.rank(order, markInk.size(), stickerInk.size());
         const qsizetype oldMiddle = orderBefore.size() - orderHead - orderTail;
@@ -244,6 +297,7 @@ void CanvasSceneCache::changeZoom(double zoom) {
     // Tiles being made are for the zoom left; the tiles shown there are kept for a zoom back.
     pending_.clear();
     ++*generation_;
+    finishPreparing();
     if (!tiles_.isEmpty())
         levels_.prepend({picture_.zoom, std::move(tiles_), {}});
     tiles_.clear();
@@ -285,6 +339,24 @@ QRect CanvasSceneCache::Picture::deviceArea(const Rect& ink) const {
 
 QRect CanvasSceneCache::tileRect(QPoint index) {
     return QRect(index.x() * tileSide, index.y() * tileSide, tileSide, tileSide);
+}
+
+QRect CanvasSceneCache::deviceRect(const QRect& exposed, double ratio) {
+    return QRect(QPoint(int(std::floor(exposed.left() * ratio)), int(std::floor(exposed.top() * ratio))),
+                 QPoint(int(std::ceil((exposed.right() + 1) * ratio)) - 1,
+                        int(std::ceil((exposed.bottom() + 1) * ratio)) - 1));
+}
+
+QList<QPoint> CanvasSceneCache::tilesOf(const QRect& area) {
+    QList<QPoint> tiles;
+    const int firstColumn = int(std::floor(double(area.left()) / tileSide));
+    const int lastColumn = int(std::floor(double(area.right()) / tileSide));
+    const int firstRow = int(std::floor(double(area.top()) / tileSide));
+    const int lastRow = int(std::floor(double(area.bottom()) / tileSide));
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            tiles.append(QPoint(column, row));
+    return tiles;
 }
 
 QList<qsizetype> CanvasSceneCache::Picture::objectsMeeting(const QRect& area) const {
@@ -421,7 +493,14 @@ void CanvasSceneCache::startMaking(QPoint index) {
     auto* watcher = new QFutureWatcher<QImage>(jobs_.get());
     QObject::connect(watcher, &QFutureWatcherBase::finished, jobs_.get(), [this, watcher, index, now] {
         watcher->deleteLater();
-        if (*generation_ != now || !pending_.remove(index) || watcher->future().resultCount() == 0)
+        // Whatever moved the generation on ended a preparation waiting for it.
+        if (*generation_ != now)
+            return;
+        // A tile that failed is made by the paint that needs it; a preparation waits for it no longer.
+        const bool made = pending_.remove(index) && watcher->future().resultCount() > 0;
+        if (pending_.isEmpty())
+            finishPreparing();
+        if (!made)
             return;
         tiles_.insert(index, {watcher->result(), clock_});
         if (tilesReady) {
@@ -443,6 +522,8 @@ void CanvasSceneCache::startMaking(QPoint index) {
 void CanvasSceneCache::paint(QPainter& painter, const QRect& exposed, const Scene& scene, double zoom,
                              qint64 baseKey, const Painters& painters, bool mayPreview) {
     const double ratio = painter.device()->devicePixelRatioF();
+    // What a preparation has not made yet, this paint makes.
+    finishPreparing();
     picture_.painters = painters;
     if (ratio != picture_.ratio || baseKey != baseKey_) {
         clear();
@@ -457,19 +538,10 @@ void CanvasSceneCache::paint(QPainter& painter, const QRect& exposed, const Scen
     else
         follow(scene);
 
-    const QRect area(QPoint(int(std::floor(exposed.left() * ratio)), int(std::floor(exposed.top() * ratio))),
-                     QPoint(int(std::ceil((exposed.right() + 1) * ratio)) - 1,
-                            int(std::ceil((exposed.bottom() + 1) * ratio)) - 1));
+    const QRect area = deviceRect(exposed, ratio);
     if (area.isEmpty())
         return;
-    const int firstColumn = int(std::floor(double(area.left()) / tileSide));
-    const int lastColumn = int(std::floor(double(area.right()) / tileSide));
-    const int firstRow = int(std::floor(double(area.top()) / tileSide));
-    const int lastRow = int(std::floor(double(area.bottom()) / tileSide));
-    QList<QPoint> wanted;
-    for (int row = firstRow; row <= lastRow; ++row)
-        for (int column = firstColumn; column <= lastColumn; ++column)
-            wanted.append(QPoint(column, row));
+    const QList<QPoint> wanted = tilesOf(area);
     ++clock_;
     // Tiles the view did not show lately make room for the ones it shows now.
     const qsizetype room = std::max<qsizetype>(tileLimit, wanted.size());

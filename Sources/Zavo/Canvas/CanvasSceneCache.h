@@ -66,6 +66,13 @@ public:
     // zoom's until their own are ready; otherwise every pixel is exact when it returns.
     void paint(QPainter& painter, const QRect& exposed, const Scene& scene, double zoom, qint64 baseKey,
                const Painters& painters, bool mayPreview = false);
+    // Makes in the background what a first paint of `exposed` (view coordinates) needs, as `paint` would
+    // make it there: the measures of `scene` and the tiles of the area, so that a window can show a large
+    // scene whole without waiting for it. `ready` runs once on the main thread, after this returns: when
+    // they are in, or as soon as a paint, a clear or another preparation came first. A cache that has
+    // painted already is left as it is.
+    void prepare(const QRect& exposed, const Scene& scene, double zoom, double ratio, qint64 baseKey,
+                 const Painters& painters, std::function<void()> ready);
     // Whether a part of the last paint was a scaled preview whose exact tiles are still being made.
     bool previewing() const { return !pending_.isEmpty(); }
     // Forgets every tile and measure.
@@ -100,6 +107,9 @@ private:
         // Changed in place as the scene is followed: a copy handed to another thread goes without it.
         std::shared_ptr<SceneObjectGrid> grid;
 
+        // Measures every object of `scene`, which becomes the one shown, and indexes them.
+        void measure(const Scene& scene);
+        void indexOrder(const Scene& scene);
         Rect inkOf(qsizetype object) const;
         // Ink measured at any zoom, with the margin of this one.
         Rect padded(const Rect& ink) const;
@@ -115,7 +125,8 @@ private:
     static constexpr int keptLevels = 4;
 
     void measure(const Scene& scene);
-    void indexOrder(const Scene& scene);
+    // Hands a waiting preparation its answer.
+    void finishPreparing();
     // Brings the measures and tiles from the scene shown to `scene`.
     void follow(const Scene& scene);
     void changeZoom(double zoom);
@@ -124,6 +135,10 @@ private:
     // Paints `tiles` again, at the current zoom, where `changedInk` lies.
     void mend(Tiles& tiles, const QList<Rect>& changedInk);
     static QRect tileRect(QPoint index);
+    // The device pixels of `exposed` (view coordinates) at `ratio`.
+    static QRect deviceRect(const QRect& exposed, double ratio);
+    // The tiles `area` (device pixels) reaches.
+    static QList<QPoint> tilesOf(const QRect& area);
     // The kept level of the scene shown whose tiles cover `area` (device pixels at the current zoom), or
     // none.
     const Level* coveringLevel(const QRect& area) const;
@@ -141,6 +156,7 @@ private:
     // Counts the scenes and zooms shown: work begun for an earlier one is not used.
     std::shared_ptr<std::atomic<quint64>> generation_;
     std::unique_ptr<QObject> jobs_;
+    std::function<void()> ready_;
     quint64 clock_ = 0;
 };
 

@@ -227,6 +227,11 @@ public:
     // Whether the window shows a part of a large scene scaled from another zoom while the exact
     // picture is made; it is painted again when ready. `renderedImage` is always exact.
     bool showsZoomPreview() const { return sceneCache_.previewing(); }
+    // Makes in the background what the first paint of `exposed` at `ratio` needs of a large scene, so
+    // that the window showing it can wait without freezing and then show it whole. False when there is
+    // nothing worth waiting for (a small scene, or one painted whole each time); otherwise `ready` runs
+    // later, once, on the main thread.
+    bool prepareFirstPicture(const QRect& exposed, double ratio, std::function<void()> ready);
 
     // ---- hit testing and cursors (CanvasView_HitTesting.cpp)
     std::optional<SceneObject> object(Point point) const;
@@ -451,6 +456,10 @@ private:
     // Paints the base and `scene` from the scene cache, unless they must be drawn whole (false).
     // The cache's side of the canvas is in CanvasSceneCache.cpp.
     bool paintCachedScene(QPainter& painter, const QRect& exposed, const Scene& scene, bool mayPreview);
+    // Whether `scene` is painted from the scene cache (see above).
+    bool cachesScene(const Scene& scene);
+    bool holdsVisibleMosaic(const MarkList& marks);
+    CanvasSceneCache::Painters cachePainters(double ratio);
     // The object being drawn, over everything else.
     void drawDraft(QPainter& painter);
     void drawFramePreview(QPainter& painter, const Scene& scene);
@@ -512,6 +521,9 @@ private:
     QImage baseCache_;
     double baseCacheZoom_ = 0;
     qint64 baseCacheKey_ = 0;
+    // The visible mosaics among the marks counted last (see `cachesScene`).
+    MarkList mosaicsCounted_;
+    qsizetype mosaics_ = 0;
     // The base and scene as last painted, at the view's scale.
     CanvasSceneCache sceneCache_;
 

@@ -35,27 +35,6 @@ bool isVisibleMosaic(const Mark& mark) {
     return mark.visible && mark.tool == Tool::mosaic;
 }
 
-// Whether `marks` hold a visible mosaic, asked on every paint: counted from the marks counted last, where
-// the two lists differ, instead of over every mark of a large scene.
-bool holdsVisibleMosaic(const MarkList& marks) {
-    static MarkList counted;
-    static qsizetype mosaics = 0;
-    if (marks.sharesStorageWith(counted))
-        return mosaics > 0;
-    const auto [head, tail] = counted.sharedEnds(marks);
-    const qsizetype removed = counted.size() - head - tail, added = marks.size() - head - tail;
-    if (removed + added < marks.size()) {
-        for (qsizetype i = head; i < head + removed; ++i)
-            mosaics -= isVisibleMosaic(counted[i]);
-        for (qsizetype i = head; i < head + added; ++i)
-            mosaics += isVisibleMosaic(marks[i]);
-    } else {
-        mosaics = std::count_if(marks.begin(), marks.end(), isVisibleMosaic);
-    }
-    counted = marks;
-    return mosaics > 0;
-}
-
 } // namespace
 
 void CanvasView::drawBase(QPainter& painter, const QRect& exposed) {
@@ -88,20 +67,36 @@ bool CanvasView::prepareBaseCache(double ratio) {
     return true;
 }
 
-bool CanvasView::paintCachedScene(QPainter& painter, const QRect& exposed, const Scene& shown,
-                                  bool mayPreview) {
+bool CanvasView::holdsVisibleMosaic(const MarkList& marks) {
+    // Asked on every paint: counted from the marks counted last, where the two lists differ, instead of
+    // over every mark of a large scene. Kept by this canvas, so that the marks of a closed window go with
+    // it.
+    if (marks.sharesStorageWith(mosaicsCounted_))
+        return mosaics_ > 0;
+    const auto [head, tail] = mosaicsCounted_.sharedEnds(marks);
+    const qsizetype removed = mosaicsCounted_.size() - head - tail, added = marks.size() - head - tail;
+    if (removed + added < marks.size()) {
+        for (qsizetype i = head; i < head + removed; ++i)
+            mosaics_ -= isVisibleMosaic(mosaicsCounted_[i]);
+        for (qsizetype i = head; i < head + added; ++i)
+            mosaics_ += isVisibleMosaic(marks[i]);
+    } else {
+        mosaics_ = std::count_if(marks.begin(), marks.end(), isVisibleMosaic);
+    }
+    mosaicsCounted_ = marks;
+    return mosaics_ > 0;
+}
+
+bool CanvasView::cachesScene(const Scene& shown) {
     // The opaque-ink form decides every pixel over the whole scene, and a mosaic is made of what lies
     // below it: both are drawn as a whole.
     if (opaqueInk)
         return false;
-    if (base_ &&
-        ((gestureIsCurrent() && draft_ && isVisibleMosaic(*draft_)) || holdsVisibleMosaic(shown.marks())))
-        return false;
-    if (!sceneCache_.tilesReady)
-        sceneCache_.tilesReady = [self = QPointer<CanvasView>(this)](const QRect& area) {
-            if (self)
-                self->update(area);
-        };
+    return !(base_ && ((gestureIsCurrent() && draft_ && isVisibleMosaic(*draft_)) ||
+                       holdsVisibleMosaic(shown.marks())));
+}
+
+CanvasSceneCache::Painters CanvasView::cachePainters(double ratio) {
     CanvasSceneCache::Painters painters;
     painters.ink = [](const Mark& mark) {
         // As generous as the draft's repaint: arrowheads, badges and antialiasing reach past the bounds.
@@ -118,7 +113,7 @@ bool CanvasView::paintCachedScene(QPainter& painter, const QRect& exposed, const
     };
     // Tiles are made on other threads, some after this paint: they are handed the pictures they copy.
     if (base_) {
-        const QImage scaled = prepareBaseCache(painter.device()->devicePixelRatioF()) ? baseCache_ : QImage();
+        const QImage scaled = prepareBaseCache(ratio) ? baseCache_ : QImage();
         painters.base = [image = *base_, scaled,
                          whole = QRectF(0, 0, logicalSize_.width * zoom_, logicalSize_.height * zoom_)](
                             QPainter& into, const QRect& area) {
@@ -128,7 +123,36 @@ bool CanvasView::paintCachedScene(QPainter& painter, const QRect& exposed, const
         painters.base = [](QPainter&, const QRect&) {
         };
     }
-    sceneCache_.paint(painter, exposed, shown, zoom_, base_ ? base_->cacheKey() : 0, painters, mayPreview);
+    return painters;
+}
+
+bool CanvasView::paintCachedScene(QPainter& painter, const QRect& exposed, const Scene& shown,
+                                  bool mayPreview) {
+    if (!cachesScene(shown))
+        return false;
+    if (!sceneCache_.tilesReady)
+        sceneCache_.tilesReady = [self = QPointer<CanvasView>(this)](const QRect& area) {
+            if (self)
+                self->update(area);
+        };
+    sceneCache_.paint(painter, exposed, shown, zoom_, base_ ? base_->cacheKey() : 0,
+                      cachePainters(painter.device()->devicePixelRatioF()), mayPreview);
+    return true;
+}
+
+bool CanvasView::prepareFirstPicture(const QRect& exposed, double ratio, std::function<void()> ready) {
+    const Scene shown = chromeScene();
+    // Below the size whose zoom is previewed, a paint makes its tiles about as soon as they would come.
+    if (shown.marks().size() + shown.stickers().size() <= CanvasSceneCache::previewedObjectLimit ||
+        !cachesScene(shown) || exposed.isEmpty())
+        return false;
+    if (!sceneCache_.tilesReady)
+        sceneCache_.tilesReady = [self = QPointer<CanvasView>(this)](const QRect& area) {
+            if (self)
+                self->update(area);
+        };
+    sceneCache_.prepare(exposed, shown, zoom_, ratio, base_ ? base_->cacheKey() : 0, cachePainters(ratio),
+                        std::move(ready));
     return true;
 }
 

@@ -332,6 +332,9 @@ private:
     bool cropActive_ = false;
     // The window was given its place when it first came forward.
     bool placed_ = false;
+    // The window first shows once its canvas's first picture of a large scene is made in the background.
+    bool firstPictureAsked_ = false;
+    bool awaitingFirstPicture_ = false;
     bool transforming_ = false;
     bool closing_ = false;
     bool closedByCopy_ = false;

@@ -262,6 +262,39 @@ TEST(AppControllerLaunch, EditPastTheHistoryBudgetIsToldAndLeavesTheCanvasAsItWa
     EXPECT_EQ(model.scene().marks().size(), before.marks().size() + 1);
 }
 
+// Drawing the first picture of a large scene would freeze the program: its window comes once the picture
+// is made in the background, as the active document, and then shows it without drawing it again. A small
+// scene's window comes at once.
+TEST(AppControllerLaunch, ALargeScenesWindowComesOnceItsFirstPictureIsMade) {
+    const InkStyle style(InkColor(0.2, 0.3, 0.9, 1), 3, 18, false, QString());
+    for (const qsizetype count : {qsizetype(3), CanvasSceneCache::previewedObjectLimit + 500}) {
+        ShellFixture fixture;
+        fixture.services.showsWindows = true;
+        AppController& app = fixture.app();
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        LoadedDocument loaded;
+        loaded.image = QImage(400, 300, QImage::Format_RGB32);
+        loaded.image.fill(Qt::white);
+        QList<Mark> marks;
+        for (qsizetype i = 0; i < count; ++i) {
+            const double x = double(i * 37 % 380), y = double(i * 53 % 280);
+            marks.append(Mark(Tool::rectangle, {{x, y}, {x + 12, y + 9}}, QString(), style, 1));
+        }
+        loaded.scene = Scene(marks, {});
+        loaded.name = QStringLiteral("Marks");
+        DocumentRegistry::Opening how;
+        how.imageWindow = true;
+        app.documentRegistry().open(std::move(loaded), how);
+        ImageDocument* document = app.documentRegistry().imageDocuments().last();
+        const auto close = qScopeGuard([document] { delete document; });
+        const bool large = count > CanvasSceneCache::previewedObjectLimit;
+        EXPECT_EQ(document->window()->isVisible(), !large) << count;
+        EXPECT_EQ(app.documentRegistry().active(), document) << count;
+        ASSERT_TRUE(test::spinUntil([&] { return document->window()->isVisible(); }, 20'000)) << count;
+        EXPECT_FALSE(document->canvas().showsZoomPreview()) << count;
+    }
+}
+
 TEST(AppControllerLaunch, ShowsTheWorkspaceAndLeavesTheConstructionInvisible) {
     ShellFixture fixture;
     fixture.services.showsWindows = true;
