@@ -264,8 +264,10 @@ double goalFor(qsizetype count, double large) {
     return count <= 1'000 ? 16 : large;
 }
 
-// Every round is held to the goal, but the drag step of a large scene, whose goal is for the median.
-void report(benchmark::State& state, std::vector<double> times, double goal, bool atTheMedian = false) {
+// Every round is held to `goal`. The drag step of a large scene is held to it at the median, and each of
+// its rounds, as every edit of such a scene, to `worstGoal`.
+void report(benchmark::State& state, std::vector<double> times, double goal,
+            std::optional<double> worstGoal = std::nullopt) {
     if (times.empty())
         return;
     std::sort(times.begin(), times.end());
@@ -273,10 +275,14 @@ void report(benchmark::State& state, std::vector<double> times, double goal, boo
     state.counters["median_ms"] = median;
     state.counters["worst_ms"] = times.back();
     state.counters["goal_ms"] = goal;
-    if (atTheMedian)
-        state.SetLabel(median <= goal ? "meets its goal at the median" : "misses its goal at the median");
-    else
+    if (worstGoal) {
+        state.counters["worst_goal_ms"] = *worstGoal;
+        state.SetLabel(median <= goal && times.back() <= *worstGoal
+                           ? "meets its goal at the median and in every round"
+                           : "misses its goal");
+    } else {
         state.SetLabel(times.back() <= goal ? "meets its goal in every round" : "misses its goal");
+    }
 }
 
 // Runs `round` (which returns the milliseconds of one timed input, or a negative number when nothing was
@@ -356,7 +362,8 @@ void BM_DragStep(benchmark::State& state) {
     w.settle();
     w.model().undo();
     w.settle();
-    report(state, times, goalFor(state.range(0), 16), state.range(0) > 1'000);
+    report(state, times, goalFor(state.range(0), 16),
+           state.range(0) > 1'000 ? std::optional<double>(50) : std::nullopt);
 }
 
 // The selected mark nudged by the Right key.
