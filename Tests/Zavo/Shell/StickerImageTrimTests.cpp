@@ -119,7 +119,10 @@ TEST(StickerImageTrim, EndingALongScreenshotLetsGoOfItsStickerImages) {
 
     // The user closes the controls window.
     controller.window()->close();
-    spinUntil([] { return false; }, 50);
+    // The session ends and trims on later turns of the event loop, which a busy machine delays.
+    spinUntil(
+        [&] { return !shell.app().sessions().longCapture->active() && cache.statistics().entries == 0; },
+        5000);
     EXPECT_FALSE(shell.app().sessions().longCapture->active());
     EXPECT_EQ(cache.statistics().entries, 0);
 }
