@@ -31,6 +31,7 @@
 #include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
 #include <cmath>
