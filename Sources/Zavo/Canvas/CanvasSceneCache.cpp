@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPainter>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -40,6 +41,13 @@ bool sameStickers(const QList<Sticker>& a, const QList<Sticker>& b) {
             return false;
     }
     return true;
+}
+
+// Apart from the shared pool, so that quitting waits for this work alone and not for what the shared
+// pool runs for others.
+QThreadPool& backgroundPainters() {
+    static QThreadPool pool;
+    return pool;
 }
 
 } // namespace
@@ -93,7 +101,7 @@ void CanvasSceneCache::prepare(const QRect& exposed, const Scene& scene, double 
         if (pending_.isEmpty())
             finishPreparing();
     });
-    watcher->setFuture(QtConcurrent::run([copy = picture_, scene] {
+    watcher->setFuture(QtConcurrent::run(&backgroundPainters(), [copy = picture_, scene] {
         Picture measured = copy;
         measured.measure(scene);
         return measured;
@@ -166,7 +174,11 @@ void CanvasSceneCache::follow(const Scene& scene) {
         picture_.scene = scene;
         return;
     }
-    // The tiles being made show the scene before.
+    // The tiles being made show the scene before. Where one was wanted, the view shows another zoom's
+    // picture scaled meanwhile, which the next paint there replaces: it is asked for, or the scaled
+    // picture would stay beside the edit.
+    for (const QPoint index : std::as_const(pending_))
+        repaintTile(index);
     pending_.clear();
     ++*generation_;
     QList<Rect>& markInk = picture_.markInk;
@@ -503,20 +515,28 @@ void CanvasSceneCache::startMaking(QPoint index) {
         if (!made)
             return;
         tiles_.insert(index, {watcher->result(), clock_});
-        if (tilesReady) {
-            const QRect device = tileRect(index);
-            const double ratio = picture_.ratio;
-            tilesReady(QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
-                              device.height() / ratio)
-                           .toAlignedRect());
-        }
+        repaintTile(index);
     });
-    watcher->setFuture(QtConcurrent::run([copy = std::move(copy), index, generation, now] {
-        // Made for a zoom or scene already left: not worth the time.
-        if (*generation != now)
-            return QImage();
-        return copy.make(index);
-    }));
+    watcher->setFuture(
+        QtConcurrent::run(&backgroundPainters(), [copy = std::move(copy), index, generation, now] {
+            // Made for a zoom or scene already left: not worth the time.
+            if (*generation != now)
+                return QImage();
+            return copy.make(index);
+        }));
+}
+
+void CanvasSceneCache::repaintTile(QPoint index) const {
+    if (!tilesReady)
+        return;
+    const QRect device = tileRect(index);
+    const double ratio = picture_.ratio;
+    tilesReady(QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio, device.height() / ratio)
+                   .toAlignedRect());
+}
+
+bool CanvasSceneCache::waitForBackgroundWork(int milliseconds) {
+    return backgroundPainters().waitForDone(milliseconds);
 }
 
 void CanvasSceneCache::paint(QPainter& painter, const QRect& exposed, const Scene& scene, double zoom,

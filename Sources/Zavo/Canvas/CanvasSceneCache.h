@@ -57,8 +57,12 @@ public:
     CanvasSceneCache& operator=(const CanvasSceneCache&) = delete;
 
     // Told, on the main thread, the area (view coordinates) that tiles made in the background now
-    // show exactly: it is to be painted again.
+    // show exactly, or that shows a tile no longer being made: it is to be painted again.
     std::function<void(const QRect& area)> tilesReady;
+
+    // Waits up to `milliseconds` for the work every cache runs in the background, which paints with the
+    // toolkit and so must end before the application does; true when none is left.
+    static bool waitForBackgroundWork(int milliseconds);
 
     // Paints `exposed` (view coordinates) of the base and `scene` at `zoom` and the painter's device
     // pixel ratio, with the painter's origin at the canvas's. `baseKey` names the base image's pixels.
@@ -144,6 +148,8 @@ private:
     const Level* coveringLevel(const QRect& area) const;
     void drawPreview(QPainter& painter, const Level& level, const QRect& area);
     void startMaking(QPoint index);
+    // Asks for the tile at `index` to be painted again.
+    void repaintTile(QPoint index) const;
 
     Picture picture_;
     qint64 baseKey_ = 0;

@@ -1,6 +1,7 @@
 #include "Shell/AppController.h"
 
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasSceneCache.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/FieldCompositionWatch.h"
 #include "Capture/CaptureFlow.h"
@@ -68,7 +69,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace zavo {
@@ -353,9 +353,9 @@ AppController::~AppController() {
     // Documents (open, or closed and waiting to be deleted) are children of this object and reach its
     // members while they go: they go first.
     documentRegistry_->deleteImageDocuments(*this);
-    // A canvas just deleted may still have a tile of its scene painted in the shared pool. Painting needs
-    // the toolkit, which the application's end takes down before the pool's own wait: it ends here.
-    if (!QThreadPool::globalInstance()->waitForDone(quitJobWaitMilliseconds))
+    // A canvas just deleted may still have a tile of its scene painted in the background. Painting needs
+    // the toolkit, which the application's end takes down: it ends here.
+    if (!CanvasSceneCache::waitForBackgroundWork(quitJobWaitMilliseconds))
         qWarning() << "background painting still running at quit";
     launch_.reset();
     drafts_.reset();

@@ -1,3 +1,6 @@
+#include "Canvas/CanvasSceneCache.h"
+#include "Document/DocumentRegistry.h"
+#include "Document/ImageDocument.h"
 #include "Foundation/JobScheduler.h"
 #include "ImageSamples.h"
 #include "Kit/ActionButton.h"
@@ -7,7 +10,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -192,22 +194,43 @@ TEST(AppControllerQuit, QuittingWaitsForTheJobStillRunning) {
             return 1;
         },
         &app, [&](AsyncResult<int>) { ++completions; });
-    // A tile of a large scene is painted in the shared pool, apart from the scheduled jobs.
-    std::atomic<bool> painted = false;
-    QThreadPool::globalInstance()->start([&painted] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        painted = true;
-    });
     ASSERT_TRUE(test::spinUntil([&] { return started.load(); }));
 
     app.quit().requestQuit();
     EXPECT_EQ(terminations, 1);
     fixture.controller.reset();
     EXPECT_TRUE(finished);
-    EXPECT_TRUE(painted);
     EXPECT_EQ(JobScheduler::allJobCount(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(completions, 0);
+}
+
+// The first picture of a large scene is made in the background, with the toolkit's painting, which the
+// application's end takes down: quitting while it is made waits for it.
+TEST(AppControllerQuit, QuittingWaitsForALargeScenesPictureMadeInTheBackground) {
+    test::ShellFixture fixture;
+    fixture.services.showsWindows = true;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    LoadedDocument loaded;
+    loaded.image = QImage(1600, 1200, QImage::Format_RGB32);
+    loaded.image.fill(Qt::white);
+    const InkStyle style(InkColor(0.2, 0.3, 0.9, 1), 3, 18, false, QString());
+    QList<Mark> marks;
+    for (qsizetype i = 0; i < 4 * CanvasSceneCache::previewedObjectLimit; ++i) {
+        const double x = double(i * 37 % 1580), y = double(i * 53 % 1180);
+        marks.append(Mark(Tool::rectangle, {{x, y}, {x + 12, y + 9}}, QString(), style, 1));
+    }
+    loaded.scene = Scene(marks, {});
+    loaded.name = QStringLiteral("Marks");
+    DocumentRegistry::Opening how;
+    how.imageWindow = true;
+    app.documentRegistry().open(std::move(loaded), how);
+    ASSERT_FALSE(app.documentRegistry().imageDocuments().last()->window()->isVisible())
+        << "the picture is still being made";
+
+    fixture.controller.reset();
+    EXPECT_TRUE(CanvasSceneCache::waitForBackgroundWork(0));
 }
 
 } // namespace
