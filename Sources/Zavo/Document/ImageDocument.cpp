@@ -379,11 +379,28 @@ void ImageDocument::show() {
                 if (!self)
                     return;
                 self->awaitingFirstPicture_ = false;
-                self->show();
+                self->showPrepared();
             });
     }
-    if (awaitingFirstPicture_)
+    if (!awaitingFirstPicture_)
+        bringForward();
+}
+
+// What was asked and decided when the window was asked to show holds: the window comes now, even under
+// an alert that went up meanwhile, which would otherwise keep it hidden for good.
+void ImageDocument::showPrepared() {
+    if (!isOpen())
         return;
+    WorkspaceController& workspace = host_.workspace();
+    const bool presenting = workspace.isPresentingWorkspace();
+    workspace.setPresentingWorkspace(true);
+    const auto restore =
+        qScopeGuard([&workspace, presenting] { workspace.setPresentingWorkspace(presenting); });
+    host_.documents().setActive(this);
+    bringForward();
+}
+
+void ImageDocument::bringForward() {
     // Brought forward now, or once a capture pause has ended.
     host_.presentAfterCapturePauseHide(*this);
     updateStatus();
@@ -448,7 +465,8 @@ void ImageDocument::modelChanged() {
     if (propertiesSelection_ == model_->selected()) {
         const bool hasHistory =
             history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
-        if (hasHistory != toolbarHasHistory_ || hasCommandObjects() != toolbarHasObjects_)
+        if (hasHistory != toolbarHasHistory_ || hasCommandObjects() != toolbarHasObjects_ ||
+            model_->tool() != toolbarTool_)
             refreshCommandTools();
     } else {
         refreshPropertyRow();

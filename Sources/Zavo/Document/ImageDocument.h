@@ -126,6 +126,8 @@ public:
     QUuid currentRevision() const;
 
     void show();
+    // Whether the window, asked to show, waits for the first picture of its large scene.
+    bool awaitsFirstPicture() const { return awaitingFirstPicture_; }
     void undo();
     void redo();
     void setZoom(double zoom, std::optional<QPointF> anchorInWindow = std::nullopt);
@@ -282,6 +284,9 @@ public:
     void showImageFrame();
 
 private:
+    // The rest of showing, once the window's first picture is made, or at once.
+    void showPrepared();
+    void bringForward();
     friend class ImageDocumentWindow;
     friend class ArchivedDesktopHistoryContext;
     void modelChanged();
@@ -346,6 +351,7 @@ private:
     QSet<QUuid> propertiesSelection_;
     bool toolbarHasHistory_ = false;
     bool toolbarHasObjects_ = false;
+    Tool toolbarTool_ = Tool::select;
     QPointer<QComboBox> documentChooser_;
     QPointer<CommandPanelView> commandPanelView_;
     QPointer<ActionButton> cropButton_;

@@ -470,6 +470,7 @@ void ImageDocument::rebuildUI() {
     propertiesSelection_ = model_->selected();
     toolbarHasHistory_ = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
     toolbarHasObjects_ = hasCommandObjects();
+    toolbarTool_ = model_->tool();
     updateStatus();
 }
 
@@ -502,6 +503,7 @@ void ImageDocument::refreshToolAndPropertyRows() {
     propertiesSelection_ = model_->selected();
     toolbarHasHistory_ = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
     toolbarHasObjects_ = hasCommandObjects();
+    toolbarTool_ = model_->tool();
     updateStatus();
 }
 
@@ -519,7 +521,9 @@ void ImageDocument::refreshPropertyRow() {
     restoreFocus(focus);
     propertiesSelection_ = model_->selected();
     const bool hasHistory = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
-    if (hasHistory != toolbarHasHistory_ || hasCommandObjects() != toolbarHasObjects_)
+    // A selection made by the program (stickers inserted, a capture imported) may also pick a tool.
+    if (hasHistory != toolbarHasHistory_ || hasCommandObjects() != toolbarHasObjects_ ||
+        model_->tool() != toolbarTool_)
         refreshCommandTools();
 }
 
@@ -534,6 +538,7 @@ void ImageDocument::refreshCommandTools() {
     commandPanelView_->replaceRow(0, makeCommandTools());
     toolbarHasHistory_ = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
     toolbarHasObjects_ = hasCommandObjects();
+    toolbarTool_ = model_->tool();
 }
 
 QString ImageDocument::statusText() const {

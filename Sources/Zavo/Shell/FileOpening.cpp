@@ -195,7 +195,8 @@ void FileOpening::openNext(const std::shared_ptr<OpeningRequest>& request) {
                         });
                         return;
                     }
-                } else if (QWidget* forward = self->applyLoaded(request, path, result.get());
+                } else if (const std::shared_ptr<OpenDocument> forward =
+                               self->applyLoaded(request, path, result.get());
                            forward && request->next < request->paths.size()) {
                     // The window system activates the window a moment later: until then the user seems
                     // to have turned away, and a failure of the next file would lose its alert.
@@ -273,13 +274,25 @@ void FileOpening::onceFocusReturns(bool focusExpected, std::function<void()> the
     once([] { return QApplication::activeWindow() != nullptr; }, std::move(then));
 }
 
-void FileOpening::onceActive(QWidget* window, std::function<void()> then) {
-    once([window = QPointer<QWidget>(
-              window)] { return !window || !window->isVisible() || window->isActiveWindow(); },
-         std::move(then));
+void FileOpening::onceActive(const std::shared_ptr<OpenDocument>& document, std::function<void()> then) {
+    const std::weak_ptr<OpenDocument> opened = document;
+    auto active = [this, opened, then = std::move(then)]() mutable {
+        const std::shared_ptr<OpenDocument> shown = opened.lock();
+        QPointer<QWidget> window = shown ? shown->window() : nullptr;
+        once([window] { return !window || !window->isVisible() || window->isActiveWindow(); },
+             std::move(then));
+    };
+    // A window that waits for its picture comes by itself once it is made, however long a large scene
+    // takes: the next file, read meanwhile, would come forward before it.
+    once(
+        [opened] {
+            const std::shared_ptr<OpenDocument> shown = opened.lock();
+            return !shown || !shown->showsOnceReady();
+        },
+        std::move(active), pictureWaitMilliseconds);
 }
 
-void FileOpening::once(std::function<bool()> ready, std::function<void()> then) {
+void FileOpening::once(std::function<bool()> ready, std::function<void()> then, int milliseconds) {
     if (ready()) {
         then();
         return;
@@ -287,7 +300,7 @@ void FileOpening::once(std::function<bool()> ready, std::function<void()> then) 
     // Polled: the window system hands the keyboard over through events of its own.
     auto* poll = new QTimer(this);
     poll->setInterval(20);
-    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + focusReturnMilliseconds;
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + milliseconds;
     connect(poll, &QTimer::timeout, this, [poll, deadline, ready = std::move(ready), then = std::move(then)] {
         if (!ready() && QDateTime::currentMSecsSinceEpoch() < deadline)
             return;
@@ -298,8 +311,8 @@ void FileOpening::once(std::function<bool()> ready, std::function<void()> then) 
     poll->start();
 }
 
-QWidget* FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
-                                  LoadedDocument loaded) {
+std::shared_ptr<OpenDocument> FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request,
+                                                       const QString& path, LoadedDocument loaded) {
     const bool project = DocumentLoading::isProjectPath(path);
     // The same project may have been opened by another request while this one loaded it.
     if (!request->recovered && project && showIfAlreadyOpen(request, path))
@@ -325,7 +338,7 @@ QWidget* FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request
     if (!request->recovered)
         addRecent(standard);
     checkFonts(scene);
-    return forward ? document->window() : nullptr;
+    return forward ? document : nullptr;
 }
 
 std::shared_ptr<OpenDocument> FileOpening::addDocument(LoadedDocument loaded, bool forward,

@@ -291,6 +291,26 @@ TEST_F(DocumentFixture, ToolKeysAndDeleteRemakeOnlyTheCommandRows) {
     EXPECT_EQ(find("image-zoom-in"), zoomIn);
 }
 
+// Adding objects selects them with the select tool (as inserted stickers are): the tool row shows
+// that tool, not the one chosen before.
+TEST_F(DocumentFixture, ASelectionMadeWithTheSelectToolShowsItInTheToolRow) {
+    ImageDocument& document = open();
+    drawMark(document);
+    QTest::keyClick(&document.canvas(), Qt::Key_R);
+    ASSERT_EQ(document.model().tool(), Tool::rectangle);
+    SceneModel& model = document.model();
+    model.selectTool(Tool::select);
+    model.setSelected({model.scene().marks()[0].id});
+    model.changed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto button = [&](const char* name) {
+        return document.window()->findChild<ActionButton*>(QString::fromLatin1(name));
+    };
+    ASSERT_NE(button("tool-select"), nullptr);
+    EXPECT_TRUE(button("tool-select")->commandSelected());
+    EXPECT_FALSE(button("tool-rectangle")->commandSelected());
+}
+
 TEST_F(DocumentFixture, CloseReviewAnswers) {
     struct Case {
         std::vector<Answer> answers;

@@ -10,6 +10,7 @@
 #include "ShellTestSupport.h"
 #include "Workspace/WorkspaceWindow.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -293,6 +294,38 @@ TEST(AppControllerLaunch, ALargeScenesWindowComesOnceItsFirstPictureIsMade) {
         ASSERT_TRUE(test::spinUntil([&] { return document->window()->isVisible(); }, 20'000)) << count;
         EXPECT_FALSE(document->canvas().showsZoomPreview()) << count;
     }
+}
+
+// An alert up when a large scene's first picture is ready (another file of the batch failed) must not
+// leave its window hidden for good.
+TEST(AppControllerLaunch, ALargeScenesWindowComesAfterAnAlertUpWhenItsPictureIsReady) {
+    const InkStyle style(InkColor(0.2, 0.3, 0.9, 1), 3, 18, false, QString());
+    ShellFixture fixture;
+    fixture.services.showsWindows = true;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    LoadedDocument loaded;
+    loaded.image = QImage(400, 300, QImage::Format_RGB32);
+    loaded.image.fill(Qt::white);
+    QList<Mark> marks;
+    for (qsizetype i = 0; i < CanvasSceneCache::previewedObjectLimit + 500; ++i) {
+        const double x = double(i * 37 % 380), y = double(i * 53 % 280);
+        marks.append(Mark(Tool::rectangle, {{x, y}, {x + 12, y + 9}}, QString(), style, 1));
+    }
+    loaded.scene = Scene(marks, {});
+    loaded.name = QStringLiteral("Marks");
+    DocumentRegistry::Opening how;
+    how.imageWindow = true;
+    app.documentRegistry().open(std::move(loaded), how);
+    ImageDocument* document = app.documentRegistry().imageDocuments().last();
+    const auto close = qScopeGuard([document] { delete document; });
+    ASSERT_FALSE(document->window()->isVisible());
+    auto* alert = new QDialog();
+    alert->setModal(true);
+    alert->show();
+    test::spinUntil([&] { return document->window()->isVisible(); }, 3'000);
+    delete alert;
+    EXPECT_TRUE(test::spinUntil([&] { return document->window()->isVisible(); }, 5'000));
 }
 
 TEST(AppControllerLaunch, ShowsTheWorkspaceAndLeavesTheConstructionInvisible) {
