@@ -183,11 +183,10 @@ TEST(ChosenFiles, FilesHandedOverDuringAnAlertOpenOnceItIsAnswered) {
         f.app().files().openFiles({text, good, nonsense});
         QTimer::singleShot(50, &alert, [&] {
             alert.accept();
-            // The window manager gives the keyboard back a moment after the alert has gone, unless a
-            // window shown meanwhile took it (a busy machine can delay the moment past the next file).
+            // The window manager gives the keyboard back a moment after the alert has gone.
             QApplication::setActiveWindow(nullptr);
             QTimer::singleShot(30, [home] {
-                if (home && !QApplication::activeWindow())
+                if (home)
                     QApplication::setActiveWindow(home);
             });
         });
