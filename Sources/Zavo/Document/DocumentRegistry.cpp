@@ -23,7 +23,6 @@ public:
             document_->show();
     }
     bool isDirty() const override { return document_ && document_->dirty(); }
-    bool showsOnceReady() const override { return document_ && document_->awaitsFirstPicture(); }
     QWidget* window() const override { return document_ ? document_->window() : nullptr; }
     std::optional<QUuid> draftID() const override {
         return document_ ? std::optional<QUuid>(document_->id()) : std::nullopt;

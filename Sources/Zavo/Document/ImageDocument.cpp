@@ -366,41 +366,6 @@ void ImageDocument::show() {
             WindowPlacement::placeOnScreenInUse(window_);
     }
     host_.documents().setActive(this);
-    // Drawing the first picture of a large scene would freeze the program for as long as it takes: it is
-    // made in the background, and the window comes once the picture is there to show whole.
-    if (!firstPictureAsked_ && !window_->isVisible()) {
-        firstPictureAsked_ = true;
-        QWidget* viewport = scroll_->viewport();
-        const QRect exposed =
-            QRect(canvas_->mapFrom(window_, viewport->mapTo(window_, QPoint(0, 0))), viewport->size())
-                .intersected(canvas_->rect());
-        awaitingFirstPicture_ =
-            canvas_->prepareFirstPicture(exposed, window_->devicePixelRatioF(), [self = QPointer(this)] {
-                if (!self)
-                    return;
-                self->awaitingFirstPicture_ = false;
-                self->showPrepared();
-            });
-    }
-    if (!awaitingFirstPicture_)
-        bringForward();
-}
-
-// What was asked and decided when the window was asked to show holds: the window comes now, even under
-// an alert that went up meanwhile, which would otherwise keep it hidden for good.
-void ImageDocument::showPrepared() {
-    if (!isOpen())
-        return;
-    WorkspaceController& workspace = host_.workspace();
-    const bool presenting = workspace.isPresentingWorkspace();
-    workspace.setPresentingWorkspace(true);
-    const auto restore =
-        qScopeGuard([&workspace, presenting] { workspace.setPresentingWorkspace(presenting); });
-    host_.documents().setActive(this);
-    bringForward();
-}
-
-void ImageDocument::bringForward() {
     // Brought forward now, or once a capture pause has ended.
     host_.presentAfterCapturePauseHide(*this);
     updateStatus();

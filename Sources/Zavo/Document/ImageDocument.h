@@ -126,8 +126,6 @@ public:
     QUuid currentRevision() const;
 
     void show();
-    // Whether the window, asked to show, waits for the first picture of its large scene.
-    bool awaitsFirstPicture() const { return awaitingFirstPicture_; }
     void undo();
     void redo();
     void setZoom(double zoom, std::optional<QPointF> anchorInWindow = std::nullopt);
@@ -284,9 +282,6 @@ public:
     void showImageFrame();
 
 private:
-    // The rest of showing, once the window's first picture is made, or at once.
-    void showPrepared();
-    void bringForward();
     friend class ImageDocumentWindow;
     friend class ArchivedDesktopHistoryContext;
     void modelChanged();
@@ -337,9 +332,6 @@ private:
     bool cropActive_ = false;
     // The window was given its place when it first came forward.
     bool placed_ = false;
-    // The window first shows once its canvas's first picture of a large scene is made in the background.
-    bool firstPictureAsked_ = false;
-    bool awaitingFirstPicture_ = false;
     bool transforming_ = false;
     bool closing_ = false;
     bool closedByCopy_ = false;

@@ -48,9 +48,6 @@ public:
     virtual QObject* canvas() const { return nullptr; }
     // The key of the draft it writes; none for a document that keeps no draft.
     virtual std::optional<QUuid> draftID() const { return std::nullopt; }
-    // Whether its window, asked to show, waits for what it is to show first (a large scene's first
-    // picture) and comes by itself once that is made.
-    virtual bool showsOnceReady() const { return false; }
 };
 
 } // namespace zavo

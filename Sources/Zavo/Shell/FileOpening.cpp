@@ -195,8 +195,7 @@ void FileOpening::openNext(const std::shared_ptr<OpeningRequest>& request) {
                         });
                         return;
                     }
-                } else if (const std::shared_ptr<OpenDocument> forward =
-                               self->applyLoaded(request, path, result.get());
+                } else if (QWidget* forward = self->applyLoaded(request, path, result.get());
                            forward && request->next < request->paths.size()) {
                     // The window system activates the window a moment later: until then the user seems
                     // to have turned away, and a failure of the next file would lose its alert.
@@ -274,25 +273,13 @@ void FileOpening::onceFocusReturns(bool focusExpected, std::function<void()> the
     once([] { return QApplication::activeWindow() != nullptr; }, std::move(then));
 }
 
-void FileOpening::onceActive(const std::shared_ptr<OpenDocument>& document, std::function<void()> then) {
-    const std::weak_ptr<OpenDocument> opened = document;
-    auto active = [this, opened, then = std::move(then)]() mutable {
-        const std::shared_ptr<OpenDocument> shown = opened.lock();
-        QPointer<QWidget> window = shown ? shown->window() : nullptr;
-        once([window] { return !window || !window->isVisible() || window->isActiveWindow(); },
-             std::move(then));
-    };
-    // A window that waits for its picture comes by itself once it is made, however long a large scene
-    // takes: the next file, read meanwhile, would come forward before it.
-    once(
-        [opened] {
-            const std::shared_ptr<OpenDocument> shown = opened.lock();
-            return !shown || !shown->showsOnceReady();
-        },
-        std::move(active), pictureWaitMilliseconds);
+void FileOpening::onceActive(QWidget* window, std::function<void()> then) {
+    once([window = QPointer<QWidget>(
+              window)] { return !window || !window->isVisible() || window->isActiveWindow(); },
+         std::move(then));
 }
 
-void FileOpening::once(std::function<bool()> ready, std::function<void()> then, int milliseconds) {
+void FileOpening::once(std::function<bool()> ready, std::function<void()> then) {
     if (ready()) {
         then();
         return;
@@ -300,7 +287,7 @@ void FileOpening::once(std::function<bool()> ready, std::function<void()> then, 
     // Polled: the window system hands the keyboard over through events of its own.
     auto* poll = new QTimer(this);
     poll->setInterval(20);
-    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + milliseconds;
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + focusReturnMilliseconds;
     connect(poll, &QTimer::timeout, this, [poll, deadline, ready = std::move(ready), then = std::move(then)] {
         if (!ready() && QDateTime::currentMSecsSinceEpoch() < deadline)
             return;
@@ -311,8 +298,8 @@ void FileOpening::once(std::function<bool()> ready, std::function<void()> then, 
     poll->start();
 }
 
-std::shared_ptr<OpenDocument> FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request,
-                                                       const QString& path, LoadedDocument loaded) {
+QWidget* FileOpening::applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
+                                  LoadedDocument loaded) {
     const bool project = DocumentLoading::isProjectPath(path);
     // The same project may have been opened by another request while this one loaded it.
     if (!request->recovered && project && showIfAlreadyOpen(request, path))
@@ -338,7 +325,7 @@ std::shared_ptr<OpenDocument> FileOpening::applyLoaded(const std::shared_ptr<Ope
     if (!request->recovered)
         addRecent(standard);
     checkFonts(scene);
-    return forward ? document : nullptr;
+    return forward ? document->window() : nullptr;
 }
 
 std::shared_ptr<OpenDocument> FileOpening::addDocument(LoadedDocument loaded, bool forward,

@@ -68,20 +68,18 @@ private:
     struct OpeningRequest;
     void openNext(const std::shared_ptr<OpeningRequest>& request);
     // The window of the document it brought forward, if it did.
-    std::shared_ptr<OpenDocument> applyLoaded(const std::shared_ptr<OpeningRequest>& request,
-                                              const QString& path, LoadedDocument loaded);
+    QWidget* applyLoaded(const std::shared_ptr<OpeningRequest>& request, const QString& path,
+                         LoadedDocument loaded);
     bool showIfAlreadyOpen(const std::shared_ptr<OpeningRequest>& request, const QString& path);
     bool showIfRecovered(const std::shared_ptr<OpeningRequest>& request, const QUuid& draftID);
     bool isLatestAndCurrent(const QUuid& id, const DocumentPresentationContext& context) const;
     // Runs `then` once a window of the program is active again after a dialog or an alert closed, or
     // after a short while when none becomes active; at once when `focusExpected` is false or one is active.
     void onceFocusReturns(bool focusExpected, std::function<void()> then);
-    // Runs `then` once the window of `document`, just brought forward, is the active window, or after a
-    // short while; a window that waits for its picture is first waited for a longer while.
-    void onceActive(const std::shared_ptr<OpenDocument>& document, std::function<void()> then);
-    // Runs `then` once `ready` holds, asked again every few milliseconds, or after `milliseconds`.
-    void once(std::function<bool()> ready, std::function<void()> then,
-              int milliseconds = focusReturnMilliseconds);
+    // Runs `then` once `window`, just brought forward, is the active window, or after a short while.
+    void onceActive(QWidget* window, std::function<void()> then);
+    // Runs `then` once `ready` holds, asked again every few milliseconds, or after a short while.
+    void once(std::function<bool()> ready, std::function<void()> then);
     // The request's snapshot once it brought `document` forward.
     DocumentPresentationContext contextAfterShowing(const OpenDocument& document) const;
     // Whether it became an alert (a toast otherwise).
@@ -108,8 +106,6 @@ private:
 public:
     // How long a request waits for the window system to give the keyboard back after a dialog.
     static constexpr int focusReturnMilliseconds = 1000;
-    // How long a request waits for a large scene's window to come with its first picture.
-    static constexpr int pictureWaitMilliseconds = 10'000;
 };
 
 } // namespace zavo

@@ -10,7 +10,6 @@
 #include "ShellTestSupport.h"
 #include "Workspace/WorkspaceWindow.h"
 
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -261,71 +260,6 @@ TEST(AppControllerLaunch, EditPastTheHistoryBudgetIsToldAndLeavesTheCanvasAsItWa
     // What was recorded before is still there to undo.
     model.undo();
     EXPECT_EQ(model.scene().marks().size(), before.marks().size() + 1);
-}
-
-// Drawing the first picture of a large scene would freeze the program: its window comes once the picture
-// is made in the background, as the active document, and then shows it without drawing it again. A small
-// scene's window comes at once.
-TEST(AppControllerLaunch, ALargeScenesWindowComesOnceItsFirstPictureIsMade) {
-    const InkStyle style(InkColor(0.2, 0.3, 0.9, 1), 3, 18, false, QString());
-    for (const qsizetype count : {qsizetype(3), CanvasSceneCache::previewedObjectLimit + 500}) {
-        ShellFixture fixture;
-        fixture.services.showsWindows = true;
-        AppController& app = fixture.app();
-        ASSERT_TRUE(app.applicationDidFinishLaunching());
-        LoadedDocument loaded;
-        loaded.image = QImage(400, 300, QImage::Format_RGB32);
-        loaded.image.fill(Qt::white);
-        QList<Mark> marks;
-        for (qsizetype i = 0; i < count; ++i) {
-            const double x = double(i * 37 % 380), y = double(i * 53 % 280);
-            marks.append(Mark(Tool::rectangle, {{x, y}, {x + 12, y + 9}}, QString(), style, 1));
-        }
-        loaded.scene = Scene(marks, {});
-        loaded.name = QStringLiteral("Marks");
-        DocumentRegistry::Opening how;
-        how.imageWindow = true;
-        app.documentRegistry().open(std::move(loaded), how);
-        ImageDocument* document = app.documentRegistry().imageDocuments().last();
-        const auto close = qScopeGuard([document] { delete document; });
-        const bool large = count > CanvasSceneCache::previewedObjectLimit;
-        EXPECT_EQ(document->window()->isVisible(), !large) << count;
-        EXPECT_EQ(app.documentRegistry().active(), document) << count;
-        ASSERT_TRUE(test::spinUntil([&] { return document->window()->isVisible(); }, 20'000)) << count;
-        EXPECT_FALSE(document->canvas().showsZoomPreview()) << count;
-    }
-}
-
-// An alert up when a large scene's first picture is ready (another file of the batch failed) must not
-// leave its window hidden for good.
-TEST(AppControllerLaunch, ALargeScenesWindowComesAfterAnAlertUpWhenItsPictureIsReady) {
-    const InkStyle style(InkColor(0.2, 0.3, 0.9, 1), 3, 18, false, QString());
-    ShellFixture fixture;
-    fixture.services.showsWindows = true;
-    AppController& app = fixture.app();
-    ASSERT_TRUE(app.applicationDidFinishLaunching());
-    LoadedDocument loaded;
-    loaded.image = QImage(400, 300, QImage::Format_RGB32);
-    loaded.image.fill(Qt::white);
-    QList<Mark> marks;
-    for (qsizetype i = 0; i < CanvasSceneCache::previewedObjectLimit + 500; ++i) {
-        const double x = double(i * 37 % 380), y = double(i * 53 % 280);
-        marks.append(Mark(Tool::rectangle, {{x, y}, {x + 12, y + 9}}, QString(), style, 1));
-    }
-    loaded.scene = Scene(marks, {});
-    loaded.name = QStringLiteral("Marks");
-    DocumentRegistry::Opening how;
-    how.imageWindow = true;
-    app.documentRegistry().open(std::move(loaded), how);
-    ImageDocument* document = app.documentRegistry().imageDocuments().last();
-    const auto close = qScopeGuard([document] { delete document; });
-    ASSERT_FALSE(document->window()->isVisible());
-    auto* alert = new QDialog();
-    alert->setModal(true);
-    alert->show();
-    test::spinUntil([&] { return document->window()->isVisible(); }, 3'000);
-    delete alert;
-    EXPECT_TRUE(test::spinUntil([&] { return document->window()->isVisible(); }, 5'000));
 }
 
 TEST(AppControllerLaunch, ShowsTheWorkspaceAndLeavesTheConstructionInvisible) {

@@ -1,4 +1,5 @@
 #include "Canvas/CanvasSceneCache.h"
+#include "Canvas/CanvasView.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Foundation/JobScheduler.h"
@@ -205,9 +206,9 @@ TEST(AppControllerQuit, QuittingWaitsForTheJobStillRunning) {
     EXPECT_EQ(completions, 0);
 }
 
-// The first picture of a large scene is made in the background, with the toolkit's painting, which the
-// application's end takes down: quitting while it is made waits for it.
-TEST(AppControllerQuit, QuittingWaitsForALargeScenesPictureMadeInTheBackground) {
+// A zoom of a large scene shows it scaled from the zoom before while its own tiles are painted in the
+// background, with the toolkit's painting, which the application's end takes down: quitting waits for them.
+TEST(AppControllerQuit, QuittingWaitsForALargeScenesTilesPaintedInTheBackground) {
     test::ShellFixture fixture;
     fixture.services.showsWindows = true;
     AppController& app = fixture.app();
@@ -226,8 +227,11 @@ TEST(AppControllerQuit, QuittingWaitsForALargeScenesPictureMadeInTheBackground) 
     DocumentRegistry::Opening how;
     how.imageWindow = true;
     app.documentRegistry().open(std::move(loaded), how);
-    ASSERT_FALSE(app.documentRegistry().imageDocuments().last()->window()->isVisible())
-        << "the picture is still being made";
+    CanvasView& canvas = app.documentRegistry().imageDocuments().last()->canvas();
+    (void)canvas.grab();
+    canvas.setZoom(canvas.zoom() * 2);
+    (void)canvas.grab();
+    ASSERT_TRUE(canvas.showsZoomPreview()) << "the tiles of the new zoom are still being painted";
 
     fixture.controller.reset();
     EXPECT_TRUE(CanvasSceneCache::waitForBackgroundWork(0));

@@ -1,11 +1,8 @@
-#include "Canvas/CanvasSceneCache.h"
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "ImageSamples.h"
 #include "Kit/ProductNativeModalPresentation.h"
-#include "Rendering/SceneRenderer.h"
 #include "ShellTestSupport.h"
-#include "Storage/ProjectStore.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
@@ -134,39 +131,6 @@ TEST(ChosenFiles, AGoodFileComesToTheFrontAndEachDamagedOneGetsItsOwnAlertNaming
     EXPECT_TRUE(f.shell.alerts[0].second.startsWith("gone.png\n\n"));
     ASSERT_EQ(f.app().documentRegistry().imageDocuments().size(), 2);
     EXPECT_TRUE(f.app().documentRegistry().imageDocuments().back()->window()->isVisible());
-    EXPECT_TRUE(f.toasts().isEmpty()) << f.toasts().join(" / ").toStdString();
-}
-
-// Files chosen together come forward in their order, the last in front, also when a large scene's window
-// waits for its first picture while the next file would be read.
-TEST(ChosenFiles, ALargeScenesWindowKeepsItsPlaceAmongFilesChosenTogether) {
-    ChosenFiles f;
-    const QString small = f.picture(QStringLiteral("small.png"));
-    const QString large = f.shell.folder.filePath(QStringLiteral("large.zavo"));
-    ProjectSnapshot snapshot;
-    snapshot.size = Size{1600, 1200};
-    QImage base(1600, 1200, QImage::Format_RGB32);
-    base.fill(Qt::white);
-    snapshot.base = SceneRenderer::encode(base);
-    snapshot.revision = QUuid::createUuid();
-    const InkStyle style(InkColor(0.2, 0.3, 0.9, 1), 3, 18, false, QString());
-    QList<Mark> marks;
-    for (qsizetype i = 0; i < 5 * CanvasSceneCache::previewedObjectLimit; ++i) {
-        const double x = double(i * 37 % 1580), y = double(i * 53 % 1180);
-        marks.append(Mark(Tool::rectangle, {{x, y}, {x + 12, y + 9}}, QString(), style, 1));
-    }
-    snapshot.scene = Scene(marks, {});
-    ProjectStore::save(snapshot, QFile::encodeName(large).toStdString());
-
-    f.open({large, small}, 2, 0);
-    const QList<ImageDocument*> documents = f.app().documentRegistry().imageDocuments();
-    ASSERT_EQ(documents.size(), 2);
-    ASSERT_TRUE(spinUntil([&] { return documents[0]->window()->isVisible(); }, 20'000));
-    ASSERT_TRUE(documents[1]->window()->isVisible());
-    // A picture still to come would bring its window forward again.
-    spinUntil([] { return false; }, 200);
-    EXPECT_EQ(f.app().documentRegistry().active(), documents[1]);
-    EXPECT_EQ(QApplication::activeWindow(), documents[1]->window());
     EXPECT_TRUE(f.toasts().isEmpty()) << f.toasts().join(" / ").toStdString();
 }
 
