@@ -61,53 +61,6 @@ CanvasSceneCache::~CanvasSceneCache() {
     ++*generation_;
 }
 
-void CanvasSceneCache::finishPreparing() {
-    if (!ready_)
-        return;
-    // Never from inside the call that ends it, which may be a paint: a window shown there would paint
-    // within its own paint.
-    QMetaObject::invokeMethod(jobs_.get(), std::exchange(ready_, nullptr), Qt::QueuedConnection);
-}
-
-void CanvasSceneCache::prepare(const QRect& exposed, const Scene& scene, double zoom, double ratio,
-                               qint64 baseKey, const Painters& painters, std::function<void()> ready) {
-    finishPreparing();
-    const QRect area = deviceRect(exposed, ratio);
-    if (measured_ || area.isEmpty()) {
-        ready_ = std::move(ready);
-        finishPreparing();
-        return;
-    }
-    clear();
-    ready_ = std::move(ready);
-    picture_.painters = painters;
-    picture_.zoom = zoom;
-    picture_.ratio = ratio;
-    baseKey_ = baseKey;
-    const quint64 now = *generation_;
-    auto* watcher = new QFutureWatcher<Picture>(jobs_.get());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, jobs_.get(), [this, watcher, area, now] {
-        watcher->deleteLater();
-        // A paint measured the scene itself meanwhile, or the cache was cleared.
-        if (*generation_ != now || measured_ || watcher->future().resultCount() == 0) {
-            finishPreparing();
-            return;
-        }
-        picture_ = watcher->result();
-        measured_ = true;
-        for (const QPoint index : tilesOf(area))
-            if (!tiles_.contains(index) && !pending_.contains(index))
-                startMaking(index);
-        if (pending_.isEmpty())
-            finishPreparing();
-    });
-    watcher->setFuture(QtConcurrent::run(&backgroundPainters(), [copy = picture_, scene] {
-        Picture measured = copy;
-        measured.measure(scene);
-        return measured;
-    }));
-}
-
 void CanvasSceneCache::clear() {
     tiles_.clear();
     forgetOtherScenes();
@@ -123,7 +76,6 @@ void CanvasSceneCache::forgetOtherScenes() {
     levels_.clear();
     pending_.clear();
     ++*generation_;
-    finishPreparing();
 }
 
 Rect CanvasSceneCache::Picture::padded(const Rect& ink) const {
@@ -309,7 +261,6 @@ void CanvasSceneCache::changeZoom(double zoom) {
     // Tiles being made are for the zoom left; the tiles shown there are kept for a zoom back.
     pending_.clear();
     ++*generation_;
-    finishPreparing();
     if (!tiles_.isEmpty())
         levels_.prepend({picture_.zoom, std::move(tiles_), {}});
     tiles_.clear();
@@ -505,15 +456,13 @@ void CanvasSceneCache::startMaking(QPoint index) {
     auto* watcher = new QFutureWatcher<QImage>(jobs_.get());
     QObject::connect(watcher, &QFutureWatcherBase::finished, jobs_.get(), [this, watcher, index, now] {
         watcher->deleteLater();
-        // Whatever moved the generation on ended a preparation waiting for it.
         if (*generation_ != now)
             return;
-        // A tile that failed is made by the paint that needs it; a preparation waits for it no longer.
+        // A tile that failed is made by the paint that needs it.
         const bool made = pending_.remove(index) && watcher->future().resultCount() > 0;
         if (pending_.isEmpty())
-            finishPreparing();
-        if (!made)
-            return;
+            if (!made)
+                return;
         tiles_.insert(index, {watcher->result(), clock_});
         repaintTile(index);
     });
@@ -542,8 +491,6 @@ bool CanvasSceneCache::waitForBackgroundWork(int milliseconds) {
 void CanvasSceneCache::paint(QPainter& painter, const QRect& exposed, const Scene& scene, double zoom,
                              qint64 baseKey, const Painters& painters, bool mayPreview) {
     const double ratio = painter.device()->devicePixelRatioF();
-    // What a preparation has not made yet, this paint makes.
-    finishPreparing();
     picture_.painters = painters;
     if (ratio != picture_.ratio || baseKey != baseKey_) {
         clear();

@@ -70,13 +70,6 @@ public:
     // zoom's until their own are ready; otherwise every pixel is exact when it returns.
     void paint(QPainter& painter, const QRect& exposed, const Scene& scene, double zoom, qint64 baseKey,
                const Painters& painters, bool mayPreview = false);
-    // Makes in the background what a first paint of `exposed` (view coordinates) needs, as `paint` would
-    // make it there: the measures of `scene` and the tiles of the area, so that a window can show a large
-    // scene whole without waiting for it. `ready` runs once on the main thread, after this returns: when
-    // they are in, or as soon as a paint, a clear or another preparation came first. A cache that has
-    // painted already is left as it is.
-    void prepare(const QRect& exposed, const Scene& scene, double zoom, double ratio, qint64 baseKey,
-                 const Painters& painters, std::function<void()> ready);
     // Whether a part of the last paint was a scaled preview whose exact tiles are still being made.
     bool previewing() const { return !pending_.isEmpty(); }
     // Forgets every tile and measure.
@@ -129,8 +122,6 @@ private:
     static constexpr int keptLevels = 4;
 
     void measure(const Scene& scene);
-    // Hands a waiting preparation its answer.
-    void finishPreparing();
     // Brings the measures and tiles from the scene shown to `scene`.
     void follow(const Scene& scene);
     void changeZoom(double zoom);
@@ -162,7 +153,6 @@ private:
     // Counts the scenes and zooms shown: work begun for an earlier one is not used.
     std::shared_ptr<std::atomic<quint64>> generation_;
     std::unique_ptr<QObject> jobs_;
-    std::function<void()> ready_;
     quint64 clock_ = 0;
 };
 

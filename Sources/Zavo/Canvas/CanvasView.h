@@ -227,11 +227,6 @@ public:
     // Whether the window shows a part of a large scene scaled from another zoom while the exact
     // picture is made; it is painted again when ready. `renderedImage` is always exact.
     bool showsZoomPreview() const { return sceneCache_.previewing(); }
-    // Makes in the background what the first paint of `exposed` at `ratio` needs of a large scene, so
-    // that the window showing it can wait without freezing and then show it whole. False when there is
-    // nothing worth waiting for (a small scene, or one painted whole each time); otherwise `ready` runs
-    // later, once, on the main thread.
-    bool prepareFirstPicture(const QRect& exposed, double ratio, std::function<void()> ready);
 
     // ---- hit testing and cursors (CanvasView_HitTesting.cpp)
     std::optional<SceneObject> object(Point point) const;

@@ -140,20 +140,4 @@ bool CanvasView::paintCachedScene(QPainter& painter, const QRect& exposed, const
     return true;
 }
 
-bool CanvasView::prepareFirstPicture(const QRect& exposed, double ratio, std::function<void()> ready) {
-    const Scene shown = chromeScene();
-    // Below the size whose zoom is previewed, a paint makes its tiles about as soon as they would come.
-    if (shown.marks().size() + shown.stickers().size() <= CanvasSceneCache::previewedObjectLimit ||
-        !cachesScene(shown) || exposed.isEmpty())
-        return false;
-    if (!sceneCache_.tilesReady)
-        sceneCache_.tilesReady = [self = QPointer<CanvasView>(this)](const QRect& area) {
-            if (self)
-                self->update(area);
-        };
-    sceneCache_.prepare(exposed, shown, zoom_, ratio, base_ ? base_->cacheKey() : 0, cachePainters(ratio),
-                        std::move(ready));
-    return true;
-}
-
 } // namespace zavo

@@ -176,44 +176,6 @@ Scene largeScene() {
     return Scene(marks, {});
 }
 
-// The first picture of a large scene, made in the background before a window shows it, is what a whole
-// paint shows; a paint that comes before it is ready makes it itself. Either way the wait ends once, on a
-// later turn, and a small scene is not waited for.
-TEST_F(CanvasSceneCacheTests, AFirstPictureMadeInTheBackgroundShowsWhatAWholePaintShows) {
-    const struct {
-        const char* name;
-        Scene scene;
-        bool paintsFirst;
-        bool waited;
-    } cases[] = {
-        {"a large scene", largeScene(), false, true},
-        {"a large scene painted before its picture is ready", largeScene(), true, true},
-        {"a small scene", sample(), false, false},
-    };
-    for (const auto& each : cases) {
-        MemoryDefaults ownDefaults;
-        NotificationCenter ownCenter;
-        SceneModel own(
-            std::make_unique<CanvasSceneHistory>(std::make_unique<CanvasHistory>(each.scene), ownCenter),
-            ownDefaults, ownCenter);
-        CanvasView view(own, {200, 150}, sampleBase(200, 150), ownCenter);
-        view.setZoom(canvas->zoom());
-        int readies = 0;
-        const QRect shown = view.rect().adjusted(10, 0, -20, -5);
-        EXPECT_EQ(view.prepareFirstPicture(shown, 1, [&readies] { ++readies; }), each.waited) << each.name;
-        EXPECT_EQ(readies, 0) << each.name;
-        if (each.paintsFirst) {
-            EXPECT_TRUE(view.renderedImage() == fresh(each.scene)) << each.name;
-        }
-        if (each.waited) {
-            ASSERT_TRUE(QTest::qWaitFor([&readies] { return readies > 0; }, 20'000)) << each.name;
-            QCoreApplication::processEvents();
-            EXPECT_EQ(readies, 1) << each.name;
-        }
-        EXPECT_TRUE(view.renderedImage() == fresh(each.scene)) << each.name;
-    }
-}
-
 // More marks than a zoom is drawn for at once: the window first shows the tiles of the zoom before,
 // scaled, and then, once its own are made, exactly what a whole paint shows. An edit meanwhile is shown
 // exactly at once.
