@@ -428,10 +428,7 @@ void ImageDocument::modelChanged() {
     scroll_->reflectDocument();
     canvas_->update();
     if (propertiesSelection_ == model_->selected()) {
-        const bool hasHistory =
-            history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
-        if (hasHistory != toolbarHasHistory_ || hasCommandObjects() != toolbarHasObjects_ ||
-            model_->tool() != toolbarTool_)
+        if (toolRowOutdated())
             refreshCommandTools();
     } else {
         refreshPropertyRow();

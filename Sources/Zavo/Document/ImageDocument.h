@@ -135,6 +135,9 @@ public:
     void rebuildUI();
     void updateStatus();
     void refreshCommandTools();
+    // What the tool row was built to show, and whether that has changed since.
+    void noteToolRow();
+    bool toolRowOutdated() const;
     // The property row made anew for a new selection.
     void refreshPropertyRow();
     // The tool and property rows made anew for the canvas's tool and selection.

@@ -468,9 +468,7 @@ void ImageDocument::rebuildUI() {
     restoreFocus(focus);
 
     propertiesSelection_ = model_->selected();
-    toolbarHasHistory_ = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
-    toolbarHasObjects_ = hasCommandObjects();
-    toolbarTool_ = model_->tool();
+    noteToolRow();
     updateStatus();
 }
 
@@ -501,9 +499,7 @@ void ImageDocument::refreshToolAndPropertyRows() {
     commandPanelView_->replaceRow(1, makePropertyRow());
     restoreFocus(focus);
     propertiesSelection_ = model_->selected();
-    toolbarHasHistory_ = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
-    toolbarHasObjects_ = hasCommandObjects();
-    toolbarTool_ = model_->tool();
+    noteToolRow();
     updateStatus();
 }
 
@@ -520,11 +516,21 @@ void ImageDocument::refreshPropertyRow() {
     commandPanelView_->replaceRow(1, makePropertyRow());
     restoreFocus(focus);
     propertiesSelection_ = model_->selected();
-    const bool hasHistory = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
     // A selection made by the program (stickers inserted, a capture imported) may also pick a tool.
-    if (hasHistory != toolbarHasHistory_ || hasCommandObjects() != toolbarHasObjects_ ||
-        model_->tool() != toolbarTool_)
+    if (toolRowOutdated())
         refreshCommandTools();
+}
+
+void ImageDocument::noteToolRow() {
+    toolbarHasHistory_ = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
+    toolbarHasObjects_ = hasCommandObjects();
+    toolbarTool_ = model_->tool();
+}
+
+bool ImageDocument::toolRowOutdated() const {
+    const bool hasHistory = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
+    return hasHistory != toolbarHasHistory_ || hasCommandObjects() != toolbarHasObjects_ ||
+           model_->tool() != toolbarTool_;
 }
 
 void ImageDocument::refreshCommandTools() {
@@ -536,9 +542,7 @@ void ImageDocument::refreshCommandTools() {
     }
     ++toolRowRefreshes_;
     commandPanelView_->replaceRow(0, makeCommandTools());
-    toolbarHasHistory_ = history().hasAnnotationHistory() || history().canUndo() || history().canRedo();
-    toolbarHasObjects_ = hasCommandObjects();
-    toolbarTool_ = model_->tool();
+    noteToolRow();
 }
 
 QString ImageDocument::statusText() const {
