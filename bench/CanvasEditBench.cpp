@@ -458,6 +458,36 @@ void BM_PressAfterEdit(benchmark::State& state) {
     });
 }
 
+// The selection tool pressed on a mark of a window just opened, to the paint that shows it selected; each
+// round opens the window anew. The press comes once the window's work in the background has ended, as a
+// user's click comes a moment after the picture shows.
+void BM_FirstPress(benchmark::State& state) {
+    std::vector<double> times;
+    int failed = 0;
+    for (auto _ : state) {
+        openWindow().reset();
+        Window& w = window(state.range(0));
+        (void)CanvasSceneCache::waitForBackgroundWork(10'000);
+        w.settle();
+        w.model().selectTool(Tool::select);
+        const MarkList& marks = w.model().scene().marks();
+        const QPoint where = w.inWindow(marks[marks.size() / 3].points.first());
+        const double ms = w.toScreen([&] { QTest::mousePress(w.handle(), Qt::LeftButton, {}, where); });
+        QTest::mouseRelease(w.handle(), Qt::LeftButton, {}, where);
+        if (ms < 0 || w.model().selected().isEmpty()) {
+            ++failed;
+            state.SetIterationTime(0);
+            continue;
+        }
+        state.SetIterationTime(ms / 1e3);
+        times.push_back(ms);
+    }
+    state.counters["failed_rounds"] = failed;
+    if (times.empty())
+        state.SkipWithError("no round's press selected a mark");
+    report(state, times, goalFor(state.range(0), 50));
+}
+
 // A wheel event over the middle of the view, turned the way `delta` says.
 void wheel(Window& w, QPoint angle, QPoint pixels) {
     QWidget* viewport = w.document->scroll().viewport();
@@ -638,7 +668,8 @@ const bool registered = [] {
                    {"NewMark", BM_NewMark, 12},
                    {"Scroll", BM_Scroll, 12},
                    {"HoverAfterEdit", BM_HoverAfterEdit, 12},
-                   {"PressAfterEdit", BM_PressAfterEdit, 12}};
+                   {"PressAfterEdit", BM_PressAfterEdit, 12},
+                   {"FirstPress", BM_FirstPress, 5}};
     for (const qsizetype count : {1'000, 100'000})
         for (const auto& figure : figures)
             benchmark::RegisterBenchmark(figure.name,
