@@ -112,11 +112,14 @@ private:
 
 // The application with English texts and preferences of its own, and one document, shown: by default
 // `count` marks scattered over the picture. `openedMs`, when given, is told the milliseconds from handing
-// the loaded document to the program to the end of the canvas's first paint, and `heldMs` the longest the
-// window's thread was held meanwhile and while the work the opening left queued ran.
+// the loaded document to the program to the end of the canvas's first paint, `exactMs` to the end of the
+// first that shows the whole scene (a large scene's first picture is made in the background, the base
+// image alone shown meanwhile), and `heldMs` the longest the window's thread was held meanwhile and while
+// the work the opening left queued ran.
 struct Window {
     explicit Window(qsizetype count) : Window(scattered(count)) {}
-    explicit Window(LoadedDocument loaded, double* openedMs = nullptr, double* heldMs = nullptr) {
+    explicit Window(LoadedDocument loaded, double* openedMs = nullptr, double* heldMs = nullptr,
+                    double* exactMs = nullptr) {
         test::ensureWidgetApplication();
         localizer.setChoice(LocaleChoice::english);
         defaults = std::make_unique<UserDefaults>(folder.filePath("defaults.json"));
@@ -152,6 +155,10 @@ struct Window {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (openedMs)
             *openedMs = paints.paints == 0 ? -1 : paints.ended / 1e6;
+        inputAt = 0;
+        const double exact = paints.paints == 0 ? -1 : toExact();
+        if (exactMs)
+            *exactMs = exact;
         canvas().setFocus();
         settle();
         const double held = holds.stop();
@@ -581,12 +588,13 @@ QString limitsProject() {
 
 // The project at the limits opened, scrolled and closed, each round anew. Opening is timed twice: the
 // package read (which the program does off the window's thread) and the window's part, from the loaded
-// project handed to it to the canvas's first paint; beside the goal stands the longest the window's thread
-// was held at a time while it opened. Each step of a touchpad's scroll, down
-// and up in turn at twice the fitting zoom, and the close of the window are timed too.
+// project handed to it to the canvas's first paint, and apart to the first paint that shows the whole scene;
+// beside the goal stands the longest the window's thread was held at a time while it opened. Each step of a
+// touchpad's scroll, down and up in turn at twice the fitting zoom, and the close of the window are timed
+// too.
 void BM_ProjectAtTheLimits(benchmark::State& state) {
     const QString path = limitsProject();
-    std::vector<double> reads, opens, holds, scrolls, closes;
+    std::vector<double> reads, opens, exacts, holds, scrolls, closes;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -599,8 +607,8 @@ void BM_ProjectAtTheLimits(benchmark::State& state) {
             state.SkipWithError("the project did not read back whole");
             return;
         }
-        double opened = -1, held = -1;
-        openWindow() = std::make_unique<Window>(std::move(loaded), &opened, &held);
+        double opened = -1, held = -1, exact = -1;
+        openWindow() = std::make_unique<Window>(std::move(loaded), &opened, &held, &exact);
         Window& w = *openWindow();
         if (opened < 0) {
             state.SkipWithError("the opened project was not painted");
@@ -608,6 +616,8 @@ void BM_ProjectAtTheLimits(benchmark::State& state) {
         }
         opens.push_back(opened);
         holds.push_back(held);
+        if (exact >= 0)
+            exacts.push_back(exact);
         w.document->setZoom(std::min(w.canvas().zoom() * 2, 1.0));
         w.settle();
         for (int step = 0; step < 6; ++step) {
@@ -635,6 +645,7 @@ void BM_ProjectAtTheLimits(benchmark::State& state) {
     };
     figure("read", reads);
     figure("open", opens);
+    figure("open_exact", exacts);
     figure("open_hold", holds);
     figure("scroll", scrolls);
     figure("close", closes);

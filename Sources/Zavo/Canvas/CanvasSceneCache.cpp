@@ -65,6 +65,11 @@ void CanvasSceneCache::clear() {
     tiles_.clear();
     forgetOtherScenes();
     measured_ = false;
+    measuring_ = false;
+    ++measureRound_;
+    latest_ = Scene();
+    firstPicture_ = false;
+    firstArea_ = QRect();
     picture_.scene = Scene();
     picture_.markInk.clear();
     picture_.stickerInk.clear();
@@ -92,6 +97,44 @@ Rect CanvasSceneCache::Picture::inkOf(qsizetype object) const {
 void CanvasSceneCache::measure(const Scene& scene) {
     picture_.measure(scene);
     measured_ = true;
+}
+
+void CanvasSceneCache::startMeasuring(const Scene& scene) {
+    measuring_ = true;
+    const quint64 round = ++measureRound_;
+    Picture measures;
+    measures.painters.ink = picture_.painters.ink;
+    auto* watcher = new QFutureWatcher<Picture>(jobs_.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, jobs_.get(), [this, watcher, round] {
+        watcher->deleteLater();
+        if (round != measureRound_ || !measuring_)
+            return;
+        measuring_ = false;
+        if (watcher->future().resultCount() == 0) {
+            measure(latest_);
+        } else {
+            Picture made = watcher->result();
+            picture_.markInk = std::move(made.markInk);
+            picture_.stickerInk = std::move(made.stickerInk);
+            picture_.order = std::move(made.order);
+            picture_.grid = std::move(made.grid);
+            picture_.scene = std::move(made.scene);
+            measured_ = true;
+            // Edits made while it was measured.
+            follow(latest_);
+        }
+        latest_ = Scene();
+        for (const QPoint index : tilesOf(firstArea_))
+            if (!tiles_.contains(index) && !pending_.contains(index))
+                startMaking(index);
+        if (pending_.isEmpty())
+            firstPicture_ = false;
+    });
+    watcher->setFuture(
+        QtConcurrent::run(&backgroundPainters(), [measures = std::move(measures), scene]() mutable {
+            measures.measure(scene);
+            return measures;
+        }));
 }
 
 void CanvasSceneCache::Picture::measure(const Scene& shown) {
@@ -458,12 +501,17 @@ void CanvasSceneCache::startMaking(QPoint index) {
         watcher->deleteLater();
         if (*generation_ != now)
             return;
-        // A tile that failed is made by the paint that needs it.
-        const bool made = pending_.remove(index) && watcher->future().resultCount() > 0;
-        if (pending_.isEmpty())
-            if (!made)
-                return;
-        tiles_.insert(index, {watcher->result(), clock_});
+        // Not taken when a paint made it meanwhile.
+        if (!pending_.remove(index))
+            return;
+        if (watcher->future().resultCount() == 0) {
+            // A tile that failed is made by the paint that needs it.
+            firstPicture_ = false;
+        } else {
+            tiles_.insert(index, {watcher->result(), clock_});
+            if (pending_.isEmpty())
+                firstPicture_ = false;
+        }
         repaintTile(index);
     });
     watcher->setFuture(
@@ -488,6 +536,10 @@ bool CanvasSceneCache::waitForBackgroundWork(int milliseconds) {
     return backgroundPainters().waitForDone(milliseconds);
 }
 
+QThreadPool& CanvasSceneCache::backgroundPool() {
+    return backgroundPainters();
+}
+
 void CanvasSceneCache::paint(QPainter& painter, const QRect& exposed, const Scene& scene, double zoom,
                              qint64 baseKey, const Painters& painters, bool mayPreview) {
     const double ratio = painter.device()->devicePixelRatioF();
@@ -500,12 +552,25 @@ void CanvasSceneCache::paint(QPainter& painter, const QRect& exposed, const Scen
     } else if (zoom != picture_.zoom) {
         changeZoom(zoom);
     }
-    if (!measured_)
-        measure(scene);
-    else
-        follow(scene);
-
     const QRect area = deviceRect(exposed, ratio);
+    if (!measured_) {
+        // Measuring a large scene and painting it takes the window's thread longer than a frame: its first
+        // picture is made in the background, and the base alone shows meanwhile.
+        if (mayPreview && scene.marks().size() + scene.stickers().size() > previewedObjectLimit) {
+            firstPicture_ = true;
+            firstArea_ = firstArea_.united(area);
+            latest_ = scene;
+            if (!measuring_)
+                startMeasuring(scene);
+            painter.save();
+            painters.base(painter, exposed);
+            painter.restore();
+            return;
+        }
+        measure(scene);
+    } else {
+        follow(scene);
+    }
     if (area.isEmpty())
         return;
     const QList<QPoint> wanted = tilesOf(area);
@@ -532,7 +597,7 @@ void CanvasSceneCache::paint(QPainter& painter, const QRect& exposed, const Scen
     for (const QPoint index : std::as_const(wanted)) {
         if (tiles_.contains(index))
             continue;
-        if (previews && coveringLevel(tileRect(index).intersected(area))) {
+        if (previews && (firstPicture_ || coveringLevel(tileRect(index).intersected(area)))) {
             if (!pending_.contains(index))
                 startMaking(index);
             continue;
@@ -550,19 +615,29 @@ void CanvasSceneCache::paint(QPainter& painter, const QRect& exposed, const Scen
     for (Made& tile : made)
         tiles_.insert(tile.index, {std::move(tile.image), clock_});
     painter.save();
+    bool whole = true;
     for (const QPoint index : std::as_const(wanted)) {
         const QRect part = tileRect(index).intersected(area);
+        const QRectF target(part.x() / ratio, part.y() / ratio, part.width() / ratio, part.height() / ratio);
         const auto found = tiles_.find(index);
         if (found == tiles_.end()) {
-            if (const Level* level = coveringLevel(part))
+            whole = false;
+            if (const Level* level = coveringLevel(part)) {
                 drawPreview(painter, *level, part);
+            } else if (firstPicture_) {
+                painter.save();
+                painter.setClipRect(target, Qt::IntersectClip);
+                painters.base(painter, target.toAlignedRect());
+                painter.restore();
+            }
             continue;
         }
         found->used = clock_;
-        const QRectF target(part.x() / ratio, part.y() / ratio, part.width() / ratio, part.height() / ratio);
         painter.drawImage(target, found->image, part.translated(-tileRect(index).topLeft()));
     }
     painter.restore();
+    if (whole && pending_.isEmpty())
+        firstPicture_ = false;
 }
 
 } // namespace zavo

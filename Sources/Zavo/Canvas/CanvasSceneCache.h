@@ -17,6 +17,7 @@
 
 class QObject;
 class QPainter;
+class QThreadPool;
 
 namespace zavo {
 
@@ -29,6 +30,8 @@ namespace zavo {
 // A zoom keeps the measures of the objects and the tiles of the zooms shown just before: a zoom back copies
 // them again, painted again where an edit since changed the scene, and a large scene shows a new zoom at
 // once from those that show the scene as it is, scaled, while its own tiles are made in the background.
+// A large scene's first picture is made in the background too, its measures first and then its tiles:
+// the base image stands where they are missing, so that a window opening it answers at once.
 //
 // Main thread only.
 class CanvasSceneCache {
@@ -48,7 +51,8 @@ public:
     static constexpr int tileLimit = 96;
     // View pixels around every object's ink that antialiasing and thin strokes may reach.
     static constexpr double viewMargin = 5;
-    // Past this many objects, tiles missing after a zoom are shown scaled from another zoom's at first.
+    // Past this many objects, tiles missing after a zoom are shown scaled from another zoom's at first,
+    // and the first picture is made in the background.
     static constexpr qsizetype previewedObjectLimit = 4'000;
 
     CanvasSceneCache();
@@ -63,15 +67,21 @@ public:
     // Waits up to `milliseconds` for the work every cache runs in the background, which paints with the
     // toolkit and so must end before the application does; true when none is left.
     static bool waitForBackgroundWork(int milliseconds);
+    // The pool of that work, for other work that prepares the showing of a scene.
+    static QThreadPool& backgroundPool();
 
     // Paints `exposed` (view coordinates) of the base and `scene` at `zoom` and the painter's device
     // pixel ratio, with the painter's origin at the canvas's. `baseKey` names the base image's pixels.
     // With `mayPreview`, tiles of a large scene missing after a zoom may be shown scaled from another
-    // zoom's until their own are ready; otherwise every pixel is exact when it returns.
+    // zoom's until their own are ready, and its first picture shows only the base until it is made;
+    // otherwise every pixel is exact when it returns.
     void paint(QPainter& painter, const QRect& exposed, const Scene& scene, double zoom, qint64 baseKey,
                const Painters& painters, bool mayPreview = false);
-    // Whether a part of the last paint was a scaled preview whose exact tiles are still being made.
-    bool previewing() const { return !pending_.isEmpty(); }
+    // Whether a part of the last paint was a scaled preview, or the base alone, whose exact tiles are
+    // still being made.
+    bool previewing() const { return measuring_ || firstPicture_ || !pending_.isEmpty(); }
+    // Whether the scene's first picture is being made in the background.
+    bool makingFirstPicture() const { return measuring_ || firstPicture_; }
     // Forgets every tile and measure.
     void clear();
 
@@ -122,6 +132,8 @@ private:
     static constexpr int keptLevels = 4;
 
     void measure(const Scene& scene);
+    // Measures `scene` in the background and then makes the tiles of `firstArea_`.
+    void startMeasuring(const Scene& scene);
     // Brings the measures and tiles from the scene shown to `scene`.
     void follow(const Scene& scene);
     void changeZoom(double zoom);
@@ -154,6 +166,15 @@ private:
     std::shared_ptr<std::atomic<quint64>> generation_;
     std::unique_ptr<QObject> jobs_;
     quint64 clock_ = 0;
+    // A large scene's first measures being made in the background, and the scene last asked for meanwhile;
+    // `measureRound_` counts the measures begun, so that those of a scene dropped since are not used.
+    bool measuring_ = false;
+    quint64 measureRound_ = 0;
+    Scene latest_;
+    // Until its first tiles are made, the missing ones are made in the background, the base in their
+    // place; `firstArea_` is the area (device pixels) the last paint showed.
+    bool firstPicture_ = false;
+    QRect firstArea_;
 };
 
 } // namespace zavo

@@ -428,6 +428,9 @@ private:
     // Where the objects of the shown scene may be hit; brought to the shown scene when its revision changes.
     struct HitIndex;
     HitIndex* hitIndex() const;
+    // Makes the first hit index in the background, so that the first press on a large scene just shown
+    // does not make it; a press before it is ready makes it as before.
+    void prepareHitIndex();
     void post(const QString& name, const QVariantMap& userInfo = {});
     void reportError(const std::exception& error);
     void setDraft(std::optional<Mark> draft);
@@ -626,6 +629,7 @@ private:
     // Selection chrome.
     mutable std::optional<SelectionCache> selectionCache_;
     mutable std::shared_ptr<HitIndex> hitIndex_;
+    bool hitIndexComing_ = false;
     // The painted areas of the shown scene, which every handle placement stays clear of.
     struct PaintedCache {
         QUuid revision;

@@ -137,6 +137,8 @@ bool CanvasView::paintCachedScene(QPainter& painter, const QRect& exposed, const
         };
     sceneCache_.paint(painter, exposed, shown, zoom_, base_ ? base_->cacheKey() : 0,
                       cachePainters(painter.device()->devicePixelRatioF()), mayPreview);
+    if (sceneCache_.makingFirstPicture())
+        prepareHitIndex();
     return true;
 }
 

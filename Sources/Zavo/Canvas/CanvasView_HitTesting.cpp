@@ -5,7 +5,9 @@
 #include "Document/ArrowGeometry.h"
 #include "Editing/SceneModel.h"
 
+#include <QFutureWatcher>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -205,6 +207,27 @@ CanvasView::HitIndex* CanvasView::hitIndex() const {
         hitIndex_ = std::make_shared<HitIndex>(scene);
     hitIndex_->revision = revision;
     return hitIndex_.get();
+}
+
+void CanvasView::prepareHitIndex() {
+    const QUuid revision = currentRevision();
+    if (revision.isNull() || hitIndex_ || hitIndexComing_)
+        return;
+    hitIndexComing_ = true;
+    auto* watcher = new QFutureWatcher<std::shared_ptr<HitIndex>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, revision] {
+        watcher->deleteLater();
+        hitIndexComing_ = false;
+        // An index made meanwhile by a press is as good; one of a scene edited since follows the edits when
+        // next asked, as any other.
+        if (hitIndex_ || watcher->future().resultCount() == 0)
+            return;
+        hitIndex_ = watcher->result();
+        hitIndex_->revision = revision;
+    });
+    watcher->setFuture(QtConcurrent::run(&CanvasSceneCache::backgroundPool(), [scene = model_.scene()] {
+        return std::make_shared<HitIndex>(scene);
+    }));
 }
 
 std::optional<SceneObject> CanvasView::object(Point point) const {

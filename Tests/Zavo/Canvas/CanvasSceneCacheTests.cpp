@@ -210,6 +210,41 @@ TEST_F(CanvasSceneCacheTests, AZoomOfALargeSceneEndsShowingWhatAWholePaintShows)
     EXPECT_TRUE(shown() == exact()) << "back to a zoom shown before the edit";
 }
 
+// A large scene's first picture is made in the background: the window shows the base alone at once, and
+// then what a whole paint shows, an edit made meanwhile included. A press finds what it finds on a canvas
+// that made its hit index on demand.
+TEST_F(CanvasSceneCacheTests, ALargeScenesFirstPictureComesFromTheBackgroundWithTheEditsMadeMeanwhile) {
+    ASSERT_TRUE(model.commit(largeScene()));
+    const auto shown = [&] {
+        return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    EXPECT_TRUE(shown() == fresh(Scene()).convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        << "the base alone";
+    EXPECT_TRUE(canvas->showsZoomPreview());
+    Scene moved = model.scene();
+    moved.updateMarks([](MarkList& all) { all[7].points = {{150, 130}, {260, 200}}; });
+    ASSERT_TRUE(model.commit(moved));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->showsZoomPreview(); }, 20'000));
+    EXPECT_TRUE(shown() == fresh(model.scene()).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+    ASSERT_TRUE(CanvasSceneCache::waitForBackgroundWork(20'000));
+    QCoreApplication::processEvents();
+    MemoryDefaults otherDefaults;
+    NotificationCenter otherCenter;
+    SceneModel other(
+        std::make_unique<CanvasSceneHistory>(std::make_unique<CanvasHistory>(model.scene()), otherCenter),
+        otherDefaults, otherCenter);
+    const CanvasView onDemand(other, {200, 150}, sampleBase(200, 150), otherCenter);
+    for (const Point at : {Point{240, 190}, Point{175, 140}, Point{40, 40}, Point{100, 75}, Point{9, 3}}) {
+        const std::optional<SceneObject> hit = canvas->object(at), expected = onDemand.object(at);
+        EXPECT_EQ(hit ? hit->id() : QUuid(), expected ? expected->id() : QUuid()) << at.x << "," << at.y;
+    }
+    // Clear of every other mark.
+    const std::optional<SceneObject> onMoved = canvas->object({240, 190});
+    ASSERT_TRUE(onMoved.has_value());
+    EXPECT_EQ(onMoved->id(), model.scene().marks()[7].id);
+}
+
 // The tiles of a zoom shown before are kept through edits and mended when it is shown again: after each
 // kind of edit made at the other zoom, a zoom back shows what a canvas painting everything shows.
 TEST_F(CanvasSceneCacheTests, AZoomBackAfterAnEditShowsWhatAWholePaintShows) {
