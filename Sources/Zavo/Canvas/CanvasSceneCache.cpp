@@ -97,6 +97,7 @@ Rect CanvasSceneCache::Picture::inkOf(qsizetype object) const {
 void CanvasSceneCache::measure(const Scene& scene) {
     picture_.measure(scene);
     measured_ = true;
+    pictured_ = true;
 }
 
 void CanvasSceneCache::startMeasuring(const Scene& scene) {
@@ -110,7 +111,9 @@ void CanvasSceneCache::startMeasuring(const Scene& scene) {
         if (round != measureRound_ || !measuring_)
             return;
         measuring_ = false;
-        if (watcher->future().resultCount() == 0) {
+        if (measured_) {
+            // Measured on this thread meanwhile, from a later scene: these measures are older.
+        } else if (watcher->future().resultCount() == 0) {
             measure(latest_);
         } else {
             Picture made = watcher->result();
@@ -120,6 +123,7 @@ void CanvasSceneCache::startMeasuring(const Scene& scene) {
             picture_.grid = std::move(made.grid);
             picture_.scene = std::move(made.scene);
             measured_ = true;
+            pictured_ = true;
             // Edits made while it was measured.
             follow(latest_);
         }
@@ -324,6 +328,8 @@ void CanvasSceneCache::changeZoom(double zoom) {
     }
     levels_.resize(count);
     picture_.zoom = zoom;
+    // The areas shown at the zoom left lie elsewhere at this one.
+    firstArea_ = QRect();
     if (measured_)
         mend(tiles_, changedInk);
 }
@@ -556,7 +562,8 @@ void CanvasSceneCache::paint(QPainter& painter, const QRect& exposed, const Scen
     if (!measured_) {
         // Measuring a large scene and painting it takes the window's thread longer than a frame: its first
         // picture is made in the background, and the base alone shows meanwhile.
-        if (mayPreview && scene.marks().size() + scene.stickers().size() > previewedObjectLimit) {
+        if (mayPreview && !pictured_ &&
+            scene.marks().size() + scene.stickers().size() > previewedObjectLimit) {
             firstPicture_ = true;
             firstArea_ = firstArea_.united(area);
             latest_ = scene;

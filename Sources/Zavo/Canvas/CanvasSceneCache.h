@@ -73,7 +73,7 @@ public:
     // Paints `exposed` (view coordinates) of the base and `scene` at `zoom` and the painter's device
     // pixel ratio, with the painter's origin at the canvas's. `baseKey` names the base image's pixels.
     // With `mayPreview`, tiles of a large scene missing after a zoom may be shown scaled from another
-    // zoom's until their own are ready, and its first picture shows only the base until it is made;
+    // zoom's until their own are ready, and the cache's first picture shows only the base until it is made;
     // otherwise every pixel is exact when it returns.
     void paint(QPainter& painter, const QRect& exposed, const Scene& scene, double zoom, qint64 baseKey,
                const Painters& painters, bool mayPreview = false);
@@ -172,9 +172,12 @@ private:
     quint64 measureRound_ = 0;
     Scene latest_;
     // Until its first tiles are made, the missing ones are made in the background, the base in their
-    // place; `firstArea_` is the area (device pixels) the last paint showed.
+    // place; `firstArea_` is the area (device pixels) the paints at this zoom showed meanwhile.
     bool firstPicture_ = false;
     QRect firstArea_;
+    // Whether a scene was ever measured. Only the first picture is made in the background: afterwards (a
+    // new base image after a crop, a mosaic gone) the marks stay on screen rather than vanish a moment.
+    bool pictured_ = false;
 };
 
 } // namespace zavo

@@ -224,8 +224,9 @@ public:
     static std::optional<Point> curveControl(const Mark& mark);
     // Renders the canvas as it is shown (for pictures of the chrome and for benchmarks).
     QImage renderedImage(double devicePixelRatio = 1);
-    // Whether the window shows a part of a large scene scaled from another zoom while the exact
-    // picture is made; it is painted again when ready. `renderedImage` is always exact.
+    // Whether the window shows a part of a large scene scaled from another zoom, or the base alone
+    // before its first picture, while the exact picture is made; it is painted again when ready.
+    // `renderedImage` is always exact.
     bool showsZoomPreview() const { return sceneCache_.previewing(); }
 
     // ---- hit testing and cursors (CanvasView_HitTesting.cpp)

@@ -245,6 +245,36 @@ TEST_F(CanvasSceneCacheTests, ALargeScenesFirstPictureComesFromTheBackgroundWith
     EXPECT_EQ(onMoved->id(), model.scene().marks()[7].id);
 }
 
+// The scene dropped to where it is painted at once while its first picture was still measured: the older
+// measures that come after must not stand for it, or the marks taken out would stay painted when put back.
+// Later pictures (a new base image, as a crop gives) are painted at once, the marks never gone a moment.
+TEST_F(CanvasSceneCacheTests, ALargeScenesFirstPictureOvertakenByAnEditIsNotUsed) {
+    const Scene large = largeScene();
+    ASSERT_TRUE(model.commit(large));
+    const auto shown = [&] {
+        return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto exact = [&] {
+        return fresh(model.scene()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    (void)shown();
+    Scene smaller = large;
+    smaller.updateMarks([](MarkList& all) {
+        for (int i = 0; i < 200; ++i)
+            all.removeFirst();
+    });
+    ASSERT_TRUE(model.commit(smaller));
+    EXPECT_TRUE(shown() == exact()) << "fewer marks, painted at once";
+    ASSERT_TRUE(CanvasSceneCache::waitForBackgroundWork(20'000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(model.commit(large));
+    EXPECT_TRUE(shown() == exact()) << "the marks put back";
+
+    canvas->updateImage(sampleBase(200, 150), {200, 150});
+    EXPECT_TRUE(shown() == exact()) << "a new base image";
+    EXPECT_FALSE(canvas->showsZoomPreview());
+}
+
 // The tiles of a zoom shown before are kept through edits and mended when it is shown again: after each
 // kind of edit made at the other zoom, a zoom back shows what a canvas painting everything shows.
 TEST_F(CanvasSceneCacheTests, AZoomBackAfterAnEditShowsWhatAWholePaintShows) {
