@@ -292,28 +292,40 @@ void report(benchmark::State& state, std::vector<double> times, double goal,
     }
 }
 
-// Runs `round` (which returns the milliseconds of one timed input, or a negative number when nothing was
-// painted) once per iteration.
-void measure(benchmark::State& state, double goal, const std::function<double(Window&)>& round) {
-    Window& shown = window(state.range(0));
+// The rounds of one figure: a round whose input did not happen (a negative time) is counted apart, not
+// timed.
+struct Rounds {
     std::vector<double> times;
     int failed = 0;
-    for (auto _ : state) {
-        const double ms = round(shown);
-        shown.settle();
-        // A round whose edit did not happen is counted apart, not timed.
+
+    void add(benchmark::State& state, double ms) {
         if (ms < 0) {
             ++failed;
             state.SetIterationTime(0);
-            continue;
+            return;
         }
         state.SetIterationTime(ms / 1e3);
         times.push_back(ms);
     }
-    state.counters["failed_rounds"] = failed;
-    if (times.empty())
-        state.SkipWithError("no round's edit happened");
-    report(state, times, goal);
+    void conclude(benchmark::State& state, double goal, const char* noneHappened) const {
+        state.counters["failed_rounds"] = failed;
+        if (times.empty())
+            state.SkipWithError(noneHappened);
+        report(state, times, goal);
+    }
+};
+
+// Runs `round` (which returns the milliseconds of one timed input, or a negative number when nothing was
+// painted) once per iteration.
+void measure(benchmark::State& state, double goal, const std::function<double(Window&)>& round) {
+    Window& shown = window(state.range(0));
+    Rounds rounds;
+    for (auto _ : state) {
+        const double ms = round(shown);
+        shown.settle();
+        rounds.add(state, ms);
+    }
+    rounds.conclude(state, goal, "no round's edit happened");
 }
 
 // A rectangle drawn where there is room: press, drag, release; timed from the release, which commits it.
@@ -469,8 +481,7 @@ void BM_PressAfterEdit(benchmark::State& state) {
 // round opens the window anew. The press comes once the window's work in the background has ended, as a
 // user's click comes a moment after the picture shows.
 void BM_FirstPress(benchmark::State& state) {
-    std::vector<double> times;
-    int failed = 0;
+    Rounds rounds;
     for (auto _ : state) {
         openWindow().reset();
         Window& w = window(state.range(0));
@@ -481,18 +492,9 @@ void BM_FirstPress(benchmark::State& state) {
         const QPoint where = w.inWindow(marks[marks.size() / 3].points.first());
         const double ms = w.toScreen([&] { QTest::mousePress(w.handle(), Qt::LeftButton, {}, where); });
         QTest::mouseRelease(w.handle(), Qt::LeftButton, {}, where);
-        if (ms < 0 || w.model().selected().isEmpty()) {
-            ++failed;
-            state.SetIterationTime(0);
-            continue;
-        }
-        state.SetIterationTime(ms / 1e3);
-        times.push_back(ms);
+        rounds.add(state, w.model().selected().isEmpty() ? -1.0 : ms);
     }
-    state.counters["failed_rounds"] = failed;
-    if (times.empty())
-        state.SkipWithError("no round's press selected a mark");
-    report(state, times, goalFor(state.range(0), 50));
+    rounds.conclude(state, goalFor(state.range(0), 50), "no round's press selected a mark");
 }
 
 // A wheel event over the middle of the view, turned the way `delta` says.
