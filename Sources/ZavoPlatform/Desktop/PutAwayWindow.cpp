@@ -92,7 +92,8 @@ constexpr const char* pendingPlaceProperty = "zavoPendingPlace";
 // before then is dropped. The request waits until the window is one of its clients again.
 // The window that had the keyboard gets it back when the window manager names no window that shows as
 // active (the task's windows have gone; left to itself it falls back to whatever it finds); a window
-// that shows with the keyboard now keeps it. The task's own windows (its result) stay in front.
+// that shows with the keyboard now keeps it. The task's own windows (its result) stay in front, unless
+// the user turned to another program meanwhile.
 void restackWhenManaged(QPointer<QWidget> window, StackingPlace place, std::uint32_t hadKeyboard,
                         std::uint32_t manager, std::vector<QPointer<QWidget>> taskWindows, quint64 pending,
                         int attemptsLeft) {

@@ -60,6 +60,26 @@ std::vector<std::uint32_t> restackNeighboursAbove(const StackingPlace& place,
     return above;
 }
 
+std::vector<std::uint32_t> restackRaisedAgain(const StackingPlace& place,
+                                              const std::vector<std::uint32_t>& current,
+                                              const std::vector<std::uint32_t>& oursNow,
+                                              const std::vector<std::uint32_t>& front,
+                                              const std::function<bool(std::uint32_t)>& stands) {
+    std::vector<std::uint32_t> raised = restackNeighboursAbove(place, current, oursNow, stands);
+    for (const std::uint32_t window : front)
+        if (window != place.window && !contains(raised, window) && stands(window))
+            raised.push_back(window);
+    // The restack may come late (the window manager takes its time over the window mapped again): a
+    // task window raised above every neighbour would come back in front of the program the user turned
+    // to meanwhile.
+    const auto rank = [&current](std::uint32_t window) {
+        return std::find(current.begin(), current.end(), window) - current.begin();
+    };
+    std::stable_sort(raised.begin(), raised.end(),
+                     [&rank](std::uint32_t a, std::uint32_t b) { return rank(a) < rank(b); });
+    return raised;
+}
+
 void keepPlaceWhenShown(QWindow* window) {
     window->setPosition(window->position());
 }
@@ -159,13 +179,9 @@ void X11WindowStacking::restack(const StackingPlace& place, const std::vector<st
         return attributes && !attributes->override_redirect &&
                attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     };
-    const std::vector<std::uint32_t> above =
-        restackNeighboursAbove(place, windowList(c, root_, "_NET_CLIENT_LIST_STACKING"), oursNow, stands);
-    std::vector<std::uint32_t> front;
-    for (const std::uint32_t window : onTop)
-        if (window != place.window && stands(window))
-            front.push_back(window);
-    if (!above.empty() || !front.empty()) {
+    const std::vector<std::uint32_t> raised =
+        restackRaisedAgain(place, windowList(c, root_, "_NET_CLIENT_LIST_STACKING"), oursNow, onTop, stands);
+    if (!raised.empty()) {
         const xcb_atom_t restackAtom = internAtom(c, "_NET_RESTACK_WINDOW");
         const auto raise = [&](std::uint32_t window) {
             xcb_client_message_event_t event{};
@@ -184,9 +200,7 @@ void X11WindowStacking::restack(const StackingPlace& place, const std::vector<st
         // bottom of all, and raises one asked to go above one to the top): the window goes on top and
         // its neighbours above are raised again in their order, which every one of them carries out.
         raise(place.window);
-        for (const std::uint32_t neighbour : above)
-            raise(neighbour);
-        for (const std::uint32_t window : front)
+        for (const std::uint32_t window : raised)
             raise(window);
     }
     xcb_ungrab_server(c);

@@ -37,6 +37,16 @@ std::vector<std::uint32_t> restackNeighboursAbove(const StackingPlace& place,
                                                   const std::vector<std::uint32_t>& current,
                                                   const std::vector<std::uint32_t>& oursNow,
                                                   const std::function<bool(std::uint32_t)>& stands);
+// Every window raised again after the place's window, bottom to top: its neighbours above
+// (`restackNeighboursAbove`) and the windows of `front` that stand, all in the order they stand in
+// `current`, so that a window of the program's task keeps its place among them: in front of them as the
+// window manager opened it, and behind a window of another program the user has turned to since. What
+// `current` does not list goes on top in the order given.
+std::vector<std::uint32_t> restackRaisedAgain(const StackingPlace& place,
+                                              const std::vector<std::uint32_t>& current,
+                                              const std::vector<std::uint32_t>& oursNow,
+                                              const std::vector<std::uint32_t>& front,
+                                              const std::function<bool(std::uint32_t)>& stands);
 
 // Mapped again with a fresh user time, a window would be given the focus by the window manager, taking it
 // from the program the user is in. The toolkit maps it with none when asked not to activate it.
@@ -57,8 +67,8 @@ public:
     // Asks the window manager to put the place's window, shown again, back under the windows of other
     // programs that stood above it, those that are still viewable clients the window manager lists at
     // this moment; nothing is asked when none is. The windows of `onTop` that still stand (what the
-    // program opened meanwhile, in front of all) are raised again after them. The server is held
-    // meanwhile, so a neighbour cannot go between the check and the request.
+    // program opened meanwhile) are raised again among them where they stand now (`restackRaisedAgain`).
+    // The server is held meanwhile, so a neighbour cannot go between the check and the request.
     void restack(const StackingPlace& place, const std::vector<std::uint32_t>& oursNow,
                  const std::vector<std::uint32_t>& onTop = {});
     // Whether the window manager manages `window` now: it lists it among its clients and it is viewable.

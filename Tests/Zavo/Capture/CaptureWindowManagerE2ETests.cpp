@@ -494,7 +494,8 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
              ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
              QThread::msleep(500);
              EXPECT_TRUE(session.findWindows(editorTitle).contains(*editor));
-             EXPECT_TRUE(standsAbove(session, above->window, *editor));
+             EXPECT_TRUE(standsAbove(session, above->window, *editor))
+                 << rootWindowList(session, "_NET_CLIENT_LIST_STACKING").join(' ').toStdString();
              // Closed unsaved, so the next road starts as this one did.
              ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *editor, "key", "ctrl+w"}), 0);
              const auto review = session.waitForWindow("^Save editable project before closing\\?$", 10000);

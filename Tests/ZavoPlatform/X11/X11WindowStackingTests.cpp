@@ -75,5 +75,37 @@ TEST(RestackSibling, RaisesAgainWhatStandsAboveTheSiblingNowInItsOrder) {
     EXPECT_TRUE(restackNeighboursAbove({4, {1, 10, 2, 4}, {10}}, {}, {}, standsBut(0)).empty());
 }
 
+// What the task opened while the window was away (its result) is raised again with the neighbours, each
+// where it stands now: in front of them as the window manager opened it, and behind the window of another
+// program the user turned to before the window manager took the window back.
+// Stacking when it was put away, bottom to top: 1 other, 10 ours (the one put back), 2 other, 3 other;
+// 20 is the task's result.
+TEST(RestackSibling, RaisesTheTasksWindowsAgainWhereTheyStandNow) {
+    const StackingPlace place{10, {1, 10, 2, 3}, {10}};
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> current;
+        std::vector<std::uint32_t> front;
+        std::uint32_t gone;
+        std::vector<std::uint32_t> raised;
+    };
+    const Case cases[] = {
+        {"the result opened in front of all", {1, 2, 3, 20, 10}, {20}, 0, {2, 3, 20}},
+        {"the user turned to the window that stood on top", {1, 2, 20, 10, 3}, {20}, 0, {2, 20, 3}},
+        {"the user turned to the window below", {2, 3, 20, 10, 1}, {20}, 0, {2, 3, 20, 1}},
+        {"the result went", {1, 2, 3, 20, 10}, {20}, 20, {2, 3}},
+        {"the window put back is no result of its own", {1, 2, 3, 10}, {10}, 0, {2, 3}},
+        {"a result not listed yet goes on top", {1, 2, 3, 10}, {20}, 0, {2, 3, 20}},
+        {"no current order: the old one, then the result", {}, {20}, 0, {2, 3, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stands = [&](std::uint32_t id) {
+            return id != c.gone;
+        };
+        EXPECT_EQ(restackRaisedAgain(place, c.current, {10, 20}, c.front, stands), c.raised);
+    }
+}
+
 } // namespace
 } // namespace zavo::platform
