@@ -48,6 +48,8 @@ public:
 
     // The canvas a menu command acts on, and the open document that canvas belongs to.
     QObject* currentCanvas() const;
+    // The same, as though `key` were the key window.
+    QObject* canvasFor(QWidget* key) const;
     OpenDocument* commandDocument() const;
     // Capture panels and sessions built elsewhere name their canvas here when theirs is current.
     std::function<QObject*()> currentCanvasProvider;

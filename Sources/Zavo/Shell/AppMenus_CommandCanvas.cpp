@@ -18,7 +18,10 @@
 namespace zavo {
 
 QObject* AppMenus::currentCanvas() const {
-    QWidget* key = QApplication::activeWindow();
+    return canvasFor(QApplication::activeWindow());
+}
+
+QObject* AppMenus::canvasFor(QWidget* key) const {
     // The window whose own canvas it is.
     if (key)
         for (const auto& document : app_.documentRegistry().documents())

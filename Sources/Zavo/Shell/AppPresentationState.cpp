@@ -56,8 +56,9 @@ PresentationState AppPresentation::presentationState() const {
     state.desktop.paused = desktop.paused();
     state.desktop.visible = desktop.visible();
     state.desktop.annotating = desktop.annotating();
-    // The canvas stands for its model: each canvas edits exactly one.
-    if (auto* canvas = qobject_cast<CanvasView*>(menus_->currentCanvas())) {
+    // The canvas stands for its model: each canvas edits exactly one. It is the main window's, like the
+    // rest of the state: a panel that passes the keyboard on leaves the user at the canvas below it.
+    if (auto* canvas = qobject_cast<CanvasView*>(menus_->canvasFor(active))) {
         state.model = canvas;
         state.revision = canvas->currentRevision();
     }

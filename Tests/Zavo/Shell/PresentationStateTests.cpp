@@ -8,6 +8,9 @@
 #include "Shell/AppPresentation.h"
 #include "ShellTestSupport.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace zavo {
@@ -45,6 +48,49 @@ TEST(PresentationState, TheCurrentCanvasAndInputInProgressDecideWhetherASnapshot
     // Another canvas becoming current is a change too, even back to none.
     app.menus().currentCanvasProvider = nullptr;
     EXPECT_FALSE(edited.isCurrent(app.presentation().presentationState()));
+    delete document;
+}
+
+// A panel that does not take the keyboard (the progress of an operation, a popup menu) may still become
+// the active window; the user is at the document below it all the same, canvas included, so a late
+// failure there still gets its alert.
+TEST(PresentationState, APanelThatPassesTheKeyboardOnLeavesTheUserAtTheDocumentBelow) {
+    test::ShellFixture fixture;
+    fixture.services.showsWindows = true;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    ImageDocument* document = app.openings().openImageDocument(image, QStringLiteral("/tmp/below.png"));
+    ASSERT_NE(document, nullptr);
+    const auto activate = [](QWidget* window) {
+        window->show();
+        QApplication::setActiveWindow(window);
+        return test::spinUntil([window] { return QGuiApplication::focusWindow() == window->windowHandle(); },
+                               5000);
+    };
+    ASSERT_TRUE(activate(document->window()));
+    const DocumentPresentationContext before(app.presentation().presentationState(), false);
+    ASSERT_EQ(app.presentation().presentationState().model, &document->canvas());
+
+    const struct {
+        const char* name;
+        Qt::WindowFlags flags;
+    } panels[] = {
+        {"progress panel", Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus},
+        {"popup", Qt::Popup},
+    };
+    for (const auto& c : panels) {
+        SCOPED_TRACE(c.name);
+        QWidget panel(nullptr, c.flags);
+        panel.resize(100, 40);
+        ASSERT_TRUE(activate(&panel));
+        const PresentationState now = app.presentation().presentationState();
+        EXPECT_EQ(now.model, &document->canvas());
+        EXPECT_TRUE(before.isCurrent(now));
+        panel.hide();
+        ASSERT_TRUE(activate(document->window()));
+    }
     delete document;
 }
 
