@@ -142,6 +142,9 @@ public:
     void refreshPropertyRow();
     // The tool and property rows made anew for the canvas's tool and selection.
     void refreshToolAndPropertyRows();
+    // Makes the tool row, the property row or both anew in the panel; false when the panel was rebuilt
+    // whole or its rebuild put off instead.
+    bool replaceRows(bool toolRow, bool propertyRow);
     bool hasCommandObjects() const;
     void updateCropAvailability();
     void refreshDocumentChooser();

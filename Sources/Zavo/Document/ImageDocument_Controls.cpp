@@ -483,42 +483,39 @@ void ImageDocument::restoreFocus(const QPointer<QWidget>& focus) {
         canvas_->setFocus();
 }
 
-void ImageDocument::refreshToolAndPropertyRows() {
+bool ImageDocument::replaceRows(bool toolRow, bool propertyRow) {
     if (deferUIRebuild())
-        return;
+        return false;
     if (!commandPanelView_) {
         rebuildUI();
-        return;
+        return false;
     }
-    // A tool change shows in these two rows and the status line; the header, the action row and the
-    // status bar's commands stay.
-    ++toolRowRefreshes_;
-    ++propertyRowRefreshes_;
+    // The header, the other rows and the status bar's commands stay.
     const QPointer<QWidget> focus = window_ ? window_->focusWidget() : nullptr;
-    commandPanelView_->replaceRow(0, makeCommandTools());
-    commandPanelView_->replaceRow(1, makePropertyRow());
-    restoreFocus(focus);
-    propertiesSelection_ = model_->selected();
-    noteToolRow();
-    updateStatus();
+    if (toolRow) {
+        ++toolRowRefreshes_;
+        commandPanelView_->replaceRow(0, makeCommandTools());
+        noteToolRow();
+    }
+    if (propertyRow) {
+        ++propertyRowRefreshes_;
+        commandPanelView_->replaceRow(1, makePropertyRow());
+        restoreFocus(focus);
+        propertiesSelection_ = model_->selected();
+    }
+    return true;
+}
+
+void ImageDocument::refreshToolAndPropertyRows() {
+    // A tool change shows in these two rows and the status line.
+    if (replaceRows(true, true))
+        updateStatus();
 }
 
 void ImageDocument::refreshPropertyRow() {
-    if (deferUIRebuild())
-        return;
-    if (!commandPanelView_) {
-        rebuildUI();
-        return;
-    }
-    // Only the property row shows the selection: the header, the other rows and the status bar stay.
-    ++propertyRowRefreshes_;
-    const QPointer<QWidget> focus = window_ ? window_->focusWidget() : nullptr;
-    commandPanelView_->replaceRow(1, makePropertyRow());
-    restoreFocus(focus);
-    propertiesSelection_ = model_->selected();
-    // A selection made by the program (stickers inserted, a capture imported) may also pick a tool.
-    if (toolRowOutdated())
-        refreshCommandTools();
+    // Only the property row shows the selection; a selection made by the program (stickers inserted, a
+    // capture imported) may also pick a tool.
+    replaceRows(toolRowOutdated(), true);
 }
 
 void ImageDocument::noteToolRow() {
@@ -534,15 +531,7 @@ bool ImageDocument::toolRowOutdated() const {
 }
 
 void ImageDocument::refreshCommandTools() {
-    if (deferUIRebuild())
-        return;
-    if (!commandPanelView_) {
-        rebuildUI();
-        return;
-    }
-    ++toolRowRefreshes_;
-    commandPanelView_->replaceRow(0, makeCommandTools());
-    noteToolRow();
+    replaceRows(true, false);
 }
 
 QString ImageDocument::statusText() const {
