@@ -30,6 +30,9 @@ QStringList fileArguments(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The program's dialogs are its own windows: over a capture overlay the keyboard stays with the
+    // program's windows alone, and a dialog drawn by another process of the desktop would get no key.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     QApplication::setStyle(new zavo::ProductStyle);
     QApplication::setApplicationName(zavo::productName());

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QString>
 
 // What the canvas's painting and its selection chrome draw with.
 namespace zavo::canvasDrawing {
@@ -21,6 +22,10 @@ inline QRectF toQt(const Rect& r) {
 inline Rect grown(const Rect& r, double by) {
     return r.insetBy(-by, -by);
 }
+
+// Where the canvas draws the hint `text` while nothing is selected, in view points at `zoom`: what is put
+// over the canvas keeps clear of it.
+QRectF selectionHintFrame(const QString& text, double zoom);
 
 // The text box of a text mark before rotation.
 inline Size textBox(const Mark& mark) {

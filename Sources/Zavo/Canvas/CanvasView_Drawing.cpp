@@ -26,6 +26,10 @@ QFont viewFont(double pixelSize, QFont::Weight weight) {
     return font;
 }
 
+QFont hintFont() {
+    return viewFont(18, QFont::Medium);
+}
+
 // A transparent picture of `area` of the canvas at `ratio`. Its offset is where its top-left pixel lies
 // in the window's pixels: the ordered pattern of opaque ink is anchored there.
 QImage opaqueLayer(const QRect& area, double ratio) {
@@ -38,6 +42,11 @@ QImage opaqueLayer(const QRect& area, double ratio) {
 }
 
 } // namespace
+
+QRectF canvasDrawing::selectionHintFrame(const QString& text, double zoom) {
+    const QFontMetricsF metrics(hintFont());
+    return QRectF(30 * zoom, 30 * zoom, metrics.horizontalAdvance(text), metrics.height());
+}
 
 QString CanvasView::localized(const QString& key) const {
     return localizer ? localizer->string(key) : key;
@@ -268,9 +277,10 @@ void CanvasView::drawSelectionDisplay(QPainter& painter) {
         painter.restore();
         painter.save();
         painter.setPen(Qt::white);
-        painter.setFont(viewFont(18, QFont::Medium));
-        const QFontMetricsF metrics(painter.font());
-        painter.drawText(QPointF(30 * zoom_, 30 * zoom_ + metrics.ascent()), localized(selectionHint));
+        painter.setFont(hintFont());
+        const QString hint = localized(selectionHint);
+        const QRectF frame = canvasDrawing::selectionHintFrame(hint, zoom_);
+        painter.drawText(QPointF(frame.x(), frame.y() + QFontMetricsF(painter.font()).ascent()), hint);
         painter.restore();
         return;
     }

@@ -123,6 +123,15 @@ void EditingAuxiliaryPresentation::closeInputWindows(const CanvasView* canvas) {
     }
 }
 
+void EditingAuxiliaryPresentation::closeOwnedBy(const QWidget* owner) {
+    if (!owner)
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (EditingAuxiliaryPresentation* presentation = binding(window);
+            presentation && presentation->owner_ == owner && window->isVisible())
+            presentation->ownerClosed();
+}
+
 void EditingAuxiliaryPresentation::addInputWindow(const CanvasView* canvas, QWidget* window) {
     if (!canvas || !window)
         return;

@@ -46,6 +46,10 @@ public:
     // Closes the input windows of a task that ends, without taking the focus back. Each leaves the
     // canvas's input windows before it closes, so that nothing it does while closing edits the canvas.
     static void closeInputWindows(const CanvasView* canvas);
+    // Closes every window presented above `owner`, a task window that ends, at once and without taking
+    // the focus back: what the task put away comes back as it ends, and a window of the task still
+    // showing then would keep the keyboard the window manager hands on as it closes.
+    static void closeOwnedBy(const QWidget* owner);
 
     bool present();
     void detach(bool returnFocus, bool releaseInput);

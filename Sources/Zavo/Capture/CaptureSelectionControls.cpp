@@ -1,5 +1,6 @@
 #include "Capture/CaptureSelectionControls.h"
 
+#include "Canvas/CanvasDrawingHelpers.h"
 #include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureRatioPreferences.h"
@@ -108,11 +109,14 @@ bool CaptureSelectionControls::eventFilter(QObject* watched, QEvent* event) {
 
 QRect CaptureSelectionControls::placement(QSizeF canvasSize, double logicalWidth, double zoom,
                                           std::optional<double> selectionMidX,
-                                          std::optional<double> selectionMinY) {
+                                          std::optional<double> selectionMinY, const QRectF& hint) {
     const double width = std::min(std::max(canvasSize.width() - 24, 280.0), 690.0);
     const double centre = selectionMidX.value_or(logicalWidth / 2);
     const double x = std::max(std::min(centre * zoom - width / 2, canvasSize.width() - width - 12), 12.0);
-    const double y = std::max(selectionMinY.value_or(100) * zoom - 74, 12.0);
+    double y = std::max(selectionMinY.value_or(100) * zoom - 74, 12.0);
+    // On a narrow display the bar's usual place, centred near the top, reaches into the hint's line.
+    if (QRectF(x, y, width, 40).intersects(hint))
+        y = std::ceil(hint.bottom()) + 12;
     return QRectF(x, y, width, 40).toRect();
 }
 
@@ -162,7 +166,10 @@ void CaptureSelectionControls::refresh() {
     const QSizeF canvasSize = canvas_->size();
     setGeometry(placement(canvasSize, canvas_->logicalSize().width, canvas_->zoom(),
                           selection ? std::optional(selection->midX()) : std::nullopt,
-                          selection ? std::optional(selection->minY()) : std::nullopt));
+                          selection ? std::optional(selection->minY()) : std::nullopt,
+                          selection ? QRectF()
+                                    : canvasDrawing::selectionHintFrame(
+                                          canvas_->localized(canvas_->selectionHint), canvas_->zoom())));
     raise();
 }
 

@@ -45,9 +45,11 @@ public:
     void customRatio();
 
     // The frame the bar takes inside a canvas of `canvasSize` points at `zoom`, for a selection whose
-    // midX and minY are given in canvas coordinates (none without a selection).
+    // midX and minY are given in canvas coordinates (none without a selection). A bar that would cover
+    // `hint` (what the canvas draws while nothing is selected, in view points) goes below it.
     static QRect placement(QSizeF canvasSize, double logicalWidth, double zoom,
-                           std::optional<double> selectionMidX, std::optional<double> selectionMinY);
+                           std::optional<double> selectionMidX, std::optional<double> selectionMinY,
+                           const QRectF& hint = {});
     // Both fields as pixel sizes, when both are decimal integers within 1...32768.
     static std::optional<std::pair<std::int64_t, std::int64_t>> parseSize(const QString& width,
                                                                           const QString& height);

@@ -109,6 +109,8 @@ void ImageDocument::windowWillClose() {
     // The draft goes for good, unless "Copy and finish" has just written it to keep the task recoverable.
     if (!closedByCopy_)
         host_.removeDraft(id_, true);
+    // A desktop session this editor stepped back over is all that may be left to return to.
+    WorkspaceActions::run(host_.workspace().actions().desktopEditorClosed);
     // The window is not released on close; the document and its window go once the event has ended.
     deleteLater();
 }

@@ -96,14 +96,16 @@ ProductNativeModalPresentation::Scope::Scope(QWidget* window) {
         state().active = QApplication::activeWindow();
         state().grabber = nullptr;
     }
-    // X11 sends every key to the grabbing window: the dialog could not be typed in.
+    // X11 sends every key to the grabbing window: the dialog could not be typed in. The grab is lent to
+    // the program's own windows, not let go: the window manager's switcher, or a window opened meanwhile,
+    // would take the keys from the dialog and the overlay under it.
     QWidget* grabber = platform::KeyboardGrab::heldBy();
     if (!grabber)
         grabber = QWidget::keyboardGrabber();
     if (grabber && grabber != window) {
         if (!state().grabber)
             state().grabber = grabber;
-        platform::KeyboardGrab::letGo(grabber);
+        platform::KeyboardGrab::lend(grabber);
     }
     // Shown above whatever was given the keyboard last, and given it.
     if (window)

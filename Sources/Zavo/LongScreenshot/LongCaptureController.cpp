@@ -290,6 +290,7 @@ void LongCaptureController::cancel() {
         pausedToolbarLease_.reset();
     }
     closeSelection();
+    optionalRows_.clear();
     if (window_) {
         // Ordered out; it may be running the click of its own Close button, so it goes afterwards.
         window_->removeEventFilter(this);
@@ -341,6 +342,7 @@ void LongCaptureController::refreshLanguage() {
         status_->setText(text(*statusKey_));
     refreshFrameList();
     refreshOutputSummary();
+    fitRows();
 }
 
 QList<QWidget*> LongCaptureController::presentationWindows() const {
@@ -369,6 +371,10 @@ bool LongCaptureController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::WindowActivate && selection_ && watched == selection_.data() &&
         platform::WindowLevel::of(selection_) != platform::WindowLevel::capturePanel)
         platform::WindowLevel::setInPlace(selection_, platform::WindowLevel::capturePanel);
+    // A low controls window keeps its commands and lets the rows that can give way go.
+    if (event->type() == QEvent::Resize && !optionalRows_.isEmpty() && optionalRows_.back() &&
+        watched == optionalRows_.back()->parentWidget())
+        fitRows();
     // The close box of either window ends the session; the window is only hidden by that.
     if (event->type() == QEvent::Close && watched->isWidgetType() &&
         (watched == window_.data() || watched == selection_.data())) {

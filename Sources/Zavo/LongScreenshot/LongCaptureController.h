@@ -36,13 +36,19 @@ public:
     void setImage(std::optional<QImage> image);
     const std::optional<QImage>& image() const { return image_; }
     QSize sizeHint() const override { return {0, 240}; }
-    QSize minimumSizeHint() const override { return {0, 240}; }
+    QSize minimumSizeHint() const override { return {0, leastHeight_}; }
+    // A compact window lets the preview be lower than usual rather than drop it.
+    void setLeastHeight(int height) {
+        leastHeight_ = height;
+        updateGeometry();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::optional<QImage> image_;
+    int leastHeight_ = 240;
 };
 
 // The manual long screenshot: the display under the pointer is frozen for choosing a region; once the
@@ -132,8 +138,12 @@ private:
     void selectRegion(const CapturedFrame& frame, const CaptureDisplayTarget& target, QUuid token);
     void lockRegion(const Rect& region, Size logicalSize, QSize pixelSize, QUuid token);
     void showControls();
-    // Moves (and if need be shrinks) the controls window off the locked region, whole on a display.
-    void placeClearOfRegion(QWidget& window) const;
+    // The frame of the controls window, off the locked region and whole on a display, for a window whose
+    // content is `preferred` and at least `least`, or `compactLeast` in its compact form.
+    QRect frameClearOfRegion(QSize preferred, QSize least, QSize compactLeast) const;
+    // Shows the rows that give way (the output summary, the lock note, then the preview with the frame
+    // list) as far as the content has room for them besides the status and the commands.
+    void fitRows();
     void closeSelection();
     void setBusy(bool busy);
     void settleAfterJob(QUuid token);
@@ -171,6 +181,9 @@ private:
     std::optional<ImageFrameStyle> initialImageFrame_;
     QPointer<QLabel> outputSummary_;
     QPointer<QWidget> framesList_;
+    // The rows of the controls window that a low window hides, in the order they come back as it grows;
+    // the last is the preview with the frame list, whose room goes to the space after it while hidden.
+    QList<QPointer<QWidget>> optionalRows_;
     QVBoxLayout* framesLayout_ = nullptr;
     std::vector<LongImageFrameSummary> frameSummaries_;
     QPointer<CaptureSelectionControls> selectionControls_;

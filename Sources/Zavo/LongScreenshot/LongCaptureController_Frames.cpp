@@ -120,6 +120,8 @@ void LongCaptureController::showStatus(const QString& englishText) {
         << QStringLiteral("long screenshot frames %1: %2").arg(frameSummaries_.size()).arg(englishText);
     if (status_)
         status_->setText(text(englishText));
+    // A longer sentence takes room from the rows that can give way, not from the commands.
+    fitRows();
 }
 
 void LongCaptureController::setBusy(bool busy) {
@@ -425,6 +427,7 @@ void LongCaptureController::refreshOutputSummary() {
                                 .arg(formatText(state->options.format), scale) +
                             (state->scene.imageFrame ? text(QStringLiteral("Image frame enabled"))
                                                      : text(QStringLiteral("No image frame"))));
+    fitRows();
 }
 
 void LongCaptureController::refreshOutputPreview() {

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace zavo {
@@ -32,9 +33,26 @@ QLabel* wrappingLabel(const QString& text, int pixelSize, QFont::Weight weight =
 // frame is known only once the window is shown, and the place must be chosen before.
 const QMargins decorationAllowance(4, 30, 4, 4);
 
+// The compact window is not made narrower: its command rows still show most of their buttons.
+constexpr int compactLeastWidth = 448;
+// The preview's least height in a compact window, so that the frame list comes back early.
+constexpr int compactPreviewHeight = 120;
+
+// The least height a row of a column takes at `width`, as the column's layout reckons it, whether the
+// row shows or not.
+int leastHeight(const QWidget& row, int width) {
+    int height = 0;
+    if (const QLayout* layout = row.layout())
+        height = layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(width)
+                                             : layout->totalMinimumSize().height();
+    else
+        height = row.hasHeightForWidth() ? row.heightForWidth(width) : row.minimumSizeHint().height();
+    return std::clamp(height, row.minimumHeight(), row.maximumHeight());
+}
+
 } // namespace
 
-void LongCaptureController::placeClearOfRegion(QWidget& window) const {
+QRect LongCaptureController::frameClearOfRegion(QSize preferred, QSize least, QSize compactLeast) const {
     const QRect display(static_cast<int>(target_->frame.minX()), static_cast<int>(target_->frame.minY()),
                         static_cast<int>(target_->frame.width()), static_cast<int>(target_->frame.height()));
     const QRect region(display.x() + static_cast<int>(std::floor(rect_->minX())),
@@ -49,13 +67,43 @@ void LongCaptureController::placeClearOfRegion(QWidget& window) const {
         else
             others.append(screen->availableGeometry());
     }
-    const QRect frame = LongCaptureControlsPlacement::frame(window.size().grownBy(decorationAllowance),
-                                                            window.minimumSize().grownBy(decorationAllowance),
-                                                            region, regionDisplay, others);
-    const QSize content = frame.size().shrunkBy(decorationAllowance);
-    window.setMinimumSize(window.minimumSize().boundedTo(content));
-    window.resize(content);
-    window.move(frame.topLeft());
+    return LongCaptureControlsPlacement::frame(
+        preferred.grownBy(decorationAllowance), least.grownBy(decorationAllowance),
+        compactLeast.grownBy(decorationAllowance), region, regionDisplay, others);
+}
+
+void LongCaptureController::fitRows() {
+    QWidget* content =
+        optionalRows_.isEmpty() || !optionalRows_.back() ? nullptr : optionalRows_.back()->parentWidget();
+    auto* rows = content ? qobject_cast<QBoxLayout*>(content->layout()) : nullptr;
+    const int spare = rows ? rows->indexOf(optionalRows_.back()) + 1 : 0;
+    if (!rows || spare <= 0 || spare >= rows->count() || !rows->itemAt(spare)->spacerItem())
+        return;
+    const int width = content->width();
+    const int total = rows->totalMinimumHeightForWidth(width);
+    int base = total >= 0 ? total : rows->totalMinimumSize().height();
+    QList<int> heights;
+    for (const QPointer<QWidget>& row : optionalRows_) {
+        if (!row)
+            return;
+        heights.append(leastHeight(*row, width));
+        if (!row->isHidden())
+            base -= rows->spacing() + heights.back();
+    }
+    const int shown =
+        LongCaptureControlsPlacement::rowsShown(content->height(), base, heights, rows->spacing());
+    bool changed = false;
+    for (qsizetype i = 0; i < optionalRows_.size(); ++i) {
+        const bool show = i < shown;
+        if (optionalRows_[i]->isHidden() == show) {
+            optionalRows_[i]->setVisible(show);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    rows->setStretch(spare, optionalRows_.back()->isHidden() ? 1 : 0);
+    rows->activate();
 }
 
 void LongCaptureController::showControls() {
@@ -72,8 +120,6 @@ void LongCaptureController::showControls() {
                                             Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     window->setObjectName(QStringLiteral("long-capture-window"));
     window->setWindowTitle(text(windowTitle));
-    window->resize(1040, 800);
-    window->setMinimumSize(880, 720);
 
     auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
@@ -86,7 +132,10 @@ void LongCaptureController::showControls() {
     statusKey_ = initialStatus;
     rows->addWidget(status_);
 
-    auto* middle = new QHBoxLayout;
+    auto* framesRow = new QWidget;
+    framesRow->setObjectName(QStringLiteral("long-frames-row"));
+    auto* middle = new QHBoxLayout(framesRow);
+    middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(14);
     auto* surface = new ProductSurfaceView;
     preview_ = new LongCaptureImagePreview;
@@ -122,7 +171,9 @@ void LongCaptureController::showControls() {
     if (auto* column = qobject_cast<CommandStack*>(scroll->parentWidget()))
         column->setFillsAcross(scroll, true);
     middle->addWidget(section);
-    rows->addLayout(middle, 1);
+    rows->addWidget(framesRow, 1);
+    // Where the room of a hidden preview goes, so that the commands keep their height and place.
+    rows->addStretch(0);
 
     outputSummary_ = wrappingLabel(QString(), 12, QFont::Medium, true);
     outputSummary_->setObjectName(QStringLiteral("long-output-summary"));
@@ -177,12 +228,44 @@ void LongCaptureController::showControls() {
                   QStringLiteral("Remove a frame to omit the rows it contributed."), lockNote});
 
     pin(host_.workspaceShell(content), window, 16);
+    optionalRows_ = {outputSummary_.data(), note, framesRow};
+    content->installEventFilter(this);
     window->installEventFilter(this);
     window_ = window;
     refreshFrameList();
-    if (target_ && rect_)
-        placeClearOfRegion(*window);
+    // Where its least size does not fit clear of the region, the window opens in its compact form: as low
+    // as the status and the commands let it be, so that it fits above or below a wide region, with the
+    // other rows shown as far as there is room.
+    const QSize preferred(1040, 800);
+    const QSize least(880, 720);
+    std::optional<QRect> frame;
+    QSize compactLeast;
+    if (target_ && rect_) {
+        window->ensurePolished();
+        for (const QPointer<QWidget>& row : optionalRows_)
+            row->setVisible(false);
+        const int height = window->layout()->totalMinimumHeightForWidth(preferred.width());
+        compactLeast = QSize(std::max(window->minimumSizeHint().width(), compactLeastWidth),
+                             height >= 0 ? height : window->minimumSizeHint().height());
+        for (const QPointer<QWidget>& row : optionalRows_)
+            row->setVisible(true);
+        frame = frameClearOfRegion(preferred, least, compactLeast);
+    }
+    if (frame) {
+        const bool compact =
+            LongCaptureControlsPlacement::compact(*frame, least.grownBy(decorationAllowance));
+        if (compact)
+            preview_->setLeastHeight(compactPreviewHeight);
+        const QSize size = frame->size().shrunkBy(decorationAllowance);
+        window->setMinimumSize((compact ? compactLeast : least).boundedTo(size));
+        window->resize(size);
+        window->move(frame->topLeft());
+    } else {
+        window->resize(preferred);
+        window->setMinimumSize(least);
+    }
     window->show();
+    fitRows();
     window->raise();
     window->activateWindow();
 }

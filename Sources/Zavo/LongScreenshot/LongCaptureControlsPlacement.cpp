@@ -72,7 +72,7 @@ bool atLeast(QSize size, QSize minimum) {
 
 } // namespace
 
-QRect LongCaptureControlsPlacement::frame(QSize preferred, QSize minimum, const QRect& region,
+QRect LongCaptureControlsPlacement::frame(QSize preferred, QSize minimum, QSize smallest, const QRect& region,
                                           const QRect& regionDisplay, const QList<QRect>& otherDisplays) {
     constexpr std::array sides{Side::right, Side::left, Side::below, Side::above};
     // Beside the region, on the side that leaves the window largest.
@@ -106,12 +106,14 @@ QRect LongCaptureControlsPlacement::frame(QSize preferred, QSize minimum, const 
         if (const auto other = elsewhere(least))
             return *other;
     }
-    // Smaller than its usual least size beside the region: what is scrolled stays in sight.
-    if (const auto beside = besideRegion(minimum.boundedTo(smallest)))
+    // Its compact form beside the region: what is scrolled stays in sight. Over a wide region that is
+    // the strip above or below it, as long as the commands fit.
+    const QSize compactLeast = minimum.boundedTo(smallest);
+    if (const auto beside = besideRegion(compactLeast))
         return *beside;
-    // No room anywhere: against the display's edge on the side of the region with the most room, so
-    // that it covers as little of the region as its size allows.
-    const QSize size = minimum.boundedTo(regionDisplay.size());
+    // No room anywhere: the compact form against the display's edge on the side of the region with the
+    // most room, so that it covers as little of the region as it can.
+    const QSize size = compactLeast.boundedTo(regionDisplay.size());
     Side roomiest = sides.front();
     int most = -1;
     for (const Side side : sides) {
@@ -127,6 +129,18 @@ QRect LongCaptureControlsPlacement::frame(QSize preferred, QSize minimum, const 
         }
     }
     return placeOn(roomiest, size, region, regionDisplay, 0, true);
+}
+
+int LongCaptureControlsPlacement::rowsShown(int height, int base, const QList<int>& optional, int spacing) {
+    int shown = 0;
+    int used = base;
+    for (const int row : optional) {
+        used += spacing + row;
+        if (used > height)
+            break;
+        ++shown;
+    }
+    return shown;
 }
 
 } // namespace zavo

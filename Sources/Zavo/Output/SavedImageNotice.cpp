@@ -43,8 +43,13 @@ protected:
 
 } // namespace
 
+// At the level of a pop-up menu, the window manager does not stack it, as it does not stack a menu: a
+// capture overlay covers its monitor without a frame and has the focus, which puts it in a layer above
+// every stay-on-top window the window manager keeps, and a notice shown over it would stay hidden under
+// it. Unmanaged, the notice is also never given the focus, so the keyboard stays with the overlay.
 SavedImageNoticePanel::SavedImageNoticePanel(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::X11BypassWindowManagerHint) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);

@@ -18,7 +18,8 @@ class ActionButton;
 class GlassCloseButton;
 class Localizer;
 
-// The floating panel of the saved-image notice: frameless, above other windows, never focused.
+// The floating panel of the saved-image notice: frameless, above other windows and the capture overlays,
+// never focused.
 class SavedImageNoticePanel : public QWidget {
     Q_OBJECT
 public:

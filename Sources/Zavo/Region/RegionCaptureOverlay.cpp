@@ -2,6 +2,7 @@
 
 #include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
+#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Canvas/FieldCompositionWatch.h"
 #include "Capture/CaptureAspectGeometry.h"
 #include "Capture/CaptureLatencyLog.h"
@@ -225,7 +226,7 @@ void RegionCaptureOverlay::present() {
 }
 
 void RegionCaptureOverlay::releaseKeyboardGrab() {
-    if (!holdsKeyboard_)
+    if (!holdsKeyboard_ && platform::KeyboardGrab::lentBy() != this)
         return;
     holdsKeyboard_ = false;
     platform::KeyboardGrab::letGo(this);
@@ -274,6 +275,9 @@ void RegionCaptureOverlay::invalidateSession() {
         QCoreApplication::sendEvent(canvas_, &unmark);
     }
     canvas_->cancelText();
+    // The task's windows over the overlay close first, once the session no longer answers a change of
+    // focus (which would take the keyboard back for a task that has ended).
+    EditingAuxiliaryPresentation::closeOwnedBy(window());
     center_->post(notices::regionCaptureDidEnd, canvas_);
     canvas_->endRegionCapture();
     hide();

@@ -175,6 +175,8 @@ protected:
 
 private:
     void releaseKeyboardGrab();
+    // Lets the task's own windows in front of the overlay have the keys, and no other program.
+    void lendKeyboard();
     void regionChanged();
     void regionDrag(bool started);
     void connectPanelLevel();

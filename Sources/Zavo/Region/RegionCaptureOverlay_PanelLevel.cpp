@@ -75,8 +75,7 @@ void RegionCaptureOverlay::popupShown(bool shown) {
     // while the overlay holds the grab every key would come to the overlay instead.
     if (shown) {
         if (holdsKeyboard_) {
-            releaseKeyboardGrab();
-            keyboardLent_ = true;
+            lendKeyboard();
             keyboardLentToPopup_ = true;
         }
         return;
@@ -99,10 +98,18 @@ void RegionCaptureOverlay::lowerPanel() {
     WindowLevel::setInPlace(window(), WindowLevel::normal);
     // X11 sends every key to the grabbing window: the window opened above the overlay could not be typed
     // in while the overlay holds the keyboard.
-    if (holdsKeyboard_) {
-        releaseKeyboardGrab();
-        keyboardLent_ = true;
-    }
+    lendKeyboard();
+}
+
+void RegionCaptureOverlay::lendKeyboard() {
+    if (!holdsKeyboard_)
+        return;
+    holdsKeyboard_ = false;
+    keyboardLent_ = true;
+    // Lent to the program's own windows alone: the frozen screen still stands under them, and a key
+    // that reached another program (its window raised by the switcher, or opened meanwhile and hidden
+    // under the overlay) would be typed where the user cannot see.
+    platform::KeyboardGrab::lend(this);
 }
 
 void RegionCaptureOverlay::restorePanelLevel() {
@@ -133,10 +140,8 @@ void RegionCaptureOverlay::focusChanged(QWindow* focus) {
     // The user turned to a window the task opened above the overlay (its layers, its inspector...): the
     // keyboard goes with them until they come back to the overlay.
     const EditingAuxiliaryPresentation* presentation = EditingAuxiliaryPresentation::binding(widgetOf(focus));
-    if (holdsKeyboard_ && presentation && presentation->owner() == window()) {
-        releaseKeyboardGrab();
-        keyboardLent_ = true;
-    }
+    if (presentation && presentation->owner() == window())
+        lendKeyboard();
 }
 
 } // namespace zavo

@@ -131,6 +131,11 @@ AppCapture::AppCapture(AppController& app, ClipboardTaskHosting& clipboardHostin
     flow_->setOverlayServices({&app.defaults(), &app.notifications(), &app.localizer()});
     installCommands();
     watchScreens();
+    // Where no tray shows the status menu, a task the program hid itself for needs a way back on screen.
+    app.workspace().capturePause().leftHidden = [self = QPointer<AppCapture>(this)](QUuid captureID) {
+        if (self)
+            self->host().leaveWayBackToKeptCapture(captureID);
+    };
 }
 
 AppCapture::~AppCapture() = default;

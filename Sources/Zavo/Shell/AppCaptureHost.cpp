@@ -279,6 +279,18 @@ void AppCaptureHost::hideAfterKeepingCapture(RegionCaptureOverlay& overlay) {
     app_.workspace().capturePause().hideAfterKeepingCapture(overlay.captureID());
 }
 
+void AppCaptureHost::leaveWayBackToKeptCapture(QUuid captureID) {
+    const CaptureFlow& flow = app_.captureFlow();
+    const RegionCaptureOverlay* overlay = flow.selectionPanel();
+    if (flow.captureID() != captureID || !overlay || !overlay->isPaused())
+        return;
+    if (!app_.workspace().leaveWayBackToCapture())
+        return;
+    qCInfo(captureLog) << "no tray shows the status menu: the workspace window stays behind as the way back "
+                          "to the kept screenshot";
+    app_.menus().registerTaskWindow(app_.home());
+}
+
 bool AppCaptureHost::capturePauseHidePending() const {
     return app_.workspace().capturePause().pending().has_value();
 }

@@ -55,6 +55,9 @@ public:
     void setupStatus() override;
     bool canSwitchWorkspace() override;
     void hideAfterKeepingCapture(RegionCaptureOverlay& overlay) override;
+    // The program stays hidden for the capture `captureID`: while it is still kept, something on screen
+    // must lead back to it.
+    void leaveWayBackToKeptCapture(QUuid captureID);
     bool capturePauseHidePending() const override;
     void presentRegionAfterCapturePauseHide(RegionCaptureOverlay& overlay) override;
     void cancelCapturePausePresentation(QUuid captureID) override;

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(workspaceLog, "zavo.workspace")
@@ -234,6 +235,28 @@ void connectDesktopCommands(QPointer<AppController> self, WorkspaceActions& acti
         DesktopControl& desktop = *self->sessions().desktop;
         if (desktop.active() && !desktop.suspended())
             desktop.suspend();
+    };
+    // The editors step back over the session without holding it: it comes back with its next start or
+    // resume. Where no tray shows the status menu, nothing on the screen leads there once the last editor
+    // has gone, so the workspace shows the session's page, which offers both.
+    actions.desktopEditorClosed = [self] {
+        // Looked at once the closing window has left the screen.
+        QTimer::singleShot(0, self.data(), [self] {
+            if (!self || self->quit().isReviewingTermination() || self->quit().quitting() ||
+                self->captureFlow().captureID())
+                return;
+            const DesktopControl& desktop = *self->sessions().desktop;
+            if (!desktop.active() || !desktop.suspended() || self->workspace().statusItem().shownInTray())
+                return;
+            for (const ImageDocument* document : self->documentRegistry().imageDocuments())
+                if (document->isOpen() && document->window() && document->window()->isVisible())
+                    return;
+            if (const QWidget* home = self->home(); home && home->isVisible())
+                return;
+            qCInfo(workspaceLog)
+                << "the last editor over the suspended desktop session closed: its page shows";
+            self->workspace().showSection(ProductNavigationSection::desktop);
+        });
     };
     actions.desktopFindToolbar = [self] {
         if (self)

@@ -41,8 +41,11 @@ void CapturePause::hideAfterKeepingCapture(QUuid captureID) {
         return;
     }
     const bool hidden = platform_.isHidden();
-    if (hidden && !unhideRequested_)
+    if (hidden && !unhideRequested_) {
+        if (leftHidden)
+            leftHidden(captureID);
         return;
+    }
     pending_ = Pending{captureID, Phase::requested, std::nullopt, false};
     if (unhideRequested_ || hidden) {
         enter(Phase::waitingForUnhide);
@@ -170,15 +173,17 @@ void CapturePause::finish() {
     wait_->stop();
     ++generation_;
     std::optional<Presentation> presentation = pending_ ? pending_->presentation : std::nullopt;
+    const std::optional<QUuid> owner = pending_ ? pending_->ownerID : std::nullopt;
     pending_.reset();
     if (quitting && quitting())
         return;
-    if (!presentation)
+    if (presentation && (!presentation->stillMatches || presentation->stillMatches())) {
+        if (presentation->bringBack)
+            presentation->bringBack();
         return;
-    if (presentation->stillMatches && !presentation->stillMatches())
-        return;
-    if (presentation->bringBack)
-        presentation->bringBack();
+    }
+    if (owner && leftHidden)
+        leftHidden(*owner);
 }
 
 // ---- Over Qt
@@ -203,10 +208,14 @@ void QtProgramVisibility::later(ProgramVisibility notice) {
 
 void QtProgramVisibility::hide() {
     later(ProgramVisibility::willHide);
-    hiddenWindows_.clear();
+    // Hidden again while hidden (a window shown meanwhile as the way back), the windows hidden first
+    // still come back with the rest.
+    if (!hidden_)
+        hiddenWindows_.clear();
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible() && !window->isMinimized() && window->windowType() != Qt::Desktop) {
-            hiddenWindows_.append(window);
+            if (!hiddenWindows_.contains(window))
+                hiddenWindows_.append(window);
             window->hide();
         }
     hidden_ = true;

@@ -61,6 +61,9 @@ public:
     bool holdsBack() const { return pending_.has_value() || unhideRequested_; }
     // While the program quits (or reviews a quit), a finished pause brings nothing back.
     std::function<bool()> quitting;
+    // The program stays hidden for the kept capture `ownerID`: nothing was asked back, or what was asked
+    // no longer shows what it showed. Where no status item shows, this is where the way back is left.
+    std::function<void(QUuid ownerID)> leftHidden;
 
     // A region capture `captureID` paused itself for another program (the caller checked that it is the
     // live, paused overlay).

@@ -26,6 +26,11 @@ bool StatusItem::wanted(const DefaultsStore& defaults) {
     return !(value && value->boolean() == std::optional<bool>(false));
 }
 
+bool StatusItem::shownInTray() const {
+    // A tray can go away after the icon was put in it (its panel quit).
+    return icon_ && icon_->isVisible() && trayAvailable && trayAvailable();
+}
+
 void StatusItem::setupStatus() {
     if (!wanted(workspace_.defaults())) {
         icon_.reset();

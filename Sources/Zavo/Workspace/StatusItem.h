@@ -29,6 +29,8 @@ public:
     // Creates or removes the icon by the preference and rebuilds the menu whole.
     void setupStatus();
     QSystemTrayIcon* icon() const { return icon_.get(); }
+    // Whether a tray shows the icon now, so that the user can open its menu.
+    bool shownInTray() const;
     QMenu* menu() const { return menu_.get(); }
     // The last menu built, also where no tray shows it.
     QMenu* builtMenu() const { return menu_.get(); }

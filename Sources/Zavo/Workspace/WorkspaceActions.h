@@ -65,6 +65,9 @@ struct WorkspaceActions {
     std::function<bool()> desktopSuspend;
     // Hides a showing desktop session while an editor window is in front.
     std::function<void()> desktopYield;
+    // An image editor window closed: where nothing else leads back to a desktop session the editors took
+    // off the screen, the workspace shows its page once none of their windows shows.
+    std::function<void()> desktopEditorClosed;
     // Brings the active (else the last) open image document forward; false when none is open.
     std::function<bool()> showActiveDocument;
     // The image document whose window is key lets the page change (no sheet, composition or refused

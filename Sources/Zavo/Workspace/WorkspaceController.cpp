@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -105,7 +106,8 @@ QWidget* WorkspaceController::productWorkspacePage(ProductNavigationSection sect
     return page;
 }
 
-void WorkspaceController::installPage(ProductNavigationSection section, QWidget* content, QWidget* focus) {
+void WorkspaceController::installPage(ProductNavigationSection section, QWidget* content, QWidget* focus,
+                                      Arrival arrival) {
     WorkspaceActions::run(actions_.dismissAdvertisementPopup);
     homePresentationEpoch_ = QUuid::createUuid();
     workspaceSection_ = section;
@@ -116,7 +118,10 @@ void WorkspaceController::installPage(ProductNavigationSection section, QWidget*
     home_->setPage(productWorkspacePage(section, content));
     if (focus)
         focus->setFocus(Qt::OtherFocusReason);
-    bringForward(home_);
+    if (arrival == Arrival::behind)
+        leaveBehind(home_);
+    else
+        bringForward(home_);
     if (actions_.advertisementWorkspacePresented)
         actions_.advertisementWorkspacePresented(home_, section);
     emit pagePresented(section);
@@ -155,6 +160,14 @@ void WorkspaceController::bringForward(QWidget* window) {
         target->raise();
         target->activateWindow();
     });
+}
+
+void WorkspaceController::leaveBehind(QWidget* window) {
+    if (!showsWindows_ || !window)
+        return;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    platform::showBehindOthers(window);
 }
 
 bool WorkspaceController::presentWorkspace(ProductNavigationSection section, QWidget* content) {
@@ -300,6 +313,27 @@ void WorkspaceController::showCurrentCapture() {
     // Still counting down: the capture's progress is all there is to show.
     if (WorkspaceActions::ask(actions_.captureRunning))
         WorkspaceActions::run(actions_.showOperations);
+}
+
+bool WorkspaceController::leaveWayBackToCapture() {
+    if (statusItem_->shownInTray() || !hasCurrentCapture() || !canSwitchWorkspace())
+        return false;
+    const bool presenting = std::exchange(isPresentingWorkspace_, true);
+    ensureHome();
+    auto* view = new HomeView(this, HomeSection::screenshots);
+    // The way back is the page's "Continue current screenshot": it has the window's focus, and the page
+    // is scrolled to it once laid out, for the user who comes back to the window.
+    auto* resume = view->findChild<ActionButton*>(QStringLiteral("capture-hub-continue"));
+    installPage(ProductNavigationSection::screenshots, view, resume ? static_cast<QWidget*>(resume) : view,
+                Arrival::behind);
+    isPresentingWorkspace_ = presenting;
+    if (resume)
+        QTimer::singleShot(0, resume,
+                           [page = QPointer<HomeView>(view), button = QPointer<ActionButton>(resume)] {
+                               if (page && button && page->bodyScroll())
+                                   page->bodyScroll()->ensureWidgetVisible(button);
+                           });
+    return true;
 }
 
 bool WorkspaceController::programHidden() const {

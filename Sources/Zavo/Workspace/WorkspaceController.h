@@ -75,6 +75,11 @@ public:
 
     bool hasCurrentCapture() const;
     void showCurrentCapture();
+    // The program hid itself for a kept capture. Where no tray shows the status menu, nothing else on
+    // screen would lead back: the workspace window shows the screenshots page, whose "Continue current
+    // screenshot" brings the task back, behind the program the user turned to and without the keyboard.
+    // False when the status item is the way back or the page cannot change.
+    bool leaveWayBackToCapture();
     void refreshToolbarPreferences();
     // When the status item is set up by `applyProductPreferences`. Asking whether the desktop has a tray
     // waits for the session bus, which the first window need not wait for.
@@ -91,8 +96,11 @@ signals:
 
 private:
     void ensureHome();
-    void installPage(ProductNavigationSection section, QWidget* content, QWidget* focus);
+    enum class Arrival { forward, behind };
+    void installPage(ProductNavigationSection section, QWidget* content, QWidget* focus,
+                     Arrival arrival = Arrival::forward);
     void bringForward(QWidget* window);
+    void leaveBehind(QWidget* window);
     void applyWindowLevel(bool includeLongScreenshot);
 
     DefaultsStore& defaults_;

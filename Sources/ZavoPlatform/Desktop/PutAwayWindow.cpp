@@ -17,6 +17,14 @@ namespace zavo::platform {
 
 namespace {
 
+// The native window of `window` as the server knows it now. The toolkit makes a window anew when it is
+// shown again after a change of its stay-on-top hint, and the widget's own id is not told: its window
+// handle's is.
+std::uint32_t nativeId(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    return static_cast<std::uint32_t>(handle ? handle->winId() : window->winId());
+}
+
 // The window manager may be starting anew (another one replacing it): the restack waits that long.
 constexpr int restackPollMilliseconds = 50;
 constexpr int restackAttempts = 100;
@@ -31,7 +39,7 @@ std::optional<QPoint> serverOrigin(QWidget* window) {
         return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(window->winId()), root, 0, 0), nullptr);
+        c, xcb_translate_coordinates(c, nativeId(window), root, 0, 0), nullptr);
     if (!origin)
         return std::nullopt;
     const QPoint at(origin->dst_x, origin->dst_y);
@@ -46,15 +54,18 @@ bool mappedOnServer(QWidget* window) {
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c)
         return true;
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(window->winId())), nullptr);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, nativeId(window)), nullptr);
     const bool mapped = !attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     std::free(attributes);
     return mapped;
 }
 
+} // namespace
+
 // Shown through the widget, which the toolkit then knows as shown: a native window shown behind the
-// widget's back leaves it taken for hidden as well, and the next hiding of it does nothing.
+// widget's back leaves it taken for hidden as well, and the next hiding of it does nothing. The widget's
+// attribute alone reaches only a native window made after it was set.
 void showWithoutActivating(QWidget* window) {
     static const char* const property = "_q_showWithoutActivating";
     const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
@@ -70,6 +81,8 @@ void showWithoutActivating(QWidget* window) {
         handle->setProperty(property, before);
     window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
 }
+
+namespace {
 
 // A window manager that gives way to another drops the map requests it had not answered yet: a window
 // shown in that moment stays unmapped while the toolkit takes it for shown. It is asked for again.
@@ -87,45 +100,74 @@ void ensureMapped(QPointer<QWidget> window, int attemptsLeft) {
 // Names the bringing back that still waits to put the window at its place; a bringing forward since
 // clears it.
 constexpr const char* pendingPlaceProperty = "zavoPendingPlace";
+// The same for a window shown behind the others (`showBehindOthers`).
+constexpr const char* pendingLowerProperty = "zavoPendingLower";
+
+// A window manager stacks a window it takes on on top, the keyboard's window or not, and drops a restack
+// asked before it has; the window is lowered once it is a client. Only the window itself is named: no
+// sibling, which the window manager might no longer manage. A window the user turned to meanwhile, or
+// one the program brought forward since, stays where it is.
+void lowerWhenManaged(QPointer<QWidget> window, quint64 pending, int attemptsLeft) {
+    QTimer::singleShot(restackPollMilliseconds, window, [window, pending, attemptsLeft] {
+        if (!window || !window->isVisible() ||
+            window->property(pendingLowerProperty).toULongLong() != pending)
+            return;
+        const auto id = nativeId(window);
+        X11WindowStacking stacking;
+        if (stacking.windowManager() && !stacking.managed(id)) {
+            if (attemptsLeft > 1)
+                lowerWhenManaged(window, pending, attemptsLeft - 1);
+            return;
+        }
+        window->setProperty(pendingLowerProperty, QVariant());
+        if (QApplication::activeWindow() == window || stacking.activeWindow() == id)
+            return;
+        window->lower();
+    });
+}
 
 // A window mapped again is stacked on top by the window manager as it takes it back; a restack asked
 // before then is dropped. The request waits until the window is one of its clients again.
 // The window that had the keyboard gets it back when the window manager names no window that shows as
 // active (the task's windows have gone; left to itself it falls back to whatever it finds); a window
-// that shows with the keyboard now keeps it. The task's own windows (its result) stay in front, unless
-// the user turned to another program meanwhile.
+// that shows with the keyboard now keeps it. The windows of `raisedAgain`, the task's own (its result)
+// and the program's that stood above the window, stay above it where they stand now: the result in
+// front, unless the user turned to another program meanwhile.
 void restackWhenManaged(QPointer<QWidget> window, StackingPlace place, std::uint32_t hadKeyboard,
-                        std::uint32_t manager, std::vector<QPointer<QWidget>> taskWindows, quint64 pending,
+                        std::uint32_t manager, std::vector<QPointer<QWidget>> raisedAgain, quint64 pending,
                         int attemptsLeft) {
-    QTimer::singleShot(restackPollMilliseconds, window,
-                       [window, place = std::move(place), hadKeyboard, manager,
-                        taskWindows = std::move(taskWindows), pending, attemptsLeft] {
-                           if (!window || !window->isVisible() ||
-                               static_cast<std::uint32_t>(window->winId()) != place.window ||
-                               window->property(pendingPlaceProperty).toULongLong() != pending)
-                               return;
-                           X11WindowStacking stacking;
-                           if (!stacking.managed(place.window)) {
-                               if (attemptsLeft > 1)
-                                   restackWhenManaged(window, place, hadKeyboard, manager, taskWindows,
-                                                      pending, attemptsLeft - 1);
-                               return;
-                           }
-                           window->setProperty(pendingPlaceProperty, QVariant());
-                           std::vector<std::uint32_t> front;
-                           for (const QPointer<QWidget>& shown : taskWindows)
-                               if (shown && shown->isVisible())
-                                   front.push_back(static_cast<std::uint32_t>(shown->winId()));
-                           stacking.restack(place, X11WindowStacking::ownWindows(), front);
-                           // A window manager that took over meanwhile gave the focus to a window of
-                           // its own choosing (the one under the pointer), not one the user turned to.
-                           const std::uint32_t active = stacking.activeWindow();
-                           const bool managerReplaced = stacking.windowManager() != manager;
-                           if (hadKeyboard && active != hadKeyboard &&
-                               (active == 0 || !stacking.managed(active) || managerReplaced) &&
-                               stacking.managed(hadKeyboard))
-                               stacking.activate(hadKeyboard);
-                       });
+    QTimer::singleShot(
+        restackPollMilliseconds, window,
+        [window, place = std::move(place), hadKeyboard, manager, raisedAgain = std::move(raisedAgain),
+         pending, attemptsLeft] {
+            if (!window || !window->isVisible() || nativeId(window) != place.window ||
+                window->property(pendingPlaceProperty).toULongLong() != pending)
+                return;
+            X11WindowStacking stacking;
+            if (!stacking.managed(place.window)) {
+                if (attemptsLeft > 1)
+                    restackWhenManaged(window, place, hadKeyboard, manager, raisedAgain, pending,
+                                       attemptsLeft - 1);
+                return;
+            }
+            window->setProperty(pendingPlaceProperty, QVariant());
+            std::vector<std::uint32_t> front;
+            for (const QPointer<QWidget>& shown : raisedAgain) {
+                if (shown && shown->isVisible())
+                    front.push_back(nativeId(shown));
+            }
+            stacking.restack(place, X11WindowStacking::ownWindows(), front);
+            // A window manager that took over meanwhile gave the focus to a window of
+            // its own choosing (the one under the pointer), not one the user turned to;
+            // and one that falls back on the window brought back (the task's last
+            // windows closed together) gives it a keyboard it did not have.
+            const std::uint32_t active = stacking.activeWindow();
+            const bool managerReplaced = stacking.windowManager() != manager;
+            if (hadKeyboard && active != hadKeyboard &&
+                (active == 0 || active == place.window || !stacking.managed(active) || managerReplaced) &&
+                stacking.managed(hadKeyboard))
+                stacking.activate(hadKeyboard);
+        });
 }
 
 // The ordinary windows of the program shown while `window` was away: the task's result, which keeps the
@@ -145,6 +187,23 @@ std::vector<QPointer<QWidget>> taskWindowsShown(const QWidget* window,
     return shown;
 }
 
+// The program's windows other than `window` that show and stand above the place's window: the task
+// hides only `window`, and gives back the order it found among the program's own windows too.
+std::vector<QPointer<QWidget>> ownWindowsAbove(const QWidget* window, const StackingPlace& place) {
+    std::vector<QPointer<QWidget>> above;
+    const auto at = std::find(place.stacking.begin(), place.stacking.end(), place.window);
+    if (at == place.stacking.end())
+        return above;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == window || !other->isVisible() || !other->windowHandle() ||
+            !other->windowHandle()->handle())
+            continue;
+        if (std::find(std::next(at), place.stacking.end(), nativeId(other)) != place.stacking.end())
+            above.emplace_back(other);
+    }
+    return above;
+}
+
 } // namespace
 
 PutAwayWindow PutAwayWindow::hide(QWidget* window) {
@@ -159,12 +218,14 @@ PutAwayWindow PutAwayWindow::hide(QWidget* window) {
     if (window->windowHandle() && window->windowHandle()->handle()) {
         if (const auto origin = serverOrigin(window); origin && *origin != window->geometry().topLeft())
             window->move(window->pos() + (*origin - window->geometry().topLeft()));
-        const auto id = static_cast<std::uint32_t>(window->winId());
+        const auto id = nativeId(window);
         X11WindowStacking stacking;
         const std::vector<std::uint32_t> ours = X11WindowStacking::ownWindows();
         const auto places = stacking.places({id}, ours);
-        if (!places.empty())
+        if (!places.empty()) {
             away.place_ = places.front();
+            away.oursAbove_ = ownWindowsAbove(window, away.place_);
+        }
         const std::uint32_t active = stacking.activeWindow();
         if (std::find(ours.begin(), ours.end(), active) == ours.end())
             away.activeOther_ = active;
@@ -190,6 +251,7 @@ void PutAwayWindow::bringBackBehindProgramTurnedTo() {
 
 void PutAwayWindow::bringBack(bool yieldToProgramTurnedTo) {
     QPointer<QWidget> window = std::exchange(window_, nullptr);
+    const std::vector<QPointer<QWidget>> oursAbove = std::exchange(oursAbove_, {});
     if (!window || window->isVisible())
         return;
     // A window of ours that has the focus now (a result the capture brought) keeps it.
@@ -224,18 +286,42 @@ void PutAwayWindow::bringBack(bool yieldToProgramTurnedTo) {
         return;
     }
     showWithoutActivating(window.data());
-    if (static_cast<std::uint32_t>(window->winId()) == place_.window && !place_.stacking.empty()) {
+    if (place_.window && !place_.stacking.empty()) {
+        if (const auto id = nativeId(window); id != place_.window)
+            place_ = place_.remade(id);
+        // The program's windows that stood above it go back above it with the task's, each where it
+        // stands now among them.
+        std::vector<QPointer<QWidget>> raisedAgain = std::move(taskWindows);
+        for (const QPointer<QWidget>& above : oursAbove)
+            if (above && above->isVisible() && !above->isMinimized() &&
+                std::find(raisedAgain.begin(), raisedAgain.end(), above) == raisedAgain.end())
+                raisedAgain.push_back(above);
         static quint64 bringings = 0;
         window->setProperty(pendingPlaceProperty, ++bringings);
-        restackWhenManaged(window, std::move(place_), activeOther_, manager_, std::move(taskWindows),
+        restackWhenManaged(window, std::move(place_), activeOther_, manager_, std::move(raisedAgain),
                            bringings, restackAttempts);
     }
     ensureMapped(window, 3);
 }
 
 void PutAwayWindow::broughtForward(QWidget* window) {
-    if (window)
+    if (window) {
         window->setProperty(pendingPlaceProperty, QVariant());
+        window->setProperty(pendingLowerProperty, QVariant());
+    }
+}
+
+void showBehindOthers(QWidget* window) {
+    if (!window)
+        return;
+    showWithoutActivating(window);
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return;
+    static quint64 lowerings = 0;
+    window->setProperty(pendingLowerProperty, ++lowerings);
+    lowerWhenManaged(window, lowerings, restackAttempts);
+    ensureMapped(window, 3);
 }
 
 KeyboardHolder KeyboardHolder::note(const QWidget* except) {

@@ -41,7 +41,15 @@ private:
     std::uint32_t manager_ = 0;
     // The program's windows that showed when it was put away; a window shown since is the task's.
     std::vector<QPointer<QWidget>> shownBefore_;
+    // Those of them that stood above it (an editor open before the task); they stand above it again.
+    std::vector<QPointer<QWidget>> oursAbove_;
 };
+
+// Shows `window` without taking the keyboard from the program the user is in.
+void showWithoutActivating(QWidget* window);
+// As `showWithoutActivating`, and below the other windows: it stays at hand where nothing covers it, and
+// covers nothing of the program the user turned to.
+void showBehindOthers(QWidget* window);
 
 // The program's window that had the keyboard when a task began over the screen (the desktop session's
 // overlay, say), given the keyboard back when the task ends. Hiding the task's windows leaves the

@@ -26,6 +26,10 @@ public:
     explicit X11DesktopFocus(xcb_connection_t* c) : c_(c) {
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         activeAtom_ = internAtom(c, "_NET_ACTIVE_WINDOW");
+        stackingAtom_ = internAtom(c, "_NET_CLIENT_LIST_STACKING");
+        typeAtom_ = internAtom(c, "_NET_WM_WINDOW_TYPE");
+        normalTypeAtom_ = internAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
+        dialogTypeAtom_ = internAtom(c, "_NET_WM_WINDOW_TYPE_DIALOG");
         // Property changes of the root tell when the window manager activates another window. The
         // mask is added to what this client already selects there.
         xcb_get_window_attributes_reply_t* attributes =
@@ -62,6 +66,12 @@ public:
     bool thisProgramActive() const override { return QGuiApplication::focusWindow() != nullptr; }
 
     void activate(std::uint32_t window) override {
+        // The window may have gone since it was active (a terminal opened and closed meanwhile): the
+        // keyboard goes to the other program's window standing highest instead, not to nowhere.
+        if (!viewable(window))
+            window = topmostForeignWindow();
+        if (window == XCB_WINDOW_NONE)
+            return;
         if (managerActive()) {
             // Source 2 (a pager) asks the window manager to honour the request as the user's.
             xcb_client_message_event_t message{};
@@ -96,6 +106,43 @@ public:
     }
 
 private:
+    bool viewable(std::uint32_t window) const {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
+        const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return shown;
+    }
+    // A window the user types in: an ordinary window or a dialog, not a panel, a dock or a notice.
+    bool takesTheKeyboard(std::uint32_t window) const {
+        if (typeAtom_ == XCB_ATOM_NONE)
+            return true;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, typeAtom_, XCB_ATOM_ATOM, 0, 1), nullptr);
+        xcb_atom_t type = XCB_ATOM_NONE;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            std::memcpy(&type, xcb_get_property_value(reply), 4);
+        std::free(reply);
+        return type == XCB_ATOM_NONE || type == normalTypeAtom_ || type == dialogTypeAtom_;
+    }
+    std::uint32_t topmostForeignWindow() const {
+        if (stackingAtom_ == XCB_ATOM_NONE)
+            return XCB_WINDOW_NONE;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, root_, stackingAtom_, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+        std::uint32_t found = XCB_WINDOW_NONE;
+        if (reply && reply->format == 32) {
+            const auto* windows = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            for (int index = xcb_get_property_value_length(reply) / 4 - 1; index >= 0; --index)
+                if (!ownsWindow(windows[index]) && viewable(windows[index]) &&
+                    takesTheKeyboard(windows[index])) {
+                    found = windows[index];
+                    break;
+                }
+        }
+        std::free(reply);
+        return found;
+    }
     bool managerActive() const { return activeProperty() != XCB_WINDOW_NONE; }
     std::uint32_t activeProperty() const {
         if (activeAtom_ == XCB_ATOM_NONE)
@@ -118,6 +165,10 @@ private:
     xcb_connection_t* c_;
     xcb_window_t root_ = XCB_WINDOW_NONE;
     xcb_atom_t activeAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t stackingAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t typeAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t normalTypeAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t dialogTypeAtom_ = XCB_ATOM_NONE;
 };
 
 // Without X11 only Qt's own view of the pointer and the windows is there.

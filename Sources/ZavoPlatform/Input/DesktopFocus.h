@@ -21,7 +21,8 @@ public:
     virtual std::optional<std::uint32_t> foreignActiveWindow() const = 0;
     // One of this program's windows has the keyboard.
     virtual bool thisProgramActive() const = 0;
-    // Gives the keyboard to `window` (of another program).
+    // Gives the keyboard to `window` (of another program), or, when it has gone, to the other program's
+    // window standing highest.
     virtual void activate(std::uint32_t window) = 0;
 
     static std::unique_ptr<DesktopFocus> makeDefault();

@@ -30,24 +30,64 @@ bool lentToPopupOrDialog(const QWidget* window) {
 
 enum class Outcome { held, refusedByOther, notYet };
 
+xcb_window_t nativeId(const QWidget* window) {
+    const QWindow* handle = window ? window->window()->windowHandle() : nullptr;
+    return handle && window->window()->isVisible() ? static_cast<xcb_window_t>(handle->winId()) : 0;
+}
+
 // Asking again for a grab the program holds on the same window changes nothing and reports no focus
 // change, so a held grab is looked after by asking again.
-Outcome grab(const QWidget* window) {
+Outcome grab(xcb_window_t window) {
     xcb_connection_t* c = connection();
-    const QWindow* handle = window->windowHandle();
-    if (!c || !handle || !window->isVisible())
+    if (!c || !window)
         return Outcome::notYet;
-    xcb_grab_keyboard_reply_t* reply =
-        xcb_grab_keyboard_reply(c,
-                                xcb_grab_keyboard(c, 0, static_cast<xcb_window_t>(handle->winId()),
-                                                  XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                nullptr);
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
     const int status = reply ? reply->status : -1;
     std::free(reply);
     // Not viewable yet (the window manager maps it a moment later) or frozen: asked again shortly.
     return status == XCB_GRAB_STATUS_SUCCESS           ? Outcome::held
            : status == XCB_GRAB_STATUS_ALREADY_GRABBED ? Outcome::refusedByOther
                                                        : Outcome::notYet;
+}
+
+Outcome grab(const QWidget* window) {
+    return grab(nativeId(window));
+}
+
+// The server's input focus: a window id, none (0) or the pointer's root (1).
+xcb_window_t inputFocus() {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return 0;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : 0;
+    std::free(reply);
+    return focus;
+}
+
+// The program's window that shows with native window `id`, if any.
+QWidget* shownWindowWithId(xcb_window_t id) {
+    if (id <= XCB_INPUT_FOCUS_POINTER_ROOT)
+        return nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && static_cast<xcb_window_t>(widget->internalWinId()) == id)
+            return widget;
+    return nullptr;
+}
+
+// Where a grab that must leave the keys to the program's own windows stands: on the window of ours with
+// the input focus, whose keys then come to it as to no other, and which the server tells no focus change
+// (a grab taken on another window would tell the toolkit that window became active); else where it
+// stands already, while that shows; else on `fallback`.
+xcb_window_t grabTarget(const QWidget* fallback, xcb_window_t current) {
+    const xcb_window_t focus = inputFocus();
+    if (shownWindowWithId(focus))
+        return focus;
+    if (shownWindowWithId(current))
+        return current;
+    return nativeId(fallback);
 }
 
 void ungrab() {
@@ -132,15 +172,117 @@ ToolkitGrabWatch* watchOf(const QWidget* window) {
 
 // Whether `window` has the server's input focus.
 bool focused(const QWidget* window) {
-    xcb_connection_t* c = connection();
-    const QWindow* handle = window->window()->windowHandle();
-    if (!c || !handle)
-        return false;
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    const bool has = reply && reply->focus == static_cast<xcb_window_t>(handle->winId());
-    std::free(reply);
-    return has;
+    const xcb_window_t id = nativeId(window);
+    return id && inputFocus() == id;
 }
+
+// The keyboard a window lent to the program's own windows; see `KeyboardGrab::lend`. One for the program,
+// since the server gives a client one grab.
+class Lend : public QObject {
+public:
+    static Lend& instance() {
+        if (!shared())
+            shared() = new Lend;
+        return *shared();
+    }
+
+    static QWidget* lender() { return shared() ? shared()->lender_.data() : nullptr; }
+
+    void begin(QWidget* window) {
+        lender_ = window;
+        on_ = 0;
+        lastOurs_ = nullptr;
+        foreignLooks_ = 0;
+        refusedByOther_ = false;
+        tookBack_ = false;
+        look();
+    }
+
+    // The server's grab goes with it, unless a window holds one since.
+    void end() {
+        timer_.stop();
+        lender_ = nullptr;
+        lastOurs_ = nullptr;
+        if (std::exchange(on_, 0) && !holder())
+            ungrab();
+    }
+
+    void look() {
+        if (!lender_)
+            return;
+        if (!lender_->isVisible())
+            return end();
+        // A window given `hold` since, or a menu (which takes the toolkit's own grab and gives it back as it
+        // closes), has the server's grab now.
+        if (holder() || QApplication::activePopupWidget()) {
+            on_ = 0;
+            timer_.start(KeyboardGrab::watchMilliseconds);
+            return;
+        }
+        const xcb_window_t target = grabTarget(lender_, on_);
+        const Outcome outcome = grab(target);
+        report(outcome, refusedByOther_, lender_);
+        on_ = outcome == Outcome::held ? target : 0;
+        if (QWidget* ours = shownWindowWithId(inputFocus())) {
+            lastOurs_ = ours;
+            foreignLooks_ = 0;
+        } else if (on_ && ++foreignLooks_ >= 2) {
+            // The window manager gave the focus to another program (a window opened meanwhile) while ours
+            // stand in front of the screen: no key reaches it, and the window the user was in gets the
+            // focus back. Looked at twice, since between two windows of ours the focus is nowhere a moment.
+            foreignLooks_ = 0;
+            QWidget* back = lastOurs_ && lastOurs_->isVisible() ? lastOurs_.data() : lender_->window();
+            if (!std::exchange(tookBack_, true))
+                qCInfo(keyboardGrabLog)
+                    << "another program was given the focus in front of" << lender_->windowTitle()
+                    << "; it goes back to" << back->windowTitle();
+            back->activateWindow();
+        }
+        timer_.start(on_ && foreignLooks_ == 0 ? KeyboardGrab::watchMilliseconds
+                                               : KeyboardGrab::retryMilliseconds);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (lender_ && event->type() == QEvent::Hide && watched->isWidgetType()) {
+            const auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && (widget->windowType() == Qt::Popup ||
+                                       static_cast<xcb_window_t>(widget->internalWinId()) == on_)) {
+                // The menu's grab ended as it closed, or the server ended ours with the window it stood on:
+                // taken again at once, and once more after the toolkit has done with the window.
+                if (static_cast<xcb_window_t>(widget->internalWinId()) == on_)
+                    on_ = 0;
+                look();
+                QTimer::singleShot(0, this, &Lend::look);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static QPointer<Lend>& shared() {
+        static QPointer<Lend> lend;
+        return lend;
+    }
+
+    Lend() : QObject(qApp) {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, &Lend::look);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &Lend::look);
+        qApp->installEventFilter(this);
+    }
+
+    QTimer timer_;
+    QPointer<QWidget> lender_;
+    // The window of ours that had the focus last.
+    QPointer<QWidget> lastOurs_;
+    // The native window the grab stands on, while held.
+    xcb_window_t on_ = 0;
+    int foreignLooks_ = 0;
+    bool refusedByOther_ = false;
+    // The focus was taken back once in this lending: told once.
+    bool tookBack_ = false;
+};
 
 // The keyboard held on the root window while the program's windows are hidden for a moment; see
 // `KeyboardGrab::bridgeHiding`. One for the program, since the server gives a client one grab.
@@ -208,8 +350,13 @@ private:
     void release() {
         timer_.stop();
         until_ = nullptr;
-        // A window given `hold` since has taken the grab over to itself.
-        if (std::exchange(held_, false) && !holder())
+        // A window given `hold` since has taken the grab over to itself; a lent keyboard is held again
+        // where it was.
+        if (!std::exchange(held_, false) || holder())
+            return;
+        if (Lend::lender())
+            Lend::instance().look();
+        else
             ungrab();
     }
 
@@ -236,6 +383,9 @@ void KeyboardGrab::hold(QWidget* window) {
     if (!window)
         return;
     holder() = window;
+    // The toolkit's grab replaces the lent one, as the server gives a client one.
+    if (Lend::lender())
+        Lend::instance().end();
     window->grabKeyboard();
     if (!connection())
         return;
@@ -249,6 +399,24 @@ QWidget* KeyboardGrab::heldBy() {
     return holder();
 }
 
+void KeyboardGrab::lend(QWidget* window) {
+    if (!window || !qApp)
+        return;
+    if (ToolkitGrabWatch* watch = watchOf(window))
+        watch->stop();
+    if (holder() == window)
+        holder() = nullptr;
+    // The toolkit ends the server's grab with its own; the lent one is taken at once.
+    window->releaseKeyboard();
+    if (!connection())
+        return;
+    Lend::instance().begin(window);
+}
+
+QWidget* KeyboardGrab::lentBy() {
+    return Lend::lender();
+}
+
 void KeyboardGrab::letGo(QWidget* window) {
     if (!window)
         return;
@@ -256,9 +424,13 @@ void KeyboardGrab::letGo(QWidget* window) {
         watch->stop();
     if (holder() == window)
         holder() = nullptr;
+    const bool lent = Lend::lender() == window;
+    if (lent)
+        Lend::instance().end();
     window->releaseKeyboard();
-    // Granted by the server after the toolkit gave up on it, the grab is not the toolkit's to end.
-    if (!holder())
+    // Granted by the server after the toolkit gave up on it, the grab is not the toolkit's to end. One
+    // lent by another window stays.
+    if (!holder() && !Lend::lender())
         ungrab();
 }
 
@@ -284,8 +456,9 @@ void KeyboardGrab::take(QWidget* window) {
 void KeyboardGrab::release() {
     timer_.stop();
     window_ = nullptr;
-    // The grab is the program's, not a window's: let go only while no window holds the toolkit's.
-    if (std::exchange(held_, false) && !holder())
+    on_ = 0;
+    // The grab is the program's, not a window's: let go only while no window holds or lent it.
+    if (std::exchange(held_, false) && !holder() && !Lend::lender())
         ungrab();
 }
 
@@ -294,18 +467,20 @@ void KeyboardGrab::look() {
         held_ = false;
         return;
     }
-    const QWidget* other = holder();
-    if ((other && other->window() != window_->window()) || lentToPopupOrDialog(window_)) {
-        // Another window of the program has the keyboard (and the server's grab) for a while; a dialog
-        // is typed in only once the grab is let go.
-        if (std::exchange(held_, false) && !other && !QApplication::activePopupWidget())
-            ungrab();
+    const QWidget* other = holder() ? holder().data() : Lend::lender();
+    if ((other && other->window() != window_->window()) || QApplication::activePopupWidget()) {
+        // Another window of the program has the keyboard (and the server's grab) for a while, or a menu
+        // has the toolkit's own.
+        held_ = false;
         timer_.start(watchMilliseconds);
         return;
     }
-    const Outcome outcome = grab(window_->window());
+    // A dialog of the program is typed in through the grab taken on it while it has the focus.
+    const xcb_window_t target = grabTarget(window_, on_);
+    const Outcome outcome = grab(target);
     report(outcome, refusedByOther_, window_);
     held_ = outcome == Outcome::held;
+    on_ = held_ ? target : 0;
     timer_.start(held_ ? watchMilliseconds : retryMilliseconds);
 }
 

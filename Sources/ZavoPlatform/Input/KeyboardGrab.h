@@ -27,6 +27,16 @@ public:
     // The window given `hold` and not let go since, if any.
     static QWidget* heldBy();
 
+    // Lends the keyboard of a window given `hold` to the program's own windows in front of it (a panel,
+    // a dialog, a window of its task): the toolkit's grab ends, so that each key goes to the window the
+    // user types in, but the server's grab stays with the program, on whichever window of ours has the
+    // input focus, so that no other program (the window manager's switcher, a window opened meanwhile)
+    // is given a key or the focus. Ends with `hold` (the keyboard taken back), `letGo` or the window
+    // leaving the screen.
+    static void lend(QWidget* window);
+    // The window that lent its keyboard and has not taken it back, if any.
+    static QWidget* lentBy();
+
     // Keeps every key from other programs while the program's windows step aside for a moment (hidden
     // for a grab of the screen): the window manager hands the keyboard to whatever shows below them
     // meanwhile, and a key typed then would reach it. The keys go nowhere instead, through a grab on the
@@ -39,8 +49,9 @@ public:
     static void endBridge(QWidget* window);
 
     // A grab of the server's alone, for a window whose keys still go to whichever window of the program
-    // is active (a toolbar's field beside an overlay): the program keeps every key, the toolkit hands
-    // each to its own active window. Never taken from a window holding the toolkit's grab.
+    // is active (a toolbar's field beside an overlay, a dialog over it): the program keeps every key, the
+    // toolkit hands each to its own active window. Never taken from a window holding or lending the
+    // toolkit's grab.
     KeyboardGrab();
     ~KeyboardGrab() override;
     KeyboardGrab(const KeyboardGrab&) = delete;
@@ -64,6 +75,8 @@ private:
 
     QPointer<QWidget> window_;
     QTimer timer_;
+    // The native window the grab stands on while held.
+    quint32 on_ = 0;
     bool held_ = false;
     bool refusedByOther_ = false;
 };

@@ -275,14 +275,16 @@ void X11ScreenCaptureBackend::grabHiding(const CaptureDisplayState& display, boo
         captureLatency::mark("grabbed");
         // A window of ours that went during the settle time (the long screenshot's region panel, closed
         // as its first grab begins) is neither shown nor named to the window manager.
-        const std::vector<std::uint32_t> oursNow = X11WindowStacking::ownWindows();
         for (std::size_t i = 0; i < hidden.size(); ++i) {
             QWindow* window = hidden[i];
             if (!window)
                 continue;
             showWithoutActivating(window);
-            if (static_cast<std::uint32_t>(window->winId()) == places[i].window)
-                stacking_->restack(places[i], oursNow);
+            // Read after the showing: one shown before may have been made anew as it showed, and its new
+            // window is not another program's to put this one under.
+            const std::vector<std::uint32_t> oursNow = X11WindowStacking::ownWindows();
+            const auto id = static_cast<std::uint32_t>(window->winId());
+            stacking_->restack(id == places[i].window ? places[i] : places[i].remade(id), oursNow);
         }
         if (connection_)
             xcb_flush(connection_);

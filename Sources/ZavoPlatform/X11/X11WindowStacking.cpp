@@ -34,14 +34,35 @@ bool contains(const std::vector<std::uint32_t>& list, std::uint32_t id) {
 
 std::optional<std::uint32_t> restackSibling(const StackingPlace& place,
                                             const std::vector<std::uint32_t>& oursNow,
-                                            const std::function<bool(std::uint32_t)>& stands) {
-    auto at = std::find(place.stacking.begin(), place.stacking.end(), place.window);
+                                            const std::function<bool(std::uint32_t)>& stands,
+                                            const std::vector<std::uint32_t>& current) {
+    const auto at = std::find(place.stacking.begin(), place.stacking.end(), place.window);
     if (at == place.stacking.end())
         return std::nullopt;
-    for (++at; at != place.stacking.end(); ++at)
-        if (!contains(place.ours, *at) && !contains(oursNow, *at) && stands(*at))
-            return *at;
-    return std::nullopt;
+    const auto other = [&](std::uint32_t id) {
+        return !contains(place.ours, id) && !contains(oursNow, id) && stands(id);
+    };
+    const auto first = std::find_if(std::next(at), place.stacking.end(), other);
+    if (first == place.stacking.end())
+        return std::nullopt;
+    const auto index = [&](std::uint32_t id) {
+        return std::find(current.begin(), current.end(), id) - current.begin();
+    };
+    const auto end = std::ssize(current);
+    if (index(*first) == end)
+        return *first;
+    // The windows that stood below it and still stand below that one stay below it; of those that stood
+    // above it, the one standing lowest above them now is its sibling: a window the user raised
+    // meanwhile does not take the window up with it.
+    std::ptrdiff_t floor = -1;
+    for (auto below = place.stacking.begin(); below != at; ++below)
+        if (other(*below) && index(*below) < index(*first))
+            floor = std::max<std::ptrdiff_t>(floor, index(*below));
+    std::uint32_t sibling = *first;
+    for (auto above = std::next(at); above != place.stacking.end(); ++above)
+        if (other(*above) && index(*above) < end && index(*above) > floor && index(*above) < index(sibling))
+            sibling = *above;
+    return sibling;
 }
 
 std::vector<std::uint32_t> restackNeighboursAbove(const StackingPlace& place,
@@ -49,7 +70,7 @@ std::vector<std::uint32_t> restackNeighboursAbove(const StackingPlace& place,
                                                   const std::vector<std::uint32_t>& oursNow,
                                                   const std::function<bool(std::uint32_t)>& stands) {
     std::vector<std::uint32_t> above;
-    const std::optional<std::uint32_t> sibling = restackSibling(place, oursNow, stands);
+    const std::optional<std::uint32_t> sibling = restackSibling(place, oursNow, stands, current);
     if (!sibling)
         return above;
     const bool now = contains(current, *sibling);
@@ -78,6 +99,15 @@ std::vector<std::uint32_t> restackRaisedAgain(const StackingPlace& place,
     std::stable_sort(raised.begin(), raised.end(),
                      [&rank](std::uint32_t a, std::uint32_t b) { return rank(a) < rank(b); });
     return raised;
+}
+
+StackingPlace StackingPlace::remade(std::uint32_t id) const {
+    StackingPlace place = *this;
+    std::replace(place.stacking.begin(), place.stacking.end(), window, id);
+    if (!contains(place.ours, id))
+        place.ours.push_back(id);
+    place.window = id;
+    return place;
 }
 
 void keepPlaceWhenShown(QWindow* window) {

@@ -19,16 +19,26 @@ struct StackingPlace {
     std::vector<std::uint32_t> stacking;
     // Every window of the program at that moment, hidden or about to be destroyed ones included.
     std::vector<std::uint32_t> ours;
+
+    // The same place for `id`, the native window the toolkit has made anew for the same window since (it
+    // does so as a window shows again after its stays-on-top hint changed while it showed). Named by the
+    // old one's id, the place would be lost, and the window left on top where the window manager put it.
+    StackingPlace remade(std::uint32_t id) const;
 };
 
-// The window the place's window is to go back under: the first one above it in the old order that is
-// not the program's (then or `oursNow`) and for which `stands` holds now. None when the window was not
-// listed or nothing of another program above it still stands; it then stays on top, where it was among
-// what is left. A window manager handed a sibling it does not manage may fail on it (one dereferences the
-// missing client), so a window that has gone since is never named.
+// The window the place's window is to go back under: of the windows above it in the old order that are
+// not the program's (then or `oursNow`) and for which `stands` holds now, the one standing lowest in
+// `current` (the stacking now, bottom to top) above the windows that stood below it and still stand
+// below the first of them; the first of them without a current order. So the window goes back under
+// everything that stood above it, a window the user raised from below stays in front and one lowered
+// stays down. None when the window was not listed or nothing of another program above it still stands;
+// it then stays on top, where it was among what is left. A window manager handed a sibling it does not
+// manage may fail on it (one dereferences the missing client), so a window that has gone since is never
+// named.
 std::optional<std::uint32_t> restackSibling(const StackingPlace& place,
                                             const std::vector<std::uint32_t>& oursNow,
-                                            const std::function<bool(std::uint32_t)>& stands);
+                                            const std::function<bool(std::uint32_t)>& stands,
+                                            const std::vector<std::uint32_t>& current = {});
 // Every window that goes back above the place's window, bottom to top: `restackSibling`, then each window
 // of another program that stands above it in `current` (the stacking now, bottom to top), in that order.
 // Only the place's window is given back: a window the user raised meanwhile stays in front, and one

@@ -1,4 +1,5 @@
 #include "../Canvas/CanvasTestSupport.h"
+#include "Canvas/CanvasDrawingHelpers.h"
 #include "Capture/CaptureRatioPreferences.h"
 #include "Capture/CaptureSelectionControls.h"
 #include "Kit/ActionButton.h"
@@ -35,6 +36,8 @@ TEST(CaptureSelectionControls, TypedSizesAreDecimalIntegersWithinTheLimits) {
 }
 
 TEST(CaptureSelectionControls, TheBarStaysInsideTheCanvasAboveTheSelection) {
+    // The hint's line as an 1,600 point wide display shows it, where the bar's usual place reaches.
+    const QRectF hint(30, 30, 450, 22);
     const struct {
         const char* name;
         QSizeF canvas;
@@ -42,15 +45,35 @@ TEST(CaptureSelectionControls, TheBarStaysInsideTheCanvasAboveTheSelection) {
         std::optional<double> midX;
         std::optional<double> minY;
         QRect expected;
+        QRectF hint = {};
+        double logicalWidth = 600;
     } cases[] = {
         {"wide canvas", {1000, 800}, 1, 500, 300, QRect(155, 226, 690, 40)},
         {"narrow canvas", {200, 800}, 1, 100, 300, QRect(12, 226, 280, 40)},
         {"selection near the top", {1000, 800}, 2, 100, 20, QRect(12, 12, 690, 40)},
         {"no selection", {1000, 800}, 2, std::nullopt, std::nullopt, QRect(255, 126, 690, 40)},
+        {"no selection, below the hint",
+         {1600, 900},
+         1,
+         std::nullopt,
+         std::nullopt,
+         QRect(455, 64, 690, 40),
+         hint,
+         1600},
+        {"a hint the bar does not reach",
+         {1920, 1080},
+         1,
+         std::nullopt,
+         std::nullopt,
+         QRect(615, 26, 690, 40),
+         hint,
+         1920},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CaptureSelectionControls::placement(c.canvas, 600, c.zoom, c.midX, c.minY), c.expected);
+        EXPECT_EQ(
+            CaptureSelectionControls::placement(c.canvas, c.logicalWidth, c.zoom, c.midX, c.minY, c.hint),
+            c.expected);
     }
 }
 
@@ -141,6 +164,19 @@ TEST_F(SelectionBar, LeavingAFieldRestoresItAndKeepsTheNextOneFocused) {
     EXPECT_TRUE(bar->heightField()->hasFocus());
     EXPECT_EQ(bar->widthField()->text(), QStringLiteral("80"));
     EXPECT_EQ(canvas->selectionRect(), Rect(10, 20, 80, 40));
+}
+
+// The hint the canvas draws while nothing is selected stays readable; once a selection exists there is
+// no hint, and the bar stands above the selection again.
+TEST_F(SelectionBar, LeavesTheHintClearWhileNothingIsSelected) {
+    ASSERT_EQ(canvas->zoom(), 1);
+    const QRectF hint =
+        canvasDrawing::selectionHintFrame(canvas->localized(canvas->selectionHint), canvas->zoom());
+    EXPECT_FALSE(QRectF(bar->geometry()).intersects(hint));
+
+    canvas->setSelectionRect(Rect(10, 60, 80, 40));
+    bar->refresh();
+    EXPECT_EQ(bar->geometry().top(), 12);
 }
 
 TEST_F(SelectionBar, HasTheWindowBackgroundWithRoundedCorners) {

@@ -344,6 +344,18 @@ void selectRegion(E2EHarness& session, QProcess* zavo) {
     QThread::msleep(300);
 }
 
+// Runs item `index` of the region bar's More menu (General settings, Pin to desktop, Magnifier and color
+// picker, Open in image editor, Layers), for the region `selectRegion` drags: the bar is pinned to the
+// screen's left margin 36 points under the region, and More is the third command of its bottom row.
+void regionMoreMenuItem(const E2EHarness& session, int index) {
+    ASSERT_EQ(session.xdotool({"mousemove", "--sync", "350", "522", "click", "1"}), 0);
+    // The menu opens under the button, light over the dimmed screen, one 22-point row per item.
+    ASSERT_TRUE(waitUntil([&] { return qGray(session.grabScreen().pixel(480, 610)) > 200; }));
+    QThread::msleep(200);
+    ASSERT_EQ(
+        session.xdotool({"mousemove", "--sync", "400", QString::number(549 + 22 * index), "click", "1"}), 0);
+}
+
 // Once a road has ended: the workspace is not left above other windows, and no key reached a terminal.
 void expectNothingLeftAboveOrTyped(const E2EHarness& session, const QString& workspace, const Terminal& below,
                                    const Terminal& above) {
@@ -390,17 +402,8 @@ TEST(CaptureWindowManager, EveryRoadGivesBackTheWindowsAndTheKeyboardItTook) {
         ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
         ASSERT_TRUE(session.waitForNoWindow("^Save As$", 10000));
     };
-    // An item of the region bar's More menu (General settings, Pin to desktop, Magnifier and color picker,
-    // Open in image editor, Layers). With the region above, the bar is pinned to the screen's left margin
-    // 36 points under the region, and More is the third command of its bottom row.
     const auto moreMenuItem = [&](int index) {
-        ASSERT_EQ(session.xdotool({"mousemove", "--sync", "350", "522", "click", "1"}), 0);
-        // The menu opens under the button, light over the dimmed screen, one 22-point row per item.
-        ASSERT_TRUE(waitUntil([&] { return qGray(session.grabScreen().pixel(480, 610)) > 200; }));
-        QThread::msleep(200);
-        ASSERT_EQ(
-            session.xdotool({"mousemove", "--sync", "400", QString::number(549 + 22 * index), "click", "1"}),
-            0);
+        regionMoreMenuItem(session, index);
     };
     const auto overlayHasTheKeyboard = [&](const QString& title) {
         const QStringList overlays = session.findWindows(title);
@@ -965,7 +968,8 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
              typeAtOverlay(session, "^Zavo long screenshot region$");
              const auto terminal = clientOrigin(session, above->window);
              ASSERT_TRUE(terminal);
-             const QRect region(*terminal + QPoint(20, 20), QSize(280, 110));
+             // Begun under the size bar, which stands under the hint on a screen this narrow.
+             const QRect region(*terminal + QPoint(20, 50), QSize(280, 100));
              dragOnScreen(session, region.topLeft(), region.bottomRight());
              ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
              const auto controls = session.waitForWindow(longControls, 15000);
@@ -1146,6 +1150,426 @@ TEST(CaptureWindowManager, CaptureWindowsDialogsAndTheDesktopSessionGiveBackWhat
     EXPECT_EQ(keyboardWindow(session), below->window) << keyboardSeen(session);
     EXPECT_FALSE(netState(session, *workspace).contains("_NET_WM_STATE_ABOVE"));
     EXPECT_EQ(typed(*below), QStringLiteral("ok"));
+    session.stop(zavo);
+}
+
+// Whether `upper` stands above `lower` in the server's stacking order, each as the child of the root that
+// holds it (its frame, or itself when the window manager does not manage it).
+bool standsHigherOnServer(const E2EHarness& session, const QString& upper, const QString& lower) {
+    xcb_connection_t* c = xcb_connect(session.display().toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto childOfRoot = [&](xcb_window_t window) {
+        for (;;) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+            const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(tree);
+            if (parent == XCB_WINDOW_NONE || parent == root)
+                return parent == root ? window : xcb_window_t(XCB_WINDOW_NONE);
+            window = parent;
+        }
+    };
+    const xcb_window_t high = childOfRoot(upper.toUInt());
+    const xcb_window_t low = childOfRoot(lower.toUInt());
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    int highAt = -1;
+    int lowAt = -1;
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int index = 0; index < xcb_query_tree_children_length(tree); ++index) {
+            if (children[index] == high)
+                highAt = index;
+            if (children[index] == low)
+                lowAt = index;
+        }
+    }
+    std::free(tree);
+    xcb_disconnect(c);
+    return highAt >= 0 && lowAt >= 0 && highAt > lowAt;
+}
+
+// Under openbox (and picom, when asked), a terminal below the workspace and one above it with the
+// keyboard: a window of the program opened over the region overlay (the save panel, the magnifier) has the
+// keys the user types, and no other program gets one, nor the focus for long. The window manager's
+// switcher changes nothing, a terminal opened meanwhile (which the window manager gives the focus) takes
+// no key, a probe cannot grab the keyboard, and once the capture has ended the windows and the keyboard
+// are back where they were.
+void panelsOverTheRegionOverlayKeepTheKeyboard(bool compositor) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    options.compositor = compositor;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = nullptr;
+    const auto start = startBetweenTwoTerminals(session, zavo, "Bottom term", "Top term");
+    ASSERT_TRUE(start);
+    const Terminal* below = &start->below;
+    const Terminal* above = &start->above;
+    const QString workspace = start->workspace;
+    const QStringList three{below->window, workspace, above->window};
+    QProcess* manager = session.windowManager();
+    const QString savePanel = QStringLiteral("^Save As$");
+    const QString magnifier = QStringLiteral("^Magnifier and color picker$");
+
+    // `panel` shows over the overlay with the keyboard, which no other program can take from it.
+    const auto panelKeepsTheKeyboard = [&](const QString& panel) {
+        const QStringList panels = session.findWindows(panel);
+        ASSERT_FALSE(panels.isEmpty()) << panel.toStdString();
+        const QStringList overlays = session.findWindows(overlayTitle);
+        ASSERT_FALSE(overlays.isEmpty());
+        EXPECT_TRUE(waitUntil([&] { return panels.contains(keyboardWindow(session)); }))
+            << panel.toStdString() << " has not the keyboard, " << keyboardSeen(session) << " has";
+        EXPECT_TRUE(waitUntil([&] { return !session.keyboardFree(); }))
+            << "the keyboard is free while " << panel.toStdString() << " shows over the overlay";
+        ASSERT_EQ(session.xdotool({"key", "alt+Tab"}), 0);
+        QThread::msleep(500);
+        EXPECT_FALSE(standsAbove(session, above->window, overlays.first()))
+            << "the switcher raised the terminal over the overlay: "
+            << rootWindowList(session, "_NET_CLIENT_LIST_STACKING").join(' ').toStdString();
+        const auto meanwhile = startTerminal(session, "Meanwhile term", "60x12+300+500");
+        ASSERT_TRUE(meanwhile);
+        QThread::msleep(500);
+        ASSERT_EQ(session.xdotool({"type", "--delay", "30", "=="}), 0);
+        EXPECT_FALSE(session.keyboardFree()) << keyboardSeen(session);
+        // The window the user was in has the focus back.
+        EXPECT_TRUE(waitUntil([&] { return panels.contains(keyboardWindow(session)); }))
+            << keyboardSeen(session);
+        QThread::msleep(300);
+        EXPECT_EQ(typed(*meanwhile), QString());
+        session.stop(meanwhile->process);
+        ASSERT_TRUE(session.waitForNoWindow("^Meanwhile term$", 10000));
+    };
+    // Keys typed into the save panel reach it: a file saved under the name typed.
+    const auto saveThroughThePanel = [&](const QString& name) {
+        QThread::msleep(300);
+        ASSERT_EQ(session.xdotool({"key", "ctrl+a"}), 0);
+        ASSERT_EQ(session.xdotool({"type", "--delay", "10", session.home() + "/" + name}, nullptr, 15000), 0);
+        ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
+        ASSERT_TRUE(session.waitForNoWindow(savePanel, 10000));
+        EXPECT_TRUE(waitUntil([&] { return QFile::exists(session.home() + "/" + name); }, 10000))
+            << session.output(zavo).toStdString();
+    };
+
+    struct Road {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Road roads[] = {
+        {"the save panel over the region overlay",
+         [&] {
+             selectRegion(session, zavo);
+             typeAtOverlay(session, overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "ctrl+s"}), 0);
+             ASSERT_TRUE(session.waitForWindow(savePanel, 10000)) << session.output(zavo).toStdString();
+             QThread::msleep(500);
+             panelKeepsTheKeyboard(savePanel);
+             saveThroughThePanel("kept.png");
+             // The notice of the saved image shows over the overlay, which keeps the keyboard.
+             QStringList seen;
+             const auto notice = [&]() -> QString {
+                 seen.clear();
+                 for (const QString& window : session.findWindowsByClass("^zavo$"))
+                     if (const auto frame = windowFrame(session, window)) {
+                         seen << session.windowName(window) +
+                                     QString(" %1x%2").arg(frame->width()).arg(frame->height());
+                         if (frame->size() == QSize(400, 146))
+                             return window;
+                     }
+                 return {};
+             };
+             ASSERT_TRUE(waitUntil([&] { return !notice().isEmpty(); }))
+                 << seen.join(", ").toStdString() << "\n"
+                 << session.output(zavo).toStdString();
+             EXPECT_TRUE(waitUntil([&] {
+                 return standsHigherOnServer(session, notice(), session.findWindows(overlayTitle).value(0));
+             })) << "the notice stands under the overlay";
+             // Saving keeps the task: the overlay has the keyboard again, and Escape ends it.
+             typeAtOverlay(session, overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+         }},
+        {"the magnifier over the region overlay",
+         [&] {
+             selectRegion(session, zavo);
+             regionMoreMenuItem(session, 2);
+             ASSERT_TRUE(session.waitForWindow(magnifier, 10000)) << session.output(zavo).toStdString();
+             QThread::msleep(500);
+             const QStringList windows = session.findWindows(magnifier);
+             ASSERT_FALSE(windows.isEmpty());
+             ASSERT_EQ(session.xdotool({"windowactivate", "--sync", windows.first()}), 0);
+             panelKeepsTheKeyboard(magnifier);
+             // Back on the overlay, which takes the keyboard back; its end closes the magnifier with it.
+             ASSERT_EQ(
+                 session.xdotool({"windowactivate", "--sync", session.findWindows(overlayTitle).value(0)}),
+                 0);
+             typeAtOverlay(session, overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(magnifier, 10000)) << session.output(zavo).toStdString();
+         }},
+        {"the window manager replaced while the save panel is open",
+         [&] {
+             selectRegion(session, zavo);
+             ASSERT_EQ(session.xdotool({"key", "ctrl+s"}), 0);
+             ASSERT_TRUE(session.waitForWindow(savePanel, 10000)) << session.output(zavo).toStdString();
+             QThread::msleep(500);
+             QProcess* replaced = manager;
+             manager = session.start(QStringLiteral("openbox"), {"--replace"});
+             for (int waited = 0; running(replaced) && waited < 10000; waited += 100)
+                 QThread::msleep(100);
+             ASSERT_FALSE(running(replaced)) << "the window manager did not give way";
+             EXPECT_TRUE(
+                 waitUntil([&] { return !rootWindowList(session, "_NET_CLIENT_LIST").isEmpty(); }, 10000));
+             // Held on four looks in a row, longer than the program waits between its looks at its grab.
+             int heldLooks = 0;
+             EXPECT_TRUE(waitUntil([&] {
+                 heldLooks = session.keyboardFree() ? 0 : heldLooks + 1;
+                 return heldLooks >= 4;
+             })) << keyboardSeen(session);
+             panelKeepsTheKeyboard(savePanel);
+             saveThroughThePanel("replaced.png");
+             typeAtOverlay(session, overlayTitle);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+        ASSERT_EQ(session.xdotool({"mousemove", "0", "0"}), 0);
+        QThread::msleep(300);
+        const QStringList order = stackingOf(session, three);
+        road.run();
+        if (::testing::Test::HasFatalFailure())
+            break;
+        ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+        ASSERT_TRUE(session.waitForNoWindow(savePanel, 10000));
+        ASSERT_TRUE(workspaceManaged(session, manager, zavo, workspace));
+        EXPECT_TRUE(waitUntil([&] { return stackingOf(session, three) == order; }))
+            << stackingOf(session, three).join(' ').toStdString() << " was " << order.join(' ').toStdString();
+        EXPECT_EQ(clientOrigin(session, workspace), start->place);
+        EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == above->window; }))
+            << keyboardSeen(session) << "\n"
+            << session.output(zavo).toStdString();
+        expectNothingLeftAboveOrTyped(session, workspace, *below, *above);
+    }
+    session.stop(zavo);
+}
+
+TEST(OverlayPanelKeyboard, PanelsOverTheRegionOverlayKeepTheKeyboardFromOtherPrograms) {
+    panelsOverTheRegionOverlayKeepTheKeyboard(false);
+}
+
+TEST(OverlayPanelKeyboard, PanelsOverTheRegionOverlayKeepTheKeyboardUnderACompositor) {
+    panelsOverTheRegionOverlayKeepTheKeyboard(true);
+}
+
+// The desktop session's Operate hands the screen to the programs below; what the user does there stands
+// when the session ends: the terminal they clicked into keeps the keyboard and its place in front, and
+// the workspace goes back to its own place, at the bottom where it stood. A terminal opened and closed
+// during Annotate does not leave Operate's keyboard nowhere: it goes to the program the user was in.
+TEST(DesktopSessionNeighbours, OperateGivesTheKeyboardAndTheOrderBackToTheProgramsBelow) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = nullptr;
+    const auto start = startBetweenTwoTerminals(session, zavo, "Lower term", "Upper term");
+    ASSERT_TRUE(start);
+    const Terminal* below = &start->below;
+    const Terminal* above = &start->above;
+    const QString workspace = start->workspace;
+    const QStringList three{below->window, workspace, above->window};
+    const QString deskOverlay = QStringLiteral("^Zavo desktop annotation$");
+    const QString deskToolbar = QStringLiteral("^Zavo desktop toolbar$");
+    const auto annotate = [&] {
+        ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+        ASSERT_TRUE(session.waitForWindow(deskToolbar, 10000)) << session.output(zavo).toStdString();
+        ASSERT_TRUE(session.waitForWindow(deskOverlay, 10000));
+        QThread::msleep(500);
+        typeAtOverlay(session, deskOverlay);
+    };
+    const auto end = [&] {
+        ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
+        ASSERT_TRUE(session.waitForNoWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+        ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, workspace));
+    };
+
+    // A terminal opened during Annotate (the window manager turns to it, the overlay keeps the keys) and
+    // closed again: Operate gives the keyboard to the terminal the user was in, and a word typed reaches it.
+    ASSERT_EQ(session.xdotool({"mousemove", "0", "0"}), 0);
+    annotate();
+    {
+        const auto meanwhile = startTerminal(session, "Meanwhile term", "60x12+300+500");
+        ASSERT_TRUE(meanwhile);
+        QThread::msleep(500);
+        session.stop(meanwhile->process);
+        ASSERT_TRUE(session.waitForNoWindow("^Meanwhile term$", 10000));
+        QThread::msleep(500);
+    }
+    ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == above->window; })) << keyboardSeen(session);
+    ASSERT_EQ(session.xdotool({"type", "--delay", "30", "ok"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return typed(*above) == QStringLiteral("ok"); }))
+        << typed(*above).toStdString() << " typed, " << keyboardSeen(session) << " has the keyboard";
+    end();
+    if (HasFatalFailure()) {
+        session.stop(zavo);
+        return;
+    }
+
+    // The workspace at the bottom, the lower terminal over it and the upper one on top. In Operate the
+    // user clicks into the lower terminal, which comes to the top.
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", below->window}), 0);
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return stackingOf(session, three) == QStringList({workspace, below->window, above->window});
+    })) << stackingOf(session, three).join(' ').toStdString();
+    ASSERT_EQ(session.xdotool({"mousemove", "0", "0"}), 0);
+    annotate();
+    const auto toolbar = windowFrame(session, session.findWindows(deskToolbar).value(0));
+    ASSERT_TRUE(toolbar);
+    ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return keyboardWindow(session) == above->window; })) << keyboardSeen(session);
+    const auto lower = clientOrigin(session, below->window);
+    ASSERT_TRUE(lower);
+    ASSERT_FALSE(toolbar->contains(*lower + QPoint(40, 40)));
+    ASSERT_EQ(clickOnScreen(session, *lower + QPoint(40, 40)), 0);
+    ASSERT_TRUE(waitUntil([&] { return keyboardWindow(session) == below->window; })) << keyboardSeen(session);
+    ASSERT_EQ(session.xdotool({"type", "--delay", "30", "ok"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return typed(*below) == QStringLiteral("ok"); }, 10000))
+        << typed(*below).toStdString();
+    end();
+    const QStringList userOrder{workspace, above->window, below->window};
+    EXPECT_TRUE(waitUntil([&] { return stackingOf(session, three) == userOrder; }))
+        << stackingOf(session, three).join(' ').toStdString() << " for " << userOrder.join(' ').toStdString();
+    // Long enough for a late restack or activation to have shown.
+    QThread::msleep(1000);
+    EXPECT_EQ(stackingOf(session, three), userOrder);
+    EXPECT_EQ(keyboardWindow(session), below->window) << keyboardSeen(session);
+    EXPECT_EQ(clientOrigin(session, workspace), start->place);
+    session.stop(zavo);
+}
+
+// An image editor opened from a capture, then another program turned to: the next capture leaves the
+// editor where it stands, behind that program, and its end gives back the order as it was, the workspace
+// under the editor.
+TEST(DesktopSessionNeighbours, AnEditorOpenBeforeACaptureKeepsItsPlace) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = nullptr;
+    const auto start = startBetweenTwoTerminals(session, zavo, "Low term", "High term");
+    ASSERT_TRUE(start);
+    const Terminal* below = &start->below;
+    const Terminal* above = &start->above;
+    const QString workspace = start->workspace;
+    const QString editorTitle = QStringLiteral("^Screenshot\\*? — Zavo$");
+
+    selectRegion(session, zavo);
+    regionMoreMenuItem(session, 3);
+    ASSERT_TRUE(session.waitForWindow(editorTitle, 15000)) << session.output(zavo).toStdString();
+    ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+    const auto editor = [&] {
+        return session.findWindows(editorTitle).value(0);
+    };
+    const auto order = [&] {
+        return stackingOf(session, {below->window, workspace, editor(), above->window});
+    };
+    const QStringList before{below->window, workspace, editor(), above->window};
+    ASSERT_TRUE(waitUntil([&] { return order() == before; })) << order().join(' ').toStdString();
+
+    ASSERT_EQ(session.xdotool({"key", "super+r"}), 0);
+    ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+    QThread::msleep(500);
+    EXPECT_TRUE(standsAbove(session, above->window, editor()))
+        << rootWindowList(session, "_NET_CLIENT_LIST_STACKING").join(' ').toStdString();
+    typeAtOverlay(session, overlayTitle);
+    ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+    ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, workspace));
+    const QStringList after{below->window, workspace, editor(), above->window};
+    EXPECT_TRUE(waitUntil([&] { return order() == after; }))
+        << order().join(' ').toStdString() << " for " << after.join(' ').toStdString() << "\n"
+        << session.output(zavo).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == above->window; })) << keyboardSeen(session);
+    expectNothingLeftAboveOrTyped(session, workspace, *below, *above);
+    // Closed unsaved.
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", editor(), "key", "ctrl+w"}), 0);
+    const auto review = session.waitForWindow("^Save editable project before closing\\?$", 10000);
+    ASSERT_TRUE(review) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *review, "key", "Tab", "space"}), 0);
+    EXPECT_TRUE(session.waitForNoWindow(editorTitle, 10000));
+    session.stop(zavo);
+}
+
+// Without a tray, every road that hides the program leaves a window to come back to. The last editor
+// opened over a desktop session closes: the workspace shows the session's page, from which it resumes.
+// "Copy and keep task" hides the program: the workspace stays behind the program the user turns to, its
+// "Continue current screenshot" in focus, which brings the kept capture back.
+TEST(DesktopSessionNeighbours, EveryRoadThatHidesTheProgramLeavesAWindowToComeBackTo) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = nullptr;
+    const auto start = startBetweenTwoTerminals(session, zavo, "Back term", "Front term");
+    ASSERT_TRUE(start);
+    const Terminal* below = &start->below;
+    const Terminal* above = &start->above;
+    const QString workspace = start->workspace;
+    const QString deskOverlay = QStringLiteral("^Zavo desktop annotation$");
+    const QString editorTitle = QStringLiteral("^Screenshot\\*? — Zavo$");
+
+    ASSERT_EQ(session.xdotool({"mousemove", "0", "0"}), 0);
+    ASSERT_EQ(session.xdotool({"key", "super+alt+d"}), 0);
+    ASSERT_TRUE(session.waitForWindow(deskOverlay, 10000)) << session.output(zavo).toStdString();
+    ASSERT_TRUE(session.waitForNoWindow(workspaceTitle, 10000));
+    QThread::msleep(500);
+    selectRegion(session, zavo);
+    regionMoreMenuItem(session, 3);
+    const auto editor = session.waitForWindow(editorTitle, 15000);
+    ASSERT_TRUE(editor) << session.output(zavo).toStdString();
+    ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *editor, "key", "ctrl+w"}), 0);
+    const auto review = session.waitForWindow("^Save editable project before closing\\?$", 10000);
+    ASSERT_TRUE(review) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *review, "key", "Tab", "space"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(editorTitle, 10000));
+    EXPECT_TRUE(session.waitForWindow(workspaceTitle, 10000)) << session.output(zavo).toStdString();
+    ASSERT_EQ(session.xdotool({"key", "super+alt+q"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return session.findWindows(deskOverlay).isEmpty(); }, 10000));
+    ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, workspace));
+    if (HasFatalFailure()) {
+        session.stop(zavo);
+        return;
+    }
+
+    // "Copy and keep task", on the region bar's bottom row beside Save.
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", above->window}), 0);
+    ASSERT_EQ(session.xdotool({"mousemove", "0", "0"}), 0);
+    QThread::msleep(300);
+    selectRegion(session, zavo);
+    ASSERT_EQ(clickOnScreen(session, QPoint(598, 522)), 0);
+    ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+    // The workspace stands behind the terminal, which keeps the keyboard.
+    EXPECT_TRUE(session.waitForWindow(workspaceTitle, 10000)) << session.output(zavo).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return standsAbove(session, above->window, workspace); }))
+        << rootWindowList(session, "_NET_CLIENT_LIST_STACKING").join(' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return keyboardWindow(session) == above->window; })) << keyboardSeen(session);
+    // The user turns to it: "Continue current screenshot" has its focus and brings the capture back.
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", workspace}), 0);
+    QThread::msleep(300);
+    ASSERT_EQ(session.xdotool({"key", "space"}), 0);
+    ASSERT_TRUE(session.waitForWindow(overlayTitle, 10000)) << session.output(zavo).toStdString();
+    typeAtOverlay(session, overlayTitle);
+    ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
+    ASSERT_TRUE(workspaceManaged(session, session.windowManager(), zavo, workspace));
+    EXPECT_EQ(typed(*below), QString());
+    EXPECT_EQ(typed(*above), QString());
     session.stop(zavo);
 }
 

@@ -489,6 +489,35 @@ TEST(LongCaptureController, OutputCommands) {
     EXPECT_FALSE(properties.isVisible()); // the task's windows close with it
 }
 
+// Too low for all its rows (opened above or below a wide region), the controls window keeps its status
+// and its commands whole and lets the preview with the frame list go first; they come back as it grows.
+TEST(LongCaptureController, ALowWindowKeepsItsCommandsWhole) {
+    Fixture f;
+    f.lock();
+    QWidget* window = f.controller->window();
+    ASSERT_TRUE(window);
+    QWidget* frames = window->findChild<QWidget*>(QStringLiteral("long-frames-row"));
+    ASSERT_TRUE(frames);
+    const auto whole = [window](QWidget* widget) {
+        return widget && widget->isVisibleTo(window) &&
+               window->rect().contains(QRect(widget->mapTo(window, QPoint()), widget->size()));
+    };
+    window->resize(1040, 300);
+    QApplication::processEvents();
+    EXPECT_TRUE(whole(f.controller->statusLine()));
+    EXPECT_TRUE(whole(f.controller->collectButton()));
+    EXPECT_TRUE(whole(f.controller->finishButton()));
+    EXPECT_TRUE(whole(button(*f.controller, "long-copy")));
+    EXPECT_TRUE(whole(button(*f.controller, "long-close")));
+    EXPECT_FALSE(frames->isVisibleTo(window));
+    EXPECT_TRUE(f.controller->outputSummaryLine()->isVisibleTo(window)) << "the summary gives way last";
+
+    window->resize(1040, 800);
+    QApplication::processEvents();
+    EXPECT_TRUE(whole(frames));
+    EXPECT_TRUE(whole(button(*f.controller, "long-close")));
+}
+
 TEST(LongCaptureController, EndingTheSessionDropsACopyStillRendering) {
     Fixture f;
     f.lock();

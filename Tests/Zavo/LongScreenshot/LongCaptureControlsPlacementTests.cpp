@@ -8,6 +8,8 @@ namespace {
 TEST(LongCaptureControlsPlacement, OpensClearOfTheRegionAndWholeOnADisplay) {
     const QSize preferred(1048, 834);
     const QSize minimum(888, 754);
+    // The compact form: the status and the commands of the window.
+    const QSize smallest(488, 290);
     const QRect wide(0, 0, 1920, 1080);
     const QRect small(0, 0, 1600, 900);
     struct Case {
@@ -16,6 +18,8 @@ TEST(LongCaptureControlsPlacement, OpensClearOfTheRegionAndWholeOnADisplay) {
         QRect display;
         QList<QRect> others;
         QRect expected;
+        // There is no room clear of the region for even the compact form.
+        bool covers = false;
     };
     const Case cases[] = {
         // Room on the right: 12 from the region, centred on it across and kept on the display.
@@ -56,8 +60,19 @@ TEST(LongCaptureControlsPlacement, OpensClearOfTheRegionAndWholeOnADisplay) {
          QRect(0, 30, 1600, 870),
          {},
          QRect(278, 398, 1048, 502)},
-        // No side has even the smallest size: its least size against the edge with the most clear.
-        {"no room anywhere", QRect(300, 100, 1000, 700), small, {}, QRect(712, 73, 888, 754)},
+        // A region nearly as wide as the screen leaves strips above and below it: the compact form in
+        // the higher one, as wide as the window likes, centred on the region.
+        {"below a wide region", QRect(60, 300, 1500, 260), small, {}, QRect(286, 572, 1048, 328)},
+        {"above a wide region", QRect(60, 340, 1500, 260), small, {}, QRect(286, 0, 1048, 328)},
+        {"above a wide region at the bottom", QRect(60, 560, 1500, 300), small, {}, QRect(286, 0, 1048, 548)},
+        // No side has even the compact form's size: that size against the edge with the most clear.
+        {"no room anywhere", QRect(300, 100, 1000, 700), small, {}, QRect(1112, 305, 488, 290), true},
+        {"strips too low for the commands",
+         QRect(60, 250, 1500, 450),
+         small,
+         {},
+         QRect(566, 0, 488, 290),
+         true},
         {"a display smaller than the window",
          QRect(10, 10, 100, 100),
          QRect(0, 0, 640, 480),
@@ -67,13 +82,28 @@ TEST(LongCaptureControlsPlacement, OpensClearOfTheRegionAndWholeOnADisplay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QRect frame =
-            LongCaptureControlsPlacement::frame(preferred, minimum, c.region, c.display, c.others);
+            LongCaptureControlsPlacement::frame(preferred, minimum, smallest, c.region, c.display, c.others);
         EXPECT_EQ(frame, c.expected);
+        EXPECT_NE(frame.intersects(c.region), !c.covers);
         // Whole on one display, whichever it is.
         bool whole = c.display.contains(frame);
         for (const QRect& other : c.others)
             whole = whole || other.contains(frame);
         EXPECT_TRUE(whole);
+    }
+}
+
+// A low window shows the rows that give way as far as they fit, in order: the summary, the note, then the
+// preview with the frame list.
+TEST(LongCaptureControlsPlacement, RowsShowInOrderAsFarAsTheyFit) {
+    const QList<int> rows{15, 13, 200};
+    const struct {
+        int height;
+        int shown;
+    } cases[] = {{180, 0}, {227, 1}, {251, 1}, {252, 2}, {463, 2}, {464, 3}, {2000, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        EXPECT_EQ(LongCaptureControlsPlacement::rowsShown(c.height, 200, rows, 12), c.shown);
     }
 }
 

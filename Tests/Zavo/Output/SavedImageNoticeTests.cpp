@@ -1,4 +1,5 @@
 #include "../Shell/ShellTestSupport.h"
+#include "Desktop/WindowLevel.h"
 #include "Document/ImageDocument.h"
 #include "GoldenImage.h"
 #include "Kit/ActionButton.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace zavo::test {
@@ -156,6 +158,24 @@ TEST_F(SavedImageAppFixture, NoticeAndToastsShareOneSlot) {
     shell.app().toast(QStringLiteral("Image copied"));
     EXPECT_NE(shell.app().presentation().toastPanel(), panel.data());
     EXPECT_TRUE(!panel || panel->isHidden());
+}
+
+// A capture overlay covers its monitor without a frame and holds the focus, which makes the window manager
+// stack it above every window it keeps on top: a notice shown over one must stay out of its stacking, and
+// must not take the overlay's keyboard.
+TEST_F(SavedImageAppFixture, NoticeStaysOutOfTheWindowManagersStackingAboveTheCaptureLevels) {
+    shell.app().savedImages().showImageSaved(path, nullptr, nullptr, nullptr, nullptr);
+    QPointer<QWidget> panel = shell.app().presentation().toastPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+    ASSERT_TRUE(panel->windowHandle());
+    const Qt::WindowFlags flags = panel->windowHandle()->flags();
+    EXPECT_TRUE(flags.testFlag(Qt::BypassWindowManagerHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    for (const int level : {platform::WindowLevel::desktopOverlay, platform::WindowLevel::capturePanel,
+                            platform::WindowLevel::aboveCapturePanel, platform::WindowLevel::desktopRecovery})
+        EXPECT_GT(platform::WindowLevel::of(panel), level);
 }
 
 TEST_F(SavedImageAppFixture, OpeningHandsTheTaskOffAndResumeBringsItBack) {

@@ -3,15 +3,21 @@
 #include "Capture/FakeScreenCaptureBackend.h"
 #include "Desktop/WindowLevel.h"
 #include "Document/HideOnDeactivate.h"
+#include "Kit/ActionButton.h"
+#include "Kit/ActionMenuItem.h"
+#include "Kit/CommandPanelView.h"
 #include "Output/SavedImageHandoff.h"
 #include "Region/RegionCaptureOverlay.h"
+#include "Region/RegionCommandBar.h"
 #include "Shell/AppAdvertisements.h"
 #include "Shell/SavedImageNotices.h"
 #include "ShellTestSupport.h"
 #include "Workspace/CapturePause.h"
+#include "Workspace/StatusItem.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceWindow.h"
 
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -251,6 +257,123 @@ TEST(Activation, ARegionAskedBackDuringTheHideStaysAwayWhileTheProgramQuits) {
         app.quit().setQuitting(false);
         flow.cancelCapture();
     }
+}
+
+ActionMenuItem* statusEntry(StatusItem& status, const QString& title) {
+    for (QAction* action : status.builtMenu()->actions())
+        if (action->text() == title)
+            return qobject_cast<ActionMenuItem*>(action);
+    return nullptr;
+}
+
+// "Copy and keep task" hides the program, and something still leads back to the task: the status
+// menu's "Continue current screenshot" where a tray shows it; else the workspace window, left on the
+// screenshots page, whose button of that name brings the task back.
+TEST(Activation, AKeptRegionLeavesAWayBackOnScreenWithOrWithoutATray) {
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "tray" : "no tray");
+        test::ShellFixture fixture;
+        fixture.services.showsWindows = true;
+        auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+        backend->screens = {{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+        fixture.services.captureBackend = backend;
+        AppController& app = fixture.app();
+        StatusItem& status = app.workspace().statusItem();
+        status.trayAvailable = [tray] {
+            return tray;
+        };
+        status.setupStatus();
+        CaptureFlow& flow = app.captureFlow();
+        CapturePause& pause = app.workspace().capturePause();
+        app.capture(CaptureKind::region, 1u, CaptureConfiguration{0, false, true});
+        ASSERT_TRUE(test::spinUntil([&] { return flow.selectionPanel() != nullptr; }));
+        QPointer<RegionCaptureOverlay> overlay = flow.selectionPanel();
+        drag(overlay, {20, 20}, {120, 90});
+        ASSERT_TRUE(overlay->commandBar().commands());
+        auto* keep =
+            overlay->commandBar().commands()->findChild<ActionButton*>(QStringLiteral("region-copy-keep"));
+        ASSERT_TRUE(keep);
+        keep->performClick();
+        ASSERT_TRUE(test::spinUntil([&] { return overlay->isPaused(); }, 5000));
+        ASSERT_TRUE(test::spinUntil([&] { return !pause.holdsBack(); }, 5000));
+        EXPECT_FALSE(overlay->isVisible());
+
+        WorkspaceWindow* home = app.home();
+        if (tray) {
+            EXPECT_FALSE(home && home->isVisible()) << "the tray's menu is the way back";
+            ActionMenuItem* resume = statusEntry(status, QStringLiteral("Continue current screenshot"));
+            ASSERT_TRUE(resume);
+            EXPECT_TRUE(resume->isEnabled());
+            resume->fire();
+        } else {
+            ASSERT_TRUE(home);
+            EXPECT_TRUE(home->isVisible());
+            EXPECT_EQ(app.workspace().workspaceSection(), ProductNavigationSection::screenshots);
+            auto* resume = home->findChild<ActionButton*>(QStringLiteral("capture-hub-continue"));
+            ASSERT_TRUE(resume);
+            EXPECT_TRUE(resume->commandEnabled());
+            EXPECT_EQ(home->focusWidget(), resume);
+            resume->performClick();
+            EXPECT_FALSE(home->isVisible()) << "the task comes back in place of the page";
+        }
+        EXPECT_FALSE(overlay->isPaused());
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_EQ(flow.selectionPanel(), overlay);
+        test::spinUntil([&] { return !pause.holdsBack(); }, 5000);
+        flow.cancelCapture();
+    }
+}
+
+// While a region task is kept, every way of asking for a new capture is refused and says why; the kept
+// task stays as it was.
+TEST(Activation, ACaptureAskedForWhileARegionIsKeptIsRefusedWithItsReason) {
+    test::ShellFixture fixture;
+    auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+    backend->screens = {{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+    fixture.services.captureBackend = backend;
+    AppController& app = fixture.app();
+    CaptureFlow& flow = app.captureFlow();
+    app.capture(CaptureKind::region, 1u, CaptureConfiguration{0, false, true});
+    ASSERT_TRUE(test::spinUntil([&] { return flow.selectionPanel() != nullptr; }));
+    QPointer<RegionCaptureOverlay> overlay = flow.selectionPanel();
+    drag(overlay, {20, 20}, {120, 90});
+    ASSERT_TRUE(flow.pauseForExternalApplication(*overlay));
+    ASSERT_TRUE(test::spinUntil([&] { return !app.workspace().capturePause().holdsBack(); }, 5000));
+    const std::optional<QUuid> kept = flow.captureID();
+    ASSERT_TRUE(kept);
+
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } requests[] = {
+        {"region shortcut",
+         [&] {
+             app.launch().handleGlobalAction(GlobalAction::region);
+         }},
+        {"full-screen shortcut",
+         [&] {
+             app.launch().handleGlobalAction(GlobalAction::fullScreen);
+         }},
+        {"status menu",
+         [&] {
+             ActionMenuItem* item =
+                 statusEntry(app.workspace().statusItem(), QStringLiteral("Capture region"));
+             ASSERT_TRUE(item);
+             item->fire();
+         }},
+    };
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.name);
+        const std::size_t before = fixture.toasts.shown.size();
+        request.ask();
+        ASSERT_EQ(fixture.toasts.shown.size(), before + 1);
+        EXPECT_EQ(fixture.toasts.shown.back().text, "Screenshot in progress. Finish or cancel it first.");
+        EXPECT_EQ(fixture.toasts.shown.back().kind, TransientToastContent::Kind::information);
+        EXPECT_EQ(flow.captureID(), kept);
+        EXPECT_EQ(flow.selectionPanel(), overlay);
+        EXPECT_TRUE(overlay->isPaused());
+    }
+    flow.cancelCapture();
 }
 
 } // namespace

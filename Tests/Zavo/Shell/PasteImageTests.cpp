@@ -1,6 +1,7 @@
 #include "Document/ImageDocument.h"
 #include "ImageSamples.h"
 #include "Kit/ActionButton.h"
+#include "Kit/OperationProgress.h"
 #include "ShellTestSupport.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceImportView.h"

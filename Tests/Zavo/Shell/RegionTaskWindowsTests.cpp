@@ -7,6 +7,8 @@
 #include "Capture/FakeScreenCaptureBackend.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/WindowLevel.h"
+#include "Document/DocumentRegistry.h"
+#include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 #include "Foundation/Json.h"
@@ -27,7 +29,10 @@
 #include "Shell/CaptureResults.h"
 #include "Shell/TaskInspectors.h"
 #include "ShellTestSupport.h"
+#include "Workspace/StatusItem.h"
 #include "Workspace/TaskCommands.h"
+#include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QBuffer>
 #include <QMouseEvent>
@@ -491,6 +496,98 @@ TEST(DesktopCaptureScene, ACaptureStartsFromTheAnnotationsTheDesktopShowsOnItsDi
     // The desktop's own scene is left as it was.
     EXPECT_EQ(model.scene().marks().size(), 1);
     EXPECT_EQ(model.scene().stickers().size(), 2);
+}
+
+// An editor that a region capture inside the desktop session opened takes the session off the screen
+// without holding it. With no tray to come back through, the workspace shows the session's page once the
+// last editor has gone, whichever way it closed; while another editor still shows, nothing comes.
+TEST(DesktopCaptureEditor, TheSessionsPageShowsWhenTheLastEditorOverItCloses) {
+    DesktopCaptureFixture f;
+    ASSERT_FALSE(f.shell.app().workspace().statusItem().shownInTray());
+    f.shell.app().openings().configureDocument = [](ImageDocument& document) {
+        document.prompts().review = [](const QString&, const QString&) {
+            return ImageDocument::ReviewAnswer::discardChanges;
+        };
+        document.prompts().copyComposite = [](const QImage&, std::function<void()> copied) {
+            copied();
+        };
+    };
+    DesktopController& desktop = f.desktop();
+    DocumentRegistry& documents = f.shell.app().documentRegistry();
+    CaptureFlow& flow = f.shell.app().captureFlow();
+    WorkspaceController& workspace = f.shell.app().workspace();
+    const auto listed = [&](const ImageDocument* document) {
+        return documents.imageDocuments().contains(document);
+    };
+    // The fixture's workspace installs its pages without showing its window.
+    const auto pageShows = [&] {
+        return workspace.home() && workspace.workspaceSection() == ProductNavigationSection::desktop;
+    };
+    // The region bar's "Open in image editor" over a capture begun inside the session.
+    const auto openFromRegion = [&]() -> ImageDocument* {
+        flow.capture(CaptureKind::region, 1u);
+        spinUntil([&] { return flow.selectionPanel() != nullptr; }, 2000);
+        RegionCaptureOverlay* overlay = flow.selectionPanel();
+        if (!overlay)
+            return nullptr;
+        overlay->setSelectionRect(Rect(20, 30, 120, 80));
+        const qsizetype before = documents.imageDocuments().size();
+        overlay->commandBar().actions.openEditor();
+        spinUntil([&] { return documents.imageDocuments().size() > before && !flow.selectionPanel(); }, 2000);
+        return documents.imageDocuments().size() > before ? documents.imageDocuments().last() : nullptr;
+    };
+
+    struct Road {
+        const char* name;
+        std::function<void(ImageDocument&)> close;
+    };
+    const std::vector<Road> roads{
+        {"closed unsaved, \"Discard changes\"",
+         [](ImageDocument& document) {
+             document.window()->close();
+         }},
+        {"\"Copy and finish\"",
+         [](ImageDocument& document) {
+             document.copyImage(false);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        workspace.showHome();
+        ASSERT_TRUE(desktop.show(std::nullopt));
+        ASSERT_TRUE(spinUntil([&] { return desktop.active() && !desktop.suspended(); }, 2000));
+        ImageDocument* editor = openFromRegion();
+        ASSERT_TRUE(editor);
+        EXPECT_FALSE(flow.captureID());
+        EXPECT_TRUE(desktop.suspended());
+        EXPECT_FALSE(desktop.toolbarPanel()->isVisible());
+        EXPECT_FALSE(pageShows());
+        road.close(*editor);
+        ASSERT_TRUE(spinUntil([&] { return !listed(editor); }, 5000));
+        EXPECT_TRUE(spinUntil(pageShows, 2000));
+        // The session stays as the editor left it, for the page to start or resume.
+        EXPECT_TRUE(desktop.active());
+        EXPECT_TRUE(desktop.suspended());
+    }
+
+    // A second editor still on the screen: nothing comes until it closes too.
+    workspace.showHome();
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    ImageDocument* first = openFromRegion();
+    ASSERT_TRUE(first);
+    QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    ImageDocument* second =
+        f.shell.app().openings().openImageDocument(image, QStringLiteral("/tmp/other.png"));
+    ASSERT_TRUE(second);
+    second->window()->show();
+    first->window()->close();
+    ASSERT_FALSE(listed(first));
+    spinUntil([] { return false; }, 200);
+    EXPECT_FALSE(pageShows());
+    second->window()->close();
+    ASSERT_FALSE(listed(second));
+    EXPECT_TRUE(spinUntil(pageShows, 2000));
 }
 
 } // namespace

@@ -193,6 +193,81 @@ TEST_F(CapturePauseTest, PresentationThatNoLongerMatchesOrAQuitBringsNothingBack
     EXPECT_EQ(broughtBack, 0);
 }
 
+// A pause that leaves the program hidden for a kept capture says so once, naming that capture, for the
+// way back to be left on screen; one that brings a window back, the user's own hide and a quit do not.
+TEST_F(CapturePauseTest, AKeptCaptureLeftHiddenIsReportedOnce) {
+    const auto hides = [](CapturePause& machine, FakeVisibility& visibility) {
+        machine.visibilityChanged(Notice::willHide);
+        visibility.hidden = true;
+        machine.visibilityChanged(Notice::didHide);
+        visibility.active = false;
+        machine.visibilityChanged(Notice::didResignActive);
+    };
+    bool matches = false;
+    const struct {
+        const char* name;
+        std::function<void(CapturePause&, FakeVisibility&)> run;
+        bool reported;
+    } cases[] = {
+        {"nothing asked back",
+         [&](CapturePause& machine, FakeVisibility& visibility) {
+             machine.hideAfterKeepingCapture(capture);
+             hides(machine, visibility);
+         },
+         true},
+        {"its overlay asked back",
+         [&](CapturePause& machine, FakeVisibility& visibility) {
+             machine.hideAfterKeepingCapture(capture);
+             machine.present(presentation(Kind::region), {});
+             hides(machine, visibility);
+         },
+         false},
+        {"a page that changed since it asked",
+         [&](CapturePause& machine, FakeVisibility& visibility) {
+             machine.hideAfterKeepingCapture(capture);
+             machine.present(presentation(Kind::workspace, &matches), {});
+             hides(machine, visibility);
+         },
+         true},
+        {"the program already hidden",
+         [&](CapturePause& machine, FakeVisibility& visibility) {
+             visibility.hidden = true;
+             machine.hideAfterKeepingCapture(capture);
+         },
+         true},
+        {"hidden by the user",
+         [&](CapturePause& machine, FakeVisibility& visibility) {
+             visibility.hidden = true;
+             machine.present(presentation(Kind::workspace), {});
+             visibility.hidden = false;
+             machine.hideApplicationByUser();
+             machine.visibilityChanged(Notice::didUnhide);
+             hides(machine, visibility);
+         },
+         false},
+        {"quitting",
+         [&](CapturePause& machine, FakeVisibility& visibility) {
+             machine.quitting = [] {
+                 return true;
+             };
+             machine.hideAfterKeepingCapture(capture);
+             hides(machine, visibility);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        FakeVisibility visibility;
+        CapturePause machine(visibility, 60000);
+        std::vector<QUuid> reported;
+        machine.leftHidden = [&](QUuid owner) {
+            reported.push_back(owner);
+        };
+        c.run(machine, visibility);
+        EXPECT_FALSE(machine.pending()) << c.name;
+        EXPECT_EQ(reported, c.reported ? std::vector<QUuid>{capture} : std::vector<QUuid>{}) << c.name;
+    }
+}
+
 TEST_F(CapturePauseTest, UnconfirmedStepsAreTakenAsDoneAfterTheWait) {
     FakeVisibility visibility;
     CapturePause machine(visibility, 20);

@@ -64,7 +64,9 @@ TEST(RestackSibling, RaisesAgainWhatStandsAboveTheSiblingNowInItsOrder) {
         {"one of ours now", unchanged, {10, 4}, 0, {2, 3}},
         // The user raised the window that stood below (and had the keyboard): it stays in front.
         {"a window below raised meanwhile", {2, 3, 4, 1}, {10}, 0, {2, 3, 4, 1}},
-        {"the windows above reordered meanwhile", {1, 4, 2, 3}, {10}, 0, {2, 3}},
+        // Under everything that stood above it, as it stood.
+        {"the windows above reordered meanwhile", {1, 4, 2, 3}, {10}, 0, {4, 2, 3}},
+        {"the one right above raised to the top", {1, 3, 4, 2}, {10}, 0, {3, 4, 2}},
         {"one above lowered under the sibling", {3, 1, 2, 4}, {10}, 0, {2, 4}},
         {"no current order: the old one", {}, {10}, 0, {2, 3, 4}},
     };
@@ -73,6 +75,9 @@ TEST(RestackSibling, RaisesAgainWhatStandsAboveTheSiblingNowInItsOrder) {
         EXPECT_EQ(restackNeighboursAbove(place, c.current, c.oursNow, standsBut(c.gone)), c.raised);
     }
     EXPECT_TRUE(restackNeighboursAbove({4, {1, 10, 2, 4}, {10}}, {}, {}, standsBut(0)).empty());
+    // At the bottom with two windows above it, the one right above raised since: back at the bottom.
+    EXPECT_EQ(restackNeighboursAbove({10, {10, 2, 3}, {10}}, {3, 2}, {10}, standsBut(0)),
+              (std::vector<std::uint32_t>{3, 2}));
 }
 
 // What the task opened while the window was away (its result) is raised again with the neighbours, each
@@ -105,6 +110,19 @@ TEST(RestackSibling, RaisesTheTasksWindowsAgainWhereTheyStandNow) {
         };
         EXPECT_EQ(restackRaisedAgain(place, c.current, {10, 20}, c.front, stands), c.raised);
     }
+}
+
+// The toolkit makes a window's native window anew as it shows again after its stays-on-top hint changed
+// while it showed: the place taken under the old id is the new window's, and the new window is the
+// program's own, never a neighbour.
+TEST(StackingPlace, AWindowMadeAnewKeepsThePlaceOfTheOldOne) {
+    const StackingPlace place{11, {1, 10, 11, 2}, {10, 11}};
+    const StackingPlace remade = place.remade(13);
+    EXPECT_EQ(remade.window, 13u);
+    EXPECT_EQ(remade.stacking, (std::vector<std::uint32_t>{1, 10, 13, 2}));
+    EXPECT_EQ(remade.ours, (std::vector<std::uint32_t>{10, 11, 13}));
+    EXPECT_EQ(place.remade(11).stacking, place.stacking);
+    EXPECT_EQ(place.remade(11).ours, place.ours);
 }
 
 } // namespace
