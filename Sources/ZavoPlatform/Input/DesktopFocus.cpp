@@ -117,12 +117,7 @@ private:
     bool takesTheKeyboard(std::uint32_t window) const {
         if (typeAtom_ == XCB_ATOM_NONE)
             return true;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window, typeAtom_, XCB_ATOM_ATOM, 0, 1), nullptr);
-        xcb_atom_t type = XCB_ATOM_NONE;
-        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-            std::memcpy(&type, xcb_get_property_value(reply), 4);
-        std::free(reply);
+        const xcb_atom_t type = firstValue(window, typeAtom_, XCB_ATOM_ATOM);
         return type == XCB_ATOM_NONE || type == normalTypeAtom_ || type == dialogTypeAtom_;
     }
     std::uint32_t topmostForeignWindow() const {
@@ -145,15 +140,18 @@ private:
     }
     bool managerActive() const { return activeProperty() != XCB_WINDOW_NONE; }
     std::uint32_t activeProperty() const {
-        if (activeAtom_ == XCB_ATOM_NONE)
-            return XCB_WINDOW_NONE;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        std::uint32_t window = XCB_WINDOW_NONE;
+        return activeAtom_ == XCB_ATOM_NONE ? std::uint32_t(XCB_WINDOW_NONE)
+                                            : firstValue(root_, activeAtom_, XCB_ATOM_WINDOW);
+    }
+    // The first 32-bit value of a property of `window`; 0 when it has none.
+    std::uint32_t firstValue(std::uint32_t window, xcb_atom_t property, xcb_atom_t type) const {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, property, type, 0, 1), nullptr);
+        std::uint32_t value = 0;
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-            std::memcpy(&window, xcb_get_property_value(reply), 4);
+            std::memcpy(&value, xcb_get_property_value(reply), 4);
         std::free(reply);
-        return window;
+        return value;
     }
     std::uint32_t inputFocus() const {
         xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);

@@ -1226,6 +1226,8 @@ void panelsOverTheRegionOverlayKeepTheKeyboard(bool compositor) {
             << "the keyboard is free while " << panel.toStdString() << " shows over the overlay";
         ASSERT_EQ(session.xdotool({"key", "alt+Tab"}), 0);
         QThread::msleep(500);
+        EXPECT_TRUE(standsHigherOnServer(session, panels.first(), overlays.first()))
+            << "the switcher raised the overlay over " << panel.toStdString();
         EXPECT_FALSE(standsAbove(session, above->window, overlays.first()))
             << "the switcher raised the terminal over the overlay: "
             << rootWindowList(session, "_NET_CLIENT_LIST_STACKING").join(' ').toStdString();
@@ -1307,6 +1309,27 @@ void panelsOverTheRegionOverlayKeepTheKeyboard(bool compositor) {
              typeAtOverlay(session, overlayTitle);
              ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
              ASSERT_TRUE(session.waitForNoWindow(magnifier, 10000)) << session.output(zavo).toStdString();
+         }},
+        {"a second start with an image while the save panel is open",
+         [&] {
+             const QString picture = session.home() + "/handed.png";
+             ASSERT_TRUE(QFile::copy(QStringLiteral(ZAVO_FIXTURES_DIR "/recognition/receipt.png"), picture));
+             selectRegion(session, zavo);
+             ASSERT_EQ(session.xdotool({"key", "ctrl+s"}), 0);
+             ASSERT_TRUE(session.waitForWindow(savePanel, 10000)) << session.output(zavo).toStdString();
+             QThread::msleep(500);
+             QProcess* second = session.start(program, {picture});
+             EXPECT_TRUE(session.waitForExit(second, 30000)) << session.output(second).toStdString();
+             QThread::msleep(1000);
+             // The program's windows still keep every key from other programs, and have them.
+             panelKeepsTheKeyboard(savePanel);
+             ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+             ASSERT_TRUE(session.waitForNoWindow(savePanel, 10000));
+             if (!session.findWindows(overlayTitle).isEmpty()) {
+                 typeAtOverlay(session, overlayTitle);
+                 ASSERT_EQ(session.xdotool({"key", "Escape"}), 0);
+             }
+             ASSERT_TRUE(session.waitForNoWindow(overlayTitle, 10000));
          }},
         {"the window manager replaced while the save panel is open",
          [&] {
