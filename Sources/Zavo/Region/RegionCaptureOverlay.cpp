@@ -226,7 +226,8 @@ void RegionCaptureOverlay::present() {
 }
 
 void RegionCaptureOverlay::releaseKeyboardGrab() {
-    if (!holdsKeyboard_ && platform::KeyboardGrab::lentBy() != this)
+    if (!holdsKeyboard_ && platform::KeyboardGrab::lentBy() != this &&
+        platform::KeyboardGrab::heldBy() != this)
         return;
     holdsKeyboard_ = false;
     platform::KeyboardGrab::letGo(this);

@@ -243,7 +243,7 @@ void connectDesktopCommands(QPointer<AppController> self, WorkspaceActions& acti
         // Looked at once the closing window has left the screen.
         QTimer::singleShot(0, self.data(), [self] {
             if (!self || self->quit().isReviewingTermination() || self->quit().quitting() ||
-                self->captureFlow().captureID())
+                self->workspace().hasCurrentCapture())
                 return;
             const DesktopControl& desktop = *self->sessions().desktop;
             if (!desktop.active() || !desktop.suspended() || self->workspace().statusItem().shownInTray())

@@ -30,9 +30,15 @@ bool lentToPopupOrDialog(const QWidget* window) {
 
 enum class Outcome { held, refusedByOther, notYet };
 
-xcb_window_t nativeId(const QWidget* window) {
+// The native window of a window of ours as the server knows it: the toolkit makes a window anew when
+// it shows again after a change of its stay-on-top hint, and tells its handle, not the widget.
+xcb_window_t handleId(const QWidget* window) {
     const QWindow* handle = window ? window->window()->windowHandle() : nullptr;
-    return handle && window->window()->isVisible() ? static_cast<xcb_window_t>(handle->winId()) : 0;
+    return handle ? static_cast<xcb_window_t>(handle->winId()) : 0;
+}
+
+xcb_window_t nativeId(const QWidget* window) {
+    return window && window->window()->isVisible() ? handleId(window) : 0;
 }
 
 // Asking again for a grab the program holds on the same window changes nothing and reports no focus
@@ -72,7 +78,7 @@ QWidget* shownWindowWithId(xcb_window_t id) {
     if (id <= XCB_INPUT_FOCUS_POINTER_ROOT)
         return nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && static_cast<xcb_window_t>(widget->internalWinId()) == id)
+        if (widget->isVisible() && handleId(widget) == id)
             return widget;
     return nullptr;
 }
@@ -208,9 +214,8 @@ public:
     }
 
     void look() {
-        if (!lender_)
-            return;
-        if (!lender_->isVisible())
+        // A lender gone without letting go leaves no grab behind on another window of ours.
+        if (!lender_ || !lender_->isVisible())
             return end();
         // A window given `hold` since, or a menu (which takes the toolkit's own grab and gives it back as it
         // closes), has the server's grab now.
@@ -246,11 +251,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (lender_ && event->type() == QEvent::Hide && watched->isWidgetType()) {
             const auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && (widget->windowType() == Qt::Popup ||
-                                       static_cast<xcb_window_t>(widget->internalWinId()) == on_)) {
+            if (widget->isWindow() && (widget->windowType() == Qt::Popup || handleId(widget) == on_)) {
                 // The menu's grab ended as it closed, or the server ended ours with the window it stood on:
                 // taken again at once, and once more after the toolkit has done with the window.
-                if (static_cast<xcb_window_t>(widget->internalWinId()) == on_)
+                if (handleId(widget) == on_)
                     on_ = 0;
                 look();
                 QTimer::singleShot(0, this, &Lend::look);
@@ -463,8 +467,11 @@ void KeyboardGrab::release() {
 }
 
 void KeyboardGrab::look() {
+    // The window gone, the grab held for it on another window of ours goes too.
     if (!window_) {
-        held_ = false;
+        if (std::exchange(held_, false) && !holder() && !Lend::lender())
+            ungrab();
+        on_ = 0;
         return;
     }
     const QWidget* other = holder() ? holder().data() : Lend::lender();

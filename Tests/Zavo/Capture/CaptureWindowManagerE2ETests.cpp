@@ -1596,5 +1596,42 @@ TEST(DesktopSessionNeighbours, EveryRoadThatHidesTheProgramLeavesAWindowToComeBa
     session.stop(zavo);
 }
 
+// On a 1600x900 screen, a region as wide as the screen leaves room only above and below it: the long
+// screenshot's controls open there, clear of the region to be scrolled and whole on the screen.
+TEST(DesktopSessionNeighbours, TheLongScreenshotsControlsLeaveAWideRegionClear) {
+    E2EHarness::Options options;
+    options.windowManager = true;
+    options.width = 1600;
+    options.height = 900;
+    E2EHarness session(options);
+    ASSERT_TRUE(session.ready()) << session.problem().toStdString();
+    QProcess* zavo = nullptr;
+    const auto workspace = startProgram(session, zavo);
+    ASSERT_TRUE(workspace);
+    captureMenuItem(session, *workspace, 0);
+    ASSERT_TRUE(session.waitForWindow("^Zavo long screenshot region$", 15000))
+        << session.output(zavo).toStdString();
+    QThread::msleep(300);
+    const QRect region(QPoint(60, 300), QSize(1500, 260));
+    ASSERT_EQ(dragOnScreen(session, region.topLeft(), region.bottomRight()), 0);
+    ASSERT_EQ(session.xdotool({"key", "Return"}), 0);
+    const auto controls = session.waitForWindow("^Manual long screenshot$", 15000);
+    ASSERT_TRUE(controls) << session.output(zavo).toStdString();
+    ASSERT_GE(waitForLogLine(session, zavo, "long screenshot frames 1: Frame collected", 0, 20000), 0)
+        << session.output(zavo).toStdString();
+    const auto origin = clientOrigin(session, *controls);
+    const auto frame = windowFrame(session, *controls);
+    ASSERT_TRUE(origin && frame);
+    const QRect shown(*origin, frame->size());
+    EXPECT_FALSE(shown.intersects(region))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    EXPECT_TRUE(QRect(0, 0, 1600, 900).contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *controls, "key", "alt+F4"}), 0);
+    EXPECT_TRUE(session.waitForNoWindow("^Manual long screenshot$", 10000))
+        << session.output(zavo).toStdString();
+    session.stop(zavo);
+}
+
 } // namespace
 } // namespace zavo::test
