@@ -126,8 +126,12 @@ void EditingAuxiliaryPresentation::closeInputWindows(const CanvasView* canvas) {
 void EditingAuxiliaryPresentation::closeOwnedBy(const QWidget* owner) {
     if (!owner)
         return;
+    // A window closing may take others with it (its companions): each is looked at only while it lives.
+    QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (EditingAuxiliaryPresentation* presentation = binding(window);
+        windows.append(window);
+    for (const QPointer<QWidget>& window : windows)
+        if (EditingAuxiliaryPresentation* presentation = window ? binding(window) : nullptr;
             presentation && presentation->owner_ == owner && window->isVisible())
             presentation->ownerClosed();
 }
