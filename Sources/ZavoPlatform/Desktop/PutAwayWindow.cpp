@@ -17,14 +17,6 @@ namespace zavo::platform {
 
 namespace {
 
-// The native window of `window` as the server knows it now. The toolkit makes a window anew when it is
-// shown again after a change of its stay-on-top hint, and the widget's own id is not told: its window
-// handle's is.
-std::uint32_t nativeId(const QWidget* window) {
-    const QWindow* handle = window->windowHandle();
-    return static_cast<std::uint32_t>(handle ? handle->winId() : window->winId());
-}
-
 // The window manager may be starting anew (another one replacing it): the restack waits that long.
 constexpr int restackPollMilliseconds = 50;
 constexpr int restackAttempts = 100;
@@ -39,7 +31,7 @@ std::optional<QPoint> serverOrigin(QWidget* window) {
         return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, nativeId(window), root, 0, 0), nullptr);
+        c, xcb_translate_coordinates(c, nativeWindowId(window), root, 0, 0), nullptr);
     if (!origin)
         return std::nullopt;
     const QPoint at(origin->dst_x, origin->dst_y);
@@ -55,7 +47,7 @@ bool mappedOnServer(QWidget* window) {
     if (!c)
         return true;
     xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, nativeId(window)), nullptr);
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, nativeWindowId(window)), nullptr);
     const bool mapped = !attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     std::free(attributes);
     return mapped;
@@ -112,7 +104,7 @@ void lowerWhenManaged(QPointer<QWidget> window, quint64 pending, int attemptsLef
         if (!window || !window->isVisible() ||
             window->property(pendingLowerProperty).toULongLong() != pending)
             return;
-        const auto id = nativeId(window);
+        const auto id = nativeWindowId(window);
         X11WindowStacking stacking;
         if (stacking.windowManager() && !stacking.managed(id)) {
             if (attemptsLeft > 1)
@@ -140,7 +132,7 @@ void restackWhenManaged(QPointer<QWidget> window, StackingPlace place, std::uint
         restackPollMilliseconds, window,
         [window, place = std::move(place), hadKeyboard, manager, raisedAgain = std::move(raisedAgain),
          pending, attemptsLeft] {
-            if (!window || !window->isVisible() || nativeId(window) != place.window ||
+            if (!window || !window->isVisible() || nativeWindowId(window) != place.window ||
                 window->property(pendingPlaceProperty).toULongLong() != pending)
                 return;
             X11WindowStacking stacking;
@@ -154,7 +146,7 @@ void restackWhenManaged(QPointer<QWidget> window, StackingPlace place, std::uint
             std::vector<std::uint32_t> front;
             for (const QPointer<QWidget>& shown : raisedAgain) {
                 if (shown && shown->isVisible())
-                    front.push_back(nativeId(shown));
+                    front.push_back(nativeWindowId(shown));
             }
             stacking.restack(place, X11WindowStacking::ownWindows(), front);
             // A window manager that took over meanwhile gave the focus to a window of
@@ -198,7 +190,7 @@ std::vector<QPointer<QWidget>> ownWindowsAbove(const QWidget* window, const Stac
         if (other == window || !other->isVisible() || !other->windowHandle() ||
             !other->windowHandle()->handle())
             continue;
-        if (std::find(std::next(at), place.stacking.end(), nativeId(other)) != place.stacking.end())
+        if (std::find(std::next(at), place.stacking.end(), nativeWindowId(other)) != place.stacking.end())
             above.emplace_back(other);
     }
     return above;
@@ -218,7 +210,7 @@ PutAwayWindow PutAwayWindow::hide(QWidget* window) {
     if (window->windowHandle() && window->windowHandle()->handle()) {
         if (const auto origin = serverOrigin(window); origin && *origin != window->geometry().topLeft())
             window->move(window->pos() + (*origin - window->geometry().topLeft()));
-        const auto id = nativeId(window);
+        const auto id = nativeWindowId(window);
         X11WindowStacking stacking;
         const std::vector<std::uint32_t> ours = X11WindowStacking::ownWindows();
         const auto places = stacking.places({id}, ours);
@@ -287,7 +279,7 @@ void PutAwayWindow::bringBack(bool yieldToProgramTurnedTo) {
     }
     showWithoutActivating(window.data());
     if (place_.window && !place_.stacking.empty()) {
-        if (const auto id = nativeId(window); id != place_.window)
+        if (const auto id = nativeWindowId(window); id != place_.window)
             place_ = place_.remade(id);
         // The program's windows that stood above it go back above it with the task's, each where it
         // stands now among them.

@@ -1,5 +1,7 @@
 #include "Input/KeyboardGrab.h"
 
+#include "X11/X11WindowStacking.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -30,15 +32,9 @@ bool lentToPopupOrDialog(const QWidget* window) {
 
 enum class Outcome { held, refusedByOther, notYet };
 
-// The native window of a window of ours as the server knows it: the toolkit makes a window anew when
-// it shows again after a change of its stay-on-top hint, and tells its handle, not the widget.
-xcb_window_t handleId(const QWidget* window) {
-    const QWindow* handle = window ? window->window()->windowHandle() : nullptr;
-    return handle ? static_cast<xcb_window_t>(handle->winId()) : 0;
-}
-
+// The native window of a window of ours while it shows.
 xcb_window_t nativeId(const QWidget* window) {
-    return window && window->window()->isVisible() ? handleId(window) : 0;
+    return window && window->window()->isVisible() ? nativeWindowId(window) : 0;
 }
 
 // Asking again for a grab the program holds on the same window changes nothing and reports no focus
@@ -78,7 +74,7 @@ QWidget* shownWindowWithId(xcb_window_t id) {
     if (id <= XCB_INPUT_FOCUS_POINTER_ROOT)
         return nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && handleId(widget) == id)
+        if (widget->isVisible() && nativeWindowId(widget) == id)
             return widget;
     return nullptr;
 }
@@ -251,10 +247,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (lender_ && event->type() == QEvent::Hide && watched->isWidgetType()) {
             const auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && (widget->windowType() == Qt::Popup || handleId(widget) == on_)) {
+            if (widget->isWindow() && (widget->windowType() == Qt::Popup || nativeWindowId(widget) == on_)) {
                 // The menu's grab ended as it closed, or the server ended ours with the window it stood on:
                 // taken again at once, and once more after the toolkit has done with the window.
-                if (handleId(widget) == on_)
+                if (nativeWindowId(widget) == on_)
                     on_ = 0;
                 look();
                 QTimer::singleShot(0, this, &Lend::look);

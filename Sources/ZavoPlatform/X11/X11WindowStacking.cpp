@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QVariant>
+#include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
@@ -132,6 +133,12 @@ X11WindowStacking::X11WindowStacking(xcb_connection_t* connection) {
         return;
     connection_ = connection;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+}
+
+std::uint32_t nativeWindowId(const QWidget* window) {
+    const QWidget* top = window->window();
+    const QWindow* handle = top->windowHandle();
+    return static_cast<std::uint32_t>(handle ? handle->winId() : top->winId());
 }
 
 std::vector<std::uint32_t> X11WindowStacking::ownWindows() {

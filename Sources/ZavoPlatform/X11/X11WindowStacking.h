@@ -7,6 +7,7 @@
 
 struct xcb_connection_t;
 class QWindow;
+class QWidget;
 
 namespace zavo::platform {
 
@@ -57,6 +58,11 @@ std::vector<std::uint32_t> restackRaisedAgain(const StackingPlace& place,
                                               const std::vector<std::uint32_t>& oursNow,
                                               const std::vector<std::uint32_t>& front,
                                               const std::function<bool(std::uint32_t)>& stands);
+
+// The native window of `window`'s top-level window as the server knows it now. The toolkit makes a window
+// anew when it is shown again after a change of its stay-on-top hint, and tells its handle, not the widget,
+// whose own id then names a window that is gone.
+std::uint32_t nativeWindowId(const QWidget* window);
 
 // Mapped again with a fresh user time, a window would be given the focus by the window manager, taking it
 // from the program the user is in. The toolkit maps it with none when asked not to activate it.
