@@ -1,9 +1,10 @@
-// Edits of a large scene as the user waits for them: the program's own document window is opened over a
-// 3840 x 2160 picture and shown, with every observer of the scene connected, and input reaches it the way
-// the window system delivers it. Each figure runs from the input event to the end of the canvas's first
-// paint after it, which shows the change; it is printed beside its goal as the median and the worst of its
-// rounds. Qt's offscreen platform paints into memory as a real window does; what it leaves out is the copy
-// of the finished frame to a display.
+// Edits of a large scene as the user waits for them: the program's own document window opens a project
+// file (a 3840 x 2160 picture under marks of every common kind, text in several fonts and sizes among
+// them, and stickers) read by the program's own loader, and is shown, with every observer of the scene
+// connected, and input reaches it the way the window system delivers it. Each figure runs from the input
+// event to the end of the canvas's first paint after it, which shows the change; it is printed beside its
+// goal as the median and the worst of its rounds. Qt's offscreen platform paints into memory as a real window
+// does; what it leaves out is the copy of the finished frame to a display.
 #include "BenchSupport.h"
 #include "Canvas/CanvasView.h"
 #include "Document/DocumentRegistry.h"
@@ -22,6 +23,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -69,12 +72,38 @@ QImage uhdPicture() {
     return picture;
 }
 
-LoadedDocument scattered(qsizetype count) {
-    LoadedDocument loaded;
-    loaded.image = uhdPicture();
-    loaded.scene = bench::scatteredMarks(count, uhd);
-    loaded.name = QStringLiteral("Marks");
+// A user's scene of `count` marks, a tenth and more of them text, and a sticker for each thousand marks
+// (ten at least), saved as a project as the program saves it. Made once for each count.
+QString annotatedProject(qsizetype count) {
+    static QTemporaryDir folder;
+    static QHash<qsizetype, QString> made;
+    if (const auto found = made.constFind(count); found != made.cend())
+        return *found;
+    Scene scene = bench::annotatedMarks(count, uhd);
+    bench::addStickers(scene, std::max<qsizetype>(10, count / 1'000), uhd,
+                       [](const QImage& image) { return SceneRenderer::encode(image); });
+    ProjectSnapshot project;
+    project.scene = scene;
+    project.base = SceneRenderer::encode(uhdPicture());
+    project.size = uhd;
+    project.revision = QUuid::createUuid();
+    const QString target = folder.filePath(QStringLiteral("Marks-%1.zavo").arg(count));
+    ProjectStore::save(project, target.toStdString());
+    made.insert(count, target);
+    return target;
+}
+
+// The project opened as the program opens a file: read by its loader, named by the file.
+LoadedDocument opened(const QString& path) {
+    OperationCancellation cancellation;
+    LoadedDocument loaded = DocumentLoading::load(path, cancellation);
+    loaded.name = QFileInfo(path).completeBaseName();
+    loaded.projectURL = path;
     return loaded;
+}
+
+LoadedDocument annotated(qsizetype count) {
+    return opened(annotatedProject(count));
 }
 
 // The longest the window's thread goes without coming back to its event loop, where the window system's
@@ -111,13 +140,13 @@ private:
 };
 
 // The application with English texts and preferences of its own, and one document, shown: by default
-// `count` marks scattered over the picture. `openedMs`, when given, is told the milliseconds from handing
-// the loaded document to the program to the end of the canvas's first paint, `exactMs` to the end of the
-// first that shows the whole scene (a large scene's first picture is made in the background, the base
+// the project of `count` marks read from its file. `openedMs`, when given, is told the milliseconds from
+// handing the loaded document to the program to the end of the canvas's first paint, `exactMs` to the end of
+// the first that shows the whole scene (a large scene's first picture is made in the background, the base
 // image alone shown meanwhile), and `heldMs` the longest the window's thread was held meanwhile and while
 // the work the opening left queued ran.
 struct Window {
-    explicit Window(qsizetype count) : Window(scattered(count)) {}
+    explicit Window(qsizetype count) : Window(annotated(count)) {}
     explicit Window(LoadedDocument loaded, double* openedMs = nullptr, double* heldMs = nullptr,
                     double* exactMs = nullptr) {
         test::ensureWidgetApplication();
@@ -560,22 +589,14 @@ void BM_Scroll(benchmark::State& state) {
     });
 }
 
-// A project at the limits, saved as the program saves it: the most marks a scene holds scattered over the
-// picture, and the most stickers, each a picture of its own, among them. Made once.
+// A project at the limits, saved as the program saves it: the most marks a scene holds over the picture,
+// text among them, and the most stickers, each a picture of its own. Made once.
 QString limitsProject() {
     static QTemporaryDir folder;
     static const QString path = [] {
-        Scene scene = bench::scatteredMarks(Scene::maximumMarks, uhd);
-        scene.updateStickers([](QList<Sticker>& stickers) {
-            for (qsizetype i = 0; i < Scene::maximumStickers; ++i) {
-                QImage image(48, 32, QImage::Format_ARGB32);
-                image.fill(QColor::fromHsv(int(i * 7 % 360), 200, 230, 220));
-                const double x = double(i * 379 % qsizetype(uhd.width - 100));
-                const double y = double(i * 211 % qsizetype(uhd.height - 80));
-                stickers.append(
-                    Sticker(SceneRenderer::encode(image), Rect(x, y, 96, 64), 1, false, true, true));
-            }
-        });
+        Scene scene = bench::annotatedMarks(Scene::maximumMarks, uhd);
+        bench::addStickers(scene, Scene::maximumStickers, uhd,
+                           [](const QImage& image) { return SceneRenderer::encode(image); });
         ProjectSnapshot project;
         project.scene = scene;
         project.base = SceneRenderer::encode(uhdPicture());
@@ -600,10 +621,7 @@ void BM_ProjectAtTheLimits(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        OperationCancellation cancellation;
-        LoadedDocument loaded = DocumentLoading::load(path, cancellation);
-        loaded.name = QStringLiteral("Limits");
-        loaded.projectURL = path;
+        LoadedDocument loaded = opened(path);
         reads.push_back(clock.nsecsElapsed() / 1e6);
         if (loaded.scene.stickers().size() != Scene::maximumStickers) {
             state.SkipWithError("the project did not read back whole");

@@ -173,13 +173,6 @@ void CanvasSceneCache::follow(const Scene& scene) {
         picture_.scene = scene;
         return;
     }
-    // The tiles being made show the scene before. Where one was wanted, the view shows another zoom's
-    // picture scaled meanwhile, which the next paint there replaces: it is asked for, or the scaled
-    // picture would stay beside the edit.
-    for (const QPoint index : std::as_const(pending_))
-        repaintTile(index);
-    pending_.clear();
-    ++*generation_;
     QList<Rect>& markInk = picture_.markInk;
     QList<Rect>& stickerInk = picture_.stickerInk;
     // What changed, found from both ends of each list; what lies between is measured and painted again.
@@ -278,6 +271,19 @@ void CanvasSceneCache::follow(const Scene& scene) {
     }
     picture_.scene = scene;
     mend(tiles_, changed);
+    // A steady stream of edits would otherwise keep a large scene's tiles from ever being made. One that
+    // would need more mending than making is begun again by the next paint that wants it; where the view
+    // shows another zoom's picture scaled in its place, that paint is asked for, or the scaled picture
+    // would stay beside the edit.
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        it->changedInk += changed;
+        if (it->changedInk.size() > mendedObjectLimit) {
+            repaintTile(it.key());
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     // Other zooms' tiles are mended when shown again; those that would need too much are dropped.
     for (Level& level : levels_)
         level.changedInk += changed;
@@ -285,10 +291,30 @@ void CanvasSceneCache::follow(const Scene& scene) {
 }
 
 void CanvasSceneCache::mend(Tiles& tiles, const QList<Rect>& changedInk) {
+    // Areas that overlap are painted once, as one: an object nudged or dragged lies mostly where it lay,
+    // and everything under it would be drawn twice.
+    QList<QRect> areas;
     for (const Rect& ink : changedInk) {
-        const QRect area = picture_.deviceArea(picture_.padded(ink));
+        QRect area = picture_.deviceArea(picture_.padded(ink));
         if (area.isEmpty())
             continue;
+        const auto size = [](const QRect& r) {
+            return qint64(r.width()) * r.height();
+        };
+        for (qsizetype i = 0; i < areas.size();) {
+            // Joined only where the one area is no larger than the two: a chain of objects touching
+            // along a diagonal stays apart rather than growing into its whole bounding box.
+            if (areas[i].intersects(area) && size(areas[i] | area) <= size(areas[i]) + size(area)) {
+                area |= areas[i];
+                areas.removeAt(i);
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        areas.append(area);
+    }
+    for (const QRect& area : std::as_const(areas)) {
         QList<qsizetype> candidates;
         bool gathered = false;
         for (auto it = tiles.begin(); it != tiles.end(); ++it) {
@@ -495,7 +521,8 @@ void CanvasSceneCache::drawPreview(QPainter& painter, const Level& level, const 
 }
 
 void CanvasSceneCache::startMaking(QPoint index) {
-    pending_.insert(index);
+    const quint64 job = ++lastJob_;
+    pending_.insert(index, {job, {}});
     Picture copy = picture_;
     copy.painters.ink = nullptr;
     // The grid changes with the next edit while the tile is made: the copy passes over the order instead.
@@ -503,18 +530,23 @@ void CanvasSceneCache::startMaking(QPoint index) {
     const std::shared_ptr<std::atomic<quint64>> generation = generation_;
     const quint64 now = *generation;
     auto* watcher = new QFutureWatcher<QImage>(jobs_.get());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, jobs_.get(), [this, watcher, index, now] {
+    QObject::connect(watcher, &QFutureWatcherBase::finished, jobs_.get(), [this, watcher, index, now, job] {
         watcher->deleteLater();
         if (*generation_ != now)
             return;
-        // Not taken when a paint made it meanwhile.
-        if (!pending_.remove(index))
+        // Not taken when a paint made it meanwhile, or when it was begun again.
+        const auto found = pending_.constFind(index);
+        if (found == pending_.constEnd() || found->job != job)
             return;
+        const QList<Rect> changedInk = found->changedInk;
+        pending_.erase(found);
         if (watcher->future().resultCount() == 0) {
             // A tile that failed is made by the paint that needs it.
             firstPicture_ = false;
         } else {
-            tiles_.insert(index, {watcher->result(), clock_});
+            Tiles made{{index, {watcher->result(), clock_}}};
+            mend(made, changedInk);
+            tiles_.insert(index, std::move(made[index]));
             if (pending_.isEmpty())
                 firstPicture_ = false;
         }

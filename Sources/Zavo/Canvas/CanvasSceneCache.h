@@ -160,8 +160,14 @@ private:
     Tiles tiles_;
     // Most recent first.
     QList<Level> levels_;
-    // Tiles being made in the background for the current zoom and scene.
-    QSet<QPoint> pending_;
+    // Tiles being made in the background for the current zoom. Edits do not stop them: each shows the
+    // scene it began with and is mended with `changedInk`, where the scene changed since, as it comes.
+    struct Pending {
+        quint64 job = 0;
+        QList<Rect> changedInk;
+    };
+    QHash<QPoint, Pending> pending_;
+    quint64 lastJob_ = 0;
     // Counts the scenes and zooms shown: work begun for an earlier one is not used.
     std::shared_ptr<std::atomic<quint64>> generation_;
     std::unique_ptr<QObject> jobs_;

@@ -1,5 +1,6 @@
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
+#include "Canvas/FinishableField.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -67,6 +68,11 @@ bool CanvasView::finishPropertyFieldEditing(QWidget* preserving) {
         QWidget* field = pendingField(window);
         if (!field)
             continue;
+        // The command that asked runs right after this returns, so a field that can take its text now
+        // does, rather than a turn later when the keyboard has left; a refusal keeps the keyboard there.
+        if (auto* finishable = dynamic_cast<FinishableField*>(field);
+            finishable && !finishable->finishEditing())
+            return false;
         // Ending the edit lets the field's control commit or refuse the typed value. A field in a window
         // that is not active holds no real focus, so it is told that the keyboard left it.
         if (!field->hasFocus()) {

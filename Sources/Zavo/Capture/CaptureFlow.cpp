@@ -276,9 +276,12 @@ void CaptureFlow::selectRegion(const CapturedFrame& frame, const Scene& scene,
     });
     connect(overlay, &RegionCaptureOverlay::copyRequested, this,
             [this](const Rect& region) { copyRegion(region); });
+    const bool replaced = selectionPanel_;
     if (selectionPanel_)
         selectionPanel_->deleteLater();
     selectionPanel_ = overlay;
+    if (replaced)
+        emit selectionPanelClosed();
     connectRegionCommands(*overlay);
     connectRegionImports(*overlay);
     captureLatency::mark("overlay built");
@@ -525,6 +528,7 @@ void CaptureFlow::cancelCapture() {
         dropOwnedClipboard();
         overlay->invalidateSession();
         overlay->deleteLater();
+        emit selectionPanelClosed();
     }
     if (!hostGone_ && wasCapturing)
         host_.restoreDesktopToolbarAfterCapture();

@@ -218,6 +218,10 @@ public:
     // What the overlay lends the import of images dropped or pasted onto its canvas.
     CaptureTaskImportHost importHost(RegionCaptureOverlay& overlay);
 
+signals:
+    // The region overlay went away: its capture ended, or a newer capture's overlay replaced it.
+    void selectionPanelClosed();
+
 private:
     // Every change of the capture in flight goes through here, so the host hears of each assignment.
     void setCaptureID(std::optional<QUuid> id);

@@ -1,6 +1,7 @@
 #include "Capture/CaptureResultPanel.h"
 
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasEditActions.h"
 #include "Canvas/CanvasEditingCommands.h"
 #include "Canvas/CanvasFrameHost.h"
 #include "Canvas/CanvasView.h"
@@ -254,6 +255,8 @@ CaptureResultEditingView::CaptureResultEditingView(CaptureResultHost& app, Captu
         if (self)
             self->pasteImage();
     };
+    // The panel carries no menu bar: the canvas's Edit keys come with the panel itself.
+    CanvasEditActions::install(panel, *canvas_);
     // The application's watch knows which field composes, in the panel and in its auxiliary windows.
     const QPointer<CanvasView> watched(canvas_);
     canvas_->markedFieldTextQuery = [watched] {

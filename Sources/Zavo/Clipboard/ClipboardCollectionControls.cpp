@@ -79,9 +79,13 @@ void ClipboardCollectionControls::refreshStatusLine(bool importing, bool paused)
             tr(QStringLiteral("The clipboard of this desktop session cannot be read, so content from other "
                               "apps is not recorded."));
     } else if (service_.recordingIsEnabled()) {
+        // The capacity names its two units: a bare "500 / 200" reads as one fraction, and Settings sets
+        // the same limit in "MB".
         text = tr(QStringLiteral("Recording new text and images.")) + QLatin1Char(' ') +
-               QString::number(service_.activeMaximumEntries()) + QStringLiteral(" / ") +
-               QString::number(service_.activeMaximumMiB()) + QStringLiteral(" MiB · ") +
+               tr(QStringLiteral("Up to")) + QLatin1Char(' ') +
+               QString::number(service_.activeMaximumEntries()) + QLatin1Char(' ') +
+               tr(QStringLiteral("records")) + QStringLiteral(" / ") +
+               QString::number(service_.activeMaximumMiB()) + QStringLiteral(" MB · ") +
                tr(QStringLiteral("Favorites and pinned records are protected."));
     } else {
         text = tr(

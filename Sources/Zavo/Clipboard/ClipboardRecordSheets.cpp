@@ -4,6 +4,7 @@
 #include "Clipboard/ClipboardRecordEditor.h"
 #include "Clipboard/ClipboardRecordText.h"
 #include "Foundation/DefaultsStore.h"
+#include "Output/ImageImportFormats.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -34,14 +35,9 @@ void defaultAlert(QWidget* window, const ClipboardAlert& alert, std::function<vo
 
 void defaultChooseImage(QWidget* window, const QString& title,
                         std::function<void(std::optional<QString>)> done) {
-    // The image types the program imports, whatever the case of their extension.
-    QStringList patterns;
-    for (const char* extension : {"png", "jpg", "jpeg", "heic", "heif", "tif", "tiff", "gif", "bmp"})
-        patterns << QStringLiteral("*.") + QString::fromLatin1(extension)
-                 << QStringLiteral("*.") + QString::fromLatin1(extension).toUpper();
     auto* dialog = new QFileDialog(window, title);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' '))));
+    dialog->setNameFilter(ImageImportFormats::nameFilter());
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {

@@ -30,6 +30,8 @@ public:
     // Undo and redo of the session's history are possible now.
     virtual bool canUndoEditing() const { return false; }
     virtual bool canRedoEditing() const { return false; }
+    // The session's history holds a recorded action, also while an edit of a past one is open.
+    virtual bool hasHistoryRecords() const { return false; }
     // The whole history back to the displays' first state, as one step or (clearing) for good.
     virtual bool restoreInitial() { return false; }
     virtual bool clearAllToInitial() { return false; }

@@ -547,7 +547,21 @@ void DesktopController::choose(Tool tool) {
 void DesktopController::restoreInputFocus(const std::optional<QUuid>& allowingCaptureID) {
     if (modalUp())
         return;
-    if (host_.frozenRegionOwnsPresentation(allowingCaptureID) || !active_ || suspended_) {
+    if (host_.frozenRegionOwnsPresentation(allowingCaptureID)) {
+        keyboardGrab_.release();
+        return;
+    }
+    // Text rescued from a display that went away is the user's to finish first: the keyboard stays in
+    // its window rather than going to an overlay, and no overlay holds the keys away from it.
+    for (const auto& [number, input] : disconnectedInputs_) {
+        DesktopScreen* rescued = screen(number);
+        if (!input->returnedCanvas() && rescued && rescued->canvas->textSession()) {
+            keyboardGrab_.release();
+            input->show();
+            return;
+        }
+    }
+    if (!active_ || suspended_) {
         keyboardGrab_.release();
         return;
     }

@@ -173,6 +173,7 @@ public:
     void redo();
     bool canUndoEditing() const override;
     bool canRedoEditing() const override;
+    bool hasHistoryRecords() const override;
     // Writes the history's state back into every display it knows; false (reported) when it cannot.
     bool restoreHistoryProjection(bool clearSelection);
     // Called with each display's number just before it adopts the history's journal; what it throws
@@ -245,7 +246,8 @@ private:
     // Refuses while a past action is edited or the pending text cannot be finished.
     bool historyCommandAllowed();
     bool runRollingBack(const std::function<bool(DesktopSceneHistory&)>& command);
-    void dismissReturnedDisplays();
+    // True when a display that came back took its open text home from its recovery window.
+    bool dismissReturnedDisplays();
     // Gives a shown overlay the form the compositing manager and the mode ask for.
     void applyForm(std::uint32_t display, DesktopScreen& screen, bool shown);
     // A shaped overlay takes the shape of what its canvas shows now.

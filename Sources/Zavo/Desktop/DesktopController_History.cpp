@@ -126,6 +126,10 @@ void DesktopController::redo() {
         restoreHistoryProjection(true);
 }
 
+bool DesktopController::hasHistoryRecords() const {
+    return !sceneHistory_.records().isEmpty();
+}
+
 bool DesktopController::canUndoEditing() const {
     if (editingHistoryGroup_)
         return false;

@@ -1,6 +1,7 @@
 // The overlays: one per display, kept in step with the connected displays, ordered in and out with the
 // session's state, and given the form the compositing manager allows.
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasEditActions.h"
 #include "Canvas/CanvasView.h"
 #include "Desktop/DesktopController.h"
 #include "Desktop/DesktopHost.h"
@@ -38,6 +39,8 @@ DesktopScreen::DesktopScreen(const DesktopDisplayState& display, std::unique_ptr
     canvas->hosting.acceptsDesktopFirstMouse = true;
     canvas->hosting.requiresExplicitObjectSelection = true;
     canvas->setGeometry(panel->rect());
+    // An overlay carries no menu bar: the canvas's Edit keys come with the overlay itself.
+    CanvasEditActions::install(*panel, *canvas);
     model->configureStylePixelScale(display.scale);
     canvas->update();
 }
@@ -92,7 +95,7 @@ void DesktopController::syncScreens(bool refreshToolbar) {
             refit(*known, display);
     }
     synchronizedDisplayIDs_ = connected;
-    dismissReturnedDisplays();
+    const bool textCameHome = dismissReturnedDisplays();
 
     DesktopSceneHistory::Scenes scenes;
     for (const auto& [number, screen] : screens_)
@@ -119,6 +122,10 @@ void DesktopController::syncScreens(bool refreshToolbar) {
         orderToolbarOut();
     else if (active_ && !suspended_ && !modalUp())
         orderToolbarFront();
+    // The window that held the text has closed with the keyboard in it; without a backdrop to grab (a
+    // compositor draws the overlays see-through), nothing else would hand the keyboard back.
+    if (textCameHome && active_ && !suspended_ && !paused_ && annotating_ && visible_)
+        restoreInputFocus(std::nullopt);
 }
 
 DesktopScreen& DesktopController::addScreen(const DesktopDisplayState& display) {

@@ -1,7 +1,7 @@
 #include "Desktop/DesktopOverlayPanel.h"
 
 #include "Desktop/WindowLevel.h"
-#include "Kit/KitServices.h"
+#include "Kit/LocalizedWindowTitle.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -17,7 +17,7 @@ DesktopOverlayPanel::DesktopOverlayPanel(const QRect& frame, bool blended)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
     setObjectName(QStringLiteral("desktop-overlay"));
     // The window's name lets the window system's tools (and end-to-end tests) find the overlays.
-    setWindowTitle(KitServices::current().tr(QStringLiteral("Zavo desktop annotation")));
+    setLocalizedWindowTitle(this, QStringLiteral("Zavo desktop annotation"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Every pixel is painted here, in either kind of window.
     setAttribute(Qt::WA_NoSystemBackground);

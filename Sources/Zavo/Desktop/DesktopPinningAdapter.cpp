@@ -3,6 +3,7 @@
 #include "Canvas/CanvasView.h"
 #include "Canvas/PropertyCanvasAccess.h"
 #include "Desktop/DesktopController.h"
+#include "Editing/CanvasSceneHistory.h"
 #include "Editing/SceneModel.h"
 
 namespace zavo {
@@ -90,6 +91,25 @@ bool DesktopPinningAdapter::isEditingHistoryAction(std::uint32_t) const {
 Scene DesktopPinningAdapter::scene(std::uint32_t display) const {
     DesktopScreen* shown = controller_ ? controller_->screen(display) : nullptr;
     return shown ? shown->model->scene() : Scene();
+}
+
+std::optional<DesktopPinningSession::Histories>
+DesktopPinningAdapter::histories(std::uint32_t display) const {
+    if (!controller_)
+        return std::nullopt;
+    std::optional<CanvasHistoryPersistence> own;
+    DesktopSceneHistory::Journals journals;
+    for (const auto& [number, shown] : controller_->screens()) {
+        const auto* history = dynamic_cast<const CanvasSceneHistory*>(&shown->model->history());
+        if (!history)
+            continue;
+        journals.emplace(number, history->canvas().journal());
+        if (number == display)
+            own = history->canvas().persistence();
+    }
+    if (!own)
+        return std::nullopt;
+    return Histories{std::move(*own), controller_->sceneHistory(), std::move(journals)};
 }
 
 bool DesktopPinningAdapter::show(const std::optional<QUuid>& allowingCaptureID) {

@@ -31,6 +31,7 @@ public:
     bool canvasBusy(std::uint32_t display) const override;
     bool isEditingHistoryAction(std::uint32_t display) const override;
     Scene scene(std::uint32_t display) const override;
+    std::optional<Histories> histories(std::uint32_t display) const override;
     bool show(const std::optional<QUuid>& allowingCaptureID) override;
     bool commit(std::uint32_t display, const Scene& scene) override;
     void chooseSelect() override;

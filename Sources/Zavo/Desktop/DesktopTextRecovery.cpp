@@ -316,7 +316,7 @@ void DesktopController::dismissResolvedDisconnectedInputs() {
         input->dismiss();
 }
 
-void DesktopController::dismissReturnedDisplays() {
+bool DesktopController::dismissReturnedDisplays() {
     // A display that came back takes its canvas back with the text still open.
     std::vector<DisconnectedDesktopInput*> returned;
     for (const auto& [number, input] : disconnectedInputs_)
@@ -324,6 +324,7 @@ void DesktopController::dismissReturnedDisplays() {
             returned.push_back(input.get());
     for (DisconnectedDesktopInput* input : returned)
         input->dismiss();
+    return !returned.empty();
 }
 
 } // namespace zavo

@@ -16,6 +16,7 @@
 #include "Kit/CommandPanelView.h"
 #include "Kit/CommandRows.h"
 #include "Kit/KitServices.h"
+#include "Kit/LocalizedWindowTitle.h"
 #include "Kit/ProductPalette.h"
 #include "Kit/ToolArtwork.h"
 #include "Localization/CountText.h"
@@ -83,7 +84,7 @@ DesktopToolbarPanel::DesktopToolbarPanel()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint |
                            Qt::X11BypassWindowManagerHint) {
     setObjectName(QStringLiteral("desktop-toolbar"));
-    setWindowTitle(KitServices::current().tr(QStringLiteral("Zavo desktop toolbar")));
+    setLocalizedWindowTitle(this, QStringLiteral("Zavo desktop toolbar"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     platform::WindowLevel::set(this, platform::WindowLevel::popUpMenu);

@@ -70,6 +70,9 @@ public:
     static inline const QString finishCropFirst = QStringLiteral("Finish or cancel cropping first.");
     static inline const QString savingProject = QStringLiteral("Saving project…");
     static inline const QString projectSaved = QStringLiteral("Project saved");
+    static inline const QString projectSavedWithoutOpenText = QStringLiteral(
+        "Project saved without the open text, which could not be added. Copy the text into a new "
+        "document.");
     static constexpr int windowWidth = 1120;
     static constexpr int windowHeight = 760;
 
@@ -294,6 +297,12 @@ private:
     QString localized(const QString& key) const;
     // The canvas commits its text and no press is held; false refuses the command.
     bool inputIdle();
+    // Commits pending input before a save. A text that the history or the editing budget refuses stays
+    // open and out of the package: refusing the save for it would block the very save that refusal
+    // advises. None: the save must wait (a composition is open); true: the open text is left out.
+    std::optional<bool> inputForSave();
+    // What the save that asked for a destination found of the open text, for the save it then starts.
+    std::optional<bool> settledInput_;
     // The canvas is in the middle of something a finished result must not cut into: a crop selection,
     // an open text editor, a held press, a composition in a property field or an uncommitted field.
     bool canvasBusy() const;

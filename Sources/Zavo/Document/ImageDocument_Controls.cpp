@@ -29,15 +29,19 @@
 #include "Workspace/WorkspaceActions.h"
 #include "Workspace/WorkspaceController.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFont>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <array>
+#include <functional>
 
 namespace zavo {
 
@@ -51,6 +55,22 @@ ActionButton* named(ActionButton* button, const char* identifier) {
     if (identifier && *identifier)
         button->setObjectName(QString::fromLatin1(identifier));
     return button;
+}
+
+// The action of a page command with keys, made once per page: the status bar is built again on every
+// rebuild, and a second action with the same keys would make both ambiguous. The keys act in whichever
+// window shows the page, its own or the workspace.
+QAction* pageAction(QWidget& page, const QString& name, const QList<QKeySequence>& keys,
+                    std::function<void()> run) {
+    if (auto* existing = page.findChild<QAction*>(name, Qt::FindDirectChildrenOnly))
+        return existing;
+    auto* action = new QAction(&page);
+    action->setObjectName(name);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, &page, [run = std::move(run)] { run(); });
+    page.addAction(action);
+    return action;
 }
 
 } // namespace
@@ -111,6 +131,9 @@ void ImageDocument::showImageFrame() {
     }
     auto* frame = new ImageFrameWindow(*model_, canvas_, &host_.operations());
     frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->ownerCurrent = [self = QPointer<ImageDocument>(this)] {
+        return self && self->isOpen();
+    };
     imageFrameWindow_ = frame;
     if (!host_.presentTaskAuxiliary(frame, canvas_, nullptr, true))
         frame->close();
@@ -388,16 +411,30 @@ QWidget* ImageDocument::makeStatusBar() {
         if (self)
             self->setZoom(1);
     });
+    const auto zooming = [self](bool in) {
+        return [self, in] {
+            if (self)
+                self->setZoom(in ? self->canvas_->zoom() * 1.25 : self->canvas_->zoom() / 1.25);
+        };
+    };
+    QAction* zoomOut = pageAction(*pageContent_, QStringLiteral("image-zoom-out-keys"),
+                                  {QKeySequence(Qt::ControlModifier | Qt::Key_Minus)}, zooming(false));
+    QAction* zoomIn = pageAction(*pageContent_, QStringLiteral("image-zoom-in-keys"),
+                                 {QKeySequence(Qt::ControlModifier | Qt::Key_Equal),
+                                  QKeySequence(Qt::ControlModifier | Qt::Key_Plus),
+                                  QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Equal),
+                                  QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Plus)},
+                                 zooming(true));
     auto* out = named(commandTextButton(QStringLiteral("Zoom out"), QStringLiteral("minus.magnifyingglass"),
-                                        [self] {
-                                            if (self)
-                                                self->setZoom(self->canvas_->zoom() / 1.25);
+                                        [zoomOut = QPointer<QAction>(zoomOut)] {
+                                            if (zoomOut)
+                                                zoomOut->trigger();
                                         }),
                       "image-zoom-out");
     auto* in = named(commandTextButton(QStringLiteral("Zoom in"), QStringLiteral("plus.magnifyingglass"),
-                                       [self] {
-                                           if (self)
-                                               self->setZoom(self->canvas_->zoom() * 1.25);
+                                       [zoomIn = QPointer<QAction>(zoomIn)] {
+                                           if (zoomIn)
+                                               zoomIn->trigger();
                                        }),
                      "image-zoom-in");
     // The status line shortens itself in the middle when the bar is too narrow for it.

@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <cerrno>
+#include <utility>
 
 namespace zavo {
 
@@ -94,6 +95,16 @@ std::string writeProject(const SaveCapture& capture) {
 
 } // namespace
 
+std::optional<bool> ImageDocument::inputForSave() {
+    if (!canvas_->finishPropertyFieldEditing())
+        return std::nullopt;
+    if (canvas_->finishText())
+        return false;
+    if (canvas_->hasMarkedText() || canvas_->hasMarkedFieldText() || !canvas_->textMark())
+        return std::nullopt;
+    return true;
+}
+
 void ImageDocument::saveProject(bool asNew) {
     // Every refusal drops a pending save-then-close: the save it waits for never runs, and a later
     // save must not close the window by surprise.
@@ -105,7 +116,12 @@ void ImageDocument::saveProject(bool asNew) {
         host_.error(*historyRestorationError_);
         return;
     }
-    if (modalRunning() || selectingProjectDestination_ || !inputIdle() || saving_) {
+    if (modalRunning() || selectingProjectDestination_ || saving_) {
+        refuse();
+        return;
+    }
+    const std::optional<bool> input = inputForSave();
+    if (!input) {
         refuse();
         return;
     }
@@ -138,6 +154,8 @@ void ImageDocument::saveProject(bool asNew) {
         }
     }
     selectingProjectDestination_ = false;
+    // The open text was settled once, before the save panel: asking again would tell a refusal twice.
+    settledInput_ = input;
     saveProject(*destination, true);
 }
 
@@ -146,7 +164,12 @@ void ImageDocument::saveProject(const QString& destination, bool protectDestinat
         host_.error(*historyRestorationError_);
         return;
     }
-    if (modalRunning() || !inputIdle() || saving_)
+    std::optional<bool> withoutOpenText = std::exchange(settledInput_, std::nullopt);
+    if (modalRunning())
+        return;
+    if (!withoutOpenText)
+        withoutOpenText = inputForSave();
+    if (!withoutOpenText || saving_)
         return;
     if (history().isEditingHistoryAction()) {
         host_.toast(historyEditPending);
@@ -200,8 +223,9 @@ void ImageDocument::saveProject(const QString& destination, bool protectDestinat
     const std::shared_ptr<OperationCancellation> cancellation = capture.cancellation;
     // Applied on the main thread. A closed document still takes the saved state (it may be listed again
     // by nobody, but the user is told the project was written); a closed document reports no failure.
-    auto succeeded = [self, app, destination, revision, operation,
-                      operationID](const std::string& fingerprint) {
+    const QString savedNotice = *withoutOpenText ? projectSavedWithoutOpenText : projectSaved;
+    auto succeeded = [self, app, destination, revision, operation, operationID,
+                      savedNotice](const std::string& fingerprint) {
         if (self) {
             self->projectURL_ = destination;
             self->expectedFingerprint_ = fingerprint;
@@ -216,7 +240,7 @@ void ImageDocument::saveProject(const QString& destination, bool protectDestinat
         }
         if (app) {
             app->addRecent(destination);
-            app->toast(projectSaved);
+            app->toast(savedNotice);
         }
         if (self && app) {
             // Edits made while the save ran, or text still being typed, stay unsaved.

@@ -10,6 +10,7 @@
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
+#include "Output/ImageImportFormats.h"
 #include "Output/ImageWorkQueue.h"
 #include "Rendering/SceneRenderer.h"
 
@@ -79,8 +80,8 @@ void ImageDocument::insertImageAsSticker() {
         chosen = ProductNativeModalPresentation::withModal(nullptr, [&]() -> std::optional<QString> {
             QFileDialog panel(nullptr, title);
             panel.setFileMode(QFileDialog::ExistingFile);
-            // The kinds of image the importer reads; a bare list of patterns needs no translation.
-            panel.setNameFilter(QStringLiteral("*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.gif *.bmp"));
+            // A bare list of patterns needs no translation.
+            panel.setNameFilter(ImageImportFormats::nameFilter());
             if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
                 return std::nullopt;
             return panel.selectedFiles().constFirst();

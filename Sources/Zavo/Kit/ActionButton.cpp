@@ -6,6 +6,7 @@
 #include "Kit/ToolArtwork.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -45,11 +46,79 @@ QColor withAlphaFactor(QColor color, qreal factor) {
     return color;
 }
 
+// What assistive technology sees of a command button. An unavailable command stays a live widget for the
+// pointer and the keyboard, where using it explains itself; towards assistive technology it is disabled
+// and offers no press, so that a press asked for there fails rather than runs the explanation. A selected
+// button (the current tool or page) says so.
+class ActionButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ActionButtonAccessible(ActionButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && !button()->accessibleName().isEmpty())
+            return button()->accessibleName();
+        if (kind == QAccessible::Name)
+            return button()->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!button()->commandEnabled())
+            state.disabled = true;
+        state.pressed = button()->isDown();
+        const bool selectable =
+            button()->commandSelected() || button()->commandRole() == ActionButton::CommandRole::tool;
+        state.checkable = selectable;
+        state.selectable = selectable;
+        state.checked = button()->commandSelected();
+        state.selected = button()->commandSelected();
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (available())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            if (available())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    ActionButton* button() const { return static_cast<ActionButton*>(widget()); }
+    bool available() const { return button()->commandEnabled() && button()->isEnabled(); }
+};
+
+QAccessibleInterface* actionButtonAccessible(const QString&, QObject* object) {
+    if (auto* button = qobject_cast<ActionButton*>(object))
+        return new ActionButtonAccessible(button);
+    return nullptr;
+}
+
+void announceState(QWidget* widget, void (*change)(QAccessible::State&)) {
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    change(changed);
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace
 
 ActionButton::ActionButton(const QString& key, const QString& symbol, std::function<void()> action,
                            QWidget* parent)
     : QPushButton(parent), key_(key), symbol_(symbol), action_(std::move(action)) {
+    static const bool accessible = (QAccessible::installFactory(&actionButtonAccessible), true);
+    Q_UNUSED(accessible);
     KitServices& services = KitServices::current();
     translatedTitle_ = services.tr(key_);
     setText(translatedTitle_);
@@ -117,11 +186,15 @@ void ActionButton::setCommandEnabled(bool enabled) {
     if (commandEnabled_ == enabled)
         return;
     commandEnabled_ = enabled;
+    announceState(this, [](QAccessible::State& state) { state.disabled = true; });
     update();
 }
 
 void ActionButton::setCommandSelected(bool selected) {
-    selected_ = selected;
+    if (selected_ != selected) {
+        selected_ = selected;
+        announceState(this, [](QAccessible::State& state) { state.checked = state.selected = true; });
+    }
     update();
 }
 

@@ -3,6 +3,8 @@
 #include <QFileIconProvider>
 #include <QObject>
 
+class QFileDialog;
+
 namespace zavo {
 
 // File icons and types told by a file's name alone, never by reading it.
@@ -17,8 +19,8 @@ public:
     QString type(const QFileInfo& info) const override;
 };
 
-// Gives every file dialog the program shows the provider above, wherever the dialog was built. Main
-// thread only; one at a time.
+// Gives every file dialog the program shows the provider above, wherever the dialog was built, and a
+// sidebar wide enough for its places' names. Main thread only; one at a time.
 class FileDialogTypes : public QObject {
 public:
     FileDialogTypes();
@@ -28,6 +30,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static void fitSidebar(QFileDialog& dialog);
+
     NameOnlyFileIconProvider provider_;
 };
 

@@ -71,6 +71,8 @@ const QList<std::pair<QString, Message>>& buildOrdered() {
             {u"No initial region is available for this task."_s,
              u"This task has no initial region to restore."_s, Kind::warning},
             {u"Project saved"_s, {}, Kind::success},
+            {u"Project saved without the open text, which could not be added. Copy the text into a new document."_s,
+             u"Project saved without the open text. Copy it into a new document."_s, Kind::warning},
             {u"Saving in progress"_s, {}, Kind::information},
             {u"Screen capture unavailable"_s,
              u"The screen could not be read. Check the display and try again."_s, Kind::warning},

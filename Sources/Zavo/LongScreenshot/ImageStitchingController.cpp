@@ -7,6 +7,7 @@
 #include "Kit/SegmentedControl.h"
 #include "LongScreenshot/ImageStitchingWindow.h"
 #include "LongScreenshot/StitchViews.h"
+#include "Output/ImageImportFormats.h"
 #include "Output/ImageWorkQueue.h"
 #include "Rendering/SceneRenderer.h"
 
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -191,10 +191,7 @@ void ImageStitchingController::openPanel() {
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::ExistingFiles);
     panel->setOption(QFileDialog::DontUseNativeDialog);
-    QStringList patterns;
-    for (const QByteArray& suffix : QImageReader::supportedImageFormats())
-        patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix));
-    panel->setNameFilter(patterns.join(QLatin1Char(' ')));
+    panel->setNameFilter(ImageImportFormats::nameFilter());
     panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
         QList<QUrl> urls;

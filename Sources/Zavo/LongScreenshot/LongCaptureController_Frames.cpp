@@ -1,3 +1,4 @@
+#include "Canvas/CanvasEditActions.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureError.h"
 #include "Capture/CaptureService.h"
@@ -312,6 +313,9 @@ void LongCaptureController::finishOutput(const QImage& image) {
         if (self && self->outputCopyButton_)
             self->copyOutput();
     };
+    // The canvas lives in no window; the Edit keys of the window that shows its picture act on it.
+    if (window_)
+        CanvasEditActions::install(*window_, *canvas);
     outputModel_->changed = [self] {
         if (self)
             self->refreshOutputPreview();

@@ -82,6 +82,9 @@ void pinEncodedImage(std::shared_ptr<DesktopPinningSession> session, Request req
     prepared->scene.updateStickers([&](QList<Sticker>& stickers) { stickers.append(sticker); });
     if (!prepared->scene.isWithinEditingBudget())
         return finish(refuse(hooks, budgetReached));
+    std::optional<DesktopPinningSession::Histories> histories = session->histories(display.number);
+    if (!histories)
+        return finish(refuse(hooks, undecodable));
     prepared->session = session;
     prepared->model = model;
     prepared->revisions = session->revisions();
@@ -89,13 +92,19 @@ void pinEncodedImage(std::shared_ptr<DesktopPinningSession> session, Request req
     prepared->request = std::move(request);
     prepared->hooks = std::move(hooks);
 
-    // The validation works on a copy of the scene; the session is untouched until the commit.
+    // The validation works on copies of the scene and of every history it goes into; the session is
+    // untouched until the commit.
     const Scene copy = prepared->scene;
     const Size displaySize = display.frame.size;
+    auto copies = std::make_shared<DesktopPinningSession::Histories>(std::move(*histories));
     ImageWorkQueue::shared().perform<bool>(
         token,
-        [copy, displaySize] {
+        [copy, displaySize, copies, number = display.number] {
             ProjectStore::validateScene(copy, displaySize, true);
+            const CanvasHistoryPersistence appended =
+                copies->display.appending(copy, addStickerAction, std::nullopt, displaySize);
+            copies->journals.insert_or_assign(number, appended.journal);
+            copies->session.commitJournals(copies->journals);
             return true;
         },
         context,

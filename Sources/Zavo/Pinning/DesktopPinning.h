@@ -24,6 +24,8 @@ inline const QString desktopChanged =
     QStringLiteral("The desktop changed. The prepared sticker was not added.");
 inline const QString undecodable = QStringLiteral("This image could not be decoded.");
 inline const QString historyEdit = QStringLiteral("Apply or cancel the history edit first");
+// The name of the history action that records a pinned sticker.
+inline constexpr const char* addStickerAction = "Add sticker\u2026";
 inline const QString budgetReached = QStringLiteral(
     "This scene has reached its object or resource limit. Save a project and start another document.");
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "DesktopHistory/DesktopSceneHistory.h"
 #include "Document/Scene.h"
 #include "Foundation/Geometry.h"
+#include "History/CanvasHistoryPersistence.h"
 
 #include <QString>
 #include <QUuid>
@@ -60,6 +62,19 @@ public:
     virtual bool isEditingHistoryAction(std::uint32_t display) const = 0;
     // The display's current scene (the draft while a past action is edited).
     virtual Scene scene(std::uint32_t display) const = 0;
+
+    // Copies of every history a pinned sticker would be recorded in, so that a history that would
+    // refuse it (full, over its budget) refuses it before anything changes rather than after the commit.
+    struct Histories {
+        // The display's own history in its stored form.
+        CanvasHistoryPersistence display;
+        // The session's history over every display.
+        DesktopSceneHistory session;
+        // Every display's journal, by display number.
+        DesktopSceneHistory::Journals journals;
+    };
+    // None when the display has no history to record in.
+    virtual std::optional<Histories> histories(std::uint32_t display) const = 0;
 
     // Starts or resumes the session; false when refused.
     virtual bool show(const std::optional<QUuid>& allowingCaptureID) = 0;

@@ -4,6 +4,7 @@
 #include "Canvas/FieldCompositionWatch.h"
 #include "Canvas/PropertyCanvasAccess.h"
 #include "Canvas/PropertyValueText.h"
+#include "Capture/CaptureResult.h"
 #include "Document/ImageFrameStyle.h"
 #include "Document/InkColorHex.h"
 #include "Editing/SceneModel.h"
@@ -229,7 +230,9 @@ void ImageFrameWindow::closeEvent(QCloseEvent* event) {
 bool ImageFrameWindow::isCurrent() const {
     if (!hadCanvas_)
         return true;
-    return canvas_ && canvas_->currentRevision() == revision_;
+    if (!canvas_ || canvas_->currentRevision() != revision_)
+        return false;
+    return !ownerCurrent || ownerCurrent();
 }
 
 bool ImageFrameWindow::isComposing() const {
@@ -367,6 +370,15 @@ void ImageFrameWindow::preview() {
         scene.outputOptions.value_or(canvas_ ? canvas_->initialOutputOptions : ImageOutputOptions());
     const std::optional<QImage> base = canvas_ ? canvas_->base() : std::nullopt;
     const Size size = canvas_ ? canvas_->logicalSize() : basePixelSize();
+    // Over a region capture the output is the selected region cut from the frozen screen, with the
+    // annotations moved into it, not the whole screen.
+    std::optional<Rect> region;
+    std::optional<CapturedFrame> frozen;
+    if (canvas_ && canvas_->regionCaptureMode()) {
+        region = canvas_->selectionRect();
+        if (capturedFrame)
+            frozen = capturedFrame();
+    }
     const QUuid request = QUuid::createUuid();
     previewRequest_ = request;
     const std::shared_ptr<OperationProgress> operation =
@@ -377,7 +389,14 @@ void ImageFrameWindow::preview() {
     const QPointer<ImageFrameWindow> self(this);
     ImageWorkQueue::shared().perform<QImage>(
         cancellation,
-        [options, base, scene, size] { return ImageOutputEncoder(options).render(base, scene, size, false); },
+        [options, base, scene, size, region, frozen] {
+            const ImageOutputEncoder encoder(options);
+            if (region && frozen) {
+                const CaptureResult cut = CaptureResult::prepare(*frozen, scene, *region, std::nullopt);
+                return encoder.render(cut.base, cut.scene, cut.size, false);
+            }
+            return encoder.render(base, scene, size, false);
+        },
         QCoreApplication::instance(),
         [self, request, operation, cancellation](AsyncResult<QImage> result) {
             OperationScope finishing(operation);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capture/CaptureRecords.h"
 #include "Document/InkColor.h"
 #include "Foundation/Geometry.h"
 
@@ -36,6 +37,11 @@ public:
 
     // The task still shows the state the window opened on: opening it again brings this window back.
     bool isCurrent() const;
+    // The task that owned the canvas when the window opened still owns it and shows it (a display of a
+    // session that paused, hid or was suspended no longer does). Left empty, the canvas alone counts.
+    std::function<bool()> ownerCurrent;
+    // The frozen screen a region capture overlay cuts its selection from; none outside such a capture.
+    std::function<std::optional<CapturedFrame>()> capturedFrame;
     // One of the window's fields holds input-method text still being composed.
     bool isComposing() const;
     // Closed, and about to go.

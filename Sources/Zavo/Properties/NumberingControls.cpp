@@ -128,8 +128,18 @@ QWidget* numberingSettings(SceneModel& model, CanvasView* canvas, numbering::Val
         ActionButton* renumber = commandTextButton(
             QStringLiteral("Renumber arrows"), QStringLiteral("list.number"),
             [weak, target, valid, applied, toast] {
-                if (!weak || weak->selectionMode() || propertyCanvas::hasTextEditor(weak) ||
-                    weak->gestureIsCurrent() || propertyCanvas::hasMarkedFieldText(weak))
+                // The panel may outlive the task's model. A canvas refers to its model for its whole life,
+                // so the model is reached only through a canvas that is still there and still shows it.
+                auto present = [&] {
+                    return weak && &weak->model() == target;
+                };
+                // A value still typed in a field of the task is taken first; one that cannot be taken
+                // (refused, or being composed) keeps the arrows as they are.
+                if (!present() || !weak->finishPropertyFieldEditing() || !present())
+                    return;
+                if (weak->selectionMode() || propertyCanvas::hasTextEditor(weak) ||
+                    weak->gestureIsCurrent() || propertyCanvas::hasMarkedFieldText(weak) ||
+                    weak->hasPendingPropertyField())
                     return;
                 if (!weak->finishText() || (valid && !valid()))
                     return;

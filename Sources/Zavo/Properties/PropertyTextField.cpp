@@ -95,6 +95,23 @@ void PropertyTextField::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
+bool PropertyTextField::finishEditing() {
+    if (composing_) {
+        beep();
+        return false;
+    }
+    if (refusesLeaving())
+        return false;
+    finishedEdit_ = edit_;
+    editingEnded();
+    return true;
+}
+
+void PropertyTextField::focusInEvent(QFocusEvent* event) {
+    ++edit_;
+    QLineEdit::focusInEvent(event);
+}
+
 void PropertyTextField::focusOutEvent(QFocusEvent* event) {
     inFocusOut_ = true;
     QLineEdit::focusOutEvent(event);
@@ -116,8 +133,8 @@ void PropertyTextField::focusOutEvent(QFocusEvent* event) {
         return;
     }
     QPointer<PropertyTextField> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && !self->hasFocus())
+    QTimer::singleShot(0, this, [self, edit = edit_] {
+        if (self && !self->hasFocus() && self->finishedEdit_ != edit)
             self->editingEnded();
     });
 }

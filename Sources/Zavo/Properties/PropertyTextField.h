@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Canvas/CanvasView.h"
+#include "Canvas/FinishableField.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -12,7 +13,7 @@ namespace zavo {
 // What the typed property fields share: the plain and the error look, the input-method composition
 // that blocks every read of the text, a leave that is refused while the text is, and Escape handing the
 // keyboard back to the canvas. Subclasses say what is refused and what Escape restores.
-class PropertyTextField : public QLineEdit {
+class PropertyTextField : public QLineEdit, public FinishableField {
     Q_OBJECT
 public:
     explicit PropertyTextField(CanvasView* canvas, QWidget* parent = nullptr);
@@ -25,6 +26,7 @@ public:
     bool isComposing() const { return composing_; }
     // True while the user edits this field (it has the keyboard).
     bool isBeingEdited() const { return hasFocus(); }
+    bool finishEditing() override;
 
 signals:
     // Every refusal that the user hears.
@@ -51,6 +53,7 @@ protected:
 
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
@@ -63,6 +66,10 @@ private:
     bool errorLook_ = false;
     bool refocusing_ = false;
     bool inFocusOut_ = false;
+    // Each stay of the keyboard in the field is one edit; an edit already finished on request is not
+    // ended again when the keyboard leaves.
+    quint64 edit_ = 1;
+    quint64 finishedEdit_ = 0;
     QString errorMessage_;
     QVector<QUuid> observers_;
 };

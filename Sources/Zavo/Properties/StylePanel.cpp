@@ -235,6 +235,11 @@ void StylePanel::layOut(SceneModel& model, CanvasView* canvas) {
             [this] {
                 if (canvas_)
                     revision_ = canvas_->currentRevision();
+            },
+            // The opener names where the panel's notices go only after building it.
+            [this](const QString& message) {
+                if (toast)
+                    toast(message);
             });
         if (numbering)
             sections.append(numbering);

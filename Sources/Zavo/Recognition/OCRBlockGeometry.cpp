@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace zavo {
 
@@ -25,9 +26,9 @@ Size chipSize(std::size_t index, double widthLimit, const ChipMeasurer& measure)
     return {width, height};
 }
 
-// The font of a chip at its image box: from the box height, shrunk until the title fits its width.
-double fittedFontSize(std::size_t index, const Rect& frame, const ChipMeasurer& measure) {
-    const double start = std::max(std::min(frame.size.height * spatialFontShare, spatialLargestFont), 1.0);
+// The font of a chip at its image box: from the height of its line, shrunk until the title fits its width.
+double fittedFontSize(std::size_t index, const Rect& frame, double lineHeight, const ChipMeasurer& measure) {
+    const double start = std::max(std::min(lineHeight * spatialFontShare, spatialLargestFont), 1.0);
     const double text = measure.lineWidth(index, start);
     const double room =
         OCRBlockTextGeometry::spatialRect(Rect(0, 0, frame.size.width, frame.size.height)).size.width;
@@ -63,13 +64,26 @@ Arrangement spatialArrangement(const std::vector<ChipInput>& chips, Size source,
             placement.frame = Rect(left + w * box->minX(), h * (1 - box->maxY()) + margin,
                                    std::max(w * box->width(), 1.0), std::max(h * box->height(), 1.0));
             placement.spatial = true;
-            placement.fontSize = fittedFontSize(i, placement.frame, measure);
         } else {
             const Size size = chipSize(i, widthLimit, measure);
             placement.frame = Rect(margin, content, size.width, size.height);
             content += size.height + margin;
         }
         result.chips.push_back(placement);
+    }
+    // A recogniser's word boxes hold the word's ink, as high as the letters it happens to have ("some"
+    // against "Thy"): the words of one line take one size, from the tallest box on it.
+    std::unordered_map<std::int64_t, double> lineHeights;
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        if (!result.chips[i].spatial)
+            continue;
+        double& tallest = lineHeights[chips[i].lineIndex];
+        tallest = std::max(tallest, result.chips[i].frame.size.height);
+    }
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        ChipPlacement& placement = result.chips[i];
+        if (placement.spatial)
+            placement.fontSize = fittedFontSize(i, placement.frame, lineHeights[chips[i].lineIndex], measure);
     }
     result.height = std::max(content, minimumSheetHeight);
     return result;

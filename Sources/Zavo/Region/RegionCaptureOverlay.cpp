@@ -1,6 +1,7 @@
 #include "Region/RegionCaptureOverlay.h"
 
 #include "Application/NotificationCenter.h"
+#include "Canvas/CanvasEditActions.h"
 #include "Canvas/CanvasView.h"
 #include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Canvas/FieldCompositionWatch.h"
@@ -85,6 +86,9 @@ RegionCaptureOverlay::RegionCaptureOverlay(const CapturedFrame& frame, Scene sce
     canvas_->selectionHint = selectionHint;
     if (captureLatencyLog().isDebugEnabled())
         canvas_->installEventFilter(this);
+    // No menu bar serves the overlay: the canvas's Edit keys are its own (a copy with nothing selected
+    // copies the region).
+    CanvasEditActions::install(*this, *canvas_);
 
     dimensions_ = new QLabel(this);
     dimensions_->setObjectName(QStringLiteral("region-dimensions"));
@@ -415,19 +419,9 @@ void RegionCaptureOverlay::keyPressEvent(QKeyEvent* event) {
         emit cancelRequested();
         return;
     }
-    // No menu bar serves the overlay's window: its paste is here (the canvas's objects, else images or
-    // text from other programs).
-    if (event->matches(QKeySequence::Paste)) {
-        canvas_->paste();
-        return;
-    }
     const auto region = validRegion();
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && region) {
         emit confirmRequested(*region);
-        return;
-    }
-    if (event->matches(QKeySequence::Copy) && region) {
-        emit copyRequested(*region);
         return;
     }
     if (event->matches(QKeySequence::Save) && region) {

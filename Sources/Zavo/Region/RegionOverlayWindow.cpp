@@ -2,7 +2,7 @@
 
 #include "Application/MemoryPages.h"
 #include "Desktop/WindowLevel.h"
-#include "Kit/KitServices.h"
+#include "Kit/LocalizedWindowTitle.h"
 
 #include <QBackingStore>
 #include <QCloseEvent>
@@ -14,7 +14,7 @@ RegionOverlayWindow::RegionOverlayWindow()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("region-capture-window"));
     // The window's name lets the window system's tools (and end-to-end tests) find the overlay.
-    setWindowTitle(KitServices::current().tr(QStringLiteral("Zavo region capture")));
+    setLocalizedWindowTitle(this, QStringLiteral("Zavo region capture"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     // The capture level, so that the windows presented above the overlay (style panel, colour panel)
     // are given a level above it.

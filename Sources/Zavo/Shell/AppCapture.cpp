@@ -77,8 +77,11 @@ AppCapture::AppCapture(AppController& app, ClipboardTaskHosting& clipboardHostin
                 if (owner)
                     owner->presentation().toast(message);
             };
+            // The history page lives in the workspace window, so that the sidebar, the menus and the other
+            // pages stay one workspace; a task's picker has a window of its own above that task.
+            QWidget* host = taskImport ? nullptr : app_.workspace().homeWindow();
             auto window =
-                std::make_unique<ClipboardHistoryController>(service, nullptr, taskImport, environment);
+                std::make_unique<ClipboardHistoryController>(service, host, taskImport, environment);
             QPointer<AppController> owner(&app_);
             window->onShowPermissions = [owner] {
                 if (owner)

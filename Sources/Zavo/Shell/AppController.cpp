@@ -290,7 +290,7 @@ AppController::AppController(AppServices services)
             return quit_->quitting();
         }});
     files_ = std::make_unique<FileOpening>(*this, *documentRegistry_, *defaults_, *localizer_,
-                                           Peer(presentation_), Peer(launch_), services_);
+                                           Peer(presentation_), Peer(launch_), Peer(workspace_), services_);
     connect(files_.get(), &FileOpening::recentFilesChanged, menus_.get(), &AppMenus::setupMenu);
     if (services_.makeDocument)
         documentRegistry_->setMaker(services_.makeDocument);
@@ -319,11 +319,26 @@ AppController::AppController(AppServices services)
         std::make_unique<SavedImageNotices>(*this, *documentRegistry_, *localizer_, Peer(presentation_),
                                             Peer(workspace_), Peer(capture_), presentation_->toasts());
     pins_ = std::make_unique<DesktopPins>(*documentRegistry_, Peer(presentation_), Peer(capture_));
-    desktopPeers_ = new AppDesktopPeers({*this, *documentRegistry_, *sessions_, *defaults_, *localizer_,
-                                         *center_, *captureService_, *outputQueue_, Peer(presentation_),
-                                         Peer(capture_), Peer(workspace_), Peer(menus_), Peer(drafts_),
-                                         Peer(histories_), Peer(inspectors_), Peer(files_), Peer(pins_),
-                                         Peer(captureSaves_), Peer(savedImages_)},
+    desktopPeers_ = new AppDesktopPeers({*this,
+                                         *documentRegistry_,
+                                         *sessions_,
+                                         *defaults_,
+                                         *localizer_,
+                                         *center_,
+                                         *captureService_,
+                                         *outputQueue_,
+                                         Peer(presentation_),
+                                         Peer(capture_),
+                                         Peer(workspace_),
+                                         Peer(menus_),
+                                         Peer(drafts_),
+                                         Peer(histories_),
+                                         Peer(inspectors_),
+                                         Peer(files_),
+                                         Peer(pins_),
+                                         Peer(captureSaves_),
+                                         Peer(savedImages_),
+                                         Peer(auxiliaries_)},
                                         this);
     installDesktopSession(*desktopPeers_, services_.desktopPlatform ? services_.desktopPlatform() : nullptr);
     results_ = std::make_unique<CaptureResults>(Peer(drafts_), capture_->host());

@@ -64,8 +64,8 @@ void AppController::registerTasks() {
                     return windows.isEmpty() ? nullptr : windows.last();
                 }});
     tasks_.add({TaskRegistry::Kind::desktop, [this] { return sessions_->desktop->canvases(); }, {}});
-    // Decoded sticker images stay only while an open task still shows them: once a document's window or a
-    // capture result panel has gone, the images only it showed go with it.
+    // Decoded sticker images stay only while an open task still shows them: once a document's window, a
+    // capture result panel or the region overlay has gone, the images only it showed go with it.
     const auto trimStickerImages = [this] {
         QMetaObject::invokeMethod(
             this,
@@ -87,6 +87,7 @@ void AppController::registerTasks() {
                     trimStickerImages();
             });
     connect(results_.get(), &CaptureResults::resultDismissed, this, trimStickerImages);
+    connect(&captureFlow(), &CaptureFlow::selectionPanelClosed, this, trimStickerImages);
     // So do the end of a long screenshot and of the desktop session; the displays keep their annotations
     // for the next session, and with them their images. A session that is not running seldom changes, so
     // each of its notices may trim.

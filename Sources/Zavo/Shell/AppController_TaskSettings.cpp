@@ -88,9 +88,18 @@ void AppController::showTaskSettings(CanvasView& canvas, std::optional<int> sele
     services.general = generalCaptureServices();
     services.output = &captureSaves_->captureOutput();
     services.beginCrop = [app](CanvasView& target) {
-        if (app)
-            if (ImageDocument* document = app->histories().documentOf(target))
-                document->beginCrop();
+        if (!app || !app->histories().isTaskCanvasCurrent(target) || !target.finishText())
+            return;
+        if (ImageDocument* document = app->histories().documentOf(target)) {
+            document->beginCrop();
+            return;
+        }
+        // A capture panel or the desktop has no document to run a crop: the canvas selects the area itself.
+        target.setSelectionMode(true);
+        if (target.onToolChanged)
+            target.onToolChanged();
+        if (target.window())
+            target.setFocus(Qt::OtherFocusReason);
     };
     QWidget* window = TaskGeneralSettingsController::makeWindow(std::move(services), canvas, initialRegion,
                                                                 selectedTab, std::move(valid));

@@ -109,8 +109,25 @@ void connectCaptureCommands(QPointer<AppController> self, WorkspaceActions& acti
         return self && self->savedImages().resumeSavedImageTask();
     };
     actions.capturePanelVisible = [self] {
-        return self && self->captureFlow().selectionPanel() &&
-               self->captureFlow().selectionPanel()->isVisible();
+        if (!self)
+            return false;
+        const QWidget* overlay = self->captureFlow().selectionPanel();
+        const QWidget* result = self->results().resultPanel();
+        return (overlay && overlay->isVisible()) || (result && result->isVisible());
+    };
+    actions.coveringWindows = [self] {
+        QList<QWidget*> windows;
+        if (!self)
+            return windows;
+        if (QWidget* overlay = self->captureFlow().selectionPanel())
+            windows.append(overlay->window());
+        if (QWidget* result = self->results().resultPanel())
+            windows.append(result->window());
+        windows.append(self->sessions().longCapture->presentationWindows());
+        const DesktopControl& desktop = *self->sessions().desktop;
+        if (desktop.active() && !desktop.suspended() && !desktop.paused())
+            windows.append(desktop.overlayPanels());
+        return windows;
     };
     actions.resumeCapturePanel = [self] {
         RegionCaptureOverlay* overlay = self ? self->captureFlow().selectionPanel() : nullptr;
@@ -224,6 +241,15 @@ void connectDesktopCommands(QPointer<AppController> self, WorkspaceActions& acti
             self->sessions().desktop->toggleVisibility();
     };
     // The workspace's image and desktop pages take the screen over from the session.
+    actions.desktopSessionRunning = [self] {
+        if (!self)
+            return false;
+        const DesktopControl& desktop = *self->sessions().desktop;
+        return desktop.active() && !desktop.suspended() && !desktop.paused();
+    };
+    actions.desktopSessionVisible = [self] {
+        return self && self->sessions().desktop->visible();
+    };
     actions.desktopSuspend = [self] {
         return !self || self->sessions().desktop->suspend();
     };

@@ -28,6 +28,7 @@ class Localizer;
 class NotificationCenter;
 class OperationRegistry;
 class SavedImageNotices;
+class TaskAuxiliaries;
 class TaskHistories;
 class TaskInspectors;
 class UserDefaults;
@@ -59,6 +60,7 @@ public:
         Peer<DesktopPins> pins;
         Peer<CaptureSaves> captureSaves;
         Peer<SavedImageNotices> savedImages;
+        Peer<TaskAuxiliaries> auxiliaries;
     };
     AppDesktopPeers(const Peers& peers, QObject* parent) : QObject(parent), peers_(peers) {}
 
@@ -79,6 +81,7 @@ public:
     DesktopPins& pins() const { return *peers_.pins; }
     CaptureSaves& captureSaves() const { return *peers_.captureSaves; }
     SavedImageNotices& savedImages() const { return *peers_.savedImages; }
+    TaskAuxiliaries& auxiliaries() const { return *peers_.auxiliaries; }
     // The capture in flight and its copier (AppDesktopPeers.cpp).
     CaptureFlow& captureFlow() const;
     ClipboardCopier& clipboardCopier() const;

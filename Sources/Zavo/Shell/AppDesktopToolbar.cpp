@@ -2,7 +2,6 @@
 
 #include "Application/NotificationCenter.h"
 #include "Canvas/CanvasView.h"
-#include "Canvas/EditingAuxiliaryPresentation.h"
 #include "Capture/CaptureFlow.h"
 #include "Capture/CaptureService.h"
 #include "Desktop/DesktopPage.h"
@@ -30,6 +29,7 @@
 #include "Shell/DocumentOpenings.h"
 #include "Shell/DocumentPresentationContext.h"
 #include "Shell/FileOpening.h"
+#include "Shell/TaskAuxiliaries.h"
 #include "Shell/TaskHistories.h"
 #include "Shell/TaskInspectors.h"
 #include "Workspace/ProductNavigation.h"
@@ -91,7 +91,9 @@ public:
                 app->presentation().toast(message);
         };
         style_ = panel;
-        if (!EditingAuxiliaryPresentation::present(panel, canvas->window(), canvas, true))
+        // Through the task's presentation, so that the panel floats above the toolbar as well as the
+        // display and stays when the user turns to the toolbar's fields.
+        if (!app_->auxiliaries().presentTaskAuxiliary(panel, canvas, nullptr, true))
             panel->close();
     }
     void restoreInitial(CanvasView& canvas) override {

@@ -17,6 +17,7 @@
 #include "Localization/Localizer.h"
 #include "Output/ClipboardCopy.h"
 #include "Output/FileExportQueue.h"
+#include "Output/ImageImportFormats.h"
 #include "Output/ImageWorkQueue.h"
 #include "Output/SavedImageHandoff.h"
 #include "Pinning/DesktopInsertionTarget.h"
@@ -38,7 +39,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 #include <QUrl>
 #include <filesystem>
@@ -186,10 +186,7 @@ void addDesktopSticker(AppDesktopPeers& app) {
     const QString path = ProductNativeModalPresentation::withModal(nullptr, [&] {
         QFileDialog dialog(nullptr, app.localizer().string(QStringLiteral("Add sticker…")));
         dialog.setFileMode(QFileDialog::ExistingFile);
-        QStringList patterns;
-        for (const QByteArray& suffix : QImageReader::supportedImageFormats())
-            patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix));
-        dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+        dialog.setNameFilter(ImageImportFormats::nameFilter());
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                    ? dialog.selectedFiles().constFirst()
                    : QString();

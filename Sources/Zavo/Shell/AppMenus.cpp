@@ -50,13 +50,17 @@ constexpr Qt::KeyboardModifiers command = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers commandShift = Qt::ControlModifier | Qt::ShiftModifier;
 constexpr Qt::KeyboardModifiers commandOption = Qt::ControlModifier | Qt::AltModifier;
 
-// The target of a standard edit command: the focused field when it takes `slot`, else the canvas of the
-// window in front, as typing would.
+// The target of a standard edit command: the focused control or the nearest view holding it that takes
+// `slot` (a page answers for the buttons on it, as a paste on the start page opens the image pasted),
+// else the canvas of the window in front, as typing would.
 QObject* editTarget(const QPointer<AppMenus>& menus, const char* slot) {
     const QByteArray signature = QByteArray(slot) + "()";
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->metaObject()->indexOfMethod(signature.constData()) >= 0)
-        return focus;
+    for (QWidget* view = QApplication::focusWidget(); view; view = view->parentWidget()) {
+        if (view->metaObject()->indexOfMethod(signature.constData()) >= 0)
+            return view;
+        if (view->isWindow())
+            break;
+    }
     return menus ? menus->currentCanvas() : nullptr;
 }
 
@@ -113,6 +117,20 @@ MenuEntry handledItem(QPointer<AppMenus> menus, const QString& id, const QString
         key, modifiers);
     entry.available = [menus, id] {
         return menus && menus->canRunCommand(id);
+    };
+    return entry;
+}
+
+// "Background tasks…" brings the running operations' panels forward; with none running it would do
+// nothing, so the menu shows it disabled.
+MenuEntry backgroundTasksEntry(QPointer<AppController> self) {
+    MenuEntry entry =
+        MenuEntry::command(QStringLiteral("background-tasks"), QStringLiteral("Background tasks…"), [self] {
+            if (self)
+                self->operations().showOperations();
+        });
+    entry.available = [self] {
+        return self && !self->operations().isEmpty();
     };
     return entry;
 }
@@ -224,7 +242,10 @@ MenuDescription AppMenus::mainMenuDescription() {
                           Qt::KeyboardModifiers modifiers = command) {
         return handledItem(menus, id, title, key, modifiers);
     };
-    std::vector<MenuEntry> recent = recentFileEntries(self, menuPrivacySession_);
+    MenuEntry recent = MenuEntry::submenu(QStringLiteral("recent-files"), QStringLiteral("Recent files"),
+                                          recentFileEntries(self, menuPrivacySession_));
+    // An empty list would open onto nothing: it is shown disabled instead.
+    recent.enabled = !recent.entries.empty();
     std::vector<MenuEntry> capture = captureEntries(menus, self);
     std::vector<MenuEntry> windows = documentWindowEntries(app_.documentRegistry());
 
@@ -251,8 +272,7 @@ MenuDescription AppMenus::mainMenuDescription() {
                 MenuEntry::command(QStringLiteral("paste-image"), QStringLiteral("Paste image"),
                                    call([](AppController& app) { app.files().pasteImage(); }),
                                    QStringLiteral("V"), commandShift),
-                MenuEntry::submenu(QStringLiteral("recent-files"), QStringLiteral("Recent files"),
-                                   std::move(recent)),
+                std::move(recent),
                 MenuEntry::separator(),
                 item(QStringLiteral("save-project"), QStringLiteral("Save project"), QStringLiteral("S")),
                 item(QStringLiteral("save-project-as"), QStringLiteral("Save project as…"),
@@ -314,11 +334,7 @@ MenuDescription AppMenus::mainMenuDescription() {
                 MenuEntry::command(QStringLiteral("recover-drafts"), QStringLiteral("Recover drafts…"),
                                    call([](AppController& app) { app.libraries().recoverDrafts(); })),
                 desktopPauseMenuEntry(),
-                MenuEntry::command(QStringLiteral("background-tasks"), QStringLiteral("Background tasks…"),
-                                   [self] {
-                                       if (self)
-                                           self->operations().showOperations();
-                                   }),
+                backgroundTasksEntry(self),
             }),
         MenuEntry::submenu(QStringLiteral("window"), QStringLiteral("Window"), std::move(windows)),
         MenuEntry::submenu(

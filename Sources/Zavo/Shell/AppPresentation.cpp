@@ -3,6 +3,7 @@
 #include "Foundation/CoreError.h"
 #include "Foundation/EnumNames.h"
 #include "Foundation/OperationCancellation.h"
+#include "Foundation/PlatformError.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageOutputError.h"
@@ -19,6 +20,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QWindow>
+#include <cerrno>
 
 Q_LOGGING_CATEGORY(alertLog, "zavo.alert")
 
@@ -109,6 +111,11 @@ QString AppPresentation::localizedError(const std::exception_ptr& failure) const
         return imageOutputMessage(output, localizer_);
     } catch (const CoreError& core) {
         return coreMessage(core, localizer_);
+    } catch (const PlatformError& platform) {
+        // The system's own wording ("Permission denied") names neither the cause nor the remedy.
+        if (platform.isPosix(EACCES) || platform.isPosix(EPERM))
+            return localizer_.string(QString::fromLatin1(permissionDenied));
+        return localizer_.string(QString::fromUtf8(platform.what()));
     } catch (const std::exception& other) {
         return localizer_.string(QString::fromUtf8(other.what()));
     } catch (...) {

@@ -43,6 +43,8 @@ public:
     // heads the alert's text when the command worked on several and the reader must know which failed.
     void error(const std::exception_ptr& failure, const QString& subject = {});
     QString localizedError(const std::exception_ptr& failure) const;
+    static constexpr const char* permissionDenied =
+        "Zavo is not allowed to use this file or folder. Check its permissions and try again.";
     // Reports a project save that failed, as error does; only a save refused by its own check of the
     // history says that the project was not saved and the edits are still open, as it is not damaged.
     void projectSaveError(const std::exception_ptr& failure);

@@ -153,6 +153,12 @@ void AppReadingReminder::showConfiguration(QWidget* sourceWindow) {
         if (!host_.home() || !host_.home()->isVisible())
             sessions_.clipboardHistory->showWindow();
         anchor = host_.home();
+        // The history just asked for may show in a window of its own: the settings stand above that
+        // one, rather than above a home window the user had closed.
+        if (!usable(anchor))
+            if (auto* session = dynamic_cast<ClipboardHistorySession*>(sessions_.clipboardHistory.get());
+                session && session->window())
+                anchor = session->window()->window();
         if (!usable(anchor)) {
             presentation_->toast(QString::fromLatin1(PersonalReadingSettingsView::composingMessage));
             return;

@@ -9,6 +9,7 @@
 #include "Document/DocumentRegistry.h"
 #include "Document/HideOnDeactivate.h"
 #include "Document/ImageDocument.h"
+#include "Kit/ProductNativeModalPresentation.h"
 #include "Kit/UnavailableCommand.h"
 #include "Localization/Localizer.h"
 #include "Output/ImageWorkQueue.h"
@@ -22,10 +23,12 @@
 #include "Shell/TaskAuxiliaries.h"
 #include "Shell/TaskHistories.h"
 #include "Workspace/WorkspaceController.h"
+#include "Workspace/WorkspaceWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace zavo {
 
@@ -41,6 +44,44 @@ bool canvasComposes(const CanvasView& canvas) {
 bool desktopShowing(const DesktopControl& desktop) {
     return desktop.active() && !desktop.suspended() && !desktop.paused() && desktop.visible();
 }
+
+// The history page inside the workspace window. The window deletes the page it replaces, while the
+// history's contents live as long as its controller: the holder hands them back once another page takes
+// the window, and leaving the page ends its presentation as closing a window would, so that nothing
+// still under way writes into a task from a page no longer shown.
+class ClipboardPageHolder : public QWidget {
+public:
+    ClipboardPageHolder(ClipboardHistoryController& controller, WorkspaceController& workspace)
+        : controller_(&controller), content_(controller.pageContent()) {
+        setObjectName(QStringLiteral("clipboard-page-holder"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content_);
+        content_->show();
+        setFocusProxy(content_);
+        // The replaced page goes only on a later turn of the event loop, when a write may already have
+        // come: the page is left as soon as another one is in the window.
+        connect(&workspace, &WorkspaceController::pagePresented, this, [this, &workspace] {
+            if (workspace.home() && !workspace.home()->isAncestorOf(this))
+                release();
+        });
+    }
+    ~ClipboardPageHolder() override { release(); }
+
+private:
+    void release() {
+        // Contents already taken by a newer page belong to that page's presentation.
+        if (!content_ || content_->parentWidget() != this)
+            return;
+        content_->hide();
+        content_->setParent(nullptr);
+        if (controller_ && !controller_->isWindowClosed())
+            controller_->windowWillClose();
+    }
+
+    QPointer<ClipboardHistoryController> controller_;
+    QPointer<QWidget> content_;
+};
 
 } // namespace
 
@@ -118,13 +159,40 @@ CanvasView* ClipboardTaskHosting::check(const ClipboardImportTarget& target) con
 }
 
 void ClipboardTaskHosting::returnToTask(CanvasView& canvas) {
+    // A dialog is waiting for its answer; the task would come up behind it, or over it and out of reach.
+    if (ProductNativeModalPresentation::depth() > 0 || QApplication::activeModalWidget())
+        return;
     if (ImageDocument* document = peers_.histories->documentOf(canvas)) {
         document->show();
-    } else if (QWidget* source = peers_.auxiliaries->taskSourceWindow(canvas)) {
-        source->show();
-        source->raise();
-        source->activateWindow();
+        return;
     }
+    // A region capture set aside for the page comes back by its own road, which restores what it paused.
+    CaptureFlow& flow = peers_.capture->flow();
+    if (RegionCaptureOverlay* overlay = flow.selectionPanel();
+        overlay && &overlay->canvas() == &canvas && overlay->isPaused()) {
+        flow.resume(*overlay);
+        return;
+    }
+    // The page the user returns from would otherwise stay in front of the task, and keep the keyboard.
+    if (QWidget* home = peers_.workspace->home())
+        home->hide();
+    QWidget* target = nullptr;
+    if (QWidget* panel = peers_.histories->capturePanel(canvas)) {
+        target = panel->window();
+        if (platform::WindowLevel::of(target) != platform::WindowLevel::capturePanel)
+            platform::WindowLevel::setInPlace(target, platform::WindowLevel::capturePanel);
+    } else if (&canvas == peers_.sessions.longCapture->outputCanvas()) {
+        const QList<QWidget*> windows = peers_.sessions.longCapture->presentationWindows();
+        target = windows.isEmpty() ? nullptr : windows.last();
+    }
+    if (!target && canvas.parentWidget())
+        target = canvas.window();
+    if (target) {
+        target->show();
+        target->raise();
+        target->activateWindow();
+    }
+    // An open text editor lives inside the canvas and takes the keys from it.
     canvas.setFocus(Qt::OtherFocusReason);
 }
 
@@ -288,7 +356,10 @@ void ClipboardTaskHosting::installCallbacks(ClipboardHistoryController& window,
             if (!self || !written || self->check(target) != written || !windowCurrent() ||
                 !owner->canCompleteImport())
                 return false;
-            return page || (owner->window() && owner->window()->isVisible());
+            if (page)
+                return !owner->embedded() ||
+                       self->peers_.workspace->workspaceSection() == ProductNavigationSection::clipboard;
+            return owner->window() && owner->window()->isVisible();
         };
         ClipboardTaskImport::run(std::move(items), *canvas, std::move(cancellation), isCurrent,
                                  ImageWorkQueue::shared(),
@@ -310,21 +381,30 @@ void ClipboardTaskHosting::installCallbacks(ClipboardHistoryController& window,
 }
 
 void ClipboardTaskHosting::presentPage(ClipboardHistoryController& window) {
-    QWidget* shown = window.window();
-    const DesktopControl& desktop = *peers_.sessions.desktop;
     const QPointer<QWidget> previousKey = QApplication::activeWindow();
+    const DesktopControl& desktop = *peers_.sessions.desktop;
     CanvasView* desktopCanvas = desktop.currentCanvas();
     const QPointer<QWidget> desktopPanel = desktopCanvas ? desktopCanvas->window() : nullptr;
-    // Over the desktop session or a region capture the page stays above their panels; over the desktop
-    // it also steps aside when the user turns to another program. Once they have gone it is an ordinary
-    // window again.
-    const bool floats = desktopShowing(desktop);
-    QList<QWidget*> covering;
-    if (floats)
-        covering = desktop.overlayPanels();
-    else if (QWidget* overlay = peers_.capture->flow().liveSelectionPanel())
-        covering.append(overlay->window());
-    if (shown) {
+    QWidget* shown = window.window();
+    if (window.embedded()) {
+        // Made before the page is asked for: a refusal deletes the holder, which hands the contents back.
+        // Asked for again while shown, the page is presented anew, which also brings the window back. The
+        // workspace window keeps its own level over capture panels and the desktop, as for every page.
+        if (!peers_.workspace->presentWorkspace(ProductNavigationSection::clipboard,
+                                                new ClipboardPageHolder(window, *peers_.workspace)))
+            return;
+        // The workspace window is a task window: it carries the main menu.
+        peers_.menus->registerTaskWindow(peers_.workspace->home());
+    } else if (shown) {
+        // Over the desktop session or a region capture the window stays above their panels; over the
+        // desktop it also steps aside when the user turns to another program. Once they have gone it is an
+        // ordinary window again.
+        const bool floats = desktopShowing(desktop);
+        QList<QWidget*> covering;
+        if (floats)
+            covering = desktop.overlayPanels();
+        else if (QWidget* overlay = peers_.capture->flow().liveSelectionPanel())
+            covering.append(overlay->window());
         platform::WindowLevel::set(shown, covering.isEmpty() ? platform::WindowLevel::normal
                                                              : platform::WindowLevel::aboveCapturePanel);
         HideOnDeactivate::whileShown(shown, covering, floats);

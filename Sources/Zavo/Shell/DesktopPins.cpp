@@ -6,6 +6,7 @@
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Pinning/DesktopPinning.h"
+#include "Region/RegionCaptureOverlay.h"
 #include "Shell/AppCapture.h"
 #include "Shell/AppPresentation.h"
 
@@ -66,10 +67,14 @@ void DesktopPins::pinEncodedImage(QByteArray png, double width, double height,
         return self && self->isInsertionTargetCurrent(target);
     };
     if (regionCaptureID)
-        // The pinning region capture is live while it is still the capture in flight with its overlay.
+        // The pinning region capture is live while its overlay still owns the capture in flight, on
+        // screen: a pause for another program, a display that changed or a hidden overlay all mean the
+        // user has left the task the sticker was made for.
         hooks.regionCaptureCurrent = [self, id = *regionCaptureID] {
-            return self && self->capture_->flow().captureID() == id &&
-                   self->capture_->flow().selectionPanel();
+            if (!self)
+                return false;
+            const RegionCaptureOverlay* overlay = self->capture_->flow().liveSelectionPanel();
+            return overlay && overlay->captureID() == id && overlay->isVisible();
         };
     hooks.toast = [self](const QString& key) {
         if (self)

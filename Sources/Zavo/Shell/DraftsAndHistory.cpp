@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 Q_LOGGING_CATEGORY(draftsLog, "zavo.drafts")
 
@@ -98,7 +99,8 @@ ProjectSnapshot documentSnapshot(const QUuid& id, const DraftDocumentContent& co
         ProjectSnapshot snapshot;
         snapshot.base = png(content.base);
         CanvasHistoryPersistence::Recovered recovered = content.persistence.recovered(content.scene);
-        snapshot.history = std::make_shared<const ActionHistoryArchive>(recovered.persistence.encode(png));
+        snapshot.history = std::make_shared<const ActionHistoryArchive>(
+            recovered.persistence.encode(png, CanvasHistoryPersistence::Validation::byTheProjectWriter));
         snapshot.scene = std::move(recovered.scene);
         snapshot.size = content.size;
         snapshot.revision = content.revision;
@@ -111,7 +113,8 @@ ProjectSnapshot documentSnapshot(const QUuid& id, const DraftDocumentContent& co
 ProjectSnapshot displaySnapshot(const DesktopDisplayDraft& draft) {
     ProjectSnapshot snapshot;
     CanvasHistoryPersistence::Recovered recovered = draft.persistence.recovered(draft.scene);
-    snapshot.history = std::make_shared<const ActionHistoryArchive>(recovered.persistence.encode());
+    snapshot.history = std::make_shared<const ActionHistoryArchive>(
+        recovered.persistence.encode(nullptr, CanvasHistoryPersistence::Validation::byTheProjectWriter));
     snapshot.scene = std::move(recovered.scene);
     snapshot.size = draft.size;
     snapshot.revision = QUuid::createUuid();
@@ -182,6 +185,10 @@ void DraftsAndHistory::scheduleDraftSave() {
 void DraftsAndHistory::writeDrafts(const QUuid& generation) {
     if (!draftsAllowed() || draftGeneration_ != generation)
         return;
+    if (draftJobsQueued_ > 0) {
+        waitingDraftGeneration_ = generation;
+        return;
+    }
     PrivateStorageQueue& store = privateStore();
     auto pending = std::make_shared<std::vector<PendingDraft>>();
     auto displays = std::make_shared<std::vector<DesktopDisplayDraft>>();
@@ -247,14 +254,17 @@ void DraftsAndHistory::writeNextDraft(const QUuid& generation,
         writeNextDisplay(generation, std::move(displays), 0, std::move(done));
         return;
     }
-    const PendingDraft& draft = (*pending)[index];
+    PendingDraft& draft = (*pending)[index];
+    ++draftJobsQueued_;
+    // The content is handed over, not copied: nothing else reads it, and a large scene is held once.
     privateStore().writeProject(
         draft.ticket,
-        [id = draft.id, content = draft.content, images = encodedImages_] {
+        [id = draft.id, content = std::move(draft.content), images = encodedImages_] {
             return documentSnapshot(id, content, *images);
         },
         this,
         [this, generation, pending, displays, index, done](const AsyncResult<bool>& result) {
+            draftJobFinished();
             if (done && (result.error() || !result.get())) {
                 // A refused write (the ticket went stale) is not shown: the caller only stays where it is.
                 if (result.error())
@@ -285,6 +295,7 @@ void DraftsAndHistory::writeNextDisplay(const QUuid& generation,
     const DesktopDisplayDraft& draft = (*displays)[index];
     PrivateStorageQueue& store = privateStore();
     const auto next = [this, generation, displays, index, done](const std::exception_ptr& failure) {
+        draftJobFinished();
         if (failure && done) {
             services_.error(failure);
             done(false);
@@ -296,6 +307,7 @@ void DraftsAndHistory::writeNextDisplay(const QUuid& generation,
     };
     // A display that holds nothing keeps no draft.
     if (draft.empty()) {
+        ++draftJobsQueued_;
         store.removeDraft(
             draft.key, false, this,
             [next](const AsyncResult<PrivateStorageQueue::Done>& result) { next(result.error()); });
@@ -306,13 +318,25 @@ void DraftsAndHistory::writeNextDisplay(const QUuid& generation,
         writeNextDisplay(generation, displays, index + 1, std::move(done));
         return;
     }
+    ++draftJobsQueued_;
     store.writeProject(
         *ticket, [draft] { return displaySnapshot(draft); }, this,
-        [next, done](const AsyncResult<bool>& result) {
-            if (done && !result.error() && !result.get())
+        [this, next, done](const AsyncResult<bool>& result) {
+            if (done && !result.error() && !result.get()) {
+                draftJobFinished();
                 return done(false);
+            }
             next(result.error());
         });
+}
+
+void DraftsAndHistory::draftJobFinished() {
+    --draftJobsQueued_;
+    if (draftJobsQueued_ > 0 || !waitingDraftGeneration_)
+        return;
+    const QUuid generation = *std::exchange(waitingDraftGeneration_, std::nullopt);
+    // A change since it came due scheduled a write of its own; that one is left to its timer.
+    writeDrafts(generation);
 }
 
 void DraftsAndHistory::draftWriteFailed(const QUuid& generation, const std::exception_ptr& failure) {

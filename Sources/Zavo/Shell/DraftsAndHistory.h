@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zavo {
@@ -83,6 +84,8 @@ private:
     void writeNextDisplay(const QUuid& generation, std::shared_ptr<std::vector<DesktopDisplayDraft>> displays,
                           std::size_t index, Done done);
     void draftWriteFailed(const QUuid& generation, const std::exception_ptr& failure);
+    // Every draft job queued on the store goes through here once it has finished.
+    void draftJobFinished();
     bool finishInputsBeforeClearing();
     void clearPrivateFolder(bool drafts, std::function<void(bool)> completion);
     void deleteNextLibraryDraft(std::shared_ptr<QStringList> keys, qsizetype index,
@@ -95,6 +98,11 @@ private:
     std::shared_ptr<ScheduledTask> draftTask_;
     std::function<std::vector<DraftDocument>()> draftDocuments_;
     std::shared_ptr<EncodedImages> encodedImages_;
+    // A delayed write that comes due while draft jobs are still on the store waits for them, then
+    // captures the documents as they are by then: a slow write of a large scene never has several
+    // captures of it queued behind it.
+    int draftJobsQueued_ = 0;
+    std::optional<QUuid> waitingDraftGeneration_;
 };
 
 } // namespace zavo

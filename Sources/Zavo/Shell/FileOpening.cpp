@@ -10,6 +10,7 @@
 #include "Kit/OperationProgress.h"
 #include "Kit/ProductNativeModalPresentation.h"
 #include "Localization/Localizer.h"
+#include "Output/ImageImportFormats.h"
 #include "Output/ImageWorkQueue.h"
 #include "Pasteboard/SystemPasteboard.h"
 #include "Preferences/UserDefaults.h"
@@ -21,13 +22,13 @@
 #include "Shell/AppServices.h"
 #include "Shell/DocumentLoading.h"
 #include "Shell/RecentFiles.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
@@ -75,15 +76,13 @@ private:
     std::shared_ptr<OperationCancellation> cancellation_;
 };
 
-// The project package first, then every image type the decoder reads.
+// The project package first, then the image types every road in accepts.
 QStringList runOpenDialog(const Localizer& localizer) {
     return ProductNativeModalPresentation::withModal(nullptr, [&] {
         QFileDialog dialog(nullptr, localizer.string(QStringLiteral("Open image or project")));
         dialog.setFileMode(QFileDialog::ExistingFiles);
-        QStringList patterns{QStringLiteral("*.zavo")};
-        for (const QByteArray& suffix : QImageReader::supportedImageFormats())
-            patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix));
-        dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+        const QStringList patterns = QStringList{QStringLiteral("*.zavo")} + ImageImportFormats::patterns();
+        dialog.setNameFilter(QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' '))));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     });
 }
@@ -102,9 +101,10 @@ struct FileOpening::OpeningRequest {
 
 FileOpening::FileOpening(AppHost& host, DocumentRegistry& documents, UserDefaults& defaults,
                          const Localizer& localizer, Peer<AppPresentation> presentation,
-                         Peer<AppLaunch> launch, const AppServices& services)
+                         Peer<AppLaunch> launch, Peer<WorkspaceController> workspace,
+                         const AppServices& services)
     : host_(host), documents_(documents), defaults_(defaults), localizer_(localizer),
-      presentation_(presentation), launch_(launch), services_(services) {}
+      presentation_(presentation), launch_(launch), workspace_(workspace), services_(services) {}
 
 FileOpening::~FileOpening() = default;
 
@@ -252,16 +252,19 @@ bool FileOpening::isLatestAndCurrent(const QUuid& id, const DocumentPresentation
 }
 
 bool FileOpening::reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
-                                     const std::exception_ptr& failure, const QString& path) {
+                                     const std::exception_ptr& failure, const QString& path,
+                                     const QString& subject) {
     // The alert names the file: of several files opened together the reader must know which one failed.
-    const QString name =
-        path.isEmpty() ? QString() : QFileInfo(DocumentLoading::standardized(path)).fileName();
+    const QString name = !path.isEmpty() ? QFileInfo(DocumentLoading::standardized(path)).fileName()
+                                         : (subject.isEmpty() ? QString() : localizer_.string(subject));
     // An alert over whatever the user turned to would be a surprise; a late failure is a toast.
     if (isLatestAndCurrent(id, context)) {
         presentation_->error(failure, name);
         return true;
     }
-    presentation_->toast(presentation_->localizedError(failure), TransientToastContent::Kind::warning);
+    const QString message = presentation_->localizedError(failure);
+    presentation_->toast(subject.isEmpty() ? message : name + QLatin1Char(' ') + message,
+                         TransientToastContent::Kind::warning);
     return false;
 }
 
@@ -332,6 +335,11 @@ std::shared_ptr<OpenDocument> FileOpening::addDocument(LoadedDocument loaded, bo
                                                        const QString& sourcePath) {
     DocumentRegistry::Opening how;
     how.forward = forward;
+    // The standalone "Image editor" window gives way to the document it opened.
+    how.listed = [this, forward](OpenDocument&) {
+        if (QWidget* importWindow = forward ? workspace_->emptyImageWindow() : nullptr)
+            importWindow->hide();
+    };
     how.made = [&](OpenDocument&) {
         if (!sourcePath.isEmpty()) {
             qCInfo(openingLog).noquote() << "opened" << sourcePath;
@@ -415,26 +423,33 @@ void FileOpening::pasteImageData(QStringList formats) {
     }
     const QString format = formats.takeFirst();
     QPointer<FileOpening> self(this);
-    pasteboard().readData(format, DocumentLoading::decodedByteLimit, this,
-                          [self, formats](std::optional<QByteArray> data) {
-                              if (!self)
-                                  return;
-                              if (!data) {
-                                  self->pasteImageData(formats);
-                                  return;
-                              }
-                              // A transfer cut short at the limit would read as a damaged image; it is one
-                              // too large.
-                              if (data->size() > DocumentLoading::decodedByteLimit) {
-                                  self->presentation_->error(std::make_exception_ptr(CoreError::tooLarge()));
-                                  return;
-                              }
-                              self->importImageData(*data);
-                          });
+    pasteboard().readData(
+        format, DocumentLoading::decodedByteLimit, this, [self, formats](std::optional<QByteArray> data) {
+            if (!self)
+                return;
+            if (!data) {
+                self->pasteImageData(formats);
+                return;
+            }
+            // A transfer cut short at the limit would read as a damaged image; it is one
+            // too large.
+            if (data->size() > DocumentLoading::decodedByteLimit) {
+                self->presentation_->error(std::make_exception_ptr(CoreError::tooLarge()),
+                                           self->localizer_.string(clipboardImageUnreadable));
+                return;
+            }
+            self->importImageData(*data, std::nullopt, {}, nullptr, clipboardImageUnreadable);
+        });
 }
 
 void FileOpening::importImageData(const QByteArray& data, const std::optional<QString>& name,
                                   std::function<bool()> requestIsCurrent, QWidget* cancelWhenWindowCloses) {
+    importImageData(data, name, std::move(requestIsCurrent), cancelWhenWindowCloses, QString());
+}
+
+void FileOpening::importImageData(const QByteArray& data, const std::optional<QString>& name,
+                                  std::function<bool()> requestIsCurrent, QWidget* cancelWhenWindowCloses,
+                                  const QString& subject) {
     if (!requestIsCurrent)
         requestIsCurrent = [] {
             return true;
@@ -462,7 +477,8 @@ void FileOpening::importImageData(const QByteArray& data, const std::optional<QS
     ImageWorkQueue::shared().perform<QImage>(
         cancellation, [data] { return SceneRenderer::decodeImage(data, DocumentLoading::decodedByteLimit); },
         this,
-        [self, id, context, operation, watcher, name, requestIsCurrent](AsyncResult<QImage> result) mutable {
+        [self, id, context, operation, watcher, name, requestIsCurrent,
+         subject](AsyncResult<QImage> result) mutable {
             watcher.reset();
             if (!self) {
                 return;
@@ -470,7 +486,7 @@ void FileOpening::importImageData(const QByteArray& data, const std::optional<QS
             const bool cancelled = result.isCancelled() || operation->cancellation()->isCancelled();
             if (!cancelled && result.error()) {
                 if (requestIsCurrent())
-                    self->reportOpeningError(id, *context, result.error());
+                    self->reportOpeningError(id, *context, result.error(), QString(), subject);
             } else if (!cancelled && requestIsCurrent()) {
                 LoadedDocument loaded;
                 loaded.image = result.get();

@@ -26,6 +26,7 @@ class AppPresentation;
 class DocumentRegistry;
 class Localizer;
 class UserDefaults;
+class WorkspaceController;
 struct AppServices;
 class DocumentPresentationContext;
 class Scene;
@@ -39,7 +40,7 @@ class FileOpening : public QObject {
 public:
     FileOpening(AppHost& host, DocumentRegistry& documents, UserDefaults& defaults,
                 const Localizer& localizer, Peer<AppPresentation> presentation, Peer<AppLaunch> launch,
-                const AppServices& services);
+                Peer<WorkspaceController> workspace, const AppServices& services);
     ~FileOpening() override;
 
     // Files handed over by the system or by another copy of the program: held until launching has
@@ -59,6 +60,9 @@ public:
                          std::function<bool()> requestIsCurrent = {},
                          QWidget* cancelWhenWindowCloses = nullptr);
     void addRecent(const QString& path);
+
+    static inline const QString clipboardImageUnreadable =
+        QStringLiteral("The image on the clipboard could not be opened.");
 
 signals:
     // The list of recent files changed; the menus that show it are built again.
@@ -84,11 +88,16 @@ private:
     DocumentPresentationContext contextAfterShowing(const OpenDocument& document) const;
     // Whether it became an alert (a toast otherwise).
     bool reportOpeningError(const QUuid& id, const DocumentPresentationContext& context,
-                            const std::exception_ptr& failure, const QString& path = {});
+                            const std::exception_ptr& failure, const QString& path = {},
+                            const QString& subject = {});
     std::shared_ptr<OpenDocument> addDocument(LoadedDocument loaded, bool forward, const QString& sourcePath);
     void checkFonts(const Scene& scene);
     platform::Pasteboard& pasteboard();
     void pasteImageData(QStringList formats);
+    // `subject` heads a failure's message with where the data came from.
+    void importImageData(const QByteArray& data, const std::optional<QString>& name,
+                         std::function<bool()> requestIsCurrent, QWidget* cancelWhenWindowCloses,
+                         const QString& subject);
 
     AppHost& host_;
     DocumentRegistry& documents_;
@@ -96,6 +105,7 @@ private:
     const Localizer& localizer_;
     Peer<AppPresentation> presentation_;
     Peer<AppLaunch> launch_;
+    Peer<WorkspaceController> workspace_;
     const AppServices& services_;
     QStringList pendingLaunchURLs_;
     QStringList openedFiles_;

@@ -50,6 +50,7 @@ QMenu* makeSubmenu(const MenuEntry& entry, const Localizer& localizer, QWidget* 
     auto* menu = new QMenu(titleOf(entry, localizer), parent);
     menu->setObjectName(QStringLiteral("menu-") + entry.id);
     menu->menuAction()->setObjectName(QStringLiteral("menu-") + entry.id);
+    menu->menuAction()->setEnabled(entry.enabled);
     fill(*menu, entry.entries, localizer);
     return menu;
 }

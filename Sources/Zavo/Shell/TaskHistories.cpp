@@ -35,29 +35,6 @@ CanvasHistory* ownHistory(CanvasView& canvas) {
     return history ? &history->canvas() : nullptr;
 }
 
-// The image frame window of a task that is no document (a capture result, the region overlay, the long
-// screenshot): one per model, brought back while it still shows the task as it is or holds text being
-// composed, else made anew over the task's current state.
-void showTaskImageFrame(CanvasView& canvas, OperationRegistry& operations,
-                        const std::function<bool(QWidget*)>& present) {
-    const QString identifier =
-        ImageFrameWindow::identifierPrefix + QString::number(quintptr(&canvas.model()), 16);
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* open = qobject_cast<ImageFrameWindow*>(window);
-        if (!open || open->closed() || open->objectName() != identifier)
-            continue;
-        if (open->isComposing() || open->isCurrent()) {
-            present(open);
-            return;
-        }
-        open->close();
-    }
-    auto* frame = new ImageFrameWindow(canvas.model(), &canvas, &operations);
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    if (!present(frame))
-        frame->close();
-}
-
 // The action being edited in `history` changes the image frame and no object: its edit goes on in the
 // image frame window.
 bool editsImageFrame(CanvasHistory& history) {
@@ -190,6 +167,9 @@ TaskCommandHooks TaskHistories::taskCommandHooks() {
     hooks.desktopCanRedo = [self] {
         return self && self->sessions_.desktop->canRedoEditing();
     };
+    hooks.desktopHasHistory = [self] {
+        return self && self->sessions_.desktop->hasHistoryRecords();
+    };
     // Any display's objects keep the session's clear button on, whichever display the toolbar is on.
     hooks.desktopHasContent = [self] {
         if (!self)
@@ -269,11 +249,7 @@ void TaskHistories::showDesktopEditingHistory(CanvasView& canvas) {
             CanvasHistory* history = ownHistory(*display);
             if (!history || !editsImageFrame(*history))
                 continue;
-            QPointer<CanvasView> shown(display);
-            showTaskImageFrame(*display, self->host_.operations(), [self, shown](QWidget* window) {
-                return self && shown &&
-                       self->auxiliaries_->presentTaskAuxiliary(window, shown, nullptr, true);
-            });
+            self->showImageFrame(display->model());
         }
         return true;
     };
@@ -358,15 +334,124 @@ void TaskHistories::showEditingHistory(CanvasView& canvas) {
             self->host_.showTaskSettings(*output, 2);
     };
     // Editing a past change of the frame goes on in the task's image frame window.
-    host.showImageFrame = [self, owner, output, present = host.present] {
+    host.showImageFrame = [self, owner, output] {
         if (owner) {
             if (owner->isOpen())
                 owner->showImageFrame();
         } else if (self && output) {
-            showTaskImageFrame(*output, self->host_.operations(), present);
+            self->showImageFrame(output->model());
         }
     };
     zavo::showEditingHistory(host, center_);
+}
+
+void TaskHistories::showImageFrame(SceneModel& model) {
+    for (ImageDocument* document : documents_.imageDocuments())
+        if (document && document->isOpen() && &document->model() == &model) {
+            document->showImageFrame();
+            return;
+        }
+    const QPointer<TaskHistories> self(this);
+    const auto ofModel = [&model](CanvasView* canvas) {
+        return canvas && &canvas->model() == &model ? canvas : nullptr;
+    };
+    CanvasView* captured = nullptr;
+    if (CaptureResultEditingView* view = results_->resultView())
+        captured = ofModel(&view->canvas());
+    if (!captured)
+        if (RegionCaptureOverlay* overlay = capture_->flow().liveSelectionPanel())
+            captured = ofModel(&overlay->canvas());
+    if (const QPointer<QWidget> panel = captured ? capturePanel(*captured) : nullptr) {
+        const QPointer<CanvasView> canvas(captured);
+        showTaskImageFrame(
+            *captured,
+            [self, canvas, panel] { return self && canvas && panel && self->capturePanel(*canvas) == panel; },
+            [self, canvas, panel](QWidget* window) {
+                return self && canvas && panel &&
+                       self->auxiliaries_->presentTaskAuxiliary(window, canvas, panel->window(), true);
+            });
+        return;
+    }
+    DesktopControl& desktop = *sessions_.desktop;
+    for (CanvasView* display : desktop.canvases()) {
+        if (!ofModel(display))
+            continue;
+        const QPointer<CanvasView> canvas(display);
+        const std::optional<std::uint32_t> number = desktop.displayOf(*display);
+        const QUuid insertions = desktop.asyncInsertionEpoch();
+        const QUuid suspension = desktop.suspensionEpoch();
+        // The display's frame is the session's as it ran when the window opened: once the session paused,
+        // hid, was suspended, dropped its pending insertions or lost the display, the window stops writing.
+        showTaskImageFrame(
+            *display,
+            [self, canvas, number, insertions, suspension] {
+                if (!self || !canvas || !number)
+                    return false;
+                const DesktopControl& session = *self->sessions_.desktop;
+                return session.active() && !session.suspended() && !session.paused() && session.visible() &&
+                       session.asyncInsertionEpoch() == insertions &&
+                       session.suspensionEpoch() == suspension &&
+                       session.canvases().contains(canvas.data()) && session.displayOf(*canvas) == number;
+            },
+            [self, canvas](QWidget* window) {
+                return self && canvas &&
+                       self->auxiliaries_->presentTaskAuxiliary(window, canvas, nullptr, true);
+            });
+        return;
+    }
+    if (CanvasView* output = ofModel(sessions_.longCapture->outputCanvas())) {
+        const QPointer<CanvasView> canvas(output);
+        // The long screenshot's output lives in no window: its windows stay above the controls window.
+        const QList<QWidget*> windows = sessions_.longCapture->presentationWindows();
+        const QPointer<QWidget> controls(windows.isEmpty() ? nullptr : windows.last());
+        showTaskImageFrame(
+            *output,
+            [self, canvas] {
+                return self && canvas && self->sessions_.longCapture->outputCanvas() == canvas &&
+                       self->sessions_.longCapture->active();
+            },
+            [self, canvas, controls](QWidget* window) {
+                return self && canvas && controls &&
+                       self->auxiliaries_->presentTaskAuxiliary(window, canvas, controls, true);
+            });
+    }
+}
+
+// One image frame window per model, brought back while it still shows the task as it is or holds text
+// being composed, else made anew over the task's current state once the task's own edits are taken.
+void TaskHistories::showTaskImageFrame(CanvasView& canvas, std::function<bool()> ownerCurrent,
+                                       const std::function<bool(QWidget*)>& present) {
+    const QString identifier =
+        ImageFrameWindow::identifierPrefix + QString::number(quintptr(&canvas.model()), 16);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<ImageFrameWindow*>(window);
+        if (!open || open->closed() || open->objectName() != identifier)
+            continue;
+        if (open->isComposing() || open->isCurrent()) {
+            present(open);
+            return;
+        }
+        open->close();
+    }
+    // The window opens on the scene as committed: a value still typed in a field, or an annotation text
+    // being edited, is taken first; one that cannot be taken keeps the window closed.
+    if (!canvas.finishPropertyFieldEditing() || !canvas.finishText()) {
+        presentation_->toast(QStringLiteral("Finish composing text first"));
+        return;
+    }
+    auto* frame = new ImageFrameWindow(canvas.model(), &canvas, &host_.operations());
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->ownerCurrent = std::move(ownerCurrent);
+    const QPointer<TaskHistories> self(this);
+    const QPointer<CanvasView> shown(&canvas);
+    frame->capturedFrame = [self, shown]() -> std::optional<CapturedFrame> {
+        RegionCaptureOverlay* overlay = self ? self->capture_->flow().selectionPanel() : nullptr;
+        if (!overlay || !shown || &overlay->canvas() != shown)
+            return std::nullopt;
+        return overlay->capturedFrame();
+    };
+    if (!present(frame))
+        frame->close();
 }
 
 } // namespace zavo

@@ -18,6 +18,7 @@ class CaptureResults;
 class DocumentRegistry;
 class Localizer;
 class NotificationCenter;
+class SceneModel;
 class TaskAuxiliaries;
 struct AppSessions;
 class CanvasView;
@@ -54,8 +55,15 @@ public:
     void showDesktopEditingHistory(CanvasView& canvas);
     // Gives the main menu's "Editing history" its command, on the canvas `commandCanvas` names when chosen.
     void installCommands(std::function<QObject*()> commandCanvas);
+    // Opens, brings back or renews the image frame window of the task that edits `model`: an open
+    // document, a capture result or region overlay, a display of the desktop session, or the long
+    // screenshot's output. A model of no live task opens nothing.
+    void showImageFrame(SceneModel& model);
 
 private:
+    void showTaskImageFrame(CanvasView& canvas, std::function<bool()> ownerCurrent,
+                            const std::function<bool(QWidget*)>& present);
+
     AppHost& host_;
     DocumentRegistry& documents_;
     AppSessions& sessions_;

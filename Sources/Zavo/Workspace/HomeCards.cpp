@@ -7,10 +7,15 @@
 #include "Kit/ToolArtwork.h"
 #include "Kit/WrappedTextLabel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleHints>
 #include <QVBoxLayout>
 
 namespace zavo {
@@ -20,6 +25,44 @@ namespace {
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(static_cast<float>(alpha));
     return color;
+}
+
+// A card is one button to assistive technology, as it is to the pointer and the keyboard: pressed there it
+// runs its action; without one it is disabled and offers no press.
+class HomeCardAccessible : public QAccessibleWidget {
+public:
+    explicit HomeCardAccessible(HomeCardView* card) : QAccessibleWidget(card, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!card()->hasAction())
+            state.disabled = true;
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (card()->hasAction())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            card()->press();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    HomeCardView* card() const { return static_cast<HomeCardView*>(widget()); }
+};
+
+QAccessibleInterface* homeCardAccessible(const QString&, QObject* object) {
+    if (auto* card = qobject_cast<HomeCardView*>(object))
+        return new HomeCardAccessible(card);
+    return nullptr;
 }
 
 } // namespace
@@ -39,6 +82,50 @@ void tintLabel(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+}
+
+namespace {
+
+// The window system hands a double click over as a second press and release (with a double-click event
+// between); a press that soon after a click is the second half of a double click, not a new click.
+class DoubleClickSwallower : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            swallowing_ = sinceClick_.isValid() &&
+                          sinceClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+            if (swallowing_)
+                return true;
+            break;
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (swallowing_) {
+                swallowing_ = false;
+                return true;
+            }
+            sinceClick_.start();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer sinceClick_;
+    bool swallowing_ = false;
+};
+
+} // namespace
+
+ActionButton* onePerDoubleClick(ActionButton* button) {
+    button->installEventFilter(new DoubleClickSwallower(button));
+    return button;
 }
 
 QImage tintedSymbol(const QString& symbol, const QColor& color, int side) {
@@ -101,6 +188,8 @@ void HomeSurface::paintEvent(QPaintEvent*) {
 HomeCardView::HomeCardView(const QString& title, const QString& subtitle, const QString& symbol,
                            bool featured, std::function<void()> action, QWidget* parent)
     : QWidget(parent), action_(std::move(action)), featured_(featured) {
+    static const bool accessible = (QAccessible::installFactory(&homeCardAccessible), true);
+    Q_UNUSED(accessible);
     const KitServices& kit = KitServices::current();
     const ProductColors colors = ProductColors::forAppearance(false);
     const QString translatedTitle = kit.tr(title);
@@ -117,7 +206,6 @@ HomeCardView::HomeCardView(const QString& title, const QString& subtitle, const 
     text_->addWidget(subtitleField_);
 
     setAccessibleName(translatedTitle + QStringLiteral(". ") + kit.tr(subtitle));
-    setAccessibleDescription(QStringLiteral("button"));
     setFocusPolicy(action_ ? Qt::StrongFocus : Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
 

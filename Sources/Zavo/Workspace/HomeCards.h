@@ -111,5 +111,8 @@ QLabel* homeLabel(const QString& text, int pixelSize, QFont::Weight weight, bool
 void tintLabel(QLabel* label, const QColor& color);
 // A symbol's picture tinted with `color`, `side` points square (null for an unknown symbol).
 QImage tintedSymbol(const QString& symbol, const QColor& color, int side);
+// A command that opens something takes a double click as the one click it began with: the second press
+// would open it a second time.
+ActionButton* onePerDoubleClick(ActionButton* button);
 
 } // namespace zavo

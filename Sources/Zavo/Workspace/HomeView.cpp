@@ -353,12 +353,13 @@ QList<QWidget*> HomeView::buildStartSections() {
                                        ws->showImageWorkspace();
                                });
     // Both commands stay whole on a narrow card: the second goes below the first instead of scrolling.
-    auto* imageCommands = new ProductAdaptiveRow(
-        {commandTextButton(QStringLiteral("Open…"), QStringLiteral("folder"),
-                           run(&WorkspaceActions::openPanel)),
-         commandTextButton(QStringLiteral("Paste image"), QStringLiteral("doc.on.clipboard"),
-                           run(&WorkspaceActions::pasteImage))},
-        12);
+    auto* imageCommands =
+        new ProductAdaptiveRow({commandTextButton(QStringLiteral("Open…"), QStringLiteral("folder"),
+                                                  run(&WorkspaceActions::openPanel)),
+                                onePerDoubleClick(commandTextButton(QStringLiteral("Paste image"),
+                                                                    QStringLiteral("doc.on.clipboard"),
+                                                                    run(&WorkspaceActions::pasteImage)))},
+                               12);
     imageCommands->setObjectName(QStringLiteral("home-image-commands"));
     imageCommands->setEdgeInsets(QMargins(6, 6, 0, 6));
     image->addAccessory(imageCommands);
@@ -513,8 +514,15 @@ QList<QWidget*> HomeView::buildHubSections() {
     auto* taskColumn = new QVBoxLayout(tasks);
     taskColumn->setContentsMargins(0, 0, 0, 0);
     taskColumn->setSpacing(0);
-    taskColumn->addWidget(annotationRow({repeatRegion, repeatWindow}, 0, true));
-    taskColumn->addWidget(annotationRow({resume, cancel}, 0, true));
+    // A pair that does not fit the page's width goes onto two lines: a row that scrolls sideways would
+    // cut longer titles (Thai) at the window's first size.
+    for (const QList<QWidget*>& pair :
+         {QList<QWidget*>{repeatRegion, repeatWindow}, QList<QWidget*>{resume, cancel}}) {
+        auto* row = new WrappingRow(pair, 12, 8);
+        const int inset = KitServices::current().boolForKey(QStringLiteral("largeControls")) ? 4 : 6;
+        row->layout()->setContentsMargins(6, inset, 0, inset);
+        taskColumn->addWidget(row);
+    }
 
     // One button per display, named after it.
     QList<QWidget*> displayButtons;

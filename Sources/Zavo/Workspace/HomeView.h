@@ -106,7 +106,7 @@ public:
     // A drop: files go to opening, PNG or TIFF data to an untitled task. False when refused.
     bool importDroppedContent(const QMimeData* data);
     static bool acceptsDrag(const QMimeData* data);
-    void paste();
+    Q_INVOKABLE void paste();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,6 +6,7 @@
 #include "Kit/ToolArtwork.h"
 #include "Workspace/WorkspaceController.h"
 
+#include <QCursor>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPixmap>
@@ -47,6 +48,13 @@ void StatusItem::setupStatus() {
         const ArtworkImage brand = BrandMenuIcon::image();
         icon_->setIcon(QIcon(QPixmap::fromImage(brand.image)));
         icon_->setToolTip(QStringLiteral("Zavo"));
+        // The item has no command of its own: a click with the main button opens the menu too, not only
+        // the context click the tray hands to the menu by itself.
+        connect(icon_.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger && menu_ && !menu_->isVisible())
+                        menu_->popup(QCursor::pos());
+                });
     }
     std::unique_ptr<QMenu> menu = buildMenu();
     if (icon_) {

@@ -179,6 +179,9 @@ void CanvasHistoryButtons::refresh() {
         canRedo = canvas.model().history().canRedo();
     }
     bool hasHistory = canUndo || canRedo;
+    // An open edit of a past action stops undo and redo, not the history it belongs to.
+    if (desktopSession_ && hooks_.desktopHasHistory && hooks_.desktopHasHistory())
+        hasHistory = true;
     if (!desktopSession_) {
         if (hooks_.hasAnnotationHistory)
             hasHistory = hooks_.hasAnnotationHistory(canvas);

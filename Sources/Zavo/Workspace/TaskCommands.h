@@ -45,6 +45,7 @@ struct TaskCommandHooks {
     // The desktop session's own availability, when the buttons belong to it.
     std::function<bool()> desktopCanUndo;
     std::function<bool()> desktopCanRedo;
+    std::function<bool()> desktopHasHistory;
     std::function<bool()> desktopHasContent;
 };
 

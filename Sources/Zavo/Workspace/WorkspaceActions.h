@@ -4,6 +4,7 @@
 #include "Workspace/ProductNavigation.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -96,6 +97,12 @@ struct WorkspaceActions {
     // The region overlay or the capture result panel is on screen; the long screenshot's windows are.
     std::function<bool()> capturePanelVisible;
     std::function<bool()> longScreenshotVisible;
+    // The desktop annotation session runs, neither suspended nor paused, and whether its overlays show.
+    std::function<bool()> desktopSessionRunning;
+    std::function<bool()> desktopSessionVisible;
+    // The windows a page may have to stand above (the capture panels, the long screenshot's windows, the
+    // desktop session's overlays): once none of them shows, the page is an ordinary window again.
+    std::function<QList<QWidget*>()> coveringWindows;
     // The user wants the program to start at login and the autostart entry is not in place.
     std::function<bool()> loginItemNeedsApproval;
     std::function<void()> prepareCaptureTargets;

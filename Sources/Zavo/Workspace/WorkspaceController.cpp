@@ -4,6 +4,7 @@
 #include "Desktop/PutAwayWindow.h"
 #include "Desktop/TaskbarListing.h"
 #include "Desktop/WindowLevel.h"
+#include "Document/HideOnDeactivate.h"
 #include "Foundation/DefaultsStore.h"
 #include "Kit/ActionButton.h"
 #include "Kit/CommandRows.h"
@@ -347,12 +348,22 @@ void WorkspaceController::captureIDChanged(const std::optional<QUuid>& previous,
     capturePause_->captureIDChanged(previous, current);
 }
 
-// Above the capture panels while one shows, so the page stays reachable; a normal window otherwise.
+// Above the capture panels, and above a running desktop session's overlays, so that the page the user
+// asked for is seen and the keys typed into it land where they are seen. Floating above everything, it
+// must not cover the program the user turns to next; a desktop session that is hidden covers nothing.
 void WorkspaceController::applyWindowLevel(bool includeLongScreenshot) {
-    const bool above = WorkspaceActions::ask(actions_.capturePanelVisible) ||
-                       (includeLongScreenshot && WorkspaceActions::ask(actions_.longScreenshotVisible));
+    const bool capture = WorkspaceActions::ask(actions_.capturePanelVisible) ||
+                         (includeLongScreenshot && WorkspaceActions::ask(actions_.longScreenshotVisible));
+    const bool above = capture || (WorkspaceActions::ask(actions_.desktopSessionRunning) &&
+                                   WorkspaceActions::ask(actions_.desktopSessionVisible));
     workspaceLevel_ = above ? platform::WindowLevel::aboveCapturePanel : platform::WindowLevel::normal;
-    if (home_ && platform::WindowLevel::of(home_) != workspaceLevel_)
+    if (!home_)
+        return;
+    const QList<QWidget*> covering =
+        above && actions_.coveringWindows ? actions_.coveringWindows() : QList<QWidget*>();
+    HideOnDeactivate::whileShown(home_, covering, above);
+    HideOnDeactivate::set(home_, above);
+    if (platform::WindowLevel::of(home_) != workspaceLevel_)
         platform::WindowLevel::set(home_, workspaceLevel_);
 }
 
@@ -390,6 +401,11 @@ void WorkspaceController::refreshToolbarPreferences() {
 namespace zavo {
 
 WorkspaceWindow* WorkspaceController::home() const {
+    return home_.data();
+}
+
+WorkspaceWindow* WorkspaceController::homeWindow() {
+    ensureHome();
     return home_.data();
 }
 

@@ -39,6 +39,8 @@ public:
     std::function<QMenu*(const QString&)> mainMenu;
 
     WorkspaceWindow* home() const;
+    // The workspace window, made now when it does not exist yet: a page may be built for it first.
+    WorkspaceWindow* homeWindow();
     QWidget* emptyImageWindow() const { return emptyImageWindow_; }
     ProductNavigationSection workspaceSection() const { return workspaceSection_; }
     QUuid homePresentationEpoch() const { return homePresentationEpoch_; }
@@ -88,7 +90,8 @@ public:
     void applyProductPreferences(StatusItemTiming timing = StatusItemTiming::now);
     // Whether the workspace window is listed in the taskbar ("showDockIcon").
     bool listedInTaskbar() const { return listedInTaskbar_; }
-    // The level the workspace window floats at now (above capture panels while one shows).
+    // The level the workspace window floats at now: above the capture panels while one shows, and above
+    // the desktop session's overlays while they show.
     int workspaceLevel() const { return workspaceLevel_; }
 
 signals:

@@ -79,11 +79,11 @@ WorkspaceImportView::WorkspaceImportView(WorkspaceController* workspace) : works
         if (ws)
             WorkspaceActions::run(ws->actions().openPanel);
     });
-    ActionButton* paste =
+    ActionButton* paste = onePerDoubleClick(
         commandTextButton(QStringLiteral("Paste image"), QStringLiteral("doc.on.clipboard"), [ws] {
             if (ws)
                 WorkspaceActions::run(ws->actions().pasteImage);
-        });
+        }));
     column->addWidget(placeholder);
     column->addWidget(title);
     column->addWidget(explanation);

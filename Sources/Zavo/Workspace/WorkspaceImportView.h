@@ -40,7 +40,7 @@ public:
     ~WorkspaceImportView() override;
 
     void refreshLanguage();
-    void paste();
+    Q_INVOKABLE void paste();
     // Files go to opening, PNG or TIFF data to an untitled task; false with neither.
     bool importDroppedContent(const QMimeData* data);
     WorkspaceImportCardHost* cardHost() const { return cardHost_; }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace zavo::json {
 
@@ -103,6 +104,19 @@ std::string dump(const Json& value) {
 
 QByteArray dumpBytes(const Json& value) {
     return QByteArray::fromStdString(value.dump());
+}
+
+std::size_t dumpedSize(const Json& value) {
+    struct Counter : nlohmann::detail::output_adapter_protocol<char> {
+        std::size_t size = 0;
+        void write_character(char) override { ++size; }
+        void write_characters(const char*, std::size_t length) override { size += length; }
+    };
+    auto counter = std::make_shared<Counter>();
+    // The same writer and settings as dump(): compact, UTF-8 kept as it is, invalid UTF-8 refused.
+    nlohmann::detail::serializer<Json> writer(counter, ' ', Json::error_handler_t::strict);
+    writer.dump(value, false, false, 0);
+    return counter->size;
 }
 
 void fail(std::string_view reason) {

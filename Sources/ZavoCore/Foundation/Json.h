@@ -56,6 +56,8 @@ template <class E> Json enumCase(E value) {
 // Compact text of a document.
 std::string dump(const Json& value);
 QByteArray dumpBytes(const Json& value);
+// The length of dump(value), counted as it is written: the text itself is never held.
+std::size_t dumpedSize(const Json& value);
 
 // ---- reading
 

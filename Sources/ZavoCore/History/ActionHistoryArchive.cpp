@@ -9,9 +9,6 @@ namespace zavo {
 namespace {
 constexpr std::string_view malformed = "malformed history archive";
 
-std::int64_t compactLength(const Json& value) {
-    return static_cast<std::int64_t>(json::dump(value).size());
-}
 } // namespace
 
 Json ActionHistoryArchive::toJson() const {
@@ -56,13 +53,27 @@ ActionHistoryArchive ActionHistoryArchive::fromJsonBytes(const QByteArray& data,
     return fromJson(json::parse(data, malformed), userInfo);
 }
 
+void ActionHistoryArchive::checkJournalJsonBytes(std::int64_t bytes) {
+    if (bytes > maximumJournalJsonBytes)
+        throw CoreError::tooLarge();
+}
+
 void ActionHistoryArchive::validate() const {
     journal.validate();
     if (navigation)
         navigation->validate(journal);
-    if (compactLength(journal.toJson()) > maximumJournalJsonBytes)
-        throw CoreError::tooLarge();
+    checkJournalJsonBytes(static_cast<std::int64_t>(json::dumpedSize(journal.toJson())));
+    validateImages();
+}
 
+void ActionHistoryArchive::validateAllButJournalSize() const {
+    journal.validate();
+    if (navigation)
+        navigation->validate(journal);
+    validateImages();
+}
+
+void ActionHistoryArchive::validateImages() const {
     QSet<QUuid> ids;
     for (const auto& image : images)
         ids.insert(image.id);

@@ -41,6 +41,13 @@ struct ActionHistoryArchive {
     // exactly addressable, decodable within the memory budget (identical PNG data decoded once) and cover
     // every image the journal needs. Throws the first fault found; changes nothing.
     void validate() const;
+    // validate() but for the JSON size of the journal, for a writer that measures the journal's text as it
+    // writes it (checkJournalJsonBytes) rather than making the journal's JSON once more only to measure it.
+    void validateAllButJournalSize() const;
+    static void checkJournalJsonBytes(std::int64_t bytes);
+
+private:
+    void validateImages() const;
 };
 
 } // namespace zavo

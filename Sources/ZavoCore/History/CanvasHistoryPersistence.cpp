@@ -24,8 +24,8 @@ ActionHistoryJournal CanvasHistoryPersistence::merged() const {
     return journal.includingActions(navigationJournals.value_or(QList<ActionHistoryJournal>{}));
 }
 
-ActionHistoryArchive
-CanvasHistoryPersistence::encode(const std::function<QByteArray(const QImage&)>& png) const {
+ActionHistoryArchive CanvasHistoryPersistence::encode(const std::function<QByteArray(const QImage&)>& png,
+                                                      Validation validation) const {
     ActionHistoryJournal all = merged();
     if (static_cast<qsizetype>(images.size()) > ActionHistoryArchive::maximumImages)
         throw CoreError::tooLarge();
@@ -42,7 +42,8 @@ CanvasHistoryPersistence::encode(const std::function<QByteArray(const QImage&)>&
         resources.append(HistoryImageResource{id, *data});
     }
     ActionHistoryArchive archive(std::move(all), std::move(resources), navigation);
-    archive.validate();
+    if (validation == Validation::now)
+        archive.validate();
     return archive;
 }
 

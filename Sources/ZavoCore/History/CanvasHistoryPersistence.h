@@ -36,7 +36,11 @@ struct CanvasHistoryPersistence {
     // CoreError::tooLarge before any encoding.
     // `png`, when given, encodes the images instead of the default PNG encode (a caller that holds their
     // PNG already hands it over).
-    ActionHistoryArchive encode(const std::function<QByteArray(const QImage&)>& png = nullptr) const;
+    // `Validation::byTheProjectWriter` leaves the archive's checks to ProjectStore, which makes them all
+    // as it writes the archive: a large journal is then turned into JSON once, not once more here.
+    enum class Validation { now, byTheProjectWriter };
+    ActionHistoryArchive encode(const std::function<QByteArray(const QImage&)>& png = nullptr,
+                                Validation validation = Validation::now) const;
     // The same history with one more action, as if the canvas had committed `scene` itself.
     CanvasHistoryPersistence appending(const Scene& scene, const std::string& name,
                                        const std::optional<HistoryImageEdit>& imageEdit,

@@ -1,6 +1,10 @@
 #include "Rendering/FontAliases.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
+#include <mutex>
 
 namespace zavo::fonts {
 namespace {
@@ -42,6 +46,70 @@ QStringList withFallbacks(const QString& first) {
     return families;
 }
 
+// Whether a stored name is installed, remembered per name: asking the font database goes to fontconfig
+// each time, and text marks are measured and drawn by the thousand. Fonts the application adds or removes
+// change the answer, so the database's change signal empties the memory; a lookup that started before
+// such a change does not store its possibly stale answer. Rendering threads share it.
+class InstalledFamilies {
+public:
+    quint64 generation() {
+        std::lock_guard hold(lock_);
+        if (QGuiApplication* app = qGuiApp)
+            watch(app);
+        return generation_;
+    }
+
+    bool has(const QString& name) {
+        QGuiApplication* app = qGuiApp;
+        // Without an application there is no signal to hear changes by: nothing is remembered.
+        if (!app)
+            return QFontDatabase::hasFamily(name);
+        quint64 seen;
+        {
+            std::lock_guard hold(lock_);
+            watch(app);
+            if (const auto found = known_.constFind(name); found != known_.cend())
+                return *found;
+            seen = generation_;
+        }
+        const bool installed = QFontDatabase::hasFamily(name);
+        std::lock_guard hold(lock_);
+        if (generation_ == seen)
+            known_.insert(name, installed);
+        return installed;
+    }
+
+private:
+    // Called with the lock held. An application made anew (as tests do) gets a connection of its own.
+    void watch(QGuiApplication* app) {
+        if (watched_ == app)
+            return;
+        forget();
+        watched_ = app;
+        QObject::connect(
+            app, &QGuiApplication::fontDatabaseChanged, app,
+            [this] {
+                std::lock_guard hold(lock_);
+                forget();
+            },
+            Qt::DirectConnection);
+    }
+    void forget() {
+        known_.clear();
+        ++generation_;
+    }
+
+    std::mutex lock_;
+    QHash<QString, bool> known_;
+    quint64 generation_ = 0;
+    QPointer<QGuiApplication> watched_;
+};
+
+InstalledFamilies& installedFamilies() {
+    static InstalledFamilies families;
+    return families;
+}
+
 } // namespace
 
 const QStringList& fallbackFamilies() {
@@ -49,11 +117,15 @@ const QStringList& fallbackFamilies() {
     return families;
 }
 
+quint64 databaseGeneration() {
+    return installedFamilies().generation();
+}
+
 Face faceFor(const QString& storedName) {
     for (const Alias& alias : aliases)
         if (storedName.compare(QLatin1String(alias.name), Qt::CaseInsensitive) == 0)
             return {withFallbacks(*alias.family), alias.bold, alias.italic, false};
-    if (!storedName.isEmpty() && QFontDatabase::hasFamily(storedName))
+    if (!storedName.isEmpty() && installedFamilies().has(storedName))
         return {withFallbacks(storedName), false, false, false};
     return {withFallbacks(sans), false, false, true};
 }

@@ -23,6 +23,10 @@ struct Face {
 // installed, gives the system face.
 Face faceFor(const QString& storedName);
 
+// Changes whenever the application's fonts are added or removed, so that what was remembered about
+// fonts (faces, glyph outlines) is known to be stale.
+quint64 databaseGeneration();
+
 // Glyph fallbacks appended to every face so Chinese and Thai text always finds real glyphs,
 // whatever fontconfig would have picked.
 const QStringList& fallbackFamilies();

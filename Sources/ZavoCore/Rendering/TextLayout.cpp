@@ -3,12 +3,15 @@
 #include "Rendering/FontAliases.h"
 
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <tuple>
 
 namespace zavo {
 namespace {
@@ -24,6 +27,70 @@ const QPaintDevice& pointDevice() {
         return image;
     }();
     return device;
+}
+
+// The outlines of glyphs drawn outlined, remembered: the font engine loads and hints a glyph anew for
+// each outline asked of it, and a tile of a large scene draws hundreds of outlined texts again at every
+// edit near them. Outlines are kept by the font file's name table and the size, style and hinting it is
+// drawn in, not by the font itself, so that no font engine outlives the application; added or removed
+// application fonts empty the memory. Tiles are drawn on several threads.
+class GlyphOutlines {
+public:
+    // `names`: the font's name table, read once for all the glyphs of a run.
+    QPainterPath of(const QRawFont& font, const QByteArray& names, size_t namesHash, quint32 glyph) {
+        const Key key{names,
+                      namesHash,
+                      font.pixelSize(),
+                      int(font.weight()),
+                      int(font.style()),
+                      int(font.hintingPreference()),
+                      glyph};
+        const quint64 generation = fonts::databaseGeneration();
+        {
+            std::lock_guard hold(lock_);
+            if (generation != generation_) {
+                outlines_.clear();
+                generation_ = generation;
+            }
+            if (const auto found = outlines_.constFind(key); found != outlines_.cend())
+                return *found;
+        }
+        const QPainterPath outline = font.pathForGlyph(glyph);
+        std::lock_guard hold(lock_);
+        if (generation == generation_) {
+            // A bound, not a policy: text in every size of many fonts stays far below it.
+            if (outlines_.size() >= 50'000)
+                outlines_.clear();
+            outlines_.insert(key, outline);
+        }
+        return outline;
+    }
+
+private:
+    struct Key {
+        QByteArray names;
+        size_t namesHash;
+        qreal pixelSize;
+        int weight, slant, hinting;
+        quint32 glyph;
+        bool operator==(const Key& other) const {
+            return std::tie(namesHash, pixelSize, weight, slant, hinting, glyph, names) ==
+                   std::tie(other.namesHash, other.pixelSize, other.weight, other.slant, other.hinting,
+                            other.glyph, other.names);
+        }
+        friend size_t qHash(const Key& key, size_t seed = 0) {
+            return qHashMulti(seed, key.namesHash, key.pixelSize, key.weight, key.slant, key.hinting,
+                              key.glyph);
+        }
+    };
+    std::mutex lock_;
+    QHash<Key, QPainterPath> outlines_;
+    quint64 generation_ = 0;
+};
+
+GlyphOutlines& glyphOutlines() {
+    static GlyphOutlines outlines;
+    return outlines;
 }
 
 // Line breaks of any platform become the one separator the layout engine breaks on.
@@ -132,8 +199,15 @@ void TextLayout::draw(QPainter& painter, const QString& text, const TextAttribut
         const QRawFont font = run.rawFont();
         const auto indexes = run.glyphIndexes();
         const auto positions = run.positions();
-        for (qsizetype i = 0; i < indexes.size(); ++i)
-            glyphs.addPath(font.pathForGlyph(indexes[i]).translated(positions[i] + origin));
+        // A font without tables (the box font that stands in at absurd sizes) is asked directly.
+        const QByteArray names = font.fontTable("name");
+        const size_t namesHash = qHash(names);
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            const QPainterPath outline = names.isEmpty()
+                                             ? font.pathForGlyph(indexes[i])
+                                             : glyphOutlines().of(font, names, namesHash, indexes[i]);
+            glyphs.addPath(outline.translated(positions[i] + origin));
+        }
     }
     glyphs.setFillRule(Qt::WindingFill);
     painter.fillPath(glyphs, attributes.foreground);

@@ -122,6 +122,9 @@ struct PrivateStorageQueue::Core : std::enable_shared_from_this<Core> {
         if (ticket.kind != Kind::drafts || !valid(ticket))
             return false;
         const ProjectSnapshot snapshot = prepare();
+        // Packaging a large project is the long part of a write: a write overtaken meanwhile skips it.
+        if (!valid(ticket))
+            return false;
         const ProjectStore::Resources resources = ProjectStore::package(snapshot);
         if (!valid(ticket))
             return false;

@@ -84,7 +84,10 @@ StreamedText encodeArchive(const ActionHistoryArchive& history) {
     tail.reserve(64 + sortedSizeBound(journal) + (navigation ? sortedSizeBound(*navigation) : 0));
     tail += first ? "{\"images\":[" : "";
     tail += "],\"journal\":";
+    const qsizetype journalStart = tail.size();
     appendSorted(tail, std::move(journal));
+    // Keys in another order, the same characters: this is the length of the journal's compact JSON.
+    ActionHistoryArchive::checkJournalJsonBytes(tail.size() - journalStart);
     if (navigation) {
         tail += ",\"navigation\":";
         appendSorted(tail, std::move(*navigation));
@@ -105,7 +108,8 @@ QByteArray collected(const StreamedText& text) {
 }
 
 StreamedText encodeHistoryText(const ActionHistoryArchive& history, const Scene& scene, Size canvas) {
-    history.validate();
+    // The journal's JSON is made once, for the text; its size is checked as that text is written.
+    history.validateAllButJournalSize();
     Scene expected = scene;
     requireReplayGives(history, expected, false, canvas);
     return encodeArchive(history);

@@ -21,6 +21,13 @@ bool separatedByGap(const Rect& previous, const Rect& current, double minimumGap
     return current.minX() - previous.maxX() > std::max(minimumGap, 0.2 * h);
 }
 
+// Thai runs its words together and spaces its letters unevenly (a gap after a wide letter or before a
+// leading vowel is as wide as one between words), so a gap between two Thai letters says nothing; only
+// white space ends a Thai word.
+bool isThai(const QString& text, std::int64_t location) {
+    return QChar::script(firstScalar(text, location)) == QChar::Script_Thai;
+}
+
 } // namespace
 
 std::vector<OCRBlockSpan> spans(const QString& text, const std::vector<OCRGraphemeGeometry>& geometry,
@@ -51,7 +58,8 @@ std::vector<OCRBlockSpan> spans(const QString& text, const std::vector<OCRGraphe
         if (open) {
             const auto* previous = boxAt(previousLocation);
             const auto* current = boxAt(character.location);
-            if (previous && current && separatedByGap(**previous, **current, minimumGap))
+            if (previous && current && separatedByGap(**previous, **current, minimumGap) &&
+                !(isThai(text, previousLocation) && isThai(text, character.location)))
                 close();
         }
         if (open)

@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 Q_LOGGING_CATEGORY(textRecognitionLog, "zavo.text-recognition")
@@ -102,10 +103,50 @@ bool isHanSide(char32_t c) {
            (c >= 0xFF00 && c <= 0xFFEF);
 }
 
-bool joinsWithoutSpace(char32_t before, char32_t after) {
+// Thai puts spaces between phrases, not between words, and the library cuts a Thai line into its words
+// either way. A space of the page is wider than three quarters of the line's usual letter, a gap between
+// letters of a word narrower (it does not grow with the font as a space does): a cut where the page shows
+// the wider gap is a space, any other cut is none.
+constexpr double thaiSpaceShareOfLetter = 0.75;
+
+bool joinsWithoutSpace(char32_t before, char32_t after, int gap, double spaceGap) {
     if (isHanSide(before) && isHanSide(after))
         return true;
-    return QChar::script(before) == QChar::Script_Thai && QChar::script(after) == QChar::Script_Thai;
+    if (QChar::script(before) != QChar::Script_Thai || QChar::script(after) != QChar::Script_Thai)
+        return false;
+    // A vowel written before its consonant (U+0E40...U+0E44) keeps a wider gap before it inside a word.
+    const double needed = after >= 0x0E40 && after <= 0x0E44 ? spaceGap / thaiSpaceShareOfLetter : spaceGap;
+    return !(spaceGap > 0 && gap > needed);
+}
+
+// The least gap that reads as a space in a line: a share of the median width of its symbols.
+double spaceGapOf(const tesseract::Line& line) {
+    std::vector<int> widths;
+    for (const tesseract::Word& word : line.words)
+        for (const tesseract::Symbol& symbol : word.symbols)
+            if (symbol.box.right > symbol.box.left)
+                widths.push_back(symbol.box.right - symbol.box.left);
+    if (widths.empty())
+        return 0;
+    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), middle, widths.end());
+    return thaiSpaceShareOfLetter * *middle;
+}
+
+// The ink of a word: its symbols' boxes united, or none for a word without symbols.
+std::optional<tesseract::PixelBox> inkOf(const tesseract::Word& word) {
+    std::optional<tesseract::PixelBox> ink;
+    for (const tesseract::Symbol& symbol : word.symbols) {
+        if (symbol.box.right <= symbol.box.left)
+            continue;
+        if (!ink) {
+            ink = symbol.box;
+            continue;
+        }
+        ink->left = std::min(ink->left, symbol.box.left);
+        ink->right = std::max(ink->right, symbol.box.right);
+    }
+    return ink;
 }
 
 char32_t lastScalar(const QString& text) {
@@ -286,6 +327,8 @@ std::optional<TextObservation> TesseractTextRecognizer::observation(const tesser
         return std::nullopt;
     QString text;
     std::vector<std::pair<Utf16Range, tesseract::PixelBox>> symbols;
+    const double spaceGap = spaceGapOf(line);
+    std::optional<tesseract::PixelBox> previousInk;
     for (const tesseract::Word& word : line.words) {
         QString wordText;
         std::vector<std::pair<Utf16Range, tesseract::PixelBox>> wordSymbols;
@@ -296,8 +339,12 @@ std::optional<TextObservation> TesseractTextRecognizer::observation(const tesser
         }
         if (wordText.trimmed().isEmpty())
             continue;
-        if (!text.isEmpty() && !joinsWithoutSpace(lastScalar(text), firstScalar(wordText, 0)))
+        const std::optional<tesseract::PixelBox> ink = inkOf(word);
+        const int gap = previousInk && ink ? ink->left - previousInk->right : 0;
+        if (!text.isEmpty() && !joinsWithoutSpace(lastScalar(text), firstScalar(wordText, 0), gap, spaceGap))
             text += QLatin1Char(' ');
+        if (ink)
+            previousInk = ink;
         const std::int64_t offset = text.size();
         for (auto& [range, box] : wordSymbols)
             symbols.push_back({{offset + range.location, range.length}, box});

@@ -28,9 +28,10 @@ public:
     // The system's language data folder: $TESSDATA_PREFIX, else the first usual place that exists.
     static QString systemTessdataFolder();
     // One line of the library's result as an observation of an image of the given size: the words
-    // joined by single spaces, except between two Chinese or two Thai words, which the library
-    // separates although the script does not; boxes per character (its symbols united) and per line,
-    // normalised with the origin at the bottom-left. None for a line without visible text.
+    // joined by single spaces, except between two Chinese words, and between two Thai words that the
+    // page shows without a space's gap, which the library separates although the script does not;
+    // boxes per character (its symbols united) and per line, normalised with the origin at the
+    // bottom-left. None for a line without visible text.
     static std::optional<TextObservation> observation(const tesseract::Line& line, int imageWidth,
                                                       int imageHeight);
     // The height in pixels of the text an image shows, 0 when it shows none; the engine is told the

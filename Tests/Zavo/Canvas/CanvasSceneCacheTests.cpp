@@ -2,8 +2,15 @@
 #include "CanvasTestSupport.h"
 #include "HistoryTestSupport.h"
 
+#include <QCoreApplication>
+#include <QPainter>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <future>
 
 namespace zavo::test {
 namespace {
@@ -243,6 +250,93 @@ TEST_F(CanvasSceneCacheTests, ALargeScenesFirstPictureComesFromTheBackgroundWith
     const std::optional<SceneObject> onMoved = canvas->object({240, 190});
     ASSERT_TRUE(onMoved.has_value());
     EXPECT_EQ(onMoved->id(), model.scene().marks()[7].id);
+}
+
+// A large scene's tiles being made in the background go on through the edits made meanwhile and are
+// mended with them as they come, rather than begun again with each edit (a steady stream of edits kept
+// them from ever coming). Edits past what is worth mending begin a tile again. Either way, once the tiles
+// are in, the picture is what a whole paint shows.
+TEST(CanvasSceneCacheBackgroundTiles, EditsWhileTilesAreMadeAreMendedIntoThem) {
+    const QRect view(0, 0, 800, 600);
+    constexpr double zoom = 4; // the 200 x 150 scene over 2 x 2 tiles
+    const auto moveSeventh = [](int times) {
+        return [times](MarkList& all, int step) {
+            if (step < times)
+                all[7].points = {{150.0 - step % 7, 130}, {160, 140.0 - step % 5}};
+        };
+    };
+    const struct {
+        const char* name;
+        int steps;
+        std::function<void(MarkList&, int)> edit;
+        // Every tile made once: none begun again.
+        bool eachTileOnce;
+    } cases[] = {
+        {"moved, deleted and added", 3,
+         [](MarkList& all, int step) {
+             if (step == 0)
+                 all[7].points = {{150, 130}, {160, 140}};
+             else if (step == 1)
+                 all.removeAt(11);
+             else
+                 all.append(Mark(Tool::rectangle, {{10, 10}, {190, 140}}, QString(), ink(5), 1));
+         },
+         true},
+        {"more edits than are worth mending", 140, moveSeventh(140), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<void> release;
+        const std::shared_future<void> gate = release.get_future().share();
+        std::atomic<int> madeInBackground{0};
+        const auto painters = [&](bool held) {
+            CanvasSceneCache::Painters painters;
+            painters.ink = [](const Mark& mark) {
+                const double margin = mark.effectiveStrokeWidth() * 3;
+                return CanvasView::annotationInkBounds(mark, 0).insetBy(-margin, -margin);
+            };
+            // A tile made in the background waits, so that every edit below comes while it is made.
+            painters.base = [held, gate, &madeInBackground](QPainter& into, const QRect& area) {
+                if (held && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+                    ++madeInBackground;
+                    gate.wait();
+                }
+                into.fillRect(area, QColor(200, 220, 240));
+            };
+            return painters;
+        };
+        const auto paint = [&](CanvasSceneCache& cache, const Scene& scene, bool held) {
+            QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            cache.paint(painter, view, scene, zoom, 1, painters(held), held);
+            return image;
+        };
+
+        CanvasSceneCache cache;
+        Scene scene = largeScene();
+        (void)paint(cache, scene, true);
+        const int threads = std::min(4, CanvasSceneCache::backgroundPool().maxThreadCount());
+        const bool begun = QTest::qWaitFor([&] { return madeInBackground.load() >= threads; }, 20'000);
+        EXPECT_TRUE(begun);
+        for (int step = 0; begun && step < c.steps; ++step) {
+            scene.updateMarks([&](MarkList& all) { c.edit(all, step); });
+            (void)paint(cache, scene, true);
+        }
+        release.set_value();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                (void)paint(cache, scene, true);
+                return !cache.previewing();
+            },
+            20'000));
+        ASSERT_TRUE(CanvasSceneCache::waitForBackgroundWork(20'000));
+        if (c.eachTileOnce) {
+            EXPECT_EQ(madeInBackground.load(), 4);
+        }
+        CanvasSceneCache whole;
+        EXPECT_TRUE(paint(cache, scene, true) == paint(whole, scene, false));
+    }
 }
 
 // The scene dropped to where it is painted at once while its first picture was still measured: the older

@@ -91,6 +91,10 @@ TEST(CaptureTaskImport, PastedImageBecomesASelectedStickerInsideTheRegion) {
 
     ASSERT_EQ(session.xdotool({"key", "ctrl+v"}), 0);
     QThread::msleep(1000);
+    // Ctrl+C copies the selected objects; with nothing selected (choosing a tool, here the select tool's
+    // key, selects nothing) it copies the region.
+    ASSERT_EQ(session.xdotool({"key", "v"}), 0);
+    QThread::msleep(300);
     ASSERT_EQ(session.xdotool({"key", "ctrl+c"}), 0);
     const auto image = waitForClipboardImage(session, region.size(), 10000);
     ASSERT_TRUE(image.has_value()) << session.output(zavo).toStdString();

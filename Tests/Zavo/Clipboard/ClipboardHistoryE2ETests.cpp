@@ -118,7 +118,8 @@ TEST(ClipboardHistory, WindowListsCopiesAndCopiesAnOlderRecordAgain) {
 
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *home}), 0);
     ASSERT_EQ(session.xdotool({"key", "ctrl+shift+h"}), 0);
-    const auto window = session.waitForWindow("Clipboard history$", 10000);
+    // The history is the workspace window's "Clipboard" page.
+    const auto window = session.waitForWindow("^Zavo$", 10000);
     ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *window}), 0);
     QThread::msleep(500);
@@ -169,7 +170,8 @@ TEST(ClipboardHistory, CopyAgainButtonPutsTheFocusedRecordOnTheClipboard) {
 
     ASSERT_EQ(session.xdotool({"windowactivate", "--sync", *home}), 0);
     ASSERT_EQ(session.xdotool({"key", "ctrl+shift+h"}), 0);
-    const auto window = session.waitForWindow("Clipboard history$", 10000);
+    // The history is the workspace window's "Clipboard" page.
+    const auto window = session.waitForWindow("^Zavo$", 10000);
     ASSERT_TRUE(window.has_value()) << session.output(zavo).toStdString();
     // Tall enough for the whole page, so the button shows without scrolling.
     ASSERT_EQ(session.xdotool({"windowsize", "--sync", *window, "1000", "1000"}), 0);

@@ -147,8 +147,9 @@ TEST_F(ClipboardWindowPageTest, EmptyStoreAndSelectionThatLeavesTheList) {
 
 TEST_F(ClipboardWindowPageTest, StatusLineAndCollectionControlsFollowPreferencesAndErrors) {
     ClipboardHistoryController& window = shown();
-    EXPECT_EQ(window.status()->text(), "Recording new text and images. 500 / 200 MiB · Favorites and pinned "
-                                       "records are protected.");
+    EXPECT_EQ(window.status()->text(),
+              "Recording new text and images. Up to 500 records / 200 MB · Favorites "
+              "and pinned records are protected.");
     EXPECT_TRUE(window.authorizationButton()->isHidden());
 
     window.recording()->click();

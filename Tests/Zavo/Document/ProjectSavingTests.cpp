@@ -4,6 +4,7 @@
 #include "CanvasHistoryTestSupport.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
+#include "Editing/TextEditingSession.h"
 #include "History/ActionHistoryArchive.h"
 #include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -455,6 +457,48 @@ TEST_F(ProjectSavingFixture, HistoryThatCannotBeTakenOverIsReportedAndNeverSaved
     EXPECT_EQ(shell.alerts.size(), 3u);
     EXPECT_EQ(shell.alerts[2].second, shell.alerts[0].second);
     EXPECT_EQ(ProjectStore::fingerprint(fsPath(path)), before);
+}
+
+// With the history full an open text can no longer be committed; the save that the history's own notice
+// advises still runs, leaves the text out, keeps it open and says so. A composition still holds it back.
+TEST_F(ProjectSavingFixture, FullHistoryWithAnOpenTextSavesWithoutTheTextAndKeepsItOpen) {
+    ImageDocument& document = open();
+    for (int i = 0; i < 100; ++i)
+        draw(document, i);
+    ASSERT_FALSE(document.model().commit(adding(document.model().scene(), markAt(Tool::rectangle, 5, 90))));
+    shell.app().menus().currentCanvasProvider = [&] {
+        return &document.canvas();
+    };
+    CanvasView& canvas = document.canvas();
+    canvas.beginText(markAt(Tool::text, 30, 30));
+    ASSERT_TRUE(canvas.insertAnnotationText(QStringLiteral("kept words")));
+    const QString path = folder(QStringLiteral("full")) + QStringLiteral("/Full.zavo");
+    panelChoice = path;
+    // The toast's short form of the notice.
+    const QString leftOut =
+        QStringLiteral("Project saved without the open text. Copy it into a new document.");
+
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(&canvas, &composing);
+    ASSERT_TRUE(canvas.hasMarkedText());
+    shell.app().menus().runCommand(QStringLiteral("save-project"));
+    EXPECT_FALSE(document.saving());
+    EXPECT_FALSE(document.projectURL());
+    EXPECT_EQ(toastCount(leftOut), 0u);
+
+    canvas.acceptComposition();
+    shell.app().menus().runCommand(QStringLiteral("save-project"));
+    ASSERT_TRUE(finished(document));
+    EXPECT_TRUE(shell.alerts.empty());
+    EXPECT_EQ(document.projectURL(), path);
+    EXPECT_EQ(toastCount(leftOut), 1u);
+    EXPECT_EQ(toastCount(ImageDocument::projectSaved), 0u);
+    EXPECT_EQ(ProjectStore::load(fsPath(path)).scene.marks().size(), 100);
+    ASSERT_TRUE(canvas.textSession());
+    EXPECT_EQ(canvas.textSession()->text(), QStringLiteral("kept wordsni"));
+    // The text is not in the project, so the document still has unsaved work.
+    EXPECT_TRUE(document.dirty());
+    shell.app().menus().currentCanvasProvider = nullptr;
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 #include "Desktop/WindowLevel.h"
 #include "Kit/FileDialogTypes.h"
 #include "Kit/ProductNativeModalPresentation.h"
+#include "Kit/QtTextTranslations.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QImage>
+#include <QListView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -270,6 +272,32 @@ TEST(FileDialogTypes, EveryFileDialogTellsAFileByItsNameWithoutReadingIt) {
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.show();
     EXPECT_NE(dynamic_cast<NameOnlyFileIconProvider*>(panel.iconProvider()), nullptr);
+}
+
+// Qt's file dialog gives its sidebar one width in every language; the places keep their whole names
+// ("Computer" in Thai was cut to its first letters).
+TEST(FileDialogTypes, TheSidebarShowsWholePlaceNamesInEveryLanguage) {
+    test::ensureWidgetApplication();
+    Localizer localizer;
+    QtTextTranslations texts(localizer);
+    const FileDialogTypes types;
+    for (const LocaleChoice language : {LocaleChoice::english, LocaleChoice::chinese, LocaleChoice::thai}) {
+        SCOPED_TRACE(int(language));
+        localizer.setChoice(language);
+        texts.apply();
+        QFileDialog panel;
+        panel.setOption(QFileDialog::DontUseNativeDialog);
+        panel.setAttribute(Qt::WA_DontShowOnScreen);
+        panel.show();
+        QCoreApplication::processEvents();
+        auto* sidebar = panel.findChild<QListView*>(QStringLiteral("sidebar"));
+        ASSERT_NE(sidebar, nullptr);
+        ASSERT_GT(sidebar->model()->rowCount(), 0);
+        EXPECT_GE(sidebar->viewport()->width(), sidebar->sizeHintForColumn(0));
+        panel.close();
+    }
+    localizer.setChoice(LocaleChoice::english);
+    texts.apply();
 }
 
 } // namespace

@@ -28,8 +28,7 @@ protected:
     }
 };
 
-// Standard buttons speak the interface language in the table's words, which Qt's Chinese catalogue
-// words otherwise ("确定" beside the program's own "好"), and Qt's own words in English.
+// Standard buttons speak the interface language in the table's words, and Qt's own words in English.
 TEST_F(QtTextTranslationsTest, StandardButtonsSpeakTheInterfaceLanguage) {
     QtTextTranslations texts(localizer());
     struct Case {
@@ -44,7 +43,7 @@ TEST_F(QtTextTranslationsTest, StandardButtonsSpeakTheInterfaceLanguage) {
         {LocaleChoice::thai, QMessageBox::Cancel, QStringLiteral("ยกเลิก")},
         {LocaleChoice::thai, QMessageBox::Save, QStringLiteral("บันทึก")},
         {LocaleChoice::thai, QMessageBox::Discard, QStringLiteral("ละทิ้ง")},
-        {LocaleChoice::chinese, QMessageBox::Ok, QStringLiteral("好")},
+        {LocaleChoice::chinese, QMessageBox::Ok, QStringLiteral("确定")},
         {LocaleChoice::chinese, QMessageBox::Save, QStringLiteral("保存")},
         {LocaleChoice::chinese, QMessageBox::Discard, QStringLiteral("放弃")},
         // A standard button the table lacks takes Qt's catalogue.
@@ -145,7 +144,7 @@ TEST_F(QtTextTranslationsTest, AnOpenAlertKeepsItsLanguage) {
     open.close();
 
     QMessageBox next(QMessageBox::Warning, QStringLiteral("Zavo"), QStringLiteral("-"), QMessageBox::Ok);
-    EXPECT_EQ(shown(next, QMessageBox::Ok), QStringLiteral("好"));
+    EXPECT_EQ(shown(next, QMessageBox::Ok), QStringLiteral("确定"));
 }
 
 } // namespace

@@ -33,12 +33,12 @@ QString thai(const QString& key) {
 
 TEST(TransientToastContent, TableHoldsEveryMessageOnceWithItsKind) {
     const auto& ordered = TransientToastContent::orderedMessages();
-    EXPECT_EQ(ordered.size(), 87);
-    EXPECT_EQ(TransientToastContent::messages().size(), 87);
+    EXPECT_EQ(ordered.size(), 88);
+    EXPECT_EQ(TransientToastContent::messages().size(), 88);
     int counts[3] = {};
     for (const auto& [message, entry] : ordered)
         ++counts[static_cast<int>(entry.kind)];
-    EXPECT_EQ(counts[static_cast<int>(Kind::warning)], 65);
+    EXPECT_EQ(counts[static_cast<int>(Kind::warning)], 66);
     EXPECT_EQ(counts[static_cast<int>(Kind::success)], 11);
     EXPECT_EQ(counts[static_cast<int>(Kind::information)], 11);
     EXPECT_EQ(ordered.front().first, "A document font is unavailable. A system font is being used.");

@@ -1,4 +1,5 @@
 #include "AsyncTestSupport.h"
+#include "History/CanvasHistory.h"
 #include "KitTestSupport.h"
 #include "Pinning/DesktopPinning.h"
 #include "Pinning/StickerPlacement.h"
@@ -74,6 +75,14 @@ struct FakeDesktop : DesktopPinningSession {
     bool canvasBusy(std::uint32_t) const override { return busy; }
     bool isEditingHistoryAction(std::uint32_t) const override { return editingHistory; }
     Scene scene(std::uint32_t) const override { return shown; }
+    std::optional<Histories> histories(std::uint32_t display) const override {
+        CanvasHistoryPersistence own = CanvasHistory(shown).persistence();
+        DesktopSceneHistory session;
+        session.includeDisplays({{display, shown}});
+        DesktopSceneHistory::Journals journals;
+        journals.emplace(display, own.journal);
+        return Histories{std::move(own), std::move(session), std::move(journals)};
+    }
     bool show(const std::optional<QUuid>&) override {
         if (showChangesRevision)
             shownRevision = QUuid::createUuid();

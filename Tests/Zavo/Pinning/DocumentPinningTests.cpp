@@ -1,11 +1,16 @@
 #include "../Shell/ShellTestSupport.h"
 #include "AsyncTestSupport.h"
 #include "Canvas/CanvasView.h"
+#include "CanvasHistoryTestSupport.h"
+#include "Capture/CaptureFlow.h"
+#include "Capture/FakeScreenCaptureBackend.h"
 #include "Desktop/DesktopController.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
 #include "History/CanvasHistory.h"
 #include "Pinning/DesktopPinning.h"
+#include "Region/RegionCaptureOverlay.h"
+#include "Region/RegionCommandBar.h"
 #include "Shell/DesktopPins.h"
 
 #include <QCoreApplication>
@@ -136,6 +141,76 @@ TEST_F(DocumentPinningTest, AFieldEditStartedDuringPreparationRefusesThePin) {
     EXPECT_TRUE(stickers().isEmpty());
     ASSERT_FALSE(toastTexts().isEmpty());
     EXPECT_TRUE(shell.toasts.shown.back().text.startsWith("Desktop changed."));
+}
+
+// A sticker the desktop's history could not record (here: it holds as many steps as it takes) is refused
+// by the validation, before the commit: the display and its history stay exactly as they were.
+TEST_F(DocumentPinningTest, AHistoryThatCannotTakeTheStickerRefusesItBeforeTheCommit) {
+    // The displays' overlays, with the session not started: a sticker refused before its commit starts
+    // nothing.
+    desktop().syncScreens(true);
+    DesktopScreen* current = desktop().current();
+    ASSERT_TRUE(current);
+    SceneModel& model = *current->model;
+    for (int step = 0; step < int(DesktopSceneHistory::maximumGroups); ++step)
+        ASSERT_TRUE(model.commit(adding(model.scene(), markAt(Tool::rectangle, 10 + step, 10))));
+    ASSERT_TRUE(shell.alerts.empty());
+    const QUuid revision = current->canvas->currentRevision();
+    const qsizetype marks = model.scene().marks().size();
+    const qsizetype states = desktop().sceneHistory().controlUndo().size();
+
+    ImageDocument& document = open();
+    document.pinToDesktop();
+    ASSERT_TRUE(settled(document));
+    EXPECT_TRUE(stickers().isEmpty());
+    EXPECT_EQ(current->canvas->currentRevision(), revision);
+    EXPECT_EQ(model.scene().marks().size(), marks);
+    EXPECT_EQ(desktop().sceneHistory().controlUndo().size(), states);
+    EXPECT_FALSE(desktop().active());
+    // The refusal is the pin's own, said once.
+    EXPECT_EQ(shell.alerts.size(), 1u);
+}
+
+// The region capture that pins must still be on screen and in hand when the sticker is ready, not only
+// when it was asked for: paused for another program, hidden, or its display gone, it gets no sticker.
+TEST_F(DocumentPinningTest, ARegionLeftWhileItsStickerIsMadeGetsNone) {
+    auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+    shell.services.captureBackend = backend;
+    const struct {
+        const char* name;
+        std::function<void(RegionCaptureOverlay&)> leave;
+        bool pinned;
+    } roads[] = {
+        {"kept", [](RegionCaptureOverlay&) {}, true},
+        {"paused", [](RegionCaptureOverlay& overlay) { overlay.setPaused(true); }, false},
+        {"hidden", [](RegionCaptureOverlay& overlay) { overlay.hide(); }, false},
+        {"display gone", [&](RegionCaptureOverlay&) { backend->screens.clear(); }, false},
+    };
+    CaptureFlow& flow = shell.app().captureFlow();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        backend->screens = {{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+        shell.toasts.shown.clear();
+        const qsizetype before = stickers().size();
+        shell.app().capture(CaptureKind::region, 1u, CaptureConfiguration{0, false, true});
+        ASSERT_TRUE(spinUntil([&] { return flow.selectionPanel() != nullptr; }));
+        QPointer<RegionCaptureOverlay> overlay = flow.selectionPanel();
+        overlay->setSelectionRect(Rect(10, 20, 100, 50));
+        shell.app().pins().pinValidated = [&] {
+            if (overlay)
+                road.leave(*overlay);
+        };
+        overlay->commandBar().actions.pin();
+        ASSERT_TRUE(spinUntil([&] { return stickers().size() > before || !toastTexts().isEmpty(); }));
+        shell.app().pins().pinValidated = nullptr;
+        EXPECT_EQ(stickers().size(), before + (road.pinned ? 1 : 0));
+        if (!road.pinned) {
+            ASSERT_FALSE(toastTexts().isEmpty());
+            EXPECT_TRUE(shell.toasts.shown.back().text.startsWith("Desktop changed."));
+        }
+        flow.cancelCapture();
+        ASSERT_TRUE(spinUntil([&] { return !flow.selectionPanel() && !flow.captureID(); }));
+    }
 }
 
 TEST_F(DocumentPinningTest, ClosingTheDocumentWhilePreparingPinsNothing) {

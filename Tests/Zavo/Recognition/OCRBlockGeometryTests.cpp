@@ -108,6 +108,27 @@ TEST(OCRBlockGeometry, SpatialChipsStandAtTheirBoxesWithFittedFonts) {
     EXPECT_DOUBLE_EQ(a.height, 316 + 36 + 8);
 }
 
+// Word boxes hold each word's ink, as high as its letters happen to be: words of one line set in one
+// font must not come out in three sizes because one has descenders and another only short letters.
+TEST(OCRBlockGeometry, WordsOfOneLineShareTheFontOfItsTallestBox) {
+    // A 600 x 300 image fitted to a sheet 616 wide: 1 image pixel per point.
+    FakeTexts texts{{4, 3, 1, 1}};
+    const auto box = [](double x, double top, double height) {
+        return Rect(x, 1 - (top + height) / 300, 0.1, height / 300);
+    };
+    const std::vector<ChipInput> chips{{box(0.1, 100, 10), 0},  // "some": letters of the middle band
+                                       {box(0.3, 97, 14), 0},   // "Thy": ascender and descender
+                                       {box(0.5, 103, 7), 0},   // "a"
+                                       {box(0.1, 200, 20), 1}}; // a larger line below
+    const Arrangement a = arrange(chips, Size{600, 300}, std::nullopt, 616, texts.measurer());
+    ASSERT_EQ(a.chips.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(a.chips[i].fontSize, 14 * spatialFontShare, 1e-9) << i;
+    EXPECT_NEAR(a.chips[3].fontSize, 20 * spatialFontShare, 1e-9);
+    // Each chip still stands at its own box.
+    expectRect(a.chips[2].frame, Rect(8 + 300, 8 + 103, 60, 7), "short word");
+}
+
 TEST(OCRBlockGeometry, SpatialFontsStayBetweenOneAndEightyPoints) {
     FakeTexts texts{{1, 2000}};
     const std::vector<ChipInput> chips{{Rect(0, 0, 1, 1), 0}, {Rect(0, 0, 0.001, 0.001), 0}};

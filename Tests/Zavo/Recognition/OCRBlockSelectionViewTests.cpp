@@ -372,7 +372,7 @@ TEST_F(OCRBlockPageTest, TextsFollowTheInterfaceLanguage) {
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->text(QAccessible::Name), blocks[0].text);
     EXPECT_EQ(chip->text(QAccessible::Value), QStringLiteral("已选择"));
-    EXPECT_EQ(chip->text(QAccessible::Help), QStringLiteral("点按以选择或取消选择此文本块"));
+    EXPECT_EQ(chip->text(QAccessible::Help), QStringLiteral("点击以选择或取消选择此文本块"));
     EXPECT_TRUE(chip->state().checked);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(chips()[1])->text(QAccessible::Value),
               QStringLiteral("未选择"));

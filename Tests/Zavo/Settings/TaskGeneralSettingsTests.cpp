@@ -1,6 +1,7 @@
 #include "../Shell/ShellTestSupport.h"
 #include "Canvas/CanvasView.h"
 #include "Capture/CaptureFlow.h"
+#include "Capture/CaptureResultPanel.h"
 #include "Capture/FakeScreenCaptureBackend.h"
 #include "Document/ImageDocument.h"
 #include "Editing/CanvasSceneHistory.h"
@@ -15,6 +16,7 @@
 #include "Settings/LiveAspectRatioEditor.h"
 #include "Settings/SettingsControls.h"
 #include "Settings/TaskGeneralSettingsController.h"
+#include "Shell/CaptureResults.h"
 #include "Shell/CaptureSaves.h"
 
 #include <QApplication>
@@ -447,6 +449,31 @@ TEST(TaskGeneralSettings, ANonRegionTaskOffersCropAndAGoneTaskClosesTheWindow) {
     EXPECT_TRUE(controller.isNull() || !controller->changeParameters(CaptureSelectionDefaults{10, 10, {}},
                                                                      std::nullopt, std::nullopt));
     EXPECT_EQ(t.selection(), before);
+}
+
+// "Crop" of a capture result's settings starts crop selection on that result's own canvas: the task has
+// no document whose crop could run.
+TEST(TaskGeneralSettings, CropOfACaptureResultSelectsOnItsCanvas) {
+    Tasks t;
+    QImage base(120, 80, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::darkGreen);
+    t.app().results().presentResult(CaptureResult{base, Scene(), Size{120, 80}, base, std::nullopt});
+    auto* panel = qobject_cast<CaptureResultPanel*>(t.app().results().resultPanel());
+    ASSERT_TRUE(panel && panel->content());
+    CanvasView& canvas = panel->content()->canvas();
+    ASSERT_FALSE(canvas.selectionMode());
+    QPointer<TaskGeneralSettingsController> controller = t.open(canvas);
+    ASSERT_TRUE(controller);
+    ActionButton* crop = nullptr;
+    for (auto* button : controller->window()->findChildren<ActionButton*>())
+        if (button->text() == QStringLiteral("Crop"))
+            crop = button;
+    ASSERT_TRUE(crop);
+    crop->click();
+    EXPECT_TRUE(controller.isNull() || !controller->window()->isVisible());
+    EXPECT_TRUE(canvas.selectionMode());
+    EXPECT_FALSE(t.first->cropActive()) << "no other task is cropped";
+    t.app().results().dismissResult(panel);
 }
 
 TEST(TaskGeneralSettings, PixelTextAndColumnsAtTheBreak) {

@@ -208,17 +208,16 @@ TEST(Activation, MinimizedOrClosedWindowsComeBackWhenAskedFor) {
         EXPECT_FALSE(home->isMinimized());
     }
 
+    // The clipboard history is a page of the workspace window, which comes back with it.
     app.menus().runCommand(QStringLiteral("clipboard-history"));
-    QWidget* clipboard = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String("clipboard-history") && window->isVisible())
-            clipboard = window;
-    ASSERT_NE(clipboard, nullptr);
-    clipboard->showMinimized();
+    ASSERT_EQ(app.workspace().workspaceSection(), ProductNavigationSection::clipboard);
+    ASSERT_NE(home->findChild<QWidget*>(QStringLiteral("clipboard-page")), nullptr);
+    home->showMinimized();
     app.menus().runCommand(QStringLiteral("clipboard-history"));
-    EXPECT_TRUE(clipboard->isVisible());
-    EXPECT_FALSE(clipboard->isMinimized());
-    clipboard->close();
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_FALSE(home->isMinimized());
+    EXPECT_NE(home->findChild<QWidget*>(QStringLiteral("clipboard-page")), nullptr);
     delete document;
 }
 

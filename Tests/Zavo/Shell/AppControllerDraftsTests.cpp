@@ -9,11 +9,14 @@
 #include "Shell/CaptureResults.h"
 #include "Shell/DraftsAndHistory.h"
 #include "ShellTestSupport.h"
+#include "Storage/PrivateStorageQueue.h"
 #include "Storage/ProjectStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -84,6 +87,37 @@ TEST(AppControllerDrafts, ABurstOfChangesWritesOneDraftTwoSecondsAfterTheLast) {
     EXPECT_EQ(stored.scene.marks().size(), drafts.history->currentScene().marks().size());
     ASSERT_TRUE(stored.history);
     EXPECT_EQ(drafts.clock.pendingCount(), 0);
+}
+
+TEST(AppControllerDrafts, WritesComingDueBehindASlowOneWaitForItAndThenCaptureOnceTheLatestState) {
+    DraftFixture drafts;
+    DraftsAndHistory& store = drafts.fixture.app().drafts();
+    // The storage queue held up by a job of its own, as a write of a large project holds it.
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<bool> held{false};
+    store.privateStore().removeDraft("HELD-UP", false, [gate, &held](const std::exception_ptr&) {
+        held = true;
+        gate.wait();
+    });
+    EXPECT_TRUE(spinUntil([&] { return held.load(); }));
+
+    store.scheduleDraftSave();
+    drafts.clock.advance(2);
+    EXPECT_EQ(drafts.captures, 1);
+    for (int edit = 0; edit < 3; ++edit) {
+        drafts.history.addMark(Tool::pen, 20 + 10 * edit);
+        store.scheduleDraftSave();
+        drafts.clock.advance(2);
+    }
+    EXPECT_EQ(drafts.captures, 1);
+    release.set_value();
+
+    ASSERT_TRUE(spinUntil([&] { return drafts.draftExists(); }));
+    EXPECT_EQ(drafts.captures, 2);
+    const ProjectSnapshot stored = ProjectStore::load(QFile::encodeName(drafts.draftPath()).toStdString());
+    EXPECT_EQ(stored.scene.marks().size(), drafts.history->currentScene().marks().size());
+    EXPECT_EQ(stored.scene.marks().size(), 4);
 }
 
 TEST(AppControllerDrafts, NothingIsWrittenWhileDraftsAreOffOrAPrivacySessionRuns) {

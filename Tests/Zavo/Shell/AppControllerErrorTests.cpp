@@ -1,8 +1,10 @@
 #include "Foundation/CoreError.h"
 #include "Foundation/OperationCancellation.h"
+#include "Foundation/PlatformError.h"
 #include "Output/ImageOutputError.h"
 #include "ShellTestSupport.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace zavo {
@@ -33,6 +35,10 @@ TEST(AppControllerErrors, MessagesAppendValuesUntranslatedAndHideInternals) {
         {"too large", std::make_exception_ptr(CoreError::tooLarge()),
          "This image exceeds the safety limit (100 million pixels or 512 MB decoded)."},
         {"other", std::make_exception_ptr(std::runtime_error("Disk is full")), "Disk is full"},
+        {"file not readable", std::make_exception_ptr(PlatformError::posix(EACCES)),
+         "Zavo is not allowed to use this file or folder. Check its permissions and try again."},
+        {"operation not permitted", std::make_exception_ptr(PlatformError::posix(EPERM)),
+         "Zavo is not allowed to use this file or folder. Check its permissions and try again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include "ShellTestSupport.h"
 #include "Workspace/WorkspaceController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -125,6 +126,46 @@ TEST(AppReadingReminder, SettingsWindowStaysWhileAnInputMethodComposes) {
     committed.setCommitString(QStringLiteral("du"));
     QCoreApplication::sendEvent(field, &committed);
     EXPECT_TRUE(settings->close());
+}
+
+// "Configure" on a prompt shown after the user closed the workspace window opens the settings, above
+// the clipboard history it brings up to stand on, and says nothing of unfinished text.
+TEST(AppReadingReminder, ConfigureOpensTheSettingsWithTheWorkspaceClosed) {
+    ShellFixture shell;
+    shell.keepsClipboardHistory = true;
+    shell.services.showsWindows = true;
+    AppController& app = shell.app();
+    auto& reading = dynamic_cast<AppReadingReminder&>(*app.sessions().readingReminder);
+    auto& history = dynamic_cast<ClipboardHistorySession&>(*app.sessions().clipboardHistory);
+    app.showHome();
+    ASSERT_TRUE(app.home());
+    app.home()->close();
+    ASSERT_FALSE(app.home()->isVisible());
+    reading.setEnabled(true);
+    history.service().onObservedText("Read the Bible today");
+    ASSERT_TRUE(spinUntil([&] { return reading.hasCurrentMatch(); }));
+    reading.showCurrentPrompt(nullptr);
+    QWidget* prompt = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "personal-reading-prompt" && window->isVisible())
+            prompt = window;
+    ASSERT_TRUE(prompt);
+    auto* configure =
+        prompt->findChild<QAbstractButton*>(QStringLiteral("personal-reading-prompt-configure"));
+    ASSERT_TRUE(configure);
+    QCoreApplication::processEvents();
+    configure->click();
+    QCoreApplication::processEvents();
+    QWidget* settings = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "personal-reading-settings" && window->isVisible())
+            settings = window;
+    EXPECT_TRUE(settings);
+    for (const auto& toast : shell.toasts.shown)
+        EXPECT_NE(toast.text, "Finish composing text first");
+    if (settings)
+        settings->close();
+    history.stop();
 }
 
 } // namespace

@@ -127,6 +127,16 @@ const std::map<QString, const char*> inertControls{
     {QStringLiteral("desktop-toolbar-more › Renumber"), "the one mark carries no number"},
     {QStringLiteral("clipboard-return-home"), "the workspace window is up already, on its start page"},
     {QStringLiteral("clipboard-refresh"), "the store holds what it was listed with a moment ago"},
+    {QStringLiteral("Clipboard: clipboard-filter-picker = Text"),
+     "an empty history lists nothing under any filter"},
+    {QStringLiteral("Clipboard: clipboard-filter-picker = Images"),
+     "an empty history lists nothing under any filter"},
+    {QStringLiteral("Clipboard: clipboard-filter-picker = Favorites"),
+     "an empty history lists nothing under any filter"},
+    {QStringLiteral("Clipboard: clipboard-filter-picker = Pinned records"),
+     "an empty history lists nothing under any filter"},
+    {QStringLiteral("Clipboard: clipboard-filter-picker = Trash"),
+     "an empty history lists nothing under any filter"},
     {QStringLiteral("personal-reading-enabled"), "a field of the form, which its Save button stores"},
     {QStringLiteral("Screenshots: capture-hub-delay = 1 s"),
      "an option of the page for its next capture only"},
@@ -652,8 +662,7 @@ const std::map<QString, Expected>& expectedEffects() {
          {showsToast(QStringLiteral("Select a window first"))}},
         {QStringLiteral("Document window: Capture › Scrolling capture…"),
          {opensWindow(QStringLiteral("long-selection"))}},
-        {QStringLiteral("Document window: Clipboard › Clipboard history…"),
-         {opensWindow(QStringLiteral("clipboard-history"))}},
+        {QStringLiteral("Document window: Clipboard › Clipboard history…"), {showsPage(Section::clipboard)}},
         {QStringLiteral("Document window: Edit › Clear canvas"), {changesText(QStringLiteral("Edit-"))}},
         {QStringLiteral("Document window: Edit › Copy image"), {copiesImage()}},
         {QStringLiteral("Document window: Edit › Copy style"), {copies()}},
@@ -786,6 +795,10 @@ const std::map<QString, Expected>& expectedEffects() {
          {opensWindow(QStringLiteral("personal-reading-prompt"))}},
         {QStringLiteral("Reading reminder settings: personal-reading-save"),
          {closesWindow(QStringLiteral("personal-reading-settings"))}},
+        {QStringLiteral("Reading reminder settings: personal-reading-pause"),
+         {storesSetting(QStringLiteral("personalReadingReminderConfiguration"))}},
+        {QStringLiteral("Reading reminder settings: personal-reading-disable"),
+         {storesSetting(QStringLiteral("personalReadingReminderConfiguration"))}},
         {QStringLiteral("Recover drafts…"), {opensWindow(QStringLiteral("Zavo · Recover drafts"))}},
         {QStringLiteral("Red"), {storesSetting(QStringLiteral("toolStyles.v2"))}},
         {QStringLiteral("Region capture: region-cancel"), {opensWindow(QStringLiteral("workspace-window"))}},
@@ -933,8 +946,7 @@ const std::map<QString, Expected>& expectedEffects() {
          {storesSetting(QStringLiteral("clipboardMaximumEntries"))}},
         {QStringLiteral("Settings 4: settings-clear-drafts"), {opensDialog(QStringLiteral(""))}},
         {QStringLiteral("Settings 4: settings-clear-history"), {opensDialog(QStringLiteral(""))}},
-        {QStringLiteral("Settings 4: settings-clipboard-history"),
-         {opensWindow(QStringLiteral("clipboard-history"))}},
+        {QStringLiteral("Settings 4: settings-clipboard-history"), {showsPage(Section::clipboard)}},
         {QStringLiteral("Settings 4: settings-trash-retention = Delete trash after 30 days"),
          {storesSetting(QStringLiteral("clipboardTrashRetentionDays"))}},
         {QStringLiteral("Settings 4: settings-trash-retention = Delete trash after 7 days"),
@@ -980,6 +992,12 @@ const std::map<QString, Expected>& expectedEffects() {
         {QStringLiteral("clipboard-batch-favorite"), {writesFile()}},
         {QStringLiteral("clipboard-batch-pin"), {writesFile()}},
         {QStringLiteral("clipboard-clear-records"), {opensDialog(QStringLiteral(""))}},
+        // The filter's pop-up stands in for its segments where the page is narrow; the count follows it.
+        {QStringLiteral("clipboard-filter-picker = Text"), {changesText(QStringLiteral(" / "))}},
+        {QStringLiteral("clipboard-filter-picker = Images"), {changesText(QStringLiteral(" / "))}},
+        {QStringLiteral("clipboard-filter-picker = Favorites"), {changesText(QStringLiteral(" / "))}},
+        {QStringLiteral("clipboard-filter-picker = Pinned records"), {changesText(QStringLiteral(" / "))}},
+        {QStringLiteral("clipboard-filter-picker = Trash"), {changesText(QStringLiteral(" / "))}},
         {QStringLiteral("clipboard-clear-selection"), {changesText(QStringLiteral("Select all"))}},
         {QStringLiteral("clipboard-edit-focused"),
          {opensDialog(QStringLiteral(":ClipboardRecordEditor:Edit clipboard record"))}},
@@ -1057,6 +1075,8 @@ const std::map<QString, Expected>& expectedEffects() {
          {opensDialog(QStringLiteral("Add sticker…"))}},
         {QStringLiteral("desktop-toolbar-stickers"), {opensMenu()}},
         {QStringLiteral("product-menu-edit"), {opensMenu()}},
+        // The pages paste what the clipboard holds, and the sweep's clipboard holds no image.
+        {QStringLiteral("product-menu-edit › Paste"), {showsToast(QStringLiteral("No image on clipboard"))}},
         {QStringLiteral("product-menu-file › Close"), {closesWindow(QStringLiteral("workspace-window"))}},
         {QStringLiteral("product-menu-file › Open image or project…"), {asksForFiles()}},
         {QStringLiteral("product-menu-file"), {opensMenu()}},
@@ -1075,7 +1095,7 @@ const std::map<QString, Expected>& expectedEffects() {
          {opensWindow(QStringLiteral("Zavo · Screenshot history"))}},
         {QStringLiteral("product-menu-view"), {opensMenu()}},
         {QStringLiteral("product-navigation-1"), {showsPage(Section::screenshots)}},
-        {QStringLiteral("product-navigation-3"), {opensWindow(QStringLiteral("clipboard-history"))}},
+        {QStringLiteral("product-navigation-3"), {showsPage(Section::clipboard)}},
         {QStringLiteral("product-navigation-4"), {showsPage(Section::image)}},
         {QStringLiteral("product-navigation-5"), {showsPage(Section::desktop)}},
         {QStringLiteral("product-navigation-6"), {showsPage(Section::settings)}},
@@ -2136,12 +2156,16 @@ TEST(ControlSweepDesktop, DesktopToolbarAndClipboardWindowDoWhatTheySay) {
     ASSERT_EQ(service.entries().size(), 2u);
     ReadingReminderControl& reading = *app.sessions().readingReminder;
     const bool readingEnabled = reading.enabled(), readingPaused = reading.paused();
-    // The window's menu row is the workspace's own, clicked through with its pages.
+    // The page's menu row and sidebar are the workspace's own, clicked through with its pages.
     clipboard.showWindow();
     for (const auto& [name, button] :
          ControlSweep::buttons(clipboard.window() ? clipboard.window()->window() : nullptr))
         if (name.startsWith(QStringLiteral("product-menu-")))
             sweep.swept.insert(name);
+    // The window may come up only once the desktop session has put its panels away: the sidebar is known
+    // by its sections.
+    for (int section = 0; section <= ProductNavigationInfo::raw(Section::sharingAbout); ++section)
+        sweep.swept.insert(QStringLiteral("product-navigation-%1").arg(section));
     // Nothing chosen, then each record chosen as a user picks it, in the list.
     const std::pair<const char*, std::optional<ClipboardContentKind>> choices[] = {
         {"Clipboard history", std::nullopt},

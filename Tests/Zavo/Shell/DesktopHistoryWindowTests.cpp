@@ -100,6 +100,35 @@ TEST(DesktopHistoryWindow, ClearStaysOnWhileADisplayShowsObjects) {
     desktop.endSession(true);
 }
 
+// The session's "Editing history" follows what its history holds: off while nothing is recorded, and on
+// while a past action is edited, when the session can neither undo nor redo.
+TEST(DesktopHistoryWindow, TheHistoryButtonStaysOnWhileAPastActionIsEdited) {
+    ShellFixture shell;
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    ASSERT_FALSE(desktop.canvases().isEmpty());
+    CanvasView& canvas = *desktop.canvases().first();
+    const TaskCommandHooks hooks = shell.app().histories().taskCommandHooks();
+    const QList<ActionButton*> commands =
+        taskHistoryCommands(&canvas, true, hooks, shell.app().notifications());
+    ActionButton* history = commands.at(2);
+    ASSERT_EQ(history->objectName(), QStringLiteral("task-editing-history"));
+    EXPECT_FALSE(history->commandEnabled());
+
+    ASSERT_TRUE(canvas.model().commit(adding(canvas.model().scene(), markAt(Tool::rectangle, 10, 10))));
+    settle();
+    EXPECT_TRUE(history->commandEnabled());
+    ASSERT_TRUE(desktop.beginHistoryEditingAction(desktop.sceneHistory().current().groups.first().id));
+    settle();
+    ASSERT_FALSE(hooks.desktopCanUndo() || hooks.desktopCanRedo());
+    EXPECT_TRUE(history->commandEnabled());
+
+    desktop.cancelHistoryEditingAction();
+    qDeleteAll(commands);
+    desktop.endSession(true);
+}
+
 // Editing a past change of a display's frame from the session's history window first starts the edit,
 // then goes on in that display's image frame window; a past change of an object opens none.
 TEST(DesktopHistoryWindow, EditingAPastFrameChangeOpensTheDisplaysImageFrameWindow) {

@@ -8,6 +8,7 @@
 #include "Inspectors/ImageInspectorController.h"
 #include "Inspectors/LayerInspectorView.h"
 #include "Kit/ActionButton.h"
+#include "Properties/AnnotationPropertyBar.h"
 #include "Properties/StylePanel.h"
 #include "Shell/AppDesktopToolbar.h"
 #include "Shell/ClipboardHistorySession.h"
@@ -109,6 +110,55 @@ TEST(DesktopInspectors, WindowsOpenedFromTheToolbarStayAboveIt) {
     EXPECT_TRUE(presentation->belongsToOwner(toolbar));
     desktop.endSession(true);
     settle();
+}
+
+// The display's style panel, opened from the toolbar's "Style…" or from its property bar, floats above
+// the toolbar, and turning to the toolbar (to type in one of its fields) keeps it shown and presented.
+TEST(DesktopInspectors, TheStylePanelStaysAboveTheToolbarAndItsFields) {
+    struct Case {
+        const char* name;
+        std::function<void(DesktopToolbarHost&, CanvasView&)> open;
+    };
+    const Case cases[] = {
+        {"Style…",
+         [](DesktopToolbarHost& host, CanvasView& canvas) {
+             host.showStyle(canvas.model());
+         }},
+        {"property bar",
+         [](DesktopToolbarHost& host, CanvasView& canvas) {
+             std::unique_ptr<QWidget> bar(host.propertyBar(canvas.model(), canvas));
+             ASSERT_TRUE(showCanvasStyle(canvas, false));
+         }},
+    };
+    for (const Case& c : cases) {
+        ShellFixture shell;
+        ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+        auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+        ASSERT_TRUE(desktop.show(std::nullopt));
+        settle();
+        ASSERT_TRUE(desktop.current());
+        CanvasView& canvas = *desktop.current()->canvas;
+        QWidget* toolbar = desktop.toolbarPanel();
+        ASSERT_TRUE(toolbar && toolbar->isVisible()) << c.name;
+
+        const auto host = makeDesktopToolbarHost(shell.app().desktopPeers());
+        c.open(*host, canvas);
+        settle();
+        const QPointer<QWidget> style(shownStylePanel());
+        ASSERT_TRUE(style) << c.name;
+        EXPECT_EQ(platform::WindowLevel::of(style), platform::WindowLevel::of(toolbar) + 1) << c.name;
+        auto* presentation = EditingAuxiliaryPresentation::binding(style);
+        ASSERT_TRUE(presentation) << c.name;
+        EXPECT_TRUE(presentation->belongsToOwner(toolbar)) << c.name;
+
+        presentation->keyChanged(toolbar);
+        settle();
+        EXPECT_TRUE(style && style->isVisible()) << c.name;
+        EXPECT_TRUE(presentation->presented()) << c.name;
+        EXPECT_TRUE(EditingAuxiliaryPresentation::inputWindows(&canvas).contains(style.data())) << c.name;
+        desktop.endSession(true);
+        settle();
+    }
 }
 
 // The magnifier opened over a display while the toolbar is up stays above the toolbar, as the toolbar's

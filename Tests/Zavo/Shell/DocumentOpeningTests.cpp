@@ -9,6 +9,7 @@
 #include "Shell/RecentFiles.h"
 #include "ShellTestSupport.h"
 #include "Storage/ProjectStore.h"
+#include "Workspace/WorkspaceController.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -460,6 +461,52 @@ TEST(DocumentOpening, ImportsEndSilentlyWhenTheirTargetGoesAway) {
     ASSERT_EQ(fixture.made.size(), 1u);
     EXPECT_EQ(fixture.made[0]->loaded.name, "Clip");
     EXPECT_TRUE(RecentFiles::read(*fixture.defaults).isEmpty());
+}
+
+// The standalone "Image editor" window that a cleared image leaves gives way to what is opened from it,
+// by either road, and stays put for an open that comes in the background.
+TEST(DocumentOpening, AnOpenBroughtForwardPutsTheEmptyImageWindowAway) {
+    OpeningFixture fixture;
+    fixture.services.showsWindows = true;
+    AppController& app = fixture.launched();
+    const QString picture = fixture.image("opened.png");
+    const QByteArray data = test::encoded(test::tracedImage(3, 3));
+    bool typing = false;
+    app.presentation().presentationProbe = [&](PresentationState& state) {
+        state.mainWindowNumber.reset();
+        state.appIsActive = true;
+        state.foregroundPID = state.ownPID;
+        state.inputUnderway = typing;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        bool forward;
+    } roads[] = {
+        {"a file", [&] { app.files().loadURLs({picture}, false, false); }, true},
+        {"image data", [&] { app.files().importImageData(data, QStringLiteral("Clip")); }, true},
+        // Typing somewhere once the request began keeps the new document behind.
+        {"a file while the user types elsewhere",
+         [&] {
+             app.files().loadURLs({picture}, false, false);
+             typing = true;
+         },
+         false},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        typing = false;
+        app.workspace().showEmptyImageWorkspace(true);
+        QWidget* empty = app.workspace().emptyImageWindow();
+        ASSERT_NE(empty, nullptr);
+        ASSERT_TRUE(empty->isVisible());
+        const std::size_t before = fixture.made.size();
+        road.open();
+        ASSERT_TRUE(fixture.settle());
+        ASSERT_EQ(fixture.made.size(), before + 1);
+        EXPECT_EQ(fixture.made.back()->shows, road.forward ? 1 : 0);
+        EXPECT_EQ(empty->isVisible(), !road.forward);
+    }
 }
 
 TEST(DocumentOpening, MissingDocumentFontIsReportedOnce) {

@@ -1,13 +1,20 @@
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResult.h"
 #include "Capture/CaptureResultPanel.h"
+#include "Capture/FakeScreenCaptureBackend.h"
+#include "Desktop/DesktopController.h"
 #include "Document/ImageDocument.h"
 #include "Document/ImageFrameStyle.h"
 #include "Editing/SceneModel.h"
+#include "History/CanvasHistory.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
 #include "Properties/ImageFrameWindow.h"
+#include "Properties/StyleValueField.h"
+#include "Region/RegionCaptureOverlay.h"
 #include "Shell/CaptureResults.h"
+#include "Shell/TaskHistories.h"
 #include "ShellTestSupport.h"
 
 #include <QApplication>
@@ -185,6 +192,220 @@ TEST_F(ImageFrameHosting, EditingAPastFrameChangeOfACaptureResultOpensItsWindow)
     EXPECT_EQ(frameWindows().first()->objectName(),
               ImageFrameWindow::identifierPrefix + QString::number(quintptr(&canvas.model()), 16));
     shell.app().results().dismissResult(panel);
+}
+
+QList<ImageFrameWindow*> shownFrameWindows() {
+    QList<ImageFrameWindow*> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* frame = qobject_cast<ImageFrameWindow*>(window); frame && frame->isVisible())
+            windows.append(frame);
+    return windows;
+}
+
+void settleWindows() {
+    spinUntil([] { return false; }, 30);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A display's window writes only while the session shows that display as it did when the window opened:
+// once the session is hidden, Apply and Restore defaults do nothing although the display kept its state.
+TEST(ImageFrameTasks, ADisplaysWindowStopsWritingOnceTheSessionHides) {
+    ShellFixture shell;
+    ASSERT_TRUE(shell.app().applicationDidFinishLaunching());
+    auto& desktop = dynamic_cast<DesktopController&>(*shell.app().sessions().desktop);
+    ASSERT_TRUE(desktop.show(std::nullopt));
+    settleWindows();
+    ASSERT_TRUE(desktop.current());
+    CanvasView& canvas = *desktop.current()->canvas;
+    shell.app().histories().showImageFrame(canvas.model());
+    settleWindows();
+    ASSERT_EQ(shownFrameWindows().size(), 1);
+    const QPointer<ImageFrameWindow> window(shownFrameWindows().first());
+    EXPECT_TRUE(window->isCurrent());
+    window->findChild<QCheckBox*>(QStringLiteral("image-frame-enabled"))->setChecked(true);
+    auto* width = window->findChild<QLineEdit*>(QStringLiteral("image-frame-width"));
+    width->setText(QStringLiteral("9"));
+
+    desktop.toggleVisibility();
+    settleWindows();
+    ASSERT_FALSE(desktop.visible());
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isCurrent());
+    window->restoreDefaults();
+    EXPECT_EQ(width->text(), "9") << "the controls stay as typed";
+    window->apply();
+    settleWindows();
+    EXPECT_FALSE(canvas.model().scene().imageFrame.has_value());
+
+    if (window)
+        window->close();
+    desktop.endSession(true);
+    settleWindows();
+}
+
+// Opening the window for a task that is no document first takes the annotation text being edited on its
+// canvas; text still being composed keeps the window closed and says so.
+TEST(ImageFrameTasks, OpeningForACaptureResultTakesItsTextFirst) {
+    struct Case {
+        const char* name;
+        QString composing;
+        bool opens;
+        QStringList toasts;
+    };
+    const Case cases[] = {
+        {"text being edited", QString(), true, {}},
+        {"text being composed",
+         QStringLiteral("ni"),
+         false,
+         {QStringLiteral("Confirm the text you are composing first.")}},
+    };
+    for (const Case& c : cases) {
+        ShellFixture shell;
+        QImage base(90, 60, QImage::Format_ARGB32_Premultiplied);
+        base.fill(Qt::darkGreen);
+        shell.app().results().presentResult(CaptureResult{base, Scene(), Size{90, 60}, base, std::nullopt});
+        auto* panel = qobject_cast<CaptureResultPanel*>(shell.app().results().resultPanel());
+        ASSERT_TRUE(panel && panel->content()) << c.name;
+        CanvasView& canvas = panel->content()->canvas();
+        canvas.model().selectTool(Tool::text);
+        canvas.beginText(Mark(Tool::text, {Point{10, 10}}, QStringLiteral("hi"), canvas.model().style(), 1));
+        ASSERT_TRUE(canvas.textSession()) << c.name;
+        if (!c.composing.isEmpty()) {
+            QInputMethodEvent composing(c.composing, {});
+            QCoreApplication::sendEvent(&canvas, &composing);
+        }
+
+        shell.app().histories().showImageFrame(canvas.model());
+        settleWindows();
+        EXPECT_EQ(shownFrameWindows().size(), c.opens ? 1 : 0) << c.name;
+        EXPECT_EQ(canvas.textSession() == nullptr, c.opens) << c.name;
+        QStringList toasts;
+        for (const auto& shown : shell.toasts.shown)
+            toasts.append(shown.text);
+        EXPECT_EQ(toasts, c.toasts) << c.name;
+
+        for (ImageFrameWindow* window : shownFrameWindows())
+            window->close();
+        settleWindows();
+        shell.app().results().dismissResult(panel);
+        settleWindows();
+    }
+}
+
+// A width still typed in the task's property bar is taken before the window takes the task's state, so
+// the window opens current and its Apply writes to the task.
+TEST(ImageFrameTasks, AValueTypedInThePropertyBarIsTakenBeforeTheWindowOpens) {
+    enum class Task { document, captureResult };
+    for (const Task task : {Task::document, Task::captureResult}) {
+        const char* name = task == Task::document ? "document" : "capture result";
+        ShellFixture shell;
+        QImage base(90, 60, QImage::Format_ARGB32_Premultiplied);
+        base.fill(Qt::darkGreen);
+        CanvasView* canvas = nullptr;
+        QWidget* taskWindow = nullptr;
+        CaptureResultPanel* panel = nullptr;
+        if (task == Task::document) {
+            ImageDocument* document =
+                shell.app().openings().openImageDocument(base, QStringLiteral("/tmp/typed-frame.png"));
+            ASSERT_TRUE(document) << name;
+            document->window()->show();
+            canvas = &document->canvas();
+            taskWindow = document->window();
+        } else {
+            shell.app().results().presentResult(
+                CaptureResult{base, Scene(), Size{90, 60}, base, std::nullopt});
+            panel = qobject_cast<CaptureResultPanel*>(shell.app().results().resultPanel());
+            ASSERT_TRUE(panel && panel->content()) << name;
+            canvas = &panel->content()->canvas();
+            taskWindow = panel->window();
+        }
+        // The width typed for a selected arrow changes the scene, which is what the window has to show.
+        SceneModel& model = canvas->model();
+        model.selectTool(Tool::arrow);
+        const Mark arrow(Tool::arrow, {Point{10, 10}, Point{60, 40}}, QString(), model.style(), 1);
+        Scene scene = model.scene();
+        scene.updateMarks([&](MarkList& marks) { marks.append(arrow); });
+        ASSERT_TRUE(model.commit(scene, QSet<QUuid>{arrow.id})) << name;
+        settleWindows();
+        // The bar is built anew as the style changes, so its field is looked up each time.
+        const auto lineWidth = [taskWindow]() -> StyleValueField* {
+            for (StyleValueField* field : taskWindow->findChildren<StyleValueField*>())
+                if (field->kind() == StyleValueKind::lineWidth && field->isVisibleTo(taskWindow))
+                    return field;
+            return nullptr;
+        };
+        StyleValueField* width = lineWidth();
+        ASSERT_TRUE(width) << name;
+        ASSERT_NE(width->appliedValue(), std::optional<double>(7)) << name;
+        width->setFocus();
+        width->setText(QStringLiteral("7"));
+
+        shell.app().histories().showImageFrame(canvas->model());
+        ASSERT_EQ(shownFrameWindows().size(), 1) << name;
+        const QPointer<ImageFrameWindow> window(shownFrameWindows().first());
+        settleWindows();
+        ASSERT_TRUE(window) << name;
+        ASSERT_TRUE(lineWidth()) << name;
+        EXPECT_EQ(lineWidth()->appliedValue(), std::optional<double>(7)) << name;
+        EXPECT_TRUE(window->isCurrent()) << name;
+        window->findChild<QCheckBox*>(QStringLiteral("image-frame-enabled"))->setChecked(true);
+        window->apply();
+        settleWindows();
+        EXPECT_TRUE(canvas->model().scene().imageFrame.has_value()) << name;
+
+        for (ImageFrameWindow* open : shownFrameWindows())
+            open->close();
+        settleWindows();
+        if (panel)
+            shell.app().results().dismissResult(panel);
+        for (ImageDocument* open : QList<ImageDocument*>(shell.app().documentRegistry().imageDocuments()))
+            delete open;
+        settleWindows();
+    }
+}
+
+// Over a region capture the preview is the selected region cut from the frozen screen, framed; the
+// final-size line counts the same pixels.
+TEST(ImageFrameTasks, TheRegionPreviewShowsTheSelectedRegionFramed) {
+    ShellFixture shell;
+    auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+    backend->screens = {
+        CaptureDisplayState{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+    QImage screen(400, 300, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    for (int y = 30; y < 110; ++y)
+        for (int x = 20; x < 140; ++x)
+            screen.setPixelColor(x, y, Qt::darkCyan);
+    backend->displayImages.insert(1, screen);
+    shell.services.captureBackend = backend;
+    CaptureFlow& flow = shell.app().captureFlow();
+    flow.capture(CaptureKind::region, 1u);
+    spinUntil([&] { return flow.selectionPanel() != nullptr; }, 2000);
+    RegionCaptureOverlay* overlay = flow.selectionPanel();
+    ASSERT_TRUE(overlay);
+    overlay->setSelectionRect(Rect(20, 30, 120, 80));
+    CanvasView& canvas = overlay->canvas();
+    // As the end of the user's drag leaves it: the region chosen, the canvas ready for annotations.
+    canvas.setSelectionMode(false);
+
+    shell.app().histories().showImageFrame(canvas.model());
+    settleWindows();
+    ASSERT_EQ(shownFrameWindows().size(), 1);
+    ImageFrameWindow* window = shownFrameWindows().first();
+    window->findChild<QCheckBox*>(QStringLiteral("image-frame-enabled"))->setChecked(true);
+    EXPECT_TRUE(window->finalSizeText().endsWith(QStringLiteral(": 128 \u00d7 88 px")))
+        << window->finalSizeText().toStdString();
+    window->preview();
+    ASSERT_TRUE(
+        spinUntil([&] { return !window->previewImage().isNull() || !window->errorText().isEmpty(); }));
+    EXPECT_EQ(window->errorText(), QString());
+    const QImage preview = window->previewImage();
+    EXPECT_EQ(preview.size(), QSize(128, 88));
+    EXPECT_EQ(preview.pixelColor(64, 44).rgb(), QColor(Qt::darkCyan).rgb()) << "the region, not the screen";
+
+    window->close();
+    flow.cancelCapture();
+    settleWindows();
 }
 
 } // namespace

@@ -147,10 +147,12 @@ TEST(MainMenuCommands, TheDescriptionHoldsEveryItemWithItsTitleAndKey) {
         EXPECT_EQ(menu.id + "|" + menu.title, menus[index].first);
         EXPECT_EQ(rows(menu.entries), rows(menus[index].second)) << menus[index].first.toStdString();
     }
-    // With no desktop session running, its pause item is the one disabled item.
+    // With no desktop session running and no file opened yet, the pause item and the empty Recent files
+    // are the disabled items.
     for (const MenuEntry& menu : description)
         for (const MenuEntry& entry : menu.entries)
-            EXPECT_EQ(entry.enabled, entry.id != QLatin1String("desktop-menu-pause"))
+            EXPECT_EQ(entry.enabled, entry.id != QLatin1String("desktop-menu-pause") &&
+                                         entry.id != QLatin1String("recent-files"))
                 << entry.id.toStdString();
 }
 
@@ -689,8 +691,9 @@ TEST(MainMenuCommands, ItemsWithNothingToActOnAreDisabledWhileTheWorkspaceIsInFr
         EXPECT_TRUE(fileStates.at(QString::fromLatin1(id))) << id;
     const std::map<QString, bool> editStates = enabledWhenShown(*edit);
     EXPECT_GE(editStates.size(), 16u);
+    // Paste alone stays: on the start page it opens the clipboard's image.
     for (const auto& [id, enabled] : editStates)
-        EXPECT_FALSE(enabled) << id.toStdString();
+        EXPECT_EQ(enabled, id == QLatin1String("paste")) << id.toStdString();
     const std::map<QString, bool> viewStates = enabledWhenShown(*view);
     EXPECT_FALSE(viewStates.at(QStringLiteral("fit")));
     EXPECT_FALSE(viewStates.at(QStringLiteral("actual-size")));

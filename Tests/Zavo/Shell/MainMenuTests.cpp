@@ -119,11 +119,14 @@ TEST(MainMenu, RecentFilesShowTheNewestTwelveUnlessPrivate) {
     for (int index = 20; index > 8; --index)
         expected.append(QStringLiteral("A&&B %1.png").arg(index));
     EXPECT_EQ(titles(menu(window, "recent-files")->actions()), expected);
+    EXPECT_TRUE(menu(window, "recent-files")->menuAction()->isEnabled());
 
+    // An empty list is shown disabled rather than opening onto nothing.
     fixture.defaults->set("privacySession", true);
     ASSERT_TRUE(test::spinUntil([&] { return app.menus().menuPrivacySession(); }, 2000));
     ASSERT_NE(menu(window, "recent-files"), nullptr);
     EXPECT_TRUE(menu(window, "recent-files")->actions().isEmpty());
+    EXPECT_FALSE(menu(window, "recent-files")->menuAction()->isEnabled());
 
     fixture.defaults->set("privacySession", false);
     ASSERT_TRUE(test::spinUntil([&] { return !app.menus().menuPrivacySession(); }, 2000));
@@ -135,6 +138,34 @@ TEST(MainMenu, RecentFilesShowTheNewestTwelveUnlessPrivate) {
     newest->trigger();
     EXPECT_TRUE(app.operations().isEmpty());
     EXPECT_TRUE(app.files().pendingLaunchURLs().isEmpty());
+}
+
+// Items that would do nothing are shown disabled: no recent file yet, no background task running.
+TEST(MainMenu, RecentFilesAndBackgroundTasksAreDisabledWithNothingBehindThem) {
+    ShellFixture fixture;
+    AppController& app = fixture.app();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    TaskWindow window;
+    app.menus().registerTaskWindow(&window.widget);
+    ASSERT_NE(menu(window, "recent-files"), nullptr);
+    EXPECT_FALSE(menu(window, "recent-files")->menuAction()->isEnabled());
+
+    const auto shownEnabled = [&] {
+        QMenu* view = menu(window, "view");
+        emit view->aboutToShow();
+        const bool enabled = item(window, "background-tasks")->isEnabled();
+        emit view->aboutToHide();
+        return enabled;
+    };
+    EXPECT_FALSE(shownEnabled());
+    std::shared_ptr<OperationProgress> operation = app.operations().beginOperation("Saving project…", "Shot");
+    EXPECT_TRUE(shownEnabled());
+    operation->finish();
+    EXPECT_FALSE(shownEnabled());
+
+    RecentFiles::record(*fixture.defaults, "/f/report.png");
+    app.menus().setupMenu();
+    EXPECT_TRUE(menu(window, "recent-files")->menuAction()->isEnabled());
 }
 
 TEST(MainMenu, ALanguageChangeRebuildsEveryTitleButNames) {

@@ -2,14 +2,18 @@
 #include "ImageSamples.h"
 #include "Kit/ActionButton.h"
 #include "Kit/OperationProgress.h"
+#include "Shell/FileOpening.h"
 #include "ShellTestSupport.h"
+#include "Workspace/HomeView.h"
 #include "Workspace/WorkspaceController.h"
 #include "Workspace/WorkspaceImportView.h"
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -54,6 +58,38 @@ struct PasteFixture : ::testing::Test {
                 paste = button;
         ASSERT_NE(paste, nullptr);
         paste->performClick();
+    }
+    // The start page, or the image page as it is with no image open (with one open the image section
+    // brings that document forward instead).
+    void showPage(ProductNavigationSection section) {
+        if (section == ProductNavigationSection::start)
+            app().workspace().showSection(section);
+        else
+            app().workspace().showEmptyImageWorkspace(false);
+        QCoreApplication::processEvents();
+    }
+    // Ctrl+V as the window's Edit menu takes it, while `section`'s page holds the keyboard: the menu
+    // shows Paste available and runs it.
+    void pasteFromEditMenu(ProductNavigationSection section) {
+        showPage(section);
+        QWidget* home = app().home();
+        home->show();
+        home->activateWindow();
+        spinUntil([home] { return QApplication::activeWindow() == home; }, 3000);
+        QWidget* page = section == ProductNavigationSection::start
+                            ? static_cast<QWidget*>(home->findChild<HomeView*>())
+                            : static_cast<QWidget*>(home->findChild<WorkspaceImportView*>());
+        ASSERT_NE(page, nullptr);
+        page->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), page);
+        auto* edit = home->findChild<QMenu*>(QStringLiteral("menu-edit"));
+        auto* item = home->findChild<QAction*>(QStringLiteral("menu-paste"));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(item, nullptr);
+        emit edit->aboutToShow();
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+        emit edit->aboutToHide();
     }
     // The clipboard may be read in the background before anything starts: the paste is given a moment
     // to start its work, then that work its time to end.
@@ -137,31 +173,91 @@ TEST_F(PasteFixture, ClipboardContentsThatAreNoImageAreReportedAndLoseNothing) {
          nullptr,
          "This image exceeds the safety limit (100 million pixels or 512 MB decoded)."},
     };
+    const struct {
+        const char* name;
+        std::function<void()> paste;
+    } roads[] = {
+        {"Paste image button",
+         [this] {
+             clickPaste();
+         }},
+        {"Ctrl+V on the start page",
+         [this] {
+             pasteFromEditMenu(ProductNavigationSection::start);
+         }},
+        {"Ctrl+V on the image page",
+         [this] {
+             pasteFromEditMenu(ProductNavigationSection::image);
+         }},
+    };
     // One document open already, which none of them may take away.
     offer({{QStringLiteral("image/png"), encoded(tracedImage(4, 4))}});
     clickPaste();
     ASSERT_TRUE(settle());
     ASSERT_EQ(app().documentRegistry().documents().size(), 1u);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        shell.toasts.shown.clear();
-        shell.alerts.clear();
-        offer(c.contents);
-        const auto before = offered();
-        clickPaste();
-        ASSERT_TRUE(settle());
-        EXPECT_EQ(app().documentRegistry().documents().size(), 1u);
-        EXPECT_EQ(offered(), before);
-        if (c.toast) {
-            EXPECT_EQ(toastTexts(), QStringList{QString::fromUtf8(c.toast)});
-            EXPECT_TRUE(shell.alerts.empty());
-        } else {
-            ASSERT_EQ(shell.alerts.size(), 1u) << toastTexts().join(", ").toStdString();
-            EXPECT_EQ(shell.alerts[0].first, "Unable to complete");
-            EXPECT_TRUE(shell.alerts[0].second.startsWith(QString::fromUtf8(c.alert)))
-                << shell.alerts[0].second.toStdString();
-            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(", ").toStdString();
+    for (const auto& road : roads)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(road.name);
+            SCOPED_TRACE(c.name);
+            shell.toasts.shown.clear();
+            shell.alerts.clear();
+            offer(c.contents);
+            const auto before = offered();
+            road.paste();
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(app().documentRegistry().documents().size(), 1u);
+            EXPECT_EQ(offered(), before);
+            if (c.toast) {
+                EXPECT_EQ(toastTexts(), QStringList{QString::fromUtf8(c.toast)});
+                EXPECT_TRUE(shell.alerts.empty());
+            } else {
+                ASSERT_EQ(shell.alerts.size(), 1u) << toastTexts().join(", ").toStdString();
+                EXPECT_EQ(shell.alerts[0].first, "Unable to complete");
+                // Where the data came from first, then what is wrong with it.
+                EXPECT_TRUE(shell.alerts[0].second.startsWith(FileOpening::clipboardImageUnreadable +
+                                                              QStringLiteral("\n\n") +
+                                                              QString::fromUtf8(c.alert)))
+                    << shell.alerts[0].second.toStdString();
+                EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(", ").toStdString();
+            }
         }
+}
+
+// The start and image pages offer "Open, paste or drop": Ctrl+V there opens the clipboard's image like
+// their "Paste image" button, and a double click on that button opens it once.
+TEST_F(PasteFixture, CtrlVOnThePagesAndADoubleClickedButtonOpenTheClipboardImageOnce) {
+    offer({{QStringLiteral("image/png"), encoded(tracedImage(7, 5))}});
+    std::size_t expected = 0;
+    for (ProductNavigationSection section :
+         {ProductNavigationSection::start, ProductNavigationSection::image}) {
+        pasteFromEditMenu(section);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(app().documentRegistry().documents().size(), ++expected);
+    }
+    EXPECT_TRUE(shell.alerts.empty());
+
+    for (ProductNavigationSection section :
+         {ProductNavigationSection::start, ProductNavigationSection::image}) {
+        showPage(section);
+        app().home()->resize(1400, 1000);
+        QCoreApplication::processEvents();
+        ActionButton* paste = nullptr;
+        for (ActionButton* button : app().home()->findChildren<ActionButton*>())
+            if (button->title() == QLatin1String("Paste image") && button->isVisibleTo(app().home()))
+                paste = button;
+        ASSERT_NE(paste, nullptr);
+        paste->window()->show();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(paste->visibleRegion().isEmpty());
+        // As the window system delivers it: press, release, press, release.
+        QWidget* window = paste->window();
+        window->show();
+        ASSERT_TRUE(
+            spinUntil([window] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
+                           paste->mapTo(window, paste->rect().center()));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(app().documentRegistry().documents().size(), ++expected);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Canvas/CanvasView.h"
+#include "Capture/CaptureFlow.h"
 #include "Capture/CaptureResult.h"
 #include "Capture/CaptureResultPanel.h"
 #include "Capture/FakeScreenCaptureBackend.h"
@@ -7,6 +8,7 @@
 #include "Editing/SceneModel.h"
 #include "ImageSamples.h"
 #include "LongScreenshot/LongCaptureController.h"
+#include "Region/RegionCaptureOverlay.h"
 #include "Rendering/StickerImageCache.h"
 #include "Shell/AppLongCapture.h"
 #include "Shell/CaptureResults.h"
@@ -124,6 +126,31 @@ TEST(StickerImageTrim, EndingALongScreenshotLetsGoOfItsStickerImages) {
         [&] { return !shell.app().sessions().longCapture->active() && cache.statistics().entries == 0; },
         5000);
     EXPECT_FALSE(shell.app().sessions().longCapture->active());
+    EXPECT_EQ(cache.statistics().entries, 0);
+}
+
+// The region overlay is a window too: once the capture ends and it goes, the images only its canvas
+// showed go with it.
+TEST(StickerImageTrim, ClosingTheRegionOverlayLetsGoOfItsStickerImages) {
+    ShellFixture shell;
+    auto backend = std::make_shared<platform::FakeScreenCaptureBackend>();
+    backend->screens = {{1, Rect(0, 0, 400, 300), 1, Size{400, 300}, Rect(0, 0, 400, 300)}};
+    shell.services.captureBackend = backend;
+    CaptureFlow& flow = shell.app().captureFlow();
+    shell.app().capture(CaptureKind::region, 1u, CaptureConfiguration{0, false, true});
+    ASSERT_TRUE(spinUntil([&] { return flow.selectionPanel() != nullptr; }));
+    QPointer<RegionCaptureOverlay> overlay = flow.selectionPanel();
+    SceneModel& model = overlay->canvas().model();
+    ASSERT_TRUE(model.commit(withStickers(model.scene(), {coloured(Qt::darkRed)})));
+    StickerImageCache& cache = StickerImageCache::shared();
+    cache.trim({});
+    cache.image(model.scene().stickers().front());
+    ASSERT_EQ(cache.statistics().entries, 1);
+
+    // Escape, or the window manager asking the overlay to close.
+    emit overlay->cancelRequested();
+    spinUntil([&] { return !overlay && cache.statistics().entries == 0; }, 2000);
+    EXPECT_FALSE(flow.selectionPanel());
     EXPECT_EQ(cache.statistics().entries, 0);
 }
 

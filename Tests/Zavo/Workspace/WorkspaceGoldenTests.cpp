@@ -1,9 +1,11 @@
 #include "GoldenImage.h"
 #include "Kit/ActionButton.h"
 #include "Kit/ProductPalette.h"
+#include "Workspace/WorkspaceWindow.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace zavo::test {
 namespace {
@@ -96,6 +98,50 @@ INSTANTIATE_TEST_SUITE_P(Languages, NarrowStartPageTest,
                          ::testing::Values(PageCase{LocaleChoice::english, "en", false, false},
                                            PageCase{LocaleChoice::chinese, "zh", false, false},
                                            PageCase{LocaleChoice::thai, "th", false, false}));
+
+class DefaultSizeHubTest : public WorkspaceTest, public ::testing::WithParamInterface<PageCase> {};
+
+// The capture hub in a window of the size it first opens at, scrolled down to its task commands: every
+// command shows its whole title, neither cut by the page nor by the row it sits in.
+TEST_P(DefaultSizeHubTest, ShowsEveryTaskCommandWhole) {
+    const PageCase& c = GetParam();
+    localizer().setChoice(c.language);
+    screens = {QStringLiteral("Display 1")};
+    lastRegion = true;
+    workspace->showCaptureHub();
+    WorkspaceWindow* window = workspace->home();
+    ProductPalette::applyAppearance(window, false);
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->resize(WorkspaceWindow().size());
+    window->show();
+    settle();
+    settle();
+    auto* body = find<QScrollArea>(QStringLiteral("home-body"));
+    ASSERT_NE(body, nullptr);
+    body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+    settle();
+    for (const char* name : {"capture-hub-repeat-region", "capture-hub-repeat-window", "capture-hub-continue",
+                             "capture-hub-cancel"}) {
+        SCOPED_TRACE(name);
+        auto* command = find<ActionButton>(QString::fromLatin1(name));
+        ASSERT_NE(command, nullptr);
+        EXPECT_GE(command->width(), command->sizeHint().width());
+        // Across, inside every view that holds it, up to the page's visible width.
+        for (QWidget* holder = command->parentWidget(); holder && holder != body;
+             holder = holder->parentWidget()) {
+            const int left = command->mapTo(holder, QPoint()).x();
+            EXPECT_GE(left, 0) << holder->metaObject()->className();
+            EXPECT_LE(left + command->width(), holder->width()) << holder->metaObject()->className();
+        }
+    }
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    expectMatchesGolden(picture, QStringLiteral("workspace/hub-default-size-%1").arg(c.languageName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DefaultSizeHubTest,
+                         ::testing::Values(PageCase{LocaleChoice::english, "en", false, true},
+                                           PageCase{LocaleChoice::chinese, "zh", false, true},
+                                           PageCase{LocaleChoice::thai, "th", false, true}));
 
 } // namespace
 } // namespace zavo::test

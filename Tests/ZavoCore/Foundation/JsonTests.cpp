@@ -19,6 +19,31 @@ TEST(Json, WritesPlatformValuesInTheirStoredForms) {
               R"("rect":[[1.0,2.0],[3.0,4.0]],"bytes":"aGk=","kind":{"image":{"_0":7.0}}})");
 }
 
+TEST(Json, TheCountedSizeIsTheLengthOfTheWrittenText) {
+    Json nested = Json::object();
+    nested["z"] = Json::array({1, -2.5, 1e-300, true, nullptr, Json::array()});
+    nested["a"] = Json::object({{"inner", "x"}});
+    const Json cases[] = {
+        Json(),
+        Json(0.1),
+        Json(-123456789),
+        Json(std::uint64_t{18'446'744'073'709'551'615ULL}),
+        Json("plain"),
+        // Escapes and control characters take more than one character each; UTF-8 is written as it is.
+        Json("quote \" back \\ tab \t nul " + std::string(1, '\0') + " \x01 bell \x07"),
+        Json("gr\xc3\xbc\xc3\x9f"
+             "e \xe2\x86\x92 \xf0\x9f\x98\x80"),
+        Json::object(),
+        nested,
+    };
+    for (const Json& value : cases) {
+        SCOPED_TRACE(json::dump(value));
+        EXPECT_EQ(json::dumpedSize(value), json::dump(value).size());
+    }
+    // The writer's own refusal of text that is not UTF-8 holds for the count as well.
+    EXPECT_ANY_THROW(json::dumpedSize(Json("\xff")));
+}
+
 TEST(Json, DoublesRoundTripExactlyAndNonFiniteIsRefused) {
     for (double value : {0.1, 1.0 / 3.0, 1e-300, 123456789.123456789, -0.0}) {
         const Json parsed = json::parse(json::dump(json::number(value)), "bad");

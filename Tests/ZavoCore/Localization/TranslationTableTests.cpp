@@ -36,7 +36,7 @@ const QuotedEntry quotedEntries[] = {
     {"Quit app", "退出应用", "ออกจากแอป"},
     {"File", "文件", "ไฟล์"},
     {"Edit", "编辑", "แก้ไข"},
-    {"View", "显示", "มุมมอง"},
+    {"View", "查看", "มุมมอง"},
     {"Window", "窗口", "หน้าต่าง"},
     {"Help", "帮助", "ช่วยเหลือ"},
     {"Undo", "撤销", "เลิกทำ"},
@@ -97,7 +97,7 @@ const QuotedEntry quotedEntries[] = {
     {"Thai + English", "泰文 + 英文", "ไทย + อังกฤษ"},
     {"Changing the interface language never changes annotations or your input method.",
      "切换界面语言不会改写标注或改变输入法。", "การเปลี่ยนภาษาหน้าจอไม่เปลี่ยนคำอธิบายหรือวิธีป้อนข้อมูลของคุณ"},
-    {"OK", "好", "ตกลง"},
+    {"OK", "确定", "ตกลง"},
     {"Cancel", "取消", "ยกเลิก"},
     {"Close", "关闭", "ปิด"},
     {"Done", "完成", "เสร็จสิ้น"},
@@ -178,7 +178,7 @@ TEST(TranslationTable, CompiledTableIsTheDataFile) {
 // that shows the texts.
 TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     const auto entries = tableOnDisk();
-    EXPECT_EQ(entries.size(), 1445);
+    EXPECT_EQ(entries.size(), 1451);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QSet<QString> keys;
     for (const auto& entry : entries) {
@@ -188,10 +188,10 @@ TEST(TranslationTable, KeysAreTheInterfaceTexts) {
     }
     EXPECT_EQ(keys.size(), entries.size());
     EXPECT_EQ(digest.result().toHex().toStdString(),
-              "52ec027f37f08db4f9add6e58dd43804511d56590b65147dac6e1128a9b93ba1");
+              "ab772dc0523dfa9470c90f7b3b37ddaef24aeabfee7f01bb5d4b580ad0023831");
     EXPECT_EQ(entries.first().key, "An update is available");
     EXPECT_EQ(entries.last().key,
-              "The Zavo application could not be found. Install Zavo again with its installer.");
+              "Zavo is not allowed to use this file or folder. Check its permissions and try again.");
 }
 
 TEST(TranslationTable, QuotedTextsAreExact) {
@@ -249,4 +249,22 @@ TEST(TranslationTable, EveryEntryKeepsTheWritingRules) {
         EXPECT_FALSE(e.chinese.endsWith('.') || e.chinese.endsWith(':')) << key;
     }
     EXPECT_EQ(ellipsisKeys, 79);
+}
+
+// The Chinese texts use the words of a Linux desktop's own Chinese (its buttons, its mouse and its
+// menus), not those of another platform's: a user reads them beside the desktop's own dialogs.
+TEST(TranslationTable, ChineseSpeaksTheLinuxDesktopsWords) {
+    struct Foreign {
+        const char* word;
+        const char* desktopWord;
+    };
+    const Foreign foreign[] = {
+        {"点按", "点击"}, {"轻点", "点击"},     {"连按两次", "双击"},   {"偏好设置", "首选项"},
+        {"拷贝", "复制"}, {"废纸篓", "回收站"}, {"访达", "文件管理器"},
+    };
+    for (const auto& e : tableOnDisk()) {
+        for (const Foreign& word : foreign)
+            EXPECT_FALSE(e.chinese.contains(QString::fromUtf8(word.word)))
+                << e.key.toStdString() << ": " << word.desktopWord;
+    }
 }

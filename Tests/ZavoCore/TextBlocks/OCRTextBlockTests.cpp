@@ -71,6 +71,21 @@ TEST(OCRBlockGrouping, SplitsCharactersOfOneVisualLineAtAVisibleGap) {
         const std::vector<OCRGraphemeGeometry> geometry = {{{0, 1}, c.first}, {{1, 1}, c.second}};
         EXPECT_EQ(rangesOf(OCRBlockGrouping::spans(text, geometry, c.width)), c.expected) << c.name;
     }
+    // Thai letters are spaced unevenly inside a word: a gap between two of them keeps them one word, while
+    // a Thai letter beside another script still splits at one.
+    const struct {
+        const char* name;
+        QString text;
+        Spans expected;
+    } thai[] = {
+        {"Thai letters", QStringLiteral("รา"), {{0, 2}}},
+        {"Thai beside Latin", QStringLiteral("รA"), {{0, 1}, {1, 1}}},
+        {"Latin beside Thai", QStringLiteral("Aร"), {{0, 1}, {1, 1}}},
+    };
+    for (const auto& c : thai) {
+        const std::vector<OCRGraphemeGeometry> geometry = {{{0, 1}, left}, {{1, 1}, farRight}};
+        EXPECT_EQ(rangesOf(OCRBlockGrouping::spans(c.text, geometry, 1000)), c.expected) << c.name;
+    }
     // The first entry for a location wins.
     const std::vector<OCRGraphemeGeometry> repeated = {
         {{0, 1}, left}, {{1, 1}, nearRight}, {{1, 1}, farRight}};

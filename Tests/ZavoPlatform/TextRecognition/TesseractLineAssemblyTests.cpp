@@ -57,6 +57,32 @@ TEST(TesseractLineAssembly, JoinsWordsWithSpacesOnlyWhereTheScriptHasThem) {
     EXPECT_FALSE(TesseractTextRecognizer::observation(tesseract::Line{}, 200, 100));
 }
 
+// The library cuts Thai into words wherever it likes; a space stands only where the page shows one, a gap
+// wider than three quarters of the line's usual letter, or than a whole letter before a leading vowel,
+// which keeps a wider gap before it inside a word.
+TEST(TesseractLineAssembly, KeepsTheSpacesOfAThaiLine) {
+    const struct {
+        std::vector<QString> second;
+        int widened;
+        QString expected;
+    } cases[] = {
+        {{"ร", "า", "ย"}, 0, QStringLiteral("มากราย")},  {{"ร", "า", "ย"}, 2, QStringLiteral("มากราย")},
+        {{"ร", "า", "ย"}, 3, QStringLiteral("มาก ราย")}, {{"เ", "ร", "า"}, 3, QStringLiteral("มากเรา")},
+        {{"เ", "ร", "า"}, 5, QStringLiteral("มากเรา")},  {{"เ", "ร", "า"}, 6, QStringLiteral("มาก เรา")},
+    };
+    for (const auto& c : cases) {
+        // Letters 10 pixels wide, 5 pixels between the words, widened by `widened`.
+        tesseract::Line line = lineOf({{"ม", "า", "ก"}, c.second});
+        for (tesseract::Symbol& symbol : line.words[1].symbols) {
+            symbol.box.left += c.widened;
+            symbol.box.right += c.widened;
+        }
+        const auto observation = TesseractTextRecognizer::observation(line, 200, 100);
+        ASSERT_TRUE(observation) << c.widened;
+        EXPECT_EQ(observation->topCandidate->string, c.expected) << c.expected.toStdString();
+    }
+}
+
 TEST(TesseractLineAssembly, GivesNormalisedBottomLeftBoxesPerCharacter) {
     // "ที่": a base letter with two marks, read as two symbols but one character.
     tesseract::Line line = lineOf({{"A"}, {"ท", "\u0E35\u0E48"}});

@@ -67,10 +67,12 @@ TEST_P(TesseractScripts, ReadsRenderedLineWithoutSpacesInsideTheScriptAndBoxesIn
     const OCRRecognitionResult result = recognise(image, sample.languages);
 
     EXPECT_LE(test::characterErrorRate(sample.text, result.text), 0.1) << result.text.toStdString();
-    // Scripts without spaces between words come back without them.
+    // Scripts without spaces between words come back without them; the spaces a line has stay.
     if (!sample.text.contains(QLatin1Char(' '))) {
         EXPECT_FALSE(result.text.contains(QLatin1Char(' '))) << result.text.toStdString();
     }
+    EXPECT_EQ(result.text.count(QLatin1Char(' ')), sample.text.count(QLatin1Char(' ')))
+        << result.text.toStdString();
     ASSERT_FALSE(result.blocks.empty());
     for (const OCRTextBlock& block : result.blocks) {
         EXPECT_EQ(result.text.mid(block.utf16Range.location, block.utf16Range.length), block.text);
@@ -103,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"Thai",
                                  {QStringLiteral("th-TH"), QStringLiteral("en-US")},
                                  QStringLiteral("Loma"),
-                                 QStringLiteral("ภาษาไทยเป็นภาษาที่สวยงาม")}),
+                                 QStringLiteral("ภาษาไทยเป็นภาษาที่สวยงาม")},
+                      ScriptCase{"ThaiPhrases",
+                                 {QStringLiteral("th-TH"), QStringLiteral("en-US")},
+                                 QStringLiteral("Loma"),
+                                 QStringLiteral("กรุณาส่งรายงานโครงการ ขอบคุณมาก เราจะตรวจสอบ")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TesseractTextRecognizer, KnowsTheInstalledLanguages) {
