@@ -356,9 +356,14 @@ void ClipboardTaskHosting::installCallbacks(ClipboardHistoryController& window,
             if (!self || !written || self->check(target) != written || !windowCurrent() ||
                 !owner->canCompleteImport())
                 return false;
-            if (page)
-                return !owner->embedded() ||
+            // A page counts only while its window shows it: a closed workspace window writes nothing.
+            if (page) {
+                if (!owner->embedded())
+                    return true;
+                const QWidget* home = self->peers_.workspace->home();
+                return home && home->isVisible() &&
                        self->peers_.workspace->workspaceSection() == ProductNavigationSection::clipboard;
+            }
             return owner->window() && owner->window()->isVisible();
         };
         ClipboardTaskImport::run(std::move(items), *canvas, std::move(cancellation), isCurrent,

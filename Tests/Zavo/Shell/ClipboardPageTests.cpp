@@ -1,7 +1,9 @@
 #include "Canvas/CanvasView.h"
 #include "Clipboard/ClipboardHistoryController.h"
+#include "Clipboard/ClipboardTaskItem.h"
 #include "Document/ImageDocument.h"
 #include "Editing/SceneModel.h"
+#include "Foundation/OperationCancellation.h"
 #include "Kit/ActionButton.h"
 #include "Shell/ClipboardHistorySession.h"
 #include "ShellTestSupport.h"
@@ -10,6 +12,7 @@
 #include "Workspace/WorkspaceWindow.h"
 
 #include <QPointer>
+#include <optional>
 
 namespace zavo::test {
 namespace {
@@ -89,6 +92,20 @@ TEST(ClipboardPage, TheSidebarAndTheMenusShowTheHistoryInTheWorkspaceWindow) {
     EXPECT_EQ(content->window(), home);
     EXPECT_FALSE(page->isWindowClosed());
     EXPECT_FALSE(anyTopLevelNamed(ClipboardHistoryController::windowIdentifier));
+
+    // The workspace window closed: an import asked of the page still in it writes nothing into the task.
+    const Scene before = document->canvas().model().scene();
+    home->close();
+    settle();
+    ASSERT_FALSE(home->isVisible());
+    ASSERT_TRUE(page->onImportSelection);
+    std::optional<bool> applied;
+    page->onImportSelection({ClipboardTaskItem::makeText(QStringLiteral("after the window closed"))},
+                            OperationCancellation::make(),
+                            [&](AsyncResult<bool> result) { applied = result.hasValue() && result.get(); });
+    ASSERT_TRUE(spinUntil([&] { return applied.has_value(); }, 5000));
+    EXPECT_FALSE(*applied);
+    EXPECT_EQ(document->canvas().model().scene(), before);
 
     // The task picker keeps a window of its own above its task.
     history.showImport(document->canvas());
