@@ -294,6 +294,9 @@ void DesktopController::disconnectedInputClosed(std::uint32_t display,
     leaving->deleteLater();
     post();
     host_.scheduleDraftSave();
+    // The overlays let the keyboard go while the rescued text was finished in its window: with the
+    // window gone, it comes back to the session as its state asks.
+    restoreInputFocus(std::nullopt);
 }
 
 void DesktopController::showBlockedDisconnectedInput() {

@@ -3,6 +3,7 @@
 #include "Document/DocumentRegistry.h"
 #include "Document/ImageDocument.h"
 #include "Kit/ActionButton.h"
+#include "Shell/DocumentOpenings.h"
 
 #include <QApplication>
 #include <QTest>
@@ -19,14 +20,10 @@ struct ImageDocumentZoomKeys : ::testing::Test {
         fixture.services.showsWindows = true;
         AppController& app = fixture.app();
         ASSERT_TRUE(app.applicationDidFinishLaunching());
-        LoadedDocument loaded;
-        loaded.image = QImage(400, 300, QImage::Format_RGB32);
-        loaded.image.fill(Qt::white);
-        loaded.name = QStringLiteral("Zoomed");
-        DocumentRegistry::Opening how;
-        how.imageWindow = true;
-        app.documentRegistry().open(std::move(loaded), how);
-        document = app.documentRegistry().imageDocuments().last();
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        document = app.openings().openImageDocument(image, QStringLiteral("/tmp/Zoomed.png"));
+        ASSERT_TRUE(document);
         QApplication::setActiveWindow(document->window());
         document->canvas().setFocus();
     }

@@ -53,7 +53,6 @@ struct LargeSceneEditing : ::testing::Test {
             return false;
         document->model().setSelected({});
         canvas.update();
-        QTest::qWait(50);
         test::MemoryDefaults defaults;
         NotificationCenter center;
         SceneModel other(std::make_unique<CanvasSceneHistory>(
@@ -63,13 +62,19 @@ struct LargeSceneEditing : ::testing::Test {
         whole.setZoom(canvas.zoom());
         const QImage exact = whole.renderedImage();
         QWidget* top = canvas.window();
-        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(top->winId()).toImage();
-        const QRect visible = canvas.visibleRegion().boundingRect();
-        const double ratio = screen.devicePixelRatio();
-        const QRect there(canvas.mapTo(top, visible.topLeft()) * ratio, visible.size() * ratio);
-        return !visible.isEmpty() && screen.copy(there).convertToFormat(QImage::Format_RGB32) ==
-                                         exact.copy(QRect(visible.topLeft() * ratio, visible.size() * ratio))
-                                             .convertToFormat(QImage::Format_RGB32);
+        // Tiles made in the background reach the window when they are done, which a busy machine delays.
+        return QTest::qWaitFor(
+            [&] {
+                const QImage screen = QGuiApplication::primaryScreen()->grabWindow(top->winId()).toImage();
+                const QRect visible = canvas.visibleRegion().boundingRect();
+                const double ratio = screen.devicePixelRatio();
+                const QRect there(canvas.mapTo(top, visible.topLeft()) * ratio, visible.size() * ratio);
+                return !visible.isEmpty() &&
+                       screen.copy(there).convertToFormat(QImage::Format_RGB32) ==
+                           exact.copy(QRect(visible.topLeft() * ratio, visible.size() * ratio))
+                               .convertToFormat(QImage::Format_RGB32);
+            },
+            10'000);
     }
 };
 

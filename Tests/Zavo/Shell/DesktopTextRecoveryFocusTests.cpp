@@ -68,6 +68,12 @@ TEST(DesktopTextRecoveryFocus, ARescuedTextKeepsTheKeyboardFromTheOverlays) {
     spinUntil([&] { return overlay->isActiveWindow(); }, 500);
     EXPECT_FALSE(overlay->isActiveWindow());
     EXPECT_TRUE(canvas.textSession());
+
+    // The text given up in its window: the keyboard goes back to the session's overlay.
+    input->window()->show();
+    ASSERT_TRUE(input->resolve(true));
+    EXPECT_EQ(desktop.disconnectedInput(2), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return overlay->isActiveWindow(); }));
 }
 
 // A display that comes back takes its open text home from the closing window, and the keyboard goes back

@@ -37,21 +37,6 @@ void drag(QWidget* overlay, QPoint from, QPoint to) {
     }
 }
 
-// The peers the application object hands its own hosting.
-ClipboardTaskHosting::Peers hostingPeers(AppController& app) {
-    return {app,
-            app.documentRegistry(),
-            app.sessions(),
-            app.localizer(),
-            Peer(app.presentation()),
-            Peer(app.menus()),
-            Peer(app.histories()),
-            Peer(app.auxiliaries()),
-            Peer(app.files()),
-            Peer(app.workspace()),
-            Peer(app.captureSession())};
-}
-
 // One display under the test's hand, with a capture backend that shows the same display.
 struct DesktopShell : ShellFixture {
     DesktopShell() {
@@ -206,15 +191,17 @@ TEST(ReturningToATask, TheRegionCaptureComesBackAsItsStateAsks) {
     // Set aside for another program, the capture comes back through its own resume.
     ASSERT_TRUE(app.captureFlow().pauseForExternalApplication(*overlay));
     ASSERT_TRUE(spinUntil([&] { return !app.workspace().capturePause().holdsBack(); }, 5000));
-    ClipboardTaskHosting hosting(hostingPeers(app), &app);
+    // The application's own hosting, as the clipboard window's return reaches it.
+    ClipboardTaskHosting* hosting = app.findChild<ClipboardTaskHosting*>();
+    ASSERT_TRUE(hosting);
     QDialog dialog;
     dialog.setAttribute(Qt::WA_DontShowOnScreen);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
-    hosting.returnToTask(overlay->canvas());
+    hosting->returnToTask(overlay->canvas());
     EXPECT_TRUE(overlay->isPaused()) << "a modal dialog holds the return back";
     dialog.hide();
-    hosting.returnToTask(overlay->canvas());
+    hosting->returnToTask(overlay->canvas());
     EXPECT_FALSE(overlay->isPaused());
     EXPECT_TRUE(overlay->isVisible());
     spinUntil([&] { return !app.workspace().capturePause().holdsBack(); }, 5000);
